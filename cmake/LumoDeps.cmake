@@ -1,0 +1,20 @@
+# Third-party packages, found once for the whole tree.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+if(LM_M32)
+  # Debian ships no i386 GoogleTest binaries; build it from its packaged source.
+  if(EXISTS /usr/src/googletest/CMakeLists.txt)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+  else()
+    message(FATAL_ERROR "googletest source not found (apt-get install googletest)")
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
