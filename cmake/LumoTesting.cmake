@@ -17,3 +17,27 @@ function(lm_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# lm_fuzz(<name> SOURCES ... LIBS ... [SECONDS n])
+#
+# A libFuzzer target, built only in the clang fuzz configuration (LM_FUZZ) and run
+# briefly by CTest with the "fuzz" label. Targets join the lm_fuzzers build target.
+if(LM_FUZZ AND NOT TARGET lm_fuzzers)
+  add_custom_target(lm_fuzzers)
+endif()
+function(lm_fuzz name)
+  if(NOT LM_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 20)
+  endif()
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  add_dependencies(lm_fuzzers ${name})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()

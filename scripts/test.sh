@@ -15,12 +15,23 @@ status=0
 build build/m32 -DLM_M32=ON || exit 1
 build build/asan -DLM_SANITIZE=ON -DLM_BUILD_PROGRAMS=OFF -DCMAKE_BUILD_TYPE=Debug || exit 1
 build build/main || exit 1
+# libFuzzer needs clang; only the fuzz targets (and what they link) are built there.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DLM_FUZZ=ON -DLM_SANITIZE=ON \
+  -DLM_BUILD_PROGRAMS=OFF -DLM_BUILD_BENCH=OFF >/dev/null || exit 1
+if cmake --build build/fuzz --target help | grep -q '^lm_fuzzers'; then
+  cmake --build build/fuzz -j "$jobs" --target lm_fuzzers || exit 1
+  fuzz=1
+fi
 
 echo "== 32-bit unit tests"
 (cd build/m32 && ctest -L unit --output-on-failure -j "$jobs") || status=1
 echo "== sanitizer unit tests"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest -L unit --output-on-failure -j "$jobs") || status=1
+if [ "${fuzz:-0}" = 1 ]; then
+  echo "== fuzzers"
+  (cd build/fuzz && ctest -L fuzz --output-on-failure -j "$jobs") || status=1
+fi
 echo "== all tests"
 (cd build/main && ctest --output-on-failure -j "$jobs") || status=1
 exit $status
