@@ -1,0 +1,40 @@
+// Flat exported interface of libLmGevLink: each export forwards to one
+// operation of the library's classes.
+#include <new>
+
+#include "CGigEVisionGVCP.h"
+#include "CNetUdp.h"
+#include "GevResult.h"
+#include "LmGevLink.h"
+
+using namespace lmgev;
+
+extern "C" {
+
+void* LM_GEV_CreateNetObject(void) {
+    CNetUdp* net = new (std::nothrow) CNetUdp;
+    if (net && net->UDP_InitSocket(1, 0) != 0) {
+        delete net;
+        net = nullptr;
+    }
+    return net;
+}
+
+uint32_t LM_GEV_DestroyNetObject(void* pNetObject) {
+    delete static_cast<CNetUdp*>(pNetObject);
+    return kOk;
+}
+
+uint32_t LM_GEV_EnumDevice(void* pNetObject, int32_t* pnCount, _LM_DEVICE_INFO_* pstDevices, int32_t nMax) {
+    return CGigEVisionGVCP::GVCP_Discovery(static_cast<CNetUdp*>(pNetObject), pnCount, pstDevices, nMax);
+}
+
+uint32_t LM_GEV_GetDeviceInfo(void* pNetObject, uint32_t nDevIp, _LM_DEVICE_INFO_* pstDevice) {
+    return CGigEVisionGVCP::GVCP_GetDevInfo(static_cast<CNetUdp*>(pNetObject), nDevIp, pstDevice);
+}
+
+uint32_t LM_GEV_IsDeviceAccessible(uint32_t nHostIp, uint32_t nDevIp, uint32_t nAccessMode) {
+    return CGigEVisionGVCP::GVCP_IsDeviceAccessible(nHostIp, nDevIp, nAccessMode);
+}
+
+}  // extern "C"
