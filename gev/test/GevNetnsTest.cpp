@@ -201,6 +201,62 @@ TEST_F(AravisBed, KeepAliveHoldsControlThenDeclaresASilentCameraLost) {
     EXPECT_EQ(ctl.gvcp.GVCP_ReadReg(0, &v), lmgev::kErrNetwork);
 }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream f(path);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// tshark's GVCP dissector, an independent decoder, reads every command the
+// library builds without finding a malformed packet.
+TEST_F(AravisBed, EveryCommandWeSendDecodesCleanly) {
+    for (const char* tool : {"tcpdump", "tshark"})
+        if (!netbed::HaveProgram(tool)) GTEST_SKIP() << tool << " missing";
+    StartCameras(1);
+    char dir[] = "/tmp/lm_gev_capXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pcap = std::string(dir) + "/gvcp.pcap", fields = std::string(dir) + "/fields.txt",
+                      bad = std::string(dir) + "/malformed.txt";
+    pid_t dump = bed->StartIn(bed->HostNs(), {"tcpdump", "-i", bed->HostIf(0), "-U", "--immediate-mode", "-w", pcap, "udp"});
+    for (int i = 0; i < 100 && ReadText(pcap).size() < 24; ++i) std::this_thread::sleep_for(milliseconds(20));
+    std::this_thread::sleep_for(milliseconds(300));
+    {
+        ScopedNetns in(bed->HostNs());
+        void* netObject = LM_GEV_CreateNetObject();
+        int32_t count = 0;
+        EXPECT_EQ(LM_GEV_EnumDevice(netObject, &count, nullptr, 0), 0u);
+        LM_GEV_DestroyNetObject(netObject);
+
+        Control ctl(Bed::HostIp(0), Bed::CamIp(0));
+        ASSERT_EQ(ctl.gvcp.GVCP_SetCmdTimeout(50), 0u);
+        EXPECT_EQ(ctl.gvcp.GVCP_SetAccessPrivilege(CGigEVisionGVCP::kAccessControl, 0), 0u);
+        uint32_t v = 0;
+        EXPECT_EQ(ctl.gvcp.GVCP_ReadReg(gvcp::kRegHeartbeatTimeout, &v), 0u);
+        uint8_t mem[600];
+        uint32_t read = 0;
+        EXPECT_EQ(ctl.gvcp.GVCP_ReadMem(0x10000, 600, mem, sizeof(mem), &read), 0u);
+        uint16_t written = 0;
+        ctl.gvcp.GVCP_WriteMem(0x10000, mem, 6, &written);
+        ctl.gvcp.GVCP_PacketResend(0, 0x1234, 1, 3);
+        ctl.gvcp.GVCP_PacketResend_V20(0, 0x123456789ll, 1, 3);
+        ctl.gvcp.GVCP_Action(1, 2, 3, 0);
+        ctl.gvcp.GVCP_Event(_LM_EVENT_PARAM_{0x9001, 0, 7, 8});
+        ctl.net.SetUsedIp(Bed::HostIp(0));
+        ctl.gvcp.GVCP_ForceIp(0x0002, 0x4C4D0001, Bed::CamIp(0) + 1, 0xFFFFFF00, 0);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(Bed::HostIp(0), Bed::CamIp(0), 7), 0u);
+        std::this_thread::sleep_for(milliseconds(200));
+    }
+    bed->Stop(dump);
+    ASSERT_EQ(netbed::Run({"tshark", "-r", pcap, "-Y", "_ws.malformed || _ws.expert.severity >= error",
+                           "-T", "fields", "-e", "frame.number"}, bad), 0);
+    EXPECT_EQ(ReadText(bad), "") << "malformed frames in " << pcap;
+    ASSERT_EQ(netbed::Run({"tshark", "-r", pcap, "-Y", "gvcp.cmd.command", "-T", "fields", "-e", "gvcp.cmd.command"},
+                          fields), 0);
+    const std::string seen = ReadText(fields);
+    for (const char* command : {"0x0002", "0x0004", "0x0040", "0x0080", "0x0082", "0x0084", "0x0086", "0x00c0", "0x0100"})
+        EXPECT_NE(seen.find(command), std::string::npos) << "no " << command << " decoded";
+    if (!HasFailure()) netbed::Run({"rm", "-rf", dir});
+}
+
 // ---- force IP over a namespace with only loopback -------------------------
 
 // A device for force IP: listens on 0.0.0.0:3956 and answers each FORCEIP

@@ -24,38 +24,32 @@ extern char** environ;
 
 namespace netbed {
 
-// Runs a program (no shell) and returns its exit status, or -1.
-inline int Run(const std::vector<std::string>& args, bool quiet = true) {
+// Starts a program (no shell); its standard output goes to outputFile when
+// given, else nowhere, and its errors nowhere.
+inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outputFile = "") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (quiet) {
+    if (outputFile.empty())
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid;
-    int r = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (r != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&fa, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     int r = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     return r == 0 ? pid : -1;
+}
+
+// Runs a program to its end and returns its exit status, or -1.
+inline int Run(const std::vector<std::string>& args, const std::string& outputFile = "") {
+    pid_t pid = Spawn(args, outputFile);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline bool HaveProgram(const char* name) {
@@ -147,22 +141,34 @@ private:
         }
     }
     void Teardown() {
-        for (pid_t pid : m_children) {
-            kill(pid, SIGCONT);
-            kill(pid, SIGTERM);
-            for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
+        for (pid_t pid : m_children) StopChild(pid);
         m_children.clear();
         for (const std::string& ns : m_namespaces) Run({"ip", "netns", "del", ns});
         m_namespaces.clear();
     }
 
+    static void StopChild(pid_t pid) {
+        kill(pid, SIGCONT);
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
 public:
+    // Stops a program this bed started, before teardown.
+    void Stop(pid_t pid) {
+        for (size_t i = 0; i < m_children.size(); ++i) {
+            if (m_children[i] != pid) continue;
+            StopChild(pid);
+            m_children.erase(m_children.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+
     const std::string& HostNs() const { return m_host; }
     std::string CamNs(int k) const { return m_tag + "c" + std::to_string(k); }
     std::string HostIf(int k) const { return m_tag + "h" + std::to_string(k); }
@@ -171,8 +177,11 @@ public:
     static uint32_t CamIp(int k) { return kSubnetBase + (static_cast<uint32_t>(k) << 8) + 2; }
 
     // Starts a program inside camera namespace k; it is stopped at teardown.
-    pid_t StartInCamera(int k, std::vector<std::string> args) {
-        std::vector<std::string> full{"ip", "netns", "exec", CamNs(k)};
+    pid_t StartInCamera(int k, std::vector<std::string> args) { return StartIn(CamNs(k), std::move(args)); }
+
+    // Starts a program inside one of the bed's namespaces; stopped at teardown.
+    pid_t StartIn(const std::string& ns, std::vector<std::string> args) {
+        std::vector<std::string> full{"ip", "netns", "exec", ns};
         full.insert(full.end(), args.begin(), args.end());
         pid_t pid = Spawn(full);
         if (pid < 0) throw std::runtime_error("cannot start " + args[0]);
