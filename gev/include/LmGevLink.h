@@ -53,6 +53,34 @@ typedef struct _LM_DEVICE_INFO_ {
     char chUserDefinedName[16];
 } _LM_DEVICE_INFO_;
 
+// Versions and handles. A handle is the library's per-device object; every
+// handle-bound call answers 0x80000000 for a handle the library does not hold.
+LM_GEV_API uint32_t LM_GEV_GetSDKVision(void);
+LM_GEV_API uint32_t LM_GEV_GetDriverVersion(void);
+LM_GEV_API uint32_t LM_GEV_CreateHandle(void** handle);
+LM_GEV_API uint32_t LM_GEV_CreateHandleWithoutLog(void** handle);
+LM_GEV_API uint32_t LM_GEV_DestroyHandle(void* handle);
+
+// Control channel
+LM_GEV_API uint32_t LM_GEV_ConnectDevice(void* handle, _LM_IP_INFO_* pstIpInfo, uint32_t nAccessMode,
+                                         uint16_t nSwitchoverKey);
+LM_GEV_API uint32_t LM_GEV_DisConnectDevice(void* handle);
+LM_GEV_API uint32_t LM_GEV_RegisterExceptionCallBack(void* handle, void (*cbException)(uint32_t nCode, void* pUser),
+                                                     void* pUser);
+LM_GEV_API uint32_t LM_GEV_ReadReg(void* handle, void* pBuffer, int64_t nAddress, int64_t nLength);
+LM_GEV_API uint32_t LM_GEV_WriteReg(void* handle, const void* pBuffer, int64_t nAddress, int64_t nLength);
+LM_GEV_API uint32_t LM_GEV_ReadMem(void* handle, void* pBuffer, int64_t nAddress, int64_t nLength);
+LM_GEV_API uint32_t LM_GEV_WriteMem(void* handle, const void* pBuffer, int64_t nAddress, int64_t nLength);
+LM_GEV_API uint32_t LM_GEV_SetGvcpTimeout(void* handle, uint32_t nMilliseconds);
+LM_GEV_API uint32_t LM_GEV_CustomSendGVCPCommand(void* handle, void* pCommand, uint32_t nCommandLength, void* pAck,
+                                                 uint32_t nAckSize, uint32_t* pnAckLength);
+LM_GEV_API uint32_t LM_GEV_ForceIp(void* handle, uint16_t nMacHigh, uint32_t nMacLow, uint32_t nIp, uint32_t nMask,
+                                   uint32_t nGateway, uint32_t nHostIp, uint32_t nCurrentIp);
+
+// Firmware upgrade
+LM_GEV_API uint32_t LM_GEV_LocalUpgrade(void* handle, const void* pFilePath);
+LM_GEV_API uint32_t LM_GEV_GetUpgradeProcess(void* handle, uint32_t* pnPercent);
+
 // Handle-free exports.
 LM_GEV_API void* LM_GEV_CreateNetObject(void);
 LM_GEV_API uint32_t LM_GEV_DestroyNetObject(void* pNetObject);
