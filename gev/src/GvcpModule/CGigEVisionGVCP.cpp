@@ -55,9 +55,11 @@ CGigEVisionGVCP::CGigEVisionGVCP()
       m_nPrivilegeValue(0),
       m_nCmdTimeoutMs(0) {}
 
+// The keep-alive thread is joined before the socket is forgotten: it may be
+// in the middle of an exchange on it.
 CGigEVisionGVCP::~CGigEVisionGVCP() {
-    m_pNet = nullptr;
     GVCP_StopKeepAlive();
+    m_pNet = nullptr;
 }
 
 void CGigEVisionGVCP::GVCP_SetDeviceIpInfo(const _LM_IP_INFO_* info) {
