@@ -122,7 +122,7 @@ private:
     void* m_pExceptionUser;
     void* m_pReleaseUser;
     std::atomic<uint32_t> m_bPrivilegeReleased;
-    uint32_t m_nPrivilegeValue;
+    std::atomic<uint32_t> m_nPrivilegeValue;
     std::atomic<uint32_t> m_nCmdTimeoutMs;
 
     std::mutex m_xWake;
