@@ -20,6 +20,11 @@ typedef struct _LM_THREAD_ATTR_ {
     unsigned int nStackSize;
 } LM_THREAD_ATTR;
 
+#ifdef __cplusplus
+static_assert(sizeof(LM_THREAD_ATTR) == 8, "LM_THREAD_ATTR is 8 bytes in both word sizes");
+static_assert(offsetof(LM_THREAD_ATTR, nStackSize) == 4, "LM_THREAD_ATTR layout");
+#endif
+
 typedef void* (*LM_THREAD_ENTRY)(void*);
 
 typedef enum _TRACE_LEVEL_ {
@@ -27,8 +32,12 @@ typedef enum _TRACE_LEVEL_ {
     LM_TRACE_ERROR = 1,
     LM_TRACE_WARNING = 2,
     LM_TRACE_INFO = 3,
-    LM_TRACE_DEBUG = 4
+    LM_TRACE_DEBUG = 4,
+    LM_TRACE_LEVEL_RANGE_ = 0x7FFFFFFF /* callers may pass any int; out-of-range levels are refused */
 } _TRACE_LEVEL_;
+#ifdef __cplusplus
+static_assert(sizeof(_TRACE_LEVEL_) == 4, "_TRACE_LEVEL_ is a 32-bit value in both word sizes");
+#endif
 
 /* memory */
 LM_RT_API void* LM_Aligned_Malloc(size_t size, size_t alignment);

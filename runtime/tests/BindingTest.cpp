@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "LmResultCodes.h"
+#include "LmRuntime.h"
 #include "TestTempDir.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +24,10 @@ const Library kLibraries[] = {
     {LM_RT_TEST_CAMCTRL, "CamCtrl_00.log"},
 };
 
-using CreateLogFn = unsigned int (*)(void*);
-using DestroyLogFn = unsigned int (*)();
-using SetLevelFn = unsigned int (*)(int);
-using WriteLogFn = void (*)(int, const char*, int, const char*, ...);
+using CreateLogFn = decltype(&CreateAsyncLog);
+using DestroyLogFn = decltype(&DestroyAsyncLog);
+using SetLevelFn = decltype(&LmLog_SetLevel);
+using WriteLogFn = decltype(&LmWriteLog);
 
 TEST(RuntimeBinding, EachLibraryWritesOnlyItsOwnLogWhenAllAreLoaded) {
     TestTempDir dir;
@@ -46,9 +46,9 @@ TEST(RuntimeBinding, EachLibraryWritesOnlyItsOwnLogWhenAllAreLoaded) {
         auto write = reinterpret_cast<WriteLogFn>(dlsym(handles[i], "LmWriteLog"));
         ASSERT_TRUE(create && destroy && level && write);
         ASSERT_EQ(create(nullptr), LM_OK);
-        level(4);
+        level(LM_TRACE_DEBUG);
         std::string marker = std::string("from ") + kLibraries[i].logName + "\r\n";
-        write(3, __FILE__, __LINE__, "%s", marker.c_str());
+        write(LM_TRACE_INFO, __FILE__, __LINE__, "%s", marker.c_str());
         fs::path file = fs::path("LmSdkLog") / kLibraries[i].logName;
         EXPECT_TRUE(WaitUntil([&] { return ReadFile(file).find(marker) != std::string::npos; }));
         destroy();
