@@ -83,15 +83,15 @@ bool WriteAll(int fd, const char* data, size_t length) {
     return true;
 }
 
-// Control characters inside a message would forge or split lines; only the message's own
-// line end at its very end is kept.
-void NeutraliseControls(char* message) {
-    size_t len = strlen(message);
-    size_t end = len;
-    while (end > 0 && (message[end - 1] == '\r' || message[end - 1] == '\n')) --end;
+// Control characters inside a line (message or source name) would forge or split lines; only
+// a line end at the very end survives, and only when asked to keep it.
+void NeutraliseControls(char* line, bool keepLineEnd) {
+    size_t end = strlen(line);
+    if (keepLineEnd)
+        while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == '\n')) --end;
     for (size_t i = 0; i < end; ++i) {
-        unsigned char c = static_cast<unsigned char>(message[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) message[i] = ' ';
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) line[i] = ' ';
     }
 }
 
@@ -130,13 +130,16 @@ void CLmAsyncLog::FormatLine(char* line, const char* sourcePath, int lineNumber,
         int message = vsnprintf(line + header, kLineSize - header, format ? format : "", args);
         cut = message < 0 || header + message >= static_cast<int>(kLineSize);
         if (message < 0) line[header] = '\0';
-        NeutraliseControls(line + header);
     }
     if (cut) {
         // A shortened line still ends its line, so the next one never runs into it.
         size_t len = strnlen(line, kLineSize - 1);
         if (len > kLineSize - 3) len = kLineSize - 3;
+        line[len] = '\0';
+        NeutraliseControls(line, false);
         memcpy(line + len, "\r\n", 3);
+    } else {
+        NeutraliseControls(line, true);
     }
 }
 

@@ -104,6 +104,10 @@ TEST_F(AsyncLog, OverlongMessageIsCutToOneTerminatedLine) {
     EXPECT_EQ(line.size(), CLmAsyncLog::kLineSize - 1);
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
 
+    line = Formatted("f.cpp", 1, "%s", std::string(600, '\n').c_str());
+    EXPECT_EQ(line.size(), CLmAsyncLog::kLineSize - 1);
+    EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 2) << "a cut line ends exactly once";
+
     std::string hugeName(600, 'n');
     line = Formatted(hugeName.c_str(), 1, "x\r\n");
     EXPECT_LE(line.size(), CLmAsyncLog::kLineSize - 1);
