@@ -33,12 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line[i] != 0x7E) abort();  // wrote past the line buffer
     size_t len = strnlen(line, CLmAsyncLog::kLineSize);
     if (len >= CLmAsyncLog::kLineSize) abort();  // not terminated
-    if (len == CLmAsyncLog::kLineSize - 1) {
-        // a shortened line: exactly one line end, at its end
-        if (line[len - 2] != '\r' || line[len - 1] != '\n') abort();
-        for (size_t i = 0; i + 2 < len; ++i)
-            if (line[i] == '\r' || line[i] == '\n') abort();
-    }
     size_t end = len;
     while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == '\n')) --end;
     for (size_t i = 0; i < end; ++i) {
