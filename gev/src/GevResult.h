@@ -1,33 +1,35 @@
-// Result codes the GigE library returns (0 is success).
+// Result codes the GigE library returns, named from the SDK's one table.
 #ifndef LM_GEV_RESULT_H
 #define LM_GEV_RESULT_H
 
 #include <cstdint>
 
+#include "LmResultCodes.h"
+
 namespace lmgev {
 
-constexpr uint32_t kOk = 0;
-constexpr uint32_t kErrHandle = 0x80000000;
-constexpr uint32_t kErrSupport = 0x80000001;
-constexpr uint32_t kErrBufferSmall = 0x80000002;
-constexpr uint32_t kErrCallOrder = 0x80000003;
-constexpr uint32_t kErrParameter = 0x80000004;
-constexpr uint32_t kErrResource = 0x80000006;
-constexpr uint32_t kErrNoData = 0x80000007;
-constexpr uint32_t kErrOther = 0x800000ff;
-constexpr uint32_t kErrGenICam = 0x80000100;
-constexpr uint32_t kErrNotImplemented = 0x80000200;
-constexpr uint32_t kErrInvalidAddress = 0x80000201;
-constexpr uint32_t kErrWriteProtect = 0x80000202;
-constexpr uint32_t kErrAccessDenied = 0x80000203;
-constexpr uint32_t kErrBusy = 0x80000204;
-constexpr uint32_t kErrPacket = 0x80000205;
-constexpr uint32_t kErrNetwork = 0x80000206;
-constexpr uint32_t kErrUpgradeCheck = 0x80000400;
-constexpr uint32_t kErrUpgradeFailed = 0x80000403;
+constexpr uint32_t kOk = LM_OK;
+constexpr uint32_t kErrHandle = LM_E_HANDLE;
+constexpr uint32_t kErrSupport = LM_E_SUPPORT;
+constexpr uint32_t kErrBufferSmall = LM_E_BUFOVER;
+constexpr uint32_t kErrCallOrder = LM_E_CALLORDER;
+constexpr uint32_t kErrParameter = LM_E_PARAMETER;
+constexpr uint32_t kErrResource = LM_E_RESOURCE;
+constexpr uint32_t kErrNoData = LM_E_NODATA;
+constexpr uint32_t kErrOther = LM_E_UNKNOW;
+constexpr uint32_t kErrGenICam = LM_E_GC_GENERIC;
+constexpr uint32_t kErrNotImplemented = LM_E_GIGE_NOT_IMPLEMENTED;
+constexpr uint32_t kErrInvalidAddress = LM_E_GIGE_INVALID_ADDRESS;
+constexpr uint32_t kErrWriteProtect = LM_E_GIGE_WRITE_PROTECT;
+constexpr uint32_t kErrAccessDenied = LM_E_GIGE_ACCESS_DENIED;
+constexpr uint32_t kErrBusy = LM_E_GIGE_BUSY;
+constexpr uint32_t kErrPacket = LM_E_GIGE_PACKET;
+constexpr uint32_t kErrNetwork = LM_E_GIGE_NETER;
+constexpr uint32_t kErrUpgradeCheck = LM_E_UPG_FILE_FORMAT;
+constexpr uint32_t kErrUpgradeFailed = LM_E_UPG_INNER_ERR;
 
 // Exception code handed to the exception callback when the device is lost.
-constexpr uint32_t kExceptionDeviceLost = 0x8001;
+constexpr uint32_t kExceptionDeviceLost = LM_EXCEPTION_DEV_DISCONNECT;
 
 }  // namespace lmgev
 

@@ -90,7 +90,10 @@ uint32_t CGiGEVisionManager::GiGEVision_SetNetModule(const _LM_IP_INFO_* info) {
     if (!m_pGvcp || !m_pControlNet) return kErrCallOrder;
     m_nHostIp = info->nHostIp;
     m_nDevIp = info->nDevIp;
-    if (m_pControlNet->SetConnect(m_nHostIp, 0, m_nDevIp, gvcp::kPort) != 0) {
+    // Paired with the device's own GVCP port (3956 as callers pass it), so that
+    // its answers are the only datagrams the socket takes.
+    const uint16_t port = static_cast<uint16_t>(info->nDevPort ? info->nDevPort : gvcp::kPort);
+    if (m_pControlNet->SetConnect(m_nHostIp, 0, m_nDevIp, port) != 0) {
         GEV_LOG(kLogError, "gvcp connect device fail! SetConnect NetExport[%x], devIP[%x]\r\n", m_nHostIp, m_nDevIp);
         return kErrNetwork;
     }
