@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CNetUdp.h"
+#include "NetInterfaces.h"
 
 namespace {
 

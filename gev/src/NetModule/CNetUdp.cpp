@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,31 +12,11 @@
 #include <cstring>
 
 #include "GevLog.h"
+#include "UniqueFd.h"
 
 namespace {
 
 constexpr int kRecvBufferBytes = 0xA00000;
-constexpr uint32_t kDefaultMtu = 1400;
-
-// Owns one descriptor until released; closes it on every early return.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    ~UniqueFd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return m_fd; }
-    int release() {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 int OpenUdp() { return ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
 
@@ -331,39 +310,3 @@ int32_t CNetUdp::GetIpList(_LM_NET_PORT_INFO_LIST_* list) const {
     return 0;
 }
 
-uint32_t GetLocalMtu(uint32_t ip, uint32_t) {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return kDefaultMtu;
-    uint32_t mtu = kDefaultMtu;
-    UniqueFd q(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    for (ifaddrs* it = list; it && q.get() >= 0; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !it->ifa_name) continue;
-        if (std::strncmp(it->ifa_name, "et", 2) != 0 && std::strncmp(it->ifa_name, "en", 2) != 0) continue;
-        if (ntohl(reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr) != ip) continue;
-        ifreq r;
-        std::memset(&r, 0, sizeof(r));
-        std::strncpy(r.ifr_name, it->ifa_name, IFNAMSIZ - 1);
-        if (::ioctl(q.get(), SIOCGIFMTU, &r) < 0) continue;
-        mtu = static_cast<uint32_t>(r.ifr_mtu);
-        break;
-    }
-    ::freeifaddrs(list);
-    return mtu;
-}
-
-uint32_t GetLanMtu(const char*) { return kDefaultMtu; }
-
-uint32_t CheckSum(const uint16_t* data, int32_t length) {
-    uint32_t sum = 0;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
-    for (; length > 1; length -= 2, p += 2) {
-        uint16_t w;
-        std::memcpy(&w, p, 2);
-        sum += w;
-    }
-    if (length == 1) sum += *p;
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<uint16_t>(~sum);
-}
-
-void FillIcmpData(char*, uint32_t) {}
