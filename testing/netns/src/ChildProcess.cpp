@@ -30,7 +30,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
   return *this;
 }
 
-bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& outputFile) {
+bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& outputFile, bool withStderr) {
   stop();
   if (argv.empty()) return false;
   std::vector<char*> args;
@@ -41,8 +41,9 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (!outputFile.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (withStderr) posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
+  if (outputFile.empty() || !withStderr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // Its own process group, so that stop() also reaches what it starts (ip netns exec).
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -91,14 +92,14 @@ int ChildProcess::stop(int signal, int graceMs) {
   return rc;
 }
 
-int ChildProcess::run(const std::vector<std::string>& argv, std::string* output, int timeoutMs) {
+int ChildProcess::run(const std::vector<std::string>& argv, std::string* output, int timeoutMs, bool withStderr) {
   char path[] = "/tmp/lm-netns-out-XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) return -1;
   close(fd);
   ChildProcess child;
   int rc = -1;
-  if (child.start(argv, path)) {
+  if (child.start(argv, path, withStderr)) {
     rc = child.wait(timeoutMs);
     if (rc == -1) {
       child.stop(SIGKILL, 0);

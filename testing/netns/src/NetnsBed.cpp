@@ -84,9 +84,15 @@ NetnsBed::NetnsBed(const BedOptions& options) : options_(options) {
   if (!options_.loopbackOnly) all.insert(all.end(), cameras_.begin(), cameras_.end());
 
   for (const std::string& ns : all) {
-    if (!ip({"netns", "add", ns})) return teardown();
+    if (!ip({"netns", "add", ns})) {
+      teardown();
+      return;
+    }
     created_.push_back(ns);
-    if (!ip({"-n", ns, "link", "set", "lo", "up"})) return teardown();
+    if (!ip({"-n", ns, "link", "set", "lo", "up"})) {
+      teardown();
+      return;
+    }
     // Keep captures to what tests send: no IPv6 neighbour traffic.
     runCommandIn(ns, {"sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"});
   }
@@ -98,8 +104,10 @@ NetnsBed::NetnsBed(const BedOptions& options) : options_(options) {
           !ip({"-n", host_, "addr", "add", hostIp(k) + "/24", "brd", "+", "dev", hostInterface(k)}) ||
           !ip({"-n", cameras_[k], "addr", "add", cameraIp(k) + "/24", "brd", "+", "dev", cameraInterface(k)}) ||
           !ip({"-n", host_, "link", "set", hostInterface(k), "up"}) ||
-          !ip({"-n", cameras_[k], "link", "set", cameraInterface(k), "up"}))
-        return teardown();
+          !ip({"-n", cameras_[k], "link", "set", cameraInterface(k), "up"})) {
+        teardown();
+        return;
+      }
     }
   }
   ok_ = true;
