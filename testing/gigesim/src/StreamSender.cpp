@@ -18,7 +18,11 @@ struct StreamSender::Block {
   uint64_t blockId = 0;
   bool extended = false;
   Endpoint destination;
-  std::vector<uint8_t> leader, trailer, data;
+  std::vector<uint8_t> leader, trailer;
+  std::vector<uint8_t> owned;                          // chunk and JPEG payloads
+  std::shared_ptr<const std::vector<uint8_t>> shared;  // image payloads: the pattern buffer
+  const uint8_t* data = nullptr;
+  std::size_t size = 0;
   uint32_t perPacket = 0;
   uint32_t payloadPackets = 0;
   uint32_t trailerId() const { return payloadPackets + 1; }
@@ -121,28 +125,38 @@ std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, 
   b->destination = c.destination;
   b->leader.resize(kImageLeaderSize);
   b->trailer.resize(kTrailerSize);
+  const std::size_t imageSize = wire::imageBytes(c.width, c.height, c.pixelFormat);
   if (c.jpeg) {
-    b->data = encodeTestJpeg(c.width, c.height, blockId);
-    b->leader.resize(wire::buildJpegLeader(b->leader.data(), timestamp, b->data.size(), 1000000000ull));
+    b->owned = encodeTestJpeg(c.width, c.height, blockId);
+    b->leader.resize(wire::buildJpegLeader(b->leader.data(), timestamp, b->owned.size(), 1000000000ull));
     b->trailer.resize(wire::buildJpegTrailer(b->trailer.data()));
-  } else {
-    std::vector<uint8_t> image(wire::imageBytes(c.width, c.height, c.pixelFormat));
+  } else if (c.chunkMode) {
+    std::vector<uint8_t> image(imageSize);
     fillTestPattern(image.data(), image.size(), blockId);
-    if (c.chunkMode) {
-      b->data = buildChunkPayload(image.data(), image.size(), frameInfoFor(blockId, c.width, c.height));
-      b->leader.resize(wire::buildChunkLeader(b->leader.data(), timestamp));
-      b->trailer.resize(wire::buildChunkTrailer(b->trailer.data(), uint32_t(b->data.size())));
-    } else {
-      b->data = std::move(image);
-      wire::buildImageLeader(b->leader.data(), {timestamp, c.pixelFormat, c.width, c.height, c.offsetX, c.offsetY});
-      b->trailer.resize(wire::buildImageTrailer(b->trailer.data(), c.height));
+    b->owned = buildChunkPayload(image.data(), image.size(), frameInfoFor(blockId, c.width, c.height));
+    b->leader.resize(wire::buildChunkLeader(b->leader.data(), timestamp));
+    b->trailer.resize(wire::buildChunkTrailer(b->trailer.data(), uint32_t(b->owned.size())));
+  } else {
+    if (!pattern_ || pattern_->size() != imageSize + kTestPatternPeriod) {
+      auto buffer = std::make_shared<std::vector<uint8_t>>(imageSize + kTestPatternPeriod);
+      fillTestPattern(buffer->data(), buffer->size(), 0);
+      pattern_ = std::move(buffer);
     }
+    b->shared = pattern_;
+    b->data = pattern_->data() + testPatternOffset(blockId);
+    b->size = imageSize;
+    wire::buildImageLeader(b->leader.data(), {timestamp, c.pixelFormat, c.width, c.height, c.offsetX, c.offsetY});
+    b->trailer.resize(wire::buildImageTrailer(b->trailer.data(), c.height));
+  }
+  if (!b->shared) {
+    b->data = b->owned.data();
+    b->size = b->owned.size();
   }
   uint32_t room = c.packetSize > kIpUdpHeaderSize + wire::gvspHeaderSize(c.extendedIds) + 4
                       ? c.packetSize - uint32_t(kIpUdpHeaderSize + wire::gvspHeaderSize(c.extendedIds))
                       : 4;
   b->perPacket = room;
-  b->payloadPackets = uint32_t((b->data.size() + room - 1) / room);
+  b->payloadPackets = uint32_t((b->size + room - 1) / room);
   return b;
 }
 
@@ -207,8 +221,8 @@ uint32_t StreamSender::sendPackets(const Block& b, uint32_t first, uint32_t last
       headLen += extra.size();
     } else {
       std::size_t offset = std::size_t(id - 1) * b.perPacket;
-      std::size_t len = std::min<std::size_t>(b.perPacket, b.data.size() - offset);
-      v[1] = {const_cast<uint8_t*>(b.data.data()) + offset, len};
+      std::size_t len = std::min<std::size_t>(b.perPacket, b.size - offset);
+      v[1] = {const_cast<uint8_t*>(b.data) + offset, len};
       bytes += len;
     }
     v[0] = {head, headLen};

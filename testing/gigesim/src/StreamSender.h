@@ -86,6 +86,8 @@ class StreamSender {
   EventSink events_;
   uint32_t triggers_ = 0;
   std::deque<std::shared_ptr<Block>> history_;
+  // Block 0's pattern, one period longer than a frame: image blocks point into it.
+  std::shared_ptr<const std::vector<uint8_t>> pattern_;
   Faults faults_;
 
   std::atomic<uint64_t> frames_{0}, packets_{0}, payloadBytes_{0}, dropped_{0}, resendRequests_{0}, resent_{0};

@@ -10,7 +10,7 @@
 namespace lm::gigesim {
 namespace {
 
-constexpr std::size_t kPeriod = 4093;
+constexpr std::size_t kPeriod = kTestPatternPeriod;
 
 struct PatternTable {
   // Twice the period so that any window of kPeriod bytes is one memcpy.
@@ -32,6 +32,8 @@ std::size_t phase(uint64_t blockId, uint64_t offset) {
 }
 
 }  // namespace
+
+std::size_t testPatternOffset(uint64_t blockId) { return phase(blockId, 0); }
 
 uint8_t testPatternByte(uint64_t blockId, uint64_t offset) { return table().bytes[phase(blockId, offset)]; }
 

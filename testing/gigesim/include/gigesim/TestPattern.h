@@ -13,6 +13,11 @@ namespace lm::gigesim {
 // per block, so swapped packets and frames from another block both show.
 uint8_t testPatternByte(uint64_t blockId, uint64_t offset);
 void fillTestPattern(uint8_t* out, std::size_t size, uint64_t blockId);
+// The pattern repeats every kTestPatternPeriod bytes, and block b's pattern is block 0's
+// pattern from testPatternOffset(b) on: a sender can keep one long block-0 buffer and
+// point into it instead of filling every frame.
+constexpr std::size_t kTestPatternPeriod = 4093;
+std::size_t testPatternOffset(uint64_t blockId);
 // Offset of the first wrong byte, or `size` when all match.
 std::size_t findTestPatternMismatch(const uint8_t* data, std::size_t size, uint64_t blockId);
 
