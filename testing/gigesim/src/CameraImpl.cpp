@@ -288,8 +288,8 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
     faults = faults_;
   }
   if (faults.silent) return;
-  if (&via == &message_) {
-    // Acknowledges of our events.
+  if (&via == &message_ || (size >= 1 && data[0] != kGvcpKey)) {
+    // Acknowledges of our events: hosts answer to the message channel's source port or to 3956.
     auto ack = wire::parseAckHeader(data, size);
     if (ack && ack->answer == kEventAck && !events_.empty() && events_.front().sent &&
         ack->ackId == events_.front().requestId) {

@@ -282,6 +282,100 @@ TEST_F(GigeSimNetns, SeededDropsAreResentOnRequest) {
   });
 }
 
+TEST_F(GigeSimNetns, JpegBlocksCarryACompleteJpegFile) {
+  CameraOptions o;
+  o.width = 320;
+  o.height = 240;
+  o.frameRate = 0;
+  o.jpeg = true;
+  start(o, {1, 1500, false});
+  inHost([&] {
+    auto p = peer();
+    UdpSocket rx;
+    std::string error;
+    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    std::vector<Block> blocks = streamFrames(*p, rx, parseIp(bed_->hostIp()), 2);
+    ASSERT_EQ(blocks.size(), 2u);
+    for (const Block& b : blocks) {
+      ASSERT_TRUE(b.complete());
+      ASSERT_EQ(b.leader.size(), kJpegLeaderSize);
+      EXPECT_EQ(wire::get16(&b.leader[2]), kPayloadJpeg);
+      Bytes data = b.data();
+      EXPECT_EQ(wire::get64(&b.leader[12]), data.size());
+      ASSERT_GT(data.size(), 4u);
+      EXPECT_EQ(data[0], 0xFF);
+      EXPECT_EQ(data[1], 0xD8);  // start of image
+      EXPECT_EQ(data[data.size() - 2], 0xFF);
+      EXPECT_EQ(data[data.size() - 1], 0xD9);  // end of image
+    }
+  });
+}
+
+TEST_F(GigeSimNetns, SoftwareTriggerSendsOneFramePerTrigger) {
+  CameraOptions o;
+  o.width = 64;
+  o.height = 16;
+  start(o, {1, 1500, true});
+  inHost([&] {
+    auto p = peer();
+    UdpSocket rx;
+    std::string error;
+    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    EXPECT_EQ(p->writeReg(kDevTriggerMode, 1), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegScda0, parseIp(bed_->hostIp())), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
+    EXPECT_TRUE(test::collectBlocks(rx, 200).empty());
+    EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);
+    std::vector<Block> blocks = test::collectBlocks(rx, 300);
+    EXPECT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(p->writeReg(kRegScp0, 0), kStatusSuccess);  // a host's stop: the stream ends
+    EXPECT_FALSE(cameras_[0]->streaming());
+  });
+}
+
+TEST_F(GigeSimNetns, UserSetsThroughFeaturesAndFileAccess) {
+  start({}, {1, 1500, true});
+  inHost([&] {
+    auto p = peer();
+    EXPECT_EQ(p->writeReg(kDevWidth, 512), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevUserSetSelector, 2), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevUserSetSave, 1), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevWidth, 128), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevUserSetLoad, 1), kStatusSuccess);
+    EXPECT_EQ(p->readReg(kDevWidth), 512u);
+    EXPECT_EQ(p->readReg(kDevPayloadSize), 512u * 480u);
+    EXPECT_EQ(p->writeReg(kDevUserSetSelector, 0), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevUserSetSave, 1), kStatusWriteProtect);  // the factory set stays
+
+    // The same set as the file "UserSet2": open, read in two pieces, close.
+    auto op = [&](uint32_t operation) {
+      EXPECT_EQ(p->writeReg(kDevFileOperationSelector, operation), kStatusSuccess);
+      EXPECT_EQ(p->writeReg(kDevFileOperationExecute, 1), kStatusSuccess);
+      return std::make_pair(*p->readReg(kDevFileOperationStatus), *p->readReg(kDevFileOperationResult));
+    };
+    EXPECT_EQ(p->writeReg(kDevFileSelector, 2), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevFileOpenMode, kOpenRead), kStatusSuccess);
+    EXPECT_EQ(op(kFileOpen).first, uint32_t(kFileSuccess));
+    const uint32_t size = *p->readReg(kDevFileSize);
+    ASSERT_GT(size, 64u);
+    Bytes file;
+    for (uint32_t offset = 0; offset < size; offset += 64) {
+      EXPECT_EQ(p->writeReg(kDevFileAccessOffset, offset), kStatusSuccess);
+      EXPECT_EQ(p->writeReg(kDevFileAccessLength, 64), kStatusSuccess);
+      auto [status, got] = op(kFileRead);
+      EXPECT_EQ(status, uint32_t(kFileSuccess));
+      auto bytes = p->readMem(kDevFileAccessBuffer, 64);
+      ASSERT_TRUE(bytes);
+      file.insert(file.end(), bytes->begin(), bytes->begin() + got);
+    }
+    EXPECT_EQ(op(kFileClose).first, uint32_t(kFileSuccess));
+    ASSERT_EQ(file.size(), size);
+    EXPECT_EQ(wire::get32(file.data()), 512u);  // the saved Width leads the set
+  });
+}
+
 TEST_F(GigeSimNetns, TestPacketHonoursDoNotFragment) {
   start({}, {1, 1500, false});
   inHost([&] {
@@ -386,7 +480,13 @@ TEST_F(GigeSimNetns, EventsAreRepeatedUntilAcknowledged) {
     wire::buildAckHeader(ack.data(), {0, kEventAck, 0, wire::get16(buf + 6)});
     events.sendTo(from, ack.data(), ack.size());
     EXPECT_LT(events.receive(buf, sizeof buf, &from, 400), 0);  // no repeat after the acknowledge
-    EXPECT_EQ(cameras_[0]->stats().eventsAcknowledged, 1u);
+    // Acknowledged to the control port instead, as some hosts do.
+    cameras_[0]->sendEvent(kEventAcquisitionStart, 8);
+    ASSERT_EQ(events.receive(buf, sizeof buf, &from, 500), 24);
+    wire::buildAckHeader(ack.data(), {0, kEventAck, 0, wire::get16(buf + 6)});
+    events.sendTo({from.ip, kGvcpPort}, ack.data(), ack.size());
+    EXPECT_LT(events.receive(buf, sizeof buf, &from, 400), 0);
+    EXPECT_EQ(cameras_[0]->stats().eventsAcknowledged, 2u);
   });
 }
 
