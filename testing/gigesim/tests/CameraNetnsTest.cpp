@@ -376,6 +376,38 @@ TEST_F(GigeSimNetns, UserSetsThroughFeaturesAndFileAccess) {
   });
 }
 
+// Lower bounds only: pacing can be slowed by load, never sped up.
+TEST_F(GigeSimNetns, PacesByPacketDelayAndFrameRate) {
+  CameraOptions o;
+  o.width = 1464;  // one image row per packet with 1500-byte packets
+  o.height = 10;
+  o.frameRate = 10;
+  start(o, {1, 1500, false});
+  inHost([&] {
+    auto p = peer();
+    UdpSocket rx;
+    std::string error;
+    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    EXPECT_EQ(p->writeReg(kRegScpd0, 3000000), kStatusSuccess);  // 3 ms in 1 GHz ticks
+    EXPECT_EQ(p->writeReg(kRegScda0, parseIp(bed_->hostIp())), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevAcquisitionMode, kAcqMultiFrame), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevAcquisitionFrameCount, 3), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
+    uint8_t buf[2048];
+    std::vector<std::chrono::steady_clock::time_point> leaders, trailers;
+    while (rx.receive(buf, sizeof buf, nullptr, 500) > 0) {
+      auto h = wire::parseGvspHeader(buf, sizeof buf);
+      if (h && h->format == kGvspLeader) leaders.push_back(std::chrono::steady_clock::now());
+      if (h && h->format == kGvspTrailer) trailers.push_back(std::chrono::steady_clock::now());
+    }
+    ASSERT_EQ(leaders.size(), 3u);
+    ASSERT_EQ(trailers.size(), 3u);
+    EXPECT_GE(trailers[0] - leaders[0], 30ms);  // 11 gaps of 3 ms
+    EXPECT_GE(leaders[2] - leaders[0], 180ms);  // 10 frames per second
+  });
+}
+
 TEST_F(GigeSimNetns, TestPacketHonoursDoNotFragment) {
   start({}, {1, 1500, false});
   inHost([&] {

@@ -46,7 +46,7 @@ class GvcpTestPeer {
   void send(uint16_t command, const Bytes& payload, uint8_t flags = kGvcpFlagAckRequired, Endpoint to = {}) {
     Bytes cmd(8 + payload.size());
     wire::buildCommandHeader(cmd.data(), {flags, command, uint16_t(payload.size()), ++id_});
-    std::memcpy(cmd.data() + 8, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(cmd.data() + 8, payload.data(), payload.size());
     socket_.sendTo(to.ip ? to : camera_, cmd.data(), cmd.size());
   }
   std::optional<Ack> receive(int timeoutMs = 500) {
