@@ -421,17 +421,20 @@ std::vector<uint8_t> CameraImpl::onReadReg(const wire::CommandHeader& h, const u
   std::vector<uint32_t> addresses;
   if (!wire::parseReadReg(p, h.length, addresses) || addresses.size() > kGvcpMaxPayload / 4)
     return ackWithHeader(kStatusInvalidParameter, kReadRegAck, h.requestId, 0);
-  uint16_t status = mayRead(from) ? kStatusSuccess : kStatusAccessDenied;
+  uint16_t status = kStatusSuccess;
   std::vector<uint32_t> values;
   for (uint32_t a : addresses) {
     if (status != kStatusSuccess) break;
-    if (a % 4) {
+    // Exclusive access hides everything but the privilege itself, so others can see who holds it.
+    if (a != kRegCcp && !mayRead(from)) {
+      status = kStatusAccessDenied;
+    } else if (a % 4) {
       status = kStatusBadAlignment;
     } else if (!regs_.readable(a, 4)) {
       status = kStatusInvalidAddress;
     } else {
       refreshDynamicLocked(a, 4);
-      values.push_back(regs_.get(a));
+      values.push_back(a == kRegCcp && displaced_ && *displaced_ == from ? 0 : regs_.get(a));
     }
   }
   std::vector<uint8_t> ack = ackWithHeader(status, kReadRegAck, h.requestId, values.size() * 4);
@@ -524,10 +527,18 @@ void CameraImpl::onForceIp(const wire::CommandHeader& h, const uint8_t* p, const
     } else if (request->ip != ip_) {
       // The new address is taken when it exists here; the camera then answers from it.
       std::string error;
-      UdpSocket moved;
-      if (moved.open(request->ip, options_.gvcpPort, true, true, &error)) {
+      UdpSocket moved, message, upgrade;
+      if (moved.open(request->ip, options_.gvcpPort, true, true, &error) &&
+          message.open(request->ip, 0, false, false, &error) &&
+          (!options_.upgradePort || upgrade.open(request->ip, options_.upgradePort, true, false, &error)) &&
+          stream_->reopen(request->ip, &error)) {
         control_ = std::move(moved);
+        message_ = std::move(message);
+        upgradeSocket_ = std::move(upgrade);
         ip_ = request->ip;
+        regs_.set(kRegMcsp, message_.localPort());
+        controller_.reset();
+        regs_.set(kRegCcp, 0);
       }
     }
     if (status == kStatusSuccess) {
@@ -672,6 +683,9 @@ uint16_t CameraImpl::writeCcp(uint32_t value, const Endpoint& from) {
     const bool switchover = (held & kCcpSwitchoverEnable) && (wanted & (kCcpExclusive | kCcpControl)) &&
                             key == uint16_t(regs_.get(kRegSwitchoverKey));
     if (!switchover) return kStatusAccessDenied;
+    displaced_ = controller_;
+  } else {
+    displaced_.reset();
   }
   if (wanted & (kCcpExclusive | kCcpControl)) {
     controller_ = from;

@@ -99,6 +99,7 @@ class CameraImpl {
   RegisterMap regs_;
   Faults faults_;
   std::optional<Endpoint> controller_;
+  std::optional<Endpoint> displaced_;  // lost control by switch-over: its reads of CCP show no privilege
   Clock::time_point lastHeard_;
   std::vector<std::vector<uint8_t>> files_;  // user sets 1..3, index 0 unused
   std::vector<uint8_t> defaultFeatures_;

@@ -53,6 +53,15 @@ bool StreamSender::open(uint32_t ip, std::string* error) {
   return true;
 }
 
+bool StreamSender::reopen(uint32_t ip, std::string* error) {
+  stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    history_.clear();
+  }
+  return open(ip, error);
+}
+
 void StreamSender::start(const StreamConfig& config, EventSink events) {
   stop();
   {

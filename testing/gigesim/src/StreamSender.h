@@ -46,6 +46,8 @@ class StreamSender {
   ~StreamSender();
 
   bool open(uint32_t ip, std::string* error);
+  // Stops streaming and binds to another address (the camera took a new IP).
+  bool reopen(uint32_t ip, std::string* error);
   uint16_t sourcePort() const { return socket_.localPort(); }
 
   void start(const StreamConfig& config, EventSink events);

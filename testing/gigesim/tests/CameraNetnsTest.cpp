@@ -145,8 +145,12 @@ TEST_F(GigeSimNetns, ControlPrivilegeSwitchoverAndHeartbeatExpiry) {
     EXPECT_EQ(b->writeReg(kRegCcp, 0x4321u << 16 | kCcpControl), kStatusAccessDenied);
     EXPECT_EQ(b->writeReg(kRegCcp, 0x1234u << 16 | kCcpExclusive), kStatusSuccess);
     EXPECT_EQ(a->writeReg(kDevWidth, 320), kStatusAccessDenied);
+    // ...but the privilege: the displaced holder's keep-alive read shows it lost it; others see the holder's.
+    EXPECT_EQ(a->readReg(kRegCcp), 0u);
+    auto c = peer();
+    EXPECT_EQ(c->readReg(kRegCcp), uint32_t(kCcpExclusive));
     uint16_t status = 0;
-    EXPECT_FALSE(a->readReg(kDevWidth, &status));  // exclusive access: no reads either
+    EXPECT_FALSE(a->readReg(kDevWidth, &status));  // exclusive access: no reads either...
     EXPECT_EQ(status, kStatusAccessDenied);
     // b goes quiet: its privilege ends after the heartbeat timeout.
     EXPECT_EQ(b->writeReg(kRegHeartbeatTimeout, 500), kStatusSuccess);
@@ -584,6 +588,17 @@ TEST_F(GigeSimNetns, ForceIpMovesTheCameraToAnAddressItHas) {
     EXPECT_EQ(p->lastFrom().ip, parseIp(moved));
     GvcpTestPeer q(parseIp(bed_->hostIp()), parseIp(moved));
     EXPECT_EQ(q.readReg(kRegCurrentIp), parseIp(moved));
+    // The stream follows: it leaves from the new address.
+    UdpSocket rx;
+    std::string error;
+    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    EXPECT_EQ(q.writeReg(kRegScda0, parseIp(bed_->hostIp())), kStatusSuccess);
+    EXPECT_EQ(q.writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+    EXPECT_EQ(q.writeReg(kRegScps0, kScpsFireTestPacket | 1000), kStatusSuccess);
+    uint8_t buf[2048];
+    Endpoint from;
+    EXPECT_EQ(rx.receive(buf, sizeof buf, &from, 500), 972);
+    EXPECT_EQ(from.ip, parseIp(moved));
   });
 }
 
