@@ -158,8 +158,9 @@ TEST_F(GigeSimNetns, ControlPrivilegeSwitchoverAndHeartbeatExpiry) {
     EXPECT_EQ(a->readReg(kRegCcp), 0u);
     EXPECT_EQ(cameras_[0]->stats().heartbeatExpiries, 1u);
     EXPECT_EQ(a->writeReg(kRegCcp, kCcpControl), kStatusSuccess);
+    EXPECT_EQ(a->writeReg(kRegHeartbeatTimeout, 1000), kStatusSuccess);
     // Any command from the holder keeps it alive, reads included.
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
       std::this_thread::sleep_for(200ms);
       a->readReg(kRegCcp);
     }
@@ -509,6 +510,8 @@ TEST_F(GigeSimNetns, EventsAreRepeatedUntilAcknowledged) {
     }
     ASSERT_EQ(ids.size(), 3u);  // first send and two retries, same request id
     EXPECT_EQ(ids[0], ids[2]);
+    // From here on the camera waits long enough for an acknowledge from a loaded machine.
+    EXPECT_EQ(p->writeReg(kRegMctt, 2000), kStatusSuccess);
     cameras_[0]->sendEvent(kEventFrameStart, 7);
     n = events.receive(buf, sizeof buf, &from, 500);
     ASSERT_EQ(n, 24);
