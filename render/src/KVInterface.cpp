@@ -72,8 +72,8 @@ int InitPort(void* hHandle, tagKVPixelFormat enFormat, unsigned int nReserved) {
   });
 }
 
+// Null data still reaches the port: it leaves every sub-port with nothing to show.
 int UpdateFrame(void* hHandle, unsigned char* pData, unsigned int nWidth, unsigned int nHeight, void* pReserved) {
-  if (!pData) return 0;
   return OnPort(hHandle, [&](CKVManager& m, int) { return m.UpdateFrameData(pData, nWidth, nHeight, pReserved); });
 }
 
