@@ -32,13 +32,15 @@ typedef enum tagKVPixelFormat {
   KV_PIXEL_FORMAT_MONO10 = 0x40002,         // accepted, nothing uploaded
   KV_PIXEL_FORMAT_MONO12 = 0x40004,         // accepted, nothing uploaded
   KV_PIXEL_FORMAT_MONO10_PACKED = 0x40006,  // accepted, nothing uploaded
-  KV_PIXEL_FORMAT_MONO12_PACKED = 0x40008   // accepted, nothing uploaded
+  KV_PIXEL_FORMAT_MONO12_PACKED = 0x40008,  // accepted, nothing uploaded
+  KV_PIXEL_FORMAT_FORCE32 = 0x7fffffff      // any 32-bit value may be passed
 } tagKVPixelFormat;
 LMVIEW_STATIC_ASSERT(sizeof(tagKVPixelFormat) == 4, "tagKVPixelFormat is 32-bit");
 
 // Only OpenGL (4) exists; other values are accepted and ignored by KV_Init.
 typedef enum tagKVRenderEngine {
-  KV_RENDER_ENGINE_OPENGL = 4
+  KV_RENDER_ENGINE_OPENGL = 4,
+  KV_RENDER_ENGINE_FORCE32 = 0x7fffffff
 } tagKVRenderEngine;
 LMVIEW_STATIC_ASSERT(sizeof(tagKVRenderEngine) == 4, "tagKVRenderEngine is 32-bit");
 
@@ -53,7 +55,8 @@ typedef enum tagKVDisplayEffect {
   KV_EFFECT_180_FLOOR = 7,
   KV_EFFECT_360_WALL = 8,
   KV_EFFECT_NONE = 9,
-  KV_EFFECT_120_WALL = 10
+  KV_EFFECT_120_WALL = 10,
+  KV_EFFECT_FORCE32 = 0x7fffffff
 } tagKVDisplayEffect;
 LMVIEW_STATIC_ASSERT(sizeof(tagKVDisplayEffect) == 4, "tagKVDisplayEffect is 32-bit");
 

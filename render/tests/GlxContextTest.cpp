@@ -3,6 +3,10 @@
 // rather than end the process through Xlib's default error handler.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "CKVXgl.h"
 #include "KVGlobals.h"
 #include "XTestWindow.h"
@@ -105,6 +109,27 @@ TEST(RenderGlxContext, GlxMajorVersionOtherThanOneIsRefused) {
   ASSERT_EQ(xgl.KVInit(window.Id()), 1);
   EXPECT_EQ(xgl.SetDrawContextVersion(g_KVDispaly.GetDispaly(), 2, 0), 0);
   EXPECT_EQ(xgl.KVMakeCurrent(0, 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The visual path on a server that allows indirect contexts (Xvfb +iglx):
+// the context is made current with glXMakeCurrent and can be released.
+TEST(RenderGlxContext, LowPathOnIndirectServerMakesCurrent) {
+  const char* args = std::getenv("LM_XVFB_ARGS");
+  if (!args || !std::strstr(args, "+iglx")) GTEST_SKIP() << "needs Xvfb +iglx";
+  XTestWindow window(16, 16);
+  CKVXgl xgl;
+  ASSERT_EQ(xgl.KVInit(window.Id()), 1);
+  ASSERT_EQ(xgl.SetDrawContextVersion(g_KVDispaly.GetDispaly(), 1, 2), 1);
+  ASSERT_TRUE(xgl.HasContext());
+  ASSERT_EQ(xgl.KVMakeCurrent(window.Id(), 1), 1);
+  EXPECT_FALSE(glXIsDirect(g_KVDispaly.GetDispaly(), glXGetCurrentContext()));
+  EXPECT_EQ(xgl.KVSwap(window.Id()), 1);
+  EXPECT_EQ(xgl.KVMakeCurrent(window.Id(), 0), 1);
+  EXPECT_EQ(glXGetCurrentContext(), nullptr);
 }
 
 }  // namespace

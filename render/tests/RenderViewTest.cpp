@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "LmView.h"
 #include "TestFrames.h"
@@ -371,6 +372,27 @@ TEST(RenderFisheye, EachProgramDrawsTheCentreWhereItsGeometrySays) {
   Port port(KV_PIXEL_FORMAT_YV12);
   ASSERT_EQ(KV_AddSubPort(port.Handle(), window.Handle(), 0, KV_EFFECT_NONE), 1);
   EXPECT_EQ(KV_UpdateFrameData(port.Handle(), frame.data(), 8, 8, nullptr), 0);
+}
+
+// Two callers on two threads, each with its own port and window: every
+// context is released before the call returns, so none is left current on
+// the other thread.
+TEST(RenderThreads, TwoPortsOnTwoThreads) {
+  XTestWindow first(32, 16), second(32, 16);
+  int drawn[2] = {0, 0};
+  auto run = [](XTestWindow* window, tagKVPixelFormat format, int* count) {
+    Port port(format);
+    Capture capture;
+    if (port.Add(*window, 0, capture, 32, 16) != 1) return;
+    TestFrame frame = MakeFrame(format, 32, 16, 0);
+    for (int i = 0; i < 20; ++i) *count += port.Upload(frame) == 1 && port.Show(*window, 0) == 1;
+  };
+  std::thread a(run, &first, KV_PIXEL_FORMAT_RGB24, &drawn[0]);
+  std::thread b(run, &second, KV_PIXEL_FORMAT_YV12, &drawn[1]);
+  a.join();
+  b.join();
+  EXPECT_EQ(drawn[0], 20);
+  EXPECT_EQ(drawn[1], 20);
 }
 
 }  // namespace
