@@ -374,6 +374,168 @@ TEST(RenderFisheye, EachProgramDrawsTheCentreWhereItsGeometrySays) {
   EXPECT_EQ(KV_UpdateFrameData(port.Handle(), frame.data(), 8, 8, nullptr), 0);
 }
 
+// Where each fisheye program samples, checked at a grid of window points
+// against the mapping worked out independently here. The frame's chroma
+// encodes the texel position (U the column, V the row, luma constant), so the
+// drawn colour tells which texel a fragment read.
+namespace fisheye_ref {
+
+struct Params {
+  double x1, x2, y1, y2, zoom, hc, hs, vc, vs;
+};
+
+// Point (s', t') of the circle's box for a view coordinate (s, t); false for no sample.
+bool Map(tagKVDisplayEffect effect, const Params& k, double s, double t, double* so, double* to) {
+  const double z = k.zoom;
+  switch (effect) {
+    case KV_EFFECT_PTZ_CEILING:
+    case KV_EFFECT_PTZ_FLOOR: {
+      const double a = s - 0.5, b = effect == KV_EFFECT_PTZ_CEILING ? 0.5 - t : t - 0.5;
+      const double b1 = b * k.vc + z * k.vs, c = z * k.vc - b * k.vs;
+      const double d = std::sqrt(a * a + b1 * b1 + c * c), p = 0.5 * a / d, q = 0.5 * b1 / d;
+      *so = p * k.hc - q * k.hs + 0.5;
+      *to = effect == KV_EFFECT_PTZ_CEILING ? 0.5 - (p * k.hs + q * k.hc) : p * k.hs + q * k.hc + 0.5;
+      return true;
+    }
+    case KV_EFFECT_PTZ_WALL: {
+      const double a = s - 0.5, b = t - 0.5;
+      const double b1 = b * k.vc + z * k.vs, c = z * k.vc - b * k.vs;
+      const double a2 = a * k.hc + c * k.hs, c2 = c * k.hc - a * k.hs;
+      const double d = std::sqrt(a2 * a2 + b1 * b1 + c2 * c2) + c2;
+      *so = 0.5 * a2 / d + 0.5;
+      *to = 0.5 * b1 / d + 0.5;
+      return true;
+    }
+    case KV_EFFECT_360_CEILING:
+    case KV_EFFECT_360_FLOOR:
+    case KV_EFFECT_180_CEILING:
+    case KV_EFFECT_180_FLOOR: {
+      double rho, theta;
+      if (effect == KV_EFFECT_360_CEILING || effect == KV_EFFECT_360_FLOOR) {
+        const double tt = effect == KV_EFFECT_360_CEILING ? t : 1.0 - t;
+        rho = 0.5 - tt / 2;
+        theta = 1.57 - 6.28 * s + z;
+      } else {
+        double t1;
+        if (effect == KV_EFFECT_180_CEILING)
+          t1 = t <= 0.5 ? t : 1.5 - t;
+        else
+          t1 = t < 0.5 ? 0.5 - t : t;
+        rho = 0.5 - t1;
+        theta = 1.57 - 3.14 * s + z;
+      }
+      *so = rho * std::cos(theta) + 0.5;
+      *to = rho * std::sin(theta) + 0.5;
+      return true;
+    }
+    case KV_EFFECT_360_WALL:
+    case KV_EFFECT_120_WALL: {
+      const double gy = k.y2 - k.y1, cx = (k.x1 + k.x2) / 2, cy = (k.y1 + k.y2) / 2;
+      const double R = std::sqrt(cx * cy), dt = (t - cy) / gy;
+      if (R * R - dt * dt < 0) return false;
+      const double w = (cx - s) * std::sqrt(R * R - dt * dt) / R;
+      *so = cx - w;
+      *to = cy - (cy - t) / gy;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace fisheye_ref
+
+TEST(RenderFisheye, EachProgramSamplesWhereItsMappingSays) {
+  constexpr int kSize = 64, kChroma = 32;
+  std::vector<uint8_t> frame(kSize * kSize * 3 / 2, 128);
+  uint8_t* v = frame.data() + kSize * kSize;  // YV12: V plane first, then U
+  uint8_t* u = v + kChroma * kChroma;
+  for (int y = 0; y < kChroma; ++y)
+    for (int x = 0; x < kChroma; ++x) {
+      u[y * kChroma + x] = static_cast<uint8_t>(96 + 2 * x);
+      v[y * kChroma + x] = static_cast<uint8_t>(96 + 2 * y);
+    }
+  const double yPrime = 1.1643 * (128 / 255.0 - 0.0625);
+
+  struct Case {
+    tagKVDisplayEffect effect;
+    bool clip;
+  };
+  const Case cases[] = {{KV_EFFECT_PTZ_CEILING, true}, {KV_EFFECT_PTZ_FLOOR, true},   {KV_EFFECT_PTZ_WALL, true},
+                        {KV_EFFECT_360_CEILING, true}, {KV_EFFECT_180_CEILING, true}, {KV_EFFECT_360_FLOOR, true},
+                        {KV_EFFECT_180_FLOOR, true},   {KV_EFFECT_360_WALL, true},    {KV_EFFECT_120_WALL, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    XTestWindow window(kSize, kSize);
+    Port port(KV_PIXEL_FORMAT_YV12);
+    Capture capture;
+    ASSERT_EQ(port.Add(window, 0, capture, kSize, kSize, c.effect), 1);
+    ASSERT_EQ(HR_AddSubPort(port.Handle(), 0, c.effect), 1);
+
+    const bool wall = c.effect == KV_EFFECT_360_WALL || c.effect == KV_EFFECT_120_WALL;
+    fisheye_ref::Params k{0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0};
+    if (!wall) {
+      k.x1 = 0.05, k.x2 = 0.95, k.y1 = 0.02, k.y2 = 0.98;
+      ASSERT_EQ(HR_FEC_UpDateCircyeParam(port.Handle(), 0, k.x1, k.x2, k.y1, k.y2), 1);
+    }
+    if (c.effect <= KV_EFFECT_PTZ_WALL) {
+      // A wide view turned well off the axis, so that every term of the mapping shows.
+      const float px = c.effect == KV_EFFECT_PTZ_WALL ? 0.75f : 0.62f, py = c.effect == KV_EFFECT_PTZ_WALL ? 0.55f : 0.41f;
+      ASSERT_EQ(HR_FEC_UpDatePTZPosition(port.Handle(), 0, px, py), 1);
+      ASSERT_EQ(HR_FEC_UpDateRangeParam(port.Handle(), 0, 0.05f), 1);
+      k.zoom = 7.0f * 0.05f + 1.0f;
+      // The angles this position stands for, as the geometry works them out.
+      if (c.effect == KV_EFFECT_PTZ_WALL) {
+        const double phi = std::asin((py - 0.5) / 0.5), th = std::asin((px - 0.5) / 0.5 / std::cos(phi));
+        k.vc = std::cos(phi), k.vs = std::sin(phi), k.hc = std::cos(th), k.hs = std::sin(th);
+      } else {
+        const double r = std::hypot(px - 0.5, py - 0.5);
+        k.hc = (c.effect == KV_EFFECT_PTZ_CEILING ? 0.5 - py : py - 0.5) / r;
+        k.hs = (0.5 - px) / r;
+        k.vc = std::sqrt(0.25 - r * r) / 0.5;
+        k.vs = r / 0.5;
+      }
+    } else if (!wall) {
+      ASSERT_EQ(HR_FEC_UpDateWideScanAngle(port.Handle(), 0, 0.3f), 1);
+      k.zoom = c.effect >= KV_EFFECT_360_FLOOR ? 0.3 : -0.3;
+    }
+    if (c.effect == KV_EFFECT_120_WALL) k.y1 = -0.75, k.y2 = 1.75;
+
+    ASSERT_EQ(KV_UpdateFrameData(port.Handle(), frame.data(), kSize, kSize, nullptr), 1);
+    ASSERT_EQ(port.Show(window, 0), 1);
+
+    int checked = 0, bad = 0;
+    std::string report;
+    for (int py = 1; py < kSize; py += 3)
+      for (int px = 1; px < kSize; px += 3) {
+        double so, to;
+        const double s = (px + 0.5) / kSize, t = (py + 0.5) / kSize;
+        if (!fisheye_ref::Map(c.effect, k, s, t, &so, &to)) continue;
+        const double S = k.x1 + (k.x2 - k.x1) * so, T = k.y1 + (k.y2 - k.y1) * to;
+        const Rgb got = capture.At(px, py);
+        const double margin = 0.02;
+        if (c.clip && (S < -margin || S > 1 + margin || T < -margin || T > 1 + margin)) {
+          ++checked;
+          if (got.r > 1 || got.g > 1 || got.b > 1) ++bad;
+          continue;
+        }
+        if (S < margin || S > 1 - margin || T < margin || T > 1 - margin) continue;
+        const double U = ((got.b / 255.0 - yPrime) / 2.017 + 0.5) * 255.0;
+        const double V = ((got.r / 255.0 - yPrime) / 1.5958 + 0.5) * 255.0;
+        const int tx = static_cast<int>(std::lround((U - 96) / 2)), ty = static_cast<int>(std::lround((V - 96) / 2));
+        const int ex = static_cast<int>(std::floor(S * kChroma)), ey = static_cast<int>(std::floor(T * kChroma));
+        ++checked;
+        if (std::abs(tx - ex) > 1 || std::abs(ty - ey) > 1) {
+          if (++bad <= 4)
+            report += " (" + std::to_string(px) + "," + std::to_string(py) + ") read " + std::to_string(tx) + "," +
+                      std::to_string(ty) + " want " + std::to_string(ex) + "," + std::to_string(ey) + ";";
+        }
+      }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(bad, 0) << report;
+  }
+}
+
 // Two callers on two threads, each with its own port and window: every
 // context is released before the call returns, so none is left current on
 // the other thread.
