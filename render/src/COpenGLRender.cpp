@@ -1,5 +1,7 @@
 #include "COpenGLRender.h"
 
+#include <epoxy/glx.h>
+
 #include <new>
 
 namespace {
@@ -225,6 +227,7 @@ int COpenGLRender::DrawLines(tagKVPointF** ppPoints, unsigned int nCount, unsign
   if (!ppPoints || nCount < 2) return 0;
   const unsigned int nHalfW = m_nTargetWidth / 2, nHalfH = m_nTargetHeight / 2;
   if (nHalfW == 0 || nHalfH == 0) return 0;  // not displayed yet: no window size
+  if (!glXGetCurrentContext()) return 0;      // called outside a draw callback
   // Colour and width stay local to the overlay, so the next frame is not tinted.
   glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT);
   if (pColor)
@@ -244,7 +247,7 @@ int COpenGLRender::DrawLines(tagKVPointF** ppPoints, unsigned int nCount, unsign
 }
 
 int COpenGLRender::DrawRect(tagKVRectF* pRect, tagKVColor* pColor, unsigned int nWidth) {
-  if (!pRect) return 0;
+  if (!pRect || !glXGetCurrentContext()) return 0;
   glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT);
   if (pColor)
     glColor4f(pColor->fR, pColor->fG, pColor->fB, pColor->fA);

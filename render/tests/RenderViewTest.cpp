@@ -260,6 +260,13 @@ TEST(RenderOverlay, DrawLinesNeedsTwoPoints) {
   EXPECT_EQ(KV_DrawLines(nullptr, one, 1, 0, nullptr, 1), 0);
   EXPECT_EQ(KV_DrawLines(port.Handle(), one, 1, 0, nullptr, 1), 0);
   EXPECT_EQ(KV_DrawLines(port.Handle(), nullptr, 2, 0, nullptr, 1), 0);
+  // Outside a draw callback no context is current: nothing to draw into.
+  TestFrame frame = MakeFrame(KV_PIXEL_FORMAT_RGB24, 40, 30, 0);
+  ASSERT_EQ(port.Upload(frame), 1);
+  ASSERT_EQ(port.Show(window, 0), 1);
+  tagKVPointF q{20, 20};
+  tagKVPointF* two[] = {&p, &q};
+  EXPECT_EQ(KV_DrawLines(port.Handle(), two, 2, 0, nullptr, 1), 0);
 }
 
 // The order of calls the camera-control library and the client rely on.
