@@ -5,6 +5,7 @@
 #include "CKVLock.h"
 #include "CKVXgl.h"
 #include "COpenGLRender.h"
+#include "CXErrorTrap.h"
 #include "KVGlobals.h"
 
 namespace {
@@ -87,9 +88,13 @@ int CKVManager::UpdateFrameData(unsigned char* pData, unsigned int nWidth, unsig
   for (unsigned int i = 0; i < kKVSubPortCount; ++i) {
     if (!m_pRender[i] || !m_pParam[i]) continue;
     CKVXgl* pXgl = m_pXgl[i].get();
-    const bool ok = pXgl && pXgl->KVMakeCurrent(m_pParam[i]->window, 1) &&
-                    m_pRender[i]->UpdateFrameData(pData, nWidth, nHeight, pReserved) &&
-                    pXgl->KVMakeCurrent(m_pParam[i]->window, 0);
+    // GL work on a window that has gone raises X errors outside the GLX calls too.
+    CKVLock glx(&g_csLock);
+    CXErrorTrap trap(g_KVDispaly.GetDispaly());
+    bool ok = pXgl && pXgl->KVMakeCurrent(m_pParam[i]->window, 1) &&
+              m_pRender[i]->UpdateFrameData(pData, nWidth, nHeight, pReserved) &&
+              pXgl->KVMakeCurrent(m_pParam[i]->window, 0);
+    if (trap.Failed()) ok = false;
     if (!ok && pXgl && pXgl->HasContext()) pXgl->KVMakeCurrent(0, 0);
     m_bSkip[i] = ok ? 0 : 1;
     if (!ok) nResult = 0;
@@ -116,12 +121,14 @@ int CKVManager::Display(unsigned int nSubPort, Window window) {
   }
 
   CKVLock lock(&g_csContext);
+  CKVLock glx(&g_csLock);
+  CXErrorTrap trap(g_KVDispaly.GetDispaly());
   CKVXgl* pXgl = m_pXgl[nSubPort].get();
   // A window that cannot take the context now is not the caller's failure.
   if (!pXgl->KVMakeCurrent(window, 1)) return 1;
   const int nDrawn = OpenGLRender(nSubPort, window);
   const int nReleased = pXgl->KVMakeCurrent(window, 0);
-  return nDrawn && nReleased ? 1 : 0;
+  return nDrawn && nReleased && !trap.Failed() ? 1 : 0;
 }
 
 int CKVManager::OpenGLRender(unsigned int nSubPort, Window window) {

@@ -7,9 +7,11 @@ CXErrorTrap* g_pActiveTrap = nullptr;
 CXErrorTrap::CXErrorTrap(Display* pDisplay)
     : m_pDisplay(pDisplay), m_pOuter(g_pActiveTrap), m_pfnPrevious(nullptr) {
   if (!m_pDisplay) return;
-  XSync(m_pDisplay, False);  // errors of earlier requests are not ours
   m_pfnPrevious = XSetErrorHandler(&CXErrorTrap::Handler);
   g_pActiveTrap = this;
+  // Errors of earlier requests (GL work outside any trap) are dropped, not ours.
+  XSync(m_pDisplay, False);
+  m_nErrorCode = 0;
 }
 
 CXErrorTrap::~CXErrorTrap() {

@@ -342,6 +342,17 @@ TEST(RenderWindow, BadOrVanishedWindowFailsTheCall) {
   window.Destroy();
   EXPECT_EQ(port.Upload(frame), 0);
   EXPECT_EQ(KV_Display(port.Handle(), 1, gone), 0);
+
+  // Gone between upload and display: whatever the display answers, the process goes on.
+  XTestWindow later(16, 16);
+  Capture laterCapture;
+  ASSERT_EQ(port.Add(later, 2, laterCapture, 16, 16), 1);
+  EXPECT_EQ(port.Upload(frame), 0) << "sub-port 1 still fails";
+  void* laterGone = later.Handle();
+  later.Destroy();
+  KV_Display(port.Handle(), 2, laterGone);
+  KV_Display(port.Handle(), 2, laterGone);
+  EXPECT_EQ(port.Upload(frame), 0);
 }
 
 // Each fisheye program compiles and draws the image centre where its geometry
