@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "GvcpTestPeer.h"
@@ -73,6 +74,17 @@ TEST_F(GigeSimNetns, BroadcastDiscoveryFindsEveryCamera) {
       EXPECT_EQ(p->lastFrom().ip, parseIp(bed_->cameraIp(k)));
       EXPECT_EQ(wire::get32(&a->payload[44 - 8]), parseIp(bed_->cameraIp(k)));
     }
+  });
+}
+
+TEST_F(GigeSimNetns, TwoCamerasShareALoopbackOnlyNamespace) {
+  start({}, {2, 1500, true});
+  inHost([&] {
+    auto p = peer();
+    p->send(kDiscoveryCmd, {}, kGvcpFlagAckRequired, {0xFFFFFFFF, kGvcpPort});
+    std::set<uint32_t> from;
+    while (p->receive(300)) from.insert(p->lastFrom().ip);
+    EXPECT_EQ(from, (std::set<uint32_t>{parseIp(bed_->cameraIp(0)), parseIp(bed_->cameraIp(1))}));
   });
 }
 
@@ -378,6 +390,41 @@ TEST_F(GigeSimNetns, UserSetsThroughFeaturesAndFileAccess) {
     EXPECT_EQ(op(kFileClose).first, uint32_t(kFileSuccess));
     ASSERT_EQ(file.size(), size);
     EXPECT_EQ(wire::get32(file.data()), 512u);  // the saved Width leads the set
+  });
+}
+
+TEST_F(GigeSimNetns, FrameEventsFollowTheStream) {
+  CameraOptions o;
+  o.width = 64;
+  o.height = 8;
+  o.frameRate = 0;
+  start(o, {1, 1500, false});
+  inHost([&] {
+    auto p = peer();
+    UdpSocket rx, events;
+    std::string error;
+    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    ASSERT_TRUE(events.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    EXPECT_EQ(p->writeReg(kRegMcda, parseIp(bed_->hostIp())), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegMcp, events.localPort()), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevEventSelector, kEventFrameStart), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevEventNotifyBase + 4u * kEventFrameStart, 1), kStatusSuccess);
+    std::vector<Block> blocks = streamFrames(*p, rx, parseIp(bed_->hostIp()), 3);
+    ASSERT_EQ(blocks.size(), 3u);
+    std::vector<uint64_t> eventBlocks;
+    uint8_t buf[600];
+    Endpoint from;
+    while (events.receive(buf, sizeof buf, &from, 300) == 24) {
+      EXPECT_EQ(wire::get16(buf + 10), kEventFrameStart);
+      eventBlocks.push_back(wire::get16(buf + 14));
+      Bytes ack(8);
+      wire::buildAckHeader(ack.data(), {0, kEventAck, 0, wire::get16(buf + 6)});
+      events.sendTo(from, ack.data(), ack.size());
+    }
+    EXPECT_EQ(eventBlocks, (std::vector<uint64_t>{blocks[0].id, blocks[1].id, blocks[2].id}));
+    // The event's data is readable through the EventFrameStart* features.
+    EXPECT_EQ(p->readReg(kDevEventDataBase + (kEventFrameStart - kEventIdFirst) * kEventDataStride + 12),
+              uint32_t(blocks[2].id));
   });
 }
 
