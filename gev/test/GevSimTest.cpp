@@ -94,8 +94,8 @@ protected:
         void* h = nullptr;
     };
 
-    std::vector<std::unique_ptr<Camera>> cameras;  // stopped before the bed goes
     std::unique_ptr<NetnsBed> bed;
+    std::vector<std::unique_ptr<Camera>> cameras;  // stopped before the bed goes
 };
 
 TEST_F(SimBed, DiscoveryFindsEveryCameraOnTwoInterfacesWithItsRecord) {
