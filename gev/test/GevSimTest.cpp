@@ -219,6 +219,9 @@ TEST_F(SimBed, FailingStatusesSilenceAndForeignIdsGiveTheirCodes) {
     InHost([&] {
         Handle handle;
         ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        // Faults on memory commands only: the keep-alive's register reads must
+        // keep succeeding (its very first failed read would count as a loss).
+        std::this_thread::sleep_for(milliseconds(100));
         const struct {
             uint16_t status;
             uint32_t code;
@@ -228,9 +231,13 @@ TEST_F(SimBed, FailingStatusesSilenceAndForeignIdsGiveTheirCodes) {
         for (const auto& c : cases) {
             lm::gigesim::Faults f;
             f.failStatus = c.status;
+            f.failCommand = gvcp::kReadMemCmd;
             cameras[0]->setFaults(f);
-            EXPECT_EQ(LM_GEV_ReadReg(handle.h, buf, 0x0934, 4), c.code) << std::hex << c.status;
-            EXPECT_EQ(LM_GEV_WriteMem(handle.h, buf, 0x0200, 8), c.code) << std::hex << c.status;
+            EXPECT_EQ(LM_GEV_ReadMem(handle.h, buf, 0x0200, 8), c.code) << std::hex << c.status;
+            f.failCommand = gvcp::kWriteMemCmd;
+            cameras[0]->setFaults(f);
+            EXPECT_EQ(LM_GEV_WriteMem(handle.h, buf, lm::gigesim::kDevFileAccessBuffer, 8), c.code)
+                << std::hex << c.status;
         }
         lm::gigesim::Faults stale;
         stale.staleAcks = 3;
