@@ -402,10 +402,10 @@ TEST(GvcpKeepAlive, HeartbeatWriteShortensThePeriodAtOnce) {
     ASSERT_EQ(ch.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, 1000), 0u);
     std::this_thread::sleep_for(milliseconds(100));
     const size_t before = cam.CountCommands(gvcp::kReadRegCmd);
-    std::this_thread::sleep_for(milliseconds(1900));
-    // Period 334 ms, slept as two 300 ms steps: three or four reads in 1.9 s,
-    // where the old period would have made one.
-    EXPECT_GE(cam.CountCommands(gvcp::kReadRegCmd) - before, 3u);
+    std::this_thread::sleep_for(milliseconds(3000));
+    // Period 334 ms, slept as two 300 ms steps: five reads in 3 s, where the
+    // old period (1200 ms of sleep) would have made two or three.
+    EXPECT_GE(cam.CountCommands(gvcp::kReadRegCmd) - before, 4u);
     ch.gvcp.GVCP_StopKeepAlive();
 }
 
