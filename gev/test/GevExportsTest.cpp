@@ -39,6 +39,7 @@ TEST(GevExports, DestroyedAndForeignHandlesAreRefused) {
     EXPECT_EQ(LM_GEV_SetGvcpTimeout(h, 10000), 0u);
     EXPECT_EQ(LM_GEV_SetGvcpTimeout(h, 10001), lmgev::kErrParameter);
     EXPECT_EQ(LM_GEV_ConnectDevice(h, nullptr, 1, 0), lmgev::kErrParameter);
+    EXPECT_EQ(LM_GEV_LocalUpgrade(h, nullptr), lmgev::kErrParameter);
     EXPECT_EQ(LM_GEV_LocalUpgrade(h, "/dev/null"), lmgev::kErrCallOrder) << "no device to upgrade";
     EXPECT_EQ(LM_GEV_DestroyHandle(h), 0u);
 

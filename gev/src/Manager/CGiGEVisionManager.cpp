@@ -206,8 +206,6 @@ uint32_t CGiGEVisionManager::RegisterExceptionCallBack(void (*callback)(uint32_t
 
 uint32_t CGiGEVisionManager::LocalUpgrade(const void* path) {
     if (!m_pUpgrade) return kErrParameter;
-    // Without a device address the packets would go to this host's own port 8000.
-    if (m_nDevIp == 0) return kErrCallOrder;
     return m_pUpgrade->LocalUpgrade(m_nHostIp, m_nDevIp, path);
 }
 

@@ -57,6 +57,8 @@ uint32_t CUpgradeProc::LocalUpgrade(uint32_t hostIp, uint32_t cameraIp, const vo
         return kErrBusy;
     }
     if (!path) return kErrParameter;
+    // Without a camera address the packets would go to this host's own port 8000.
+    if (cameraIp == 0) return kErrCallOrder;
     SetCameraAddr(cameraIp);
     uint32_t r = SetUpgFilePathName(path);
     if (r != kOk) return r;
