@@ -26,6 +26,8 @@ struct _LM_EVENT_PARAM_ {
     uint64_t nBlockId;
     uint64_t nTimestamp;
 };
+static_assert(sizeof(_LM_REG_PARAM_) == 8, "_LM_REG_PARAM_ size");
+static_assert(sizeof(_LM_EVENT_PARAM_) == (sizeof(void*) == 8 ? 24 : 20), "_LM_EVENT_PARAM_ size");
 
 typedef void (*LmGevExceptionCallback)(uint32_t code, void* user);
 typedef void (*LmGevReleaseCallback)(void* user);
