@@ -5,63 +5,63 @@
 namespace lmbcfa {
 namespace {
 
-template <typename T, int CH, bool GreenEven, bool Red>
-void bilinearRow(const T* __restrict up, const T* __restrict row, const T* __restrict down, uint8_t* __restrict out,
-                 int x0, int x1, int maxValue, int shift) {
-  // Channel of the row's own non-green colour (carried left/right of a green
-  // site) and of the other colour (up/down of a green site, diagonal of the own).
-  constexpr int own = Red ? 0 : 2;
-  constexpr int other = Red ? 2 : 0;
-  auto greenSite = [&](int x) {
-    uint8_t* px = out + x * CH;
-    px[1] = toByte<T>(row[x], maxValue, shift);
-    px[own] = toByte<T>((row[x - 1] + row[x + 1]) >> 1, maxValue, shift);
-    px[other] = toByte<T>((up[x] + down[x]) >> 1, maxValue, shift);
-    if constexpr (CH == 4) px[3] = 0;
-  };
-  auto colourSite = [&](int x) {
-    uint8_t* px = out + x * CH;
-    px[own] = toByte<T>(row[x], maxValue, shift);
-    px[1] = toByte<T>((up[x] + down[x] + row[x - 1] + row[x + 1]) >> 2, maxValue, shift);
-    px[other] = toByte<T>((up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2, maxValue, shift);
-    if constexpr (CH == 4) px[3] = 0;
-  };
-  int x = x0;  // even
-  for (; x + 1 <= x1; x += 2) {
-    if constexpr (GreenEven) {
-      greenSite(x);
-      colourSite(x + 1);
-    } else {
-      colourSite(x);
-      greenSite(x + 1);
-    }
-  }
-  if (x <= x1) {
-    if constexpr (GreenEven) greenSite(x);
-    else colourSite(x);
+template <typename T, bool GreenEven, bool Red>
+LM_INLINE void bilinearRow(const T* __restrict up, const T* __restrict row, const T* __restrict down,
+                           uint8_t* __restrict r, uint8_t* __restrict g, uint8_t* __restrict b, int x0, int x1,
+                           int maxValue, int shift) {
+  using A = Acc<T>;
+  // The row's own non-green colour sits left/right of its green sites; the
+  // other colour above/below them and diagonal to the own sites.
+  uint8_t* __restrict own = Red ? r : b;
+  uint8_t* __restrict other = Red ? b : r;
+#pragma GCC ivdep
+  for (int x = x0; x <= x1; ++x) {
+    const A c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
+    const A across = static_cast<A>((w + e) >> 1);
+    const A along = static_cast<A>((n + s) >> 1);
+    const A cross = static_cast<A>((n + s + w + e) >> 2);
+    const A diag = static_cast<A>((up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2);
+    const A colour = colourMask<GreenEven, A>(x);
+    g[x] = toByte<T>(pick(colour, c, cross), maxValue, shift);
+    own[x] = toByte<T>(pick(colour, across, c), maxValue, shift);
+    other[x] = toByte<T>(pick(colour, along, diag), maxValue, shift);
   }
 }
 
+// Rows 4 .. h-5, columns 4 .. w-5; the planar row buffers live at the start of
+// the scratch block, whose green plane the band pass fills afterwards.
 template <typename T, int CH>
-void bilinear(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift, void* scratch,
-              void (*band)(const T*, int, int, int, uint8_t*, int, int, T*, int)) {
-  if (!in || !out || w < 2 || h < 2) return;
+LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift,
+                                void* scratch) {
+  uint8_t* r = static_cast<uint8_t*>(scratch);
+  uint8_t* g = r + w;
+  uint8_t* b = g + w;
+  const int x0 = kBand, x1 = w - kBand - 1;
   for (int y = kBand; y <= h - kBand - 1; ++y) {
     const T* row = in + static_cast<size_t>(y) * w;
-    uint8_t* o = out + static_cast<size_t>(y) * w * CH;
     dispatchRow(rowKind(phase, y), [&](auto greenEven, auto red) {
-      bilinearRow<T, CH, decltype(greenEven)::value, decltype(red)::value>(row - w, row, row + w, o, kBand,
-                                                                            w - kBand - 1, maxValue, shift);
+      bilinearRow<T, decltype(greenEven)::value, decltype(red)::value>(row - w, row, row + w, r, g, b, x0, x1,
+                                                                       maxValue, shift);
     });
+    interleave<CH>(r, g, b, out + static_cast<size_t>(y) * w * CH, x0, x1);
   }
-  band(in, w, h, phase, out, maxValue, shift, static_cast<T*>(scratch), kBand);
 }
 
-void band8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int, uint8_t* g, int k) {
-  LMBCFA_Bounds_RGB_08U_OPT(in, w, h, p, out, m, g, k);
+LM_HOT_CLONES void interior8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
+  bilinearInterior<uint8_t, 3>(in, w, h, p, out, m, 0, s);
 }
-void band8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int, uint8_t* g, int k) {
-  LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, p, out, m, g, k);
+LM_HOT_CLONES void interior8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
+  bilinearInterior<uint8_t, 4>(in, w, h, p, out, m, 0, s);
+}
+LM_HOT_CLONES void interior16rgb(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
+  bilinearInterior<uint16_t, 3>(in, w, h, p, out, m, sh, s);
+}
+LM_HOT_CLONES void interior16rgba(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
+  bilinearInterior<uint16_t, 4>(in, w, h, p, out, m, sh, s);
+}
+
+bool usable(const void* in, int w, int h, const void* out, const void* scratch) {
+  return in && out && scratch && w >= 2 && h >= 2;
 }
 
 }  // namespace
@@ -69,18 +69,28 @@ void band8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int,
 
 extern "C" {
 void LMBCFA_Bilinear_RGB_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
-  lmbcfa::bilinear<uint8_t, 3>(in, w, h, phase, out, maxValue, 0, scratch, lmbcfa::band8rgb);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
+  LMBCFA_Bounds_RGB_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Bilinear_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue,
                               void* scratch) {
-  lmbcfa::bilinear<uint8_t, 4>(in, w, h, phase, out, maxValue, 0, scratch, lmbcfa::band8rgba);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
+  LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Bilinear_RGB_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                              void* scratch) {
-  lmbcfa::bilinear<uint16_t, 3>(in, w, h, phase, out, maxValue, bits - 8, scratch, LMBCFA_Bounds_RGB_16U_OPT);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior16rgb(in, w, h, phase, out, maxValue, bits - 8, scratch);
+  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
+                            lmbcfa::kBand);
 }
 void LMBCFA_Bilinear_RGBA_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                               void* scratch) {
-  lmbcfa::bilinear<uint16_t, 4>(in, w, h, phase, out, maxValue, bits - 8, scratch, LMBCFA_Bounds_RGBA_16U_OPT);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior16rgba(in, w, h, phase, out, maxValue, bits - 8, scratch);
+  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
+                             lmbcfa::kBand);
 }
 }

@@ -12,126 +12,126 @@
 namespace lmbcfa {
 namespace {
 
-inline int iabs(int v) { return v < 0 ? -v : v; }
-inline int nonNegative(int v) { return v < 0 ? 0 : v; }
+template <typename A>
+LM_INLINE A iabs(A v) {
+  return static_cast<A>(v < 0 ? -v : v);
+}
+template <typename A>
+LM_INLINE A nonNegative(A v) {
+  return std::max(v, static_cast<A>(0));
+}
 
-// Picks the estimate along the smaller gradient, the >> 3 blend on a tie.
-inline int directional(int gradA, int gradB, int alongA, int alongB, int sumBoth) {
-  const int a = nonNegative(alongA) >> 2;
-  const int b = nonNegative(alongB) >> 2;
-  const int both = nonNegative(sumBoth) >> 3;
+// The estimate along the smaller gradient, the >> 3 blend of both on a tie.
+template <typename A>
+LM_INLINE A directional(A gradA, A gradB, A alongA, A alongB, A sumBoth) {
+  const A a = static_cast<A>(nonNegative(alongA) >> 2);
+  const A b = static_cast<A>(nonNegative(alongB) >> 2);
+  const A both = static_cast<A>(nonNegative(sumBoth) >> 3);
   return gradA < gradB ? a : (gradB < gradA ? b : both);
 }
 
+// Green at every column of a row: the sample at green sites, the
+// Hamilton-Adams estimate at red and blue sites.
 template <typename T, bool GreenEven>
-void greenRow(const T* __restrict up2, const T* __restrict up, const T* __restrict row, const T* __restrict down,
-              const T* __restrict down2, T* __restrict g, int x0, int x1, int maxValue) {
-  auto greenSite = [&](int x) { g[x] = clampTo<T>(row[x], maxValue); };
-  auto colourSite = [&](int x) {
-    const int c2 = 2 * row[x];
-    const int hLap = c2 - row[x - 2] - row[x + 2];
-    const int vLap = c2 - up2[x] - down2[x];
-    const int hSum = row[x - 1] + row[x + 1];
-    const int vSum = up[x] + down[x];
-    const int dH = iabs(hLap) + iabs(row[x - 1] - row[x + 1]);
-    const int dV = iabs(vLap) + iabs(up[x] - down[x]);
-    g[x] = clampTo<T>(directional(dH, dV, 2 * hSum + hLap, 2 * vSum + vLap, 2 * (hSum + vSum) + hLap + vLap),
-                      maxValue);
-  };
-  int x = x0;  // even
-  for (; x + 1 <= x1; x += 2) {
-    if constexpr (GreenEven) {
-      greenSite(x);
-      colourSite(x + 1);
-    } else {
-      colourSite(x);
-      greenSite(x + 1);
-    }
-  }
-  if (x <= x1) {
-    if constexpr (GreenEven) greenSite(x);
-    else colourSite(x);
+LM_INLINE void greenRow(const T* __restrict up2, const T* __restrict up, const T* __restrict row,
+                        const T* __restrict down, const T* __restrict down2, T* __restrict g, int x0, int x1,
+                        int maxValue) {
+  using A = Acc<T>;
+#pragma GCC ivdep
+  for (int x = x0; x <= x1; ++x) {
+    const A c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
+    const A c2 = static_cast<A>(2 * c);
+    const A hLap = static_cast<A>(c2 - row[x - 2] - row[x + 2]);
+    const A vLap = static_cast<A>(c2 - up2[x] - down2[x]);
+    const A hSum = static_cast<A>(w + e), vSum = static_cast<A>(n + s);
+    const A dH = static_cast<A>(iabs(hLap) + iabs(static_cast<A>(w - e)));
+    const A dV = static_cast<A>(iabs(vLap) + iabs(static_cast<A>(n - s)));
+    const A estimate = directional(dH, dV, static_cast<A>(2 * hSum + hLap), static_cast<A>(2 * vSum + vLap),
+                                   static_cast<A>(2 * (hSum + vSum) + hLap + vLap));
+    g[x] = clampTo<T>(pick(colourMask<GreenEven, A>(x), c, estimate), maxValue);
   }
 }
 
-template <typename T, int CH, bool GreenEven, bool Red>
-void colourRow(const T* __restrict up, const T* __restrict row, const T* __restrict down, const T* __restrict gUp,
-               const T* __restrict g, const T* __restrict gDown, uint8_t* __restrict out, int x0, int x1,
-               int maxValue, int shift) {
-  constexpr int own = Red ? 0 : 2;
-  constexpr int other = Red ? 2 : 0;
-  auto greenSite = [&](int x) {
-    uint8_t* px = out + x * CH;
-    const int c2 = 2 * row[x];
-    px[1] = toByte<T>(row[x], maxValue, shift);
-    px[own] = toByte<T>(nonNegative(2 * (row[x - 1] + row[x + 1]) + c2 - g[x - 1] - g[x + 1]) >> 2, maxValue, shift);
-    px[other] = toByte<T>(nonNegative(2 * (up[x] + down[x]) + c2 - gUp[x] - gDown[x]) >> 2, maxValue, shift);
-    if constexpr (CH == 4) px[3] = 0;
-  };
-  auto colourSite = [&](int x) {
-    uint8_t* px = out + x * CH;
-    const int g2 = 2 * g[x];
-    const int lap1 = g2 - gUp[x - 1] - gDown[x + 1];  // NW - SE diagonal
-    const int lap2 = g2 - gUp[x + 1] - gDown[x - 1];  // NE - SW diagonal
-    const int sum1 = up[x - 1] + down[x + 1];
-    const int sum2 = up[x + 1] + down[x - 1];
-    const int d1 = iabs(lap1) + iabs(up[x - 1] - down[x + 1]);
-    const int d2 = iabs(lap2) + iabs(up[x + 1] - down[x - 1]);
-    px[own] = toByte<T>(row[x], maxValue, shift);
-    px[1] = toByte<T>(g[x], maxValue, shift);
-    px[other] = toByte<T>(directional(d1, d2, 2 * sum1 + lap1, 2 * sum2 + lap2, 2 * (sum1 + sum2) + lap1 + lap2),
-                          maxValue, shift);
-    if constexpr (CH == 4) px[3] = 0;
-  };
-  int x = x0;  // even
-  for (; x + 1 <= x1; x += 2) {
-    if constexpr (GreenEven) {
-      greenSite(x);
-      colourSite(x + 1);
-    } else {
-      colourSite(x);
-      greenSite(x + 1);
-    }
-  }
-  if (x <= x1) {
-    if constexpr (GreenEven) greenSite(x);
-    else colourSite(x);
+// Output colours of a row from the raw rows and the green plane.
+template <typename T, bool GreenEven, bool Red>
+LM_INLINE void colourRow(const T* __restrict up, const T* __restrict row, const T* __restrict down,
+                         const T* __restrict gUp, const T* __restrict g, const T* __restrict gDown,
+                         uint8_t* __restrict r, uint8_t* __restrict gOut, uint8_t* __restrict b, int x0, int x1,
+                         int maxValue, int shift) {
+  using A = Acc<T>;
+  uint8_t* __restrict own = Red ? r : b;
+  uint8_t* __restrict other = Red ? b : r;
+#pragma GCC ivdep
+  for (int x = x0; x <= x1; ++x) {
+    const A c = row[x], gc = g[x];
+    const A c2 = static_cast<A>(2 * c);
+    // Green sites: the colours beside and above/below, corrected by green.
+    const A beside = static_cast<A>(nonNegative(static_cast<A>(2 * (row[x - 1] + row[x + 1]) + c2 - g[x - 1] - g[x + 1])) >> 2);
+    const A above = static_cast<A>(nonNegative(static_cast<A>(2 * (up[x] + down[x]) + c2 - gUp[x] - gDown[x])) >> 2);
+    // Colour sites: the other colour from the diagonals along the smaller gradient.
+    const A g2 = static_cast<A>(2 * gc);
+    const A lap1 = static_cast<A>(g2 - gUp[x - 1] - gDown[x + 1]);  // NW - SE
+    const A lap2 = static_cast<A>(g2 - gUp[x + 1] - gDown[x - 1]);  // NE - SW
+    const A sum1 = static_cast<A>(up[x - 1] + down[x + 1]);
+    const A sum2 = static_cast<A>(up[x + 1] + down[x - 1]);
+    const A d1 = static_cast<A>(iabs(lap1) + iabs(static_cast<A>(up[x - 1] - down[x + 1])));
+    const A d2 = static_cast<A>(iabs(lap2) + iabs(static_cast<A>(up[x + 1] - down[x - 1])));
+    const A diagonal = directional(d1, d2, static_cast<A>(2 * sum1 + lap1), static_cast<A>(2 * sum2 + lap2),
+                                   static_cast<A>(2 * (sum1 + sum2) + lap1 + lap2));
+    const A colour = colourMask<GreenEven, A>(x);
+    gOut[x] = toByte<T>(pick(colour, c, gc), maxValue, shift);
+    own[x] = toByte<T>(pick(colour, beside, c), maxValue, shift);
+    other[x] = toByte<T>(pick(colour, above, diagonal), maxValue, shift);
   }
 }
 
+// Green one row and column beyond the kept interior (rows 3 .. h-4), which the
+// colour pass reads; then the colours of rows 4 .. h-5, columns 4 .. w-5. The
+// planar row buffers sit past the green plane, where the red/blue plane would.
 template <typename T, int CH>
-void hamilton(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift, void* scratch,
-              void (*band)(const T*, int, int, int, uint8_t*, int, int, T*, int)) {
-  if (!in || !out || !scratch || w < 2 || h < 2) return;
+LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift,
+                                void* scratch) {
   T* green = static_cast<T*>(scratch);
   const size_t stride = static_cast<size_t>(w);
-  // Green one row and column beyond the kept interior, which the colour pass reads.
-  const int gx0 = kBand - 2, gx1 = w - kBand;  // pairs start on an even column
+  const size_t planeBytes = (2 * stride * h + 127) & ~size_t{127};
+  uint8_t* r = static_cast<uint8_t*>(scratch) + planeBytes;
+  uint8_t* g = r + w;
+  uint8_t* b = g + w;
   for (int y = kBand - 1; y <= h - kBand; ++y) {
     const T* row = in + y * stride;
-    T* g = green + y * stride;
     dispatchRow(rowKind(phase, y), [&](auto greenEven, auto) {
-      greenRow<T, decltype(greenEven)::value>(row - 2 * stride, row - stride, row, row + stride, row + 2 * stride, g,
-                                              gx0, gx1, maxValue);
+      greenRow<T, decltype(greenEven)::value>(row - 2 * stride, row - stride, row, row + stride, row + 2 * stride,
+                                              green + y * stride, kBand - 2, w - kBand, maxValue);
     });
   }
+  const int x0 = kBand, x1 = w - kBand - 1;
   for (int y = kBand; y <= h - kBand - 1; ++y) {
     const T* row = in + y * stride;
-    const T* g = green + y * stride;
-    uint8_t* o = out + y * stride * CH;
+    const T* gRow = green + y * stride;
     dispatchRow(rowKind(phase, y), [&](auto greenEven, auto red) {
-      colourRow<T, CH, decltype(greenEven)::value, decltype(red)::value>(
-          row - stride, row, row + stride, g - stride, g, g + stride, o, kBand, w - kBand - 1, maxValue, shift);
+      colourRow<T, decltype(greenEven)::value, decltype(red)::value>(row - stride, row, row + stride, gRow - stride,
+                                                                     gRow, gRow + stride, r, g, b, x0, x1,
+                                                                     maxValue, shift);
     });
+    interleave<CH>(r, g, b, out + y * stride * CH, x0, x1);
   }
-  band(in, w, h, phase, out, maxValue, shift, green, kBand);
 }
 
-void band8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int, uint8_t* g, int k) {
-  LMBCFA_Bounds_RGB_08U_OPT(in, w, h, p, out, m, g, k);
+LM_HOT_CLONES void interior8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
+  hamiltonInterior<uint8_t, 3>(in, w, h, p, out, m, 0, s);
 }
-void band8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int, uint8_t* g, int k) {
-  LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, p, out, m, g, k);
+LM_HOT_CLONES void interior8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
+  hamiltonInterior<uint8_t, 4>(in, w, h, p, out, m, 0, s);
+}
+LM_HOT_CLONES void interior16rgb(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
+  hamiltonInterior<uint16_t, 3>(in, w, h, p, out, m, sh, s);
+}
+LM_HOT_CLONES void interior16rgba(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
+  hamiltonInterior<uint16_t, 4>(in, w, h, p, out, m, sh, s);
+}
+
+bool usable(const void* in, int w, int h, const void* out, const void* scratch) {
+  return in && out && scratch && w >= 2 && h >= 2;
 }
 
 }  // namespace
@@ -139,18 +139,28 @@ void band8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int,
 
 extern "C" {
 void LMBCFA_Hamilton_RGB_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
-  lmbcfa::hamilton<uint8_t, 3>(in, w, h, phase, out, maxValue, 0, scratch, lmbcfa::band8rgb);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
+  LMBCFA_Bounds_RGB_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Hamilton_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue,
                               void* scratch) {
-  lmbcfa::hamilton<uint8_t, 4>(in, w, h, phase, out, maxValue, 0, scratch, lmbcfa::band8rgba);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
+  LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Hamilton_RGB_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                              void* scratch) {
-  lmbcfa::hamilton<uint16_t, 3>(in, w, h, phase, out, maxValue, bits - 8, scratch, LMBCFA_Bounds_RGB_16U_OPT);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior16rgb(in, w, h, phase, out, maxValue, bits - 8, scratch);
+  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
+                            lmbcfa::kBand);
 }
 void LMBCFA_Hamilton_RGBA_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                               void* scratch) {
-  lmbcfa::hamilton<uint16_t, 4>(in, w, h, phase, out, maxValue, bits - 8, scratch, LMBCFA_Bounds_RGBA_16U_OPT);
+  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
+  lmbcfa::interior16rgba(in, w, h, phase, out, maxValue, bits - 8, scratch);
+  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
+                             lmbcfa::kBand);
 }
 }

@@ -1,13 +1,26 @@
-// Row geometry shared by the interpolating kernels: which columns of a row are
-// green, which colour the other columns carry, and how output bytes are formed.
+// Row geometry and helpers shared by the interpolating kernels.
+//
+// Interior rows are computed into three planar byte rows (R, G, B) and then
+// interleaved into the output. Each row loop evaluates the green-site and the
+// colour-site formulas at every column and keeps the one the column's parity
+// selects: contiguous loads and a blend vectorise, stride-2 site visits do not.
 #ifndef LM_INTERIOR_ROWS_H
 #define LM_INTERIOR_ROWS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "BayerSites.h"
+
+// Hot loops get an AVX2 clone picked at load time; the default clone keeps the library portable.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define LM_HOT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LM_HOT_CLONES
+#endif
+#define LM_INLINE inline __attribute__((always_inline))
 
 namespace lmbcfa {
 
@@ -27,9 +40,9 @@ inline RowKind rowKind(int phase, int y) {
 }
 
 // Clamp to the maximum sample value and reduce to 8 bits (8-bit input has no shift).
-template <typename T>
-inline uint8_t toByte(int v, int maxValue, int shift) {
-  const int c = v < maxValue ? v : maxValue;
+template <typename T, typename V>
+LM_INLINE uint8_t toByte(V v, int maxValue, int shift) {
+  const V c = std::min(v, static_cast<V>(maxValue));
   if constexpr (std::is_same_v<T, uint8_t>) {
     (void)shift;
     return static_cast<uint8_t>(c);
@@ -38,15 +51,26 @@ inline uint8_t toByte(int v, int maxValue, int shift) {
   }
 }
 
-template <typename T>
-inline T clampTo(int v, int maxValue) {
-  return static_cast<T>(v < maxValue ? v : maxValue);
+template <typename T, typename V>
+LM_INLINE T clampTo(V v, int maxValue) {
+  return static_cast<T>(std::min(v, static_cast<V>(maxValue)));
 }
 
-// Calls body.template operator()<GreenEven, Red>() for the row kind, so each
-// row loop is compiled with its colour layout fixed.
+// Planar R, G, B bytes of pixels [x0, x1] to packed RGB or RGBA (A = 0).
+template <int CH>
+LM_INLINE void interleave(const uint8_t* __restrict r, const uint8_t* __restrict g, const uint8_t* __restrict b,
+                          uint8_t* __restrict out, int x0, int x1) {
+  for (int x = x0; x <= x1; ++x) {
+    out[CH * x] = r[x];
+    out[CH * x + 1] = g[x];
+    out[CH * x + 2] = b[x];
+    if constexpr (CH == 4) out[CH * x + 3] = 0;
+  }
+}
+
+// Calls body(greenEven, red) with both as compile-time constants.
 template <typename Body>
-inline void dispatchRow(RowKind kind, Body&& body) {
+LM_INLINE void dispatchRow(RowKind kind, Body&& body) {
   if (kind.greenEven) {
     if (kind.red) body(std::true_type{}, std::true_type{});
     else body(std::true_type{}, std::false_type{});
@@ -54,6 +78,23 @@ inline void dispatchRow(RowKind kind, Body&& body) {
     if (kind.red) body(std::false_type{}, std::true_type{});
     else body(std::false_type{}, std::false_type{});
   }
+}
+
+// Working integer type of a kernel: 16-bit lanes hold every intermediate of
+// 8-bit input (at most 8 x 255 + 2 x 510), 16-bit input needs 32-bit lanes.
+template <typename T>
+using Acc = std::conditional_t<std::is_same_v<T, uint8_t>, int16_t, int32_t>;
+
+// All ones where column x is a colour (non-green) site, else zero; an integer
+// mask keeps the per-column choice a vector blend.
+template <bool GreenEven, typename A>
+LM_INLINE A colourMask(int x) {
+  return static_cast<A>(-static_cast<A>((x + (GreenEven ? 0 : 1)) & 1));
+}
+
+template <typename A>
+LM_INLINE A pick(A colourSites, A atGreen, A atColour) {
+  return static_cast<A>((atGreen & ~colourSites) | (atColour & colourSites));
 }
 
 }  // namespace lmbcfa
