@@ -14,13 +14,7 @@
 
 #include "BayerSites.h"
 
-// Hot loops get an AVX2 clone picked at load time; the default clone keeps the library portable.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define LM_HOT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LM_HOT_CLONES
-#endif
-#define LM_INLINE inline __attribute__((always_inline))
+#include "HotLoops.h"
 
 namespace lmbcfa {
 

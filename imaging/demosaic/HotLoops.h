@@ -1,0 +1,13 @@
+// Marks the library's hot loops: an AVX2 clone picked at load time next to the
+// portable default one (GCC function multi-versioning).
+#ifndef LM_HOT_LOOPS_H
+#define LM_HOT_LOOPS_H
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define LM_HOT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LM_HOT_CLONES
+#endif
+#define LM_INLINE inline __attribute__((always_inline))
+
+#endif
