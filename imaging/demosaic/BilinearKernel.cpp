@@ -28,6 +28,39 @@ LM_INLINE void bilinearRow(const T* __restrict up, const T* __restrict row, cons
   }
 }
 
+// 8-bit rows whose maximum is 255 need no clamp, and every average fits a
+// byte: floor((a + b) / 2) = (a & b) + ((a ^ b) >> 1), and a four-sample
+// average is the average of two pair averages plus the carry both pairs lost.
+// Byte lanes give the compiler 32 pixels per AVX2 vector instead of 16.
+LM_INLINE uint8_t floorAverage(uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>((a & b) + ((a ^ b) >> 1));
+}
+LM_INLINE uint8_t floorAverage4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  const uint8_t ab = floorAverage(a, b), cd = floorAverage(c, d);
+  const uint8_t carry = static_cast<uint8_t>((a ^ b) & (c ^ d) & 1);
+  return static_cast<uint8_t>(floorAverage(ab, cd) + ((ab ^ cd) & carry));
+}
+
+template <bool GreenEven, bool Red>
+LM_INLINE void bilinearRowBytes(const uint8_t* __restrict up, const uint8_t* __restrict row,
+                                const uint8_t* __restrict down, uint8_t* __restrict r, uint8_t* __restrict g,
+                                uint8_t* __restrict b, int x0, int x1) {
+  uint8_t* __restrict own = Red ? r : b;
+  uint8_t* __restrict other = Red ? b : r;
+#pragma GCC ivdep
+  for (int x = x0; x <= x1; ++x) {
+    const uint8_t c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
+    const uint8_t across = floorAverage(w, e);
+    const uint8_t along = floorAverage(n, s);
+    const uint8_t cross = floorAverage4(n, s, w, e);
+    const uint8_t diag = floorAverage4(up[x - 1], up[x + 1], down[x - 1], down[x + 1]);
+    const uint8_t colour = colourMask<GreenEven, uint8_t>(x);
+    g[x] = pick(colour, c, cross);
+    own[x] = pick(colour, across, c);
+    other[x] = pick(colour, along, diag);
+  }
+}
+
 // Rows 4 .. h-5, columns 4 .. w-5; the planar row buffers live at the start of
 // the scratch block, whose green plane the band pass fills afterwards.
 template <typename T, int CH>
@@ -40,8 +73,14 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
   for (int y = kBand; y <= h - kBand - 1; ++y) {
     const T* row = in + static_cast<size_t>(y) * w;
     dispatchRow(rowKind(phase, y), [&](auto greenEven, auto red) {
-      bilinearRow<T, decltype(greenEven)::value, decltype(red)::value>(row - w, row, row + w, r, g, b, x0, x1,
-                                                                       maxValue, shift);
+      constexpr bool kGreenEven = decltype(greenEven)::value, kRed = decltype(red)::value;
+      if constexpr (std::is_same_v<T, uint8_t>) {
+        if (maxValue >= 255) {
+          bilinearRowBytes<kGreenEven, kRed>(row - w, row, row + w, r, g, b, x0, x1);
+          return;
+        }
+      }
+      bilinearRow<T, kGreenEven, kRed>(row - w, row, row + w, r, g, b, x0, x1, maxValue, shift);
     });
     interleave<CH>(r, g, b, out + static_cast<size_t>(y) * w * CH, x0, x1);
   }

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "BayerSites.h"
+#include "PlanarInterleave.h"
 
 #include "HotLoops.h"
 
@@ -54,6 +55,10 @@ LM_INLINE T clampTo(V v, int maxValue) {
 template <int CH>
 LM_INLINE void interleave(const uint8_t* __restrict r, const uint8_t* __restrict g, const uint8_t* __restrict b,
                           uint8_t* __restrict out, int x0, int x1) {
+  if constexpr (CH == 3) {
+    interleaveRgb(r + x0, g + x0, b + x0, out + 3 * x0, x1 - x0 + 1);
+    return;
+  }
   for (int x = x0; x <= x1; ++x) {
     out[CH * x] = r[x];
     out[CH * x + 1] = g[x];

@@ -1,0 +1,72 @@
+#include "PlanarInterleave.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LM_HAVE_SSSE3_PATH 1
+#endif
+
+namespace lmbcfa {
+namespace {
+
+void interleavePlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    out[3 * i] = r[i];
+    out[3 * i + 1] = g[i];
+    out[3 * i + 2] = b[i];
+  }
+}
+
+#ifdef LM_HAVE_SSSE3_PATH
+// Shuffle masks: output byte j of 16-byte chunk k takes pixel (16k + j) / 3 of
+// the channel (16k + j) % 3; -128 leaves the byte zero for the other channels.
+struct Masks {
+  alignas(16) int8_t m[3][3][16];  // [chunk][channel][byte]
+  constexpr Masks() : m{} {
+    for (int k = 0; k < 3; ++k)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 16; ++j) {
+          const int t = 16 * k + j;
+          m[k][c][j] = static_cast<int8_t>(t % 3 == c ? t / 3 : -128);
+        }
+  }
+};
+constexpr Masks kMasks;
+
+__attribute__((target("ssse3"))) void interleaveShuffle(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                                         uint8_t* out, int n) {
+  __m128i mask[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c) mask[k][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c]));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    for (int k = 0; k < 3; ++k) {
+      const __m128i chunk = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vr, mask[k][0]), _mm_shuffle_epi8(vg, mask[k][1])),
+                                         _mm_shuffle_epi8(vb, mask[k][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 16 * k), chunk);
+    }
+  }
+  interleavePlain(r + i, g + i, b + i, out + 3 * i, n - i);
+}
+
+using Interleave = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int);
+Interleave pickInterleave() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") ? interleaveShuffle : interleavePlain;
+}
+#endif
+
+}  // namespace
+
+void interleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int n) {
+#ifdef LM_HAVE_SSSE3_PATH
+  static const Interleave chosen = pickInterleave();
+  chosen(r, g, b, out, n);
+#else
+  interleavePlain(r, g, b, out, n);
+#endif
+}
+
+}  // namespace lmbcfa
