@@ -14,7 +14,7 @@ LM_INLINE void bilinearRow(const T* __restrict up, const T* __restrict row, cons
   // other colour above/below them and diagonal to the own sites.
   uint8_t* __restrict own = Red ? r : b;
   uint8_t* __restrict other = Red ? b : r;
-#pragma GCC ivdep
+LM_IVDEP
   for (int x = x0; x <= x1; ++x) {
     const A c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
     const A across = static_cast<A>((w + e) >> 1);
@@ -47,7 +47,7 @@ LM_INLINE void bilinearRowBytes(const uint8_t* __restrict up, const uint8_t* __r
                                 uint8_t* __restrict b, int x0, int x1) {
   uint8_t* __restrict own = Red ? r : b;
   uint8_t* __restrict other = Red ? b : r;
-#pragma GCC ivdep
+LM_IVDEP
   for (int x = x0; x <= x1; ++x) {
     const uint8_t c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
     const uint8_t across = floorAverage(w, e);

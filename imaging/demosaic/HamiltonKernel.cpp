@@ -37,7 +37,7 @@ LM_INLINE void greenRow(const T* __restrict up2, const T* __restrict up, const T
                         const T* __restrict down, const T* __restrict down2, T* __restrict g, int x0, int x1,
                         int maxValue) {
   using A = Acc<T>;
-#pragma GCC ivdep
+LM_IVDEP
   for (int x = x0; x <= x1; ++x) {
     const A c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
     const A c2 = static_cast<A>(2 * c);
@@ -61,7 +61,7 @@ LM_INLINE void colourRow(const T* __restrict up, const T* __restrict row, const 
   using A = Acc<T>;
   uint8_t* __restrict own = Red ? r : b;
   uint8_t* __restrict other = Red ? b : r;
-#pragma GCC ivdep
+LM_IVDEP
   for (int x = x0; x <= x1; ++x) {
     const A c = row[x], gc = g[x];
     const A c2 = static_cast<A>(2 * c);

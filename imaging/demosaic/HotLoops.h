@@ -9,5 +9,11 @@
 #define LM_HOT_CLONES
 #endif
 #define LM_INLINE inline __attribute__((always_inline))
+// The row loops write only their own buffers, which never alias their inputs.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LM_IVDEP _Pragma("GCC ivdep")
+#else
+#define LM_IVDEP
+#endif
 
 #endif
