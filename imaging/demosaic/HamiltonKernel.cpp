@@ -30,90 +30,176 @@ LM_INLINE A directional(A gradA, A gradB, A alongA, A alongB, A sumBoth) {
   return gradA < gradB ? a : (gradB < gradA ? b : both);
 }
 
-// Green at every column of a row: the sample at green sites, the
-// Hamilton-Adams estimate at red and blue sites.
-template <typename T, bool GreenEven>
-LM_INLINE void greenRow(const T* __restrict up2, const T* __restrict up, const T* __restrict row,
-                        const T* __restrict down, const T* __restrict down2, T* __restrict g, int x0, int x1,
-                        int maxValue) {
+// The interior works on half rows: every input row is split once into its
+// even and odd columns, so each site kind is a contiguous run and each formula
+// is evaluated only where it applies. For a row whose colour (non-green) sites
+// have column parity p, colour site i is column 2i + p and green site j is
+// column 2j + 1 - p.
+
+// Column-index offsets between the two halves of one row: the green half
+// entry left of colour site i is at i + colourLeft, the colour half entry left
+// of green site j at j + greenLeft (right neighbours one further).
+struct HalfOffsets {
+  int colourLeft, greenLeft;
+};
+inline HalfOffsets halfOffsets(int colourParity) {
+  return colourParity == 0 ? HalfOffsets{-1, 0} : HalfOffsets{0, -1};
+}
+
+// First and last half index of the columns of one parity inside [xa, xb].
+inline void halfRange(int parity, int xa, int xb, int& first, int& last) {
+  first = (xa - parity + 1) / 2;
+  last = (xb - parity) / 2;
+}
+
+template <typename T>
+LM_INLINE void splitRow(const T* __restrict row, T* __restrict even, T* __restrict odd, int w) {
+  const int pairs = w / 2;
+  for (int i = 0; i < pairs; ++i) {
+    even[i] = row[2 * i];
+    odd[i] = row[2 * i + 1];
+  }
+  if (w & 1) even[pairs] = row[w - 1];
+}
+
+// Green at the colour sites of a row (i in [first, last]) from the split rows
+// y-2 .. y+2: c* are the colour-parity halves, g0 the green-parity half of row y.
+template <typename T>
+LM_INLINE void greenAtColourSites(const T* __restrict cUp2, const T* __restrict cUp, const T* __restrict c0,
+                                  const T* __restrict cDown, const T* __restrict cDown2, const T* __restrict g0,
+                                  int left, T* __restrict green, int first, int last, int maxValue) {
   using A = Acc<T>;
-LM_IVDEP
-  for (int x = x0; x <= x1; ++x) {
-    const A c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
+  LM_IVDEP
+  for (int i = first; i <= last; ++i) {
+    const A c = c0[i], w = g0[i + left], e = g0[i + left + 1], n = cUp[i], s = cDown[i];
     const A c2 = static_cast<A>(2 * c);
-    const A hLap = static_cast<A>(c2 - row[x - 2] - row[x + 2]);
-    const A vLap = static_cast<A>(c2 - up2[x] - down2[x]);
+    const A hLap = static_cast<A>(c2 - c0[i - 1] - c0[i + 1]);
+    const A vLap = static_cast<A>(c2 - cUp2[i] - cDown2[i]);
     const A hSum = static_cast<A>(w + e), vSum = static_cast<A>(n + s);
     const A dH = static_cast<A>(iabs(hLap) + iabs(static_cast<A>(w - e)));
     const A dV = static_cast<A>(iabs(vLap) + iabs(static_cast<A>(n - s)));
-    const A estimate = directional(dH, dV, static_cast<A>(2 * hSum + hLap), static_cast<A>(2 * vSum + vLap),
-                                   static_cast<A>(2 * (hSum + vSum) + hLap + vLap));
-    g[x] = clampTo<T>(pick(colourMask<GreenEven, A>(x), c, estimate), maxValue);
+    green[i] = clampTo<T>(directional(dH, dV, static_cast<A>(2 * hSum + hLap), static_cast<A>(2 * vSum + vLap),
+                                      static_cast<A>(2 * (hSum + vSum) + hLap + vLap)),
+                          maxValue);
   }
 }
 
-// Output colours of a row from the raw rows and the green plane.
-template <typename T, bool GreenEven, bool Red>
-LM_INLINE void colourRow(const T* __restrict up, const T* __restrict row, const T* __restrict down,
-                         const T* __restrict gUp, const T* __restrict g, const T* __restrict gDown,
-                         uint8_t* __restrict r, uint8_t* __restrict gOut, uint8_t* __restrict b, int x0, int x1,
-                         int maxValue, int shift) {
+// Colour sites: own colour, green, and the other colour from the diagonal
+// neighbours (colour sites of rows y-1, y+1, found in their colour halves dUp, dDown).
+template <typename T>
+LM_INLINE void colourSites(const T* __restrict c0, const T* __restrict green, const T* __restrict dUp,
+                           const T* __restrict dDown, const T* __restrict gUp, const T* __restrict gDown, int left,
+                           uint8_t* __restrict own, uint8_t* __restrict gOut, uint8_t* __restrict other, int first,
+                           int last, int maxValue, int shift) {
   using A = Acc<T>;
-  uint8_t* __restrict own = Red ? r : b;
-  uint8_t* __restrict other = Red ? b : r;
-LM_IVDEP
-  for (int x = x0; x <= x1; ++x) {
-    const A c = row[x], gc = g[x];
-    const A c2 = static_cast<A>(2 * c);
-    // Green sites: the colours beside and above/below, corrected by green.
-    const A beside = static_cast<A>(nonNegative(static_cast<A>(2 * (row[x - 1] + row[x + 1]) + c2 - g[x - 1] - g[x + 1])) >> 2);
-    const A above = static_cast<A>(nonNegative(static_cast<A>(2 * (up[x] + down[x]) + c2 - gUp[x] - gDown[x])) >> 2);
-    // Colour sites: the other colour from the diagonals along the smaller gradient.
+  LM_IVDEP
+  for (int i = first; i <= last; ++i) {
+    const A gc = green[i];
+    const A nw = dUp[i + left], ne = dUp[i + left + 1], sw = dDown[i + left], se = dDown[i + left + 1];
     const A g2 = static_cast<A>(2 * gc);
-    const A lap1 = static_cast<A>(g2 - gUp[x - 1] - gDown[x + 1]);  // NW - SE
-    const A lap2 = static_cast<A>(g2 - gUp[x + 1] - gDown[x - 1]);  // NE - SW
-    const A sum1 = static_cast<A>(up[x - 1] + down[x + 1]);
-    const A sum2 = static_cast<A>(up[x + 1] + down[x - 1]);
-    const A d1 = static_cast<A>(iabs(lap1) + iabs(static_cast<A>(up[x - 1] - down[x + 1])));
-    const A d2 = static_cast<A>(iabs(lap2) + iabs(static_cast<A>(up[x + 1] - down[x - 1])));
-    const A diagonal = directional(d1, d2, static_cast<A>(2 * sum1 + lap1), static_cast<A>(2 * sum2 + lap2),
-                                   static_cast<A>(2 * (sum1 + sum2) + lap1 + lap2));
-    const A colour = colourMask<GreenEven, A>(x);
-    gOut[x] = toByte<T>(pick(colour, c, gc), maxValue, shift);
-    own[x] = toByte<T>(pick(colour, beside, c), maxValue, shift);
-    other[x] = toByte<T>(pick(colour, above, diagonal), maxValue, shift);
+    const A lap1 = static_cast<A>(g2 - gUp[i + left] - gDown[i + left + 1]);  // NW - SE
+    const A lap2 = static_cast<A>(g2 - gUp[i + left + 1] - gDown[i + left]);  // NE - SW
+    const A sum1 = static_cast<A>(nw + se), sum2 = static_cast<A>(ne + sw);
+    const A d1 = static_cast<A>(iabs(lap1) + iabs(static_cast<A>(nw - se)));
+    const A d2 = static_cast<A>(iabs(lap2) + iabs(static_cast<A>(ne - sw)));
+    own[i] = toByte<T>(static_cast<A>(c0[i]), maxValue, shift);
+    gOut[i] = toByte<T>(gc, maxValue, shift);
+    other[i] = toByte<T>(directional(d1, d2, static_cast<A>(2 * sum1 + lap1), static_cast<A>(2 * sum2 + lap2),
+                                     static_cast<A>(2 * (sum1 + sum2) + lap1 + lap2)),
+                         maxValue, shift);
   }
 }
 
-// Green one row and column beyond the kept interior (rows 3 .. h-4), which the
-// colour pass reads; then the colours of rows 4 .. h-5, columns 4 .. w-5. The
-// planar row buffers sit past the green plane, where the red/blue plane would.
+// Green sites: green, the colour beside (from this row's colour half c0 and
+// its green estimates) and the colour above/below (colour halves of rows y-1, y+1).
+template <typename T>
+LM_INLINE void greenSites(const T* __restrict g0, const T* __restrict c0, const T* __restrict green,
+                          const T* __restrict vUp, const T* __restrict vDown, const T* __restrict gUp,
+                          const T* __restrict gDown, int left, uint8_t* __restrict beside, uint8_t* __restrict gOut,
+                          uint8_t* __restrict above, int first, int last, int maxValue, int shift) {
+  using A = Acc<T>;
+  LM_IVDEP
+  for (int j = first; j <= last; ++j) {
+    const A c = g0[j];
+    const A c2 = static_cast<A>(2 * c);
+    const A besideSum = static_cast<A>(2 * (c0[j + left] + c0[j + left + 1]) + c2 - green[j + left] - green[j + left + 1]);
+    const A aboveSum = static_cast<A>(2 * (vUp[j] + vDown[j]) + c2 - gUp[j] - gDown[j]);
+    gOut[j] = toByte<T>(c, maxValue, shift);
+    beside[j] = toByte<T>(static_cast<A>(nonNegative(besideSum) >> 2), maxValue, shift);
+    above[j] = toByte<T>(static_cast<A>(nonNegative(aboveSum) >> 2), maxValue, shift);
+  }
+}
+
+// Even and odd half rows of one channel back into a full row.
+LM_INLINE void mergeHalves(const uint8_t* __restrict even, const uint8_t* __restrict odd, uint8_t* __restrict full,
+                           int pairs) {
+  for (int i = 0; i < pairs; ++i) {
+    full[2 * i] = even[i];
+    full[2 * i + 1] = odd[i];
+  }
+}
+
+inline size_t roundUp64(size_t v) { return (v + 63) & ~size_t{63}; }
+
+// Green one row and column beyond the kept interior (rows 3 .. h-4, columns
+// 3 .. w-4) and colours of rows 4 .. h-5, columns 4 .. w-5, streamed through
+// rings of split rows and green rows that live past the green plane, where the
+// red/blue plane would.
 template <typename T, int CH>
 LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift,
                                 void* scratch) {
-  T* green = static_cast<T*>(scratch);
+  if (w < 2 * kBand + 1 || h < 2 * kBand + 1) return;
+  const size_t half = static_cast<size_t>(w + 1) / 2;
+  const size_t halfBytes = roundUp64(half * sizeof(T));
+  uint8_t* base = static_cast<uint8_t*>(scratch) + ((2 * static_cast<size_t>(w) * h + 127) & ~size_t{127});
+  T* splitRing = reinterpret_cast<T*>(base);                          // 5 rows x (even, odd)
+  T* greenRing = reinterpret_cast<T*>(base + 10 * halfBytes);         // 3 rows
+  uint8_t* halves = base + 13 * halfBytes;                            // [parity][channel]
+  uint8_t* planes = halves + 6 * roundUp64(half);                     // R, G, B full rows
+  const size_t halfPlane = roundUp64(half);
   const size_t stride = static_cast<size_t>(w);
-  const size_t planeBytes = (2 * stride * h + 127) & ~size_t{127};
-  uint8_t* r = static_cast<uint8_t*>(scratch) + planeBytes;
-  uint8_t* g = r + w;
-  uint8_t* b = g + w;
+
+  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 5) * 2 + parity) * (halfBytes / sizeof(T)); };
+  auto green = [&](int y) { return greenRing + static_cast<size_t>(y % 3) * (halfBytes / sizeof(T)); };
+  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * halfPlane; };
+  auto colourParity = [&](int y) { return rowKind(phase, y).greenEven ? 1 : 0; };
+
+  auto splitInput = [&](int y) { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
+  auto greenPass = [&](int y) {
+    const int p = colourParity(y);
+    int first, last;
+    halfRange(p, kBand - 1, w - kBand, first, last);
+    greenAtColourSites(split(y - 2, p), split(y - 1, p), split(y, p), split(y + 1, p), split(y + 2, p),
+                       split(y, 1 - p), halfOffsets(p).colourLeft, green(y), first, last, maxValue);
+  };
+  auto colourPass = [&](int y) {
+    const RowKind kind = rowKind(phase, y);
+    const int p = kind.greenEven ? 1 : 0, q = 1 - p;
+    const int own = kind.red ? 0 : 2, other = 2 - own;
+    const HalfOffsets off = halfOffsets(p);
+    int first, last;
+    halfRange(p, kBand, w - kBand - 1, first, last);
+    colourSites(split(y, p), green(y), split(y - 1, q), split(y + 1, q), green(y - 1), green(y + 1), off.colourLeft,
+                halfOut(p, own), halfOut(p, 1), halfOut(p, other), first, last, maxValue, shift);
+    halfRange(q, kBand, w - kBand - 1, first, last);
+    greenSites(split(y, q), split(y, p), green(y), split(y - 1, q), split(y + 1, q), green(y - 1), green(y + 1),
+               off.greenLeft, halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
+    // Columns kBand .. w - kBand - 1 start on an even column: merge whole pairs, then a lone last one.
+    const int pairs = (w - 2 * kBand) / 2;
+    for (int c = 0; c < 3; ++c) {
+      uint8_t* full = planes + c * halfPlane * 2;
+      mergeHalves(halfOut(0, c) + kBand / 2, halfOut(1, c) + kBand / 2, full + kBand, pairs);
+      if ((w - 2 * kBand) & 1) full[w - kBand - 1] = halfOut(0, c)[(w - kBand - 1) / 2];
+    }
+    interleave<CH>(planes, planes + halfPlane * 2, planes + halfPlane * 4, out + y * stride * CH, kBand,
+                   w - kBand - 1);
+  };
+
+  for (int y = kBand - 3; y <= kBand; ++y) splitInput(y);
   for (int y = kBand - 1; y <= h - kBand; ++y) {
-    const T* row = in + y * stride;
-    dispatchRow(rowKind(phase, y), [&](auto greenEven, auto) {
-      greenRow<T, decltype(greenEven)::value>(row - 2 * stride, row - stride, row, row + stride, row + 2 * stride,
-                                              green + y * stride, kBand - 2, w - kBand, maxValue);
-    });
-  }
-  const int x0 = kBand, x1 = w - kBand - 1;
-  for (int y = kBand; y <= h - kBand - 1; ++y) {
-    const T* row = in + y * stride;
-    const T* gRow = green + y * stride;
-    dispatchRow(rowKind(phase, y), [&](auto greenEven, auto red) {
-      colourRow<T, decltype(greenEven)::value, decltype(red)::value>(row - stride, row, row + stride, gRow - stride,
-                                                                     gRow, gRow + stride, r, g, b, x0, x1,
-                                                                     maxValue, shift);
-    });
-    interleave<CH>(r, g, b, out + y * stride * CH, x0, x1);
+    splitInput(y + 2);
+    greenPass(y);
+    if (y >= kBand + 1) colourPass(y - 1);
   }
 }
 
