@@ -1,32 +1,10 @@
 // Bilinear demosaic: interior by neighbour averages, then the border band.
+#include "HalfRows.h"
 #include "InteriorRows.h"
 #include "LmImaging.h"
 
 namespace lmbcfa {
 namespace {
-
-template <typename T, bool GreenEven, bool Red>
-LM_INLINE void bilinearRow(const T* __restrict up, const T* __restrict row, const T* __restrict down,
-                           uint8_t* __restrict r, uint8_t* __restrict g, uint8_t* __restrict b, int x0, int x1,
-                           int maxValue, int shift) {
-  using A = Acc<T>;
-  // The row's own non-green colour sits left/right of its green sites; the
-  // other colour above/below them and diagonal to the own sites.
-  uint8_t* __restrict own = Red ? r : b;
-  uint8_t* __restrict other = Red ? b : r;
-LM_IVDEP
-  for (int x = x0; x <= x1; ++x) {
-    const A c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
-    const A across = static_cast<A>((w + e) >> 1);
-    const A along = static_cast<A>((n + s) >> 1);
-    const A cross = static_cast<A>((n + s + w + e) >> 2);
-    const A diag = static_cast<A>((up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2);
-    const A colour = colourMask<GreenEven, A>(x);
-    g[x] = toByte<T>(pick(colour, c, cross), maxValue, shift);
-    own[x] = toByte<T>(pick(colour, across, c), maxValue, shift);
-    other[x] = toByte<T>(pick(colour, along, diag), maxValue, shift);
-  }
-}
 
 // 8-bit rows whose maximum is 255 need no clamp, and every average fits a
 // byte: floor((a + b) / 2) = (a & b) + ((a ^ b) >> 1), and a four-sample
@@ -41,64 +19,123 @@ LM_INLINE uint8_t floorAverage4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return static_cast<uint8_t>(floorAverage(ab, cd) + ((ab ^ cd) & carry));
 }
 
-template <bool GreenEven, bool Red>
-LM_INLINE void bilinearRowBytes(const uint8_t* __restrict up, const uint8_t* __restrict row,
-                                const uint8_t* __restrict down, uint8_t* __restrict r, uint8_t* __restrict g,
-                                uint8_t* __restrict b, int x0, int x1) {
-  uint8_t* __restrict own = Red ? r : b;
-  uint8_t* __restrict other = Red ? b : r;
-LM_IVDEP
-  for (int x = x0; x <= x1; ++x) {
-    const uint8_t c = row[x], w = row[x - 1], e = row[x + 1], n = up[x], s = down[x];
-    const uint8_t across = floorAverage(w, e);
-    const uint8_t along = floorAverage(n, s);
-    const uint8_t cross = floorAverage4(n, s, w, e);
-    const uint8_t diag = floorAverage4(up[x - 1], up[x + 1], down[x - 1], down[x + 1]);
-    const uint8_t colour = colourMask<GreenEven, uint8_t>(x);
-    g[x] = pick(colour, c, cross);
-    own[x] = pick(colour, across, c);
-    other[x] = pick(colour, along, diag);
+// Exact floor averages: byte arithmetic for 8-bit input up to 255, else the
+// working integer type with the clamp and the shift to 8 bits.
+template <typename T, bool Bytes>
+LM_INLINE uint8_t average2(T a, T b, int maxValue, int shift) {
+  if constexpr (Bytes) {
+    return floorAverage(a, b);
+  } else {
+    return toByte<T>(static_cast<Acc<T>>((a + b) >> 1), maxValue, shift);
+  }
+}
+template <typename T, bool Bytes>
+LM_INLINE uint8_t average4(T a, T b, T c, T d, int maxValue, int shift) {
+  if constexpr (Bytes) {
+    return floorAverage4(a, b, c, d);
+  } else {
+    return toByte<T>(static_cast<Acc<T>>((a + b + c + d) >> 2), maxValue, shift);
+  }
+}
+template <typename T, bool Bytes>
+LM_INLINE uint8_t sample(T v, int maxValue, int shift) {
+  if constexpr (Bytes) {
+    return v;
+  } else {
+    return toByte<T>(static_cast<Acc<T>>(v), maxValue, shift);
   }
 }
 
-// Rows 4 .. h-5, columns 4 .. w-5; the planar row buffers live at the start of
-// the scratch block, whose green plane the band pass fills afterwards.
-template <typename T, int CH>
+// Colour sites of row y (half indices [first, last]): c0/g0 the colour and
+// green halves of row y, vUp/vDown the same-parity halves of rows y-1, y+1
+// (their green sites), dUp/dDown the other halves (their colour sites).
+template <typename T, bool Bytes>
+LM_INLINE void bilinearColourSites(const T* __restrict c0, const T* __restrict g0, const T* __restrict vUp,
+                                   const T* __restrict vDown, const T* __restrict dUp, const T* __restrict dDown,
+                                   int left, uint8_t* __restrict own, uint8_t* __restrict g,
+                                   uint8_t* __restrict other, int first, int last, int maxValue, int shift) {
+  LM_IVDEP
+  for (int i = first; i <= last; ++i) {
+    own[i] = sample<T, Bytes>(c0[i], maxValue, shift);
+    g[i] = average4<T, Bytes>(vUp[i], vDown[i], g0[i + left], g0[i + left + 1], maxValue, shift);
+    other[i] = average4<T, Bytes>(dUp[i + left], dUp[i + left + 1], dDown[i + left], dDown[i + left + 1], maxValue,
+                                  shift);
+  }
+}
+
+// Green sites of row y: g0/c0 the green and colour halves of row y, vUp/vDown
+// the same-parity halves of rows y-1, y+1 (their colour sites).
+template <typename T, bool Bytes>
+LM_INLINE void bilinearGreenSites(const T* __restrict g0, const T* __restrict c0, const T* __restrict vUp,
+                                  const T* __restrict vDown, int left, uint8_t* __restrict beside,
+                                  uint8_t* __restrict g, uint8_t* __restrict above, int first, int last,
+                                  int maxValue, int shift) {
+  LM_IVDEP
+  for (int j = first; j <= last; ++j) {
+    g[j] = sample<T, Bytes>(g0[j], maxValue, shift);
+    beside[j] = average2<T, Bytes>(c0[j + left], c0[j + left + 1], maxValue, shift);
+    above[j] = average2<T, Bytes>(vUp[j], vDown[j], maxValue, shift);
+  }
+}
+
+// Rows 4 .. h-5, columns 4 .. w-5, through a ring of three split rows. The
+// buffers live at the start of the scratch block, whose green plane the band
+// pass fills afterwards.
+template <typename T, int CH, bool Bytes>
 LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift,
                                 void* scratch) {
-  uint8_t* r = static_cast<uint8_t*>(scratch);
-  uint8_t* g = r + w;
-  uint8_t* b = g + w;
-  const int x0 = kBand, x1 = w - kBand - 1;
+  if (w < 2 * kBand + 1 || h < 2 * kBand + 1) return;
+  const size_t half = static_cast<size_t>(w + 1) / 2;
+  const size_t halfElems = roundUp64(half * sizeof(T)) / sizeof(T);
+  const size_t halfPlane = roundUp64(half);
+  T* splitRing = static_cast<T*>(scratch);                                         // 3 rows x (even, odd)
+  uint8_t* halves = reinterpret_cast<uint8_t*>(splitRing + 6 * halfElems);        // [parity][channel]
+  uint8_t* planes = halves + 6 * halfPlane;                                        // R, G, B full rows
+  const size_t stride = static_cast<size_t>(w);
+  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 3) * 2 + parity) * halfElems; };
+  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * halfPlane; };
+  auto splitInput = [&](int y) { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
+
+  splitInput(kBand - 1);
+  splitInput(kBand);
   for (int y = kBand; y <= h - kBand - 1; ++y) {
-    const T* row = in + static_cast<size_t>(y) * w;
-    dispatchRow(rowKind(phase, y), [&](auto greenEven, auto red) {
-      constexpr bool kGreenEven = decltype(greenEven)::value, kRed = decltype(red)::value;
-      if constexpr (std::is_same_v<T, uint8_t>) {
-        if (maxValue >= 255) {
-          bilinearRowBytes<kGreenEven, kRed>(row - w, row, row + w, r, g, b, x0, x1);
-          return;
-        }
-      }
-      bilinearRow<T, kGreenEven, kRed>(row - w, row, row + w, r, g, b, x0, x1, maxValue, shift);
-    });
-    interleave<CH>(r, g, b, out + static_cast<size_t>(y) * w * CH, x0, x1);
+    splitInput(y + 1);
+    const RowKind kind = rowKind(phase, y);
+    const int p = kind.greenEven ? 1 : 0, q = 1 - p;
+    const int own = kind.red ? 0 : 2, other = 2 - own;
+    const HalfOffsets off = halfOffsets(p);
+    int first, last;
+    halfRange(p, kBand, w - kBand - 1, first, last);
+    bilinearColourSites<T, Bytes>(split(y, p), split(y, q), split(y - 1, p), split(y + 1, p), split(y - 1, q),
+                                  split(y + 1, q), off.colourLeft, halfOut(p, own), halfOut(p, 1),
+                                  halfOut(p, other), first, last, maxValue, shift);
+    halfRange(q, kBand, w - kBand - 1, first, last);
+    bilinearGreenSites<T, Bytes>(split(y, q), split(y, p), split(y - 1, q), split(y + 1, q), off.greenLeft,
+                                 halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
+    for (int c = 0; c < 3; ++c) mergeInterior(halfOut(0, c), halfOut(1, c), planes + c * halfPlane * 2, w, kBand);
+    interleave<CH>(planes, planes + halfPlane * 2, planes + halfPlane * 4, out + y * stride * CH, kBand,
+                   w - kBand - 1);
   }
+}
+
+template <int CH>
+LM_INLINE void bilinearInterior8(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
+  if (m >= 255) bilinearInterior<uint8_t, CH, true>(in, w, h, p, out, m, 0, s);
+  else bilinearInterior<uint8_t, CH, false>(in, w, h, p, out, m, 0, s);
 }
 
 LM_HOT_CLONES void interior8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
-  bilinearInterior<uint8_t, 3>(in, w, h, p, out, m, 0, s);
+  bilinearInterior8<3>(in, w, h, p, out, m, s);
 }
 LM_HOT_CLONES void interior8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
-  bilinearInterior<uint8_t, 4>(in, w, h, p, out, m, 0, s);
+  bilinearInterior8<4>(in, w, h, p, out, m, s);
 }
 LM_HOT_CLONES void interior16rgb(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
-  bilinearInterior<uint16_t, 3>(in, w, h, p, out, m, sh, s);
+  bilinearInterior<uint16_t, 3, false>(in, w, h, p, out, m, sh, s);
 }
 LM_HOT_CLONES void interior16rgba(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
-  bilinearInterior<uint16_t, 4>(in, w, h, p, out, m, sh, s);
+  bilinearInterior<uint16_t, 4, false>(in, w, h, p, out, m, sh, s);
 }
-
 bool usable(const void* in, int w, int h, const void* out, const void* scratch) {
   return in && out && scratch && w >= 2 && h >= 2;
 }

@@ -6,6 +6,7 @@
 // composing from separate red/blue planes.
 #include <cstdlib>
 
+#include "HalfRows.h"
 #include "InteriorRows.h"
 #include "LmImaging.h"
 
@@ -28,38 +29,6 @@ LM_INLINE A directional(A gradA, A gradB, A alongA, A alongB, A sumBoth) {
   const A b = static_cast<A>(nonNegative(alongB) >> 2);
   const A both = static_cast<A>(nonNegative(sumBoth) >> 3);
   return gradA < gradB ? a : (gradB < gradA ? b : both);
-}
-
-// The interior works on half rows: every input row is split once into its
-// even and odd columns, so each site kind is a contiguous run and each formula
-// is evaluated only where it applies. For a row whose colour (non-green) sites
-// have column parity p, colour site i is column 2i + p and green site j is
-// column 2j + 1 - p.
-
-// Column-index offsets between the two halves of one row: the green half
-// entry left of colour site i is at i + colourLeft, the colour half entry left
-// of green site j at j + greenLeft (right neighbours one further).
-struct HalfOffsets {
-  int colourLeft, greenLeft;
-};
-inline HalfOffsets halfOffsets(int colourParity) {
-  return colourParity == 0 ? HalfOffsets{-1, 0} : HalfOffsets{0, -1};
-}
-
-// First and last half index of the columns of one parity inside [xa, xb].
-inline void halfRange(int parity, int xa, int xb, int& first, int& last) {
-  first = (xa - parity + 1) / 2;
-  last = (xb - parity) / 2;
-}
-
-template <typename T>
-LM_INLINE void splitRow(const T* __restrict row, T* __restrict even, T* __restrict odd, int w) {
-  const int pairs = w / 2;
-  for (int i = 0; i < pairs; ++i) {
-    even[i] = row[2 * i];
-    odd[i] = row[2 * i + 1];
-  }
-  if (w & 1) even[pairs] = row[w - 1];
 }
 
 // Green at the colour sites of a row (i in [first, last]) from the split rows
@@ -130,17 +99,6 @@ LM_INLINE void greenSites(const T* __restrict g0, const T* __restrict c0, const 
   }
 }
 
-// Even and odd half rows of one channel back into a full row.
-LM_INLINE void mergeHalves(const uint8_t* __restrict even, const uint8_t* __restrict odd, uint8_t* __restrict full,
-                           int pairs) {
-  for (int i = 0; i < pairs; ++i) {
-    full[2 * i] = even[i];
-    full[2 * i + 1] = odd[i];
-  }
-}
-
-inline size_t roundUp64(size_t v) { return (v + 63) & ~size_t{63}; }
-
 // Green one row and column beyond the kept interior (rows 3 .. h-4, columns
 // 3 .. w-4) and colours of rows 4 .. h-5, columns 4 .. w-5, streamed through
 // rings of split rows and green rows that live past the green plane, where the
@@ -184,13 +142,7 @@ LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* o
     halfRange(q, kBand, w - kBand - 1, first, last);
     greenSites(split(y, q), split(y, p), green(y), split(y - 1, q), split(y + 1, q), green(y - 1), green(y + 1),
                off.greenLeft, halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
-    // Columns kBand .. w - kBand - 1 start on an even column: merge whole pairs, then a lone last one.
-    const int pairs = (w - 2 * kBand) / 2;
-    for (int c = 0; c < 3; ++c) {
-      uint8_t* full = planes + c * halfPlane * 2;
-      mergeHalves(halfOut(0, c) + kBand / 2, halfOut(1, c) + kBand / 2, full + kBand, pairs);
-      if ((w - 2 * kBand) & 1) full[w - kBand - 1] = halfOut(0, c)[(w - kBand - 1) / 2];
-    }
+    for (int c = 0; c < 3; ++c) mergeInterior(halfOut(0, c), halfOut(1, c), planes + c * halfPlane * 2, w, kBand);
     interleave<CH>(planes, planes + halfPlane * 2, planes + halfPlane * 4, out + y * stride * CH, kBand,
                    w - kBand - 1);
   };

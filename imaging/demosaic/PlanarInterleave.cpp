@@ -51,9 +51,36 @@ __attribute__((target("ssse3"))) void interleaveShuffle(const uint8_t* r, const 
   interleavePlain(r + i, g + i, b + i, out + 3 * i, n - i);
 }
 
+// The same shuffles on both 128-bit lanes (pixels 0-15 and 16-31), then the
+// lanes regrouped into the three consecutive 32-byte outputs.
+__attribute__((target("avx2"))) void interleaveShuffleWide(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                                            uint8_t* out, int n) {
+  __m256i mask[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      mask[k][c] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c])));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i vr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
+    const __m256i vg = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    __m256i chunk[3];
+    for (int k = 0; k < 3; ++k)
+      chunk[k] = _mm256_or_si256(
+          _mm256_or_si256(_mm256_shuffle_epi8(vr, mask[k][0]), _mm256_shuffle_epi8(vg, mask[k][1])),
+          _mm256_shuffle_epi8(vb, mask[k][2]));
+    uint8_t* o = out + 3 * i;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+  }
+  interleaveShuffle(r + i, g + i, b + i, out + 3 * i, n - i);
+}
+
 using Interleave = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int);
 Interleave pickInterleave() {
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return interleaveShuffleWide;
   return __builtin_cpu_supports("ssse3") ? interleaveShuffle : interleavePlain;
 }
 #endif

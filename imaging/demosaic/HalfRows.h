@@ -1,0 +1,62 @@
+// Half rows: an input row split once into its even and odd columns, so that
+// each Bayer site kind is a contiguous run and each formula is evaluated only
+// where it applies. For a row whose colour (non-green) sites have column parity
+// p, colour site i is column 2i + p and green site j is column 2j + 1 - p.
+#ifndef LM_HALF_ROWS_H
+#define LM_HALF_ROWS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "HotLoops.h"
+
+namespace lmbcfa {
+
+// Column-index offsets between the two halves of one row: the green half
+// entry left of colour site i is at i + colourLeft, the colour half entry left
+// of green site j at j + greenLeft (right neighbours one further).
+struct HalfOffsets {
+  int colourLeft, greenLeft;
+};
+inline HalfOffsets halfOffsets(int colourParity) {
+  return colourParity == 0 ? HalfOffsets{-1, 0} : HalfOffsets{0, -1};
+}
+
+// First and last half index of the columns of one parity inside [xa, xb].
+inline void halfRange(int parity, int xa, int xb, int& first, int& last) {
+  first = (xa - parity + 1) / 2;
+  last = (xb - parity) / 2;
+}
+
+template <typename T>
+LM_INLINE void splitRow(const T* __restrict row, T* __restrict even, T* __restrict odd, int w) {
+  const int pairs = w / 2;
+  for (int i = 0; i < pairs; ++i) {
+    even[i] = row[2 * i];
+    odd[i] = row[2 * i + 1];
+  }
+  if (w & 1) even[pairs] = row[w - 1];
+}
+
+// Even and odd half rows of one channel back into a full row.
+LM_INLINE void mergeHalves(const uint8_t* __restrict even, const uint8_t* __restrict odd, uint8_t* __restrict full,
+                           int pairs) {
+  for (int i = 0; i < pairs; ++i) {
+    full[2 * i] = even[i];
+    full[2 * i + 1] = odd[i];
+  }
+}
+
+// One channel of interior columns kBand .. w - kBand - 1 (kBand even) from its
+// even and odd half rows; a lone last column comes from the even half.
+LM_INLINE void mergeInterior(const uint8_t* even, const uint8_t* odd, uint8_t* full, int w, int band) {
+  const int span = w - 2 * band;
+  mergeHalves(even + band / 2, odd + band / 2, full + band, span / 2);
+  if (span & 1) full[w - band - 1] = even[(w - band - 1) / 2];
+}
+
+inline size_t roundUp64(size_t v) { return (v + 63) & ~size_t{63}; }
+
+}  // namespace lmbcfa
+
+#endif
