@@ -6,10 +6,29 @@
 namespace lmbcfa {
 namespace {
 
+// Fills rows y0, y0 + 1 (only those in [rowFrom, rowTo]) and columns x0, x0 + 1
+// from the block at (y0, x0).
 template <typename T, int CH>
-void bounds(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift, T* green, int band) {
-  if (!in || !out || w < 2 || h < 2 || band <= 0) return;
-  band += band & 1;
+inline void fillBlock(const T* in, int w, int phase, int y0, int x0, uint8_t* out, int maxValue, int shift, T* green) {
+  const BlockColours c = blockColours(in, w, phase, y0, x0, maxValue);
+  const uint8_t r = static_cast<uint8_t>(c.red >> shift), b = static_cast<uint8_t>(c.blue >> shift);
+  const int greens[2] = {c.greenTop, c.greenBottom};
+  for (int dy = 0; dy < 2; ++dy) {
+    const size_t at = static_cast<size_t>(y0 + dy) * w + x0;
+    uint8_t* px = out + at * CH;
+    for (int dx = 0; dx < 2; ++dx, px += CH) {
+      px[0] = r;
+      px[1] = static_cast<uint8_t>(greens[dy] >> shift);
+      px[2] = b;
+      if (CH == 4) px[3] = 0;
+    }
+    if (green) green[at] = green[at + 1] = static_cast<T>(greens[dy]);
+  }
+}
+
+// Pixel by pixel, for any size: each pixel takes the block its band pairs it into.
+template <typename T, int CH>
+void boundsAnySize(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift, T* green, int band) {
   const int bottomStart = std::max(h - band, 0);
   const int rightStart = std::max(w - band, 0);
   auto fillRow = [&](int y, int start) {
@@ -26,6 +45,33 @@ void bounds(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, in
     for (int x = std::max(rightStart, band); x < w; ++x)
       writeFromBlock<T, CH>(in, w, phase, y0, blockStart(x, rightStart, w), y, x, out, maxValue, shift, green);
   }
+}
+
+template <typename T, int CH>
+void bounds(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift, T* green, int band) {
+  if (!in || !out || w < 2 || h < 2 || band <= 0) return;
+  band += band & 1;
+  if (w < 2 * band || h < 2 * band) {
+    boundsAnySize<T, CH>(in, w, h, phase, out, maxValue, shift, green, band);
+    return;
+  }
+  // Whole blocks; a last odd row or column then repeats its neighbour block.
+  const int evenW = w & ~1, evenH = h & ~1;
+  for (int start : {0, h - band})
+    for (int y0 = start; y0 < start + band; y0 += 2)
+      for (int x0 = 0; x0 < evenW; x0 += 2) fillBlock<T, CH>(in, w, phase, y0, x0, out, maxValue, shift, green);
+  if (w & 1)
+    for (int start : {0, h - band})
+      for (int y = start; y < start + band; ++y)
+        writeFromBlock<T, CH>(in, w, phase, blockStart(y, start, h), w - 2, y, w - 1, out, maxValue, shift, green);
+  for (int y0 = 0; y0 < evenH; y0 += 2)
+    for (int start : {0, w - band})
+      for (int x0 = start; x0 < start + band; x0 += 2)
+        fillBlock<T, CH>(in, w, phase, y0, x0, out, maxValue, shift, green);
+  if (h & 1)
+    for (int start : {0, w - band})
+      for (int x = start; x < start + band; ++x)
+        writeFromBlock<T, CH>(in, w, phase, h - 2, blockStart(x, start, w), h - 1, x, out, maxValue, shift, green);
 }
 
 }  // namespace
