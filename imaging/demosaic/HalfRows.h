@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "HotLoops.h"
+#include "PlanarInterleave.h"
 
 namespace lmbcfa {
 
@@ -56,6 +57,31 @@ LM_INLINE void mergeInterior(const uint8_t* even, const uint8_t* odd, uint8_t* f
 }
 
 inline size_t roundUp64(size_t v) { return (v + 63) & ~size_t{63}; }
+
+// Writes interior columns band .. w - band - 1 (band even) of one output row
+// from the six half rows halves[parity * 3 + channel]; planes is room for three
+// full rows when the pixels are four bytes wide.
+template <int CH>
+LM_INLINE void emitInterior(uint8_t* const halves[6], uint8_t* const planes[3], uint8_t* outRow, int w, int band) {
+  const int span = w - 2 * band;
+  if constexpr (CH == 3) {
+    const uint8_t* const even[3] = {halves[0] + band / 2, halves[1] + band / 2, halves[2] + band / 2};
+    const uint8_t* const odd[3] = {halves[3] + band / 2, halves[4] + band / 2, halves[5] + band / 2};
+    interleaveHalvesRgb(even, odd, outRow + 3 * band, span / 2);
+    if (span & 1) {
+      const int x = w - band - 1;
+      for (int c = 0; c < 3; ++c) outRow[3 * x + c] = halves[c][x / 2];
+    }
+  } else {
+    for (int c = 0; c < 3; ++c) mergeInterior(halves[c], halves[3 + c], planes[c], w, band);
+    for (int x = band; x <= w - band - 1; ++x) {
+      outRow[4 * x] = planes[0][x];
+      outRow[4 * x + 1] = planes[1][x];
+      outRow[4 * x + 2] = planes[2][x];
+      outRow[4 * x + 3] = 0;
+    }
+  }
+}
 
 }  // namespace lmbcfa
 

@@ -142,9 +142,10 @@ LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* o
     halfRange(q, kBand, w - kBand - 1, first, last);
     greenSites(split(y, q), split(y, p), green(y), split(y - 1, q), split(y + 1, q), green(y - 1), green(y + 1),
                off.greenLeft, halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
-    for (int c = 0; c < 3; ++c) mergeInterior(halfOut(0, c), halfOut(1, c), planes + c * halfPlane * 2, w, kBand);
-    interleave<CH>(planes, planes + halfPlane * 2, planes + halfPlane * 4, out + y * stride * CH, kBand,
-                   w - kBand - 1);
+    uint8_t* const halfRows[6] = {halfOut(0, 0), halfOut(0, 1), halfOut(0, 2),
+                                  halfOut(1, 0), halfOut(1, 1), halfOut(1, 2)};
+    uint8_t* const fullRows[3] = {planes, planes + halfPlane * 2, planes + halfPlane * 4};
+    emitInterior<CH>(halfRows, fullRows, out + y * stride * CH, w, kBand);
   };
 
   for (int y = kBand - 3; y <= kBand; ++y) splitInput(y);

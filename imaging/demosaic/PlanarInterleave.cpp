@@ -16,6 +16,14 @@ void interleavePlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8
   }
 }
 
+void interleaveHalvesPlain(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+  for (int i = 0; i < pairs; ++i)
+    for (int c = 0; c < 3; ++c) {
+      out[6 * i + c] = even[c][i];
+      out[6 * i + 3 + c] = odd[c][i];
+    }
+}
+
 #ifdef LM_HAVE_SSSE3_PATH
 // Shuffle masks: output byte j of 16-byte chunk k takes pixel (16k + j) / 3 of
 // the channel (16k + j) % 3; -128 leaves the byte zero for the other channels.
@@ -77,6 +85,43 @@ __attribute__((target("avx2"))) void interleaveShuffleWide(const uint8_t* r, con
   interleaveShuffle(r + i, g + i, b + i, out + 3 * i, n - i);
 }
 
+// Sixteen pairs per round: even and odd bytes of each channel zipped into 32
+// pixels (lane 0 pixels 0-15, lane 1 pixels 16-31), then the shuffles above.
+__attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const even[3], const uint8_t* const odd[3],
+                                                           uint8_t* out, int pairs) {
+  __m256i mask[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      mask[k][c] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c])));
+  int i = 0;
+  for (; i + 16 <= pairs; i += 16) {
+    __m256i v[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even[c] + i));
+      const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd[c] + i));
+      v[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(e, o)), _mm_unpackhi_epi8(e, o), 1);
+    }
+    __m256i chunk[3];
+    for (int k = 0; k < 3; ++k)
+      chunk[k] = _mm256_or_si256(
+          _mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[k][0]), _mm256_shuffle_epi8(v[1], mask[k][1])),
+          _mm256_shuffle_epi8(v[2], mask[k][2]));
+    uint8_t* o = out + 6 * i;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+  }
+  const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
+  const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};
+  interleaveHalvesPlain(restEven, restOdd, out + 6 * i, pairs - i);
+}
+
+using InterleaveHalves = void (*)(const uint8_t* const[3], const uint8_t* const[3], uint8_t*, int);
+InterleaveHalves pickInterleaveHalves() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? interleaveHalvesWide : interleaveHalvesPlain;
+}
+
 using Interleave = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int);
 Interleave pickInterleave() {
   __builtin_cpu_init();
@@ -86,6 +131,15 @@ Interleave pickInterleave() {
 #endif
 
 }  // namespace
+
+void interleaveHalvesRgb(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+#ifdef LM_HAVE_SSSE3_PATH
+  static const InterleaveHalves chosen = pickInterleaveHalves();
+  chosen(even, odd, out, pairs);
+#else
+  interleaveHalvesPlain(even, odd, out, pairs);
+#endif
+}
 
 void interleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int n) {
 #ifdef LM_HAVE_SSSE3_PATH
