@@ -117,7 +117,7 @@ int main() {
   const double cvtRg12Rgb = bestMs([&] { convert(h, LM_PIXEL_BAYRG12, rg12bytes, LM_PIXEL_RGB24, rgba); });
   const double cvtRg8Rgb = bestMs([&] { convert(h, LM_PIXEL_BAYRG8, rg8, LM_PIXEL_RGB24, rgba); });
   report("LM_MP RG12 -> RGBA32 (Hamilton-Adams)", cvtRg12Rgba);
-  report("LM_MP RG12 -> RGB24 (Hamilton-Adams + swscale)", cvtRg12Rgb);
+  report("LM_MP RG12 -> RGB24 (Hamilton-Adams)", cvtRg12Rgb);
   report("LM_MP RG8 -> RGB24 (swscale Bayer)", cvtRg8Rgb);
 
   // Unpacking and reductions: memory-bound passes.

@@ -146,12 +146,22 @@ uint32_t ColorCvtModule::ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_* p) {
     }
     if (d == LM_PIXEL_RGBA32) {
       if (4 * n > p->nDstBufferSize) return tooSmall(&p->nDstLen, 4 * n);
-      const uint32_t rc = Demosaic(rec, p->pDstBuffer);
+      const uint32_t rc = Demosaic(rec, p->pDstBuffer, false);
       if (rc == LM_MP_OK) p->nDstLen = static_cast<uint32_t>(4 * n);
       return rc;
     }
+    // The scaler's RGBA to RGB 24 / BGR 24 only drops the alpha byte (and
+    // exchanges red and blue): demosaicing straight to RGB gives the same bytes
+    // in one pass.
+    if (d == LM_PIXEL_RGB24 || d == LM_PIXEL_BGR24) {
+      if (3 * n > p->nDstBufferSize) return tooSmall(&p->nDstLen, 3 * n);
+      if (uint32_t rc = Demosaic(rec, p->pDstBuffer, true)) return rc;
+      if (d == LM_PIXEL_BGR24) swapRedBlue24(p->pDstBuffer, n);
+      p->nDstLen = static_cast<uint32_t>(3 * n);
+      return LM_MP_OK;
+    }
     if (!m_bufB.Ensure(4 * n)) return LM_MP_E_RESOURCE;
-    if (uint32_t rc = Demosaic(rec, m_bufB.Data())) return rc;
+    if (uint32_t rc = Demosaic(rec, m_bufB.Data(), false)) return rc;
     rec.pSrcData = m_bufB.Data();
     rec.enSrcPixelType = LM_PIXEL_RGBA32;
     return Scale(rec, &p->nDstLen, false);
@@ -176,8 +186,8 @@ uint32_t ColorCvtModule::ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_* p) {
   return Scale(rec, &p->nDstLen, true);
 }
 
-uint32_t ColorCvtModule::Demosaic(const _LM_PIXEL_CONVERT_PARAM_& rec, uint8_t* dst) {
-  return m_demosaic.ToRgba(rec.enSrcPixelType, rec.nWidth, rec.nHeight, rec.pSrcData, dst);
+uint32_t ColorCvtModule::Demosaic(const _LM_PIXEL_CONVERT_PARAM_& rec, uint8_t* dst, bool rgb) {
+  return m_demosaic.Process(rec.enSrcPixelType, rec.nWidth, rec.nHeight, rec.pSrcData, dst, rgb);
 }
 
 uint32_t ColorCvtModule::Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* dstLen, bool callerSource) {

@@ -52,7 +52,7 @@ class ColorCvtModule {
 
  private:
   uint32_t Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* dstLen, bool callerSource);
-  uint32_t Demosaic(const _LM_PIXEL_CONVERT_PARAM_& rec, uint8_t* dst);
+  uint32_t Demosaic(const _LM_PIXEL_CONVERT_PARAM_& rec, uint8_t* dst, bool rgb);
 
   SwsContext* m_scaler = nullptr;
   uint16_t m_scalerWidth = 0, m_scalerHeight = 0;

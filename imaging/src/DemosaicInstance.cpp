@@ -37,26 +37,28 @@ uint32_t DemosaicInstance::Fit(int w, int h) {
   return LM_MP_OK;
 }
 
-uint32_t DemosaicInstance::Configure(uint32_t srcType, uint16_t w, uint16_t h) {
-  if (m_configured && m_type == srcType && m_width == w && m_height == h) return LM_MP_OK;
+uint32_t DemosaicInstance::Configure(uint32_t srcType, uint16_t w, uint16_t h, bool rgb) {
+  if (m_configured && m_type == srcType && m_width == w && m_height == h && m_rgb == rgb) return LM_MP_OK;
   m_configured = false;
   const int phase = bayerPhase(srcType);
   if (phase < 0) return LM_MP_E_PARAM;
   LMBCFA_PARAM params[3] = {{LMBCFA_PARAM_PHASE, static_cast<uint32_t>(phase)},
                             {LMBCFA_PARAM_METHOD, LMBCFA_METHOD_HAMILTON},
-                            {LMBCFA_PARAM_FORMAT, demosaicFormat(srcType)}};
+                            {LMBCFA_PARAM_FORMAT, demosaicFormat(srcType) - (rgb ? 3u : 0u)}};
   for (auto& p : params)
     if (LMBCFA_SetConfig(m_handle, LMBCFA_CMD_PARAM, &p, sizeof p) != 0) return LM_MP_E_PARAM;
   m_configured = true;
   m_type = srcType;
   m_width = w;
   m_height = h;
+  m_rgb = rgb;
   return LM_MP_OK;
 }
 
-uint32_t DemosaicInstance::ToRgba(uint32_t srcType, uint16_t w, uint16_t h, const uint8_t* src, uint8_t* dst) {
+uint32_t DemosaicInstance::Process(uint32_t srcType, uint16_t w, uint16_t h, const uint8_t* src, uint8_t* dst,
+                                   bool rgb) {
   if (uint32_t rc = Fit(w, h)) return rc;
-  if (uint32_t rc = Configure(srcType, w, h)) return rc;
+  if (uint32_t rc = Configure(srcType, w, h, rgb)) return rc;
   LMBCFA_IMAGE in{};
   in.format = demosaicDescriptorFormat(srcType);
   in.width = w;
@@ -66,7 +68,7 @@ uint32_t DemosaicInstance::ToRgba(uint32_t srcType, uint16_t w, uint16_t h, cons
   LMBCFA_IMAGE out{};
   out.width = w;
   out.height = h;
-  out.stride[0] = 4 * w;
+  out.stride[0] = (rgb ? 3 : 4) * w;
   out.plane[0] = dst;
   LMBCFA_IMAGE* inList = &in;
   LMBCFA_IMAGE* outList = &out;

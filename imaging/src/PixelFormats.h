@@ -30,7 +30,8 @@ bool isBayerPacked(uint32_t type);
 bool isBayer12Unpacked(uint32_t type);
 uint32_t bayer12Unpacked(int phase);  // the 12-bit unpacked type of a pattern
 
-// Demosaic input format code (12-bit to RGBA = 3, 10-bit to RGBA = 4, 8-bit to RGBA = 5)
+// Demosaic input format code (12-bit to RGBA = 3, 10-bit to RGBA = 4, 8-bit to RGBA = 5;
+// the RGB forms are 3 lower)
 // and image-descriptor format (300..307, 1 otherwise).
 uint32_t demosaicFormat(uint32_t type);
 int32_t demosaicDescriptorFormat(uint32_t type);
