@@ -26,7 +26,9 @@ inline void fillBlock(const T* in, int w, int phase, int y0, int x0, uint8_t* ou
   }
 }
 
-// Pixel by pixel, for any size: each pixel takes the block its band pairs it into.
+// Pixel by pixel, for any size: each pixel takes the block its band pairs it
+// into. Later passes win where bands overlap (bottom over top, right over left),
+// and a band wider than the frame starts at its edge.
 template <typename T, int CH>
 void boundsAnySize(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift, T* green, int band) {
   const int bottomStart = std::max(h - band, 0);
@@ -37,12 +39,12 @@ void boundsAnySize(const T* in, int w, int h, int phase, uint8_t* out, int maxVa
       writeFromBlock<T, CH>(in, w, phase, y0, blockStart(x, 0, w), y, x, out, maxValue, shift, green);
   };
   for (int y = 0; y < std::min(band, h); ++y) fillRow(y, 0);
-  for (int y = std::max(bottomStart, band); y < h; ++y) fillRow(y, bottomStart);
+  for (int y = bottomStart; y < h; ++y) fillRow(y, bottomStart);
   for (int y = 0; y < h; ++y) {
     const int y0 = blockStart(y, 0, h);
     for (int x = 0; x < std::min(band, w); ++x)
       writeFromBlock<T, CH>(in, w, phase, y0, blockStart(x, 0, w), y, x, out, maxValue, shift, green);
-    for (int x = std::max(rightStart, band); x < w; ++x)
+    for (int x = rightStart; x < w; ++x)
       writeFromBlock<T, CH>(in, w, phase, y0, blockStart(x, rightStart, w), y, x, out, maxValue, shift, green);
   }
 }

@@ -103,6 +103,18 @@ TEST(ImagingDemosaicKernels, EveryKernelMatchesTheReferenceOnRandomFrames) {
           }
 }
 
+TEST(ImagingDemosaicKernels, SmallFramesStayInsideAndMatchTheReference) {
+  // Direct kernel calls may pass frames smaller than two bands; every pixel is still written from inside the frame.
+  unsigned seed = 500;
+  for (Method method : {kNearest, kBilinear, kHamilton})
+    for (int w = 2; w <= 12; ++w)
+      for (int h = 2; h <= 12; h += 3) {
+        const Frame f = randomFrame(w, h, 12, seed++);
+        EXPECT_EQ(firstDifference(runKernel(method, 12, 4, f, 1), reference(method, 12, 4, f, 1), w, 4), "")
+            << kMethodNames[method] << " " << w << "x" << h;
+      }
+}
+
 TEST(ImagingDemosaicKernels, SmoothFramesMatchTheReferenceAtEveryGradientTie) {
   // Ramps and edges make the gradient comparisons tie and flip, which random data rarely does.
   const std::function<int(int, int)> patterns[] = {

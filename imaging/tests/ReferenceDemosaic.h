@@ -67,14 +67,16 @@ inline Rgb nearest(const Bayer& in, int phase, int m, int shift, int ch) {
 
 inline void band(const Bayer& in, int phase, int m, int shift, Rgb& out, int k = 4) {
   const int w = in.w, h = in.h;
+  // Bands wider than the frame start at its edge.
+  const int bottomStart = std::max(h - k, 0), rightStart = std::max(w - k, 0);
   for (int y = 0; y < h; ++y) {
     const bool top = y < k, bottom = y >= h - k;
     for (int x = 0; x < w; ++x) {
       const bool left = x < k, right = x >= w - k;
-      if (left || right) {  // the column pass comes last and wins
-        fillFromBlock(in, phase, m, shift, origin(y, 0, h), origin(x, right ? w - k : 0, w), y, x, out);
-      } else if (top || bottom) {
-        fillFromBlock(in, phase, m, shift, origin(y, bottom ? h - k : 0, h), origin(x, 0, w), y, x, out);
+      if (left || right) {  // the column pass comes last and wins, its right blocks after its left ones
+        fillFromBlock(in, phase, m, shift, origin(y, 0, h), origin(x, right ? rightStart : 0, w), y, x, out);
+      } else if (top || bottom) {  // bottom rows after top rows
+        fillFromBlock(in, phase, m, shift, origin(y, bottom ? bottomStart : 0, h), origin(x, 0, w), y, x, out);
       }
     }
   }
