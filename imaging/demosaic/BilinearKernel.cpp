@@ -86,14 +86,13 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
                                 void* scratch) {
   if (w < 2 * kBand + 1 || h < 2 * kBand + 1) return;
   const size_t half = static_cast<size_t>(w + 1) / 2;
-  const size_t halfElems = roundUp64(half * sizeof(T)) / sizeof(T);
-  const size_t halfPlane = roundUp64(half);
-  T* splitRing = static_cast<T*>(scratch);                                         // 3 rows x (even, odd)
-  uint8_t* halves = reinterpret_cast<uint8_t*>(splitRing + 6 * halfElems);        // [parity][channel]
-  uint8_t* planes = halves + 6 * halfPlane;                                        // R, G, B full rows
+  // At most 12 (w + 1) bytes, within the 2 w h the bilinear scratch holds.
+  T* splitRing = static_cast<T*>(scratch);                                    // 3 rows x (even, odd)
+  uint8_t* halves = reinterpret_cast<uint8_t*>(splitRing + 6 * half);        // [parity][channel]
+  uint8_t* planes = halves + 6 * half;                                        // R, G, B full rows (RGBA output)
   const size_t stride = static_cast<size_t>(w);
-  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 3) * 2 + parity) * halfElems; };
-  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * halfPlane; };
+  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 3) * 2 + parity) * half; };
+  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * half; };
   auto splitInput = [&](int y) { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
 
   splitInput(kBand - 1);
@@ -114,7 +113,7 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
                                  halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
     uint8_t* const halfRows[6] = {halfOut(0, 0), halfOut(0, 1), halfOut(0, 2),
                                   halfOut(1, 0), halfOut(1, 1), halfOut(1, 2)};
-    uint8_t* const fullRows[3] = {planes, planes + halfPlane * 2, planes + halfPlane * 4};
+    uint8_t* const fullRows[3] = {planes, planes + half * 2, planes + half * 4};
     emitInterior<CH>(halfRows, fullRows, out + y * stride * CH, w, kBand);
   }
 }

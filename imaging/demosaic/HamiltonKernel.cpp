@@ -101,25 +101,23 @@ LM_INLINE void greenSites(const T* __restrict g0, const T* __restrict c0, const 
 
 // Green one row and column beyond the kept interior (rows 3 .. h-4, columns
 // 3 .. w-4) and colours of rows 4 .. h-5, columns 4 .. w-5, streamed through
-// rings of split rows and green rows that live past the green plane, where the
-// red/blue plane would.
+// rings of split rows and green rows in the scratch block.
 template <typename T, int CH>
 LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, int shift,
                                 void* scratch) {
   if (w < 2 * kBand + 1 || h < 2 * kBand + 1) return;
   const size_t half = static_cast<size_t>(w + 1) / 2;
-  const size_t halfBytes = roundUp64(half * sizeof(T));
-  uint8_t* base = static_cast<uint8_t*>(scratch) + ((2 * static_cast<size_t>(w) * h + 127) & ~size_t{127});
-  T* splitRing = reinterpret_cast<T*>(base);                          // 5 rows x (even, odd)
-  T* greenRing = reinterpret_cast<T*>(base + 10 * halfBytes);         // 3 rows
-  uint8_t* halves = base + 13 * halfBytes;                            // [parity][channel]
-  uint8_t* planes = halves + 6 * roundUp64(half);                     // R, G, B full rows
-  const size_t halfPlane = roundUp64(half);
+  // Layout from the block's start (the band pass fills the green plane there
+  // only afterwards): 19 (w + 1) bytes at most, within the 3 A the block holds.
+  T* splitRing = static_cast<T*>(scratch);         // 5 rows x (even, odd)
+  T* greenRing = splitRing + 10 * half;            // 3 rows
+  uint8_t* halves = reinterpret_cast<uint8_t*>(greenRing + 3 * half);  // [parity][channel]
+  uint8_t* planes = halves + 6 * half;             // R, G, B full rows (RGBA output)
   const size_t stride = static_cast<size_t>(w);
 
-  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 5) * 2 + parity) * (halfBytes / sizeof(T)); };
-  auto green = [&](int y) { return greenRing + static_cast<size_t>(y % 3) * (halfBytes / sizeof(T)); };
-  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * halfPlane; };
+  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 5) * 2 + parity) * half; };
+  auto green = [&](int y) { return greenRing + static_cast<size_t>(y % 3) * half; };
+  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * half; };
   auto colourParity = [&](int y) { return rowKind(phase, y).greenEven ? 1 : 0; };
 
   auto splitInput = [&](int y) { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
@@ -144,7 +142,7 @@ LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* o
                off.greenLeft, halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
     uint8_t* const halfRows[6] = {halfOut(0, 0), halfOut(0, 1), halfOut(0, 2),
                                   halfOut(1, 0), halfOut(1, 1), halfOut(1, 2)};
-    uint8_t* const fullRows[3] = {planes, planes + halfPlane * 2, planes + halfPlane * 4};
+    uint8_t* const fullRows[3] = {planes, planes + half * 2, planes + half * 4};
     emitInterior<CH>(halfRows, fullRows, out + y * stride * CH, w, kBand);
   };
 

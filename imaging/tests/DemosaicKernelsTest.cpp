@@ -39,7 +39,10 @@ Frame randomFrame(int w, int h, int bits, unsigned seed) {
 std::vector<uint8_t> runKernel(Method method, int bits, int ch, const Frame& f, int phase) {
   const int w = f.ref.w, h = f.ref.h, m = (1 << bits) - 1;
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * ch, 0xEE);
-  std::vector<uint8_t> scratch(6u * w * h + 512, 0x5A);
+  // Exactly the scratch each kernel is sized for: A = 2wh rounded up to 128
+  // for bilinear, 3A for Hamilton-Adams.
+  const size_t a = (2u * w * h + 127) / 128 * 128;
+  std::vector<uint8_t> scratch(method == kHamilton ? 3 * a : a, 0x5A);
   void* s = scratch.data();
   const bool rgba = ch == 4;
   if (bits == 8) {
