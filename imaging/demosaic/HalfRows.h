@@ -56,8 +56,6 @@ LM_INLINE void mergeInterior(const uint8_t* even, const uint8_t* odd, uint8_t* f
   if (span & 1) full[w - band - 1] = even[(w - band - 1) / 2];
 }
 
-inline size_t roundUp64(size_t v) { return (v + 63) & ~size_t{63}; }
-
 // Writes interior columns band .. w - band - 1 (band even) of one output row
 // from the six half rows halves[parity * 3 + channel]; planes is room for three
 // full rows when the pixels are four bytes wide.
