@@ -89,11 +89,21 @@ __attribute__((target("avx2"))) void interleaveShuffleWide(const uint8_t* r, con
 // pixels (lane 0 pixels 0-15, lane 1 pixels 16-31), then the shuffles above.
 __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const even[3], const uint8_t* const odd[3],
                                                            uint8_t* out, int pairs) {
+  // Every round writes 96 bytes, so once the output is 32-byte aligned it stays
+  // aligned: peel pairs until it is, then write around the cache (the frame is
+  // larger than any cache and is not read back here).
+  int i = 0;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(out);
+  if ((address & 1) == 0) {
+    const int peel = static_cast<int>(((32 - (address & 31)) / 2 * 11) & 15);  // 6 peel = -address (mod 32)
+    i = peel < pairs ? peel : pairs;
+    interleaveHalvesPlain(even, odd, out, i);
+  }
+  const bool aligned = (reinterpret_cast<uintptr_t>(out + 6 * i) & 31) == 0;
   __m256i mask[3][3];
   for (int k = 0; k < 3; ++k)
     for (int c = 0; c < 3; ++c)
       mask[k][c] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c])));
-  int i = 0;
   for (; i + 16 <= pairs; i += 16) {
     __m256i v[3];
     for (int c = 0; c < 3; ++c) {
@@ -106,11 +116,21 @@ __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const e
       chunk[k] = _mm256_or_si256(
           _mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[k][0]), _mm256_shuffle_epi8(v[1], mask[k][1])),
           _mm256_shuffle_epi8(v[2], mask[k][2]));
-    uint8_t* o = out + 6 * i;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+    const __m256i a = _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20);
+    const __m256i b = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
+    const __m256i c = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);
+    __m256i* o = reinterpret_cast<__m256i*>(out + 6 * i);
+    if (aligned) {
+      _mm256_stream_si256(o, a);
+      _mm256_stream_si256(o + 1, b);
+      _mm256_stream_si256(o + 2, c);
+    } else {
+      _mm256_storeu_si256(o, a);
+      _mm256_storeu_si256(o + 1, b);
+      _mm256_storeu_si256(o + 2, c);
+    }
   }
+  if (aligned) _mm_sfence();
   const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
   const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};
   interleaveHalvesPlain(restEven, restOdd, out + 6 * i, pairs - i);
