@@ -10,9 +10,7 @@ namespace {
 // byte: floor((a + b) / 2) = (a & b) + ((a ^ b) >> 1), and a four-sample
 // average is the average of two pair averages plus the carry both pairs lost.
 // Byte lanes give the compiler 32 pixels per AVX2 vector instead of 16.
-LM_INLINE uint8_t floorAverage(uint8_t a, uint8_t b) {
-  return static_cast<uint8_t>((a & b) + ((a ^ b) >> 1));
-}
+LM_INLINE uint8_t floorAverage(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a & b) + ((a ^ b) >> 1)); }
 LM_INLINE uint8_t floorAverage4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   const uint8_t ab = floorAverage(a, b), cd = floorAverage(c, d);
   const uint8_t carry = static_cast<uint8_t>((a ^ b) & (c ^ d) & 1);
@@ -52,14 +50,14 @@ LM_INLINE uint8_t sample(T v, int maxValue, int shift) {
 template <typename T, bool Bytes>
 LM_INLINE void bilinearColourSites(const T* __restrict c0, const T* __restrict g0, const T* __restrict vUp,
                                    const T* __restrict vDown, const T* __restrict dUp, const T* __restrict dDown,
-                                   int left, uint8_t* __restrict own, uint8_t* __restrict g,
-                                   uint8_t* __restrict other, int first, int last, int maxValue, int shift) {
+                                   int left, uint8_t* __restrict own, uint8_t* __restrict g, uint8_t* __restrict other,
+                                   int first, int last, int maxValue, int shift) {
   LM_IVDEP
   for (int i = first; i <= last; ++i) {
     own[i] = sample<T, Bytes>(c0[i], maxValue, shift);
     g[i] = average4<T, Bytes>(vUp[i], vDown[i], g0[i + left], g0[i + left + 1], maxValue, shift);
-    other[i] = average4<T, Bytes>(dUp[i + left], dUp[i + left + 1], dDown[i + left], dDown[i + left + 1], maxValue,
-                                  shift);
+    other[i] =
+        average4<T, Bytes>(dUp[i + left], dUp[i + left + 1], dDown[i + left], dDown[i + left + 1], maxValue, shift);
   }
 }
 
@@ -68,8 +66,8 @@ LM_INLINE void bilinearColourSites(const T* __restrict c0, const T* __restrict g
 template <typename T, bool Bytes>
 LM_INLINE void bilinearGreenSites(const T* __restrict g0, const T* __restrict c0, const T* __restrict vUp,
                                   const T* __restrict vDown, int left, uint8_t* __restrict beside,
-                                  uint8_t* __restrict g, uint8_t* __restrict above, int first, int last,
-                                  int maxValue, int shift) {
+                                  uint8_t* __restrict g, uint8_t* __restrict above, int first, int last, int maxValue,
+                                  int shift) {
   LM_IVDEP
   for (int j = first; j <= last; ++j) {
     g[j] = sample<T, Bytes>(g0[j], maxValue, shift);
@@ -87,13 +85,14 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
   if (w < 2 * kBand + 1 || h < 2 * kBand + 1) return;
   const size_t half = static_cast<size_t>(w + 1) / 2;
   // At most 12 (w + 1) bytes, within the 2 w h the bilinear scratch holds.
-  T* splitRing = static_cast<T*>(scratch);                                    // 3 rows x (even, odd)
-  uint8_t* halves = reinterpret_cast<uint8_t*>(splitRing + 6 * half);        // [parity][channel]
-  uint8_t* planes = halves + 6 * half;                                        // R, G, B full rows (RGBA output)
+  T* splitRing = static_cast<T*>(scratch);                             // 3 rows x (even, odd)
+  uint8_t* halves = reinterpret_cast<uint8_t*>(splitRing + 6 * half);  // [parity][channel]
+  uint8_t* planes = halves + 6 * half;                                 // R, G, B full rows (RGBA output)
   const size_t stride = static_cast<size_t>(w);
-  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 3) * 2 + parity) * half; };
-  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * half; };
-  auto splitInput = [&](int y) { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
+  auto split = [&](int y, int parity)
+                   LM_LAMBDA_INLINE { return splitRing + (static_cast<size_t>(y % 3) * 2 + parity) * half; };
+  auto halfOut = [&](int parity, int channel) LM_LAMBDA_INLINE { return halves + (parity * 3 + channel) * half; };
+  auto splitInput = [&](int y) LM_LAMBDA_INLINE { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
 
   splitInput(kBand - 1);
   splitInput(kBand);
@@ -106,8 +105,8 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
     int first, last;
     halfRange(p, kBand, w - kBand - 1, first, last);
     bilinearColourSites<T, Bytes>(split(y, p), split(y, q), split(y - 1, p), split(y + 1, p), split(y - 1, q),
-                                  split(y + 1, q), off.colourLeft, halfOut(p, own), halfOut(p, 1),
-                                  halfOut(p, other), first, last, maxValue, shift);
+                                  split(y + 1, q), off.colourLeft, halfOut(p, own), halfOut(p, 1), halfOut(p, other),
+                                  first, last, maxValue, shift);
     halfRange(q, kBand, w - kBand - 1, first, last);
     bilinearGreenSites<T, Bytes>(split(y, q), split(y, p), split(y - 1, q), split(y + 1, q), off.greenLeft,
                                  halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
@@ -120,8 +119,10 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
 
 template <int CH>
 LM_INLINE void bilinearInterior8(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
-  if (m >= 255) bilinearInterior<uint8_t, CH, true>(in, w, h, p, out, m, 0, s);
-  else bilinearInterior<uint8_t, CH, false>(in, w, h, p, out, m, 0, s);
+  if (m >= 255)
+    bilinearInterior<uint8_t, CH, true>(in, w, h, p, out, m, 0, s);
+  else
+    bilinearInterior<uint8_t, CH, false>(in, w, h, p, out, m, 0, s);
 }
 
 LM_HOT_CLONES void interior8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
@@ -149,8 +150,7 @@ void LMBCFA_Bilinear_RGB_08U(const uint8_t* in, int w, int h, int phase, uint8_t
   lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
   LMBCFA_Bounds_RGB_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
-void LMBCFA_Bilinear_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue,
-                              void* scratch) {
+void LMBCFA_Bilinear_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
   lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
   LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
@@ -159,14 +159,12 @@ void LMBCFA_Bilinear_RGB_16U(const uint16_t* in, int w, int h, int phase, uint8_
                              void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
   lmbcfa::interior16rgb(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
-                            lmbcfa::kBand);
+  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Bilinear_RGBA_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                               void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
   lmbcfa::interior16rgba(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
-                             lmbcfa::kBand);
+  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
 }
 }

@@ -91,7 +91,8 @@ LM_INLINE void greenSites(const T* __restrict g0, const T* __restrict c0, const 
   for (int j = first; j <= last; ++j) {
     const A c = g0[j];
     const A c2 = static_cast<A>(2 * c);
-    const A besideSum = static_cast<A>(2 * (c0[j + left] + c0[j + left + 1]) + c2 - green[j + left] - green[j + left + 1]);
+    const A besideSum =
+        static_cast<A>(2 * (c0[j + left] + c0[j + left + 1]) + c2 - green[j + left] - green[j + left + 1]);
     const A aboveSum = static_cast<A>(2 * (vUp[j] + vDown[j]) + c2 - gUp[j] - gDown[j]);
     gOut[j] = toByte<T>(c, maxValue, shift);
     beside[j] = toByte<T>(static_cast<A>(nonNegative(besideSum) >> 2), maxValue, shift);
@@ -109,26 +110,27 @@ LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* o
   const size_t half = static_cast<size_t>(w + 1) / 2;
   // Layout from the block's start (the band pass fills the green plane there
   // only afterwards): 19 (w + 1) bytes at most, within the 3 A the block holds.
-  T* splitRing = static_cast<T*>(scratch);         // 5 rows x (even, odd)
-  T* greenRing = splitRing + 10 * half;            // 3 rows
+  T* splitRing = static_cast<T*>(scratch);                             // 5 rows x (even, odd)
+  T* greenRing = splitRing + 10 * half;                                // 3 rows
   uint8_t* halves = reinterpret_cast<uint8_t*>(greenRing + 3 * half);  // [parity][channel]
-  uint8_t* planes = halves + 6 * half;             // R, G, B full rows (RGBA output)
+  uint8_t* planes = halves + 6 * half;                                 // R, G, B full rows (RGBA output)
   const size_t stride = static_cast<size_t>(w);
 
-  auto split = [&](int y, int parity) { return splitRing + (static_cast<size_t>(y % 5) * 2 + parity) * half; };
-  auto green = [&](int y) { return greenRing + static_cast<size_t>(y % 3) * half; };
-  auto halfOut = [&](int parity, int channel) { return halves + (parity * 3 + channel) * half; };
-  auto colourParity = [&](int y) { return rowKind(phase, y).greenEven ? 1 : 0; };
+  auto split = [&](int y, int parity)
+                   LM_LAMBDA_INLINE { return splitRing + (static_cast<size_t>(y % 5) * 2 + parity) * half; };
+  auto green = [&](int y) LM_LAMBDA_INLINE { return greenRing + static_cast<size_t>(y % 3) * half; };
+  auto halfOut = [&](int parity, int channel) LM_LAMBDA_INLINE { return halves + (parity * 3 + channel) * half; };
+  auto colourParity = [&](int y) LM_LAMBDA_INLINE { return rowKind(phase, y).greenEven ? 1 : 0; };
 
-  auto splitInput = [&](int y) { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
-  auto greenPass = [&](int y) {
+  auto splitInput = [&](int y) LM_LAMBDA_INLINE { splitRow(in + y * stride, split(y, 0), split(y, 1), w); };
+  auto greenPass = [&](int y) LM_LAMBDA_INLINE {
     const int p = colourParity(y);
     int first, last;
     halfRange(p, kBand - 1, w - kBand, first, last);
-    greenAtColourSites(split(y - 2, p), split(y - 1, p), split(y, p), split(y + 1, p), split(y + 2, p),
-                       split(y, 1 - p), halfOffsets(p).colourLeft, green(y), first, last, maxValue);
+    greenAtColourSites(split(y - 2, p), split(y - 1, p), split(y, p), split(y + 1, p), split(y + 2, p), split(y, 1 - p),
+                       halfOffsets(p).colourLeft, green(y), first, last, maxValue);
   };
-  auto colourPass = [&](int y) {
+  auto colourPass = [&](int y) LM_LAMBDA_INLINE {
     const RowKind kind = rowKind(phase, y);
     const int p = kind.greenEven ? 1 : 0, q = 1 - p;
     const int own = kind.red ? 0 : 2, other = 2 - own;
@@ -180,8 +182,7 @@ void LMBCFA_Hamilton_RGB_08U(const uint8_t* in, int w, int h, int phase, uint8_t
   lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
   LMBCFA_Bounds_RGB_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
-void LMBCFA_Hamilton_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue,
-                              void* scratch) {
+void LMBCFA_Hamilton_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
   lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
   LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
@@ -190,14 +191,12 @@ void LMBCFA_Hamilton_RGB_16U(const uint16_t* in, int w, int h, int phase, uint8_
                              void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
   lmbcfa::interior16rgb(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
-                            lmbcfa::kBand);
+  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Hamilton_RGBA_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                               void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
   lmbcfa::interior16rgba(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch),
-                             lmbcfa::kBand);
+  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
 }
 }

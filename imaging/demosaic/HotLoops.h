@@ -9,6 +9,9 @@
 #define LM_HOT_CLONES
 #endif
 #define LM_INLINE inline __attribute__((always_inline))
+// Helpers written as lambdas inside a cloned function must be inlined into it
+// to be compiled for the clone's instruction set.
+#define LM_LAMBDA_INLINE __attribute__((always_inline))
 // The row loops write only their own buffers, which never alias their inputs.
 #if defined(__GNUC__) && !defined(__clang__)
 #define LM_IVDEP _Pragma("GCC ivdep")

@@ -26,9 +26,11 @@ void nearest(const T* in, int w, int h, int phase, uint8_t* out, int maxValue, i
   }
   // A last odd column or row repeats the block next to it, so no pixel keeps stale bytes.
   if (w & 1)
-    for (int y = 0; y < h; ++y) writeFromBlock<T, CH>(in, w, phase, blockStart(y, 0, h), w - 2, y, w - 1, out, maxValue, shift, nullptr);
+    for (int y = 0; y < h; ++y)
+      writeFromBlock<T, CH>(in, w, phase, blockStart(y, 0, h), w - 2, y, w - 1, out, maxValue, shift, nullptr);
   if (h & 1)
-    for (int x = 0; x < w; ++x) writeFromBlock<T, CH>(in, w, phase, h - 2, blockStart(x, 0, w), h - 1, x, out, maxValue, shift, nullptr);
+    for (int x = 0; x < w; ++x)
+      writeFromBlock<T, CH>(in, w, phase, h - 2, blockStart(x, 0, w), h - 1, x, out, maxValue, shift, nullptr);
 }
 
 }  // namespace

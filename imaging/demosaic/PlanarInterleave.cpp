@@ -41,7 +41,7 @@ struct Masks {
 constexpr Masks kMasks;
 
 __attribute__((target("ssse3"))) void interleaveShuffle(const uint8_t* r, const uint8_t* g, const uint8_t* b,
-                                                         uint8_t* out, int n) {
+                                                        uint8_t* out, int n) {
   __m128i mask[3][3];
   for (int k = 0; k < 3; ++k)
     for (int c = 0; c < 3; ++c) mask[k][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c]));
@@ -51,8 +51,9 @@ __attribute__((target("ssse3"))) void interleaveShuffle(const uint8_t* r, const 
     const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     for (int k = 0; k < 3; ++k) {
-      const __m128i chunk = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vr, mask[k][0]), _mm_shuffle_epi8(vg, mask[k][1])),
-                                         _mm_shuffle_epi8(vb, mask[k][2]));
+      const __m128i chunk =
+          _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vr, mask[k][0]), _mm_shuffle_epi8(vg, mask[k][1])),
+                       _mm_shuffle_epi8(vb, mask[k][2]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 16 * k), chunk);
     }
   }
@@ -62,7 +63,7 @@ __attribute__((target("ssse3"))) void interleaveShuffle(const uint8_t* r, const 
 // The same shuffles on both 128-bit lanes (pixels 0-15 and 16-31), then the
 // lanes regrouped into the three consecutive 32-byte outputs.
 __attribute__((target("avx2"))) void interleaveShuffleWide(const uint8_t* r, const uint8_t* g, const uint8_t* b,
-                                                            uint8_t* out, int n) {
+                                                           uint8_t* out, int n) {
   __m256i mask[3][3];
   for (int k = 0; k < 3; ++k)
     for (int c = 0; c < 3; ++c)
@@ -74,9 +75,9 @@ __attribute__((target("avx2"))) void interleaveShuffleWide(const uint8_t* r, con
     const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
     __m256i chunk[3];
     for (int k = 0; k < 3; ++k)
-      chunk[k] = _mm256_or_si256(
-          _mm256_or_si256(_mm256_shuffle_epi8(vr, mask[k][0]), _mm256_shuffle_epi8(vg, mask[k][1])),
-          _mm256_shuffle_epi8(vb, mask[k][2]));
+      chunk[k] =
+          _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(vr, mask[k][0]), _mm256_shuffle_epi8(vg, mask[k][1])),
+                          _mm256_shuffle_epi8(vb, mask[k][2]));
     uint8_t* o = out + 3 * i;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
@@ -88,7 +89,7 @@ __attribute__((target("avx2"))) void interleaveShuffleWide(const uint8_t* r, con
 // Sixteen pairs per round: even and odd bytes of each channel zipped into 32
 // pixels (lane 0 pixels 0-15, lane 1 pixels 16-31), then the shuffles above.
 __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const even[3], const uint8_t* const odd[3],
-                                                           uint8_t* out, int pairs) {
+                                                          uint8_t* out, int pairs) {
   // Every round writes 96 bytes, so once the output is 32-byte aligned it stays
   // aligned: peel pairs until it is, then write around the cache (the frame is
   // larger than any cache and is not read back here).
@@ -113,9 +114,9 @@ __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const e
     }
     __m256i chunk[3];
     for (int k = 0; k < 3; ++k)
-      chunk[k] = _mm256_or_si256(
-          _mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[k][0]), _mm256_shuffle_epi8(v[1], mask[k][1])),
-          _mm256_shuffle_epi8(v[2], mask[k][2]));
+      chunk[k] =
+          _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[k][0]), _mm256_shuffle_epi8(v[1], mask[k][1])),
+                          _mm256_shuffle_epi8(v[2], mask[k][2]));
     const __m256i a = _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20);
     const __m256i b = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
     const __m256i c = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);

@@ -117,8 +117,10 @@ uint32_t ColorCvtModule::ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_* p) {
     if (direct && n > p->nDstBufferSize) return tooSmall(&p->nDstLen, n);
     if (!direct && !m_bufA.Ensure(n)) return LM_MP_E_RESOURCE;
     uint8_t* out = direct ? p->pDstBuffer : m_bufA.Data();
-    if (s == LM_PIXEL_MONO10 || s == LM_PIXEL_MONO12) monoWordsToMono8(p->pSrcData, n, s == LM_PIXEL_MONO10 ? 2 : 4, out);
-    else monoPackedToMono8(p->pSrcData, n, out);
+    if (s == LM_PIXEL_MONO10 || s == LM_PIXEL_MONO12)
+      monoWordsToMono8(p->pSrcData, n, s == LM_PIXEL_MONO10 ? 2 : 4, out);
+    else
+      monoPackedToMono8(p->pSrcData, n, out);
     if (direct) {
       p->nDstLen = static_cast<uint32_t>(n);
       return LM_MP_OK;
