@@ -87,7 +87,6 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
   // At most 12 (w + 1) bytes, within the 2 w h the bilinear scratch holds.
   T* splitRing = static_cast<T*>(scratch);                             // 3 rows x (even, odd)
   uint8_t* halves = reinterpret_cast<uint8_t*>(splitRing + 6 * half);  // [parity][channel]
-  uint8_t* planes = halves + 6 * half;                                 // R, G, B full rows (RGBA output)
   const size_t stride = static_cast<size_t>(w);
   auto split = [&](int y, int parity)
                    LM_LAMBDA_INLINE { return splitRing + (static_cast<size_t>(y % 3) * 2 + parity) * half; };
@@ -112,8 +111,7 @@ LM_INLINE void bilinearInterior(const T* in, int w, int h, int phase, uint8_t* o
                                  halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
     uint8_t* const halfRows[6] = {halfOut(0, 0), halfOut(0, 1), halfOut(0, 2),
                                   halfOut(1, 0), halfOut(1, 1), halfOut(1, 2)};
-    uint8_t* const fullRows[3] = {planes, planes + half * 2, planes + half * 4};
-    emitInterior<CH>(halfRows, fullRows, out + y * stride * CH, w, kBand);
+    emitInterior<CH>(halfRows, out + y * stride * CH, w, kBand);
   }
 }
 

@@ -39,45 +39,19 @@ LM_INLINE void splitRow(const T* __restrict row, T* __restrict even, T* __restri
   if (w & 1) even[pairs] = row[w - 1];
 }
 
-// Even and odd half rows of one channel back into a full row.
-LM_INLINE void mergeHalves(const uint8_t* __restrict even, const uint8_t* __restrict odd, uint8_t* __restrict full,
-                           int pairs) {
-  for (int i = 0; i < pairs; ++i) {
-    full[2 * i] = even[i];
-    full[2 * i + 1] = odd[i];
-  }
-}
-
-// One channel of interior columns kBand .. w - kBand - 1 (kBand even) from its
-// even and odd half rows; a lone last column comes from the even half.
-LM_INLINE void mergeInterior(const uint8_t* even, const uint8_t* odd, uint8_t* full, int w, int band) {
-  const int span = w - 2 * band;
-  mergeHalves(even + band / 2, odd + band / 2, full + band, span / 2);
-  if (span & 1) full[w - band - 1] = even[(w - band - 1) / 2];
-}
-
 // Writes interior columns band .. w - band - 1 (band even) of one output row
-// from the six half rows halves[parity * 3 + channel]; planes is room for three
-// full rows when the pixels are four bytes wide.
+// from the six half rows halves[parity * 3 + channel].
 template <int CH>
-LM_INLINE void emitInterior(uint8_t* const halves[6], uint8_t* const planes[3], uint8_t* outRow, int w, int band) {
+LM_INLINE void emitInterior(uint8_t* const halves[6], uint8_t* outRow, int w, int band) {
   const int span = w - 2 * band;
-  if constexpr (CH == 3) {
-    const uint8_t* const even[3] = {halves[0] + band / 2, halves[1] + band / 2, halves[2] + band / 2};
-    const uint8_t* const odd[3] = {halves[3] + band / 2, halves[4] + band / 2, halves[5] + band / 2};
-    interleaveHalvesRgb(even, odd, outRow + 3 * band, span / 2);
-    if (span & 1) {
-      const int x = w - band - 1;
-      for (int c = 0; c < 3; ++c) outRow[3 * x + c] = halves[c][x / 2];
-    }
-  } else {
-    for (int c = 0; c < 3; ++c) mergeInterior(halves[c], halves[3 + c], planes[c], w, band);
-    for (int x = band; x <= w - band - 1; ++x) {
-      outRow[4 * x] = planes[0][x];
-      outRow[4 * x + 1] = planes[1][x];
-      outRow[4 * x + 2] = planes[2][x];
-      outRow[4 * x + 3] = 0;
-    }
+  const uint8_t* const even[3] = {halves[0] + band / 2, halves[1] + band / 2, halves[2] + band / 2};
+  const uint8_t* const odd[3] = {halves[3] + band / 2, halves[4] + band / 2, halves[5] + band / 2};
+  if constexpr (CH == 3) interleaveHalvesRgb(even, odd, outRow + 3 * band, span / 2);
+  else interleaveHalvesRgba(even, odd, outRow + 4 * band, span / 2);
+  if (span & 1) {  // a lone last column is even
+    const int x = w - band - 1;
+    for (int c = 0; c < 3; ++c) outRow[CH * x + c] = halves[c][x / 2];
+    if constexpr (CH == 4) outRow[4 * x + 3] = 0;
   }
 }
 

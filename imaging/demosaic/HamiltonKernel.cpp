@@ -1,9 +1,10 @@
 // Hamilton-Adams demosaic: green along the smaller gradient, then red and blue
 // from colour differences against that green, then the border band.
 //
-// The green plane (scratch) holds green at every site of the rows the colour
-// pass reads; the colour pass writes the output directly, which equals
-// composing from separate red/blue planes.
+// Rows stream through small rings in the scratch: split input rows and the
+// green estimates at red/blue sites, the only green values the colour pass
+// reads. Colours go straight to the output, which equals composing from
+// separate green and red/blue planes.
 #include <cstdlib>
 
 #include "HalfRows.h"
@@ -113,7 +114,6 @@ LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* o
   T* splitRing = static_cast<T*>(scratch);                             // 5 rows x (even, odd)
   T* greenRing = splitRing + 10 * half;                                // 3 rows
   uint8_t* halves = reinterpret_cast<uint8_t*>(greenRing + 3 * half);  // [parity][channel]
-  uint8_t* planes = halves + 6 * half;                                 // R, G, B full rows (RGBA output)
   const size_t stride = static_cast<size_t>(w);
 
   auto split = [&](int y, int parity)
@@ -144,8 +144,7 @@ LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* o
                off.greenLeft, halfOut(q, own), halfOut(q, 1), halfOut(q, other), first, last, maxValue, shift);
     uint8_t* const halfRows[6] = {halfOut(0, 0), halfOut(0, 1), halfOut(0, 2),
                                   halfOut(1, 0), halfOut(1, 1), halfOut(1, 2)};
-    uint8_t* const fullRows[3] = {planes, planes + half * 2, planes + half * 4};
-    emitInterior<CH>(halfRows, fullRows, out + y * stride * CH, w, kBand);
+    emitInterior<CH>(halfRows, out + y * stride * CH, w, kBand);
   };
 
   for (int y = kBand - 3; y <= kBand; ++y) splitInput(y);

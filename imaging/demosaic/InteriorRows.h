@@ -1,9 +1,6 @@
 // Row geometry and helpers shared by the interpolating kernels.
 //
-// Interior rows are computed into three planar byte rows (R, G, B) and then
-// interleaved into the output. Each row loop evaluates the green-site and the
-// colour-site formulas at every column and keeps the one the column's parity
-// selects: contiguous loads and a blend vectorise, stride-2 site visits do not.
+// Row kinds, clamping and per-column site masks shared by the kernels.
 #ifndef LM_INTERIOR_ROWS_H
 #define LM_INTERIOR_ROWS_H
 
@@ -13,7 +10,6 @@
 #include <type_traits>
 
 #include "BayerSites.h"
-#include "PlanarInterleave.h"
 
 #include "HotLoops.h"
 
@@ -49,22 +45,6 @@ LM_INLINE uint8_t toByte(V v, int maxValue, int shift) {
 template <typename T, typename V>
 LM_INLINE T clampTo(V v, int maxValue) {
   return static_cast<T>(std::min(v, static_cast<V>(maxValue)));
-}
-
-// Planar R, G, B bytes of pixels [x0, x1] to packed RGB or RGBA (A = 0).
-template <int CH>
-LM_INLINE void interleave(const uint8_t* __restrict r, const uint8_t* __restrict g, const uint8_t* __restrict b,
-                          uint8_t* __restrict out, int x0, int x1) {
-  if constexpr (CH == 3) {
-    interleaveRgb(r + x0, g + x0, b + x0, out + 3 * x0, x1 - x0 + 1);
-    return;
-  }
-  for (int x = x0; x <= x1; ++x) {
-    out[CH * x] = r[x];
-    out[CH * x + 1] = g[x];
-    out[CH * x + 2] = b[x];
-    if constexpr (CH == 4) out[CH * x + 3] = 0;
-  }
 }
 
 // Calls body(greenEven, red) with both as compile-time constants.

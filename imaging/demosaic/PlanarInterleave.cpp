@@ -2,19 +2,11 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define LM_HAVE_SSSE3_PATH 1
+#define LM_HAVE_X86_PATHS 1
 #endif
 
 namespace lmbcfa {
 namespace {
-
-void interleavePlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int n) {
-  for (int i = 0; i < n; ++i) {
-    out[3 * i] = r[i];
-    out[3 * i + 1] = g[i];
-    out[3 * i + 2] = b[i];
-  }
-}
 
 void interleaveHalvesPlain(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
   for (int i = 0; i < pairs; ++i)
@@ -24,7 +16,7 @@ void interleaveHalvesPlain(const uint8_t* const even[3], const uint8_t* const od
     }
 }
 
-#ifdef LM_HAVE_SSSE3_PATH
+#ifdef LM_HAVE_X86_PATHS
 // Shuffle masks: output byte j of 16-byte chunk k takes pixel (16k + j) / 3 of
 // the channel (16k + j) % 3; -128 leaves the byte zero for the other channels.
 struct Masks {
@@ -39,52 +31,6 @@ struct Masks {
   }
 };
 constexpr Masks kMasks;
-
-__attribute__((target("ssse3"))) void interleaveShuffle(const uint8_t* r, const uint8_t* g, const uint8_t* b,
-                                                        uint8_t* out, int n) {
-  __m128i mask[3][3];
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c) mask[k][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c]));
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
-    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    for (int k = 0; k < 3; ++k) {
-      const __m128i chunk =
-          _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vr, mask[k][0]), _mm_shuffle_epi8(vg, mask[k][1])),
-                       _mm_shuffle_epi8(vb, mask[k][2]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 16 * k), chunk);
-    }
-  }
-  interleavePlain(r + i, g + i, b + i, out + 3 * i, n - i);
-}
-
-// The same shuffles on both 128-bit lanes (pixels 0-15 and 16-31), then the
-// lanes regrouped into the three consecutive 32-byte outputs.
-__attribute__((target("avx2"))) void interleaveShuffleWide(const uint8_t* r, const uint8_t* g, const uint8_t* b,
-                                                           uint8_t* out, int n) {
-  __m256i mask[3][3];
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c)
-      mask[k][c] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c])));
-  int i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i vr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
-    const __m256i vg = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i));
-    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-    __m256i chunk[3];
-    for (int k = 0; k < 3; ++k)
-      chunk[k] =
-          _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(vr, mask[k][0]), _mm256_shuffle_epi8(vg, mask[k][1])),
-                          _mm256_shuffle_epi8(vb, mask[k][2]));
-    uint8_t* o = out + 3 * i;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
-  }
-  interleaveShuffle(r + i, g + i, b + i, out + 3 * i, n - i);
-}
 
 // Sixteen pairs per round: even and odd bytes of each channel zipped into 32
 // pixels (lane 0 pixels 0-15, lane 1 pixels 16-31), then the shuffles above.
@@ -143,31 +89,53 @@ InterleaveHalves pickInterleaveHalves() {
   return __builtin_cpu_supports("avx2") ? interleaveHalvesWide : interleaveHalvesPlain;
 }
 
-using Interleave = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int);
-Interleave pickInterleave() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return interleaveShuffleWide;
-  return __builtin_cpu_supports("ssse3") ? interleaveShuffle : interleavePlain;
-}
 #endif
+
+void interleaveHalvesRgbaPlain(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+  for (int i = 0; i < pairs; ++i)
+    for (int c = 0; c < 3; ++c) {
+      out[8 * i + c] = even[c][i];
+      out[8 * i + 4 + c] = odd[c][i];
+      out[8 * i + 3] = out[8 * i + 7] = 0;
+    }
+}
 
 }  // namespace
 
+void interleaveHalvesRgba(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+  int i = 0;
+#ifdef LM_HAVE_X86_PATHS
+  // Byte and word unpacking (SSE2, always present on x86-64): 16 pixels per round.
+  const bool aligned = (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= pairs; i += 8) {
+    __m128i ch[3];
+    for (int c = 0; c < 3; ++c)
+      ch[c] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(even[c] + i)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(odd[c] + i)));
+    const __m128i rgLo = _mm_unpacklo_epi8(ch[0], ch[1]), rgHi = _mm_unpackhi_epi8(ch[0], ch[1]);
+    const __m128i b0Lo = _mm_unpacklo_epi8(ch[2], zero), b0Hi = _mm_unpackhi_epi8(ch[2], zero);
+    const __m128i px[4] = {_mm_unpacklo_epi16(rgLo, b0Lo), _mm_unpackhi_epi16(rgLo, b0Lo),
+                           _mm_unpacklo_epi16(rgHi, b0Hi), _mm_unpackhi_epi16(rgHi, b0Hi)};
+    __m128i* o = reinterpret_cast<__m128i*>(out + 8 * i);
+    for (int k = 0; k < 4; ++k) {
+      if (aligned) _mm_stream_si128(o + k, px[k]);
+      else _mm_storeu_si128(o + k, px[k]);
+    }
+  }
+  if (aligned) _mm_sfence();
+#endif
+  const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
+  const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};
+  interleaveHalvesRgbaPlain(restEven, restOdd, out + 8 * i, pairs - i);
+}
+
 void interleaveHalvesRgb(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
-#ifdef LM_HAVE_SSSE3_PATH
+#ifdef LM_HAVE_X86_PATHS
   static const InterleaveHalves chosen = pickInterleaveHalves();
   chosen(even, odd, out, pairs);
 #else
   interleaveHalvesPlain(even, odd, out, pairs);
-#endif
-}
-
-void interleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int n) {
-#ifdef LM_HAVE_SSSE3_PATH
-  static const Interleave chosen = pickInterleave();
-  chosen(r, g, b, out, n);
-#else
-  interleavePlain(r, g, b, out, n);
 #endif
 }
 
