@@ -203,7 +203,17 @@ uint32_t ColorCvtModule::Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* ds
   const AVPixelFormat srcFormat = scalerFormat(s), dstFormat = scalerFormat(d);
   if (srcFormat == AV_PIX_FMT_NONE || dstFormat == AV_PIX_FMT_NONE) return LM_MP_E_SUPPORT;
   if (!scalerSizeOk(s, w, h) || !scalerSizeOk(d, w, h)) return LM_MP_E_PARAM;
-  if (callerSource && rec.nSrcDataLen < n * srcBits / 8) return LM_MP_E_PARAM;
+  const uint64_t srcBytes = n * srcBits / 8;
+  if (callerSource && rec.nSrcDataLen < srcBytes) return LM_MP_E_PARAM;
+  // swscale reads a little past the end of its source and, for some formats
+  // and widths, writes a few bytes past the end of its destination: caller
+  // buffers without that much room behind them go through padded copies.
+  uint8_t* source = rec.pSrcData;
+  if (callerSource && rec.nSrcDataLen - srcBytes < GrowBuffer::kSlack) {
+    if (!m_bufA.Ensure(srcBytes)) return LM_MP_E_RESOURCE;
+    std::memcpy(m_bufA.Data(), rec.pSrcData, srcBytes);
+    source = m_bufA.Data();
+  }
 
   if (!m_scaler || m_scalerWidth != w || m_scalerHeight != h || m_scalerSrcType != s || m_scalerDstType != d) {
     sws_freeContext(m_scaler);
@@ -217,8 +227,14 @@ uint32_t ColorCvtModule::Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* ds
   uint8_t* srcPlanes[4];
   uint8_t* dstPlanes[4];
   int srcStrides[4], dstStrides[4];
-  scalerPlanes(s, rec.pSrcData, w, h, srcPlanes, srcStrides);
-  scalerPlanes(d, rec.pDstBuffer, w, h, dstPlanes, dstStrides);
+  scalerPlanes(s, source, w, h, srcPlanes, srcStrides);
+  uint8_t* target = rec.pDstBuffer;
+  const bool viaCopy = rec.nDstBufferSize - needed < GrowBuffer::kSlack;
+  if (viaCopy) {
+    if (!m_bufOut.Ensure(needed)) return LM_MP_E_RESOURCE;
+    target = m_bufOut.Data();
+  }
+  scalerPlanes(d, target, w, h, dstPlanes, dstStrides);
 
   av_log_set_level(AV_LOG_QUIET);
   av_opt_set_int(m_scaler, "sws_flags", kScalerOptionFlags, 0);
@@ -231,6 +247,7 @@ uint32_t ColorCvtModule::Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* ds
   av_opt_set_int(m_scaler, "dst_format", dstFormat, 0);
   av_opt_set_int(m_scaler, "dst_range", 1, 0);
   sws_scale(m_scaler, srcPlanes, srcStrides, 0, h, dstPlanes, dstStrides);
+  if (viaCopy) std::memcpy(rec.pDstBuffer, target, needed);
   *dstLen = static_cast<uint32_t>(needed);
   return LM_MP_OK;
 }

@@ -59,6 +59,7 @@ class ColorCvtModule {
   uint32_t m_scalerSrcType = 0, m_scalerDstType = 0;
   GrowBuffer m_bufA;  // mono reduction, 12-bit unpacking, alpha dropping
   GrowBuffer m_bufB;  // demosaic RGBA output
+  GrowBuffer m_bufOut;  // scaler output when the caller's destination has no room behind it
   DemosaicInstance m_demosaic;
 };
 

@@ -1,5 +1,7 @@
 // A heap buffer that only grows: reused as long as it is large enough, else
-// replaced by a zero-filled one of the needed size.
+// replaced by a zero-filled one of the needed size. Every buffer carries
+// kSlack zero bytes past its capacity: swscale's vector loops read a little
+// beyond the last pixel of their source.
 #ifndef LM_GROW_BUFFER_H
 #define LM_GROW_BUFFER_H
 
@@ -10,6 +12,8 @@ namespace lmimaging {
 
 class GrowBuffer {
  public:
+  static constexpr uint64_t kSlack = 256;
+
   GrowBuffer() = default;
   ~GrowBuffer() { std::free(m_data); }
   GrowBuffer(const GrowBuffer&) = delete;
@@ -19,8 +23,8 @@ class GrowBuffer {
   bool Ensure(uint64_t size) {
     if (m_data && m_capacity >= size) return true;
     Release();
-    if (size > SIZE_MAX) return false;
-    m_data = static_cast<uint8_t*>(std::calloc(size ? static_cast<size_t>(size) : 1, 1));
+    if (size > SIZE_MAX - kSlack) return false;
+    m_data = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size + kSlack), 1));
     if (!m_data) return false;
     m_capacity = size;
     return true;

@@ -1,6 +1,5 @@
 #include "ImagingPortPool.h"
 
-#include <atomic>
 #include <new>
 
 namespace lmimaging {

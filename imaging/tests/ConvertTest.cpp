@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "GuardedBuffer.h"
 #include "ImagingTestSupport.h"
 #include "ReferenceDemosaic.h"
 
@@ -148,6 +149,36 @@ TEST(ImagingConvert, EverySourceTypeToEveryScalerDestination) {
   // Pairs the scaler refuses (the reference decides) are listed for the log.
   for (const auto& r : refused) std::printf("scaler refuses %s\n", r.c_str());
   EXPECT_LT(refused.size(), 20u);
+}
+
+TEST(ImagingConvert, ExactBuffersAreNeverReadOrWrittenPastTheirEnd) {
+  // Source and destination end at an inaccessible page; swscale's vector loops
+  // would otherwise read and write a few bytes beyond them at these sizes.
+  Handle handle;
+  const int destinations[] = {0, 25, 26, 27, 28, 29, 30, 31, 17, 19, 21, 23};
+  struct Size {
+    int w, h;
+  } sizes[] = {{62, 46}, {37, 33}, {100, 2}, {1, 1}, {64, 34}};
+  for (const Size& size : sizes)
+    for (int type = 0; type <= 32; ++type)
+      for (int dst : destinations) {
+        const auto bytes = [&](int t) {
+          const uint32_t b = LM_MP_GetPixelSize(static_cast<_LM_PIXEL_TYPE_>(t), size.w, size.h);
+          return b ? b : 4u * size.w * size.h;
+        };
+        const auto fill = lmtest::randomBytes(bytes(type), type);
+        lmtest::GuardedBuffer src(fill.data(), fill.size()), out(bytes(dst));
+        _LM_PIXEL_CONVERT_PARAM_ p{};
+        p.nWidth = static_cast<uint16_t>(size.w);
+        p.nHeight = static_cast<uint16_t>(size.h);
+        p.enSrcPixelType = static_cast<_LM_PIXEL_TYPE_>(type);
+        p.pSrcData = src.data();
+        p.nSrcDataLen = static_cast<uint32_t>(src.size());
+        p.enDstPixelType = static_cast<_LM_PIXEL_TYPE_>(dst);
+        p.pDstBuffer = out.data();
+        p.nDstBufferSize = static_cast<uint32_t>(out.size());
+        LM_MP_ConvertPixelType(handle.h, &p);  // any code; what counts is that it returns
+      }
 }
 
 TEST(ImagingConvert, BayerToTwelveBitUnpacking) {
