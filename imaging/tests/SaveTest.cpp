@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "GuardedBuffer.h"
 #include "ImagingTestSupport.h"
 
 namespace {
@@ -229,6 +230,35 @@ TEST(ImagingSave, JpegDecodesCloseToTheSourceAcrossTheQualityRange) {
     EXPECT_GT(q99.size, q50.size);
   }
 #endif
+}
+
+TEST(ImagingSave, ExactBuffersAreNeverReadOrWrittenPastTheirEnd) {
+  Handle handle;
+  struct Size {
+    int w, h;
+  } sizes[] = {{37, 33}, {1, 1}, {62, 2}};
+  for (const Size& size : sizes)
+    for (int type = 0; type <= 32; ++type)
+      for (uint32_t imageType : {0u, 1u}) {
+        uint32_t bytes = LM_MP_GetPixelSize(static_cast<_LM_PIXEL_TYPE_>(type), size.w, size.h);
+        if (!bytes) bytes = 4u * size.w * size.h;
+        const auto fill = lmtest::randomBytes(bytes, type);
+        lmtest::GuardedBuffer frame(fill.data(), fill.size());
+        const bool grey = type <= 4;
+        const size_t bmp = (grey ? 1078u : 54u) + ((size.w * (grey ? 1u : 3u) + 3u) & ~3u) * size.h;
+        lmtest::GuardedBuffer out(imageType == 0 ? bmp : bmp + 4096);
+        _LM_IMG_CONVERT_PARAM_ p{};
+        p.enInputPixelType = static_cast<_LM_PIXEL_TYPE_>(type);
+        p.pInputData = frame.data();
+        p.nInputDataLen = bytes;
+        p.nWidth = static_cast<uint16_t>(size.w);
+        p.nHeight = static_cast<uint16_t>(size.h);
+        p.enImageType = imageType;
+        p.pOutputBuffer = out.data();
+        p.nOutputBufferSize = static_cast<uint32_t>(out.size());
+        p.nJpgQuality = 75;
+        LM_MP_SaveImage(handle.h, &p);  // any code; what counts is that it returns
+      }
 }
 
 TEST(ImagingSave, PipelineCodes) {
