@@ -104,8 +104,12 @@ inline std::vector<uint8_t> swscale(AVPixelFormat sf, const std::vector<uint8_t>
                                     AVPixelFormat df) {
   SwsContext* c = sws_getContext(w, h, sf, w, h, df, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!c) return {};
+  // Room behind both frames: swscale's vector loops run a little past their ends.
+  constexpr size_t kSlack = 256;
   std::vector<uint8_t> in = src;
-  std::vector<uint8_t> out(static_cast<size_t>(w) * h * bytesPerPixelTimes2(df) / 2);
+  in.resize(src.size() + kSlack);
+  const size_t outBytes = static_cast<size_t>(w) * h * bytesPerPixelTimes2(df) / 2;
+  std::vector<uint8_t> out(outBytes + kSlack);
   uint8_t *sp[4], *dp[4];
   int ss[4], ds[4];
   planes(sf, in.data(), w, h, sp, ss);
@@ -116,6 +120,7 @@ inline std::vector<uint8_t> swscale(AVPixelFormat sf, const std::vector<uint8_t>
   for (const auto& o : options) av_opt_set_int(c, o.first, o.second, 0);
   sws_scale(c, sp, ss, 0, h, dp, ds);
   sws_freeContext(c);
+  out.resize(outBytes);
   return out;
 }
 
