@@ -76,6 +76,9 @@ typedef enum _LM_PIXEL_TYPE_ {
 LM_IMG_STATIC_ASSERT(sizeof(_LM_PIXEL_TYPE_) == 4, "pixel type is 32-bit in both builds");
 
 // ---------------------------------------------------------------- records
+// Conversions that go through swscale copy the source and the result once
+// when nSrcDataLen or nDstBufferSize leave fewer than 256 bytes beyond the
+// frame: swscale reads and writes a little past the frames it is given.
 typedef struct _LM_PIXEL_CONVERT_PARAM_ {
   uint16_t nWidth;
   uint16_t nHeight;
