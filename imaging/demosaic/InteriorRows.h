@@ -1,6 +1,4 @@
-// Row geometry and helpers shared by the interpolating kernels.
-//
-// Row kinds, clamping and per-column site masks shared by the kernels.
+// Row geometry, working types and clamping shared by the interpolating kernels.
 #ifndef LM_INTERIOR_ROWS_H
 #define LM_INTERIOR_ROWS_H
 
@@ -10,7 +8,6 @@
 #include <type_traits>
 
 #include "BayerSites.h"
-
 #include "HotLoops.h"
 
 namespace lmbcfa {
@@ -47,34 +44,10 @@ LM_INLINE T clampTo(V v, int maxValue) {
   return static_cast<T>(std::min(v, static_cast<V>(maxValue)));
 }
 
-// Calls body(greenEven, red) with both as compile-time constants.
-template <typename Body>
-LM_INLINE void dispatchRow(RowKind kind, Body&& body) {
-  if (kind.greenEven) {
-    if (kind.red) body(std::true_type{}, std::true_type{});
-    else body(std::true_type{}, std::false_type{});
-  } else {
-    if (kind.red) body(std::false_type{}, std::true_type{});
-    else body(std::false_type{}, std::false_type{});
-  }
-}
-
 // Working integer type of a kernel: 16-bit lanes hold every intermediate of
 // 8-bit input (at most 8 x 255 + 2 x 510), 16-bit input needs 32-bit lanes.
 template <typename T>
 using Acc = std::conditional_t<std::is_same_v<T, uint8_t>, int16_t, int32_t>;
-
-// All ones where column x is a colour (non-green) site, else zero; an integer
-// mask keeps the per-column choice a vector blend.
-template <bool GreenEven, typename A>
-LM_INLINE A colourMask(int x) {
-  return static_cast<A>(-static_cast<A>((x + (GreenEven ? 0 : 1)) & 1));
-}
-
-template <typename A>
-LM_INLINE A pick(A colourSites, A atGreen, A atColour) {
-  return static_cast<A>((atGreen & ~colourSites) | (atColour & colourSites));
-}
 
 }  // namespace lmbcfa
 
