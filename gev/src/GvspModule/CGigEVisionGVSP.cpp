@@ -341,8 +341,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
   // Nothing received since start: whatever comes first opens the stream.
   int64_t c = m_currentBlockId == 0 ? 1 : BlockDistance(m_currentBlockId, blockId, extended);
-  if (c < -kReorderWindow && m_header.status == kStatusOk) {
-    // A first-time packet far behind the stream cannot be a late one: the
+  if (c < -kReorderWindow && m_header.status == kStatusOk && m_header.format == kFormatLeader) {
+    // A first-time leader far behind the stream cannot be a late one: the
     // camera started counting again. Follow it rather than drop every block
     // until its ids catch up.
     std::lock_guard<std::mutex> lock(m_ringMutex);
@@ -391,6 +391,12 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       m_highestPacketId = p;
     }
     m_lastPacketBlockId = blockId;
+    if (p <= h && (m_writing < 0 || m_nodes[m_writing].blockId != blockId)) {
+      // A late packet of a block that is already closed goes to its node.
+      m_olderBlock = true;
+      std::lock_guard<std::mutex> lock(m_ringMutex);
+      m_olderNode = FindNodeLocked(blockId);
+    }
     return kOk;
   }
 
