@@ -1,0 +1,260 @@
+// The receiver on a real UDP socket on 127.0.0.1 with its receive thread: an
+// in-test camera streams frames, drops some packets on purpose and answers
+// resend requests the way a camera does.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "CGigEVisionGVSP.h"
+#include "GvspTestStream.h"
+
+using namespace lm::gvsp;
+using namespace lm::gvsp::test;
+
+namespace {
+
+class UdpSocket {
+ public:
+  UdpSocket() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~UdpSocket() { close(fd_); }
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+  int fd() const { return fd_; }
+  uint16_t port() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
+  void SendTo(uint16_t port, const void* data, size_t n) const {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    sendto(fd_, data, n, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+
+ private:
+  int fd_;
+};
+
+// Streams frames to the receiver; drops a share of first transmissions and
+// resends what the receiver asks for.
+class FakeCamera {
+ public:
+  FakeCamera(uint16_t port, double loss, bool extended) : port_(port), loss_(loss), extended_(extended) {}
+
+  static void OnLost(_LM_LOST_PACKET_INFO_* info, void* self) {
+    auto* cam = static_cast<FakeCamera*>(self);
+    std::lock_guard<std::mutex> lock(cam->mutex_);
+    cam->requests_.push_back(*info);
+  }
+
+  void Stream(uint64_t firstBlock, int frames, const FrameSpec& base) {
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<double> u(0, 1);
+    uint64_t block = firstBlock;
+    for (int i = 0; i < frames; ++i) {
+      FrameSpec s = base;
+      s.blockId = block;
+      s.extended = extended_;
+      const auto packets = MakeFrame(s);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        history_[block] = packets;
+        order_.push_back(block);
+        if (order_.size() > 64) {
+          history_.erase(order_.front());
+          order_.pop_front();
+        }
+      }
+      for (size_t id = 0; id < packets.size(); ++id) {
+        if (u(rng) >= loss_) sock_.SendTo(port_, packets[id].data(), packets[id].size());
+        if (id % 64 == 63) AnswerRequests();
+      }
+      AnswerRequests();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      block = extended_ ? block + 1 : (block == 0xFFFF ? 1 : block + 1);
+    }
+    // Keep answering until the receiver has given up on the last block.
+    for (int i = 0; i < 50; ++i) {
+      AnswerRequests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+  }
+
+  void AnswerRequests() {
+    std::deque<_LM_LOST_PACKET_INFO_> todo;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      todo.swap(requests_);
+    }
+    for (const auto& r : todo) {
+      std::vector<Packet> packets;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = history_.find(r.blockId);
+        if (it == history_.end()) continue;
+        packets = it->second;
+      }
+      const uint32_t last = std::min<uint32_t>(r.lastPacketId, uint32_t(packets.size() - 1));
+      for (uint32_t id = r.firstPacketId; id <= last; ++id) {
+        Packet& p = packets[id];
+        p[0] = uint8_t(kStatusResent >> 8);
+        p[1] = uint8_t(kStatusResent);
+        sock_.SendTo(port_, p.data(), p.size());
+      }
+      ++answered;
+    }
+  }
+
+  std::atomic<int> answered{0};
+  std::atomic<bool> done{false};
+
+ private:
+  UdpSocket sock_;
+  uint16_t port_;
+  double loss_;
+  bool extended_;
+  std::mutex mutex_;
+  std::deque<_LM_LOST_PACKET_INFO_> requests_;
+  std::map<uint64_t, std::vector<Packet>> history_;
+  std::deque<uint64_t> order_;
+};
+
+struct Result {
+  int frames = 0, exact = 0, incomplete = 0, emptied = 0;
+  uint64_t lastBlock = 0;
+};
+
+struct LoopbackCase {
+  const char* name;
+  uint64_t firstBlock;
+  bool extended;
+  double loss;
+  bool resend;
+  bool throwAbnormal;
+};
+
+class GvspLoopback : public ::testing::TestWithParam<LoopbackCase> {};
+
+TEST_P(GvspLoopback, Streams) {
+  const LoopbackCase& c = GetParam();
+  constexpr int kFrames = 150;
+  FrameSpec base;
+  base.width = 640;
+  base.height = 480;
+  base.payloadPerPacket = 1400 - (c.extended ? 12 : 0);
+
+  UdpSocket stream;
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), kOk);
+  rx.SetStreamSocket(stream.fd());
+  rx.SetMaxPktDataSize(1400 + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(30, base.width * base.height + 2048), kOk);
+  const uint32_t packetsPerFrame = base.width * base.height / 1400 + 3;
+  // Resend percent 20: 5 % loss stays well inside the allowance per frame.
+  rx.SetResendEnable(c.resend, packetsPerFrame / 5, 50);
+  rx.SetThrowAbnormalFrame(c.throwAbnormal);
+  FakeCamera camera(stream.port(), c.loss, c.extended);
+  rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
+  ASSERT_EQ(rx.Start(), kOk);
+
+  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base); });
+  Result r;
+  std::vector<uint8_t> buffer(base.width * base.height + 2048);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline && !camera.done) {
+    uint32_t any = 0;
+    rx.GetRemainFrame(&any);
+    if (!any && !rx.WaitForGvspEvent(200)) continue;
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != kOk) continue;
+    ++r.frames;
+    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    r.lastBlock = id;
+    if (h.lostPackets) ++r.incomplete;
+    if (length == 0) ++r.emptied;
+    if (h.lostPackets == 0 && length == base.width * base.height &&
+        std::equal(buffer.begin(), buffer.begin() + length, Pattern(id, length).begin()))
+      ++r.exact;
+    if (r.frames >= kFrames) break;
+  }
+  sender.join();
+  // Frames still in the ring after the sender stopped.
+  for (;;) {
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    if (rx.WaitForGvspEvent(300) == 0) {
+      uint32_t any = 0;
+      rx.GetRemainFrame(&any);
+      if (!any) break;
+    }
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != kOk) continue;
+    ++r.frames;
+    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    if (h.lostPackets) ++r.incomplete;
+    if (length == 0) ++r.emptied;
+    if (h.lostPackets == 0 && length == base.width * base.height &&
+        std::equal(buffer.begin(), buffer.begin() + length, Pattern(id, length).begin()))
+      ++r.exact;
+  }
+  rx.SetStop();
+  UdpSocket stopper;
+  stopper.SendTo(stream.port(), "stop", 4);
+  EXPECT_EQ(rx.StopThread(), kOk);
+  const GvspCounters counters = rx.GetCounters();
+  RecordProperty("resendRequests", std::to_string(counters.resendRequests));
+  if (getenv("GVSP_DEBUG"))
+    printf("datagrams %llu refused %llu requests %llu answered %d out %llu dropped-unread %llu rcvbuf %u\n",
+           (unsigned long long)counters.datagrams, (unsigned long long)counters.refused,
+           (unsigned long long)counters.resendRequests, camera.answered.load(),
+           (unsigned long long)counters.framesOut, (unsigned long long)counters.framesDroppedUnread,
+           counters.receiveBufferGranted);
+
+  // The last frame closes only when a next block starts: everything but it.
+  if (c.loss == 0 || c.resend) {
+    EXPECT_GE(r.exact, kFrames - 1) << "frames " << r.frames << " incomplete " << r.incomplete;
+    EXPECT_EQ(r.incomplete, 0);
+  } else {
+    EXPECT_GT(r.incomplete, 0);
+    EXPECT_EQ(r.exact + r.incomplete, r.frames);
+    EXPECT_EQ(counters.resendRequests, 0u);
+    if (c.throwAbnormal) {
+      EXPECT_EQ(r.emptied, r.incomplete);
+    } else {
+      EXPECT_EQ(r.emptied, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receiver, GvspLoopback,
+    ::testing::Values(LoopbackCase{"standard", 1, false, 0.0, true, false},
+                      LoopbackCase{"wrap", 0xFFF0, false, 0.0, true, false},
+                      LoopbackCase{"extended", 0xFFFFFFF0ull, true, 0.0, true, false},
+                      LoopbackCase{"loss1_resend", 1, false, 0.01, true, false},
+                      LoopbackCase{"loss5_resend", 0xFFA0, false, 0.05, true, false},
+                      LoopbackCase{"loss5_resend_ext", 1, true, 0.05, true, false},
+                      LoopbackCase{"loss1_noresend", 1, false, 0.01, false, false},
+                      LoopbackCase{"loss5_noresend_throw", 1, false, 0.05, false, true}),
+    [](const ::testing::TestParamInfo<LoopbackCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
