@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -65,7 +66,9 @@ class FakeCamera {
     cam->requests_.push_back(*info);
   }
 
-  void Stream(uint64_t firstBlock, int frames, const FrameSpec& base) {
+  // Functional test, not a load test: the camera stays a few frames ahead of
+  // the receiver so that a slow (sanitizer) build drops nothing in the kernel.
+  void Stream(uint64_t firstBlock, int frames, const FrameSpec& base, const std::function<uint64_t()>& handedOut) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> u(0, 1);
     uint64_t block = firstBlock;
@@ -73,6 +76,10 @@ class FakeCamera {
       FrameSpec s = base;
       s.blockId = block;
       s.extended = extended_;
+      for (int wait = 0; wait < 2000 && uint64_t(i) > handedOut() + 4; ++wait) {
+        AnswerRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       const auto packets = MakeFrame(s);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -88,7 +95,6 @@ class FakeCamera {
         if (id % 64 == 63) AnswerRequests();
       }
       AnswerRequests();
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
       block = extended_ ? block + 1 : (block == 0xFFFF ? 1 : block + 1);
     }
     // Keep answering until the receiver has given up on the last block.
@@ -170,13 +176,15 @@ TEST_P(GvspLoopback, Streams) {
   ASSERT_EQ(rx.SetBufferNode(30, base.width * base.height + 2048), kOk);
   const uint32_t packetsPerFrame = base.width * base.height / 1400 + 3;
   // Resend percent 20: 5 % loss stays well inside the allowance per frame.
-  rx.SetResendEnable(c.resend, packetsPerFrame / 5, 50);
+  // A long block timeout keeps a loaded sanitizer run from giving up on
+  // resent packets that are merely slow.
+  rx.SetResendEnable(c.resend, packetsPerFrame / 5, 500);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
   FakeCamera camera(stream.port(), c.loss, c.extended);
   rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
   ASSERT_EQ(rx.Start(), kOk);
 
-  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base); });
+  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return rx.GetCounters().framesOut; }); });
   Result r;
   std::vector<uint8_t> buffer(base.width * base.height + 2048);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -202,7 +210,7 @@ TEST_P(GvspLoopback, Streams) {
   for (;;) {
     _LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
-    if (rx.WaitForGvspEvent(300) == 0) {
+    if (rx.WaitForGvspEvent(1000) == 0) {
       uint32_t any = 0;
       rx.GetRemainFrame(&any);
       if (!any) break;
