@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -249,15 +251,19 @@ void CGigEVisionGVSP::ReceiveLoop() {
   Log(3, "GVSP GVSPThread Start, ThreadId[%d]\r\n", int(syscall(SYS_gettid)));
   if (!m_recvArea || m_fd < 0) return;
   TakeWritingNode();
+  // One blocking call per batch: it waits (at most the read time-out) for the
+  // first datagram and then takes whatever else is queued, without a poll.
+  timeval tv{0, kReadTimeoutMs * 1000};
+  const bool timed = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
   while (m_running) {
-    pollfd p{m_fd, POLLIN, 0};
-    const int ready = poll(&p, 1, kReadTimeoutMs);
-    if (ready <= 0) {
-      ExaminePending();
-      continue;
-    }
     for (uint32_t i = 0; i < kReceiveBatch; ++i) m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-    const int n = recvmmsg(m_fd, m_msgs.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
+    int n;
+    if (timed) {
+      n = recvmmsg(m_fd, m_msgs.data(), kReceiveBatch, MSG_WAITFORONE, nullptr);
+    } else {
+      pollfd p{m_fd, POLLIN, 0};
+      n = poll(&p, 1, kReadTimeoutMs) > 0 ? recvmmsg(m_fd, m_msgs.data(), kReceiveBatch, MSG_DONTWAIT, nullptr) : 0;
+    }
     if (n <= 0) {
       ExaminePending();
       continue;
@@ -270,6 +276,17 @@ void CGigEVisionGVSP::ReceiveLoop() {
       }
       HandleDatagram(static_cast<const uint8_t*>(m_iovs[i].iov_base), m.msg_len, ntohs(m_sources[i].sin_port));
     }
+    // The queue ran dry within the batch: let a few packets gather instead of
+    // waking for every single one. The socket buffer holds far more than
+    // arrives in this pause.
+    if (n < int(kReceiveBatch)) {
+      const timespec pause{0, kCoalesceMicroseconds * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (timed) {
+    tv = timeval{0, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
   Log(1, "gvsp recv thread stop\r\n");
 }
@@ -745,6 +762,8 @@ uint32_t CGigEVisionGVSP::OutputOneBlock() {
 }
 
 void CGigEVisionGVSP::ExaminePending() {
+  // Both are written only on this thread (or while it is stopped).
+  if (m_examining < 0 && m_pending == 0) return;
   for (;;) {
     bool noFreeNode;
     {

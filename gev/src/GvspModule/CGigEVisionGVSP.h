@@ -44,6 +44,7 @@ class CGigEVisionGVSP {
   static constexpr int kSocketReceiveBuffer = 0xA00000;
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kDrainTimeoutMs = 10;
+  static constexpr long kCoalesceMicroseconds = 50;
   // Blocks further behind than this are never late packets of this stream.
   static constexpr int64_t kReorderWindow = 64;
 

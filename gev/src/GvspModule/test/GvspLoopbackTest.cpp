@@ -76,7 +76,7 @@ class FakeCamera {
       FrameSpec s = base;
       s.blockId = block;
       s.extended = extended_;
-      for (int wait = 0; wait < 2000 && uint64_t(i) > handedOut() + 4; ++wait) {
+      for (int wait = 0; wait < 5000 && uint64_t(i) > handedOut() + 4; ++wait) {
         AnswerRequests();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -184,8 +184,11 @@ TEST_P(GvspLoopback, Streams) {
   rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
   ASSERT_EQ(rx.Start(), kOk);
 
-  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return rx.GetCounters().framesOut; }); });
   Result r;
+  std::atomic<uint64_t> taken{0};
+  // Paced by the frames this thread has taken, so that a descheduled reader
+  // never lets the ring overwrite frames.
+  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return taken.load(); }); });
   std::vector<uint8_t> buffer(base.width * base.height + 2048);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline && !camera.done) {
@@ -196,6 +199,7 @@ TEST_P(GvspLoopback, Streams) {
     uint32_t length = 0;
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != kOk) continue;
     ++r.frames;
+    ++taken;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     r.lastBlock = id;
     if (h.lostPackets) ++r.incomplete;
