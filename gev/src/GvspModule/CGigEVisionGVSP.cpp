@@ -42,7 +42,10 @@ void CGigEVisionGVSP::ResetMember() {
   m_olderBlock = false;
   m_olderNode = -1;
   m_resendOn = false;
-  m_maxResendPackets = m_blockTimeoutMs = m_throwAbnormal = 0;
+  m_maxResendPackets = m_blockTimeoutMs = 0;
+  m_throwAbnormal = 0;
+  m_lostCb = nullptr;
+  m_lostUser = nullptr;
   m_lostInfo = {};
   m_nodeSize = kDefaultNodeSize;
   m_head = m_tail = m_writing = m_examining = -1;
@@ -326,6 +329,7 @@ uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
   if (m_maxPktDataSize == 0) return kErrState;
   const uint32_t r = GetPacketHeaderInfo(data, length);
   if (r != kOk) return r;
+  if (BlockIdOf(m_header) == 0) return kOk;
   const uint32_t headerLength = HeaderLengthOf(m_header);
   m_payloadPerPacket = m_maxPktDataSize > headerLength ? m_maxPktDataSize - headerLength : 0;
   const uint8_t* body = data + headerLength;
@@ -351,7 +355,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (r != kOk) return r;
   if (m_header.format == 0 || m_header.format > kFormatLast) return kErrParameter;
   const uint64_t blockId = BlockIdOf(m_header);
-  if (blockId == 0) return kErrParameter;
+  if (blockId == 0) return kOk;  // ignored by the caller
   const uint32_t p = m_header.packetId;
   if (p >= MaxPacketsPerBlock()) return kErrBadPacket;
   const bool extended = m_header.extendedId != 0;

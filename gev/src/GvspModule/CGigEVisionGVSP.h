@@ -163,7 +163,7 @@ class CGigEVisionGVSP {
   bool m_resendOn = false;
   uint32_t m_maxResendPackets = 0;
   uint32_t m_blockTimeoutMs = 0;
-  uint32_t m_throwAbnormal = 0;
+  std::atomic<uint32_t> m_throwAbnormal{0};  // the reader's thread reads it
   LostPacketCallback m_lostCb = nullptr;
   void* m_lostUser = nullptr;
   _LM_LOST_PACKET_INFO_ m_lostInfo{};

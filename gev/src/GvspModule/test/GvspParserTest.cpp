@@ -261,7 +261,7 @@ TEST_F(GvspInput, RefusesMalformedPackets) {
       {"image trailer of 7 bytes", shortTrailer, kErrBadPacket},
       {"trailer of unknown payload type", trailerType2, kErrParameter},
       {"all-in", allIn, kErrNotSupported},
-      {"block id 0", blockZero, kErrParameter},
+      {"block id 0 is ignored", blockZero, kOk},
       {"packet id beyond any node", farPacket, kErrBadPacket},
   };
   for (const auto& c : cases) {

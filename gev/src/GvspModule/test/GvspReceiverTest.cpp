@@ -288,6 +288,12 @@ TEST_F(GvspReceiver, PacketsOfAnotherBlockNeverTouchTheCurrentFrame) {
          return MakeLeader(big);
        }},
       {"trailer of the previous block", true, [](const FrameSpec& old) { return MakeTrailer(old, 5); }},
+      {"trailer with block id 0", true,
+       [](const FrameSpec& old) {
+         FrameSpec zero = old;
+         zero.blockId = 0;
+         return MakeTrailer(zero, 5);
+       }},
       {"trailer of the previous block, resend off", false,
        [](const FrameSpec& old) { return MakeTrailer(old, 5); }},
   };
