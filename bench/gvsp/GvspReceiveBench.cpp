@@ -148,7 +148,7 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
       if (!any && !rx.WaitForGvspEvent(100)) continue;
       gvsp::_LM_FRAME_HEADER_STRU_ h;
       uint32_t length = 0;
-      if (rx.ReadOneFrame(buffer.data(), frameBuffer, &length, &h) != gvsp::kOk || !count) continue;
+      if (rx.ReadOneFrame(buffer.data(), frameBuffer, &length, &h) != LM_OK || !count) continue;
       ++r.frames;
       r.bytes += length;
       r.lostPackets += h.lostPackets;

@@ -12,6 +12,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "LmRuntime.h"
+
+#define GVSP_LOG(level, ...) Log((level), __LINE__, __VA_ARGS__)
+
 namespace lm {
 namespace gvsp {
 
@@ -58,23 +62,25 @@ int64_t CGigEVisionGVSP::NowMs() const {
       .count();
 }
 
-void CGigEVisionGVSP::Log(int level, const char* format, ...) {
-  if (!m_logSink) return;
+void CGigEVisionGVSP::Log(int level, int line, const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  m_logSink(level, text, m_logUser);
+  if (m_logSink)
+    m_logSink(level, text, m_logUser);
+  else
+    LmWriteLog(_TRACE_LEVEL_(level), __FILE__, line, "%s", text);
 }
 
 // ---------------------------------------------------------------------------
 // Set-up
 
 uint32_t CGigEVisionGVSP::InitResource() {
-  if (m_initialised) return kOk;
+  if (m_initialised) return LM_OK;
   m_recvArea = AllocateAligned(size_t(kReceiveBufferSize) * kReceiveBatch);
-  if (!m_recvArea) return kErrResource;
+  if (!m_recvArea) return LM_E_RESOURCE;
   m_msgs.assign(kReceiveBatch, mmsghdr{});
   m_iovs.assign(kReceiveBatch, iovec{});
   m_sources.assign(kReceiveBatch, sockaddr_in{});
@@ -86,13 +92,13 @@ uint32_t CGigEVisionGVSP::InitResource() {
     m_msgs[i].msg_hdr.msg_name = &m_sources[i];
     m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
   }
-  if (InitBufList(2, kDefaultNodeSize) != kOk) {
+  if (InitBufList(2, kDefaultNodeSize) != LM_OK) {
     FreeBufList();
     m_recvArea.reset();
-    return kErrResource;
+    return LM_E_RESOURCE;
   }
   m_initialised = true;
-  return kOk;
+  return LM_OK;
 }
 
 void CGigEVisionGVSP::SetStreamSocket(int fd) { m_fd = fd; }
@@ -102,7 +108,7 @@ uint32_t CGigEVisionGVSP::SetBufferNode(uint32_t count, uint32_t size) {
   if (size == 0) size = kDefaultNodeSize;
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
-    if (m_nodes.size() == nodes && m_nodeSize == size) return kOk;
+    if (m_nodes.size() == nodes && m_nodeSize == size) return LM_OK;
   }
   FreeBufList();
   return InitBufList(nodes, size);
@@ -116,11 +122,11 @@ uint32_t CGigEVisionGVSP::InitBufList(uint32_t count, uint32_t size) {
   for (auto& node : m_nodes) {
     node.data = AllocateAligned(size);
     node.header.reset(new (std::nothrow) _LM_FRAME_HEADER_STRU_{});
-    if (!node.data || !node.header) return kErrResource;
+    if (!node.data || !node.header) return LM_E_RESOURCE;
     node.capacity = size;
   }
   m_nodeSize = size;
-  return kOk;
+  return LM_OK;
 }
 
 void CGigEVisionGVSP::FreeBufList() {
@@ -157,7 +163,7 @@ void CGigEVisionGVSP::SetClock(std::function<int64_t()> clock) { m_clock = std::
 // Thread control
 
 uint32_t CGigEVisionGVSP::Start() {
-  if (!m_initialised) return kErrState;
+  if (!m_initialised) return LM_E_CALLORDER;
   SizeSocketBuffer();
   Drain();
   Clear();
@@ -167,10 +173,10 @@ uint32_t CGigEVisionGVSP::Start() {
       m_thread = std::thread([this] { ReceiveLoop(); });
     } catch (...) {
       StopThread();
-      return kErrResource;
+      return LM_E_RESOURCE;
     }
   }
-  return kOk;
+  return LM_OK;
 }
 
 void CGigEVisionGVSP::SetStop() { m_running = false; }
@@ -179,7 +185,7 @@ uint32_t CGigEVisionGVSP::StopThread() {
   m_running = false;
   if (m_thread.joinable()) m_thread.join();
   Clear();
-  return kOk;
+  return LM_OK;
 }
 
 uint32_t CGigEVisionGVSP::Release() {
@@ -189,10 +195,10 @@ uint32_t CGigEVisionGVSP::Release() {
   m_msgs.clear();
   m_iovs.clear();
   m_sources.clear();
-  Log(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
+  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
       (long long)m_lastPacketBlockId, m_handOut);
   ResetMember();
-  return kOk;
+  return LM_OK;
 }
 
 void CGigEVisionGVSP::Clear() {
@@ -238,7 +244,7 @@ void CGigEVisionGVSP::SizeSocketBuffer() {
   const uint32_t granted = uint32_t(got / 2);
   m_counters.receiveBufferGranted.store(granted, std::memory_order_relaxed);
   if (granted < uint32_t(want))
-    Log(1, "stream socket receive buffer [%u] bytes, asked for [%d]\r\n", granted, want);
+    GVSP_LOG(1, "stream socket receive buffer [%u] bytes, asked for [%d]\r\n", granted, want);
 }
 
 void CGigEVisionGVSP::Drain() {
@@ -251,7 +257,7 @@ void CGigEVisionGVSP::Drain() {
 }
 
 void CGigEVisionGVSP::ReceiveLoop() {
-  Log(3, "GVSP GVSPThread Start, ThreadId[%d]\r\n", int(syscall(SYS_gettid)));
+  GVSP_LOG(3, "GVSP GVSPThread Start, ThreadId[%d]\r\n", int(syscall(SYS_gettid)));
   if (!m_recvArea || m_fd < 0) return;
   TakeWritingNode();
   // One blocking call per batch: it waits (at most the read time-out) for the
@@ -291,7 +297,7 @@ void CGigEVisionGVSP::ReceiveLoop() {
     tv = timeval{0, 0};
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
-  Log(1, "gvsp recv thread stop\r\n");
+  GVSP_LOG(1, "gvsp recv thread stop\r\n");
 }
 
 void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort) {
@@ -299,7 +305,7 @@ void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint1
     if (sourcePort == kGvcpPort) return;
     Count(m_counters.datagrams);
     Count(m_counters.bytes, length);
-    if (InputOnePacket(data, length) != kOk) Count(m_counters.refused);
+    if (InputOnePacket(data, length) != LM_OK) Count(m_counters.refused);
   }
   ExaminePending();
 }
@@ -325,11 +331,11 @@ uint32_t CGigEVisionGVSP::GrowLimit() const {
 uint64_t CGigEVisionGVSP::MaxPacketsPerBlock() const { return uint64_t(GrowLimit()) / PayloadFloor() + 3; }
 
 uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
-  if (!data || length == 0) return kErrParameter;
-  if (m_maxPktDataSize == 0) return kErrState;
+  if (!data || length == 0) return LM_E_PARAMETER;
+  if (m_maxPktDataSize == 0) return LM_E_CALLORDER;
   const uint32_t r = GetPacketHeaderInfo(data, length);
-  if (r != kOk) return r;
-  if (BlockIdOf(m_header) == 0) return kOk;
+  if (r != LM_OK) return r;
+  if (BlockIdOf(m_header) == 0) return LM_OK;
   const uint32_t headerLength = HeaderLengthOf(m_header);
   m_payloadPerPacket = m_maxPktDataSize > headerLength ? m_maxPktDataSize - headerLength : 0;
   const uint8_t* body = data + headerLength;
@@ -341,7 +347,7 @@ uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
     case kFormatH264:
     case kFormatMultiZone: return STD_ParsePayloadPacket(body, bodyLength);
     case kFormatAllIn: return ALLIN_ParsePacket(body, bodyLength);
-    default: return kErrParameter;
+    default: return LM_E_PARAMETER;
   }
 }
 
@@ -350,14 +356,14 @@ uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
 uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length) {
   m_olderBlock = false;
   m_olderNode = -1;
-  if (!data || length <= 7) return kErrParameter;
+  if (!data || length <= 7) return LM_E_PARAMETER;
   const uint32_t r = ParseGvspHeader(data, length, &m_header);
-  if (r != kOk) return r;
-  if (m_header.format == 0 || m_header.format > kFormatLast) return kErrParameter;
+  if (r != LM_OK) return r;
+  if (m_header.format == 0 || m_header.format > kFormatLast) return LM_E_PARAMETER;
   const uint64_t blockId = BlockIdOf(m_header);
-  if (blockId == 0) return kOk;  // ignored by the caller
+  if (blockId == 0) return LM_OK;  // ignored by the caller
   const uint32_t p = m_header.packetId;
-  if (p >= MaxPacketsPerBlock()) return kErrBadPacket;
+  if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   const bool extended = m_header.extendedId != 0;
 
   // Nothing received since start: whatever comes first opens the stream.
@@ -389,13 +395,13 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     m_previousBlockId = m_currentBlockId;
     m_currentBlockId = blockId;
     m_lastPacketBlockId = blockId;
-    return kOk;
+    return LM_OK;
   }
 
   if (c == 0) {
     _LM_BLOCK_NODE_* w = m_writing >= 0 ? &m_nodes[m_writing] : nullptr;
     // A packet id beyond the block's own trailer is not of this block.
-    if (w && w->expectedPackets && p >= w->expectedPackets) return kErrBadPacket;
+    if (w && w->expectedPackets && p >= w->expectedPackets) return LM_E_GIGE_PACKET;
     const uint32_t h = m_highestPacketId;
     if (p > h + 1ull) {
       const uint32_t gap = p - 1 - h;
@@ -418,7 +424,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       std::lock_guard<std::mutex> lock(m_ringMutex);
       m_olderNode = FindNodeLocked(blockId);
     }
-    return kOk;
+    return LM_OK;
   }
 
   // An older block.
@@ -435,13 +441,13 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     TakeWritingNode();
     StartBlockInWritingNode(blockId);
     m_blockClosed = false;
-    return kOk;
+    return LM_OK;
   }
   // Truly older: it may only go to its own node, found by its full id.
   m_olderBlock = true;
   std::lock_guard<std::mutex> lock(m_ringMutex);
   m_olderNode = FindNodeLocked(blockId);
-  return kOk;
+  return LM_OK;
 }
 
 void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
@@ -536,10 +542,10 @@ bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
 }
 
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
-  if (!data || length <= 3 || m_header.packetId != 0) return kErrParameter;
+  if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
   const uint32_t r = DecodeLeader(data, length, &f);
-  if (r != kOk) return r;
+  if (r != LM_OK) return r;
   uint32_t imageSize = m_imageSize, width = m_width, height = m_height, pixel = m_pixelType;
   if (f.payloadType == kPayloadImage) {
     width = f.width;
@@ -561,7 +567,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   // The leader of an older block fills only that block's own header.
   _LM_BLOCK_NODE_* node = TargetNode();
   if (m_olderBlock) {
-    if (!node) return kErrBadPacket;
+    if (!node) return LM_E_GIGE_PACKET;
   } else {
     m_payloadType = f.payloadType;
     m_width = width;
@@ -583,72 +589,72 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     NoteArrived(*node, 0, m_olderBlock || m_highestPacketId > 0);
   }
   if (!m_olderBlock) m_blockClosed = false;
-  return kOk;
+  return LM_OK;
 }
 
 uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t length) {
-  if (!data || m_header.packetId == 0) return kErrParameter;
+  if (!data || m_header.packetId == 0) return LM_E_PARAMETER;
   const uint32_t p = m_header.packetId;
   const uint64_t position = uint64_t(p - 1) * m_payloadPerPacket;
   const uint64_t end = position + length;
   _LM_BLOCK_NODE_* node = TargetNode();
   if (m_olderBlock) {
-    if (!node) return kErrBadPacket;
-    if (!node->data || end > node->capacity) return kErrOther;
+    if (!node) return LM_E_GIGE_PACKET;
+    if (!node->data || end > node->capacity) return LM_E_UNKNOW;
     std::memcpy(node->data.get() + position, data, length);
     node->dataLength = std::max(node->dataLength, uint32_t(end));
     NoteArrived(*node, p, true);
-    return kOk;
+    return LM_OK;
   }
-  if (!node) return kOk;  // no node could be had: the block shows it as missing
+  if (!node) return LM_OK;  // no node could be had: the block shows it as missing
   if (m_payloadType == kPayloadChunk) {
     if (end > node->capacity) {
-      if (!GrowNode(*node, end + kChunkGrowStep)) return kErrResource;
+      if (!GrowNode(*node, end + kChunkGrowStep)) return LM_E_RESOURCE;
       m_imageSize = node->capacity;
     }
   } else {
     const uint64_t need = uint64_t(m_imageSize ? m_imageSize : m_jpgMaxLen) + m_payloadPerPacket;
-    if (need > node->capacity && !GrowNode(*node, need)) return kErrResource;
+    if (need > node->capacity && !GrowNode(*node, need)) return LM_E_RESOURCE;
   }
-  if (end > node->capacity) return kErrOther;
+  if (end > node->capacity) return LM_E_UNKNOW;
   std::memcpy(node->data.get() + position, data, length);
   node->dataLength = std::max(node->dataLength, uint32_t(end));
   m_receivedLength = std::max(m_receivedLength, uint32_t(end));
   NoteArrived(*node, p, p < m_highestPacketId);
   m_blockClosed = false;
-  return kOk;
+  return LM_OK;
 }
 
 uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t length) {
-  if (!data || length <= 3) return kErrParameter;
+  if (!data || length <= 3) return LM_E_PARAMETER;
   TrailerFields t;
   const uint32_t r = DecodeTrailer(data, length, &t);
-  if (r != kOk) return r;
+  if (r != LM_OK) return r;
   const uint32_t p = m_header.packetId;
   const uint32_t expected = p + 1 == 0 ? p : p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
 
   if (m_olderBlock) {
-    if (!node) return kErrBadPacket;
+    if (!node) return LM_E_GIGE_PACKET;
     _LM_FRAME_HEADER_STRU_& h = *node->header;
     if (t.payloadType == kPayloadImage) {
-      if (h.width == 0 || t.value == 0) return kErrState;
+      if (h.width == 0 || t.value == 0) return LM_E_CALLORDER;
       h.height = uint16_t(t.value);
     } else if (t.payloadType == kPayloadChunk) {
       uint32_t imageSize = h.frameLength;
       WalkChunks(node->data.get(), std::min(t.value, node->dataLength), &h, &imageSize,
-                 [this](uint32_t id) { Log(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
+                 [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
     }
     node->trailerReceived = 1;
     node->expectedPackets = expected;
     NoteArrived(*node, p, true);
-    return kOk;
+    return LM_OK;
   }
 
   m_expectedPackets = expected;
   if (t.payloadType == kPayloadImage) {
     m_height = t.value;
-    if (m_width == 0 || m_height == 0) return kErrState;
+    if (m_width == 0 || m_height == 0) return LM_E_CALLORDER;
   }
   if (node) {
     _LM_FRAME_HEADER_STRU_& h = *node->header;
@@ -666,26 +672,26 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   }
   m_blockClosed = true;
   OutputOneBlock();
-  return kOk;
+  return LM_OK;
 }
 
-uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return kErrNotSupported; }
+uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return LM_E_SUPPORT; }
 
 uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header) {
-  if (!data || !header) return kErrParameter;
+  if (!data || !header) return LM_E_PARAMETER;
   WalkChunks(data, length, header, &m_imageSize,
-             [this](uint32_t id) { Log(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
-  return kOk;
+             [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
+  return LM_OK;
 }
 
 uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
                                        uint32_t length) {
-  if (!header || !data) return kErrParameter;
+  if (!header || !data) return LM_E_PARAMETER;
   if (!ApplyFrameInfoChunk(chunkId, data, length, header)) {
-    Log(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
-    return kErrParameter;
+    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
+    return LM_E_PARAMETER;
   }
-  return kOk;
+  return LM_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -752,9 +758,9 @@ void CGigEVisionGVSP::TakeWritingNode() {
 }
 
 uint32_t CGigEVisionGVSP::OutputOneBlock() {
-  if (!m_blockClosed || m_olderBlock) return kErrState;
+  if (!m_blockClosed || m_olderBlock) return LM_E_CALLORDER;
   std::lock_guard<std::mutex> lock(m_ringMutex);
-  if (m_writing < 0) return kErrState;
+  if (m_writing < 0) return LM_E_CALLORDER;
   _LM_BLOCK_NODE_& n = m_nodes[m_writing];
   n.commitMs = NowMs();
   n.used = 1;
@@ -762,7 +768,7 @@ uint32_t CGigEVisionGVSP::OutputOneBlock() {
   AppendCommittedLocked(m_writing);
   ++m_pending;
   m_writing = -1;
-  return kOk;
+  return LM_OK;
 }
 
 void CGigEVisionGVSP::ExaminePending() {
@@ -816,7 +822,7 @@ uint32_t CGigEVisionGVSP::GetRemainFrame(uint32_t* any) {
   int i = m_head;
   while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
   if (any) *any = (i >= 0 && m_nodes[i].readable) ? 1 : 0;
-  return kOk;
+  return LM_OK;
 }
 
 uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length,
@@ -827,7 +833,7 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
     std::lock_guard<std::mutex> lock(m_ringMutex);
     i = m_head;
     while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
-    if (i < 0 || !m_nodes[i].readable) return kErrNoData;
+    if (i < 0 || !m_nodes[i].readable) return LM_E_NODATA;
     _LM_BLOCK_NODE_& node = m_nodes[i];
     if (header) *header = *node.header;
     const bool drop = node.header->lostPackets != 0 && m_throwAbnormal;
@@ -843,32 +849,23 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
   }
   m_readDone.notify_all();
   if (length) *length = n;
-  return kOk;
+  return LM_OK;
 }
 
+uint32_t CGigEVisionGVSP::SetEventHandles(CEventImpl** events, uint32_t count) {
+  if (!events || count == 0 || !events[0]) return LM_E_PARAMETER;
+  m_frameEvent = events[0];
+  return LM_OK;
+}
+
+// A wait of 0 ms counts as signalled.
 uint32_t CGigEVisionGVSP::WaitForGvspEvent(uint32_t ms) {
-  std::unique_lock<std::mutex> lock(m_eventMutex);
-  if (ms == 0) {
-    m_eventSet = false;
-    return 1;
-  }
-  if (!m_eventCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_eventSet; })) return 0;
-  m_eventSet = false;
-  return 1;
+  return m_frameEvent.load()->WaitImpl(long(std::min<uint32_t>(ms, 0x7FFFFFFF))) == 0 ? 1 : 0;
 }
 
-void CGigEVisionGVSP::SetGvspEvent() {
-  {
-    std::lock_guard<std::mutex> lock(m_eventMutex);
-    m_eventSet = true;
-  }
-  m_eventCv.notify_one();
-}
+void CGigEVisionGVSP::SetGvspEvent() { m_frameEvent.load()->Set(); }
 
-void CGigEVisionGVSP::ResetGvspEvent() {
-  std::lock_guard<std::mutex> lock(m_eventMutex);
-  m_eventSet = false;
-}
+void CGigEVisionGVSP::ResetGvspEvent() { m_frameEvent.load()->Reset(); }
 
 GvspCounters CGigEVisionGVSP::GetCounters() const {
   GvspCounters c;

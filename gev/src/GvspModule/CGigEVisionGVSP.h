@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include "CEventImpl.h"
 #include "GvspBlockNode.h"
 #include "GvspProtocol.h"
 
@@ -36,6 +37,7 @@ class CGigEVisionGVSP {
   // Called on the receive thread for every resend request; the owner turns it
   // into a PACKETRESEND on its resend channel.
   using LostPacketCallback = void (*)(_LM_LOST_PACKET_INFO_* info, void* user);
+  // Replaces the library log (tests read the lines).
   using LogSink = void (*)(int level, const char* text, void* user);
 
   static constexpr uint32_t kReceiveBufferSize = 0x3000;
@@ -57,6 +59,9 @@ class CGigEVisionGVSP {
   uint32_t InitResource();
   void SetStreamSocket(int fd);  // not owned
   uint32_t SetBufferNode(uint32_t count, uint32_t size);
+  // The first event becomes the frame event (set after each hand-out); until
+  // then the receiver uses one of its own.
+  uint32_t SetEventHandles(CEventImpl** events, uint32_t count);
   void SetResendEnable(bool on, uint32_t maxResendPackets, uint32_t blockTimeoutMs);
   void RegisterLostPacketCb(LostPacketCallback cb, void* user);
   void SetThrowAbnormalFrame(uint32_t on);
@@ -122,7 +127,7 @@ class CGigEVisionGVSP {
   void Drain();
   void SizeSocketBuffer();
   void ResetMember();
-  void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void Log(int level, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int64_t NowMs() const;
   void Count(std::atomic<uint64_t>& c, uint64_t n = 1) { c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
 
@@ -180,9 +185,8 @@ class CGigEVisionGVSP {
   int m_examining = -1;
 
   // frame event (auto-reset)
-  std::mutex m_eventMutex;
-  std::condition_variable m_eventCv;
-  bool m_eventSet = false;
+  CEventImpl m_ownEvent{false};
+  std::atomic<CEventImpl*> m_frameEvent{&m_ownEvent};
 
   std::atomic<bool> m_running{false};
   std::thread m_thread;

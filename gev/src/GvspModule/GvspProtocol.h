@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "GvspResult.h"
+#include "LmResultCodes.h"
 
 namespace lm {
 namespace gvsp {
@@ -167,21 +167,21 @@ inline void PutBe32(uint8_t* p, uint32_t v) {
 // Flag and format are stored before the status is judged, so a refused packet
 // still shows what it claimed to be.
 inline uint32_t DecodeHeader(const uint8_t* data, size_t length, _GVSP_PACKET_HEADER_* h) {
-  if (!data || !h || length < kStandardHeaderLength) return kErrParameter;
+  if (!data || !h || length < kStandardHeaderLength) return LM_E_PARAMETER;
   h->status = Be16(data);
   h->extendedId = (data[4] & kExtendedIdBit) ? 1 : 0;
   h->format = data[4] & kFormatMask;
-  if (h->status != kStatusOk && h->status != kStatusResent) return kErrParameter;
+  if (h->status != kStatusOk && h->status != kStatusResent) return LM_E_PARAMETER;
   if (!h->extendedId) {
     h->blockIdLow = Be16(data + 2);
     h->packetId = Be24(data + 5);
-    return kOk;
+    return LM_OK;
   }
-  if (length < kExtendedHeaderLength) return kErrParameter;
+  if (length < kExtendedHeaderLength) return LM_E_PARAMETER;
   h->blockIdHigh = Be32(data + 8);
   h->blockIdLow = Be32(data + 12);
   h->packetId = Be32(data + 16);
-  return kOk;
+  return LM_OK;
 }
 
 // Writes a header; returns its length.
@@ -226,30 +226,30 @@ struct LeaderFields {
 };
 
 inline uint32_t DecodeLeader(const uint8_t* body, size_t length, LeaderFields* f) {
-  if (!body || length < kLeaderMinLength) return kErrParameter;
+  if (!body || length < kLeaderMinLength) return LM_E_PARAMETER;
   f->payloadType = Be16(body + 2);
   switch (f->payloadType) {
     case kPayloadImage:
-      if (length < kImageLeaderLength) return kErrBadPacket;
+      if (length < kImageLeaderLength) return LM_E_GIGE_PACKET;
       f->timestampHigh = Be32(body + 4);
       f->timestampLow = Be32(body + 8);
       f->pixelFormat = Be32(body + 12);
       f->width = Be32(body + 16);
       f->height = Be32(body + 20);
-      return kOk;
+      return LM_OK;
     case kPayloadChunk:
-      if (length < kChunkLeaderLength) return kErrBadPacket;
-      return kOk;
+      if (length < kChunkLeaderLength) return LM_E_GIGE_PACKET;
+      return LM_OK;
     case kPayloadJpeg:
     case kPayloadJpeg2000:
-      if (length < kJpegLeaderLength) return kErrBadPacket;
+      if (length < kJpegLeaderLength) return LM_E_GIGE_PACKET;
       f->timestampHigh = Be32(body + 4);
       f->timestampLow = Be32(body + 8);
       f->compressedSize = Be32(body + 16);
       f->pixelFormat = kPixelTypeCompressed;
-      return kOk;
+      return LM_OK;
     default:
-      return kErrParameter;
+      return LM_E_PARAMETER;
   }
 }
 
@@ -259,19 +259,19 @@ struct TrailerFields {
 };
 
 inline uint32_t DecodeTrailer(const uint8_t* body, size_t length, TrailerFields* f) {
-  if (!body || length < kTrailerMinLength) return kErrParameter;
+  if (!body || length < kTrailerMinLength) return LM_E_PARAMETER;
   f->payloadType = Be16(body + 2);
   switch (f->payloadType) {
     case kPayloadImage:
     case kPayloadChunk:
-      if (length < kImageTrailerLength) return kErrBadPacket;
+      if (length < kImageTrailerLength) return LM_E_GIGE_PACKET;
       f->value = Be32(body + 4);
-      return kOk;
+      return LM_OK;
     case kPayloadJpeg:
     case kPayloadJpeg2000:
-      return kOk;
+      return LM_OK;
     default:
-      return kErrParameter;
+      return LM_E_PARAMETER;
   }
 }
 

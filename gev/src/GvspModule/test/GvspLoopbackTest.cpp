@@ -170,10 +170,10 @@ TEST_P(GvspLoopback, Streams) {
 
   UdpSocket stream;
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), kOk);
+  ASSERT_EQ(rx.InitResource(), LM_OK);
   rx.SetStreamSocket(stream.fd());
   rx.SetMaxPktDataSize(1400 + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(30, base.width * base.height + 2048), kOk);
+  ASSERT_EQ(rx.SetBufferNode(30, base.width * base.height + 2048), LM_OK);
   const uint32_t packetsPerFrame = base.width * base.height / 1400 + 3;
   // Resend percent 20: 5 % loss stays well inside the allowance per frame.
   // A long block timeout keeps a loaded sanitizer run from giving up on
@@ -182,7 +182,7 @@ TEST_P(GvspLoopback, Streams) {
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
   FakeCamera camera(stream.port(), c.loss, c.extended);
   rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
-  ASSERT_EQ(rx.Start(), kOk);
+  ASSERT_EQ(rx.Start(), LM_OK);
 
   Result r;
   std::atomic<uint64_t> taken{0};
@@ -197,7 +197,7 @@ TEST_P(GvspLoopback, Streams) {
     if (!any && !rx.WaitForGvspEvent(200)) continue;
     _LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
-    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != kOk) continue;
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++r.frames;
     ++taken;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
@@ -219,7 +219,7 @@ TEST_P(GvspLoopback, Streams) {
       rx.GetRemainFrame(&any);
       if (!any) break;
     }
-    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != kOk) continue;
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++r.frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     if (h.lostPackets) ++r.incomplete;
@@ -231,7 +231,7 @@ TEST_P(GvspLoopback, Streams) {
   rx.SetStop();
   UdpSocket stopper;
   stopper.SendTo(stream.port(), "stop", 4);
-  EXPECT_EQ(rx.StopThread(), kOk);
+  EXPECT_EQ(rx.StopThread(), LM_OK);
   const GvspCounters counters = rx.GetCounters();
   RecordProperty("resendRequests", std::to_string(counters.resendRequests));
   if (getenv("GVSP_DEBUG"))

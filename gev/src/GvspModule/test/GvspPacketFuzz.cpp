@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 2;
 
   CGigEVisionGVSP rx;
-  if (rx.InitResource() != kOk) return 0;
+  if (rx.InitResource() != LM_OK) return 0;
   int64_t now = 0;
   rx.SetClock([&now] { return now; });
   rx.SetMaxPktDataSize(36 + uint32_t(packetSize) * 8);
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 2 + n;
     now += 3;
     uint32_t length = 0;
-    if (rx.ReadOneFrame(frame.data(), uint32_t(frame.size()), &length, &header) == kOk && length > frame.size())
+    if (rx.ReadOneFrame(frame.data(), uint32_t(frame.size()), &length, &header) == LM_OK && length > frame.size())
       __builtin_trap();
   }
   return 0;

@@ -25,14 +25,14 @@ struct HeaderCase {
 
 TEST(GvspHeader, DecodesBothFormsAndRefusesMalformed) {
   const HeaderCase cases[] = {
-      {"standard status 0", {0x00, 0x00, 0x12, 0x34, 0x03, 0x01, 0x02, 0x03}, kOk, 0x1234, 0x010203, 3},
-      {"resent status 0x0100", {0x01, 0x00, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00}, kOk, 7, 0, 1},
-      {"status 0x0001 refused", {0x00, 0x01, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00}, kErrParameter, 0, 0, 1},
-      {"seven bytes refused", {0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x00}, kErrParameter, 0, 0, 0},
+      {"standard status 0", {0x00, 0x00, 0x12, 0x34, 0x03, 0x01, 0x02, 0x03}, LM_OK, 0x1234, 0x010203, 3},
+      {"resent status 0x0100", {0x01, 0x00, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00}, LM_OK, 7, 0, 1},
+      {"status 0x0001 refused", {0x00, 0x01, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00}, LM_E_PARAMETER, 0, 0, 1},
+      {"seven bytes refused", {0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x00}, LM_E_PARAMETER, 0, 0, 0},
       {"extended, 19 bytes refused",
-       {0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, kErrParameter, 0, 0, 3},
+       {0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, LM_E_PARAMETER, 0, 0, 3},
       {"extended, 20 bytes",
-       {0, 0, 0xAA, 0xBB, 0x83, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFE}, kOk,
+       {0, 0, 0xAA, 0xBB, 0x83, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFE}, LM_OK,
        0x100000002ull, 0xFFFFFFFE, 3},
   };
   for (const auto& c : cases) {
@@ -42,12 +42,12 @@ TEST(GvspHeader, DecodesBothFormsAndRefusesMalformed) {
     if (c.bytes.size() >= 8) {
       EXPECT_EQ(h.format, c.format);
     }
-    if (c.code == kOk) {
+    if (c.code == LM_OK) {
       EXPECT_EQ(BlockIdOf(h), c.blockId);
       EXPECT_EQ(h.packetId, c.packetId);
     }
   }
-  EXPECT_EQ(DecodeHeader(nullptr, 8, nullptr), kErrParameter);
+  EXPECT_EQ(DecodeHeader(nullptr, 8, nullptr), LM_E_PARAMETER);
 }
 
 TEST(GvspHeader, EncodeDecodeRoundTrip) {
@@ -56,7 +56,7 @@ TEST(GvspHeader, EncodeDecodeRoundTrip) {
     const uint64_t id = ext ? 0x123456789ull : 0xBEEF;
     const uint32_t len = EncodeHeader(b, kStatusResent, id, kFormatTrailer, ext ? 0x01000000 : 0xABCDEF, ext);
     _GVSP_PACKET_HEADER_ h{};
-    ASSERT_EQ(DecodeHeader(b, len, &h), kOk);
+    ASSERT_EQ(DecodeHeader(b, len, &h), LM_OK);
     EXPECT_EQ(BlockIdOf(h), id);
     EXPECT_EQ(h.packetId, ext ? 0x01000000u : 0xABCDEFu);
     EXPECT_EQ(h.format, kFormatTrailer);
@@ -86,14 +86,14 @@ TEST(GvspBlockDistance, FoldsStandardIdsAndComparesExtendedAs64Bit) {
 
 TEST(GvspLeader, DecodesEachPayloadTypeAndRefusesShortOnes) {
   struct Case { const char* name; uint16_t type; uint32_t length; uint32_t code; } cases[] = {
-      {"image 36", kPayloadImage, 36, kOk},
-      {"image 35", kPayloadImage, 35, kErrBadPacket},
-      {"chunk 12", kPayloadChunk, 12, kOk},
-      {"chunk 11", kPayloadChunk, 11, kErrBadPacket},
-      {"jpeg 32", kPayloadJpeg, 32, kOk},
-      {"jpeg2000 31", kPayloadJpeg2000, 31, kErrBadPacket},
-      {"unknown type", 0x0002, 64, kErrParameter},
-      {"no payload type", kPayloadImage, 3, kErrParameter},
+      {"image 36", kPayloadImage, 36, LM_OK},
+      {"image 35", kPayloadImage, 35, LM_E_GIGE_PACKET},
+      {"chunk 12", kPayloadChunk, 12, LM_OK},
+      {"chunk 11", kPayloadChunk, 11, LM_E_GIGE_PACKET},
+      {"jpeg 32", kPayloadJpeg, 32, LM_OK},
+      {"jpeg2000 31", kPayloadJpeg2000, 31, LM_E_GIGE_PACKET},
+      {"unknown type", 0x0002, 64, LM_E_PARAMETER},
+      {"no payload type", kPayloadImage, 3, LM_E_PARAMETER},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +102,7 @@ TEST(GvspLeader, DecodesEachPayloadTypeAndRefusesShortOnes) {
     PutBe32(body.data() + 16, 640);
     LeaderFields f;
     EXPECT_EQ(DecodeLeader(body.data(), c.length, &f), c.code);
-    if (c.code == kOk && (c.type == kPayloadJpeg || c.type == kPayloadJpeg2000)) {
+    if (c.code == LM_OK && (c.type == kPayloadJpeg || c.type == kPayloadJpeg2000)) {
       EXPECT_EQ(f.pixelFormat, kPixelTypeCompressed);
       EXPECT_EQ(f.compressedSize, 640u);
     }
@@ -224,7 +224,7 @@ TEST(GvspChunk, FrameInfoChunkShorterThanItsFieldsIsIgnored) {
 class GvspInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(rx.InitResource(), kOk);
+    ASSERT_EQ(rx.InitResource(), LM_OK);
     rx.SetMaxPktDataSize(1000 + kStandardHeaderLength);
     rx.SetLogSink([](int, const char* text, void* self) { static_cast<GvspInput*>(self)->log += text; }, this);
   }
@@ -253,34 +253,34 @@ TEST_F(GvspInput, RefusesMalformedPackets) {
   // Packet id whose position lies far beyond any node this stream can have.
   Bytes farPacket = test::MakeHeaderOnly(spec, kFormatPayload, 0xFFFFFF, 4);
   struct Case { const char* name; Bytes bytes; uint32_t code; } cases[] = {
-      {"format 7", payload7, kErrParameter},
-      {"format 0", format0, kErrParameter},
-      {"leader with packet id 1", leaderId1, kErrParameter},
-      {"image leader of 35 bytes", shortLeader, kErrBadPacket},
-      {"payload with packet id 0", payloadId0, kErrParameter},
-      {"image trailer of 7 bytes", shortTrailer, kErrBadPacket},
-      {"trailer of unknown payload type", trailerType2, kErrParameter},
-      {"all-in", allIn, kErrNotSupported},
-      {"block id 0 is ignored", blockZero, kOk},
-      {"packet id beyond any node", farPacket, kErrBadPacket},
+      {"format 7", payload7, LM_E_PARAMETER},
+      {"format 0", format0, LM_E_PARAMETER},
+      {"leader with packet id 1", leaderId1, LM_E_PARAMETER},
+      {"image leader of 35 bytes", shortLeader, LM_E_GIGE_PACKET},
+      {"payload with packet id 0", payloadId0, LM_E_PARAMETER},
+      {"image trailer of 7 bytes", shortTrailer, LM_E_GIGE_PACKET},
+      {"trailer of unknown payload type", trailerType2, LM_E_PARAMETER},
+      {"all-in", allIn, LM_E_SUPPORT},
+      {"block id 0 is ignored", blockZero, LM_OK},
+      {"packet id beyond any node", farPacket, LM_E_GIGE_PACKET},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(In(c.bytes), c.code);
   }
-  EXPECT_EQ(rx.InputOnePacket(nullptr, 10), kErrParameter);
+  EXPECT_EQ(rx.InputOnePacket(nullptr, 10), LM_E_PARAMETER);
   CGigEVisionGVSP fresh;
   Bytes leader = test::MakeLeader(spec);
-  EXPECT_EQ(fresh.InputOnePacket(leader.data(), uint32_t(leader.size())), kErrState);
+  EXPECT_EQ(fresh.InputOnePacket(leader.data(), uint32_t(leader.size())), LM_E_CALLORDER);
 }
 
 TEST_F(GvspInput, PayloadPastTheNodeIsRefusedNotWritten) {
-  ASSERT_EQ(rx.SetBufferNode(1, 4096), kOk);
-  ASSERT_EQ(In(test::MakeLeader(spec)), kOk);  // 64x48 Mono8 = 3072 bytes
+  ASSERT_EQ(rx.SetBufferNode(1, 4096), LM_OK);
+  ASSERT_EQ(In(test::MakeLeader(spec)), LM_OK);  // 64x48 Mono8 = 3072 bytes
   Bytes data(1000, 0x5A);
-  EXPECT_EQ(In(test::MakePayload(spec, 4, data.data(), 1000)), kOk);
+  EXPECT_EQ(In(test::MakePayload(spec, 4, data.data(), 1000)), LM_OK);
   // Packet 5 would end at 5000 > 4096 (image size + one packet fits).
-  EXPECT_EQ(In(test::MakePayload(spec, 5, data.data(), 1000)), kErrOther);
+  EXPECT_EQ(In(test::MakePayload(spec, 5, data.data(), 1000)), LM_E_UNKNOW);
 }
 
 TEST_F(GvspInput, LeaderSizesTheBlock) {
@@ -290,16 +290,16 @@ TEST_F(GvspInput, LeaderSizesTheBlock) {
     spec.height = c.h;
     spec.pixelFormat = c.fmt;
     ++spec.blockId;
-    ASSERT_EQ(In(test::MakeLeader(spec)), kOk);
+    ASSERT_EQ(In(test::MakeLeader(spec)), LM_OK);
     // The trailer closes the block; its frame length is the leader's image size.
     const uint32_t size = ImageBytes(c.w, c.h, c.fmt);
     const uint32_t last = ExpectedPackets(size, 1000) - 1;
-    ASSERT_EQ(In(test::MakeTrailer(spec, last)), kOk);
+    ASSERT_EQ(In(test::MakeTrailer(spec, last)), LM_OK);
     rx.ExaminePending();
     uint32_t length = 0;
     _LM_FRAME_HEADER_STRU_ h{};
     std::vector<uint8_t> buffer(size + 2048);
-    ASSERT_EQ(rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h), kOk);
+    ASSERT_EQ(rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h), LM_OK);
     EXPECT_EQ(h.frameLength, size);
     EXPECT_EQ(h.width, c.w);
     EXPECT_EQ(h.height, c.h);
@@ -313,7 +313,7 @@ TEST_F(GvspInput, LeaderSizesTheBlock) {
 TEST_F(GvspInput, UnknownChunkIdIsLogged) {
   _LM_FRAME_HEADER_STRU_ h{};
   const Bytes data = ChunkList({{0xDEAD0001, {1, 2, 3, 4}}, {kChunkIdFrameInfo3, {0, 0, 0, 9}}});
-  EXPECT_EQ(rx.ParseChunk(data.data(), uint32_t(data.size()), &h), kOk);
+  EXPECT_EQ(rx.ParseChunk(data.data(), uint32_t(data.size()), &h), LM_OK);
   EXPECT_EQ(h.chunkInfo3, 9u);
   EXPECT_NE(log.find("ParseChunkId: can't parse chunkId["), std::string::npos);
 }

@@ -35,9 +35,9 @@ struct Frame {
 class GvspReceiver : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(rx.InitResource(), kOk);
+    ASSERT_EQ(rx.InitResource(), LM_OK);
     rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
-    ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), kOk);
+    ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), LM_OK);
     rx.SetClock([this] { return now; });
     rx.RegisterLostPacketCb(
         [](_LM_LOST_PACKET_INFO_* info, void* self) {
@@ -79,7 +79,7 @@ class GvspReceiver : public ::testing::Test {
   bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
     f->data.assign(bufferSize, 0);
     uint32_t length = 0;
-    if (rx.ReadOneFrame(f->data.data(), bufferSize, &length, &f->header) != kOk) return false;
+    if (rx.ReadOneFrame(f->data.data(), bufferSize, &length, &f->header) != LM_OK) return false;
     f->data.resize(length);
     return true;
   }
@@ -259,7 +259,7 @@ TEST_F(GvspReceiver, LatePacketOfTheCurrentBlockCountsAsReceivedAgain) {
 }
 
 TEST_F(GvspReceiver, UnreadFrameIsDroppedWhenTheRingIsFull) {
-  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), kOk);  // two nodes
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);  // two nodes
   SendFrame(Spec(1));
   SendFrame(Spec(2));
   SendFrame(Spec(3));
@@ -403,7 +403,7 @@ TEST_F(GvspReceiver, CameraThatStartsCountingAgainIsFollowed) {
 }
 
 TEST_F(GvspReceiver, FrameHeaderOfAReusedNodeShowsNothingOfTheOldFrame) {
-  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), kOk);
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);
   // Block 1 in chunk mode carries a frame-information chunk.
   FrameSpec s = Spec(1);
   std::vector<uint8_t> chunkData = Pattern(1, 100);
@@ -436,11 +436,11 @@ TEST_F(GvspReceiver, CopyOutIsBoundedByTheCallersBuffer) {
   std::vector<uint8_t> buffer(64 * 48, 0xA5);
   uint32_t length = 0;
   _LM_FRAME_HEADER_STRU_ h{};
-  ASSERT_EQ(rx.ReadOneFrame(buffer.data(), 100, &length, &h), kOk);
+  ASSERT_EQ(rx.ReadOneFrame(buffer.data(), 100, &length, &h), LM_OK);
   EXPECT_EQ(length, 100u);
   EXPECT_EQ(buffer[100], 0xA5);
   EXPECT_EQ(h.frameLength, 64u * 48u);
-  EXPECT_EQ(rx.ReadOneFrame(buffer.data(), 100, &length, &h), kErrNoData);
+  EXPECT_EQ(rx.ReadOneFrame(buffer.data(), 100, &length, &h), LM_E_NODATA);
 }
 
 TEST_F(GvspReceiver, HostileLeaderCannotMakeTheReceiverAllocateWithoutBound) {

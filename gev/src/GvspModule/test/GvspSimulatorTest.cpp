@@ -161,16 +161,16 @@ TEST_P(GvspSimulator, Streams) {
   resend.camera.sin_port = htons(gigesim::kGvcpPort);
 
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), gvsp::kOk);
+  ASSERT_EQ(rx.InitResource(), LM_OK);
   rx.SetStreamSocket(stream.get());
   rx.SetMaxPktDataSize(packetSize - gvsp::kIpUdpHeaderLength);
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), gvsp::kOk);
+  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), LM_OK);
   // Resend percent 20 of the packets a frame takes, 200 ms block timeout.
   rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, 200);
   rx.RegisterLostPacketCb(&ResendChannel::OnLost, &resend);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
-  ASSERT_EQ(rx.Start(), gvsp::kOk);
+  ASSERT_EQ(rx.Start(), LM_OK);
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
@@ -189,7 +189,7 @@ TEST_P(GvspSimulator, Streams) {
     if (!any && !rx.WaitForGvspEvent(500)) continue;
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
-    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != gvsp::kOk) continue;
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     if (previous) {
