@@ -165,7 +165,11 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
   getrusage(RUSAGE_SELF, &u1);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.cpu = CpuSeconds(u1) - CpuSeconds(u0);
-  r.resendRequests = rx.GetCounters().resendRequests - before.resendRequests;
+  const auto after = rx.GetCounters();
+  r.resendRequests = after.resendRequests - before.resendRequests;
+  std::printf("       lumo: %.1f %% of datagrams received in place, socket buffer %u bytes\n",
+              100.0 * (after.receivedInPlace - before.receivedInPlace) / double(after.datagrams - before.datagrams + 1),
+              after.receiveBufferGranted);
   WriteRegister(control, camera, gigesim::kDevAcquisitionStop, 1);
   rx.SetStop();
   rx.StopThread();

@@ -82,12 +82,12 @@ uint32_t CGigEVisionGVSP::InitResource() {
   m_recvArea = AllocateAligned(size_t(kReceiveBufferSize) * kReceiveBatch);
   if (!m_recvArea) return LM_E_RESOURCE;
   m_msgs.assign(kReceiveBatch, mmsghdr{});
-  m_iovs.assign(kReceiveBatch, iovec{});
+  m_iovs.assign(3 * kReceiveBatch, iovec{});
+  m_slots.assign(kReceiveBatch, Slot{});
   m_sources.assign(kReceiveBatch, sockaddr_in{});
   for (uint32_t i = 0; i < kReceiveBatch; ++i) {
-    m_iovs[i].iov_base = m_recvArea.get() + size_t(i) * kReceiveBufferSize;
-    m_iovs[i].iov_len = kReceiveBufferSize;
-    m_msgs[i].msg_hdr.msg_iov = &m_iovs[i];
+    m_iovs[3 * i] = {SlotArea(i), kReceiveBufferSize};
+    m_msgs[i].msg_hdr.msg_iov = &m_iovs[3 * i];
     m_msgs[i].msg_hdr.msg_iovlen = 1;
     m_msgs[i].msg_hdr.msg_name = &m_sources[i];
     m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
@@ -194,6 +194,7 @@ uint32_t CGigEVisionGVSP::Release() {
   m_recvArea.reset();
   m_msgs.clear();
   m_iovs.clear();
+  m_slots.clear();
   m_sources.clear();
   GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
       (long long)m_lastPacketBlockId, m_handOut);
@@ -223,6 +224,7 @@ void CGigEVisionGVSP::Clear() {
   m_blockClosed = false;
   m_olderBlock = false;
   m_olderNode = -1;
+  m_streamHeaderLength = 0;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
 
@@ -264,6 +266,7 @@ void CGigEVisionGVSP::ReceiveLoop() {
   // first datagram and then takes whatever else is queued, without a poll.
   timeval tv{0, kReadTimeoutMs * 1000};
   const bool timed = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+  PrepareBatch();
   while (m_running) {
     for (uint32_t i = 0; i < kReceiveBatch; ++i) m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
     int n;
@@ -277,14 +280,21 @@ void CGigEVisionGVSP::ReceiveLoop() {
       ExaminePending();
       continue;
     }
+    SettleBatch(n);
     for (int i = 0; i < n; ++i) {
       const mmsghdr& m = m_msgs[i];
       if (m.msg_hdr.msg_flags & MSG_TRUNC) {  // larger than any stream packet
         Count(m_counters.refused);
         continue;
       }
-      HandleDatagram(static_cast<const uint8_t*>(m_iovs[i].iov_base), m.msg_len, ntohs(m_sources[i].sin_port));
+      const Slot& slot = m_slots[i];
+      if (slot.inPlace) {
+        HandleInPlace(slot, m.msg_len, ntohs(m_sources[i].sin_port));
+      } else {
+        HandleDatagram(SlotArea(i), m.msg_len, ntohs(m_sources[i].sin_port));
+      }
     }
+    PrepareBatch();
     // The queue ran dry within the batch: let a few packets gather instead of
     // waking for every single one. The socket buffer holds far more than
     // arrives in this pause.
@@ -298,6 +308,81 @@ void CGigEVisionGVSP::ReceiveLoop() {
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
   GVSP_LOG(1, "gvsp recv thread stop\r\n");
+}
+
+// Payload packets of the block being written are received straight into
+// their place in the node: each slot of the next batch is aimed at the
+// position of the packet that would follow in sequence (its header goes to a
+// small area of the slot, anything longer than a packet to the slot's tail).
+// A packet that turns out to be another one is put back together in the slot
+// and takes the ordinary path. Aimed positions belong to packets that have not
+// arrived, in a node that no reader can hold, so a wrong guess overwrites
+// nothing that was received.
+void CGigEVisionGVSP::PrepareBatch() {
+  const uint32_t h = m_streamHeaderLength;
+  const uint32_t ppp = m_maxPktDataSize > h ? m_maxPktDataSize - h : 0;
+  const bool aim = m_writing >= 0 && !m_blockClosed && m_currentBlockId != 0 && h != 0 && ppp != 0 &&
+                   m_nodes[m_writing].blockId == m_currentBlockId && h + ppp < kReceiveBufferSize;
+  for (uint32_t i = 0; i < kReceiveBatch; ++i) {
+    Slot& slot = m_slots[i];
+    iovec* iov = &m_iovs[3 * i];
+    const uint64_t id = uint64_t(m_highestPacketId) + 1 + i;
+    const uint64_t position = (id - 1) * ppp;
+    slot.inPlace = false;
+    slot.aimed = aim && id <= 0xFFFFFFFFull && position + ppp <= m_nodes[m_writing].capacity;
+    if (!slot.aimed) {
+      iov[0] = {SlotArea(i), kReceiveBufferSize};
+      m_msgs[i].msg_hdr.msg_iovlen = 1;
+      continue;
+    }
+    slot.node = m_writing;
+    slot.packetId = uint32_t(id);
+    slot.position = uint32_t(position);
+    slot.headerLength = h;
+    slot.payload = ppp;
+    iov[0] = {slot.head, h};
+    iov[1] = {m_nodes[m_writing].data.get() + position, ppp};
+    iov[2] = {SlotArea(i) + h + ppp, kReceiveBufferSize - h - ppp};
+    m_msgs[i].msg_hdr.msg_iovlen = 3;
+  }
+}
+
+// Decides for every aimed slot whether its packet landed where it belongs;
+// all misses are put back together before any packet is handled, because
+// handling one may copy into a place another slot was aimed at.
+void CGigEVisionGVSP::SettleBatch(int n) {
+  for (int i = 0; i < n; ++i) {
+    Slot& slot = m_slots[i];
+    if (!slot.aimed) continue;
+    const uint32_t length = m_msgs[i].msg_len;
+    const uint32_t h = slot.headerLength;
+    _GVSP_PACKET_HEADER_ hdr{};
+    if (length > h && length - h <= slot.payload && DecodeHeader(slot.head, h, &hdr) == LM_OK &&
+        hdr.format == kFormatPayload && HeaderLengthOf(hdr) == h && hdr.packetId == slot.packetId &&
+        (hdr.extendedId ? BlockIdOf(hdr) : hdr.blockIdLow) ==
+            (hdr.extendedId ? m_nodes[slot.node].blockId : (m_nodes[slot.node].blockId & 0xFFFF)) &&
+        (hdr.extendedId || hdr.blockIdHigh == uint32_t(m_nodes[slot.node].blockId >> 32))) {
+      slot.inPlace = true;
+      continue;
+    }
+    uint8_t* area = SlotArea(i);
+    std::memcpy(area, slot.head, std::min(length, h));
+    if (length > h)
+      std::memcpy(area + h, m_nodes[slot.node].data.get() + slot.position, std::min(length - h, slot.payload));
+  }
+}
+
+void CGigEVisionGVSP::HandleInPlace(const Slot& slot, uint32_t length, uint16_t sourcePort) {
+  if (sourcePort != kGvcpPort) {
+    Count(m_counters.datagrams);
+    Count(m_counters.bytes, length);
+    Count(m_counters.receivedInPlace);
+    // The node may have grown (and moved) while earlier packets were handled.
+    const uint8_t* body = m_nodes[slot.node].data.get() + slot.position;
+    if (InputPacketParts(slot.head, slot.headerLength, body, length - slot.headerLength) != LM_OK)
+      Count(m_counters.refused);
+  }
+  ExaminePending();
 }
 
 void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort) {
@@ -331,15 +416,25 @@ uint32_t CGigEVisionGVSP::GrowLimit() const {
 uint64_t CGigEVisionGVSP::MaxPacketsPerBlock() const { return uint64_t(GrowLimit()) / PayloadFloor() + 3; }
 
 uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
-  if (!data || length == 0) return LM_E_PARAMETER;
+  return InputPacketParts(data, length, nullptr, 0);
+}
+
+// head holds at least the GVSP header; without a separate body the body
+// follows the header in head.
+uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body,
+                                           uint32_t bodyLength) {
+  if (!head || headLength == 0) return LM_E_PARAMETER;
   if (m_maxPktDataSize == 0) return LM_E_CALLORDER;
-  const uint32_t r = GetPacketHeaderInfo(data, length);
+  const uint32_t r = GetPacketHeaderInfo(head, headLength);
   if (r != LM_OK) return r;
   if (BlockIdOf(m_header) == 0) return LM_OK;
   const uint32_t headerLength = HeaderLengthOf(m_header);
+  m_streamHeaderLength = headerLength;
   m_payloadPerPacket = m_maxPktDataSize > headerLength ? m_maxPktDataSize - headerLength : 0;
-  const uint8_t* body = data + headerLength;
-  const uint32_t bodyLength = length - headerLength;
+  if (!body) {
+    body = head + headerLength;
+    bodyLength = headLength - headerLength;
+  }
   switch (m_header.format) {
     case kFormatLeader: return STD_ParseLeaderPacket(body, bodyLength);
     case kFormatTrailer: return STD_ParseTrailerPacket(body, bodyLength);
@@ -601,7 +696,8 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
   if (m_olderBlock) {
     if (!node) return LM_E_GIGE_PACKET;
     if (!node->data || end > node->capacity) return LM_E_UNKNOW;
-    std::memcpy(node->data.get() + position, data, length);
+    uint8_t* place = node->data.get() + position;
+    if (place != data) std::memcpy(place, data, length);
     node->dataLength = std::max(node->dataLength, uint32_t(end));
     NoteArrived(*node, p, true);
     return LM_OK;
@@ -617,7 +713,8 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     if (need > node->capacity && !GrowNode(*node, need)) return LM_E_RESOURCE;
   }
   if (end > node->capacity) return LM_E_UNKNOW;
-  std::memcpy(node->data.get() + position, data, length);
+  uint8_t* place = node->data.get() + position;
+  if (place != data) std::memcpy(place, data, length);  // else received in place
   node->dataLength = std::max(node->dataLength, uint32_t(end));
   m_receivedLength = std::max(m_receivedLength, uint32_t(end));
   NoteArrived(*node, p, p < m_highestPacketId);
@@ -872,6 +969,7 @@ GvspCounters CGigEVisionGVSP::GetCounters() const {
   c.datagrams = m_counters.datagrams.load(std::memory_order_relaxed);
   c.bytes = m_counters.bytes.load(std::memory_order_relaxed);
   c.refused = m_counters.refused.load(std::memory_order_relaxed);
+  c.receivedInPlace = m_counters.receivedInPlace.load(std::memory_order_relaxed);
   c.resendRequests = m_counters.resendRequests.load(std::memory_order_relaxed);
   c.framesOut = m_counters.framesOut.load(std::memory_order_relaxed);
   c.framesDroppedUnread = m_counters.framesDroppedUnread.load(std::memory_order_relaxed);

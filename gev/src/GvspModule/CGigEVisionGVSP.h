@@ -26,6 +26,7 @@ struct GvspCounters {
   uint64_t datagrams = 0;
   uint64_t bytes = 0;
   uint64_t refused = 0;  // malformed, hostile or without a node to go to
+  uint64_t receivedInPlace = 0;  // payload packets the kernel wrote straight into their node
   uint64_t resendRequests = 0;
   uint64_t framesOut = 0;
   uint64_t framesDroppedUnread = 0;
@@ -102,6 +103,22 @@ class CGigEVisionGVSP {
   static uint32_t GetPixelSize(uint32_t pixelFormat) { return PixelBits(pixelFormat); }
 
  private:
+  // One slot of the receive batch.
+  struct Slot {
+    bool aimed = false;    // its payload part points into the writing node
+    bool inPlace = false;  // and the packet received is the one aimed for
+    int node = -1;
+    uint32_t packetId = 0;
+    uint32_t position = 0;
+    uint32_t headerLength = 0;
+    uint32_t payload = 0;
+    uint8_t head[kExtendedHeaderLength];
+  };
+  uint8_t* SlotArea(uint32_t i) { return m_recvArea.get() + size_t(i) * kReceiveBufferSize; }
+  void PrepareBatch();
+  void SettleBatch(int n);
+  void HandleInPlace(const Slot& slot, uint32_t length, uint16_t sourcePort);
+  uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length);
   void CloseBlockForNewOne();
   void StartBlockInWritingNode(uint64_t blockId);
@@ -137,7 +154,9 @@ class CGigEVisionGVSP {
   bool m_initialised = false;
   AlignedBytes m_recvArea;
   std::vector<mmsghdr> m_msgs;
-  std::vector<iovec> m_iovs;
+  std::vector<iovec> m_iovs;  // three per slot
+  std::vector<Slot> m_slots;
+  uint32_t m_streamHeaderLength = 0;  // of the stream's last packet: 8 or 20
   std::vector<sockaddr_in> m_sources;
 
   // parser state of the block being assembled
@@ -196,7 +215,7 @@ class CGigEVisionGVSP {
   std::function<int64_t()> m_clock;
 
   struct AtomicCounters {
-    std::atomic<uint64_t> datagrams{0}, bytes{0}, refused{0}, resendRequests{0}, framesOut{0},
+    std::atomic<uint64_t> datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
         framesDroppedUnread{0};
     std::atomic<uint32_t> receiveBufferGranted{0};
   } m_counters;
