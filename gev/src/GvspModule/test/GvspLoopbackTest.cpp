@@ -58,7 +58,8 @@ class UdpSocket {
 // resends what the receiver asks for.
 class FakeCamera {
  public:
-  FakeCamera(uint16_t port, double loss, bool extended) : port_(port), loss_(loss), extended_(extended) {}
+  FakeCamera(uint16_t port, double loss, bool extended, bool reorder)
+      : port_(port), loss_(loss), extended_(extended), reorder_(reorder) {}
 
   static void OnLost(_LM_LOST_PACKET_INFO_* info, void* self) {
     auto* cam = static_cast<FakeCamera*>(self);
@@ -90,9 +91,19 @@ class FakeCamera {
           order_.pop_front();
         }
       }
-      for (size_t id = 0; id < packets.size(); ++id) {
-        if (u(rng) >= loss_) sock_.SendTo(port_, packets[id].data(), packets[id].size());
-        if (id % 64 == 63) AnswerRequests();
+      std::vector<size_t> order(packets.size());
+      for (size_t id = 0; id < order.size(); ++id) order[id] = id;
+      if (reorder_) {
+        // Payload neighbours swapped now and then, as a switch with several
+        // queues does (the trailer stays last: with resend off it closes the block).
+        for (size_t id = 1; id + 2 < order.size(); ++id)
+          if (u(rng) < 0.03) std::swap(order[id], order[id + 1]);
+      }
+      for (size_t k = 0; k < order.size(); ++k) {
+        const Packet& p = packets[order[k]];
+        if (u(rng) >= loss_) sock_.SendTo(port_, p.data(), p.size());
+        if (reorder_ && u(rng) < 0.01) sock_.SendTo(port_, p.data(), p.size());  // a duplicate
+        if (k % 64 == 63) AnswerRequests();
       }
       AnswerRequests();
       block = extended_ ? block + 1 : (block == 0xFFFF ? 1 : block + 1);
@@ -138,6 +149,7 @@ class FakeCamera {
   uint16_t port_;
   double loss_;
   bool extended_;
+  bool reorder_;
   std::mutex mutex_;
   std::deque<_LM_LOST_PACKET_INFO_> requests_;
   std::map<uint64_t, std::vector<Packet>> history_;
@@ -156,6 +168,7 @@ struct LoopbackCase {
   double loss;
   bool resend;
   bool throwAbnormal;
+  bool reorder = false;
 };
 
 class GvspLoopback : public ::testing::TestWithParam<LoopbackCase> {};
@@ -180,7 +193,7 @@ TEST_P(GvspLoopback, Streams) {
   // resent packets that are merely slow.
   rx.SetResendEnable(c.resend, packetsPerFrame / 5, 500);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
-  FakeCamera camera(stream.port(), c.loss, c.extended);
+  FakeCamera camera(stream.port(), c.loss, c.extended, c.reorder);
   rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
   ASSERT_EQ(rx.Start(), LM_OK);
 
@@ -265,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopbackCase{"loss1_resend", 1, false, 0.01, true, false},
                       LoopbackCase{"loss5_resend", 0xFFA0, false, 0.05, true, false},
                       LoopbackCase{"loss5_resend_ext", 1, true, 0.05, true, false},
+                      LoopbackCase{"reordered_duplicated_noresend", 0xFFC0, false, 0.0, false, false, true},
+                      LoopbackCase{"reordered_loss1_resend_ext", 1, true, 0.01, true, false, true},
                       LoopbackCase{"loss1_noresend", 1, false, 0.01, false, false},
                       LoopbackCase{"loss5_noresend_throw", 1, false, 0.05, false, true}),
     [](const ::testing::TestParamInfo<LoopbackCase>& i) { return std::string(i.param.name); });
