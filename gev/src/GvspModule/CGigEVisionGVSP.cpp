@@ -164,17 +164,19 @@ void CGigEVisionGVSP::SetClock(std::function<int64_t()> clock) { m_clock = std::
 
 uint32_t CGigEVisionGVSP::Start() {
   if (!m_initialised) return LM_E_CALLORDER;
+  // A thread left from a start without a stop (or one that ended for want of
+  // a socket) is joined first: the reset below must not race it.
+  m_running = false;
+  if (m_thread.joinable()) m_thread.join();
   SizeSocketBuffer();
   Drain();
   Clear();
   m_running = true;
-  if (!m_thread.joinable()) {
-    try {
-      m_thread = std::thread([this] { ReceiveLoop(); });
-    } catch (...) {
-      StopThread();
-      return LM_E_RESOURCE;
-    }
+  try {
+    m_thread = std::thread([this] { ReceiveLoop(); });
+  } catch (...) {
+    StopThread();
+    return LM_E_RESOURCE;
   }
   return LM_OK;
 }

@@ -285,3 +285,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoopbackCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Two acquisitions on one receiver: the second starts counting blocks at 1
+// again and still gets every frame; Start twice without a stop is harmless.
+TEST(GvspLoopbackRestart, SecondAcquisitionStartsClean) {
+  FrameSpec base;
+  base.width = 160;
+  base.height = 120;
+  base.payloadPerPacket = 1400;
+  UdpSocket stream;
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd());
+  rx.SetMaxPktDataSize(1400 + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(8, base.width * base.height + 2048), LM_OK);
+  std::vector<uint8_t> buffer(base.width * base.height + 2048);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(rx.Start(), LM_OK);
+    if (round == 1) {
+      ASSERT_EQ(rx.Start(), LM_OK);
+    }
+    std::atomic<uint64_t> taken{0};
+    FakeCamera camera(stream.port(), 0.0, false, false);
+    std::thread sender([&] { camera.Stream(round == 0 ? 40 : 1, 10, base, [&] { return taken.load(); }); });
+    uint32_t exact = 0;
+    for (int tries = 0; tries < 100 && taken < 10; ++tries) {
+      if (!rx.WaitForGvspEvent(100)) continue;
+      _LM_FRAME_HEADER_STRU_ h{};
+      uint32_t length = 0;
+      while (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK) {
+        ++taken;
+        if (length == base.width * base.height && h.lostPackets == 0 &&
+            std::equal(buffer.begin(), buffer.begin() + length, Pattern(h.blockIdLow, length).begin()))
+          ++exact;
+        EXPECT_EQ(h.frameCount, uint32_t(taken.load()));
+      }
+    }
+    sender.join();
+    EXPECT_EQ(exact, 10u);
+    rx.SetStop();
+    UdpSocket stopper;
+    stopper.SendTo(stream.port(), "stop", 4);
+    EXPECT_EQ(rx.StopThread(), LM_OK);
+  }
+}
+
+}  // namespace
