@@ -465,7 +465,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
   // Nothing received since start: whatever comes first opens the stream.
   int64_t c = m_currentBlockId == 0 ? 1 : BlockDistance(m_currentBlockId, blockId, extended);
-  if (c < -kReorderWindow && m_header.status == kStatusOk && m_header.format == kFormatLeader) {
+  // (Not for a block between the previous and the current one: that is the
+  // current block that jumped ahead, handled below.)
+  if (c < -kReorderWindow && m_header.status == kStatusOk && m_header.format == kFormatLeader &&
+      c <= BlockDistance(m_currentBlockId, m_previousBlockId, extended)) {
     // A first-time leader far behind the stream cannot be a late one: the
     // camera started counting again. Follow it rather than drop every block
     // until its ids catch up.
@@ -705,6 +708,8 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     return LM_OK;
   }
   if (!node) return LM_OK;  // no node could be had: the block shows it as missing
+  // Received in place: growing the node below moves the bytes along with it.
+  const bool inPlace = node->data && data == node->data.get() + position;
   if (m_payloadType == kPayloadChunk) {
     if (end > node->capacity) {
       if (!GrowNode(*node, end + kChunkGrowStep)) return LM_E_RESOURCE;
@@ -715,8 +720,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     if (need > node->capacity && !GrowNode(*node, need)) return LM_E_RESOURCE;
   }
   if (end > node->capacity) return LM_E_UNKNOW;
-  uint8_t* place = node->data.get() + position;
-  if (place != data) std::memcpy(place, data, length);  // else received in place
+  if (!inPlace) std::memcpy(node->data.get() + position, data, length);
   node->dataLength = std::max(node->dataLength, uint32_t(end));
   m_receivedLength = std::max(m_receivedLength, uint32_t(end));
   NoteArrived(*node, p, p < m_highestPacketId);

@@ -169,6 +169,7 @@ struct LoopbackCase {
   bool resend;
   bool throwAbnormal;
   bool reorder = false;
+  uint32_t payload = 1400;  // packet data less the standard header
 };
 
 class GvspLoopback : public ::testing::TestWithParam<LoopbackCase> {};
@@ -179,15 +180,16 @@ TEST_P(GvspLoopback, Streams) {
   FrameSpec base;
   base.width = 640;
   base.height = 480;
-  base.payloadPerPacket = 1400 - (c.extended ? 12 : 0);
+  base.payloadPerPacket = c.payload - (c.extended ? 12 : 0);
 
   UdpSocket stream;
   CGigEVisionGVSP rx;
   ASSERT_EQ(rx.InitResource(), LM_OK);
   rx.SetStreamSocket(stream.fd());
-  rx.SetMaxPktDataSize(1400 + kStandardHeaderLength);
+  rx.SetMaxPktDataSize(c.payload + kStandardHeaderLength);
+  // Nodes as the acquisition sizes them; large packets make them grow once.
   ASSERT_EQ(rx.SetBufferNode(30, base.width * base.height + 2048), LM_OK);
-  const uint32_t packetsPerFrame = base.width * base.height / 1400 + 3;
+  const uint32_t packetsPerFrame = base.width * base.height / c.payload + 3;
   // Resend percent 20: 5 % loss stays well inside the allowance per frame.
   // A long block timeout keeps a loaded sanitizer run from giving up on
   // resent packets that are merely slow.
@@ -280,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopbackCase{"loss5_resend_ext", 1, true, 0.05, true, false},
                       LoopbackCase{"reordered_duplicated_noresend", 0xFFC0, false, 0.0, false, false, true},
                       LoopbackCase{"reordered_loss1_resend_ext", 1, true, 0.01, true, false, true},
+                      LoopbackCase{"jumbo_packets_grow_nodes_loss1", 1, false, 0.01, true, false, false, 8000},
                       LoopbackCase{"loss1_noresend", 1, false, 0.01, false, false},
                       LoopbackCase{"loss5_noresend_throw", 1, false, 0.05, false, true}),
     [](const ::testing::TestParamInfo<LoopbackCase>& i) { return std::string(i.param.name); });
