@@ -36,7 +36,7 @@ struct Run {
   std::string name;
   bool ok = false;
   double seconds = 0, cpu = 0;
-  uint64_t frames = 0, incomplete = 0, bytes = 0, lostPackets = 0, resendRequests = 0;
+  uint64_t frames = 0, incomplete = 0, bytes = 0, completeBytes = 0, lostPackets = 0, resendRequests = 0;
   double MBps() const { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
   double cpuPerGB() const { return bytes ? cpu / (bytes / 1e9) : 0; }
 };
@@ -87,11 +87,12 @@ struct Resend {
   }
 };
 
-netns::ChildProcess StartSimulator(netns::NetnsBed& bed, uint32_t packetSize) {
+netns::ChildProcess StartSimulator(netns::NetnsBed& bed, uint32_t packetSize, int frameRate) {
   return bed.spawnIn(bed.camera(), {LM_GIGE_SIM_PROGRAM, "--interface", bed.cameraIp(), "--width",
                                     std::to_string(kWidth), "--height", std::to_string(kHeight), "--sensor-width",
                                     std::to_string(kWidth), "--sensor-height", std::to_string(kHeight),
-                                    "--packet-size", std::to_string(packetSize), "--frame-rate", "0", "--history",
+                                    "--packet-size", std::to_string(packetSize), "--frame-rate",
+                                    std::to_string(frameRate), "--history",
                                     "16"},
                      "/dev/null");
 }
@@ -151,6 +152,7 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
       if (rx.ReadOneFrame(buffer.data(), frameBuffer, &length, &h) != LM_OK || !count) continue;
       ++r.frames;
       r.bytes += length;
+      if (!h.lostPackets) r.completeBytes += length;
       r.lostPackets += h.lostPackets;
       if (h.lostPackets) ++r.incomplete;
     }
@@ -218,6 +220,7 @@ Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool pa
   const std::string t = text.str();
   r.frames = Field(t, "n_completed_buffers");
   r.bytes = Field(t, "n_transferred_bytes");
+  r.completeBytes = r.frames * uint64_t(kWidth) * kHeight;
   r.lostPackets = Field(t, "n_missing_packets");
   r.resendRequests = Field(t, "n_resend_requests");
   r.cpu = CpuSeconds(u);
@@ -228,9 +231,11 @@ Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool pa
 }
 
 void Print(uint32_t packetSize, const Run& r) {
-  std::printf("%5u  %-22s %7llu frames %8.1f MB/s %8llu lost pkts %6llu incompl %6llu resend req %6.2f CPU s %6.3f CPU s/GB\n",
-              packetSize, r.name.c_str(), (unsigned long long)r.frames, r.MBps(), (unsigned long long)r.lostPackets,
-              (unsigned long long)r.incomplete, (unsigned long long)r.resendRequests, r.cpu, r.cpuPerGB());
+  std::printf("%5u  %-22s %6llu frames %6llu incompl %7.1f MB/s (complete %7.1f) %8llu lost pkts %7llu resend req"
+              " %6.2f CPU s %6.3f CPU s/GB\n",
+              packetSize, r.name.c_str(), (unsigned long long)r.frames, (unsigned long long)r.incomplete, r.MBps(),
+              r.seconds > 0 ? r.completeBytes / r.seconds / 1e6 : 0, (unsigned long long)r.lostPackets,
+              (unsigned long long)r.resendRequests, r.cpu, r.cpuPerGB());
 }
 
 }  // namespace
@@ -248,8 +253,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (aravis && system("command -v arv-camera-test-0.8 >/dev/null 2>&1") != 0) aravis = false;
-  std::printf("5 MP Mono8 (%ux%u), simulator streaming as fast as it can, %.0f s per run\n", kWidth, kHeight, seconds);
+  std::printf("5 MP Mono8 (%ux%u), %.0f s per run; frame rate 0: as fast as the simulator can\n", kWidth, kHeight,
+              seconds);
+  for (int frameRate : {100, 0})
   for (uint32_t packetSize : {1500u, 9000u}) {
+    std::printf("-- %u-byte packets, frame rate %d\n", packetSize, frameRate);
     netns::BedOptions o;
     o.mtu = packetSize;
     netns::NetnsBed bed(o);
@@ -259,12 +267,12 @@ int main(int argc, char** argv) {
     }
     std::vector<Run> runs;
     {
-      auto sim = StartSimulator(bed, packetSize);
+      auto sim = StartSimulator(bed, packetSize, frameRate);
       runs.push_back(RunOurs(bed, packetSize, seconds));
     }
     if (aravis) {
       for (bool packetSocket : {false, true}) {
-        auto sim = StartSimulator(bed, packetSize);
+        auto sim = StartSimulator(bed, packetSize, frameRate);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         runs.push_back(RunAravis(bed, packetSize, seconds, packetSocket));
       }
