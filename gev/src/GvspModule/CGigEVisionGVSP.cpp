@@ -499,16 +499,25 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   }
 
   if (c == 0) {
-    _LM_BLOCK_NODE_* w = m_writing >= 0 ? &m_nodes[m_writing] : nullptr;
+    m_lastPacketBlockId = blockId;
+    if (m_blockClosed || m_writing < 0 || m_nodes[m_writing].blockId != blockId) {
+      // The block is closed already (or has no node): a late packet goes to
+      // its node and counts no gap.
+      m_olderBlock = true;
+      std::lock_guard<std::mutex> lock(m_ringMutex);
+      m_olderNode = FindNodeLocked(blockId);
+      if (m_olderNode >= 0 && m_nodes[m_olderNode].expectedPackets && p >= m_nodes[m_olderNode].expectedPackets)
+        return LM_E_GIGE_PACKET;
+      return LM_OK;
+    }
+    _LM_BLOCK_NODE_* w = &m_nodes[m_writing];
     // A packet id beyond the block's own trailer is not of this block.
-    if (w && w->expectedPackets && p >= w->expectedPackets) return LM_E_GIGE_PACKET;
+    if (w->expectedPackets && p >= w->expectedPackets) return LM_E_GIGE_PACKET;
     const uint32_t h = m_highestPacketId;
     if (p > h + 1ull) {
       const uint32_t gap = p - 1 - h;
-      if (w) {
-        w->missing = SaturatingAdd(w->missing, gap);
-        w->lost = SaturatingAdd(w->lost, gap);
-      }
+      w->missing = SaturatingAdd(w->missing, gap);
+      w->lost = SaturatingAdd(w->lost, gap);
       if (m_resendOn && m_requested < m_maxResendPackets) {
         RequestResend(blockId, h + 1, p - 1);
         m_requested = SaturatingAdd(m_requested, gap);
@@ -516,13 +525,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       m_highestPacketId = p;
     } else if (p == h + 1ull) {
       m_highestPacketId = p;
-    }
-    m_lastPacketBlockId = blockId;
-    if (p <= h && (m_writing < 0 || m_nodes[m_writing].blockId != blockId)) {
-      // A late packet of a block that is already closed goes to its node.
-      m_olderBlock = true;
-      std::lock_guard<std::mutex> lock(m_ringMutex);
-      m_olderNode = FindNodeLocked(blockId);
     }
     return LM_OK;
   }

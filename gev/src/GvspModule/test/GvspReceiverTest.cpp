@@ -465,3 +465,20 @@ TEST_F(GvspReceiver, HostileLeaderCannotMakeTheReceiverAllocateWithoutBound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GvspReceiver, PacketAfterTheTrailerOfAClosedBlockAsksForNothing) {
+  Resend(true, 20, 1000);
+  SendFrame(Spec(3), {2});  // waits for packet 2
+  ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}}));
+  std::vector<uint8_t> junk(kPayload, 0xEE);
+  Send(MakePayload(Spec(3), 9, junk.data(), kPayload));  // beyond the trailer (5)
+  EXPECT_EQ(requests.size(), 1u);
+  AnswerRequests();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(3));
+}
+
+}  // namespace
