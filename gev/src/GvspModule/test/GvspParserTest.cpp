@@ -231,27 +231,27 @@ class GvspInput : public ::testing::Test {
   uint32_t In(const Bytes& p) { return rx.InputOnePacket(p.data(), uint32_t(p.size())); }
   std::string log;  // outlives rx, which logs when it is released
   CGigEVisionGVSP rx;
-  test::FrameSpec spec;
+  test::FrameSpec frame;
 };
 
 TEST_F(GvspInput, RefusesMalformedPackets) {
-  Bytes payload7 = test::MakeHeaderOnly(spec, kFormatPayload, 1, 4);
+  Bytes payload7 = test::MakeHeaderOnly(frame, kFormatPayload, 1, 4);
   payload7[4] = 7;
   Bytes format0 = payload7;
   format0[4] = 0;
-  Bytes leaderId1 = test::MakeLeader(spec);
+  Bytes leaderId1 = test::MakeLeader(frame);
   leaderId1[7] = 1;
-  Bytes shortLeader = test::MakeLeader(spec);
+  Bytes shortLeader = test::MakeLeader(frame);
   shortLeader.resize(shortLeader.size() - 1);
-  Bytes payloadId0 = test::MakeHeaderOnly(spec, kFormatPayload, 0, 4);
-  Bytes shortTrailer = test::MakeTrailer(spec, 5);
+  Bytes payloadId0 = test::MakeHeaderOnly(frame, kFormatPayload, 0, 4);
+  Bytes shortTrailer = test::MakeTrailer(frame, 5);
   shortTrailer.resize(shortTrailer.size() - 1);
-  Bytes trailerType2 = test::MakeTrailer(spec, 5, 2, 1);
-  Bytes allIn = test::MakeHeaderOnly(spec, kFormatAllIn, 0, 16);
-  Bytes blockZero = test::MakeLeader(spec);
+  Bytes trailerType2 = test::MakeTrailer(frame, 5, 2, 1);
+  Bytes allIn = test::MakeHeaderOnly(frame, kFormatAllIn, 0, 16);
+  Bytes blockZero = test::MakeLeader(frame);
   blockZero[2] = blockZero[3] = 0;
   // Packet id whose position lies far beyond any node this stream can have.
-  Bytes farPacket = test::MakeHeaderOnly(spec, kFormatPayload, 0xFFFFFF, 4);
+  Bytes farPacket = test::MakeHeaderOnly(frame, kFormatPayload, 0xFFFFFF, 4);
   struct Case { const char* name; Bytes bytes; uint32_t code; } cases[] = {
       {"format 7", payload7, LM_E_PARAMETER},
       {"format 0", format0, LM_E_PARAMETER},
@@ -270,31 +270,31 @@ TEST_F(GvspInput, RefusesMalformedPackets) {
   }
   EXPECT_EQ(rx.InputOnePacket(nullptr, 10), LM_E_PARAMETER);
   CGigEVisionGVSP fresh;
-  Bytes leader = test::MakeLeader(spec);
+  Bytes leader = test::MakeLeader(frame);
   EXPECT_EQ(fresh.InputOnePacket(leader.data(), uint32_t(leader.size())), LM_E_CALLORDER);
 }
 
 TEST_F(GvspInput, PayloadPastTheNodeIsRefusedNotWritten) {
   ASSERT_EQ(rx.SetBufferNode(1, 4096), LM_OK);
-  ASSERT_EQ(In(test::MakeLeader(spec)), LM_OK);  // 64x48 Mono8 = 3072 bytes
+  ASSERT_EQ(In(test::MakeLeader(frame)), LM_OK);  // 64x48 Mono8 = 3072 bytes
   Bytes data(1000, 0x5A);
-  EXPECT_EQ(In(test::MakePayload(spec, 4, data.data(), 1000)), LM_OK);
+  EXPECT_EQ(In(test::MakePayload(frame, 4, data.data(), 1000)), LM_OK);
   // Packet 5 would end at 5000 > 4096 (image size + one packet fits).
-  EXPECT_EQ(In(test::MakePayload(spec, 5, data.data(), 1000)), LM_E_UNKNOW);
+  EXPECT_EQ(In(test::MakePayload(frame, 5, data.data(), 1000)), LM_E_UNKNOW);
 }
 
 TEST_F(GvspInput, LeaderSizesTheBlock) {
   struct Case { uint32_t w, h, fmt; } cases[] = {{640, 480, test::kMono8}, {100, 10, 0x02180014}};
   for (const auto& c : cases) {
-    spec.width = c.w;
-    spec.height = c.h;
-    spec.pixelFormat = c.fmt;
-    ++spec.blockId;
-    ASSERT_EQ(In(test::MakeLeader(spec)), LM_OK);
+    frame.width = c.w;
+    frame.height = c.h;
+    frame.pixelFormat = c.fmt;
+    ++frame.blockId;
+    ASSERT_EQ(In(test::MakeLeader(frame)), LM_OK);
     // The trailer closes the block; its frame length is the leader's image size.
     const uint32_t size = ImageBytes(c.w, c.h, c.fmt);
     const uint32_t last = ExpectedPackets(size, 1000) - 1;
-    ASSERT_EQ(In(test::MakeTrailer(spec, last)), LM_OK);
+    ASSERT_EQ(In(test::MakeTrailer(frame, last)), LM_OK);
     rx.ExaminePending();
     uint32_t length = 0;
     _LM_FRAME_HEADER_STRU_ h{};
