@@ -1,0 +1,283 @@
+#include "NodeMapImpl.h"
+
+#include "Nodes.h"
+
+#include <cstring>
+
+namespace lmgenapi {
+
+namespace {
+// Groups and inline nodes may nest; deeper than this is not a real description.
+constexpr int kMaxNesting = 64;
+
+enum class KindId { None, Category, Integer, IntReg, MaskedIntReg, Float, FloatReg, Converter, IntConverter, SwissKnife,
+                    IntSwissKnife, Boolean, Command, Enumeration, String, StringReg, Register, Port, Generic };
+
+KindId kindOf(const char* tag)
+{
+    static const struct {
+        const char* name;
+        KindId id;
+    } kinds[] = {{"Category", KindId::Category},         {"Integer", KindId::Integer},
+                 {"IntReg", KindId::IntReg},             {"MaskedIntReg", KindId::MaskedIntReg},
+                 {"Float", KindId::Float},               {"FloatReg", KindId::FloatReg},
+                 {"Converter", KindId::Converter},       {"IntConverter", KindId::IntConverter},
+                 {"SwissKnife", KindId::SwissKnife},     {"IntSwissKnife", KindId::IntSwissKnife},
+                 {"Boolean", KindId::Boolean},           {"Command", KindId::Command},
+                 {"Enumeration", KindId::Enumeration},   {"String", KindId::String},
+                 {"StringReg", KindId::StringReg},       {"Register", KindId::Register},
+                 {"Port", KindId::Port},                 {"ConfRom", KindId::Generic},
+                 {"TextDesc", KindId::Generic},          {"IntKey", KindId::Generic},
+                 {"AdvFeatureLock", KindId::Generic},    {"SmartFeature", KindId::Generic},
+                 {"Node", KindId::Generic}};
+    for (const auto& k : kinds)
+        if (!std::strcmp(tag, k.name))
+            return k.id;
+    return KindId::None;
+}
+} // namespace
+
+const char* localName(const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+std::unique_ptr<NodeMapImpl> NodeMapImpl::build(const char* xml, size_t size, const std::string& deviceName)
+{
+    std::unique_ptr<NodeMapImpl> map(new NodeMapImpl);
+    map->m_deviceName = deviceName;
+    const auto* b = reinterpret_cast<const unsigned char*>(xml);
+    bool utf16 = size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    // Lengths read from a camera are rounded up, so UTF-8 text ends at its first zero byte.
+    if (!utf16) {
+        const void* nul = std::memchr(xml, 0, size);
+        if (nul)
+            size = static_cast<size_t>(static_cast<const char*>(nul) - xml);
+    }
+    map->m_text.assign(xml, xml + size);
+    pugi::xml_parse_result r = map->m_doc.load_buffer_inplace(map->m_text.data(), map->m_text.size(),
+                                                              pugi::parse_default | pugi::parse_trim_pcdata);
+    if (!r) {
+        std::string text = std::string("The description is not well-formed XML: ") + r.description() + " at offset " +
+                           std::to_string(r.offset);
+        GENICAM_THROW(RuntimeException, text.c_str());
+    }
+    pugi::xml_node root = map->m_doc.document_element();
+    if (!root || std::strcmp(localName(root.name()), "RegisterDescription") != 0)
+        GENICAM_THROW(RuntimeException, "The description has no RegisterDescription root element");
+
+    map->m_depth = 0;
+    map->createNodes(root, {});
+    for (size_t i = 0; i < map->m_nodes.size(); ++i)
+        map->m_nodes[i]->configure();
+    for (auto& n : map->m_nodes)
+        n->linkDependencies();
+    // Features are what the category tree from "Root" reaches.
+    if (auto rootCat = dynamic_cast<CategoryNode*>(map->find("Root"))) {
+        std::vector<NodeBase*> stack{rootCat};
+        while (!stack.empty()) {
+            NodeBase* n = stack.back();
+            stack.pop_back();
+            if (n->IsFeature())
+                continue;
+            n->markFeature();
+            if (auto cat = dynamic_cast<CategoryNode*>(n))
+                for (NodeBase* f : cat->features())
+                    stack.push_back(f);
+        }
+    }
+    return map;
+}
+
+NodeMapImpl::~NodeMapImpl() = default;
+
+void NodeMapImpl::createNodes(pugi::xml_node parent, pugi::xml_node)
+{
+    if (++m_depth > kMaxNesting)
+        GENICAM_THROW(RuntimeException, "The description nests groups or nodes too deeply");
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const char* tag = localName(c.name());
+        if (!std::strcmp(tag, "Group")) {
+            createNodes(c, {});
+        } else if (!std::strcmp(tag, "StructReg")) {
+            for (pugi::xml_node e = c.first_child(); e; e = e.next_sibling())
+                if (e.type() == pugi::node_element && !std::strcmp(localName(e.name()), "StructEntry"))
+                    createNode(e, "StructEntry", c, {});
+        } else if (kindOf(tag) != KindId::None) {
+            createNode(c, tag, {}, {});
+        }
+    }
+    --m_depth;
+}
+
+void NodeMapImpl::addNode(std::unique_ptr<NodeBase> node)
+{
+    // A name defined twice keeps its first definition.
+    if (m_byName.emplace(std::string_view(node->name()), node.get()).second)
+        m_nodes.push_back(std::move(node));
+}
+
+void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node structReg, const std::string&)
+{
+    const char* name = el.attribute("Name").value();
+    if (!*name) {
+        std::string text = std::string("A <") + tag + "> element has no Name";
+        GENICAM_THROW(RuntimeException, text.c_str());
+    }
+    NodeMapImpl& m = *this;
+    std::unique_ptr<NodeBase> node;
+    if (!std::strcmp(tag, "StructEntry")) {
+        node = std::make_unique<IntRegNode>(m, el, name, structReg, IntRegNode::StructEntry);
+    } else {
+        switch (kindOf(tag)) {
+        case KindId::Category: node = std::make_unique<CategoryNode>(m, el, name); break;
+        case KindId::Integer: node = std::make_unique<IntegerNode>(m, el, name); break;
+        case KindId::IntReg: node = std::make_unique<IntRegNode>(m, el, name, pugi::xml_node(), IntRegNode::IntReg); break;
+        case KindId::MaskedIntReg:
+            node = std::make_unique<IntRegNode>(m, el, name, pugi::xml_node(), IntRegNode::MaskedIntReg);
+            break;
+        case KindId::Float: node = std::make_unique<FloatNode>(m, el, name); break;
+        case KindId::FloatReg: node = std::make_unique<FloatRegNode>(m, el, name); break;
+        case KindId::Converter: node = std::make_unique<ConverterNode>(m, el, name); break;
+        case KindId::IntConverter: node = std::make_unique<IntConverterNode>(m, el, name); break;
+        case KindId::SwissKnife: node = std::make_unique<SwissKnifeNode>(m, el, name); break;
+        case KindId::IntSwissKnife: node = std::make_unique<IntSwissKnifeNode>(m, el, name); break;
+        case KindId::Boolean: node = std::make_unique<BooleanNode>(m, el, name); break;
+        case KindId::Command: node = std::make_unique<CommandNode>(m, el, name); break;
+        case KindId::Enumeration: node = std::make_unique<EnumerationNode>(m, el, name); break;
+        case KindId::String: node = std::make_unique<StringNode>(m, el, name); break;
+        case KindId::StringReg: node = std::make_unique<StringRegNode>(m, el, name); break;
+        case KindId::Register: node = std::make_unique<RawRegisterNode>(m, el, name); break;
+        case KindId::Port: node = std::make_unique<PortNode>(m, el, name); break;
+        case KindId::Generic: node = std::make_unique<GenericNode>(m, el, name); break;
+        case KindId::None: return;
+        }
+    }
+    addNode(std::move(node));
+
+    // Entries of an enumeration and nodes written inline inside another node.
+    if (++m_depth > kMaxNesting)
+        GENICAM_THROW(RuntimeException, "The description nests groups or nodes too deeply");
+    for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const char* ctag = localName(c.name());
+        if (!std::strcmp(ctag, "EnumEntry")) {
+            const char* symbolic = c.attribute("Name").value();
+            if (!*symbolic)
+                GENICAM_THROW(RuntimeException, "An <EnumEntry> element has no Name");
+            m_syntheticNames.push_back(std::string("EnumEntry_") + name + "_" + symbolic);
+            addNode(std::make_unique<EnumEntryNode>(m, c, m_syntheticNames.back().c_str(), symbolic));
+        } else if (kindOf(ctag) != KindId::None && c.attribute("Name")) {
+            createNode(c, ctag, {}, {});
+        }
+    }
+    --m_depth;
+}
+
+PortNode* NodeMapImpl::implicitPort(std::string_view name)
+{
+    m_syntheticNames.emplace_back(name);
+    addNode(std::make_unique<PortNode>(*this, pugi::xml_node(), m_syntheticNames.back().c_str()));
+    return dynamic_cast<PortNode*>(find(name));
+}
+
+NodeBase* NodeMapImpl::find(std::string_view name) const
+{
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
+}
+
+NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
+{
+    if (NodeBase* n = find(name))
+        return n;
+    from.markUnresolved(name);
+    auto it = m_standInByName.find(name);
+    if (it != m_standInByName.end())
+        return it->second;
+    m_syntheticNames.emplace_back(name);
+    auto standIn = std::make_unique<GenericNode>(*this, pugi::xml_node(), m_syntheticNames.back().c_str());
+    standIn->markUnresolved(name);
+    NodeBase* raw = standIn.get();
+    m_standIns.push_back(std::move(standIn));
+    m_standInByName.emplace(std::string_view(raw->name()), raw);
+    return raw;
+}
+
+void NodeMapImpl::invalidateFrom(NodeBase* node, bool includeSelf)
+{
+    uint32_t mark = ++m_epoch;
+    std::vector<NodeBase*> stack{node};
+    node->visitMark() = mark;
+    if (includeSelf)
+        node->dropCache();
+    while (!stack.empty()) {
+        NodeBase* n = stack.back();
+        stack.pop_back();
+        for (NodeBase* d : n->dependents())
+            if (d->visitMark() != mark) {
+                d->visitMark() = mark;
+                d->dropCache();
+                stack.push_back(d);
+            }
+    }
+}
+
+void NodeMapImpl::invalidateOverlapping(const PortNode* port, int64_t address, int64_t length, const RegisterCore* except)
+{
+    for (RegisterCore* r : m_registers)
+        if (r != except && r->overlaps(port, address, length))
+            invalidateFrom(r->owner(), true);
+}
+
+void NodeMapImpl::GetNodes(GenApi::NodeList_t& nodes) const
+{
+    nodes.clear();
+    nodes.reserve(m_nodes.size());
+    for (const auto& n : m_nodes)
+        nodes.push_back(n.get());
+}
+
+GenApi::INode* NodeMapImpl::GetNode(const GenICam::gcstring& name) const { return find(name.str()); }
+
+void NodeMapImpl::InvalidateNodes() const
+{
+    GenApi::AutoLock lock(m_lock);
+    for (const auto& n : m_nodes)
+        n->dropCache();
+}
+
+bool NodeMapImpl::Connect(GenApi::IPort* port, const GenICam::gcstring& portName) const
+{
+    GenApi::AutoLock lock(m_lock);
+    auto p = dynamic_cast<PortNode*>(find(portName.str()));
+    if (!p)
+        return false;
+    p->connect(port);
+    InvalidateNodes();
+    return true;
+}
+
+bool NodeMapImpl::Connect(GenApi::IPort* port) const
+{
+    GenApi::AutoLock lock(m_lock);
+    if (Connect(port, "Device"))
+        return true;
+    for (const auto& n : m_nodes)
+        if (auto p = dynamic_cast<PortNode*>(n.get()))
+            return Connect(port, p->name());
+    return false;
+}
+
+void NodeMapImpl::Poll(int64_t elapsed)
+{
+    GenApi::AutoLock lock(m_lock);
+    for (RegisterCore* r : m_registers)
+        r->poll(elapsed);
+}
+
+} // namespace lmgenapi

@@ -1,0 +1,79 @@
+// The node map: owns the parsed description and every node built from it.
+#pragma once
+
+#include <GenApi/Interfaces.h>
+
+#include <pugixml.hpp>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace lmgenapi {
+
+class NodeBase;
+class PortNode;
+class RegisterCore;
+
+class NodeMapImpl final : public GenApi::INodeMap {
+public:
+    // Builds the whole map from plain XML bytes (a private copy is kept); raises a GenICam exception
+    // and builds nothing for a description it cannot use.
+    static std::unique_ptr<NodeMapImpl> build(const char* xml, size_t size, const std::string& deviceName);
+    ~NodeMapImpl() override;
+
+    // INodeMap
+    void GetNodes(GenApi::NodeList_t& Nodes) const override;
+    GenApi::INode* GetNode(const GenICam::gcstring& Name) const override;
+    void InvalidateNodes() const override;
+    bool Connect(GenApi::IPort* pPort, const GenICam::gcstring& PortName) const override;
+    bool Connect(GenApi::IPort* pPort) const override;
+    GenICam::gcstring GetDeviceName() override { return m_deviceName.c_str(); }
+    void Poll(int64_t ElapsedTime) override;
+    GenApi::CLock& GetLock() const override { return m_lock; }
+    uint64_t GetNumNodes() const override { return m_nodes.size(); }
+    void Destroy() override { delete this; }
+
+    NodeBase* find(std::string_view name) const;
+    // The node a reference names. A name that no node has gives a stand-in that is not
+    // implemented, and marks the referring node not implemented too: one dangling reference in a
+    // camera's description costs that feature, not the camera.
+    NodeBase* findRequired(std::string_view name, NodeBase& from);
+    // Invalidates the caches of the given node and of everything that depends on it.
+    void invalidateFrom(NodeBase* node, bool includeSelf);
+    // Invalidates every register of the port whose cached bytes overlap the written range.
+    void invalidateOverlapping(const PortNode* port, int64_t address, int64_t length, const RegisterCore* except);
+    void registerRegister(RegisterCore* r) { m_registers.push_back(r); }
+    // Some descriptions name their port without declaring it; such a port is made on first use.
+    PortNode* implicitPort(std::string_view name);
+
+    // Evaluation depth across nodes, so that long reference chains cannot exhaust the stack.
+    int& depth() { return m_depth; }
+
+private:
+    NodeMapImpl() = default;
+    void createNodes(pugi::xml_node parent, pugi::xml_node structReg);
+    void createNode(pugi::xml_node el, const char* kind, pugi::xml_node structReg, const std::string& enumName);
+    void addNode(std::unique_ptr<NodeBase> node);
+
+    std::string m_deviceName;
+    std::vector<char> m_text;
+    pugi::xml_document m_doc;
+    std::vector<std::unique_ptr<NodeBase>> m_nodes;
+    std::unordered_map<std::string_view, NodeBase*> m_byName;
+    std::deque<std::string> m_syntheticNames;
+    std::vector<std::unique_ptr<NodeBase>> m_standIns;
+    std::unordered_map<std::string_view, NodeBase*> m_standInByName;
+    std::vector<RegisterCore*> m_registers;
+    mutable GenApi::CLock m_lock;
+    uint32_t m_epoch = 0;
+    int m_depth = 0;
+};
+
+// Local element name without a namespace prefix.
+const char* localName(const char* name);
+
+} // namespace lmgenapi
