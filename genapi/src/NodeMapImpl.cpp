@@ -45,6 +45,8 @@ const char* localName(const char* name)
 
 std::unique_ptr<NodeMapImpl> NodeMapImpl::build(const char* xml, size_t size, const std::string& deviceName)
 {
+    if (!xml || size == 0)
+        GENICAM_THROW(RuntimeException, "The description is empty");
     std::unique_ptr<NodeMapImpl> map(new NodeMapImpl);
     map->m_deviceName = deviceName;
     const auto* b = reinterpret_cast<const unsigned char*>(xml);
