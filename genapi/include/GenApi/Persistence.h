@@ -11,11 +11,13 @@ namespace GenApi_3_0 {
 class LM_GENAPI_API CFeatureBag {
 public:
     explicit CFeatureBag(const gcstring& BagName = "");
-    // Reads every streamable, readable and writable feature; selected features once per selector value.
-    // Returns the number of lines stored.
+    // Reads every streamable, readable and writable feature (category order from "Root", then the
+    // rest); a selector's features once per selector value, the selector put back afterwards.
+    // Names in pFeatureFilter are left out. Returns the number of lines stored.
     int64_t StoreToBag(INodeMap* pNodeMap, int MaxNumPersistSkriptEntries = -1,
                        gcstring_vector* pFeatureFilter = nullptr);
-    // Writes the stored values in order; false when any failed (names and reasons in pErrorList).
+    // Writes the stored values in order. With pErrorList, failures are listed there and the result
+    // is false; without it, the rest is still written and then the first failure is raised.
     bool LoadFromBag(INodeMap* pNodeMap, bool Verify = true, gcstring_vector* pErrorList = nullptr);
     gcstring ToString() const;
     const gcstring& GetBagName() const { return m_BagName; }
