@@ -70,7 +70,6 @@ private:
     };
     std::vector<Slot> m_slots;
     std::vector<Formula> m_exprs;
-    bool m_floatMode = false;
 };
 
 class CategoryNode final : public NodeBase, public ICategory {

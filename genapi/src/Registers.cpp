@@ -13,6 +13,8 @@ constexpr int64_t kMaxRegisterLength = 64 * 1024 * 1024;
 
 uint64_t decodeUnsigned(const uint8_t* b, size_t len, EEndianess e)
 {
+    if (len > 8)
+        GENICAM_THROW(LogicalErrorException, "Register value wider than 64 bits");
     uint64_t v = 0;
     for (size_t i = 0; i < len; ++i)
         v |= static_cast<uint64_t>(b[e == BigEndian ? len - 1 - i : i]) << (8 * i);
@@ -340,6 +342,8 @@ bool FloatRegNode::configureElement(const char* tag, pugi::xml_node el)
 double FloatRegNode::getFloat(bool, bool ignoreCache)
 {
     const std::vector<uint8_t>& b = m_reg.bytes(ignoreCache);
+    if (b.size() != 4 && b.size() != 8)
+        throwBad("float register length must be 4 or 8");
     uint64_t raw = decodeUnsigned(b.data(), b.size(), m_reg.endian());
     if (b.size() == 4) {
         uint32_t r32 = static_cast<uint32_t>(raw);
