@@ -30,8 +30,8 @@ KindId kindOf(const char* tag)
                  {"TextDesc", KindId::Generic},          {"IntKey", KindId::Generic},
                  {"AdvFeatureLock", KindId::Generic},    {"SmartFeature", KindId::Generic},
                  {"Node", KindId::Generic}};
-    for (const auto& k : kinds)
-        if (!std::strcmp(tag, k.name))
+    for (const auto& k : kinds)  // every child element of every node passes here
+        if (k.name[0] == tag[0] && !std::strcmp(tag, k.name))
             return k.id;
     return KindId::None;
 }
@@ -70,6 +70,9 @@ std::unique_ptr<NodeMapImpl> NodeMapImpl::build(const char* xml, size_t size, co
         GENICAM_THROW(RuntimeException, "The description has no RegisterDescription root element");
 
     map->m_depth = 0;
+    // Real descriptions spend a few hundred bytes per node; sizing up front saves rehashing.
+    map->m_byName.reserve(size / 128 + 16);
+    map->m_nodes.reserve(size / 128 + 16);
     map->createNodes(root, {});
     for (size_t i = 0; i < map->m_nodes.size(); ++i)
         map->m_nodes[i]->configure();
@@ -118,7 +121,7 @@ void NodeMapImpl::createNodes(pugi::xml_node parent, pugi::xml_node)
 void NodeMapImpl::addNode(std::unique_ptr<NodeBase> node)
 {
     // A name defined twice keeps its first definition.
-    if (m_byName.emplace(std::string_view(node->name()), node.get()).second)
+    if (m_byName.insert(node->name(), node.get()))
         m_nodes.push_back(std::move(node));
 }
 
@@ -189,8 +192,7 @@ PortNode* NodeMapImpl::implicitPort(std::string_view name)
 
 NodeBase* NodeMapImpl::find(std::string_view name) const
 {
-    auto it = m_byName.find(name);
-    return it == m_byName.end() ? nullptr : it->second;
+    return m_byName.find(name);
 }
 
 NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
@@ -198,15 +200,14 @@ NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
     if (NodeBase* n = find(name))
         return n;
     from.markUnresolved(name);
-    auto it = m_standInByName.find(name);
-    if (it != m_standInByName.end())
-        return it->second;
+    if (NodeBase* standIn = m_standInByName.find(name))
+        return standIn;
     m_syntheticNames.emplace_back(name);
     auto standIn = std::make_unique<GenericNode>(*this, pugi::xml_node(), m_syntheticNames.back().c_str());
     standIn->markUnresolved(name);
     NodeBase* raw = standIn.get();
     m_standIns.push_back(std::move(standIn));
-    m_standInByName.emplace(std::string_view(raw->name()), raw);
+    m_standInByName.insert(raw->name(), raw);
     return raw;
 }
 

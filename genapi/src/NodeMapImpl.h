@@ -3,13 +3,14 @@
 
 #include <GenApi/Interfaces.h>
 
+#include "NameIndex.h"
+
 #include <pugixml.hpp>
 
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace lmgenapi {
@@ -63,10 +64,10 @@ private:
     std::vector<char> m_text;
     pugi::xml_document m_doc;
     std::vector<std::unique_ptr<NodeBase>> m_nodes;
-    std::unordered_map<std::string_view, NodeBase*> m_byName;
+    NameIndex m_byName;
     std::deque<std::string> m_syntheticNames;
     std::vector<std::unique_ptr<NodeBase>> m_standIns;
-    std::unordered_map<std::string_view, NodeBase*> m_standInByName;
+    NameIndex m_standInByName;
     std::vector<RegisterCore*> m_registers;
     mutable GenApi::CLock m_lock;
     uint32_t m_epoch = 0;
