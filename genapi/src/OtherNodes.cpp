@@ -47,6 +47,12 @@ void CategoryNode::GetChildren(NodeList_t& children, ELinkType type) const
 
 bool BooleanNode::configureElement(const char* tag, pugi::xml_node el)
 {
+    // Some descriptions write the inline value as a word.
+    if (!std::strcmp(tag, "Value") && (!strcasecmp(el.text().get(), "true") || !strcasecmp(el.text().get(), "false"))) {
+        m_src.value.present = true;
+        m_src.value.constant = FValue::ofInt(!strcasecmp(el.text().get(), "true") ? m_on : m_off);
+        return true;
+    }
     if (m_src.handle(*this, tag, el, false))
         return true;
     if (!std::strcmp(tag, "OnValue"))
