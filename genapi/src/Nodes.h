@@ -358,9 +358,11 @@ protected:
     void setInt(int64_t v, bool verify) override;
 
 private:
+    void finishConfigure() override;
     bool decode(int64_t raw, bool verify) const;
     ValueSource m_src;
     int64_t m_on = 1, m_off = 0;
+    int m_valueWord = -1;
 };
 
 class CommandNode final : public NodeBase, public ICommand {

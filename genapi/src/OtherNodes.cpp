@@ -50,7 +50,7 @@ bool BooleanNode::configureElement(const char* tag, pugi::xml_node el)
     // Some descriptions write the inline value as a word.
     if (!std::strcmp(tag, "Value") && (!strcasecmp(el.text().get(), "true") || !strcasecmp(el.text().get(), "false"))) {
         m_src.value.present = true;
-        m_src.value.constant = FValue::ofInt(!strcasecmp(el.text().get(), "true") ? m_on : m_off);
+        m_valueWord = !strcasecmp(el.text().get(), "true") ? 1 : 0;  // On/OffValue may follow
         return true;
     }
     if (m_src.handle(*this, tag, el, false))
@@ -62,6 +62,12 @@ bool BooleanNode::configureElement(const char* tag, pugi::xml_node el)
     else
         return NodeBase::configureElement(tag, el);
     return true;
+}
+
+void BooleanNode::finishConfigure()
+{
+    if (m_valueWord >= 0)
+        m_src.value.constant = FValue::ofInt(m_valueWord ? m_on : m_off);
 }
 
 EAccessMode BooleanNode::baseAccessMode() const

@@ -230,8 +230,8 @@ TEST(Boolean, OnAndOffValues)
     TestMap m(R"(<Integer Name="V"><Value>23</Value></Integer>
 <Boolean Name="B"><pValue>V</pValue><OnValue>23</OnValue><OffValue>42</OffValue></Boolean>
 <Boolean Name="C"><Value>0</Value></Boolean>
-<Boolean Name="W"><Value>true</Value></Boolean>)");
-    EXPECT_TRUE(m.node<IBoolean>("W")->GetValue());
+<Boolean Name="W"><Value>true</Value><OnValue>5</OnValue></Boolean>)");
+    EXPECT_TRUE(m.node<IBoolean>("W")->GetValue(true));
     auto& b = *m.node<IBoolean>("B");
     EXPECT_TRUE(b.GetValue());
     b.SetValue(false);
