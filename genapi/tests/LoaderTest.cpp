@@ -241,6 +241,9 @@ TEST(Loader, SmartPointersRefuseNullAndWrongTypes)
     ASSERT_TRUE(ok.IsValid());
     CValuePtr asValue(ok);
     EXPECT_TRUE(asValue.IsValid());
+    EXPECT_FALSE(IsReadable(missing));
+    EXPECT_TRUE(IsWritable(ok));
+    EXPECT_TRUE(IsReadable(m.ref._GetNode("Width")));
     CRegisterPtr reg(m.ref._GetNode("WidthReg"));
     EXPECT_EQ(reg->GetAddress(), 0x100);
     EXPECT_EQ(reg->GetLength(), 4);

@@ -53,6 +53,16 @@ typedef CPointer<ICommand> CCommandPtr;
 typedef CPointer<ISelector> CSelectorPtr;
 typedef CPointer<INodeMap, INodeMap> CNodeMapPtr;
 
+// Access tests that accept a missing node (null pointer or empty smart pointer) as "no".
+inline bool IsReadable(const IBase* p) { return p && IsReadable(p->GetAccessMode()); }
+inline bool IsWritable(const IBase* p) { return p && IsWritable(p->GetAccessMode()); }
+inline bool IsImplemented(const IBase* p) { return p && IsImplemented(p->GetAccessMode()); }
+inline bool IsAvailable(const IBase* p) { return p && IsAvailable(p->GetAccessMode()); }
+template <class T, class B> bool IsReadable(const CPointer<T, B>& p) { return p.IsValid() && IsReadable(p->GetAccessMode()); }
+template <class T, class B> bool IsWritable(const CPointer<T, B>& p) { return p.IsValid() && IsWritable(p->GetAccessMode()); }
+template <class T, class B> bool IsImplemented(const CPointer<T, B>& p) { return p.IsValid() && IsImplemented(p->GetAccessMode()); }
+template <class T, class B> bool IsAvailable(const CPointer<T, B>& p) { return p.IsValid() && IsAvailable(p->GetAccessMode()); }
+
 inline gcstring GetInterfaceName(IBase* pBase)
 {
     static const char* const names[] = {"IValue", "IBase", "IInteger", "IBoolean", "ICommand", "IFloat",
