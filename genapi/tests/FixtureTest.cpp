@@ -150,7 +150,7 @@ void exercise(INode* node)
     }
 }
 
-TEST(Fixtures, EveryFeatureReadsWritesAndReadsBack)
+TEST(GenApiFixtures, EveryFeatureReadsWritesAndReadsBack)
 {
     for (const char* file : kFixtures) {
         SCOPED_TRACE(file);
@@ -174,7 +174,7 @@ TEST(Fixtures, EveryFeatureReadsWritesAndReadsBack)
     }
 }
 
-TEST(Fixtures, FakeCameraRegistersAndFormulas)
+TEST(GenApiFixtures, FakeCameraRegistersAndFormulas)
 {
     FixtureMap m("aravis-fake-camera.xml");
     if (!m.loaded())
@@ -215,7 +215,7 @@ TEST(Fixtures, FakeCameraRegistersAndFormulas)
     EXPECT_EQ(m.get<IInteger>("TLParamsLocked").GetValue(), 1);
 }
 
-TEST(Fixtures, AravisTestDescriptionImpliedValues)
+TEST(GenApiFixtures, AravisTestDescriptionImpliedValues)
 {
     FixtureMap m("aravis-tests-genicam.xml");
     if (!m.loaded())
@@ -277,7 +277,7 @@ TEST(Fixtures, AravisTestDescriptionImpliedValues)
     EXPECT_EQ(symbolics, (StringList_t{"Entry0", "Entry1"}));
 }
 
-TEST(Fixtures, BootstrapDescriptionWithoutPortAndWithADanglingReference)
+TEST(GenApiFixtures, BootstrapDescriptionWithoutPortAndWithADanglingReference)
 {
     FixtureMap m("aravis-gev-bootstrap.xml");
     if (!m.loaded())
@@ -295,7 +295,7 @@ TEST(Fixtures, BootstrapDescriptionWithoutPortAndWithADanglingReference)
     }
 }
 
-TEST(Fixtures, SimulatorDescriptionLittleEndianLocksAndInvalidators)
+TEST(GenApiFixtures, SimulatorDescriptionLittleEndianLocksAndInvalidators)
 {
     for (const char* file : {"tlsimu-plain.xml", "tlsimu-zipped.zip"}) {
         SCOPED_TRACE(file);

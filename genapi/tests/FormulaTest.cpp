@@ -32,7 +32,7 @@ struct IntCase {
     int64_t expected;
 };
 
-TEST(Formula, IntegerModeFollowsStandardPrecedence)
+TEST(GenApiFormula, IntegerModeFollowsStandardPrecedence)
 {
     const IntCase cases[] = {
         {"1 + 2 * 3", 7},           {"(1 + 2) * 3", 9},          {"A - B - 1", 1},
@@ -59,7 +59,7 @@ struct FloatCase {
     double expected;
 };
 
-TEST(Formula, FloatModeAndFunctions)
+TEST(GenApiFormula, FloatModeAndFunctions)
 {
     const FloatCase cases[] = {
         {"7 / 2", 3.5},          {"F * 2", 5.0},           {"1000000 / A", 1000000.0 / 6},
@@ -79,7 +79,7 @@ TEST(Formula, FloatModeAndFunctions)
     EXPECT_EQ(eval("0.1 * 105", false).asRoundedInt(), 11);
 }
 
-TEST(Formula, DivisionByZeroRaises)
+TEST(GenApiFormula, DivisionByZeroRaises)
 {
     for (const char* f : {"1 / 0", "1 % 0", "A / (B - 4)"}) {
         EXPECT_THROW(eval(f, false), GenICam::InvalidArgumentException) << f;
@@ -91,14 +91,14 @@ TEST(Formula, DivisionByZeroRaises)
     EXPECT_EQ(eval("1 << 64", false).asInt(), 0);
 }
 
-TEST(Formula, MalformedTextRaisesInvalidArgument)
+TEST(GenApiFormula, MalformedTextRaisesInvalidArgument)
 {
     for (const char* f : {"", "1 +", "(1 + 2", "1 + 2)", "N + 1", "SQRT 4", "ROUND(1,2,3)", "1 ? 2", "0x",
                           "FOO(1)", "1 $ 2", "PI(3)"})
         EXPECT_THROW(parse(f), GenICam::InvalidArgumentException) << f;
 }
 
-TEST(Formula, DeepNestingIsRefusedNotOverflowed)
+TEST(GenApiFormula, DeepNestingIsRefusedNotOverflowed)
 {
     std::string deep(100000, '(');
     deep += "1";

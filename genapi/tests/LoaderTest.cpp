@@ -25,7 +25,7 @@ int64_t widthAfterLoad(const std::string& bytes)
     return w->GetValue();
 }
 
-TEST(Loader, AcceptsTheFormsCamerasDeliver)
+TEST(GenApiLoader, AcceptsTheFormsCamerasDeliver)
 {
     std::string plain = wrapDescription(kBody);
     struct Case {
@@ -47,7 +47,7 @@ TEST(Loader, AcceptsTheFormsCamerasDeliver)
         EXPECT_EQ(widthAfterLoad(c.bytes), 640) << c.what;
 }
 
-TEST(Loader, LoadsFromAFileAndThroughTheFactory)
+TEST(GenApiLoader, LoadsFromAFileAndThroughTheFactory)
 {
     std::string path = testing::TempDir() + "/lm_genapi_loader.xml";
     {
@@ -71,7 +71,7 @@ TEST(Loader, LoadsFromAFileAndThroughTheFactory)
     EXPECT_EQ(missing._Ptr, nullptr);
 }
 
-TEST(Loader, BadInputRaisesAndLeavesNoNodeMap)
+TEST(GenApiLoader, BadInputRaisesAndLeavesNoNodeMap)
 {
     struct Case {
         const char* what;
@@ -108,7 +108,7 @@ TEST(Loader, BadInputRaisesAndLeavesNoNodeMap)
     }
 }
 
-TEST(Loader, DanglingReferencesCostOnlyTheFeaturesThatUseThem)
+TEST(GenApiLoader, DanglingReferencesCostOnlyTheFeaturesThatUseThem)
 {
     TestMap m(R"(<Category Name="Root"><pFeature>A</pFeature><pFeature>Gone</pFeature><pFeature>B</pFeature></Category>
 <Integer Name="A"><pValue>Nowhere</pValue></Integer>
@@ -131,7 +131,7 @@ TEST(Loader, DanglingReferencesCostOnlyTheFeaturesThatUseThem)
     EXPECT_EQ(m.ref._GetNode("Nowhere"), nullptr);
 }
 
-TEST(Loader, SecondLoadIntoOneReferenceRaisesRuntimeException)
+TEST(GenApiLoader, SecondLoadIntoOneReferenceRaisesRuntimeException)
 {
     CNodeMapRef ref;
     ref._LoadXMLFromString(wrapDescription(kBody).c_str());
@@ -146,7 +146,7 @@ TEST(Loader, SecondLoadIntoOneReferenceRaisesRuntimeException)
     EXPECT_NE(ref._GetNode("Width"), nullptr);  // the first map is kept
 }
 
-TEST(Loader, ZippedDescriptionFromMemory)
+TEST(GenApiLoader, ZippedDescriptionFromMemory)
 {
     std::ifstream in(LM_FIXTURES_DIR "/tlsimu-zipped.zip", std::ios::binary);
     if (!in)
@@ -167,7 +167,7 @@ TEST(Loader, ZippedDescriptionFromMemory)
     }
 }
 
-TEST(Loader, UnsupportedKindsInsideAValidFileAreTolerated)
+TEST(GenApiLoader, UnsupportedKindsInsideAValidFileAreTolerated)
 {
     TestMap m(R"(<ConfRom Name="Rom"><Unit>4</Unit></ConfRom><SmartFeature Name="Smart"/>
 <AdvFeatureLock Name="Lock"/><IntKey Name="Key"/><TextDesc Name="Text"/><Node Name="Plain"/>
@@ -179,7 +179,7 @@ TEST(Loader, UnsupportedKindsInsideAValidFileAreTolerated)
     EXPECT_EQ(dynamic_cast<IInteger*>(m.ref._GetNode("Key")), nullptr);
 }
 
-TEST(Loader, ReferenceCyclesAreReportedNotFollowedForever)
+TEST(GenApiLoader, ReferenceCyclesAreReportedNotFollowedForever)
 {
     TestMap m(R"(<Integer Name="A"><pValue>B</pValue></Integer>
 <Integer Name="B"><pValue>A</pValue></Integer>
@@ -200,7 +200,7 @@ TEST(Loader, ReferenceCyclesAreReportedNotFollowedForever)
     EXPECT_THROW(deep.i("N0").GetValue(), GenICam::GenericException);
 }
 
-TEST(Loader, IntegerThrownByThePortReachesTheCallerUnchanged)
+TEST(GenApiLoader, IntegerThrownByThePortReachesTheCallerUnchanged)
 {
     TestMap m(std::string(kBody) + R"(<Converter Name="C"><FormulaTo>FROM</FormulaTo><FormulaFrom>TO * 2</FormulaFrom>
 <pValue>Width</pValue></Converter>
@@ -224,7 +224,7 @@ TEST(Loader, IntegerThrownByThePortReachesTheCallerUnchanged)
     EXPECT_EQ(m.i("S").GetValue(), 1);  // nothing was left marked busy by the unwinding
 }
 
-TEST(Loader, SmartPointersRefuseNullAndWrongTypes)
+TEST(GenApiLoader, SmartPointersRefuseNullAndWrongTypes)
 {
     TestMap m(kBody);
     CIntegerPtr missing(m.ref._GetNode("Nope"));

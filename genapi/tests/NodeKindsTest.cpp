@@ -16,7 +16,7 @@ std::string intReg(const char* name, const char* extra)
            "<pPort>Device</pPort>" + extra + "</IntReg>";
 }
 
-TEST(IntReg, DecodesLengthByteOrderAndSign)
+TEST(GenApiIntReg, DecodesLengthByteOrderAndSign)
 {
     struct Case {
         const char* elements;
@@ -47,7 +47,7 @@ TEST(IntReg, DecodesLengthByteOrderAndSign)
     }
 }
 
-TEST(IntReg, RangeFollowsLengthAndSign)
+TEST(GenApiIntReg, RangeFollowsLengthAndSign)
 {
     struct Case {
         const char* elements;
@@ -68,7 +68,7 @@ TEST(IntReg, RangeFollowsLengthAndSign)
     }
 }
 
-TEST(MaskedIntReg, BitFieldsInBothByteOrders)
+TEST(GenApiMaskedIntReg, BitFieldsInBothByteOrders)
 {
     struct Case {
         const char* elements;
@@ -105,7 +105,7 @@ TEST(MaskedIntReg, BitFieldsInBothByteOrders)
     EXPECT_THROW(m.i("M").SetValue(16), GenICam::OutOfRangeException);
 }
 
-TEST(StructReg, EntriesShareTheRegisterAndOverrideItsSettings)
+TEST(GenApiStructReg, EntriesShareTheRegisterAndOverrideItsSettings)
 {
     TestMap m(R"(<StructReg Comment="S"><Address>0x40</Address><Length>4</Length><AccessMode>RW</AccessMode>
 <pPort>Device</pPort><Endianess>BigEndian</Endianess>
@@ -120,7 +120,7 @@ TEST(StructReg, EntriesShareTheRegisterAndOverrideItsSettings)
     EXPECT_EQ(m.i("Top").GetValue(), 1);  // the other field kept its bit
 }
 
-TEST(Integer, VerifyChecksRangeAndIncrement)
+TEST(GenApiInteger, VerifyChecksRangeAndIncrement)
 {
     TestMap m(R"(<Integer Name="I"><Value>10</Value><Min>-10</Min><Max>10</Max><Inc>2</Inc></Integer>
 <Integer Name="PMin"><Value>-20</Value></Integer><Integer Name="PMax"><Value>20</Value></Integer>
@@ -150,7 +150,7 @@ TEST(Integer, VerifyChecksRangeAndIncrement)
     EXPECT_THROW(m.i("I").GetValue(true), GenICam::OutOfRangeException);
 }
 
-TEST(Integer, IndexedValuesAndStringForms)
+TEST(GenApiInteger, IndexedValuesAndStringForms)
 {
     TestMap m(R"(<Integer Name="Sel"><Value>20</Value></Integer>
 <Integer Name="Table"><pIndex>Sel</pIndex><ValueIndexed Index="10">100</ValueIndexed>
@@ -175,7 +175,7 @@ TEST(Integer, IndexedValuesAndStringForms)
     EXPECT_THROW(m.i("Hex").FromString("ten"), GenICam::InvalidArgumentException);
 }
 
-TEST(Float, ValuesRegistersAndRange)
+TEST(GenApiFloat, ValuesRegistersAndRange)
 {
     TestMap m(R"(<Float Name="F"><Value>0.5</Value><Min>-10.0</Min><Max>10.0</Max><Unit>ms</Unit></Float>
 <FloatReg Name="F4"><Address>0x20</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
@@ -195,7 +195,7 @@ TEST(Float, ValuesRegistersAndRange)
     EXPECT_DOUBLE_EQ(m.f("F8").GetValue(false, true), 3.141592653589793);
 }
 
-TEST(Converter, FormulasConvertBothWays)
+TEST(GenApiConverter, FormulasConvertBothWays)
 {
     TestMap m(R"(<Integer Name="Period"><Value>1000</Value><Min>1000</Min><Max>10000000</Max></Integer>
 <Converter Name="Rate"><FormulaTo>1000000 / FROM</FormulaTo><FormulaFrom>1000000 / TO</FormulaFrom>
@@ -225,7 +225,7 @@ TEST(Converter, FormulasConvertBothWays)
     EXPECT_EQ(m.i("IsFast").GetValue(), 1);
 }
 
-TEST(Boolean, OnAndOffValues)
+TEST(GenApiBoolean, OnAndOffValues)
 {
     TestMap m(R"(<Integer Name="V"><Value>23</Value></Integer>
 <Boolean Name="B"><pValue>V</pValue><OnValue>23</OnValue><OffValue>42</OffValue></Boolean>
@@ -244,7 +244,7 @@ TEST(Boolean, OnAndOffValues)
     EXPECT_THROW(c.FromString("maybe"), GenICam::InvalidArgumentException);
 }
 
-TEST(Command, ExecuteWritesTheCommandValue)
+TEST(GenApiCommand, ExecuteWritesTheCommandValue)
 {
     TestMap m(R"(<Command Name="Start"><pValue>CmdReg</pValue><CommandValue>1</CommandValue></Command>
 <Command Name="Stop"><pValue>CmdReg</pValue><CommandValue>0</CommandValue></Command>
@@ -264,7 +264,7 @@ TEST(Command, ExecuteWritesTheCommandValue)
     EXPECT_TRUE(m.node<ICommand>("Soft")->IsDone());
 }
 
-TEST(Enumeration, EntriesAvailabilityAndValues)
+TEST(GenApiEnumeration, EntriesAvailabilityAndValues)
 {
     TestMap m(R"(<Integer Name="No"><Value>0</Value></Integer>
 <Enumeration Name="E"><EnumEntry Name="A"><Value>0</Value></EnumEntry><EnumEntry Name="B"><Value>1</Value></EnumEntry>
@@ -300,7 +300,7 @@ TEST(Enumeration, EntriesAvailabilityAndValues)
     EXPECT_THROW(e.ToString(), GenICam::OutOfRangeException);
 }
 
-TEST(String, ConstantsAndRegisters)
+TEST(GenApiString, ConstantsAndRegisters)
 {
     TestMap m(R"(<String Name="S"><Value>Hello</Value></String>
 <StringReg Name="R"><Address>0xe8</Address><Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>
@@ -323,7 +323,7 @@ TEST(String, ConstantsAndRegisters)
     EXPECT_EQ(r.GetValue(), "ab345678");
 }
 
-TEST(Register, AddressesFromConstantsReferencesIndicesAndFormulas)
+TEST(GenApiRegister, AddressesFromConstantsReferencesIndicesAndFormulas)
 {
     TestMap m(R"(<Integer Name="Base"><Value>0x50</Value></Integer>
 <Integer Name="I1"><Value>5</Value></Integer><Integer Name="I2"><Value>3</Value></Integer>
@@ -350,7 +350,7 @@ TEST(Register, AddressesFromConstantsReferencesIndicesAndFormulas)
     EXPECT_EQ(m.node<IValue>("C")->ToString(), "0x01020304");
 }
 
-TEST(AccessMode, CombinesOwnModeImposedModeAndConditions)
+TEST(GenApiAccessMode, CombinesOwnModeImposedModeAndConditions)
 {
     struct Case {
         const char* own;
@@ -391,7 +391,7 @@ TEST(AccessMode, CombinesOwnModeImposedModeAndConditions)
     }
 }
 
-TEST(AccessMode, FollowsLockChangesAndPortConnection)
+TEST(GenApiAccessMode, FollowsLockChangesAndPortConnection)
 {
     TestMap m(R"(<Integer Name="Locked"><Value>0</Value></Integer>
 <Integer Name="W"><pValue>WReg</pValue><pIsLocked>Locked</pIsLocked></Integer>
@@ -410,7 +410,7 @@ TEST(AccessMode, FollowsLockChangesAndPortConnection)
     EXPECT_FALSE(unconnected._Connect(nullptr, "NoSuchPort"));
 }
 
-TEST(Cache, ReadsWritesAndInvalidation)
+TEST(GenApiCache, ReadsWritesAndInvalidation)
 {
     TestMap m(R"(<IntReg Name="Cached"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode>
 <pPort>Device</pPort></IntReg>
@@ -462,7 +462,7 @@ TEST(Cache, ReadsWritesAndInvalidation)
     EXPECT_EQ(m.i("Width").GetValue(), 0x44);
 }
 
-TEST(Metadata, InterfaceTypesVisibilityPropertiesAndTree)
+TEST(GenApiMetadata, InterfaceTypesVisibilityPropertiesAndTree)
 {
     TestMap m(R"(<Category Name="Root"><pFeature>Sub</pFeature><pFeature>I</pFeature></Category>
 <Category Name="Sub"><pFeature>F</pFeature><pFeature>E</pFeature></Category>
@@ -518,7 +518,7 @@ TEST(Metadata, InterfaceTypesVisibilityPropertiesAndTree)
     EXPECT_EQ(features[1]->GetNode()->GetName(), "E");
 }
 
-TEST(Threads, ConcurrentReadersAndWritersSeeConsistentValues)
+TEST(GenApiThreads, ConcurrentReadersAndWritersSeeConsistentValues)
 {
     TestMap m(R"(<Integer Name="W"><pValue>WReg</pValue></Integer>
 <IntReg Name="WReg"><Address>0x10</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>

@@ -38,7 +38,7 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-TEST(FeatureBag, StoresStreamableFeaturesWithEverySelectorValue)
+TEST(GenApiFeatureBag, StoresStreamableFeaturesWithEverySelectorValue)
 {
     TestMap m(kFeatures);
     m.port.put(0x100, {0, 0, 2, 0x80});
@@ -62,7 +62,7 @@ TEST(FeatureBag, StoresStreamableFeaturesWithEverySelectorValue)
     EXPECT_EQ(lines(filtered.ToString().str()).size(), 3u + 2u);
 }
 
-TEST(FeatureBag, TextRoundTripAndLoadWritesEverythingBack)
+TEST(GenApiFeatureBag, TextRoundTripAndLoadWritesEverythingBack)
 {
     TestMap m(kFeatures);
     m.port.put(0x100, {0, 0, 2, 0x80});
@@ -85,7 +85,7 @@ TEST(FeatureBag, TextRoundTripAndLoadWritesEverythingBack)
     EXPECT_DOUBLE_EQ(other.f("Exposure").GetValue(), 1000.5);
 }
 
-TEST(FeatureBag, BadFilesAndBadValues)
+TEST(GenApiFeatureBag, BadFilesAndBadValues)
 {
     for (const char* text : {"", "Width\t640\n", "# something else\nWidth\t640\n"}) {
         std::istringstream in(text);
@@ -223,7 +223,7 @@ struct FileMap {
     CNodeMapRef ref;
 };
 
-TEST(DeviceFiles, WriteInChunksThenReadBack)
+TEST(GenApiDeviceFiles, WriteInChunksThenReadBack)
 {
     FileMap m;
     std::string content;
@@ -256,7 +256,7 @@ TEST(DeviceFiles, WriteInChunksThenReadBack)
     EXPECT_TRUE(adapter.closeFile("UserSet1"));
 }
 
-TEST(DeviceFiles, EmptyFilesMissingFilesAndFailures)
+TEST(GenApiDeviceFiles, EmptyFilesMissingFilesAndFailures)
 {
     FileMap m;
     {
