@@ -188,8 +188,9 @@ bool RegisterCore::overlaps(const PortNode* port, int64_t address, int64_t len) 
 {
     if (!m_valid || port != m_port)
         return false;
-    int64_t end = m_cacheAddress + static_cast<int64_t>(m_cache.size());
-    return m_cacheAddress < address + len && address < end;
+    // Saturating ends: a hostile description may place a register at the top of the address space.
+    auto endOf = [](int64_t a, int64_t n) { return a > INT64_MAX - n ? INT64_MAX : a + n; };
+    return m_cacheAddress < endOf(address, len) && address < endOf(m_cacheAddress, static_cast<int64_t>(m_cache.size()));
 }
 
 bool RegisterCore::volatileValue() const { return m_owner.GetCachingMode() == NoCache; }
