@@ -324,6 +324,7 @@ EAccessMode NodeBase::GetAccessMode() const
 
 bool NodeBase::IsAccessModeCacheable() const
 {
+    AutoLock lock(m_map.GetLock());  // worked out on first use
     if (m_accessCacheable >= 0)
         return m_accessCacheable != 0;
     m_accessCacheable = 0;  // a cycle is never cached
