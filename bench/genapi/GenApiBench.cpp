@@ -115,24 +115,34 @@ std::string largestFixture(std::string& name)
     return best;
 }
 
+double median(std::vector<double> t)
+{
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// Both parsers take turns on the same bytes, so that load from other processes hits both alike.
 void compareBuild(const char* label, const std::string& xml, int runs)
 {
-    CNodeMapRef* ref = nullptr;
-    double ours = medianSeconds(
-        runs, [&] { ref = new CNodeMapRef("Device"); }, [&] { ref->_LoadXMLFromData(xml.data(), xml.size()); },
-        [&] { delete ref; });
-    NodeList_t nodes;
-    {
-        CNodeMapRef probe;
-        probe._LoadXMLFromData(xml.data(), xml.size());
-        probe._GetNodes(nodes);
-    }
-    std::printf("build %-28s %9zu bytes %7zu nodes: ours %9.3f ms", label, xml.size(), nodes.size(), ours * 1e3);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i) {
+        CNodeMapRef* ref = nullptr;
+        ours.push_back(medianSeconds(
+            1, [&] { ref = new CNodeMapRef("Device"); }, [&] { ref->_LoadXMLFromData(xml.data(), xml.size()); },
+            [&] { delete ref; }));
 #ifdef LM_HAVE_ARAVIS
-    ArvGc* gc = nullptr;
-    double aravis = medianSeconds(
-        runs, [] {}, [&] { gc = arv_gc_new(nullptr, xml.data(), xml.size()); }, [&] { g_object_unref(gc); });
-    std::printf(", Aravis %9.3f ms, ratio %.3f (goal <= 0.5)\n", aravis * 1e3, ours / aravis);
+        ArvGc* gc = nullptr;
+        theirs.push_back(medianSeconds(
+            1, [] {}, [&] { gc = arv_gc_new(nullptr, xml.data(), xml.size()); }, [&] { g_object_unref(gc); }));
+#endif
+    }
+    NodeList_t nodes;
+    CNodeMapRef probe;
+    probe._LoadXMLFromData(xml.data(), xml.size());
+    probe._GetNodes(nodes);
+    std::printf("build %-28s %9zu bytes %7zu nodes: ours %9.3f ms", label, xml.size(), nodes.size(), median(ours) * 1e3);
+#ifdef LM_HAVE_ARAVIS
+    std::printf(", Aravis %9.3f ms, ratio %.3f (goal <= 0.5)\n", median(theirs) * 1e3, median(ours) / median(theirs));
 #else
     std::printf(" (Aravis not installed: no comparison)\n");
 #endif

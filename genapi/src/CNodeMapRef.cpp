@@ -73,13 +73,19 @@ INodeMap* CNodeMapFactory::CreateNodeMap(const gcstring& deviceName, bool releas
         type = looksZipped(m_pData->bytes) ? ContentType_ZippedXml : ContentType_Xml;
     std::unique_ptr<lmgenapi::NodeMapImpl> map;
     if (type == ContentType_ZippedXml) {
-        std::vector<char> xml = lmgenapi::unzipFirstEntry(m_pData->bytes.data(), m_pData->bytes.size());
-        map = lmgenapi::NodeMapImpl::build(xml.data(), xml.size(), deviceName.str());
-    } else {
-        map = lmgenapi::NodeMapImpl::build(m_pData->bytes.data(), m_pData->bytes.size(), deviceName.str());
-    }
-    if (release)
+        map = lmgenapi::NodeMapImpl::build(lmgenapi::unzipFirstEntry(m_pData->bytes.data(), m_pData->bytes.size()),
+                                           deviceName.str());
+        if (release)
+            ReleaseCameraDescriptionFileData();
+    } else if (release && m_pData.use_count() == 1) {
+        // The map takes the bytes over rather than copying them.
+        map = lmgenapi::NodeMapImpl::build(std::move(m_pData->bytes), deviceName.str());
         ReleaseCameraDescriptionFileData();
+    } else {
+        map = lmgenapi::NodeMapImpl::build(m_pData->bytes, deviceName.str());
+        if (release)
+            ReleaseCameraDescriptionFileData();
+    }
     return map.release();
 }
 

@@ -11,6 +11,8 @@
 namespace lmgenapi {
 
 class NodeBase;
+// The name a node is indexed under (defined with the node).
+const char* nodeName(const NodeBase* n);
 
 class NameIndex {
 public:
@@ -32,7 +34,7 @@ public:
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = m_slots[i];
             if (!s.node) {
-                s = Slot{h, key.data(), key.size(), node};
+                s = Slot{h, node};
                 ++m_count;
                 return true;
             }
@@ -56,10 +58,9 @@ public:
     }
 
 private:
+    // Small slots keep the table in cache; the name itself is only read on a full hash match.
     struct Slot {
         uint64_t hash = 0;
-        const char* key = nullptr;
-        size_t len = 0;
         NodeBase* node = nullptr;
     };
     static uint64_t hashOf(std::string_view key)
@@ -71,7 +72,8 @@ private:
     }
     static bool equal(const Slot& s, std::string_view key)
     {
-        return s.len == key.size() && std::memcmp(s.key, key.data(), s.len) == 0;
+        const char* name = nodeName(s.node);
+        return std::strncmp(name, key.data(), key.size()) == 0 && name[key.size()] == '\0';
     }
     void rehash(size_t cap)
     {

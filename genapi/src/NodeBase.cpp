@@ -112,6 +112,8 @@ std::string formatFloat(double v)
     return std::string(buf, r.ptr);
 }
 
+const char* nodeName(const NodeBase* n) { return n->name(); }
+
 NodeBase::NodeBase(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg)
     : m_map(map), m_el(el), m_structReg(structReg), m_name(name)
 {

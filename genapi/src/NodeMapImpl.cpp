@@ -39,25 +39,30 @@ KindId kindOf(const char* tag)
 
 const char* localName(const char* name)
 {
-    const char* colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
+    // Element names of the schema are short; a prefix, when there is one, ends in ':'.
+    for (const char* p = name; *p; ++p)
+        if (*p == ':')
+            return p + 1;
+    return name;
 }
 
-std::unique_ptr<NodeMapImpl> NodeMapImpl::build(const char* xml, size_t size, const std::string& deviceName)
+std::unique_ptr<NodeMapImpl> NodeMapImpl::build(std::vector<char> xml, const std::string& deviceName)
 {
-    if (!xml || size == 0)
+    size_t size = xml.size();
+    if (size == 0)
         GENICAM_THROW(RuntimeException, "The description is empty");
     std::unique_ptr<NodeMapImpl> map(new NodeMapImpl);
     map->m_deviceName = deviceName;
-    const auto* b = reinterpret_cast<const unsigned char*>(xml);
+    const auto* b = reinterpret_cast<const unsigned char*>(xml.data());
     bool utf16 = size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
     // Lengths read from a camera are rounded up, so UTF-8 text ends at its first zero byte.
     if (!utf16) {
-        const void* nul = std::memchr(xml, 0, size);
+        const void* nul = std::memchr(xml.data(), 0, size);
         if (nul)
-            size = static_cast<size_t>(static_cast<const char*>(nul) - xml);
+            size = static_cast<size_t>(static_cast<const char*>(nul) - xml.data());
     }
-    map->m_text.assign(xml, xml + size);
+    map->m_text = std::move(xml);
+    map->m_text.resize(size);
     pugi::xml_parse_result r = map->m_doc.load_buffer_inplace(map->m_text.data(), map->m_text.size(),
                                                               pugi::parse_default | pugi::parse_trim_pcdata);
     if (!r) {
@@ -118,11 +123,13 @@ void NodeMapImpl::createNodes(pugi::xml_node parent, pugi::xml_node)
     --m_depth;
 }
 
-void NodeMapImpl::addNode(std::unique_ptr<NodeBase> node)
+bool NodeMapImpl::addNode(std::unique_ptr<NodeBase> node)
 {
     // A name defined twice keeps its first definition.
-    if (m_byName.insert(node->name(), node.get()))
-        m_nodes.push_back(std::move(node));
+    if (!m_byName.insert(node->name(), node.get()))
+        return false;
+    m_nodes.push_back(std::move(node));
+    return true;
 }
 
 void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node structReg, const std::string&)
@@ -161,7 +168,8 @@ void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node 
         case KindId::None: return;
         }
     }
-    addNode(std::move(node));
+    NodeBase* self = node.get();
+    auto enumeration = addNode(std::move(node)) ? dynamic_cast<EnumerationNode*>(self) : nullptr;
 
     // Entries of an enumeration and nodes written inline inside another node.
     if (++m_depth > kMaxNesting)
@@ -174,8 +182,11 @@ void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node 
             const char* symbolic = c.attribute("Name").value();
             if (!*symbolic)
                 GENICAM_THROW(RuntimeException, "An <EnumEntry> element has no Name");
-            m_syntheticNames.push_back(std::string("EnumEntry_") + name + "_" + symbolic);
-            addNode(std::make_unique<EnumEntryNode>(m, c, m_syntheticNames.back().c_str(), symbolic));
+            const char* entryName = m_syntheticNames.join({"EnumEntry_", name, "_", symbolic});
+            auto entry = std::make_unique<EnumEntryNode>(m, c, entryName, symbolic);
+            EnumEntryNode* raw = entry.get();
+            if (addNode(std::move(entry)) && enumeration)  // a duplicated name keeps its first definition
+                enumeration->addEntry(raw);
         } else if (kindOf(ctag) != KindId::None && c.attribute("Name")) {
             createNode(c, ctag, {}, {});
         }
@@ -185,8 +196,7 @@ void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node 
 
 PortNode* NodeMapImpl::implicitPort(std::string_view name)
 {
-    m_syntheticNames.emplace_back(name);
-    addNode(std::make_unique<PortNode>(*this, pugi::xml_node(), m_syntheticNames.back().c_str()));
+    addNode(std::make_unique<PortNode>(*this, pugi::xml_node(), m_syntheticNames.join({name})));
     return dynamic_cast<PortNode*>(find(name));
 }
 
@@ -202,8 +212,7 @@ NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
     from.markUnresolved(name);
     if (NodeBase* standIn = m_standInByName.find(name))
         return standIn;
-    m_syntheticNames.emplace_back(name);
-    auto standIn = std::make_unique<GenericNode>(*this, pugi::xml_node(), m_syntheticNames.back().c_str());
+    auto standIn = std::make_unique<GenericNode>(*this, pugi::xml_node(), m_syntheticNames.join({name}));
     standIn->markUnresolved(name);
     NodeBase* raw = standIn.get();
     m_standIns.push_back(std::move(standIn));

@@ -3,11 +3,11 @@
 
 #include <GenApi/Interfaces.h>
 
+#include "NameArena.h"
 #include "NameIndex.h"
 
 #include <pugixml.hpp>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +21,9 @@ class RegisterCore;
 
 class NodeMapImpl final : public GenApi::INodeMap {
 public:
-    // Builds the whole map from plain XML bytes (a private copy is kept); raises a GenICam exception
-    // and builds nothing for a description it cannot use.
-    static std::unique_ptr<NodeMapImpl> build(const char* xml, size_t size, const std::string& deviceName);
+    // Builds the whole map from plain XML bytes, which it keeps (node names point into them);
+    // raises a GenICam exception and builds nothing for a description it cannot use.
+    static std::unique_ptr<NodeMapImpl> build(std::vector<char> xml, const std::string& deviceName);
     ~NodeMapImpl() override;
 
     // INodeMap
@@ -58,14 +58,14 @@ private:
     NodeMapImpl() = default;
     void createNodes(pugi::xml_node parent, pugi::xml_node structReg);
     void createNode(pugi::xml_node el, const char* kind, pugi::xml_node structReg, const std::string& enumName);
-    void addNode(std::unique_ptr<NodeBase> node);
+    bool addNode(std::unique_ptr<NodeBase> node);
 
     std::string m_deviceName;
     std::vector<char> m_text;
     pugi::xml_document m_doc;
     std::vector<std::unique_ptr<NodeBase>> m_nodes;
     NameIndex m_byName;
-    std::deque<std::string> m_syntheticNames;
+    NameArena m_syntheticNames;
     std::vector<std::unique_ptr<NodeBase>> m_standIns;
     NameIndex m_standInByName;
     std::vector<RegisterCore*> m_registers;

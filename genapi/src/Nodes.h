@@ -427,7 +427,11 @@ public:
     IEnumEntry* GetEntry(int64_t IntValue) override;
     IEnumEntry* GetCurrentEntry(bool Verify = false, bool IgnoreCache = false) override;
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumeration; }
-    void addEntry(EnumEntryNode* e) { m_entries.push_back(e); }
+    void addEntry(EnumEntryNode* e)
+    {
+        m_entries.push_back(e);
+        addReference(e);
+    }
     const std::vector<EnumEntryNode*>& entries() const { return m_entries; }
     EnumEntryNode* entryByValue(int64_t v) const;
     int64_t minInt() override;

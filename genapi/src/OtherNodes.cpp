@@ -224,20 +224,8 @@ bool EnumerationNode::configureElement(const char* tag, pugi::xml_node el)
 {
     if (m_src.handle(*this, tag, el, false))
         return true;
-    if (!std::strcmp(tag, "EnumEntry")) {
-        std::string entryName = std::string("EnumEntry_") + name() + "_" + el.attribute("Name").value();
-        auto entry = dynamic_cast<EnumEntryNode*>(m_map.find(entryName));
-        if (entry) {  // a duplicated entry name keeps its first definition
-            bool seen = false;
-            for (EnumEntryNode* e : m_entries)
-                seen = seen || e == entry;
-            if (!seen) {
-                m_entries.push_back(entry);
-                addReference(entry);
-            }
-        }
+    if (!std::strcmp(tag, "EnumEntry"))  // entries joined their enumeration when they were made
         return true;
-    }
     return NodeBase::configureElement(tag, el);
 }
 
