@@ -54,6 +54,7 @@ public:
     void run()
     {
         m_f.m_nodes.clear();
+        m_f.m_nodes.reserve(m_s.size() / 2 + 1);  // at most one node per token
         m_f.m_root = -1;
         skip();
         int root = cond(0);
@@ -74,6 +75,8 @@ private:
     bool accept(const char* tok)
     {
         skip();
+        if (m_pos >= m_s.size() || m_s[m_pos] != tok[0])
+            return false;
         size_t n = std::strlen(tok);
         if (m_s.compare(m_pos, n, tok) != 0)
             return false;

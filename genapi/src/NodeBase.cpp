@@ -136,8 +136,11 @@ NodeBase* NodeBase::ref(pugi::xml_node el)
 
 void NodeBase::addReference(NodeBase* n)
 {
-    if (n && n != this)
-        m_references.push_back(n);
+    if (!n || n == this)
+        return;
+    if (m_references.empty())
+        m_references.reserve(4);  // typical nodes name a handful of others
+    m_references.push_back(n);
 }
 
 void NodeBase::addDependent(NodeBase* n)
@@ -145,6 +148,8 @@ void NodeBase::addDependent(NodeBase* n)
     for (NodeBase* d : m_dependents)
         if (d == n)
             return;
+    if (m_dependents.empty())
+        m_dependents.reserve(4);
     m_dependents.push_back(n);
 }
 

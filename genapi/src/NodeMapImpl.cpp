@@ -13,29 +13,36 @@ constexpr int kMaxNesting = 64;
 enum class KindId { None, Category, Integer, IntReg, MaskedIntReg, Float, FloatReg, Converter, IntConverter, SwissKnife,
                     IntSwissKnife, Boolean, Command, Enumeration, String, StringReg, Register, Port, Generic };
 
+// Every child element of every node passes here, so the first letter picks the candidates.
 KindId kindOf(const char* tag)
 {
-    static const struct {
-        const char* name;
-        KindId id;
-    } kinds[] = {{"Category", KindId::Category},         {"Integer", KindId::Integer},
-                 {"IntReg", KindId::IntReg},             {"MaskedIntReg", KindId::MaskedIntReg},
-                 {"Float", KindId::Float},               {"FloatReg", KindId::FloatReg},
-                 {"Converter", KindId::Converter},       {"IntConverter", KindId::IntConverter},
-                 {"SwissKnife", KindId::SwissKnife},     {"IntSwissKnife", KindId::IntSwissKnife},
-                 {"Boolean", KindId::Boolean},           {"Command", KindId::Command},
-                 {"Enumeration", KindId::Enumeration},   {"String", KindId::String},
-                 {"StringReg", KindId::StringReg},       {"Register", KindId::Register},
-                 {"Port", KindId::Port},                 {"ConfRom", KindId::Generic},
-                 {"TextDesc", KindId::Generic},          {"IntKey", KindId::Generic},
-                 {"AdvFeatureLock", KindId::Generic},    {"SmartFeature", KindId::Generic},
-                 {"Node", KindId::Generic}};
-    for (const auto& k : kinds)  // every child element of every node passes here
-        if (k.name[0] == tag[0] && !std::strcmp(tag, k.name))
-            return k.id;
-    return KindId::None;
+    auto is = [tag](const char* name) { return std::strcmp(tag, name) == 0; };
+    switch (tag[0]) {
+    case 'A': return is("AdvFeatureLock") ? KindId::Generic : KindId::None;
+    case 'B': return is("Boolean") ? KindId::Boolean : KindId::None;
+    case 'C':
+        return is("Category") ? KindId::Category : is("Command") ? KindId::Command
+               : is("Converter") ? KindId::Converter : is("ConfRom") ? KindId::Generic : KindId::None;
+    case 'E': return is("Enumeration") ? KindId::Enumeration : KindId::None;
+    case 'F': return is("Float") ? KindId::Float : is("FloatReg") ? KindId::FloatReg : KindId::None;
+    case 'I':
+        return is("Integer") ? KindId::Integer : is("IntReg") ? KindId::IntReg
+               : is("IntSwissKnife") ? KindId::IntSwissKnife : is("IntConverter") ? KindId::IntConverter
+               : is("IntKey") ? KindId::Generic : KindId::None;
+    case 'M': return is("MaskedIntReg") ? KindId::MaskedIntReg : KindId::None;
+    case 'N': return is("Node") ? KindId::Generic : KindId::None;
+    case 'P': return is("Port") ? KindId::Port : KindId::None;
+    case 'R': return is("Register") ? KindId::Register : KindId::None;
+    case 'S':
+        return is("StringReg") ? KindId::StringReg : is("String") ? KindId::String
+               : is("SwissKnife") ? KindId::SwissKnife : is("SmartFeature") ? KindId::Generic : KindId::None;
+    case 'T': return is("TextDesc") ? KindId::Generic : KindId::None;
+    default: return KindId::None;
+    }
 }
 } // namespace
+
+void ArenaDelete::operator()(NodeBase* n) const { n->~NodeBase(); }
 
 const char* localName(const char* name)
 {
@@ -123,7 +130,7 @@ void NodeMapImpl::createNodes(pugi::xml_node parent, pugi::xml_node)
     --m_depth;
 }
 
-bool NodeMapImpl::addNode(std::unique_ptr<NodeBase> node)
+bool NodeMapImpl::addNode(NodePtr node)
 {
     // A name defined twice keeps its first definition.
     if (!m_byName.insert(node->name(), node.get()))
@@ -140,36 +147,38 @@ void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node 
         GENICAM_THROW(RuntimeException, text.c_str());
     }
     NodeMapImpl& m = *this;
-    std::unique_ptr<NodeBase> node;
+    NodePtr node;
+    KindId kind = KindId::None;
     if (!std::strcmp(tag, "StructEntry")) {
-        node = std::make_unique<IntRegNode>(m, el, name, structReg, IntRegNode::StructEntry);
+        node = make<IntRegNode>(m, el, name, structReg, IntRegNode::StructEntry);
     } else {
-        switch (kindOf(tag)) {
-        case KindId::Category: node = std::make_unique<CategoryNode>(m, el, name); break;
-        case KindId::Integer: node = std::make_unique<IntegerNode>(m, el, name); break;
-        case KindId::IntReg: node = std::make_unique<IntRegNode>(m, el, name, pugi::xml_node(), IntRegNode::IntReg); break;
+        kind = kindOf(tag);
+        switch (kind) {
+        case KindId::Category: node = make<CategoryNode>(m, el, name); break;
+        case KindId::Integer: node = make<IntegerNode>(m, el, name); break;
+        case KindId::IntReg: node = make<IntRegNode>(m, el, name, pugi::xml_node(), IntRegNode::IntReg); break;
         case KindId::MaskedIntReg:
-            node = std::make_unique<IntRegNode>(m, el, name, pugi::xml_node(), IntRegNode::MaskedIntReg);
+            node = make<IntRegNode>(m, el, name, pugi::xml_node(), IntRegNode::MaskedIntReg);
             break;
-        case KindId::Float: node = std::make_unique<FloatNode>(m, el, name); break;
-        case KindId::FloatReg: node = std::make_unique<FloatRegNode>(m, el, name); break;
-        case KindId::Converter: node = std::make_unique<ConverterNode>(m, el, name); break;
-        case KindId::IntConverter: node = std::make_unique<IntConverterNode>(m, el, name); break;
-        case KindId::SwissKnife: node = std::make_unique<SwissKnifeNode>(m, el, name); break;
-        case KindId::IntSwissKnife: node = std::make_unique<IntSwissKnifeNode>(m, el, name); break;
-        case KindId::Boolean: node = std::make_unique<BooleanNode>(m, el, name); break;
-        case KindId::Command: node = std::make_unique<CommandNode>(m, el, name); break;
-        case KindId::Enumeration: node = std::make_unique<EnumerationNode>(m, el, name); break;
-        case KindId::String: node = std::make_unique<StringNode>(m, el, name); break;
-        case KindId::StringReg: node = std::make_unique<StringRegNode>(m, el, name); break;
-        case KindId::Register: node = std::make_unique<RawRegisterNode>(m, el, name); break;
-        case KindId::Port: node = std::make_unique<PortNode>(m, el, name); break;
-        case KindId::Generic: node = std::make_unique<GenericNode>(m, el, name); break;
+        case KindId::Float: node = make<FloatNode>(m, el, name); break;
+        case KindId::FloatReg: node = make<FloatRegNode>(m, el, name); break;
+        case KindId::Converter: node = make<ConverterNode>(m, el, name); break;
+        case KindId::IntConverter: node = make<IntConverterNode>(m, el, name); break;
+        case KindId::SwissKnife: node = make<SwissKnifeNode>(m, el, name); break;
+        case KindId::IntSwissKnife: node = make<IntSwissKnifeNode>(m, el, name); break;
+        case KindId::Boolean: node = make<BooleanNode>(m, el, name); break;
+        case KindId::Command: node = make<CommandNode>(m, el, name); break;
+        case KindId::Enumeration: node = make<EnumerationNode>(m, el, name); break;
+        case KindId::String: node = make<StringNode>(m, el, name); break;
+        case KindId::StringReg: node = make<StringRegNode>(m, el, name); break;
+        case KindId::Register: node = make<RawRegisterNode>(m, el, name); break;
+        case KindId::Port: node = make<PortNode>(m, el, name); break;
+        case KindId::Generic: node = make<GenericNode>(m, el, name); break;
         case KindId::None: return;
         }
     }
     NodeBase* self = node.get();
-    auto enumeration = addNode(std::move(node)) ? dynamic_cast<EnumerationNode*>(self) : nullptr;
+    auto enumeration = addNode(std::move(node)) && kind == KindId::Enumeration ? static_cast<EnumerationNode*>(self) : nullptr;
 
     // Entries of an enumeration and nodes written inline inside another node.
     if (++m_depth > kMaxNesting)
@@ -183,8 +192,8 @@ void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node 
             if (!*symbolic)
                 GENICAM_THROW(RuntimeException, "An <EnumEntry> element has no Name");
             const char* entryName = m_syntheticNames.join({"EnumEntry_", name, "_", symbolic});
-            auto entry = std::make_unique<EnumEntryNode>(m, c, entryName, symbolic);
-            EnumEntryNode* raw = entry.get();
+            auto entry = make<EnumEntryNode>(m, c, entryName, symbolic);
+            auto raw = static_cast<EnumEntryNode*>(entry.get());
             if (addNode(std::move(entry)) && enumeration)  // a duplicated name keeps its first definition
                 enumeration->addEntry(raw);
         } else if (kindOf(ctag) != KindId::None && c.attribute("Name")) {
@@ -196,7 +205,7 @@ void NodeMapImpl::createNode(pugi::xml_node el, const char* tag, pugi::xml_node 
 
 PortNode* NodeMapImpl::implicitPort(std::string_view name)
 {
-    addNode(std::make_unique<PortNode>(*this, pugi::xml_node(), m_syntheticNames.join({name})));
+    addNode(make<PortNode>(*this, pugi::xml_node(), m_syntheticNames.join({name})));
     return dynamic_cast<PortNode*>(find(name));
 }
 
@@ -212,7 +221,7 @@ NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
     from.markUnresolved(name);
     if (NodeBase* standIn = m_standInByName.find(name))
         return standIn;
-    auto standIn = std::make_unique<GenericNode>(*this, pugi::xml_node(), m_syntheticNames.join({name}));
+    auto standIn = make<GenericNode>(*this, pugi::xml_node(), m_syntheticNames.join({name}));
     standIn->markUnresolved(name);
     NodeBase* raw = standIn.get();
     m_standIns.push_back(std::move(standIn));

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ namespace lmgenapi {
 class NodeBase;
 class PortNode;
 class RegisterCore;
+
+// Nodes live in the map's arena: one map is thousands of them, made and dropped together.
+struct ArenaDelete {
+    void operator()(NodeBase* n) const;
+};
+using NodePtr = std::unique_ptr<NodeBase, ArenaDelete>;
 
 class NodeMapImpl final : public GenApi::INodeMap {
 public:
@@ -58,15 +65,22 @@ private:
     NodeMapImpl() = default;
     void createNodes(pugi::xml_node parent, pugi::xml_node structReg);
     void createNode(pugi::xml_node el, const char* kind, pugi::xml_node structReg, const std::string& enumName);
-    bool addNode(std::unique_ptr<NodeBase> node);
+    template <class T, class... Args>
+    NodePtr make(Args&&... args)
+    {
+        void* p = m_arena.allocate(sizeof(T), alignof(T));
+        return NodePtr(new (p) T(std::forward<Args>(args)...));
+    }
+    bool addNode(NodePtr node);
 
     std::string m_deviceName;
     std::vector<char> m_text;
     pugi::xml_document m_doc;
-    std::vector<std::unique_ptr<NodeBase>> m_nodes;
+    std::pmr::monotonic_buffer_resource m_arena{64 * 1024};
+    std::vector<NodePtr> m_nodes;
     NameIndex m_byName;
     NameArena m_syntheticNames;
-    std::vector<std::unique_ptr<NodeBase>> m_standIns;
+    std::vector<NodePtr> m_standIns;
     NameIndex m_standInByName;
     std::vector<RegisterCore*> m_registers;
     mutable GenApi::CLock m_lock;

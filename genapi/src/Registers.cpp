@@ -68,49 +68,73 @@ void registerSet(NodeBase& n, RegisterCore& reg, const uint8_t* buf, int64_t len
 
 bool RegisterCore::configureElement(const char* tag, pugi::xml_node el, NodeBase*)
 {
+    auto is = [tag](const char* name) { return std::strcmp(tag, name) == 0; };
     const char* text = el.text().get();
-    if (!std::strcmp(tag, "Address")) {
-        Term t;
-        t.constant = parseInt(text);
-        m_terms.push_back(t);
-    } else if (!std::strcmp(tag, "pAddress")) {
-        Term t;
-        t.node = m_owner.ref(el);
-        m_terms.push_back(t);
-    } else if (!std::strcmp(tag, "IntSwissKnife") || !std::strcmp(tag, "SwissKnife") || !std::strcmp(tag, "Integer") ||
-               !std::strcmp(tag, "IntReg") || !std::strcmp(tag, "IntConverter")) {
-        // An address formula written inline.
-        Term t;
-        t.node = m_owner.map().findRequired(el.attribute("Name").value(), m_owner);
-        m_owner.addReference(t.node);
-        m_terms.push_back(t);
-    } else if (!std::strcmp(tag, "pIndex")) {
-        Term t;
-        t.index = m_owner.ref(el);
-        if (pugi::xml_attribute off = el.attribute("Offset"))
-            t.offset = parseInt(off.value());
-        else if (pugi::xml_attribute poff = el.attribute("pOffset")) {
-            t.offsetNode = m_owner.map().findRequired(poff.value(), m_owner);
-            m_owner.addReference(t.offsetNode);
+    switch (tag[0]) {  // every element of every register passes here
+    case 'A':
+        if (is("Address")) {
+            Term t;
+            t.constant = parseInt(text);
+            m_terms.push_back(t);
+            return true;
         }
-        m_terms.push_back(t);
-    } else if (!std::strcmp(tag, "Length")) {
-        m_length = parseInt(text);
-    } else if (!std::strcmp(tag, "pLength")) {
-        m_lengthNode = m_owner.ref(el);
-    } else if (!std::strcmp(tag, "pPort")) {
-        NodeBase* n = m_owner.map().find(text);
-        m_port = n ? dynamic_cast<PortNode*>(n) : m_owner.map().implicitPort(text);
-        if (!m_port)
-            m_owner.throwBad("pPort does not name a Port node");
-    } else if (!std::strcmp(tag, "AccessMode")) {
-        m_mode = parseAccessMode(text);
-    } else if (!std::strcmp(tag, "Endianess")) {
-        m_endian = !std::strcmp(text, "BigEndian") ? BigEndian : LittleEndian;
-    } else {
+        if (is("AccessMode")) {
+            m_mode = parseAccessMode(text);
+            return true;
+        }
+        return false;
+    case 'L':
+        if (is("Length")) {
+            m_length = parseInt(text);
+            return true;
+        }
+        return false;
+    case 'E':
+        if (is("Endianess")) {
+            m_endian = !std::strcmp(text, "BigEndian") ? BigEndian : LittleEndian;
+            return true;
+        }
+        return false;
+    case 'I':
+    case 'S':
+        if (is("IntSwissKnife") || is("SwissKnife") || is("Integer") || is("IntReg") || is("IntConverter")) {
+            // An address formula written inline.
+            Term t;
+            t.node = m_owner.map().findRequired(el.attribute("Name").value(), m_owner);
+            m_owner.addReference(t.node);
+            m_terms.push_back(t);
+            return true;
+        }
+        return false;
+    case 'p':
+        if (is("pAddress")) {
+            Term t;
+            t.node = m_owner.ref(el);
+            m_terms.push_back(t);
+        } else if (is("pIndex")) {
+            Term t;
+            t.index = m_owner.ref(el);
+            if (pugi::xml_attribute off = el.attribute("Offset"))
+                t.offset = parseInt(off.value());
+            else if (pugi::xml_attribute poff = el.attribute("pOffset")) {
+                t.offsetNode = m_owner.map().findRequired(poff.value(), m_owner);
+                m_owner.addReference(t.offsetNode);
+            }
+            m_terms.push_back(t);
+        } else if (is("pLength")) {
+            m_lengthNode = m_owner.ref(el);
+        } else if (is("pPort")) {
+            NodeBase* n = m_owner.map().find(text);
+            m_port = n ? dynamic_cast<PortNode*>(n) : m_owner.map().implicitPort(text);
+            if (!m_port)
+                m_owner.throwBad("pPort does not name a Port node");
+        } else {
+            return false;
+        }
+        return true;
+    default:
         return false;
     }
-    return true;
 }
 
 void RegisterCore::finish()

@@ -6,6 +6,8 @@ namespace lmgenapi {
 
 bool ValueSource::handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat)
 {
+    if (tag[0] != 'V' && tag[0] != 'p')  // every element of every value node passes here
+        return false;
     auto num = [&](NumRef& r, bool isRef) {
         owner.readNum(r, el, isRef);
         if (isFloat && !isRef && !r.constant.isFloat)
