@@ -16,8 +16,11 @@ enum Func : uint8_t { fSGN, fNEG, fABS, fSQRT, fTRUNC, fFLOOR, fCEIL, fROUND, fS
                       fATAN, fEXP, fLN, fLG, fE, fPI, fCount };
 const char* const kFuncNames[fCount] = {"SGN", "NEG", "ABS", "SQRT", "TRUNC", "FLOOR", "CEIL", "ROUND", "SIN", "COS",
                                         "TAN", "ASIN", "ACOS", "ATAN", "EXP", "LN", "LG", "E", "PI"};
-// Deep enough for every real description, shallow enough that evaluation cannot exhaust the stack.
-constexpr int kMaxDepth = 200;
+// Deep enough for every real description, shallow enough that parsing and evaluation (both
+// recursive) cannot exhaust the stack: kMaxDepth bounds the parser's recursion, kMaxTreeDepth the
+// depth of the expression tree (a long chain like 1+1+...+1 is deep without any nesting).
+constexpr int kMaxDepth = 400;
+constexpr int kMaxTreeDepth = 1000;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -46,6 +49,8 @@ int64_t saturatingRound(double v) { return saturatingTrunc(std::isnan(v) ? v : s
 int64_t FValue::asInt() const { return isFloat ? saturatingTrunc(f) : i; }
 int64_t FValue::asRoundedInt() const { return isFloat ? saturatingRound(f) : i; }
 
+// Precedence climbing over operators read straight from the text: one call per operand rather
+// than one per precedence level, since loading a description parses thousands of formulas.
 class FormulaParser {
 public:
     FormulaParser(Formula& f, const std::string& text, const Formula::Resolver& resolve)
@@ -56,7 +61,6 @@ public:
         m_f.m_nodes.clear();
         m_f.m_nodes.reserve(m_s.size() / 2 + 1);  // at most one node per token
         m_f.m_root = -1;
-        skip();
         int root = cond(0);
         skip();
         if (m_pos != m_s.size())
@@ -66,42 +70,79 @@ public:
 
 private:
     using Op = Formula::Op;
+    struct Binary {
+        Op op;
+        int prec;  // higher binds tighter
+        int len;   // characters of the operator
+    };
 
     void skip()
     {
         while (m_pos < m_s.size() && std::isspace(static_cast<unsigned char>(m_s[m_pos])))
             ++m_pos;
     }
-    bool accept(const char* tok)
+    char peek(size_t ahead = 0) const { return m_pos + ahead < m_s.size() ? m_s[m_pos + ahead] : '\0'; }
+    bool accept(char c)
     {
         skip();
-        if (m_pos >= m_s.size() || m_s[m_pos] != tok[0])
+        if (peek() != c)
             return false;
-        size_t n = std::strlen(tok);
-        if (m_s.compare(m_pos, n, tok) != 0)
-            return false;
-        // Keep '<' from eating "<<", '<=' or "<>", '*' from eating "**", '&' from "&&" and so on.
-        if (n == 1 && m_pos + 1 < m_s.size()) {
-            char c = tok[0], d = m_s[m_pos + 1];
-            if ((c == '<' && (d == '<' || d == '=' || d == '>')) || (c == '>' && (d == '>' || d == '=')) ||
-                (c == '*' && d == '*') || (c == '&' && d == '&') || (c == '|' && d == '|') ||
-                (c == '=' && d == '=') || (c == '!' && d == '='))
-                return false;
-        }
-        m_pos += n;
+        ++m_pos;
         return true;
+    }
+    // The binary operator at the current position, if any (ternary and '**' are handled apart).
+    bool binaryAt(Binary& b)
+    {
+        skip();
+        char c = peek(), d = peek(1);
+        switch (c) {
+        case '|': b = d == '|' ? Binary{Op::Or, 1, 2} : Binary{Op::BitOr, 3, 1}; return true;
+        case '&': b = d == '&' ? Binary{Op::And, 2, 2} : Binary{Op::BitAnd, 5, 1}; return true;
+        case '^': b = {Op::BitXor, 4, 1}; return true;
+        case '=': b = {Op::Eq, 6, d == '=' ? 2 : 1}; return true;
+        case '!':
+            if (d != '=')
+                return false;
+            b = {Op::Ne, 6, 2};
+            return true;
+        case '<':
+            b = d == '>' ? Binary{Op::Ne, 6, 2} : d == '=' ? Binary{Op::Le, 7, 2} : d == '<' ? Binary{Op::Shl, 8, 2}
+                                                                                        : Binary{Op::Lt, 7, 1};
+            return true;
+        case '>':
+            b = d == '=' ? Binary{Op::Ge, 7, 2} : d == '>' ? Binary{Op::Shr, 8, 2} : Binary{Op::Gt, 7, 1};
+            return true;
+        case '+': b = {Op::Add, 9, 1}; return true;
+        case '-': b = {Op::Sub, 9, 1}; return true;
+        case '*':
+            if (d == '*')
+                return false;  // power binds tighter than unary minus, see power()
+            b = {Op::Mul, 10, 1};
+            return true;
+        case '/': b = {Op::Div, 10, 1}; return true;
+        case '%': b = {Op::Mod, 10, 1}; return true;
+        default: return false;
+        }
     }
     int add(Formula::Node node)
     {
+        int depth = 0;
+        for (int child : {node.a, node.b, node.c})
+            if (child >= 0)
+                depth = std::max(depth, static_cast<int>(m_f.m_nodes[static_cast<size_t>(child)].depth));
+        if (depth + 1 > kMaxTreeDepth)
+            fail("Formula '" + m_s.substr(0, 64) + "' is too long to evaluate");
+        node.depth = static_cast<uint16_t>(depth + 1);
         m_f.m_nodes.push_back(node);
         return static_cast<int>(m_f.m_nodes.size() - 1);
     }
-    int binary(Op op, int a, int b)
+    int node(Op op, int a, int b = -1, int c = -1)
     {
         Formula::Node n;
         n.op = op;
         n.a = a;
         n.b = b;
+        n.c = c;
         return add(n);
     }
     void enter(int depth)
@@ -110,148 +151,61 @@ private:
             fail("Formula '" + m_s.substr(0, 64) + "' is nested too deeply");
     }
 
+    // cond := binary(lowest) [ '?' cond ':' cond ]
     int cond(int d)
     {
         enter(d);
-        int c = logicalOr(d + 1);
-        if (!accept("?"))
+        int c = binary(1, d + 1);
+        if (!accept('?'))
             return c;
         int a = cond(d + 1);
-        if (!accept(":"))
+        if (!accept(':'))
             fail("Formula '" + m_s + "': ':' expected");
         int b = cond(d + 1);
-        Formula::Node n;
-        n.op = Op::Cond;
-        n.a = c;
-        n.b = a;
-        n.c = b;
-        return add(n);
+        return node(Op::Cond, c, a, b);
     }
-    int logicalOr(int d)
+    // Left-associative binary operators of precedence minPrec and above.
+    int binary(int minPrec, int d)
     {
-        int a = logicalAnd(d);
-        while (accept("||"))
-            a = binary(Op::Or, a, logicalAnd(d));
-        return a;
-    }
-    int logicalAnd(int d)
-    {
-        int a = bitOr(d);
-        while (accept("&&"))
-            a = binary(Op::And, a, bitOr(d));
-        return a;
-    }
-    int bitOr(int d)
-    {
-        int a = bitXor(d);
-        while (accept("|"))
-            a = binary(Op::BitOr, a, bitXor(d));
-        return a;
-    }
-    int bitXor(int d)
-    {
-        int a = bitAnd(d);
-        while (accept("^"))
-            a = binary(Op::BitXor, a, bitAnd(d));
-        return a;
-    }
-    int bitAnd(int d)
-    {
-        int a = equality(d);
-        while (accept("&"))
-            a = binary(Op::BitAnd, a, equality(d));
-        return a;
-    }
-    int equality(int d)
-    {
-        int a = relational(d);
-        for (;;) {
-            if (accept("==") || accept("="))
-                a = binary(Op::Eq, a, relational(d));
-            else if (accept("<>") || accept("!="))
-                a = binary(Op::Ne, a, relational(d));
-            else
-                return a;
+        enter(d);
+        int lhs = unary(d + 1);
+        Binary b{};
+        while (binaryAt(b) && b.prec >= minPrec) {
+            m_pos += static_cast<size_t>(b.len);
+            int rhs = binary(b.prec + 1, d + 1);
+            lhs = node(b.op, lhs, rhs);
         }
-    }
-    int relational(int d)
-    {
-        int a = shift(d);
-        for (;;) {
-            if (accept("<="))
-                a = binary(Op::Le, a, shift(d));
-            else if (accept(">="))
-                a = binary(Op::Ge, a, shift(d));
-            else if (accept("<"))
-                a = binary(Op::Lt, a, shift(d));
-            else if (accept(">"))
-                a = binary(Op::Gt, a, shift(d));
-            else
-                return a;
-        }
-    }
-    int shift(int d)
-    {
-        int a = additive(d);
-        for (;;) {
-            if (accept("<<"))
-                a = binary(Op::Shl, a, additive(d));
-            else if (accept(">>"))
-                a = binary(Op::Shr, a, additive(d));
-            else
-                return a;
-        }
-    }
-    int additive(int d)
-    {
-        int a = multiplicative(d);
-        for (;;) {
-            if (accept("+"))
-                a = binary(Op::Add, a, multiplicative(d));
-            else if (accept("-"))
-                a = binary(Op::Sub, a, multiplicative(d));
-            else
-                return a;
-        }
-    }
-    int multiplicative(int d)
-    {
-        int a = unary(d);
-        for (;;) {
-            if (accept("*"))
-                a = binary(Op::Mul, a, unary(d));
-            else if (accept("/"))
-                a = binary(Op::Div, a, unary(d));
-            else if (accept("%"))
-                a = binary(Op::Mod, a, unary(d));
-            else
-                return a;
-        }
+        return lhs;
     }
     int unary(int d)
     {
         enter(d);
+        skip();
+        char c = peek();
         Op op;
-        if (accept("-"))
+        if (c == '-')
             op = Op::Neg;
-        else if (accept("+"))
+        else if (c == '+') {
+            ++m_pos;
             return unary(d + 1);
-        else if (accept("~"))
+        } else if (c == '~')
             op = Op::BitNot;
-        else if (accept("!"))
+        else if (c == '!' && peek(1) != '=')
             op = Op::Not;
         else
             return power(d);
-        Formula::Node n;
-        n.op = op;
-        n.a = unary(d + 1);
-        return add(n);
+        ++m_pos;
+        return node(op, unary(d + 1));
     }
+    // power := primary [ '**' unary ], right-associative through unary.
     int power(int d)
     {
         int a = primary(d);
-        if (accept("**"))
-            a = binary(Op::Pow, a, unary(d + 1));
+        skip();
+        if (peek() == '*' && peek(1) == '*') {
+            m_pos += 2;
+            a = node(Op::Pow, a, unary(d + 1));
+        }
         return a;
     }
     int primary(int d)
@@ -263,7 +217,7 @@ private:
         if (c == '(') {
             ++m_pos;
             int a = cond(d + 1);
-            if (!accept(")"))
+            if (!accept(')'))
                 fail("Formula '" + m_s + "': ')' expected");
             return a;
         }
@@ -283,7 +237,6 @@ private:
         if (begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
             if (!std::isxdigit(static_cast<unsigned char>(begin[2])))
                 fail("Formula '" + m_s + "': bad hexadecimal number");
-            errno = 0;
             uint64_t v = std::strtoull(begin + 2, &end, 16);
             n.k = FValue::ofInt(static_cast<int64_t>(v));
         } else {
@@ -319,7 +272,7 @@ private:
             ++m_pos;
         std::string name = m_s.substr(start, m_pos - start);
         skip();
-        bool call = m_pos < m_s.size() && m_s[m_pos] == '(';
+        bool call = peek() == '(';
         if (!call) {
             int slot = m_resolve ? m_resolve(name) : -1;
             if (slot >= 0) {
@@ -343,7 +296,7 @@ private:
         if (func == fE || func == fPI) {
             if (call) {
                 ++m_pos;
-                if (!accept(")"))
+                if (!accept(')'))
                     fail("Formula '" + m_s + "': " + name + " takes no argument");
             }
             return add(n);
@@ -352,9 +305,9 @@ private:
             fail("Formula '" + m_s + "': '(' expected after " + name);
         ++m_pos;
         n.a = cond(d + 1);
-        if (func == fROUND && accept(","))
+        if (func == fROUND && accept(','))
             n.b = cond(d + 1);
-        if (!accept(")"))
+        if (!accept(')'))
             fail("Formula '" + m_s + "': ')' expected after the argument of " + name);
         return add(n);
     }

@@ -52,6 +52,7 @@ private:
     struct Node {
         Op op;
         uint8_t func = 0;
+        uint16_t depth = 1;  // of the subtree rooted here
         int a = -1, b = -1, c = -1;
         int slot = -1;
         FValue k;

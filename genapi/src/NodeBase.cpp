@@ -583,7 +583,7 @@ void NodeBase::GetPropertyNames(gcstring_vector& names) const
     names.clear();
     names.push_back("Name");
     for (pugi::xml_node c = m_el.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && c.first_child().type() == pugi::node_pcdata) {
+        if (c.type() == pugi::node_element && !c.find_child([](pugi::xml_node x) { return x.type() == pugi::node_element; })) {
             gcstring n = localName(c.name());
             bool seen = false;
             for (const gcstring& s : names)

@@ -71,7 +71,8 @@ std::unique_ptr<NodeMapImpl> NodeMapImpl::build(std::vector<char> xml, const std
     map->m_text = std::move(xml);
     map->m_text.resize(size);
     pugi::xml_parse_result r = map->m_doc.load_buffer_inplace(map->m_text.data(), map->m_text.size(),
-                                                              pugi::parse_default | pugi::parse_trim_pcdata);
+                                                              pugi::parse_default | pugi::parse_trim_pcdata |
+                                                                  pugi::parse_embed_pcdata);
     if (!r) {
         std::string text = std::string("The description is not well-formed XML: ") + r.description() + " at offset " +
                            std::to_string(r.offset);

@@ -70,6 +70,7 @@ private:
     };
     std::vector<Slot> m_slots;
     std::vector<Formula> m_exprs;
+    int m_exprDepth = 0;
 };
 
 class CategoryNode final : public NodeBase, public ICategory {

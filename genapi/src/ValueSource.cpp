@@ -120,8 +120,17 @@ FValue FormulaVars::read(int slot, bool floatMode)
     Slot& s = m_slots[static_cast<size_t>(slot)];
     if (s.node)
         return s.node->readValue();
-    if (s.expr >= 0)
+    if (s.expr >= 0) {
+        // Expressions may build on each other; a long chain of them must not exhaust the stack.
+        if (m_exprDepth >= 64)
+            GENICAM_THROW(LogicalErrorException, "Formula expressions nested too deeply");
+        struct Depth {
+            int& d;
+            explicit Depth(int& x) : d(x) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_exprDepth);
         return m_exprs[static_cast<size_t>(s.expr)].eval([&](int i) { return read(i, floatMode); }, floatMode);
+    }
     return s.constant;
 }
 

@@ -106,7 +106,16 @@ TEST(GenApiFormula, DeepNestingIsRefusedNotOverflowed)
     EXPECT_THROW(parse(deep), GenICam::InvalidArgumentException);
     std::string negs(100000, '-');
     EXPECT_THROW(parse(negs + "1"), GenICam::InvalidArgumentException);
-    EXPECT_EQ(eval(std::string(50, '(') + "2" + std::string(50, ')'), false).asInt(), 2);
+    EXPECT_EQ(eval(std::string(100, '(') + "2" + std::string(100, ')'), false).asInt(), 2);
+    // A long flat chain builds a deep tree too; evaluating it must not recurse without bound.
+    std::string chain = "1";
+    for (int i = 0; i < 100000; ++i)
+        chain += "+1";
+    EXPECT_THROW(parse(chain), GenICam::InvalidArgumentException);
+    std::string shortChain = "1";
+    for (int i = 0; i < 500; ++i)
+        shortChain += "+1";
+    EXPECT_EQ(eval(shortChain, false).asInt(), 501);
 }
 
 } // namespace

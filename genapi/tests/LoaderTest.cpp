@@ -198,6 +198,13 @@ TEST(GenApiLoader, ReferenceCyclesAreReportedNotFollowedForever)
     TestMap deep(chain);
     EXPECT_EQ(deep.i("N900").GetValue(), 5);
     EXPECT_THROW(deep.i("N0").GetValue(), GenICam::GenericException);
+    // The same for formula expressions that build on each other.
+    std::string exprs = "<IntSwissKnife Name=\"K\"><Constant Name=\"E0\">1</Constant>";
+    for (int i = 1; i < 2000; ++i)
+        exprs += "<Expression Name=\"E" + std::to_string(i) + "\">E" + std::to_string(i - 1) + " + 1</Expression>";
+    exprs += "<Formula>E1999</Formula></IntSwissKnife>";
+    TestMap deepExprs(exprs);
+    EXPECT_THROW(deepExprs.i("K").GetValue(), GenICam::LogicalErrorException);
 }
 
 TEST(GenApiLoader, IntegerThrownByThePortReachesTheCallerUnchanged)
