@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,18 +123,22 @@ double median(std::vector<double> t)
 }
 
 // Both parsers take turns on the same bytes, so that load from other processes hits both alike.
+// Each starts from a trimmed heap: otherwise the one that runs second inherits the other's
+// scattered free lists (that costs this engine, which allocates more small blocks, up to 1.5x).
 void compareBuild(const char* label, const std::string& xml, int runs)
 {
     std::vector<double> ours, theirs;
     for (int i = 0; i < runs; ++i) {
         CNodeMapRef* ref = nullptr;
         ours.push_back(medianSeconds(
-            1, [&] { ref = new CNodeMapRef("Device"); }, [&] { ref->_LoadXMLFromData(xml.data(), xml.size()); },
+            1, [&] { malloc_trim(0); ref = new CNodeMapRef("Device"); },
+            [&] { ref->_LoadXMLFromData(xml.data(), xml.size()); },
             [&] { delete ref; }));
 #ifdef LM_HAVE_ARAVIS
         ArvGc* gc = nullptr;
         theirs.push_back(medianSeconds(
-            1, [] {}, [&] { gc = arv_gc_new(nullptr, xml.data(), xml.size()); }, [&] { g_object_unref(gc); }));
+            1, [] { malloc_trim(0); }, [&] { gc = arv_gc_new(nullptr, xml.data(), xml.size()); },
+            [&] { g_object_unref(gc); }));
 #endif
     }
     NodeList_t nodes;

@@ -115,7 +115,8 @@ std::string formatFloat(double v)
 const char* nodeName(const NodeBase* n) { return n->name(); }
 
 NodeBase::NodeBase(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg)
-    : m_map(map), m_el(el), m_structReg(structReg), m_name(name)
+    : m_map(map), m_el(el), m_structReg(structReg), m_name(name), m_references(map.arena()),
+      m_dependents(map.arena()), m_invalidators(map.arena()), m_selected(map.arena()), m_selecting(map.arena())
 {
 }
 

@@ -12,12 +12,16 @@
 
 #include <string>
 #include <string_view>
+#include <memory_resource>
 #include <vector>
 
 namespace lmgenapi {
 
 using namespace GenApi_3_0;
 using GenICam::gcstring;
+
+// Lists of nodes made while loading live in the map's arena with the nodes themselves.
+using NodeList = std::pmr::vector<NodeBase*>;
 
 // A number given either inline or through another node (Min/pMin, Value/pValue, ...).
 struct NumRef {
@@ -83,11 +87,11 @@ public:
     virtual void dropCache() { m_accessValid = false; }
     bool isVolatile();  // its value may change without any write through this map
     uint32_t& visitMark() { return m_visit; }
-    const std::vector<NodeBase*>& dependents() const { return m_dependents; }
+    const NodeList& dependents() const { return m_dependents; }
     void addDependent(NodeBase* n);
     void markFeature() { m_isFeature = true; }
     void addSelecting(NodeBase* n) { m_selecting.push_back(n); }
-    const std::vector<NodeBase*>& selected() const { return m_selected; }
+    const NodeList& selected() const { return m_selected; }
     const char* name() const { return m_name; }
     NodeMapImpl& map() const { return m_map; }
     pugi::xml_node element() const { return m_el; }
@@ -122,11 +126,11 @@ protected:
     pugi::xml_node m_el;
     pugi::xml_node m_structReg;
     const char* m_name;
-    std::vector<NodeBase*> m_references;
-    std::vector<NodeBase*> m_dependents;
-    std::vector<NodeBase*> m_invalidators;
-    std::vector<NodeBase*> m_selected;
-    std::vector<NodeBase*> m_selecting;
+    NodeList m_references;
+    NodeList m_dependents;
+    NodeList m_invalidators;
+    NodeList m_selected;
+    NodeList m_selecting;
     NodeBase* m_pIsImplemented = nullptr;
     NodeBase* m_pIsAvailable = nullptr;
     NodeBase* m_pIsLocked = nullptr;

@@ -58,6 +58,7 @@ public:
     // Some descriptions name their port without declaring it; such a port is made on first use.
     PortNode* implicitPort(std::string_view name);
 
+    std::pmr::memory_resource* arena() { return &m_arena; }
     // Evaluation depth across nodes, so that long reference chains cannot exhaust the stack.
     int& depth() { return m_depth; }
 

@@ -12,7 +12,7 @@ class PortNode;
 // Address, length, port, byte order and the cached bytes of a register-backed node.
 class RegisterCore {
 public:
-    explicit RegisterCore(NodeBase& owner) : m_owner(owner) {}
+    explicit RegisterCore(NodeBase& owner) : m_owner(owner), m_terms(owner.map().arena()) {}
     bool configureElement(const char* tag, pugi::xml_node el, NodeBase* inlineNode);
     void finish();
     int64_t address();
@@ -38,7 +38,7 @@ private:
         NodeBase* offsetNode = nullptr;
     };
     NodeBase& m_owner;
-    std::vector<Term> m_terms;
+    std::pmr::vector<Term> m_terms;
     int64_t m_length = 4;
     NodeBase* m_lengthNode = nullptr;
     PortNode* m_port = nullptr;
@@ -75,7 +75,8 @@ private:
 
 class CategoryNode final : public NodeBase, public ICategory {
 public:
-    using NodeBase::NodeBase;
+    CategoryNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
+        : NodeBase(map, el, name), m_features(map.arena()) {}
     INode* GetNode() override { return this; }
     gcstring ToString(bool, bool) override { return ""; }
     void FromString(const gcstring&, bool) override;
@@ -83,13 +84,13 @@ public:
     void GetFeatures(FeatureList_t& Features) override;
     void GetChildren(NodeList_t& Children, ELinkType LinkType = ctReadingChildren) const override;
     EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
-    const std::vector<NodeBase*>& features() const { return m_features; }
+    const NodeList& features() const { return m_features; }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
 
 private:
-    std::vector<NodeBase*> m_features;
+    NodeList m_features;
 };
 
 class IntegerBase : public NodeBase, public IInteger {
@@ -415,7 +416,8 @@ private:
 
 class EnumerationNode final : public NodeBase, public IEnumeration {
 public:
-    using NodeBase::NodeBase;
+    EnumerationNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
+        : NodeBase(map, el, name), m_entries(map.arena()) {}
     INode* GetNode() override { return this; }
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueStr, bool Verify = true) override;
@@ -433,7 +435,7 @@ public:
         m_entries.push_back(e);
         addReference(e);
     }
-    const std::vector<EnumEntryNode*>& entries() const { return m_entries; }
+    const std::pmr::vector<EnumEntryNode*>& entries() const { return m_entries; }
     EnumEntryNode* entryByValue(int64_t v) const;
     int64_t minInt() override;
     int64_t maxInt() override;
@@ -446,7 +448,7 @@ protected:
 
 private:
     ValueSource m_src;
-    std::vector<EnumEntryNode*> m_entries;
+    std::pmr::vector<EnumEntryNode*> m_entries;
 };
 
 class StringNode final : public NodeBase, public IString {
