@@ -3,6 +3,7 @@
 #ifndef LM_GEV_TEST_FAKE_GVCP_CAMERA_H
 #define LM_GEV_TEST_FAKE_GVCP_CAMERA_H
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -11,12 +12,12 @@
 #include "ScriptedUdpPeer.h"
 
 inline Bytes GvcpAck(uint16_t status, uint16_t ackCode, uint16_t id, const Bytes& payload) {
-    Bytes a(8);
+    Bytes a(8 + payload.size());
     gvcp::PutU16(&a[0], status);
     gvcp::PutU16(&a[2], ackCode);
     gvcp::PutU16(&a[4], static_cast<uint16_t>(payload.size()));
     gvcp::PutU16(&a[6], id);
-    a.insert(a.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), a.begin() + 8);
     return a;
 }
 

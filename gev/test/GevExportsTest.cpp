@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <GenApi/GenApi.h>
+
 #include <cstring>
 #include <string>
 
@@ -165,6 +167,40 @@ TEST(GevPortCallbacks, NodeMapAccessesTravelInWireOrder) {
     EXPECT_EQ(Bytes(untouched, untouched + 4), (Bytes{9, 9, 9, 9}));
     EXPECT_NO_THROW(port->Write(w, 0x2004, 2));
     cam.SetStatus(0);
+    EXPECT_EQ(m.DeInit(), 0u);
+}
+
+// A node map built on the library's port reaches the camera over GVCP.
+TEST(GevPortCallbacks, NodeMapFeaturesTravelOverGvcp) {
+    FakeGvcpCamera cam;
+    CGiGEVisionManager m;
+    ASSERT_EQ(m.Init(0), 0u);
+    _LM_IP_INFO_ info{kLoopback, 0, 0, cam.Port(), kLoopback};
+    ASSERT_EQ(m.GiGEVision_ConnectDevice(&info, 3, 0), 0u);
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<RegisterDescription ModelName=\"T\" VendorName=\"Lumo\" SchemaMajorVersion=\"1\" "
+        "SchemaMinorVersion=\"1\" xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n"
+        "<IntReg Name=\"Width\"><Address>0x2000</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+        "<pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>\n"
+        "<StringReg Name=\"Label\"><Address>0x10000</Address><Length>16</Length><AccessMode>RW</AccessMode>"
+        "<pPort>Device</pPort></StringReg>\n"
+        "<Port Name=\"Device\"/>\n</RegisterDescription>\n";
+    {
+        GenApi::CNodeMapRef map;
+        map._LoadXMLFromString(xml.c_str());
+        ASSERT_TRUE(map._Connect(m.GetPort(), "Device"));
+        auto* width = dynamic_cast<GenApi::IInteger*>(map._GetNode("Width"));
+        auto* label = dynamic_cast<GenApi::IString*>(map._GetNode("Label"));
+        ASSERT_NE(width, nullptr);
+        ASSERT_NE(label, nullptr);
+        cam.SetReg(0x2000, 640);
+        EXPECT_EQ(width->GetValue(), 640);
+        width->SetValue(1024);
+        EXPECT_EQ(cam.Reg(0x2000), 1024u);
+        cam.SetMem(0, {'c', 'a', 'm', '-', '1', 0});
+        EXPECT_EQ(std::string(label->GetValue().c_str()), "cam-1");
+    }
     EXPECT_EQ(m.DeInit(), 0u);
 }
 

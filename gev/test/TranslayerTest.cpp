@@ -23,7 +23,8 @@ void Record(uint64_t address, uint32_t length, uint8_t* buffer, void* user) {
 
 TEST(GevPort, ReadWriteAccessWhateverTheCallbacks) {
     CGigEVisionTranslayer port;
-    EXPECT_EQ(port.GetAccessMode(), 4u);
+    EXPECT_EQ(port.GetAccessMode(), GenApi::RW);
+    EXPECT_EQ(static_cast<int>(port.GetAccessMode()), 4);
 }
 
 TEST(GevPort, MissingCallbackThrowsTheResourceCode) {

@@ -4,16 +4,16 @@
 #ifndef LM_GEV_CGIGEVISIONTRANSLAYER_H
 #define LM_GEV_CGIGEVISIONTRANSLAYER_H
 
+#include <GenApi/GenApi.h>
+
 #include <cstdint>
 
 typedef void (*LmGevMemCallback)(uint64_t address, uint32_t length, uint8_t* buffer, void* user);
 
-class CGigEVisionTranslayer {
+class CGigEVisionTranslayer : public GenApi::IPort {
 public:
-    static constexpr uint32_t kAccessReadWrite = 4;
-
     CGigEVisionTranslayer() = default;
-    virtual ~CGigEVisionTranslayer() = default;
+    ~CGigEVisionTranslayer() override = default;
     CGigEVisionTranslayer(const CGigEVisionTranslayer&) = delete;
     CGigEVisionTranslayer& operator=(const CGigEVisionTranslayer&) = delete;
 
@@ -26,10 +26,10 @@ public:
         m_pWriteUser = user;
     }
 
-    uint32_t GetAccessMode() const { return kAccessReadWrite; }
+    GenApi::EAccessMode GetAccessMode() const override { return GenApi::RW; }
     // A missing callback throws the integer 0x80000006; failed accesses are not reported.
-    void Read(void* buffer, int64_t address, int64_t length);
-    void Write(const void* buffer, int64_t address, int64_t length);
+    void Read(void* buffer, int64_t address, int64_t length) override;
+    void Write(const void* buffer, int64_t address, int64_t length) override;
 
 private:
     LmGevMemCallback m_cbReadMem = nullptr;
