@@ -194,10 +194,15 @@ void Camera::UpdatePayload() {
     const uint64_t h = GetU32(b);
     Read(kRegPixelFormat, 4, b);
     const uint64_t bits = (GetU32(b) >> 16) & 0xFF;
-    SetPayloadSize(static_cast<uint32_t>(w * h * bits / 8));
+    StorePayloadSize(static_cast<uint32_t>(w * h * bits / 8));
 }
 
 void Camera::SetPayloadSize(uint32_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    StorePayloadSize(bytes);
+}
+
+void Camera::StorePayloadSize(uint32_t bytes) {
     uint64_t at = 0;
     Region* f = Find(kRegPayloadSize, 4, &at);
     PutU32(f->bytes.data() + at, bytes);
@@ -283,7 +288,10 @@ void Camera::HandleCommand(const uint8_t* data, int length) {
         }
         std::vector<uint8_t> ack(kGenCpHeaderLength + count);
         std::vector<uint8_t> bytes(count);
-        if (status == kGenCpStatusSuccess && kGenCpHeaderLength + count > m_config.maxAckTransfer)
+        // Acknowledges up to the default transfer length always fit; longer
+        // ones must fit the length the camera announces.
+        if (status == kGenCpStatusSuccess && kGenCpHeaderLength + count > kDefaultMaxTransferLength &&
+            kGenCpHeaderLength + count > m_config.maxAckTransfer)
             status = kGenCpStatusInvalidParameter;
         if (status == kGenCpStatusSuccess)
             status = Read(address, count, bytes.data());
@@ -355,7 +363,8 @@ int Camera::BulkOut(uint8_t endpoint, const uint8_t* data, int length, int* tran
         --m_faults.stallOut;
         return LIBUSB_ERROR_PIPE;
     }
-    if (static_cast<uint32_t>(length) > m_config.maxCmdTransfer)
+    if (length > static_cast<int>(kDefaultMaxTransferLength) &&
+        static_cast<uint32_t>(length) > m_config.maxCmdTransfer)
         return LIBUSB_ERROR_IO;  // larger than the device takes in one command
     if (m_faults.shortSends > 0) {
         --m_faults.shortSends;

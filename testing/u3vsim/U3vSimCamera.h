@@ -143,6 +143,7 @@ private:
     uint16_t Write(uint64_t address, const uint8_t* data, uint32_t length);
     void AfterWrite(uint64_t address);
     void UpdatePayload();
+    void StorePayloadSize(uint32_t bytes);
     void HandleCommand(const uint8_t* data, int length);
     void Queue(std::vector<uint8_t> ack);
     void BuildMemory();
