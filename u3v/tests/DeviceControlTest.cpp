@@ -112,8 +112,11 @@ TEST_F(ControlTest, ConnectLearnsTheDeviceLimitsAndFetchesThePlainDescription) {
     EXPECT_EQ(control.GetGenICamZIP(out.data(), static_cast<uint32_t>(out.size()), &len), LM_E_SUPPORT);
     EXPECT_EQ(control.GetGenICamXML(nullptr, 10, &len), LM_E_PARAMETER);
 
+#ifdef LM_U3V_WITH_NODE_MAP
+    // The node map was built from the plain description written beside the program.
     std::ifstream written("u3v.xml", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), xml);
+#endif
 }
 
 TEST_F(ControlTest, ZippedDescriptionIsServedZippedAndUnzippedWithoutItsMark) {

@@ -45,11 +45,12 @@ uint32_t CDeviceControl::Init(CDriverLayer* driver) {
         LM_U3V_LOG(1, "malloc ack buf failed!\r\n");
         return LM_E_RESOURCE;
     }
-    return LM_OK;
+    return CreateNodeMap();
 }
 
 uint32_t CDeviceControl::Release() {
     StopHeartBeat();
+    m_nodeMap.reset();
     m_cmdBuf.Reset();
     m_ackBuf.Reset();
     std::vector<uint8_t>().swap(m_file);
@@ -325,8 +326,10 @@ uint32_t CDeviceControl::DisConnectDevice() {
         rc = StopAcquisition();
     if (rc == LM_OK)
         rc = WriteU32(m_sirmBase + kSirmControl, kSirmControlDisable);
-    // The heartbeat stops even when the device no longer answers.
+    // The heartbeat stops even when the device no longer answers, and the node
+    // map goes, so that the channel can connect again.
     StopHeartBeat();
+    DropNodeMap();
     return rc;
 }
 
@@ -413,6 +416,18 @@ void CDeviceControl::HeartBeatProcess() {
         m_heartbeatWake.wait_for(lock, std::chrono::milliseconds(m_heartbeatIntervalMs),
                                  [this] { return !m_heartbeatRunning; });
     }
+}
+
+void CDeviceControl::VirtualReadMemCB(uint64_t address, uint32_t length, uint8_t* buffer,
+                                      void* user) {
+    if (user)
+        static_cast<CDeviceControl*>(user)->ReadMem(address, length, buffer);
+}
+
+void CDeviceControl::VirtualWriteMemCB(uint64_t address, uint32_t length, uint8_t* buffer,
+                                       void* user) {
+    if (user)
+        static_cast<CDeviceControl*>(user)->WriteMem(address, buffer, length);
 }
 
 // ---- stream interface ----------------------------------------------------

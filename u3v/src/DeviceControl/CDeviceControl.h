@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,6 +16,12 @@
 namespace u3v {
 
 class CDriverLayer;
+
+// The node map "Device" and its port (GenApi types stay out of this header).
+struct NodeMapState;
+struct NodeMapStateDeleter {
+    void operator()(NodeMapState* state) const;
+};
 
 using ExceptionCallback = void (*)(uint32_t code, void* user);
 
@@ -64,6 +71,10 @@ private:
     uint32_t WriteU32(uint64_t address, uint32_t value);
     uint32_t SetSIRMInfo();
     uint32_t CopyFile(uint8_t* buffer, uint32_t size, uint32_t* length) const;
+    uint32_t CreateNodeMap();
+    void DropNodeMap();
+    static void VirtualReadMemCB(uint64_t address, uint32_t length, uint8_t* buffer, void* user);
+    static void VirtualWriteMemCB(uint64_t address, uint32_t length, uint8_t* buffer, void* user);
     uint32_t StartHeartBeat();
     uint32_t StopHeartBeat();
     void HeartBeatProcess();
@@ -90,6 +101,7 @@ private:
     uint32_t m_nMaxReadData = kDefaultMaxUnitData;
 
     std::vector<uint8_t> m_file;
+    std::unique_ptr<NodeMapState, NodeMapStateDeleter> m_nodeMap;
     uint32_t m_fileType = kFileTypeXml;
     void* m_exceptionUser = nullptr;
 
