@@ -466,3 +466,66 @@ TEST_F(ControlTest, StreamingLeftOnIsSwitchedOffBeforeTheSizesChange) {
     EXPECT_EQ(cam->ReadRegister(u3vsim::kSirmBase + kSirmControl), 1u);
     ASSERT_EQ(control.SetSIControl(), 0u);
 }
+
+#ifdef LM_U3V_WITH_NODE_MAP
+// ---- node map and acquisition through features ------------------------------------
+
+TEST_F(ControlTest, StartAndStopGoThroughTheCamerasFeatures) {
+    for (bool zipped : {false, true}) {
+        SCOPED_TRACE(zipped);
+        u3vsim::ScopedBus local;
+        u3vsim::CameraConfig cfg;
+        cfg.zipped = zipped;
+        auto camera = local->Add(cfg);
+        U3V_DEV_INFO_LIST_T list{};
+        ASSERT_EQ(CDriverLayer::EnumDevice(&list), 0u);
+        CDriverLayer d;
+        ASSERT_EQ(d.OpenDevice(&list.stDeviceInfo[0]), 0u);
+        CDeviceControl ch;
+        ASSERT_EQ(ch.Init(&d), 0u);
+        ASSERT_EQ(ch.ConnectDevice(), 0u);
+        ASSERT_EQ(ch.AcquisitionConfig(), 0u);
+        ASSERT_EQ(ch.StartAcquisition(), 0u);
+        EXPECT_TRUE(camera->acquiring());
+        EXPECT_EQ(camera->ReadRegister(u3vsim::kRegTLParamsLocked), 1u);
+        ASSERT_EQ(ch.StopAcquisition(), 0u);
+        EXPECT_FALSE(camera->acquiring());
+        EXPECT_EQ(camera->ReadRegister(u3vsim::kRegTLParamsLocked), 0u);
+        EXPECT_EQ(camera->ReadRegister(u3vsim::kSirmBase + kSirmControl), 0u);
+        // Disconnect drops the node map, so the same channel connects again.
+        ASSERT_EQ(ch.DisConnectDevice(), 0u);
+        ASSERT_EQ(ch.ConnectDevice(), 0u);
+        ASSERT_EQ(ch.StartAcquisition(), 0u);
+        ASSERT_EQ(ch.DisConnectDevice(), 0u);  // stops the acquisition it finds running
+        EXPECT_FALSE(camera->acquiring());
+    }
+}
+
+TEST_F(ControlTest, DescriptionWithoutTLParamsLockedCannotStartButStopStillDisablesStreaming) {
+    u3vsim::CameraConfig cfg;
+    std::string xml = u3vsim::Camera(cfg).Description();
+    const size_t at = xml.find("<Integer Name=\"TLParamsLocked\"");
+    xml.erase(at, xml.find("</Integer>", at) + 10 - at);
+    for (const std::string ref : {"<pIsLocked>TLParamsLocked</pIsLocked>",
+                                  "<pFeature>TLParamsLocked</pFeature>"})
+        for (size_t p; (p = xml.find(ref)) != std::string::npos;)
+            xml.erase(p, ref.size());
+    cfg.description = xml;
+    Connect(cfg);
+    ASSERT_EQ(control.AcquisitionConfig(), 0u);
+    EXPECT_EQ(control.StartAcquisition(), LM_E_GC_GENERIC);
+    EXPECT_FALSE(cam->acquiring());
+    EXPECT_EQ(control.StopAcquisition(), 0u);
+    EXPECT_EQ(cam->ReadRegister(u3vsim::kSirmBase + kSirmControl), 0u);
+}
+
+TEST_F(ControlTest, UnloadableDescriptionFailsTheConnectWithItsGenICamCode) {
+    u3vsim::CameraConfig cfg;
+    cfg.description = "<RegisterDescription><Integer Name=\"Broken\"";
+    Open(cfg);
+    const uint32_t rc = control.ConnectDevice();
+    EXPECT_GE(rc, LM_E_GC_GENERIC);
+    EXPECT_LE(rc, LM_E_GC_DYNAMICCAST);
+    EXPECT_EQ(control.StartAcquisition(), LM_E_GC_GENERIC);  // no node to start with
+}
+#endif

@@ -58,9 +58,10 @@ struct File {
     FILE* f;
 };
 
+// A feature of the given interface, or null (also when no node map is loaded).
 template <typename T>
 T* Node(GenApi::CNodeMapRef& ref, const char* name) {
-    return dynamic_cast<T*>(ref._GetNode(name));
+    return ref._Ptr ? dynamic_cast<T*>(ref._GetNode(name)) : nullptr;
 }
 
 }  // namespace
