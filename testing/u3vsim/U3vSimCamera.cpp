@@ -3,6 +3,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "BasicComponent/GenCpPacket.h"
@@ -175,15 +176,16 @@ uint16_t Camera::Write(uint64_t address, const uint8_t* data, uint32_t length) {
 }
 
 void Camera::AfterWrite(uint64_t address) {
-    uint8_t v[4] = {};
     if (address == kRegWidth || address == kRegHeight || address == kRegPixelFormat) {
         UpdatePayload();
     } else if (address == kRegAcquisitionStart) {
         m_acquiring = true;
     } else if (address == kRegAcquisitionStop) {
         m_acquiring = false;
+        m_chunks.clear();
+    } else if (address == kSirmBase + kSirmControl) {
+        m_chunks.clear();  // a frame under way is abandoned either way
     }
-    (void)v;
 }
 
 void Camera::UpdatePayload() {
@@ -222,6 +224,8 @@ void Camera::WriteRegister(uint64_t address, uint32_t value) {
     uint64_t at = 0;
     if (Region* r = Find(address, 4, &at))
         PutU32(r->bytes.data() + at, value);
+    if (m_notify)
+        m_notify();
 }
 
 std::vector<CommandRecord> Camera::Commands() {
@@ -230,8 +234,12 @@ std::vector<CommandRecord> Camera::Commands() {
 }
 
 void Camera::Unplug() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_gone = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_gone = true;
+    }
+    if (m_notify)
+        m_notify();
 }
 
 bool Camera::unplugged() const {
@@ -242,6 +250,162 @@ bool Camera::unplugged() const {
 bool Camera::acquiring() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_acquiring;
+}
+
+uint32_t Camera::framesSent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_framesSent;
+}
+
+// ---- stream -----------------------------------------------------------------
+
+void Camera::FillImage(uint64_t blockId, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(i * 13 + (i >> 10) + blockId * 7);
+}
+
+bool Camera::Streaming() {
+    uint8_t b[4];
+    return m_acquiring && Read(kSirmBase + kSirmControl, 4, b) == kGenCpStatusSuccess &&
+           GetU32(b) == kSirmControlEnable;
+}
+
+// One frame as the camera sends it with the transfer sizes the host set in SIRM.
+void Camera::BuildFrame() {
+    auto reg = [this](uint64_t address) {
+        uint8_t b[4] = {};
+        Read(address, 4, b);
+        return GetU32(b);
+    };
+    const uint32_t payload = reg(kSirmBase + kSirmRequiredPayloadSize);
+    const uint32_t size = reg(kSirmBase + kSirmPayloadTransferSize);
+    const uint32_t count = size ? std::min(reg(kSirmBase + kSirmPayloadTransferCount), payload / size) : 0;
+    const uint32_t final1 = reg(kSirmBase + kSirmPayloadFinalTransfer1Size);
+    const uint32_t final2 = reg(kSirmBase + kSirmPayloadFinalTransfer2Size);
+    const uint64_t block = m_nextBlockId++;
+    std::vector<uint8_t> image(payload);
+    FillImage(block, image.data(), image.size());
+
+    m_chunks.clear();
+    m_chunk = 0;
+    std::vector<uint8_t> leader(kImageLeaderLength, 0);
+    PutU32(leader.data(), kLeaderMagic);
+    PutU16(leader.data() + 6, kImageLeaderLength);
+    PutU64(leader.data() + 8, block);
+    uint16_t type = kPayloadTypeImage;
+    if (m_faults.badPayloadType > 0) {
+        --m_faults.badPayloadType;
+        type = 2;
+    }
+    PutU16(leader.data() + 18, type);
+    PutU64(leader.data() + 20, block * 1000003ull);
+    PutU32(leader.data() + 28, reg(kRegPixelFormat));
+    PutU32(leader.data() + 32, reg(kRegWidth));
+    PutU32(leader.data() + 36, reg(kRegHeight));
+    PutU32(leader.data() + 40, reg(kRegOffsetX));
+    PutU32(leader.data() + 44, reg(kRegOffsetY));
+    m_chunks.push_back(std::move(leader));
+    size_t at = 0;
+    for (uint32_t i = 0; i < count; ++i, at += size)
+        m_chunks.emplace_back(image.begin() + static_cast<long>(at),
+                              image.begin() + static_cast<long>(at + size));
+    // The rest goes in the final transfers, padded to their announced sizes.
+    for (uint32_t finalSize : {final1, final2}) {
+        if (!finalSize)
+            continue;
+        std::vector<uint8_t> chunk(finalSize, 0);
+        const size_t n = std::min<size_t>(finalSize, image.size() - at);
+        std::copy(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + n), chunk.begin());
+        at += n;
+        m_chunks.push_back(std::move(chunk));
+    }
+    std::vector<uint8_t> trailer(kImageTrailerLength, 0);
+    PutU32(trailer.data(), kTrailerMagic);
+    PutU16(trailer.data() + 6, kImageTrailerLength);
+    PutU64(trailer.data() + 8, block);
+    PutU64(trailer.data() + 20, payload);
+    PutU32(trailer.data() + 28, reg(kRegHeight));
+    m_chunks.push_back(std::move(trailer));
+    ++m_framesSent;
+}
+
+void Camera::Complete(StreamTransfer* t, int status, const uint8_t* data, int n) {
+    if (n > 0)
+        std::memcpy(t->buffer, data, static_cast<size_t>(n));
+    t->actual = n;
+    t->status.store(status);
+}
+
+void Camera::SubmitStream(StreamTransfer* t) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        t->actual = 0;
+        t->status.store(kTransferPending);
+        m_streamQueue.push_back(t);
+    }
+    if (m_notify)
+        m_notify();
+}
+
+bool Camera::CancelStream(StreamTransfer* t) {
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = std::find(m_streamQueue.begin(), m_streamQueue.end(), t);
+        if (it != m_streamQueue.end()) {
+            m_streamQueue.erase(it);
+            t->status.store(LIBUSB_TRANSFER_CANCELLED);
+            found = true;
+        }
+    }
+    if (found && m_notify)
+        m_notify();
+    return found;
+}
+
+int Camera::PumpStream() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int done = 0;
+    while (!m_streamQueue.empty()) {
+        StreamTransfer* t = m_streamQueue.front();
+        if (m_gone) {
+            Complete(t, LIBUSB_TRANSFER_NO_DEVICE, nullptr, 0);
+        } else if (m_faults.stallStream > 0) {
+            --m_faults.stallStream;
+            Complete(t, LIBUSB_TRANSFER_STALL, nullptr, 0);
+        } else if (m_faults.errorStream > 0) {
+            --m_faults.errorStream;
+            Complete(t, LIBUSB_TRANSFER_ERROR, nullptr, 0);
+        } else {
+            if (!Streaming())
+                break;
+            if (m_chunk >= m_chunks.size()) {
+                if (m_faults.frameLimit && m_framesSent >= m_faults.frameLimit)
+                    break;
+                BuildFrame();
+            }
+            const bool payload = m_chunk > 0 && m_chunk + 1 < m_chunks.size();
+            const std::vector<uint8_t>& chunk = m_chunks[m_chunk++];
+            int n = static_cast<int>(chunk.size());
+            if (payload && m_faults.shortStream > 0) {
+                --m_faults.shortStream;
+                n /= 2;
+            }
+            if (n > t->length)
+                Complete(t, LIBUSB_TRANSFER_OVERFLOW, chunk.data(), t->length);
+            else
+                Complete(t, LIBUSB_TRANSFER_COMPLETED, chunk.data(), n);
+        }
+        m_streamQueue.pop_front();
+        ++done;
+    }
+    return done;
+}
+
+void Camera::ClearHalt(uint8_t endpoint) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (endpoint == kStreamEp)
+        m_chunks.clear();  // the next transfer starts a new frame with its leader
 }
 
 void Camera::Queue(std::vector<uint8_t> ack) {
@@ -373,6 +537,8 @@ int Camera::BulkOut(uint8_t endpoint, const uint8_t* data, int length, int* tran
     }
     HandleCommand(data, length);
     *transferred = length;
+    if (m_notify)
+        m_notify();  // a write may have started the stream
     return 0;
 }
 
@@ -457,10 +623,31 @@ namespace {
 
 class SimTransfer final : public IUsbTransfer {
 public:
-    int Submit(uint8_t*, int) override { return LIBUSB_ERROR_NOT_SUPPORTED; }
-    int Cancel() override { return LIBUSB_ERROR_NOT_FOUND; }
-    int Status() const override { return LIBUSB_TRANSFER_COMPLETED; }
-    int ActualLength() const override { return 0; }
+    SimTransfer(std::shared_ptr<Camera> camera, uint8_t endpoint)
+        : m_camera(std::move(camera)), m_endpoint(endpoint) {
+        m_t.status.store(LIBUSB_TRANSFER_COMPLETED);
+    }
+    ~SimTransfer() override { m_camera->CancelStream(&m_t); }
+    int Submit(uint8_t* buffer, int length) override {
+        if (m_camera->unplugged())
+            return LIBUSB_ERROR_NO_DEVICE;
+        if (m_endpoint != kStreamEp)
+            return LIBUSB_ERROR_NOT_SUPPORTED;
+        if (m_t.status.load() == kTransferPending)
+            return LIBUSB_ERROR_BUSY;
+        m_t.buffer = buffer;
+        m_t.length = length;
+        m_camera->SubmitStream(&m_t);
+        return 0;
+    }
+    int Cancel() override { return m_camera->CancelStream(&m_t) ? 0 : LIBUSB_ERROR_NOT_FOUND; }
+    int Status() const override { return m_t.status.load(); }
+    int ActualLength() const override { return m_t.actual; }
+
+private:
+    std::shared_ptr<Camera> m_camera;
+    uint8_t m_endpoint;
+    StreamTransfer m_t;
 };
 
 class SimHandle final : public IUsbDeviceHandle {
@@ -518,9 +705,14 @@ public:
     int StringDescriptorAscii(uint8_t index, char* text, int length) override {
         return m_camera->StringAscii(index, text, length);
     }
-    int ClearHalt(uint8_t) override { return m_camera->unplugged() ? LIBUSB_ERROR_NO_DEVICE : 0; }
-    std::unique_ptr<IUsbTransfer> AllocBulkTransfer(uint8_t) override {
-        return std::make_unique<SimTransfer>();
+    int ClearHalt(uint8_t endpoint) override {
+        if (m_camera->unplugged())
+            return LIBUSB_ERROR_NO_DEVICE;
+        m_camera->ClearHalt(endpoint);
+        return 0;
+    }
+    std::unique_ptr<IUsbTransfer> AllocBulkTransfer(uint8_t endpoint) override {
+        return std::make_unique<SimTransfer>(m_camera, endpoint);
     }
 
 private:
@@ -569,10 +761,14 @@ private:
 }  // namespace
 
 Bus::Bus() = default;
-Bus::~Bus() = default;
+Bus::~Bus() {
+    for (const auto& c : m_cameras)
+        c->SetNotify(nullptr);
+}
 
 std::shared_ptr<Camera> Bus::Add(CameraConfig config) {
     auto camera = std::make_shared<Camera>(std::move(config));
+    camera->SetNotify([this] { Notify(); });
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cameras.push_back(camera);
     return camera;
@@ -616,7 +812,43 @@ int Bus::GetDeviceList(std::vector<std::shared_ptr<IUsbDevice>>* devices) {
     return 0;
 }
 
-int Bus::HandleEvents(unsigned) { return 0; }
+void Bus::Notify() {
+    {
+        std::lock_guard<std::mutex> lock(m_eventMutex);
+        ++m_eventSeq;
+    }
+    m_event.notify_all();
+}
+
+// Completes what the cameras can deliver; with nothing to deliver, waits for
+// a submission, a cancel or a change of the cameras' state, as libusb would.
+int Bus::HandleEvents(unsigned timeoutMs) {
+    uint64_t seq;
+    {
+        std::lock_guard<std::mutex> lock(m_eventMutex);
+        seq = m_eventSeq;
+    }
+    auto pump = [this] {
+        std::vector<std::shared_ptr<Camera>> cameras;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            cameras = m_cameras;
+        }
+        int done = 0;
+        for (const auto& c : cameras)
+            done += c->PumpStream();
+        return done;
+    };
+    if (pump() > 0)
+        return 0;
+    std::unique_lock<std::mutex> lock(m_eventMutex);
+    if (m_event.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [&] { return m_eventSeq != seq; })) {
+        lock.unlock();
+        pump();
+    }
+    return 0;
+}
 
 const char* Bus::ErrorName(int code) const { return libusb_error_name(code); }
 

@@ -3,8 +3,10 @@
 // device-info descriptor, GenCP acknowledges, bootstrap registers, manifest and
 // description file (plain or zipped), and faults on demand.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <deque>
 #include <map>
 #include <memory>
@@ -91,6 +93,20 @@ struct Faults {
     int claimError = 0;
     int configDescriptorError = 0;  // GET_DESCRIPTOR(configuration) and the cached copy fail
     int stringError = 0;
+    // Stream endpoint.
+    int stallStream = 0;       // stream transfers that end in a stall
+    int errorStream = 0;       // stream transfers that end in an error
+    int shortStream = 0;       // payload transfers that arrive with half their bytes
+    int badPayloadType = 0;    // leaders announcing a payload type other than image
+    uint32_t frameLimit = 0;   // frames the camera sends at most (0: no limit)
+};
+
+// A stream transfer as the camera sees it (libusb transfer status values).
+struct StreamTransfer {
+    uint8_t* buffer = nullptr;
+    int length = 0;
+    int actual = 0;
+    std::atomic<int> status{0};
 };
 
 struct CommandRecord {
@@ -122,6 +138,9 @@ public:
     int resets() const { return m_resets; }
     bool claimed() const { return m_claimed; }
     bool acquiring() const;
+    uint32_t framesSent() const;
+    // The image bytes of frame `blockId` as the camera sends them.
+    static void FillImage(uint64_t blockId, uint8_t* out, size_t n);
 
     // Seam side.
     int Control(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
@@ -132,6 +151,11 @@ public:
     int Claim();
     void Release();
     void Reset();
+    void SubmitStream(StreamTransfer* t);
+    bool CancelStream(StreamTransfer* t);
+    int PumpStream();  // completes the stream transfers it can; how many
+    void ClearHalt(uint8_t endpoint);
+    void SetNotify(std::function<void()> notify) { m_notify = std::move(notify); }
 
 private:
     struct Region {
@@ -147,6 +171,9 @@ private:
     void HandleCommand(const uint8_t* data, int length);
     void Queue(std::vector<uint8_t> ack);
     void BuildMemory();
+    bool Streaming();
+    void BuildFrame();
+    void Complete(StreamTransfer* t, int status, const uint8_t* data, int n);
 
     CameraConfig m_config;
     mutable std::mutex m_mutex;
@@ -161,6 +188,12 @@ private:
     bool m_claimed = false;
     bool m_acquiring = false;
     int m_resets = 0;
+    std::function<void()> m_notify;
+    std::deque<StreamTransfer*> m_streamQueue;
+    std::vector<std::vector<uint8_t>> m_chunks;  // the frame being sent, one chunk per transfer
+    size_t m_chunk = 0;
+    uint64_t m_nextBlockId = 1;
+    uint32_t m_framesSent = 0;
 };
 
 // The simulated bus: the USB backend tests install in place of libusb.
@@ -178,10 +211,15 @@ public:
     int HandleEvents(unsigned timeoutMs) override;
     const char* ErrorName(int code) const override;
 
+    void Notify();
+
 private:
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Camera>> m_cameras;
     int m_refs = 0;
+    std::mutex m_eventMutex;
+    std::condition_variable m_event;
+    uint64_t m_eventSeq = 0;
 };
 
 // Installs a simulated bus as the library's USB stack for one scope.

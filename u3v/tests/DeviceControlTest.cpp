@@ -467,6 +467,70 @@ TEST_F(ControlTest, StreamingLeftOnIsSwitchedOffBeforeTheSizesChange) {
     ASSERT_EQ(control.SetSIControl(), 0u);
 }
 
+// ---- asynchronous stream transfers (driver layer) against the camera's producer ----
+
+TEST_F(ControlTest, StreamTransfersFollowTheProgrammedSizesAndCarryTheImage) {
+    u3vsim::CameraConfig cfg;
+    cfg.alignmentLog2 = 6;
+    Connect(cfg);
+    cam->SetPayloadSize(2500000);
+    ASSERT_EQ(control.AcquisitionConfig(), 0u);
+    _U3V_STREAM_CONFIG_T sc{};
+    ASSERT_EQ(control.GetStreamConfig(&sc), 0u);
+    uint8_t one[4] = {1, 0, 0, 0};
+    ASSERT_EQ(control.WriteMem(u3vsim::kRegAcquisitionStart, one, 4), 0u);
+
+    const std::vector<uint32_t> sizes = {sc.nMaxLeaderSize, sc.nPayloadTransferSize,
+                                         sc.nPayloadTransferSize, sc.nPayloadFinalTransfer1Size,
+                                         sc.nMaxTrailerSize};
+    std::vector<std::vector<uint8_t>> slots;
+    std::vector<std::unique_ptr<IUsbTransfer>> transfers(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        slots.emplace_back(sizes[i]);
+        ASSERT_EQ(driver.BulkSetupAsync(&transfers[i], driver.GetStreamEndPoint()), 0u);
+        ASSERT_EQ(driver.SubmitAsyncReadReq(transfers[i].get(), slots[i].data(), sizes[i]), 0);
+    }
+    const std::vector<int> lengths = {50, 0x100000, 0x100000, 402880, 32};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_EQ(driver.ReadAsync(transfers[i].get(), 1000), LIBUSB_TRANSFER_COMPLETED) << i;
+        EXPECT_EQ(transfers[i]->ActualLength(), lengths[i]) << i;
+    }
+    EXPECT_EQ(GetU32(slots[0].data()), kLeaderMagic);
+    EXPECT_EQ(GetU64(slots[0].data() + 8), 1u);
+    EXPECT_EQ(GetU32(slots[4].data()), kTrailerMagic);
+    std::vector<uint8_t> image;
+    for (size_t i = 1; i < 4; ++i)
+        image.insert(image.end(), slots[i].begin(), slots[i].end());
+    image.resize(2500000);
+    std::vector<uint8_t> expected(2500000);
+    u3vsim::Camera::FillImage(1, expected.data(), expected.size());
+    EXPECT_TRUE(image == expected);
+
+    // A stall, cleared: the next transfer starts a new frame with its leader.
+    cam->faults().stallStream = 1;
+    ASSERT_EQ(driver.SubmitAsyncReadReq(transfers[1].get(), slots[1].data(), sizes[1]), 0);
+    EXPECT_EQ(driver.ReadAsync(transfers[1].get(), 1000), LIBUSB_TRANSFER_STALL);
+    EXPECT_EQ(driver.ClearHaltStreamEP(), 0u);
+    ASSERT_EQ(driver.SubmitAsyncReadReq(transfers[0].get(), slots[0].data(), sizes[0]), 0);
+    EXPECT_EQ(driver.ReadAsync(transfers[0].get(), 1000), LIBUSB_TRANSFER_COMPLETED);
+    EXPECT_EQ(GetU32(slots[0].data()), kLeaderMagic);
+    EXPECT_EQ(GetU64(slots[0].data() + 8), 2u);
+
+    // Streaming off: a pending transfer is cancelled and freed without waiting.
+    ASSERT_EQ(control.AcquisitionConfig(), 0u);
+    uint8_t off[4] = {0, 0, 0, 0};
+    ASSERT_EQ(control.WriteMem(u3vsim::kSirmBase + kSirmControl, off, 4), 0u);
+    ASSERT_EQ(driver.SubmitAsyncReadReq(transfers[1].get(), slots[1].data(), sizes[1]), 0);
+    EXPECT_EQ(transfers[1]->Status(), kTransferPending);
+    EXPECT_EQ(driver.CancelAsync(transfers[1].get()), 0);
+    EXPECT_EQ(driver.ReadAsync(transfers[1].get(), 1000), LIBUSB_TRANSFER_CANCELLED);
+    EXPECT_EQ(driver.CancelAsync(transfers[1].get()), 0);  // not pending any more: fine
+    ASSERT_EQ(driver.SubmitAsyncReadReq(transfers[2].get(), slots[2].data(), sizes[2]), 0);
+    EXPECT_EQ(driver.FreeAsync(&transfers[2]), 0);
+    EXPECT_FALSE(transfers[2]);
+    EXPECT_EQ(driver.SubmitAsyncReadReq(nullptr, slots[0].data(), 4), static_cast<int>(LM_E_PARAMETER));
+}
+
 #ifdef LM_U3V_WITH_NODE_MAP
 // ---- node map and acquisition through features ------------------------------------
 

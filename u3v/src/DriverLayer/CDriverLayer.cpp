@@ -403,9 +403,8 @@ int CDriverLayer::FreeAsync(std::unique_ptr<IUsbTransfer>* slot) {
     if (rc != 0)
         return rc;
     for (int i = 0; i < kFreePolls; ++i) {
-        int status = ReadAsync(slot->get(), 1000);
-        if (status != kTransferPending && status != LIBUSB_TRANSFER_TIMED_OUT &&
-            status != LIBUSB_TRANSFER_OVERFLOW) {
+        // Any final status means libusb has handed the transfer back.
+        if (ReadAsync(slot->get(), 1000) != kTransferPending) {
             slot->reset();
             return 0;
         }
