@@ -513,7 +513,90 @@ int Camera::Control(uint8_t type, uint8_t request, uint16_t value, uint16_t, uin
         std::memcpy(data, c.data(), n);
         return static_cast<int>(n);
     }
+    if (type == kReqTypeVendorOut && request == kUpgReqSendPacket)
+        return UpgradeWrite(data, length);
+    if (type == kReqTypeVendorIn && (request == kUpgReqReadAck || request == kUpgReqReadProgress))
+        return UpgradeRead(request, data, length);
     return LIBUSB_ERROR_PIPE;
+}
+
+// ---- firmware upgrade ---------------------------------------------------------
+
+namespace {
+constexpr uint8_t kUpgradeMagic[4] = {'Z', 'P', 'Q', 'T'};
+constexpr unsigned kUpgradeHeader = 32;
+constexpr uint32_t kUpgradeHead = 1, kUpgradeTail = 3;
+constexpr uint32_t kUpgradeAccepted = 0, kUpgradeBusy = 3, kUpgradeRefused = 1;
+}  // namespace
+
+int Camera::UpgradeWrite(const uint8_t* data, uint16_t length) {
+    if (length < kUpgradeHeader || std::memcmp(data, kUpgradeMagic, 4) != 0)
+        return LIBUSB_ERROR_PIPE;
+    const uint32_t command = GetU32(data + 4);
+    const uint32_t sizeSeq = GetU32(data + 8);
+    UpgradePacket p{command, static_cast<uint16_t>(sizeSeq), GetU32(data + 12), GetU32(data + 20), length};
+    m_upgradePackets.push_back(p);
+    if ((command & 0xFFFFFF) == kUpgradeHead && p.seq == 0) {
+        m_upgradeImage.clear();
+        m_upgradeNextSeq = 0;
+        m_upgradeTail = false;
+        m_upgradeProgress = 0;
+    }
+    m_upgradeAckSeq = p.seq;
+    if ((sizeSeq >> 16) != length) {
+        m_upgradeAckStatus = kUpgradeRefused;
+    } else if (m_faults.upgradeBusy > 0) {
+        --m_faults.upgradeBusy;
+        m_upgradeAckStatus = kUpgradeBusy;
+    } else if (p.seq == m_upgradeNextSeq) {
+        m_upgradeImage.insert(m_upgradeImage.end(), data + kUpgradeHeader, data + length);
+        ++m_upgradeNextSeq;
+        m_upgradeTail = (command & 0xFFFFFF) == kUpgradeTail;
+        m_upgradeAckStatus = kUpgradeAccepted;
+    } else {
+        // A packet sent again after a lost acknowledge was already taken.
+        m_upgradeAckStatus = static_cast<uint16_t>(p.seq + 1) == m_upgradeNextSeq ? kUpgradeAccepted
+                                                                                    : kUpgradeRefused;
+    }
+    if (m_faults.upgradeWrongSeq > 0) {
+        --m_faults.upgradeWrongSeq;
+        m_upgradeAckSeq = static_cast<uint16_t>(m_upgradeAckSeq + 5);
+    }
+    return length;
+}
+
+int Camera::UpgradeRead(uint8_t request, uint8_t* data, uint16_t length) {
+    uint8_t b[kUpgradeHeader] = {};
+    std::memcpy(b, kUpgradeMagic, 4);
+    if (request == kUpgReqReadAck) {
+        if (m_faults.upgradeShortAck > 0) {
+            --m_faults.upgradeShortAck;
+            return 0;
+        }
+        PutU32(b + 4, m_upgradeAckStatus);
+        PutU16(b + 8, m_upgradeAckSeq);
+    } else {
+        if (!m_faults.upgradeProgress.empty()) {
+            m_upgradeProgress = m_faults.upgradeProgress.front();
+            m_faults.upgradeProgress.erase(m_faults.upgradeProgress.begin());
+        } else if (m_upgradeTail) {
+            m_upgradeProgress = std::min<uint32_t>(100, m_upgradeProgress + 25);
+        }
+        PutU32(b + 16, m_upgradeProgress);
+    }
+    const uint16_t n = std::min<uint16_t>(length, kUpgradeHeader);
+    std::memcpy(data, b, n);
+    return n;
+}
+
+std::vector<UpgradePacket> Camera::UpgradePackets() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_upgradePackets;
+}
+
+std::vector<uint8_t> Camera::UpgradeImage() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_upgradeImage;
 }
 
 int Camera::BulkOut(uint8_t endpoint, const uint8_t* data, int length, int* transferred) {

@@ -99,6 +99,20 @@ struct Faults {
     int shortStream = 0;       // payload transfers that arrive with half their bytes
     int badPayloadType = 0;    // leaders announcing a payload type other than image
     uint32_t frameLimit = 0;   // frames the camera sends at most (0: no limit)
+    // Firmware upgrade over endpoint 0.
+    int upgradeBusy = 0;       // acknowledges with status 3 (busy)
+    int upgradeWrongSeq = 0;   // acknowledges naming another sequence number
+    int upgradeShortAck = 0;   // acknowledge reads that return too few bytes
+    std::vector<uint32_t> upgradeProgress;  // progress reports to give, in order
+};
+
+// One upgrade packet as the camera received it.
+struct UpgradePacket {
+    uint32_t command;   // whole command word (top byte 0x06 on a resend)
+    uint16_t seq;
+    uint32_t checksum;
+    uint32_t count;
+    uint32_t length;    // bytes of the transfer, header included
 };
 
 // A stream transfer as the camera sees it (libusb transfer status values).
@@ -139,6 +153,8 @@ public:
     bool claimed() const { return m_claimed; }
     bool acquiring() const;
     uint32_t framesSent() const;
+    std::vector<UpgradePacket> UpgradePackets();
+    std::vector<uint8_t> UpgradeImage();  // the data of the accepted packets, in order
     // The image bytes of frame `blockId` as the camera sends them.
     static void FillImage(uint64_t blockId, uint8_t* out, size_t n);
 
@@ -174,6 +190,8 @@ private:
     bool Streaming();
     void BuildFrame();
     void Complete(StreamTransfer* t, int status, const uint8_t* data, int n);
+    int UpgradeWrite(const uint8_t* data, uint16_t length);
+    int UpgradeRead(uint8_t request, uint8_t* data, uint16_t length);
 
     CameraConfig m_config;
     mutable std::mutex m_mutex;
@@ -194,6 +212,13 @@ private:
     size_t m_chunk = 0;
     uint64_t m_nextBlockId = 1;
     uint32_t m_framesSent = 0;
+    std::vector<UpgradePacket> m_upgradePackets;
+    std::vector<uint8_t> m_upgradeImage;
+    uint16_t m_upgradeNextSeq = 0;
+    uint16_t m_upgradeAckSeq = 0;
+    uint32_t m_upgradeAckStatus = 0;
+    bool m_upgradeTail = false;
+    uint32_t m_upgradeProgress = 0;
 };
 
 // The simulated bus: the USB backend tests install in place of libusb.

@@ -210,3 +210,34 @@ TEST_F(DriverLayerTest, TransfersNeedAnOpenDeviceAndCountReceivedBytes) {
     EXPECT_EQ(driver.GetU3VTransferInfo(nullptr), LM_E_PARAMETER);
     EXPECT_EQ(driver.ClearHaltStreamEP(), 0u);
 }
+
+TEST_F(DriverLayerTest, EndpointZeroVendorRequestsReachTheCamerasLoader) {
+    u3vsim::CameraConfig c = Camera(4, "L");
+    c.bootLoader = true;
+    auto cam = bus->Add(c);
+    ASSERT_EQ(CDriverLayer::EnumDevice(&list), 0u);
+    CDriverLayer driver;
+    char b[1024] = {};
+    EXPECT_EQ(driver.WriteEP0Sync(1, b, 32, 1000), static_cast<int>(LM_E_CALLORDER));
+    ASSERT_EQ(driver.OpenDeviceForUpgrade(&list.stDeviceInfo[0]), 0u);
+
+    // A head packet of 4 data bytes: magic, command 1, (36 << 16) | seq 0, checksum, count 2.
+    const uint8_t packet[36] = {'Z', 'P', 'Q', 'T', 1, 0, 0, 0, 0, 0, 36, 0, 0x0A, 0, 0, 0,
+                                0,   0,   0,   0,   2, 0, 0, 0, 0, 0, 0,  0, 0,    0, 0, 0,
+                                1,   2,   3,   4};
+    EXPECT_EQ(driver.WriteEP0Sync(1, reinterpret_cast<const char*>(packet), sizeof packet, 1000), 36);
+    ASSERT_EQ(driver.ReadEP0Sync(2, b, sizeof b, 1000), 32);
+    EXPECT_EQ(std::string(b, 4), "ZPQT");
+    EXPECT_EQ(b[4], 0);  // accepted
+    EXPECT_EQ(b[8], 0);  // sequence 0
+    ASSERT_EQ(driver.ReadEP0Sync(5, b, sizeof b, 1000), 32);
+    EXPECT_EQ(driver.ReadEP0Sync(9, b, sizeof b, 1000), LIBUSB_ERROR_PIPE);  // unknown request
+    const auto packets = cam->UpgradePackets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].checksum, 0x0Au);
+    EXPECT_EQ(packets[0].count, 2u);
+    EXPECT_EQ(cam->UpgradeImage(), std::vector<uint8_t>({1, 2, 3, 4}));
+    _LM_DRIVER_U3V_INFO_ info{};
+    driver.GetU3VTransferInfo(&info);
+    EXPECT_EQ(info.nRecvBytes, 64u);  // both endpoint-0 reads
+}
