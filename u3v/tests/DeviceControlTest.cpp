@@ -137,7 +137,7 @@ TEST_F(ControlTest, ZippedDescriptionIsServedZippedAndUnzippedWithoutItsMark) {
     const std::string xml = cam->Description();
     const std::string body = xml.substr(xml.find("?>") + 3);  // declaration and its line break gone
     EXPECT_EQ(std::string(out.begin(), out.begin() + len), body);
-    EXPECT_EQ(control.GetGenICamXML(out.data(), 100, &len), LM_E_NOENOUGH_BUF);
+    EXPECT_EQ(control.GetGenICamXML(out.data(), 100, &len), LM_E_FRAMEBUF_SMALL);
     EXPECT_EQ(len, xml.size() + 3);  // the entry's unpacked size, mark included
 }
 

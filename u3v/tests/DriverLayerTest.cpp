@@ -167,7 +167,7 @@ TEST_F(DriverLayerTest, OpenFailuresMapToTheirCodes) {
     EXPECT_EQ(driver.OpenDevice(nullptr), LM_E_PARAMETER);
 
     cam->faults().claimError = LIBUSB_ERROR_BUSY;
-    EXPECT_EQ(driver.OpenDevice(&info), LM_E_ACCESS_DENIED);
+    EXPECT_EQ(driver.OpenDevice(&info), LM_E_GIGE_ACCESS_DENIED);
     cam->faults().claimError = 0;
     cam->faults().openError = LIBUSB_ERROR_ACCESS;
     EXPECT_EQ(driver.OpenDevice(&info), LM_E_USB_DEVICE);
@@ -176,7 +176,7 @@ TEST_F(DriverLayerTest, OpenFailuresMapToTheirCodes) {
 
     ASSERT_EQ(driver.OpenDevice(&info), 0u);
     CDriverLayer second;
-    EXPECT_EQ(second.OpenDevice(&info), LM_E_ACCESS_DENIED);  // held by the first
+    EXPECT_EQ(second.OpenDevice(&info), LM_E_GIGE_ACCESS_DENIED);  // held by the first
 }
 
 TEST_F(DriverLayerTest, UpgradeOpenTakesTheBootLoaderThatWasListed) {

@@ -200,7 +200,7 @@ TEST(DescriptionFile, UnzipsOwnArchiveAndReportsNeededLength) {
     EXPECT_EQ(std::string(out.begin(), out.end()), xml);
     EXPECT_EQ(GetXmlDataFromZipData(zip.data(), static_cast<uint32_t>(zip.size()), out.data(),
                                     static_cast<uint32_t>(out.size() - 1), &len),
-              LM_E_NOENOUGH_BUF);
+              LM_E_FRAMEBUF_SMALL);
     EXPECT_EQ(len, xml.size());
     // A damaged archive is an error, not a short file.
     zip[zip.size() / 2] ^= 0x5A;

@@ -116,7 +116,7 @@ uint32_t GetXmlDataFromZipData(const uint8_t* zip, uint32_t zipLength, uint8_t* 
     const uint32_t unpacked = static_cast<uint32_t>(info.uncompressed_size);
     *length = unpacked;
     if (size < unpacked)
-        return LM_E_NOENOUGH_BUF;
+        return LM_E_FRAMEBUF_SMALL;
     if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
         return LM_E_UNKNOW;
     uint32_t got = 0;

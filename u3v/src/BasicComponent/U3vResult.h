@@ -13,7 +13,7 @@ constexpr uint32_t LM_E_PARAMETER = 0x80000004;
 constexpr uint32_t LM_E_RESOURCE = 0x80000006;
 constexpr uint32_t LM_E_NODATA = 0x80000007;
 constexpr uint32_t LM_E_PRECONDITION = 0x80000008;
-constexpr uint32_t LM_E_NOENOUGH_BUF = 0x8000000A;
+constexpr uint32_t LM_E_FRAMEBUF_SMALL = 0x8000000A;
 constexpr uint32_t LM_E_UNKNOW = 0x800000FF;
 constexpr uint32_t LM_E_GC_GENERIC = 0x80000100;
 constexpr uint32_t LM_E_GC_ARGUMENT = 0x80000101;
@@ -24,11 +24,11 @@ constexpr uint32_t LM_E_GC_LOGICAL = 0x80000105;
 constexpr uint32_t LM_E_GC_ACCESS = 0x80000106;
 constexpr uint32_t LM_E_GC_TIMEOUT = 0x80000107;
 constexpr uint32_t LM_E_GC_DYNAMICCAST = 0x80000108;
-constexpr uint32_t LM_E_ACCESS_DENIED = 0x80000203;
+constexpr uint32_t LM_E_GIGE_ACCESS_DENIED = 0x80000203;
 constexpr uint32_t LM_E_USB_READ = 0x80000300;
 constexpr uint32_t LM_E_USB_WRITE = 0x80000301;
 constexpr uint32_t LM_E_USB_DEVICE = 0x80000302;
 constexpr uint32_t LM_E_UPG_CONFLICT = 0x80000402;
-constexpr uint32_t LM_E_UPG_TRIES = 0x80000403;
+constexpr uint32_t LM_E_UPG_INNER_ERR = 0x80000403;
 
 }  // namespace u3v

@@ -253,7 +253,7 @@ uint32_t CDriverLayer::OpenMatching(const U3V_DEV_INFO_T* info, bool forUpgrade)
     if (handle->ClaimInterface(kUsbInterfaceControl) != 0) {
         if (!forUpgrade)
             LM_U3V_LOG(1, "[libusb_claim_interface] fail \r\n");
-        return LM_E_ACCESS_DENIED;
+        return LM_E_GIGE_ACCESS_DENIED;
     }
     m_handle = std::move(handle);
     m_device = match;
