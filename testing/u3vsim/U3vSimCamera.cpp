@@ -242,6 +242,16 @@ void Camera::Unplug() {
         m_notify();
 }
 
+void Camera::Replug() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_gone = false;
+        m_acks.clear();
+    }
+    if (m_notify)
+        m_notify();
+}
+
 bool Camera::unplugged() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_gone;

@@ -144,6 +144,7 @@ public:
     Faults& faults() { return m_faults; }
     std::mutex& mutex() { return m_mutex; }
     void Unplug();
+    void Replug();
     bool unplugged() const;
     void SetPayloadSize(uint32_t bytes);
     uint32_t ReadRegister(uint64_t address);

@@ -355,6 +355,28 @@ TEST_F(ControlTest, HeartbeatDeclaresALostDeviceOnItsFirstFailure) {
     EXPECT_EQ(calls.load(), 1);  // the thread ended after reporting
 }
 
+TEST_F(ControlTest, HeartbeatRunsAgainAfterAReconnectAndMayBeStoppedFromTheCallback) {
+    Open();
+    struct Sink {
+        CDeviceControl* control;
+        std::atomic<int> calls{0};
+    } sink{&control};
+    control.RegisterExceptionCallBack(
+        [](uint32_t, void* user) {
+            auto* s = static_cast<Sink*>(user);
+            s->control->DisConnectDevice();  // must not wait for its own thread
+            s->calls.fetch_add(1);
+        },
+        &sink);
+    control.SetHeartbeatIntervalMs(10);
+    for (int round = 1; round <= 2; ++round) {
+        cam->Replug();
+        ASSERT_EQ(control.ConnectDevice(), 0u) << round;
+        cam->Unplug();
+        ASSERT_TRUE(WaitFor([&] { return sink.calls.load() == round; })) << round;
+    }
+}
+
 TEST_F(ControlTest, HeartbeatWithoutCallbackKeepsPollingAfterALoss) {
     Open();
     control.SetHeartbeatIntervalMs(10);

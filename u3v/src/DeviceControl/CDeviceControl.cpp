@@ -366,9 +366,16 @@ uint32_t CDeviceControl::GetGenICamXML(uint8_t* buffer, uint32_t size, uint32_t*
 }
 
 uint32_t CDeviceControl::StartHeartBeat() {
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> lock(m_heartbeatMutex);
+        if (m_heartbeat.joinable() && m_heartbeatRunning)
+            return LM_OK;
+        finished.swap(m_heartbeat);  // one that ended after reporting a loss
+    }
+    if (finished.joinable())
+        finished.join();
     std::lock_guard<std::mutex> lock(m_heartbeatMutex);
-    if (m_heartbeat.joinable())
-        return LM_OK;
     m_heartbeatRunning = true;
     try {
         m_heartbeat = std::thread(&CDeviceControl::HeartBeatProcess, this);
@@ -387,8 +394,12 @@ uint32_t CDeviceControl::StopHeartBeat() {
         thread.swap(m_heartbeat);
     }
     m_heartbeatWake.notify_all();
-    if (thread.joinable())
-        thread.join();
+    if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();  // stopped from the exception callback: the thread ends on its own
+        else
+            thread.join();
+    }
     return LM_OK;
 }
 
@@ -408,8 +419,12 @@ void CDeviceControl::HeartBeatProcess() {
             }
             if (callback) {
                 LM_U3V_LOG(1, "[HeartBeat] device lost, code:[0x%x]\r\n", rc);
+                {
+                    std::lock_guard<std::mutex> state(m_heartbeatMutex);
+                    m_heartbeatRunning = false;
+                }
                 callback(kExceptionDeviceLost, user);
-                return;
+                return;  // nothing of this object is touched after the callback
             }
         }
         lock.lock();
