@@ -56,9 +56,18 @@ public:
 
     // The heartbeat's period (1 s in operation).
     void SetHeartbeatIntervalMs(unsigned ms) { m_heartbeatIntervalMs = ms; }
-    uint16_t RequestId() const { return m_nRequestID; }
-    uint32_t MaxReadUnitData() const { return m_nMaxReadData; }
-    uint32_t MaxWriteUnitData() const { return m_nMaxWriteData; }
+    uint16_t RequestId() const {
+        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        return m_nRequestID;
+    }
+    uint32_t MaxReadUnitData() const {
+        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        return m_nMaxReadData;
+    }
+    uint32_t MaxWriteUnitData() const {
+        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        return m_nMaxWriteData;
+    }
     uint32_t FileType() const { return m_fileType; }
 
 private:
@@ -92,7 +101,7 @@ private:
     std::condition_variable m_heartbeatWake;
     unsigned m_heartbeatIntervalMs = 1000;
 
-    std::recursive_mutex m_channelMutex;
+    mutable std::recursive_mutex m_channelMutex;
     uint64_t m_sbrmBase = 0;
     uint64_t m_sirmBase = 0;
     uint32_t m_nMaxCmdTransferLength = kDefaultMaxTransferLength;
