@@ -41,3 +41,39 @@ function(lm_fuzz name)
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
+
+# lm_symbol_test(<target> [<allowed-file>...] [REQUIRE])
+#
+# A "unit" test that reads the built library's dynamic symbol table and fails on every defined
+# export that no allowed name or pattern matches. Without files the target's own export lists
+# (lm_sdk_library EXPORTS, lm_add_exports, lm_add_runtime) are the allowed names. REQUIRE also
+# fails when a listed name without wildcards is not exported.
+function(lm_symbol_test target)
+  cmake_parse_arguments(ARG "REQUIRE" "" "" ${ARGN})
+  set(allowed ${CMAKE_CURRENT_BINARY_DIR}/${target}.allowed-symbols)
+  if(ARG_UNPARSED_ARGUMENTS)
+    set(c "")
+    set(cxx "")
+    foreach(file IN LISTS ARG_UNPARSED_ARGUMENTS)
+      get_filename_component(file "${file}" ABSOLUTE)
+      _lm_read_exports(${file} fc fcxx)
+      list(APPEND c ${fc})
+      list(APPEND cxx ${fcxx})
+    endforeach()
+    list(TRANSFORM cxx PREPEND "C++:")
+    list(JOIN c "\n" c)
+    list(JOIN cxx "\n" cxx)
+    file(GENERATE OUTPUT ${allowed} CONTENT "${c}\n${cxx}\n")
+  else()
+    file(GENERATE OUTPUT ${allowed} CONTENT
+"$<JOIN:$<TARGET_PROPERTY:${target},LM_EXPORT_PATTERNS>,\n>
+C++:$<JOIN:$<TARGET_PROPERTY:${target},LM_EXPORT_CXX_PATTERNS>,\nC++:>
+")
+  endif()
+  find_program(LM_NM NAMES nm REQUIRED)
+  add_test(NAME ${target}_exports
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DALLOWED=${allowed}
+            -DNM=${LM_NM} -DREQUIRE=${ARG_REQUIRE}
+            -P ${CMAKE_SOURCE_DIR}/cmake/LumoCheckExports.cmake)
+  set_tests_properties(${target}_exports PROPERTIES LABELS "unit;symbols" TIMEOUT 60)
+endfunction()
