@@ -181,7 +181,7 @@ uint32_t CDeviceControl::ReadMem(uint64_t address, uint32_t length, uint8_t* buf
     while (done < length) {
         uint32_t rc;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+            std::lock_guard<CLMMutex> lock(m_channelMutex);
             if (m_nMaxReadData == 0)
                 return LM_E_CALLORDER;
             uint32_t n = length - done < m_nMaxReadData ? length - done : m_nMaxReadData;
@@ -201,7 +201,7 @@ uint32_t CDeviceControl::WriteMem(uint64_t address, const uint8_t* buffer, uint3
     while (done < length) {
         uint32_t rc;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+            std::lock_guard<CLMMutex> lock(m_channelMutex);
             if (m_nMaxWriteData == 0)
                 return LM_E_CALLORDER;
             uint32_t n = length - done < m_nMaxWriteData ? length - done : m_nMaxWriteData;
@@ -258,7 +258,7 @@ uint32_t CDeviceControl::ConnectDevice() {
     if (u32 < kMinCmdTransferLength || writeData == 0)
         return fail(LM_E_USB_DEVICE, "[ConnectDevice] m_nMaxCmdTransferLength < U3V_MIN_WRITE_SIZE\r\n");
     {
-        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        std::lock_guard<CLMMutex> lock(m_channelMutex);
         m_nMaxCmdTransferLength = u32 > kChannelBufferSize ? kChannelBufferSize : u32;
         m_nMaxWriteData = writeData;
     }
@@ -268,7 +268,7 @@ uint32_t CDeviceControl::ConnectDevice() {
     if (u32 < kMinAckTransferLength || readData == 0)
         return fail(LM_E_USB_DEVICE, "[ConnectDevice] m_nMaxCmdTransferLength < U3V_MIN_WRITE_SIZE\r\n");
     {
-        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        std::lock_guard<CLMMutex> lock(m_channelMutex);
         m_nMaxAckTransferLength = u32 > kChannelBufferSize ? kChannelBufferSize : u32;
         m_nMaxReadData = readData;
     }

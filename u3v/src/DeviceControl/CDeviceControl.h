@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "CLMMutex.h"
 #include "../BasicComponent/AlignedBuffer.h"
 #include "../BasicComponent/GenCpPacket.h"
 
@@ -57,15 +58,15 @@ public:
     // The heartbeat's period (1 s in operation).
     void SetHeartbeatIntervalMs(unsigned ms) { m_heartbeatIntervalMs = ms; }
     uint16_t RequestId() const {
-        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        std::lock_guard<CLMMutex> lock(m_channelMutex);
         return m_nRequestID;
     }
     uint32_t MaxReadUnitData() const {
-        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        std::lock_guard<CLMMutex> lock(m_channelMutex);
         return m_nMaxReadData;
     }
     uint32_t MaxWriteUnitData() const {
-        std::lock_guard<std::recursive_mutex> lock(m_channelMutex);
+        std::lock_guard<CLMMutex> lock(m_channelMutex);
         return m_nMaxWriteData;
     }
     uint32_t FileType() const { return m_fileType; }
@@ -101,7 +102,7 @@ private:
     std::condition_variable m_heartbeatWake;
     unsigned m_heartbeatIntervalMs = 1000;
 
-    mutable std::recursive_mutex m_channelMutex;
+    mutable CLMMutex m_channelMutex;
     uint64_t m_sbrmBase = 0;
     uint64_t m_sirmBase = 0;
     uint32_t m_nMaxCmdTransferLength = kDefaultMaxTransferLength;

@@ -323,7 +323,7 @@ int CDriverLayer::ReadSync(uint8_t endpoint, uint8_t* buffer, uint32_t length, u
 int CDriverLayer::ReadEP0Sync(int request, char* buffer, uint32_t length, unsigned timeoutMs) {
     if (!buffer)
         return static_cast<int>(LM_E_PARAMETER);
-    std::lock_guard<std::recursive_mutex> lock(m_ep0Mutex);
+    std::lock_guard<CLMMutex> lock(m_ep0Mutex);
     if (!m_handle)
         return static_cast<int>(LM_E_CALLORDER);
     const uint16_t n = length > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(length);
@@ -341,7 +341,7 @@ int CDriverLayer::WriteEP0Sync(int request, const char* buffer, uint32_t length,
                                unsigned timeoutMs) {
     if (!buffer && length)
         return static_cast<int>(LM_E_PARAMETER);
-    std::lock_guard<std::recursive_mutex> lock(m_ep0Mutex);
+    std::lock_guard<CLMMutex> lock(m_ep0Mutex);
     if (!m_handle)
         return static_cast<int>(LM_E_CALLORDER);
     const uint16_t n = length > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(length);

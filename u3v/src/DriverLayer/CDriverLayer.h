@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "CLMMutex.h"
 #include "LmU3vLink.h"
 #include "UsbBackend.h"
 
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<IUsbDeviceHandle> m_handle;
     U3V_DEV_INFO_T m_info{};
     std::atomic<uint64_t> m_recvBytes{0};
-    std::recursive_mutex m_ep0Mutex;
+    CLMMutex m_ep0Mutex;
     std::shared_ptr<IUsbDevice> m_device;
     bool m_contextRef = false;  // Init's reference on the USB context
 };
