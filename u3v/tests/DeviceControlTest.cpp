@@ -112,11 +112,9 @@ TEST_F(ControlTest, ConnectLearnsTheDeviceLimitsAndFetchesThePlainDescription) {
     EXPECT_EQ(control.GetGenICamZIP(out.data(), static_cast<uint32_t>(out.size()), &len), LM_E_SUPPORT);
     EXPECT_EQ(control.GetGenICamXML(nullptr, 10, &len), LM_E_PARAMETER);
 
-#ifdef LM_U3V_WITH_NODE_MAP
     // The node map was built from the plain description written beside the program.
     std::ifstream written("u3v.xml", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), xml);
-#endif
 }
 
 TEST_F(ControlTest, ZippedDescriptionIsServedZippedAndUnzippedWithoutItsMark) {
@@ -553,7 +551,6 @@ TEST_F(ControlTest, StreamTransfersFollowTheProgrammedSizesAndCarryTheImage) {
     EXPECT_EQ(driver.SubmitAsyncReadReq(nullptr, slots[0].data(), 4), static_cast<int>(LM_E_PARAMETER));
 }
 
-#ifdef LM_U3V_WITH_NODE_MAP
 // ---- node map and acquisition through features ------------------------------------
 
 TEST_F(ControlTest, StartAndStopGoThroughTheCamerasFeatures) {
@@ -614,4 +611,3 @@ TEST_F(ControlTest, UnloadableDescriptionFailsTheConnectWithItsGenICamCode) {
     EXPECT_LE(rc, LM_E_GC_DYNAMICCAST);
     EXPECT_EQ(control.StartAcquisition(), LM_E_GC_GENERIC);  // no node to start with
 }
-#endif
