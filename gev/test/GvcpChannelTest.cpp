@@ -174,6 +174,23 @@ TEST(GvcpChannel, LateAckOfALostCommandIsNotTakenForTheNext) {
     EXPECT_EQ(v, 222u);
 }
 
+TEST(GvcpChannel, MisnumberedAckQueuedBeforeASendIsNotTakenForIt) {
+    ScriptedUdpPeer peer;
+    std::atomic<int> n{0};
+    peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
+        const uint16_t id = IdOf(d);
+        // The first command is answered with the id the next command will carry.
+        if (n++ < 2) return {GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 1), U32Bytes(111))};
+        return {GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(222))};
+    });
+    Channel ch(peer.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(100), 0u);
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
+    EXPECT_EQ(v, 222u);
+}
+
 TEST(GvcpChannel, StaleAndForeignAcksArePassedOver) {
     ScriptedUdpPeer peer;
     Channel ch(peer.Port());

@@ -27,6 +27,7 @@ constexpr uint32_t kDiscoveryBudgetUs = 100000;   // per read call
 constexpr uint32_t kKeepAliveRetryMs = 10;
 constexpr uint32_t kKeepAliveStepMs = 300;
 constexpr uint32_t kMaxZeroProgressWrites = 3;
+constexpr int kMaxDrainedDatagrams = 64;
 
 double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -86,7 +87,8 @@ uint32_t CGigEVisionGVCP::GVCP_ReadTimeoutMs() const {
 // One exchange: send, up to four reads for the answer, one resend with the same
 // id, up to four more reads. Only an acknowledge with this command's id and
 // acknowledge code, from the device, answers it; every command takes a fresh
-// id, so a late acknowledge of an earlier command can never pass for this one.
+// id and nothing queued before the send is taken, so a late acknowledge of an
+// earlier command can never pass for this one.
 uint32_t CGigEVisionGVCP::GVCP_WriteCmd(void* command, uint32_t commandLength, void* ack, uint32_t ackSize,
                                         uint32_t* ackLength) {
     if (!command || commandLength < gvcp::kHeaderSize || commandLength > gvcp::kPacketSize || !m_pNet)
@@ -108,6 +110,7 @@ uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, 
     gvcp::SetRequestId(cmd, id);
     const uint16_t code = gvcp::CommandCodeOf(cmd);
     const uint32_t timeoutUs = GVCP_ReadTimeoutMs() * 1000;
+    DrainLateAnswers();
 
     for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
         const bool last = attempt + 1 == kAttempts;
@@ -142,6 +145,18 @@ uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, 
         if (last) return kErrNetwork;
     }
     return kErrNetwork;
+}
+
+// Whatever is queued before a command goes out cannot answer it: a late or
+// misnumbered acknowledge of an earlier command is dropped here, so that it can
+// never pass for the answer of the next one whatever id it carries.
+void CGigEVisionGVCP::DrainLateAnswers() {
+    uint8_t stale[gvcp::kPacketSize];
+    for (int i = 0; i < kMaxDrainedDatagrams; ++i) {
+        uint32_t ip = 0;
+        uint16_t port = 0;
+        if (m_pNet->UDP_ReadnTimeout(stale, sizeof(stale), &ip, &port, 0) <= 0) return;
+    }
 }
 
 uint32_t CGigEVisionGVCP::GVCP_ReadMultiReg(_LM_REG_PARAM_* pairs, uint32_t count) {

@@ -105,6 +105,7 @@ public:
     static uint32_t GVCP_IsDeviceAccessible(uint32_t hostIp, uint32_t devIp, uint32_t mode);
 
 private:
+    void DrainLateAnswers();
     uint32_t Exchange(uint8_t* command, uint32_t length, uint8_t* ack, uint32_t ackSize, uint32_t* ackLength);
     uint32_t WritePrivilege(uint32_t value);
     void GVCP_HeartBeatSend();
