@@ -179,14 +179,19 @@ TEST(GvcpChannel, MisnumberedAckQueuedBeforeASendIsNotTakenForIt) {
     std::atomic<int> n{0};
     peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
         const uint16_t id = IdOf(d);
-        // The first command is answered with the id the next command will carry.
-        if (n++ < 2) return {GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 1), U32Bytes(111))};
+        // Both sends of the first command are answered late, with the id the
+        // next command will carry; the last answer lands after the exchange gave up.
+        if (n++ < 2) {
+            std::this_thread::sleep_for(milliseconds(150));
+            return {GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 1), U32Bytes(111))};
+        }
         return {GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(222))};
     });
     Channel ch(peer.Port());
     ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(100), 0u);
     uint32_t v = 0;
     EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+    std::this_thread::sleep_for(milliseconds(400));  // the late answer is queued now
     EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
     EXPECT_EQ(v, 222u);
 }
