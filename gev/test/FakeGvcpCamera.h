@@ -4,6 +4,8 @@
 #define LM_GEV_TEST_FAKE_GVCP_CAMERA_H
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,6 +36,21 @@ public:
     FakeGvcpCamera() : m_mem(0x10000, 0), m_peer([this](const Bytes& d) { return Answer(d); }) {
         m_regs[gvcp::kRegHeartbeatTimeout] = 3000;
         m_regs[gvcp::kRegGvcpConfiguration] = 1;
+        // A small description, so that a connect finds a node map to build.
+        const std::string xml = MinimalDescription();
+        std::memcpy(&m_mem[kDescriptionOffset], xml.data(), xml.size());
+        char url[64];
+        std::snprintf(url, sizeof(url), "Local:fake.xml;%x;%zx", kMemBase + kDescriptionOffset, xml.size());
+        m_url.assign(url, url + std::strlen(url) + 1);
+    }
+    static constexpr uint32_t kDescriptionOffset = 0x8000;
+    static std::string MinimalDescription() {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<RegisterDescription ModelName=\"F\" VendorName=\"Lumo\" SchemaMajorVersion=\"1\" "
+               "SchemaMinorVersion=\"1\" xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n"
+               "<IntReg Name=\"Scratch\"><Address>0x2100</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+               "<pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>\n"
+               "<Port Name=\"Device\"/>\n</RegisterDescription>\n";
     }
 
     uint16_t Port() const { return m_peer.Port(); }

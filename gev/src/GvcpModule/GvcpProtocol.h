@@ -312,6 +312,40 @@ inline void ParseDiscoveryAck(const uint8_t* data, size_t received, uint32_t sen
     out->nMacLow = out->nMacAddrLow;
 }
 
+// ---- events received on the message channel
+constexpr size_t kEventItemSize = 16;
+constexpr size_t kEventItemSizeExtended = 24;
+constexpr uint8_t kEventLegacyExtendedBit = 0x20;  // in byte 0 (the key byte) by an older convention
+constexpr size_t kEventAckSize = 8;
+
+// Item size of a received EVENT: 24 bytes with 64-bit block ids, flagged by the
+// standard's extended-id flag in the flag byte (or, by an older convention, bit
+// 0x20 of the key byte), else 16.
+inline size_t EventItemSizeOf(const uint8_t* data) {
+    return ((data[1] & kFlagExtendedIds) || (data[0] & kEventLegacyExtendedBit)) ? kEventItemSizeExtended
+                                                                                 : kEventItemSize;
+}
+// Items whose bytes lie within the received datagram, as many as its length field promises at most.
+inline uint32_t EventItemCount(const uint8_t* data, size_t received) {
+    if (received < kHeaderSize) return 0;
+    const size_t item = EventItemSizeOf(data);
+    const size_t promised = GetU16(data + 4) / item;
+    const size_t present = (received - kHeaderSize) / item;
+    return static_cast<uint32_t>(promised < present ? promised : present);
+}
+inline uint16_t EventIdOf(const uint8_t* data, uint32_t index) {
+    return GetU16(data + kHeaderSize + index * EventItemSizeOf(data) + 2);
+}
+// EVENT_ACK for a received datagram: its request id copied unchanged.
+inline size_t BuildEventAck(uint8_t* ack, const uint8_t* received) {
+    PutU16(ack, kStatusSuccess);
+    PutU16(ack + 2, kEventAck);
+    PutU16(ack + 4, 0);
+    ack[6] = received[6];
+    ack[7] = received[7];
+    return kEventAckSize;
+}
+
 }  // namespace gvcp
 
 #endif

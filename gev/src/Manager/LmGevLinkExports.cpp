@@ -31,6 +31,10 @@ uint32_t CreateHandle(void** handle, int32_t withLog) {
     return r;
 }
 
+uint32_t Unsupported(void* handle) {
+    return Guarded(handle, [](CGiGEVisionManager*) { return kErrSupport; });
+}
+
 }  // namespace
 
 extern "C" {
@@ -40,7 +44,7 @@ uint32_t LM_GEV_CreateHandleWithoutLog(void** handle) { return CreateHandle(hand
 
 uint32_t LM_GEV_DestroyHandle(void* h) {
     return Guarded(h, [](CGiGEVisionManager* m) {
-        m->DeInit();
+        m->DeInit();  // ends frame calls still waiting on other threads first
         CGigEVisionHandleFactory::DestroyHandle(m);
         return kOk;
     });
@@ -100,6 +104,125 @@ uint32_t LM_GEV_LocalUpgrade(void* h, const void* path) {
 
 uint32_t LM_GEV_GetUpgradeProcess(void* h, uint32_t* percent) {
     return Guarded(h, [&](CGiGEVisionManager* m) { return m->GetUpgradeProcess(percent); });
+}
+
+uint32_t LM_GEV_GetGenICamXML(void* h, uint8_t* buffer, uint32_t size, uint32_t* length) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetGenICamXML(buffer, size, length); });
+}
+
+uint32_t LM_GEV_GetGenICamZip(void* h, uint8_t* buffer, uint32_t size, uint32_t* length) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetGenICamZip(buffer, size, length); });
+}
+
+uint32_t LM_GEV_GetGenICamXMLSize(void* h, uint32_t* size) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetGenICamXMLSize(size); });
+}
+
+uint32_t LM_GEV_IsDriverWorking(void* h) {
+    const uint32_t r = Guarded(h, [](CGiGEVisionManager* m) { return m->IsDriverWorking(); });
+    return r == kErrHandle ? 0 : r;
+}
+
+uint32_t LM_GEV_GetNetTransMode(void* h, _NET_TRANS_MODE_* mode) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetNetTransMode(mode); });
+}
+
+uint32_t LM_GEV_SetNetTransMode(void* h, _NET_TRANS_MODE_ mode) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_SetNetTransMode(mode); });
+}
+
+uint32_t LM_GEV_StartAcquisition(void* h) {
+    return Guarded(h, [](CGiGEVisionManager* m) { return m->GiGEVision_StartAcquisition(); });
+}
+
+uint32_t LM_GEV_StopAcquisition(void* h) {
+    return Guarded(h, [](CGiGEVisionManager* m) { return m->GiGEVision_StopAcquisition(); });
+}
+
+// Checked like every call but run without the handle mutex, so that stop,
+// disconnect and destroy can end a wait in progress.
+uint32_t LM_GEV_GetOneFrameTimeout(void* h, uint8_t* buffer, uint32_t size, _LM_IMAGE_INFO_* info, int32_t timeoutMs) {
+    CGigEVisionHandleFactory* factory = CGigEVisionHandleFactory::GetFactory();
+    if (!factory || !h) return kErrHandle;
+    CLMMutex* mutex = factory->GetHandleMutex(h);
+    if (!mutex || factory->GetMutexHandle(mutex) != h) return kErrHandle;
+    return static_cast<CGiGEVisionManager*>(h)->GetOneFrameTimeout(buffer, size, info, timeoutMs);
+}
+
+uint32_t LM_GEV_SetImageNodeNum(void* h, uint32_t count) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->SetImageNodeNum(count); });
+}
+
+uint32_t LM_GEV_SetThrowAbnormalImage(void* h, int32_t on) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->SetThrowAbnormalImage(on); });
+}
+
+uint32_t LM_GEV_SetResendEnable(void* h, int32_t enable, uint32_t percent, uint32_t timeoutMs) {
+    return Guarded(h, [&](CGiGEVisionManager* m) {
+        return m->GiGEVision_SetResendEnable(enable != 0, percent, timeoutMs);
+    });
+}
+
+uint32_t LM_GEV_GetOptimalPacketSize(void* h) {
+    return Guarded(h, [](CGiGEVisionManager* m) { return m->GiGEVision_GetOptimalPacketSize(); });
+}
+
+uint32_t LM_GEV_GetNetTransInfo(void* h, _LM_GIGE_NETTRANS_INFO_* info) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GetNetTransInfo(info); });
+}
+
+uint32_t LM_GEV_RegisterEventCallBack(void* h, LmGevEventCallback callback, void* user) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->RegisterEventCallBack(callback, user); });
+}
+
+uint32_t LM_GEV_GetAcquisitionMode(void* h, _LM_ACQUISITION_MODE_* mode) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetAcquisitionMode(mode); });
+}
+
+uint32_t LM_GEV_SetAcquisitionMode(void* h, _LM_ACQUISITION_MODE_ mode) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_SetAcquisitionMode(mode); });
+}
+
+uint32_t LM_GEV_SetSingleShot(void* h) {
+    return Guarded(h, [](CGiGEVisionManager* m) { return m->SetSingleShot(); });
+}
+
+uint32_t LM_GEV_GetSensorResolution(void* h, _LM_IMAGE_INFO_* info) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetSensorResolution(info); });
+}
+
+uint32_t LM_GEV_GetAOIInfo(void* h, _LM_AOI_INFO_* aoi) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetAOIInfo(aoi); });
+}
+
+uint32_t LM_GEV_SetAOIInfo(void* h, _LM_AOI_INFO_ aoi) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_SetAOIInfo(aoi); });
+}
+
+uint32_t LM_GEV_GetCurPixelFormat(void* h, uint32_t* format) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_GetCurPixelFormat(format); });
+}
+
+uint32_t LM_GEV_SetCurPixelFormat(void* h, uint32_t format) {
+    return Guarded(h, [&](CGiGEVisionManager* m) { return m->GiGEVision_SetCurPixelFormat(format); });
+}
+
+// Calls this library does not support: for a valid handle they change nothing.
+uint32_t LM_GEV_RegisterImageCallBack(void* h, LmGevImageCallback, void*) { return Unsupported(h); }
+uint32_t LM_GEV_RegisterCopyBuffer(void* h, uint8_t*, uint32_t, _LM_IMAGE_INFO_*) { return Unsupported(h); }
+uint32_t LM_GEV_RegisterRecieveBuffer(void* h, uint8_t*, uint32_t, _LM_IMAGE_INFO_*) { return Unsupported(h); }
+uint32_t LM_GEV_RegisterCopyCompleteCallback(void* h, LmGevUserCallback, void*) { return Unsupported(h); }
+uint32_t LM_GEV_RegisterImageCompleteCallback(void* h, LmGevUserCallback, void*) { return Unsupported(h); }
+uint32_t LM_GEV_StartAcquisitionByTimeout(void* h) { return Unsupported(h); }
+uint32_t LM_GEV_GetOneFrame(void* h, uint8_t*, uint32_t, _LM_IMAGE_INFO_*) { return Unsupported(h); }
+uint32_t LM_GEV_GetOneFrameCopy(void* h, uint8_t*, uint32_t, _LM_IMAGE_INFO_*) { return Unsupported(h); }
+uint32_t LM_GEV_SetDataCopyEnable(void* h, uint32_t) { return Unsupported(h); }
+uint32_t LM_GEV_SetCurFrameRate(void* h, uint32_t) { return Unsupported(h); }
+uint32_t LM_GEV_GetCurFrameRate(void* h, uint32_t* rate) {
+    return Guarded(h, [&](CGiGEVisionManager*) {
+        if (rate) *rate = 0;
+        return kErrSupport;
+    });
 }
 
 }  // extern "C"
