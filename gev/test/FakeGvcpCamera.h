@@ -37,11 +37,7 @@ public:
         m_regs[gvcp::kRegHeartbeatTimeout] = 3000;
         m_regs[gvcp::kRegGvcpConfiguration] = 1;
         // A small description, so that a connect finds a node map to build.
-        const std::string xml = MinimalDescription();
-        std::memcpy(&m_mem[kDescriptionOffset], xml.data(), xml.size());
-        char url[64];
-        std::snprintf(url, sizeof(url), "Local:fake.xml;%x;%zx", kMemBase + kDescriptionOffset, xml.size());
-        m_url.assign(url, url + std::strlen(url) + 1);
+        SetDescription(MinimalDescription());
     }
     static constexpr uint32_t kDescriptionOffset = 0x8000;
     static std::string MinimalDescription() {
@@ -109,6 +105,10 @@ private:
                 return {GvcpAck(0, gvcp::kReadRegAck, id, values)};
             }
             case gvcp::kWriteRegCmd: {
+                if (d.size() >= 12) {
+                    auto refused = m_refusedWrites.find(gvcp::GetU32(&d[8]));
+                    if (refused != m_refusedWrites.end()) return {GvcpAck(refused->second, gvcp::kWriteRegAck, id, {})};
+                }
                 uint16_t index = 0;
                 for (size_t i = 8; i + 8 <= d.size(); i += 8, ++index)
                     m_regs[gvcp::GetU32(&d[i])] = gvcp::GetU32(&d[i + 4]);
@@ -143,6 +143,20 @@ private:
     }
 
 public:
+    // WRITEREG to this address is answered with the status and not carried out.
+    void RefuseWrite(uint32_t address, uint16_t status) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        if (status) m_refusedWrites[address] = status;
+        else m_refusedWrites.erase(address);
+    }
+    // Serves this text as the description.
+    void SetDescription(const std::string& xml) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        std::memcpy(&m_mem[kDescriptionOffset], xml.data(), xml.size());
+        char url[64];
+        std::snprintf(url, sizeof(url), "Local:fake.xml;%x;%zx", kMemBase + kDescriptionOffset, xml.size());
+        m_url.assign(url, url + std::strlen(url) + 1);
+    }
     void SetUrl(const std::string& url) {
         std::lock_guard<std::mutex> l(m_mutex);
         m_url.assign(url.begin(), url.end());
@@ -151,6 +165,7 @@ public:
 private:
     std::mutex m_mutex;
     std::map<uint32_t, uint32_t> m_regs;
+    std::map<uint32_t, uint16_t> m_refusedWrites;
     Bytes m_mem;
     Bytes m_url;
     bool m_silent = false;

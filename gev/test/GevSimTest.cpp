@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include "gigesim/Camera.h"
 #include "gigesim/Description.h"
 #include "gigesim/Protocol.h"
+#include "gigesim/TestPattern.h"
 #include "netns/NetnsBed.h"
 
 namespace {
@@ -55,9 +58,11 @@ protected:
         if (!NetnsBed::supported(&why)) GTEST_SKIP() << why;
     }
     // Cameras 0..n-1, each on its own link, started inside its namespace.
-    void Start(unsigned n, const std::function<void(unsigned, CameraOptions&)>& tweak = nullptr) {
+    void Start(unsigned n, const std::function<void(unsigned, CameraOptions&)>& tweak = nullptr,
+               unsigned mtu = 1500) {
         BedOptions o;
         o.cameras = n;
+        o.mtu = mtu;
         bed = std::make_unique<NetnsBed>(o);
         ASSERT_TRUE(bed->ok()) << bed->error();
         for (unsigned k = 0; k < n; ++k) {
@@ -383,6 +388,244 @@ TEST_F(SimBed, FirmwareUpgradeCompletesAndFailuresGiveTheirCodes) {
         auto t0 = steady_clock::now();
         EXPECT_EQ(LM_GEV_LocalUpgrade(handle.h, fw.path.c_str()), lmgev::kErrBusy) << "silent camera";
         EXPECT_GE(Seconds(t0), 4.5) << "ten tries of 500 ms";
+    });
+}
+
+// ---- streaming through the exports
+
+// Receives `count` frames and checks each against the simulator's pattern.
+void ExpectPatternFrames(void* h, uint32_t width, uint32_t height, uint32_t bytesPerPixel, int count) {
+    const uint32_t image = width * height * bytesPerPixel;
+    std::vector<uint8_t> buffer(image);
+    uint32_t last = 0;
+    for (int i = 0; i < count; ++i) {
+        _LM_IMAGE_INFO_ info{};
+        ASSERT_EQ(LM_GEV_GetOneFrameTimeout(h, buffer.data(), image, &info, 2000), 0u) << "frame " << i;
+        ASSERT_EQ(info.nWidth, width);
+        ASSERT_EQ(info.nHeight, height);
+        ASSERT_EQ(info.nFrameLen, image);
+        ASSERT_NE(info.nFrameNum, last) << "a new block each time";
+        last = info.nFrameNum;
+        ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), image, info.nFrameNum), image)
+            << "frame " << i << " block " << info.nFrameNum;
+    }
+}
+
+TEST_F(SimBed, DiscoverConnectConfigureAndStreamByteExactFramesTwice) {
+    Start(1, [](unsigned, CameraOptions& c) { c.frameRate = 200; });
+    InHost([&] {
+        void* net = LM_GEV_CreateNetObject();
+        ASSERT_NE(net, nullptr);
+        _LM_DEVICE_INFO_ devices[4] = {};
+        int32_t count = 0;
+        ASSERT_EQ(LM_GEV_EnumDevice(net, &count, devices, 4), 0u);
+        LM_GEV_DestroyNetObject(net);
+        ASSERT_EQ(count, 1);
+
+        Handle handle;
+        _LM_IP_INFO_ info{devices[0].nDevIp, devices[0].nMacHigh, devices[0].nMacLow, 3956, devices[0].nHostIp};
+        ASSERT_EQ(LM_GEV_ConnectDevice(handle.h, &info, 1, 0), 0u);
+        EXPECT_EQ(LM_GEV_IsDriverWorking(handle.h), 0u) << "no driver node here: socket path";
+
+        uint32_t size = 0;
+        ASSERT_EQ(LM_GEV_GetGenICamXMLSize(handle.h, &size), 0u);
+        std::vector<uint8_t> xml(size);
+        uint32_t length = 0;
+        ASSERT_EQ(LM_GEV_GetGenICamXML(handle.h, xml.data(), size, &length), 0u);
+        EXPECT_NE(std::string(xml.begin(), xml.begin() + length).find("<RegisterDescription"), std::string::npos);
+        EXPECT_EQ(LM_GEV_GetGenICamXML(handle.h, xml.data(), length - 1, &length), lmgev::kErrParameter);
+        EXPECT_EQ(LM_GEV_GetGenICamZip(handle.h, xml.data(), size, &length), lmgev::kErrSupport);
+
+        _LM_IMAGE_INFO_ sensor{};
+        ASSERT_EQ(LM_GEV_GetSensorResolution(handle.h, &sensor), 0u);
+        EXPECT_EQ(sensor.nWidth, 2048u);
+        _LM_AOI_INFO_ aoi{};
+        aoi.nWidth = 2000;
+        aoi.nOffsetX = 100;
+        EXPECT_EQ(LM_GEV_SetAOIInfo(handle.h, aoi), lmgev::kErrParameter) << "wider than WidthMax";
+        aoi = _LM_AOI_INFO_{};
+        aoi.nWidth = 320;
+        aoi.nHeight = 240;
+        aoi.nOffsetX = 16;
+        aoi.nOffsetY = 8;
+        ASSERT_EQ(LM_GEV_SetAOIInfo(handle.h, aoi), 0u);
+        ASSERT_EQ(LM_GEV_SetCurPixelFormat(handle.h, lm::gigesim::kMono8), 0u);
+        _LM_AOI_INFO_ back{};
+        ASSERT_EQ(LM_GEV_GetAOIInfo(handle.h, &back), 0u);
+        EXPECT_EQ(back.nWidth, 320u);
+        EXPECT_EQ(back.nHeight, 240u);
+        ASSERT_EQ(LM_GEV_SetAcquisitionMode(handle.h, 2), 0u);
+        _LM_ACQUISITION_MODE_ mode = 0;
+        ASSERT_EQ(LM_GEV_GetAcquisitionMode(handle.h, &mode), 0u);
+        EXPECT_EQ(mode, 2u);
+
+        ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+        EXPECT_EQ(LM_GEV_SetImageNodeNum(handle.h, 4), lmgev::kErrCallOrder) << "refused while grabbing";
+        EXPECT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 10, 50), lmgev::kErrCallOrder);
+        std::vector<uint8_t> small(320 * 240 - 2049);
+        _LM_IMAGE_INFO_ none{};
+        EXPECT_EQ(LM_GEV_GetOneFrameTimeout(handle.h, small.data(), uint32_t(small.size()), &none, 100),
+                  LM_E_FRAMEBUF_SMALL);
+        ExpectPatternFrames(handle.h, 320, 240, 1, 100);
+        _LM_GIGE_NETTRANS_INFO_ stats{};
+        ASSERT_EQ(LM_GEV_GetNetTransInfo(handle.h, &stats), 0u);
+        EXPECT_EQ(stats.nLostPackets, 0u);
+        EXPECT_GT(stats.nReceiveDataSize, 0u);
+        ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+        EXPECT_FALSE(cameras[0]->streaming());
+
+        aoi.nWidth = 200;
+        aoi.nHeight = 100;
+        aoi.nOffsetX = 0;
+        aoi.nOffsetY = 0;
+        ASSERT_EQ(LM_GEV_SetAOIInfo(handle.h, aoi), 0u);
+        ASSERT_EQ(LM_GEV_SetCurPixelFormat(handle.h, lm::gigesim::kMono12), 0u);
+        ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+        ExpectPatternFrames(handle.h, 200, 100, 2, 20);
+        ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+        EXPECT_EQ(LM_GEV_DisConnectDevice(handle.h), 0u);
+        EXPECT_EQ(cameras[0]->readRegister(gvcp::kRegControlPrivilege) & 3u, 0u) << "released";
+    });
+}
+
+TEST_F(SimBed, StopEndsAFrameWaitInProgress) {
+    Start(1, [](unsigned, CameraOptions& c) { c.frameRate = 1; });
+    InHost([&] {
+        Handle handle;
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+        std::vector<uint8_t> buffer(640 * 480);
+        std::atomic<uint32_t> result{0};
+        auto t0 = steady_clock::now();
+        std::thread waiter([&] {
+            _LM_IMAGE_INFO_ info{};
+            // The first frame may come at once; the second waits a second.
+            LM_GEV_GetOneFrameTimeout(handle.h, buffer.data(), uint32_t(buffer.size()), &info, 5000);
+            result = LM_GEV_GetOneFrameTimeout(handle.h, buffer.data(), uint32_t(buffer.size()), &info, 5000);
+        });
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+        waiter.join();
+        EXPECT_EQ(result.load(), LM_E_NODATA);
+        EXPECT_LT(Seconds(t0), 3.0);
+
+    });
+}
+
+TEST_F(SimBed, ProbeGivesThePathPacketSize) {
+    struct Case {
+        unsigned mtu;
+        unsigned cameraMtu;  // the path's narrowest link
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{1500, 1500, 1500}, Case{9000, 9000, 8164}, Case{9000, 4000, 3044}}) {
+        SCOPED_TRACE(c.mtu);
+        cameras.clear();
+        bed.reset();
+        Start(1, nullptr, c.mtu);
+        if (c.cameraMtu != c.mtu) {
+            ASSERT_EQ(bed->runCommandIn(bed->camera(0), {"ip", "link", "set", "dev", bed->cameraInterface(0), "mtu",
+                                                         std::to_string(c.cameraMtu)}), 0);
+        }
+        InHost([&] {
+            Handle handle;
+            ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+            const uint32_t before = cameras[0]->readRegister(gvcp::kRegStreamChannelPacketSize);
+            EXPECT_EQ(LM_GEV_GetOptimalPacketSize(handle.h), c.expected);
+            EXPECT_EQ(cameras[0]->readRegister(gvcp::kRegStreamChannelPacketSize), before) << "SCPS restored";
+            EXPECT_EQ(cameras[0]->readRegister(gvcp::kRegStreamChannelPort), 0u);
+            EXPECT_EQ(cameras[0]->readRegister(gvcp::kRegStreamChannelDestination), 0u);
+        });
+    }
+}
+
+TEST_F(SimBed, EventsReachTheCallbackWithStandardAndExtendedIds) {
+    Start(1);
+    InHost([&] {
+        struct Seen {
+            std::mutex m;
+            std::vector<uint32_t> numbers;
+            static void On(uint32_t n, void* user) {
+                auto* s = static_cast<Seen*>(user);
+                std::lock_guard<std::mutex> l(s->m);
+                s->numbers.push_back(n);
+            }
+            size_t Count() {
+                std::lock_guard<std::mutex> l(m);
+                return numbers.size();
+            }
+        } seen;
+        Handle handle;
+        EXPECT_EQ(LM_GEV_RegisterEventCallBack(handle.h, &Seen::On, &seen), lmgev::kErrCallOrder) << "no node map";
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        ASSERT_EQ(LM_GEV_RegisterEventCallBack(handle.h, &Seen::On, &seen), 0u);
+        cameras[0]->sendEvent(lm::gigesim::kEventFrameStart);
+        auto t0 = steady_clock::now();
+        while (seen.Count() < 1 && Seconds(t0) < 3.0) std::this_thread::sleep_for(milliseconds(10));
+        cameras[0]->writeRegister(lm::gigesim::kRegGvspConfig, lm::gigesim::kGvspConfig64BitBlockId);
+        cameras[0]->sendEvent(lm::gigesim::kEventExposureEnd, 0x100000001ull);
+        while (seen.Count() < 2 && Seconds(t0) < 3.0) std::this_thread::sleep_for(milliseconds(10));
+        std::this_thread::sleep_for(milliseconds(300));  // an unacknowledged event would come again
+        std::lock_guard<std::mutex> l(seen.m);
+        EXPECT_EQ(seen.numbers, (std::vector<uint32_t>{4, 1}));
+        EXPECT_EQ(cameras[0]->stats().eventsAcknowledged, 2u);
+    });
+}
+
+TEST_F(SimBed, CameraLostDuringAcquisitionRaisesTheExceptionAndLaterCallsFailCleanly) {
+    Start(1, [](unsigned, CameraOptions& c) {
+        c.heartbeatMs = 1000;
+        c.frameRate = 50;
+    });
+    InHost([&] {
+        struct Probe {
+            static void On(uint32_t code, void* user) { static_cast<std::atomic<uint32_t>*>(user)->store(code); }
+        };
+        std::atomic<uint32_t> code{0};
+        Handle handle;
+        ASSERT_EQ(LM_GEV_RegisterExceptionCallBack(handle.h, &Probe::On, &code), 0u);
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+        ExpectPatternFrames(handle.h, 640, 480, 1, 5);
+        std::atomic<bool> waiting{true};
+        std::atomic<uint32_t> last{0};
+        std::thread reader([&] {
+            std::vector<uint8_t> buffer(640 * 480);
+            _LM_IMAGE_INFO_ info{};
+            while (waiting) {
+                last = LM_GEV_GetOneFrameTimeout(handle.h, buffer.data(), uint32_t(buffer.size()), &info, 500);
+                if (last == LM_E_NODATA) break;
+            }
+        });
+        cameras[0]->setSilent(true);
+        auto t0 = steady_clock::now();
+        while (code.load() == 0 && Seconds(t0) < 8.0) std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_EQ(code.load(), 0x8001u);
+        waiting = false;
+        reader.join();
+        EXPECT_EQ(last.load(), LM_E_NODATA);
+        std::vector<uint8_t> buffer(640 * 480);
+        _LM_IMAGE_INFO_ info{};
+        EXPECT_EQ(LM_GEV_GetOneFrameTimeout(handle.h, buffer.data(), uint32_t(buffer.size()), &info, 100),
+                  LM_E_NODATA);
+        EXPECT_NE(LM_GEV_StartAcquisition(handle.h), 0u);
+        EXPECT_NE(LM_GEV_StopAcquisition(handle.h), 0u);
+        EXPECT_EQ(LM_GEV_DisConnectDevice(handle.h), lmgev::kErrNetwork);
+    });
+}
+
+TEST_F(SimBed, ASecondProcessCannotTakeAControlledCamera) {
+    Start(1);
+    InHost([&] {
+        Handle first;
+        ASSERT_EQ(first.Connect(HostIp(), CamIp(), 3), 0u);
+        // Another program of this library, in the same host namespace.
+        std::string answer;
+        bed->runCommandIn(bed->host(), {LM_GEV_CONNECT_PROBE, IpText(HostIp()), IpText(CamIp()), "1"}, &answer);
+        EXPECT_NE(answer.find("80000203"), std::string::npos) << answer;
+        answer.clear();
+        bed->runCommandIn(bed->host(), {LM_GEV_CONNECT_PROBE, IpText(HostIp()), IpText(CamIp()), "7"}, &answer);
+        EXPECT_NE(answer.find("result 0"), std::string::npos) << "monitoring is allowed: " << answer;
     });
 }
 

@@ -1,0 +1,286 @@
+// Acquisition on a manager connected to a scripted GVCP camera on loopback:
+// the filter-driver path through its replaceable opener (a SOCK_SEQPACKET
+// pair keeps one read per frame), refused camera starts, frame-buffer sizes
+// and the description copies left for the user.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CFilterDriver.h"
+#include "CGiGEVisionManager.h"
+#include "DescriptionZip.h"
+#include "FakeGvcpCamera.h"
+#include "GevResult.h"
+#include "GvspProtocol.h"
+
+namespace {
+
+using namespace std::chrono;
+using lm::gvsp::_LM_FRAME_HEADER_STRU_;
+
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kRegWidth = 0x3000, kRegHeight = 0x3004, kRegLocked = 0x3018, kRegPixel = 0x301C,
+                   kRegStart = 0x3020;
+
+std::string IntReg(const char* name, uint32_t address) {
+    char text[320];
+    std::snprintf(text, sizeof(text),
+                  "<IntReg Name=\"%s\"><Address>0x%x</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+                  "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n",
+                  name, address);
+    return text;
+}
+
+std::string StreamDescription() {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<RegisterDescription ModelName=\"F\" VendorName=\"Lumo\" SchemaMajorVersion=\"1\" "
+           "SchemaMinorVersion=\"1\" xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n" +
+           IntReg("Width", kRegWidth) + IntReg("Height", kRegHeight) + IntReg("WidthMax", 0x3008) +
+           IntReg("HeightMax", 0x300C) + IntReg("OffsetX", 0x3010) + IntReg("OffsetY", 0x3014) +
+           IntReg("TLParamsLocked", kRegLocked) + IntReg("PixelFormatReg", kRegPixel) +
+           IntReg("AcqStartReg", kRegStart) + IntReg("AcqStopReg", 0x3024) +
+           "<Enumeration Name=\"PixelFormat\"><EnumEntry Name=\"Mono8\"><Value>0x01080001</Value></EnumEntry>"
+           "<EnumEntry Name=\"Mono16\"><Value>0x01100007</Value></EnumEntry><pValue>PixelFormatReg</pValue>"
+           "</Enumeration>\n"
+           "<Command Name=\"AcquisitionStart\"><pValue>AcqStartReg</pValue><CommandValue>1</CommandValue></Command>\n"
+           "<Command Name=\"AcquisitionStop\"><pValue>AcqStopReg</pValue><CommandValue>1</CommandValue></Command>\n"
+           "<Port Name=\"Device\"/>\n</RegisterDescription>\n";
+}
+
+// Socket pair standing in for the driver's device node; the test holds the far end.
+class DriverPair {
+public:
+    DriverPair() {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, m_fds), 0);
+        const int near = m_fds[0];
+        lmgev::CFilterDriver::SetOpener([near] { return dup(near); });
+    }
+    ~DriverPair() {
+        lmgev::CFilterDriver::SetOpener(nullptr);
+        close(m_fds[0]);
+        close(m_fds[1]);
+    }
+    int Far() const { return m_fds[1]; }
+
+private:
+    int m_fds[2] = {-1, -1};
+};
+
+class Acquisition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cam.SetDescription(StreamDescription());
+        cam.SetReg(kRegWidth, 64);
+        cam.SetReg(kRegHeight, 32);
+        cam.SetReg(0x3008, 4096);
+        cam.SetReg(0x300C, 4096);
+        cam.SetReg(kRegPixel, kMono8);
+        cam.SetReg(gvcp::kRegStreamChannelPacketSize, 1500);
+    }
+    uint32_t Connect(CGiGEVisionManager& m) {
+        _LM_IP_INFO_ info{kLoopback, 0, 0, cam.Port(), kLoopback};
+        return m.GiGEVision_ConnectDevice(&info, 3, 0);
+    }
+    FakeGvcpCamera cam;
+};
+
+TEST_F(Acquisition, DriverPathStartRecordFramesAndDroppedFrames) {
+    DriverPair driver;
+    CGiGEVisionManager m;
+    ASSERT_EQ(m.Init(0), 0u);
+    EXPECT_EQ(m.IsDriverWorking(), 1u);
+    ASSERT_EQ(Connect(m), 0u);
+    _NET_TRANS_MODE_ mode = 9;
+    ASSERT_EQ(m.GiGEVision_GetNetTransMode(&mode), 0u);
+    EXPECT_EQ(mode, LM_GEV_TRANS_DRIVER);
+    ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+    EXPECT_EQ(cam.Reg(kRegLocked), 1u);
+    EXPECT_EQ(cam.Reg(kRegStart), 1u);
+
+    uint8_t raw[sizeof(lmgev::DriverStartRecord) + 8];
+    ASSERT_EQ(read(driver.Far(), raw, sizeof(raw)), ssize_t(sizeof(lmgev::DriverStartRecord))) << "one 40-byte record";
+    lmgev::DriverStartRecord record{};
+    std::memcpy(&record, raw, sizeof(record));
+    EXPECT_EQ(record.nMagic, 0x12345678u);
+    EXPECT_EQ(record.nDevIp, kLoopback);
+    EXPECT_NE(record.nHostPort, 0);
+    EXPECT_EQ(record.nHostPort, cam.Reg(gvcp::kRegStreamChannelPort));
+    EXPECT_EQ(record.nKind, 3);
+    EXPECT_EQ(record.nPacketSize, 1500u);
+    EXPECT_EQ(record.nFrameBufferSize, 64u * 32 + 2048);
+
+    // One frame per read: the image, then its header.
+    std::vector<uint8_t> frame(64 * 32 + sizeof(_LM_FRAME_HEADER_STRU_));
+    for (size_t i = 0; i < 64 * 32; ++i) frame[i] = uint8_t(i * 7);
+    _LM_FRAME_HEADER_STRU_ h{};
+    h.width = 64;
+    h.height = 0;  // a lost leader: the height read at start stands in
+    h.blockIdLow = 5;
+    h.frameCount = 1;
+    h.timestampLow = 0xABCD;
+    std::memcpy(&frame[64 * 32], &h, sizeof(h));
+    ASSERT_EQ(write(driver.Far(), frame.data(), frame.size()), ssize_t(frame.size()));
+    std::vector<uint8_t> out(64 * 32);  // smaller than the frame buffer: copied through it
+    _LM_IMAGE_INFO_ info{};
+    ASSERT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 100), 0u);
+    EXPECT_EQ(std::memcmp(out.data(), frame.data(), out.size()), 0);
+    EXPECT_EQ(info.nWidth, 64u);
+    EXPECT_EQ(info.nHeight, 32u);
+    EXPECT_EQ(info.nPixelType, kMono8);
+    EXPECT_EQ(info.nFrameNum, 5u);
+    EXPECT_EQ(info.nTimeStampLow, 0xABCDu);
+    EXPECT_EQ(info.nFrameLen, 64u * 32);
+    _LM_GIGE_NETTRANS_INFO_ stats{};
+    ASSERT_EQ(m.GetNetTransInfo(&stats), 0u);
+    EXPECT_EQ(stats.nNetLostFrame, 4u) << "blocks 1..4 never came";
+
+    // Throw-abnormal on the driver path: stored, answered 0x80000003, applied.
+    EXPECT_EQ(m.SetThrowAbnormalImage(2), lmgev::kErrParameter);
+    EXPECT_EQ(m.SetThrowAbnormalImage(1), lmgev::kErrCallOrder);
+    h.blockIdLow = 6;
+    h.frameCount = 2;
+    h.lostPackets = 3;
+    std::memcpy(&frame[64 * 32], &h, sizeof(h));
+    ASSERT_EQ(write(driver.Far(), frame.data(), frame.size()), ssize_t(frame.size()));
+    EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 100), LM_E_FRAME_INCOMPLETE);
+    EXPECT_EQ(info.nFrameLen, 0u);
+    // A read shorter than the header.
+    ASSERT_EQ(write(driver.Far(), frame.data(), 100), 100);
+    EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 100), lmgev::kErrOther);
+
+    // A driver that never answers holds neither the stop nor the close.
+    std::atomic<uint32_t> result{0};
+    std::thread waiter([&] { result = m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 100); });
+    std::this_thread::sleep_for(milliseconds(200));
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(m.GiGEVision_StopAcquisition(), 0u);
+    waiter.join();
+    EXPECT_EQ(result.load(), LM_E_NODATA);
+    ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+    std::thread waiter2([&] { result = m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 100); });
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(m.DeInit(), 0u);
+    waiter2.join();
+    EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 2.0);
+}
+
+TEST_F(Acquisition, SocketPathWithoutTheDriverNode) {
+    lmgev::CFilterDriver::SetOpener([] { return -1; });
+    CGiGEVisionManager m;
+    ASSERT_EQ(m.Init(0), 0u);
+    lmgev::CFilterDriver::SetOpener(nullptr);
+    EXPECT_EQ(m.IsDriverWorking(), 0u);
+    EXPECT_EQ(m.GiGEVision_SetNetTransMode(1), lmgev::kErrCallOrder) << "not connected";
+    ASSERT_EQ(Connect(m), 0u);
+    EXPECT_EQ(m.GiGEVision_SetNetTransMode(5), lmgev::kErrParameter);
+    EXPECT_EQ(m.SetImageNodeNum(31), lmgev::kErrParameter);
+    EXPECT_EQ(m.SetImageNodeNum(1), 0u);
+    EXPECT_EQ(m.SetThrowAbnormalImage(1), 0u);
+    EXPECT_EQ(m.GiGEVision_SetResendEnable(true, 10, 50), lmgev::kErrSupport) << "no PACKETRESEND capability";
+}
+
+// A camera that refuses to lock its parameters or to start: the start fails
+// with the camera's answer and leaves the handle not grabbing.
+TEST_F(Acquisition, RefusedCameraStartFailsTheStart) {
+    lmgev::CFilterDriver::SetOpener([] { return -1; });
+    for (uint32_t refused : {kRegLocked, kRegStart}) {
+        SCOPED_TRACE(refused);
+        CGiGEVisionManager m;
+        ASSERT_EQ(m.Init(0), 0u);
+        ASSERT_EQ(Connect(m), 0u);
+        cam.RefuseWrite(refused, gvcp::kStatusAccessDenied);
+        EXPECT_EQ(m.GiGEVision_StartAcquisition(), lmgev::kErrAccessDenied);
+        std::vector<uint8_t> out(64 * 32);
+        _LM_IMAGE_INFO_ info{};
+        EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 50), LM_E_NODATA);
+        EXPECT_EQ(cam.Reg(gvcp::kRegStreamChannelPort), 0u) << "the stop ran";
+        cam.RefuseWrite(refused, 0);
+    }
+    lmgev::CFilterDriver::SetOpener(nullptr);
+}
+
+// 65536 x 65536 Mono8 wraps to 0 in 32 bits; the frame buffer takes the cap.
+TEST_F(Acquisition, FrameBufferSizeDoesNotWrap) {
+    DriverPair driver;
+    cam.SetReg(kRegWidth, 0x10000);
+    cam.SetReg(kRegHeight, 0x10000);
+    CGiGEVisionManager m;
+    ASSERT_EQ(m.Init(0), 0u);
+    ASSERT_EQ(Connect(m), 0u);
+    ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+    lmgev::DriverStartRecord record{};
+    ASSERT_EQ(read(driver.Far(), &record, sizeof(record)), ssize_t(sizeof(record)));
+    EXPECT_EQ(record.nFrameBufferSize, 0x4000400u);
+    std::vector<uint8_t> small(4096);
+    _LM_IMAGE_INFO_ info{};
+    EXPECT_EQ(m.GetOneFrameTimeout(small.data(), uint32_t(small.size()), &info, 10), LM_E_FRAMEBUF_SMALL);
+}
+
+// The plain description is loaded from memory; "test.xml" is written for the
+// user without following a link planted in its place, and "error.xml" gets a
+// description that cannot be loaded.
+TEST_F(Acquisition, DescriptionCopiesNeverFollowLinksAndAreNeverLoaded) {
+    lmgev::CFilterDriver::SetOpener([] { return -1; });
+    char dir[] = "/tmp/lm-gev-desc-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof(home)), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    { std::ofstream("victim") << "keep"; }
+    ASSERT_EQ(symlink("victim", "test.xml"), 0);
+    {
+        CGiGEVisionManager m;
+        ASSERT_EQ(m.Init(0), 0u);
+        EXPECT_EQ(Connect(m), 0u) << "loaded from memory all the same";
+    }
+    std::ifstream victim("victim");
+    std::string kept((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "keep");
+    unlink("test.xml");
+
+    cam.SetDescription("<RegisterDescription broken");
+    {
+        CGiGEVisionManager m;
+        ASSERT_EQ(m.Init(0), 0u);
+        EXPECT_EQ(Connect(m), lmgev::kErrGenICam);
+    }
+    struct stat st{};
+    EXPECT_EQ(lstat("error.xml", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_EQ(chdir(home), 0);
+    std::string cleanup = std::string("rm -rf ") + dir;
+    (void)!system(cleanup.c_str());
+    lmgev::CFilterDriver::SetOpener(nullptr);
+}
+
+TEST(DescriptionText, ByteOrderMarkAndDeclarationAreRemovedOnlyWithAMark) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Root/>", "<Root/>"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><Root/>", "<Root/>"},
+        {"<?xml version=\"1.0\"?>\n<Root/>", "<?xml version=\"1.0\"?>\n<Root/>"},
+        {"\xEF\xBB\xBF<Root/>", "\xEF\xBB\xBF<Root/>"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b(c.in.begin(), c.in.end());
+        const uint32_t removed = lmgev::DeleteBOM(b.data(), uint32_t(b.size()));
+        EXPECT_EQ(std::string(b.begin(), b.end() - removed), c.out);
+    }
+}
+
+}  // namespace
