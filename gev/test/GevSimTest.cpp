@@ -523,6 +523,13 @@ TEST_F(SimBed, ProbeGivesThePathPacketSize) {
         cameras.clear();
         bed.reset();
         Start(1, nullptr, c.mtu);
+        // The probe asks the MTU of Ethernet-named interfaces only ("et*", "en*").
+        const std::string host = bed->hostInterface(0);
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"ip", "link", "set", "dev", host, "down"},
+              std::vector<std::string>{"ip", "link", "set", "dev", host, "name", "enlm0"},
+              std::vector<std::string>{"ip", "link", "set", "dev", "enlm0", "up"}})
+            ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0);
         if (c.cameraMtu != c.mtu) {
             ASSERT_EQ(bed->runCommandIn(bed->camera(0), {"ip", "link", "set", "dev", bed->cameraInterface(0), "mtu",
                                                          std::to_string(c.cameraMtu)}), 0);
