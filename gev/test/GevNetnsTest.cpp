@@ -237,6 +237,60 @@ TEST_F(AravisBed, RegistersMemoryAndDescriptionRoundTrip) {
     });
 }
 
+// The whole road through the exports against another implementation of the
+// camera side. Its description has no WidthMax, so the region shortcut fails
+// as a GenApi failure and the camera's own size is streamed.
+TEST_F(AravisBed, ConnectDescriptionAndStreamThroughTheExports) {
+    StartCameras(1);
+    bed->InHost([&] {
+        void* h = nullptr;
+        ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
+        _LM_IP_INFO_ info{CamIp(0), 0, 0, gvcp::kPort, HostIp(0)};
+        ASSERT_EQ(LM_GEV_ConnectDevice(h, &info, 1, 0), 0u);
+        uint32_t size = 0;
+        ASSERT_EQ(LM_GEV_GetGenICamXMLSize(h, &size), 0u);
+        std::vector<uint8_t> xml(size);
+        uint32_t length = 0;
+        ASSERT_EQ(LM_GEV_GetGenICamXML(h, xml.data(), size, &length), 0u);
+        EXPECT_NE(std::string(xml.begin(), xml.begin() + length).find("TLParamsLocked"), std::string::npos);
+
+        _LM_AOI_INFO_ aoi{};
+        aoi.nWidth = 256;
+        aoi.nHeight = 128;
+        EXPECT_EQ(LM_GEV_SetAOIInfo(h, aoi), lmgev::kErrGenICam) << "no WidthMax in this description";
+        ASSERT_EQ(LM_GEV_GetAOIInfo(h, &aoi), 0u);
+        ASSERT_GT(aoi.nWidth, 0u);
+        for (uint32_t format : {0x01080001u, 0x01100007u}) {  // Mono8, Mono16
+            SCOPED_TRACE(format);
+            ASSERT_EQ(LM_GEV_SetCurPixelFormat(h, format), 0u);
+            uint32_t back = 0;
+            ASSERT_EQ(LM_GEV_GetCurPixelFormat(h, &back), 0u);
+            EXPECT_EQ(back, format);
+            const uint32_t image = aoi.nWidth * aoi.nHeight * ((format >> 16) & 0xFF) / 8;
+            std::vector<uint8_t> buffer(image);
+            ASSERT_EQ(LM_GEV_StartAcquisition(h), 0u);
+            const int frames = format == 0x01080001u ? 100 : 10;
+            for (int i = 0; i < frames; ++i) {
+                _LM_IMAGE_INFO_ frame{};
+                ASSERT_EQ(LM_GEV_GetOneFrameTimeout(h, buffer.data(), image, &frame, 3000), 0u) << "frame " << i;
+                ASSERT_EQ(frame.nWidth, aoi.nWidth);
+                ASSERT_EQ(frame.nHeight, aoi.nHeight);
+                ASSERT_EQ(frame.nPixelType, format);
+                ASSERT_EQ(frame.nFrameLen, image);
+            }
+            // Loss counts are not compared: this peer's block ids do not start
+            // at 1, and it cuts its packets differently from SCPS, so one
+            // packet more than the receiver reckons arrives per frame.
+            _LM_GIGE_NETTRANS_INFO_ stats{};
+            ASSERT_EQ(LM_GEV_GetNetTransInfo(h, &stats), 0u);
+            EXPECT_GT(stats.nReceiveDataSize, 0u);
+            EXPECT_EQ(LM_GEV_StopAcquisition(h), 0u);
+        }
+        EXPECT_EQ(LM_GEV_DisConnectDevice(h), 0u);
+        EXPECT_EQ(LM_GEV_DestroyHandle(h), 0u);
+    });
+}
+
 TEST_F(AravisBed, KeepAliveHoldsControlThenDeclaresASilentCameraLost) {
     StartCameras(1);
     bed->InHost([&] {
