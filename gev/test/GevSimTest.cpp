@@ -488,6 +488,50 @@ TEST_F(SimBed, DiscoverConnectConfigureAndStreamByteExactFramesTwice) {
     });
 }
 
+TEST_F(SimBed, ZippedDescriptionIsServedZippedAndPlain) {
+    Start(1, [](unsigned, CameraOptions& c) { c.zippedDescription = true; });
+    InHost([&] {
+        Handle handle;
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u) << "node map built from the zip in memory";
+        uint32_t zipped = 0;
+        ASSERT_EQ(LM_GEV_GetGenICamXMLSize(handle.h, &zipped), 0u);
+        std::vector<uint8_t> zip(zipped);
+        uint32_t length = 0;
+        ASSERT_EQ(LM_GEV_GetGenICamZip(handle.h, zip.data(), zipped, &length), 0u);
+        EXPECT_EQ(zip[0], 'P');
+        EXPECT_EQ(zip[1], 'K');
+        std::vector<uint8_t> small(16);
+        EXPECT_EQ(LM_GEV_GetGenICamXML(handle.h, small.data(), 16, &length), LM_E_FRAMEBUF_SMALL);
+        ASSERT_GT(length, zipped) << "the unzipped size is reported";
+        std::vector<uint8_t> xml(length);
+        ASSERT_EQ(LM_GEV_GetGenICamXML(handle.h, xml.data(), length, &length), 0u);
+        EXPECT_NE(std::string(xml.begin(), xml.begin() + length).find("<RegisterDescription"), std::string::npos);
+        EXPECT_EQ(LM_GEV_GetCurPixelFormat(handle.h, &length), 0u);
+    });
+}
+
+TEST_F(SimBed, ResendRecoversDroppedPacketsIntoByteExactFrames) {
+    Start(1, [](unsigned, CameraOptions& c) {
+        c.frameRate = 100;
+        c.faults.streamDropPermille = 20;
+    });
+    InHost([&] {
+        Handle handle;
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        EXPECT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 10, 0), lmgev::kErrParameter);
+        EXPECT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 10, 1001), lmgev::kErrParameter);
+        ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 100), 0u);
+        ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
+        ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+        ExpectPatternFrames(handle.h, 640, 480, 1, 30);
+        EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
+        _LM_GIGE_NETTRANS_INFO_ stats{};
+        ASSERT_EQ(LM_GEV_GetNetTransInfo(handle.h, &stats), 0u);
+        EXPECT_EQ(stats.nLostPackets, 0u);
+        EXPECT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+    });
+}
+
 TEST_F(SimBed, StopEndsAFrameWaitInProgress) {
     Start(1, [](unsigned, CameraOptions& c) { c.frameRate = 1; });
     InHost([&] {
