@@ -54,6 +54,36 @@ TEST(GevExports, DestroyedAndForeignHandlesAreRefused) {
     EXPECT_EQ(LM_GEV_CreateHandle(nullptr), lmgev::kErrParameter);
 }
 
+// Calls the library does not support, and the stream calls before a connect.
+TEST(GevExports, UnsupportedCallsAndStreamCallsBeforeAConnect) {
+    void* h = nullptr;
+    ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
+    uint8_t buf[16];
+    _LM_IMAGE_INFO_ info{};
+    EXPECT_EQ(LM_GEV_RegisterImageCallBack(h, nullptr, nullptr), lmgev::kErrSupport);
+    EXPECT_EQ(LM_GEV_RegisterCopyBuffer(h, buf, 16, &info), lmgev::kErrSupport);
+    EXPECT_EQ(LM_GEV_GetOneFrame(h, buf, 16, &info), lmgev::kErrSupport);
+    EXPECT_EQ(LM_GEV_StartAcquisitionByTimeout(h), lmgev::kErrSupport);
+    uint32_t rate = 25;
+    EXPECT_EQ(LM_GEV_GetCurFrameRate(h, &rate), lmgev::kErrSupport);
+    EXPECT_EQ(rate, 0u);
+    EXPECT_EQ(LM_GEV_IsDriverWorking(h), 0u) << "no driver node on this host";
+    _NET_TRANS_MODE_ mode = 0;
+    EXPECT_EQ(LM_GEV_GetNetTransMode(h, &mode), lmgev::kErrCallOrder);
+    EXPECT_EQ(LM_GEV_SetNetTransMode(h, 1), lmgev::kErrCallOrder);
+    EXPECT_EQ(LM_GEV_SetImageNodeNum(h, 31), lmgev::kErrParameter);
+    EXPECT_EQ(LM_GEV_SetImageNodeNum(h, 1), 0u);
+    EXPECT_EQ(LM_GEV_SetThrowAbnormalImage(h, 2), lmgev::kErrParameter);
+    EXPECT_EQ(LM_GEV_GetOptimalPacketSize(h), 1500u) << "not connected: the cached size";
+    EXPECT_EQ(LM_GEV_GetNetTransInfo(h, nullptr), lmgev::kErrParameter);
+    EXPECT_EQ(LM_GEV_GetCurPixelFormat(h, &rate), lmgev::kErrGenICam) << "no node map loaded";
+    EXPECT_EQ(LM_GEV_GetOneFrameTimeout(h, buf, 16, &info, 10), LM_E_FRAMEBUF_SMALL);
+    EXPECT_EQ(LM_GEV_DestroyHandle(h), 0u);
+    EXPECT_EQ(LM_GEV_IsDriverWorking(h), 0u);
+    EXPECT_EQ(LM_GEV_GetOneFrameTimeout(h, buf, 16, &info, 10), lmgev::kErrHandle);
+    EXPECT_EQ(LM_GEV_RegisterImageCallBack(h, nullptr, nullptr), lmgev::kErrHandle);
+}
+
 TEST(GevExports, HandleWithLogOpensTheLibrarysLogFile) {
     char dir[] = "/tmp/lm_gev_logXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
