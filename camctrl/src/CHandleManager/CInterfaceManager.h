@@ -1,0 +1,63 @@
+// One camera handle: the device record, the transport adapter, the node map with its port and
+// the grabbing state. Every operation runs under the handle mutex (CCamCtrlGuard), except the
+// frame wait, which runs unlocked and is counted so that a destroy waits for it to leave.
+#ifndef CINTERFACEMANAGER_H
+#define CINTERFACEMANAGER_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "LmDeviceApi.h"
+
+class CInterfaceManager {
+public:
+    CInterfaceManager();
+    ~CInterfaceManager();
+    CInterfaceManager(const CInterfaceManager&) = delete;
+    CInterfaceManager& operator=(const CInterfaceManager&) = delete;
+
+    uint32_t Init(const _LM_CC_DEVICE_INFO_* device, int withLog);
+    uint32_t DeInit();
+
+    uint32_t OpenDevice(uint32_t accessMode, uint16_t switchoverKey);
+    uint32_t OpenDeviceForUpgrade(uint32_t accessMode, uint16_t switchoverKey);
+    uint32_t CloseDevice();
+    uint32_t GetGenICamXML(unsigned char* data, uint32_t size, uint32_t* length);
+    CTransportLayer* GetTlProxy() const;
+
+    uint32_t StopGrabbing();
+    uint32_t GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                uint32_t timeoutMs);
+
+    uint32_t SetWaterMarkEnable(bool enable);
+
+    // Frame waits that run without the handle mutex enter and leave here; destroy wakes them
+    // and waits until none is left inside before it frees anything they use.
+    void EnterFrameWait() { m_nFrameWaiters.fetch_add(1, std::memory_order_acq_rel); }
+    void LeaveFrameWait() { m_nFrameWaiters.fetch_sub(1, std::memory_order_acq_rel); }
+    void WakeFrameWaits();
+    void WaitFrameWaitsGone() const;
+
+    bool IsOpened() const { return m_nOpened.load() != 0; }
+    bool IsGrabbing() const { return m_nGrabbing.load() != 0; }
+
+private:
+    // Transport dispatch common to open, close and the description fetch: 0 for a supported
+    // transport, else the code for the record's type.
+    uint32_t CheckTransport() const;
+    uint32_t CheckVersion() const;
+    void Release();
+
+    _LM_CC_DEVICE_INFO_ m_stDevInfo;
+    std::atomic<uint32_t> m_nOpened;
+    std::atomic<uint32_t> m_nGrabbing;
+    bool m_bWaterMark;
+    uint32_t m_nWithLog;
+    void* m_hGetFrameEvent;  // hand-off event
+    void* m_hDisplayEvent;
+    std::atomic<int32_t> m_nFrameWaiters;
+    std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
+    uint32_t m_nGetFrameCount;
+};
+
+#endif
