@@ -10,6 +10,9 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #include "LmResultCodes.h"
 
@@ -535,6 +538,90 @@ LM_CC_API int LM_CC_SetBayerCvtQuality(void* handle, unsigned int nQuality);
 LM_CC_API int LM_CC_StopGrabbing(void* handle);
 LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsigned int nDataSize,
                                        _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, unsigned int nMsec);
+
+/* features by GenICam name and by named accessor (need an opened device) */
+LM_CC_API int LM_CC_GetIntValue(void* handle, const char* strKey, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetIntValue(void* handle, const char* strKey, unsigned int value);
+LM_CC_API int LM_CC_GetFloatValue(void* handle, const char* strKey, _LMCC_FLOATVALUE_T* value);
+LM_CC_API int LM_CC_SetFloatValue(void* handle, const char* strKey, float value);
+LM_CC_API int LM_CC_GetEnumValue(void* handle, const char* strKey, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetEnumValue(void* handle, const char* strKey, unsigned int value);
+LM_CC_API int LM_CC_GetBoolValue(void* handle, const char* strKey, bool* value);
+LM_CC_API int LM_CC_SetBoolValue(void* handle, const char* strKey, bool value);
+LM_CC_API int LM_CC_GetStringValue(void* handle, const char* strKey, _LMCC_STRINGVALUE_T* value);
+LM_CC_API int LM_CC_SetStringValue(void* handle, const char* strKey, const char* value);
+LM_CC_API int LM_CC_SetCommandValue(void* handle, const char* strKey);
+LM_CC_API int LM_CC_GetWidth(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetWidth(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetHeight(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetHeight(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetAOIoffsetX(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetAOIoffsetX(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetAOIoffsetY(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetAOIoffsetY(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetAutoExposureTimeLower(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetAutoExposureTimeLower(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetAutoExposureTimeUpper(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetAutoExposureTimeUpper(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetBrightness(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetBrightness(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetBalanceRatioRed(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetBalanceRatioRed(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetBalanceRatioGreen(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetBalanceRatioGreen(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetBalanceRatioBlue(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetBalanceRatioBlue(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetSaturation(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetSaturation(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetHue(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetHue(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetSharpness(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetSharpness(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetAcquisitionLineRate(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetAcquisitionLineRate(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetBurstFrameCount(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetBurstFrameCount(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetHeartBeatTimeout(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_SetHeartBeatTimeout(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetBoardDeviceType(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_CC_GetFrameRate(void* handle, _LMCC_FLOATVALUE_T* value);
+LM_CC_API int LM_CC_SetFrameRate(void* handle, float value);
+LM_CC_API int LM_CC_GetExposureTime(void* handle, _LMCC_FLOATVALUE_T* value);
+LM_CC_API int LM_CC_SetExposureTime(void* handle, float value);
+LM_CC_API int LM_CC_GetGain(void* handle, _LMCC_FLOATVALUE_T* value);
+LM_CC_API int LM_CC_SetGain(void* handle, float value);
+LM_CC_API int LM_CC_GetGamma(void* handle, _LMCC_FLOATVALUE_T* value);
+LM_CC_API int LM_CC_SetGamma(void* handle, float value);
+LM_CC_API int LM_CC_GetTriggerDelay(void* handle, _LMCC_FLOATVALUE_T* value);
+LM_CC_API int LM_CC_SetTriggerDelay(void* handle, float value);
+LM_CC_API int LM_CC_GetPixelFormat(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetPixelFormat(void* handle, int value);
+LM_CC_API int LM_CC_GetAcquisitionMode(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetAcquisitionMode(void* handle, int value);
+LM_CC_API int LM_CC_GetGainMode(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetGainMode(void* handle, int value);
+LM_CC_API int LM_CC_GetExposureAutoMode(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetExposureAutoMode(void* handle, int value);
+LM_CC_API int LM_CC_GetTriggerMode(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetTriggerMode(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetTriggerSource(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetTriggerSource(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetGammaSelector(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetGammaSelector(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetBalanceWhiteAuto(void* handle, _LMCC_ENUMVALUE_T* value);
+LM_CC_API int LM_CC_SetBalanceWhiteAuto(void* handle, unsigned int value);
+LM_CC_API int LM_CC_GetDeviceUserID(void* handle, _LMCC_STRINGVALUE_T* value);
+LM_CC_API int LM_CC_SetDeviceUserID(void* handle, const char* value);
+LM_CC_API int LM_CC_TriggerSoftwareExecute(void* handle);
+LM_CC_API int LM_CC_GetImageInfo(void* handle, _LM_IMAGE_BASIC_INFO_* value);
+LM_CC_API int LM_GIGE_GetGevSCPSPacketSize(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_GIGE_GetGevSCPD(void* handle, _LMCC_INTVALUE_T* value);
+LM_CC_API int LM_GIGE_SetGevSCPD(void* handle, unsigned int value);
+LM_CC_API int LM_GIGE_GetGevSCSP(void* handle, unsigned int* value);
+
+/* device memory and registers, bytes as the device stores them */
+LM_CC_API int LM_CC_ReadMemory(void* handle, void* pBuffer, long long nAddress, long long nLength);
+LM_CC_API int LM_CC_WriteMemory(void* handle, const void* pBuffer, long long nAddress, long long nLength);
 
 /* description */
 LM_CC_API int LM_XML_GetGenICamXML(void* handle, unsigned char* pData, unsigned int nDataSize,

@@ -88,3 +88,16 @@ LM_CC_API int LM_XML_GetGenICamXML(void* handle, unsigned char* pData, unsigned 
 LM_CC_API int LM_CC_SetWaterMarkEnable(void* handle, bool bEnable) {
     return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return m->SetWaterMarkEnable(bEnable); });
 }
+
+extern "C" {
+
+LM_CC_API int LM_CC_ReadMemory(void* handle, void* pBuffer, long long nAddress, long long nLength) {
+    return CCamCtrlGuard::Guarded(handle,
+                                  [&](CInterfaceManager* m) { return m->ReadMemory(pBuffer, nAddress, nLength); });
+}
+LM_CC_API int LM_CC_WriteMemory(void* handle, const void* pBuffer, long long nAddress, long long nLength) {
+    return CCamCtrlGuard::Guarded(handle,
+                                  [&](CInterfaceManager* m) { return m->WriteMemory(pBuffer, nAddress, nLength); });
+}
+
+}  // extern "C"

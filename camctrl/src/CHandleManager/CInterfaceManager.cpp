@@ -2,12 +2,27 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "LmRuntime.h"
+#if LM_CC_NODEMAP
+#include "CLmXmlParse.h"
+#include "CTransportLayer.h"
+#endif
 
 namespace {
+constexpr uint32_t kXmlBufSize = 0x300000;
+constexpr uint32_t kZipBufSize = 204800;
+constexpr size_t kBufAlign = 32;
+
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <class T>
+void FreeAligned(T*& buffer) {
+    if (buffer) LM_Aligned_Free(buffer);
+    buffer = nullptr;
+}
 }  // namespace
 
 CInterfaceManager::CInterfaceManager()
@@ -19,7 +34,15 @@ CInterfaceManager::CInterfaceManager()
       m_hDisplayEvent(nullptr),
       m_nFrameWaiters(0),
       m_nQuitWaits(0),
-      m_nGetFrameCount(0) {
+      m_nGetFrameCount(0),
+      m_pXmlParse(nullptr),
+      m_pTransportLayer(nullptr),
+      m_nLoaded(0),
+      m_pXmlBuf(nullptr),
+      m_nXmlLen(0),
+      m_pZipBuf(nullptr),
+      m_nZipLen(0),
+      m_bZipFetched(0) {
     std::memset(&m_stDevInfo, 0, sizeof m_stDevInfo);
 }
 
@@ -70,6 +93,17 @@ uint32_t CInterfaceManager::DeInit() {
 
 // Runs twice on destroy (take-over and destructor): everything is nulled as it goes.
 void CInterfaceManager::Release() {
+#if LM_CC_NODEMAP
+    delete m_pXmlParse;
+    m_pXmlParse = nullptr;
+    delete m_pTransportLayer;
+    m_pTransportLayer = nullptr;
+#endif
+    m_nLoaded = 0;
+    m_nOpened = 0;
+    m_nGrabbing = 0;
+    FreeAligned(m_pXmlBuf);
+    FreeAligned(m_pZipBuf);
     if (m_hGetFrameEvent) {
         LM_CloseHandle(m_hGetFrameEvent);
         m_hGetFrameEvent = nullptr;
@@ -99,14 +133,74 @@ uint32_t CInterfaceManager::CheckTransport() const {
 
 uint32_t CInterfaceManager::CheckVersion() const { return LM_OK; }
 
+uint32_t CInterfaceManager::CheckAdapter() const {
+    uint32_t result = CheckTransport();
+    return result != LM_OK ? result : LM_E_CALLORDER;  // no transport adapter in this build
+}
+
 uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverKey) {
     (void)accessMode;
     (void)switchoverKey;
     uint32_t result = CheckVersion();
     if (result != LM_OK) return result;
-    result = CheckTransport();
+    result = CheckAdapter();
     if (result != LM_OK) return result;
-    return LM_E_CALLORDER;  // no transport adapter in this build
+    m_nOpened = 1;
+    if (!m_nLoaded) {
+        result = LoadDescription();
+        if (result != LM_OK) {
+            LM_LOG(LM_TRACE_ERROR, "LoadFromData fail [%x]\r\n", result);
+            CloseDevice();
+            return result;
+        }
+    }
+    return LM_OK;
+}
+
+// The description as the camera holds it now, zipped when the transport offers that form.
+uint32_t CInterfaceManager::LoadDescription() {
+    uint32_t length = 0;
+    GetGenICamXML(nullptr, 0, &length);
+    if (m_bZipFetched) return LoadFromZip(m_pZipBuf, m_nZipLen);
+    return LoadFromData(m_pXmlBuf, m_nXmlLen);
+}
+
+uint32_t CInterfaceManager::LoadFromZip(const unsigned char* data, uint32_t length) {
+#if LM_CC_NODEMAP
+    if (!data) return LM_E_PARAMETER;
+    if (!IsOpened()) return LM_E_CALLORDER;
+    if (!m_pTransportLayer) {
+        m_pTransportLayer = new (std::nothrow) CTransportLayer;
+        if (m_pTransportLayer) m_pTransportLayer->SetTlOwner(this);
+    }
+    if (!m_pXmlParse && !(m_pXmlParse = new (std::nothrow) CLmXmlParse)) return LM_E_RESOURCE;
+    uint32_t result = m_pXmlParse->XML_LoadFromZip(m_pTransportLayer, data, length);
+    if (result == LM_OK) m_nLoaded = 1;
+    return result;
+#else
+    (void)data;
+    (void)length;
+    return LM_E_CALLORDER;
+#endif
+}
+
+uint32_t CInterfaceManager::LoadFromData(const unsigned char* data, uint32_t length) {
+#if LM_CC_NODEMAP
+    if (!data) return LM_E_PARAMETER;
+    if (!IsOpened()) return LM_E_CALLORDER;
+    if (!m_pTransportLayer) {
+        m_pTransportLayer = new (std::nothrow) CTransportLayer;
+        if (m_pTransportLayer) m_pTransportLayer->SetTlOwner(this);
+    }
+    if (!m_pXmlParse && !(m_pXmlParse = new (std::nothrow) CLmXmlParse)) return LM_E_RESOURCE;
+    uint32_t result = m_pXmlParse->XML_LoadFromData(m_pTransportLayer, data, length);
+    if (result == LM_OK) m_nLoaded = 1;
+    return result;
+#else
+    (void)data;
+    (void)length;
+    return LM_E_CALLORDER;
+#endif
 }
 
 uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t switchoverKey) {
@@ -114,34 +208,57 @@ uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t s
     (void)switchoverKey;
     uint32_t result = CheckVersion();
     if (result != LM_OK) return result;
-    result = CheckTransport();
-    if (result != LM_OK) return result;
-    return LM_E_CALLORDER;
+    return CheckAdapter();
 }
 
 uint32_t CInterfaceManager::CloseDevice() {
-    uint32_t result = CheckTransport();
-    if (result == LM_OK) result = LM_E_CALLORDER;  // no adapter
+    uint32_t result = CheckAdapter();
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;
+#if LM_CC_NODEMAP
+    // The camera may come back with another description (new firmware, another user set):
+    // the next open builds the node map afresh instead of serving this one.
+    if (m_pXmlParse) m_pXmlParse->ReleaseNodeMap();
+#endif
+    m_nLoaded = 0;
     return result;
 }
 
 uint32_t CInterfaceManager::GetGenICamXML(unsigned char* data, uint32_t size, uint32_t* length) {
-    (void)data;
-    (void)size;
     if (!length) return LM_E_PARAMETER;
-    uint32_t result = CheckTransport();
-    return result != LM_OK ? result : LM_E_CALLORDER;
+    if (!m_pXmlBuf) m_pXmlBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(kXmlBufSize, kBufAlign));
+    if (!m_pZipBuf) m_pZipBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(kZipBufSize, kBufAlign));
+    if (!m_pXmlBuf || !m_pZipBuf) return LM_E_RESOURCE;
+    uint32_t result = CheckAdapter();
+    if (result != LM_OK) return result;
+    // Fetching from the adapter comes with the transport adapters.
+    if (data && size >= m_nXmlLen) {
+        std::memcpy(data, m_pXmlBuf, m_nXmlLen);
+        *length = m_nXmlLen;
+        return LM_OK;
+    }
+    *length = m_nXmlLen;
+    return LM_E_PARAMETER;
 }
 
-CTransportLayer* CInterfaceManager::GetTlProxy() const { return nullptr; }
-
-uint32_t CInterfaceManager::StopGrabbing() {
-    uint32_t result = CheckTransport();
-    return result != LM_OK ? result : LM_E_CALLORDER;
+uint32_t CInterfaceManager::ReadMemory(void* buffer, int64_t address, int64_t length) {
+    (void)address;
+    (void)length;
+    if (!buffer) return LM_E_PARAMETER;
+    return CheckAdapter();
 }
+
+uint32_t CInterfaceManager::WriteMemory(const void* buffer, int64_t address, int64_t length) {
+    (void)address;
+    (void)length;
+    if (!buffer) return LM_E_PARAMETER;
+    return CheckAdapter();
+}
+
+CTransportLayer* CInterfaceManager::GetTlProxy() const { return IsOpened() ? m_pTransportLayer : nullptr; }
+
+uint32_t CInterfaceManager::StopGrabbing() { return CheckAdapter(); }
 
 uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                                uint32_t timeoutMs) {

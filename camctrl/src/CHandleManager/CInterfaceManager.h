@@ -9,6 +9,8 @@
 
 #include "LmDeviceApi.h"
 
+class CLmXmlParse;
+
 class CInterfaceManager {
 public:
     CInterfaceManager();
@@ -31,6 +33,18 @@ public:
 
     uint32_t SetWaterMarkEnable(bool enable);
 
+    uint32_t ReadMemory(void* buffer, int64_t address, int64_t length);
+    uint32_t WriteMemory(const void* buffer, int64_t address, int64_t length);
+
+    // A feature call: the transport checks, then opened with a node map, then the operation.
+    template <class Op>
+    uint32_t WithNodeMap(Op&& op) {
+        uint32_t result = CheckAdapter();
+        if (result != LM_OK) return result;
+        if (!IsOpened() || !m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
+        return op(m_pXmlParse);
+    }
+
     // Frame waits that run without the handle mutex enter and leave here; destroy wakes them
     // and waits until none is left inside before it frees anything they use.
     void EnterFrameWait() { m_nFrameWaiters.fetch_add(1, std::memory_order_acq_rel); }
@@ -45,6 +59,11 @@ private:
     // Transport dispatch common to open, close and the description fetch: 0 for a supported
     // transport, else the code for the record's type.
     uint32_t CheckTransport() const;
+    // As CheckTransport, and the transport's adapter must exist.
+    uint32_t CheckAdapter() const;
+    uint32_t LoadDescription();
+    uint32_t LoadFromZip(const unsigned char* data, uint32_t length);
+    uint32_t LoadFromData(const unsigned char* data, uint32_t length);
     uint32_t CheckVersion() const;
     void Release();
 
@@ -58,6 +77,15 @@ private:
     std::atomic<int32_t> m_nFrameWaiters;
     std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
     uint32_t m_nGetFrameCount;
+
+    CLmXmlParse* m_pXmlParse;
+    CTransportLayer* m_pTransportLayer;
+    uint32_t m_nLoaded;  // the node map was built from the camera's description
+    unsigned char* m_pXmlBuf;  // plain description, kXmlBufSize bytes
+    uint32_t m_nXmlLen;
+    unsigned char* m_pZipBuf;  // zipped description, kZipBufSize bytes
+    uint32_t m_nZipLen;
+    uint32_t m_bZipFetched;
 };
 
 #endif
