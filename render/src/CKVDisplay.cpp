@@ -1,0 +1,8 @@
+#include "CKVDisplay.h"
+
+CKVDisplay::CKVDisplay() : m_pDisplay(XOpenDisplay(nullptr)) {}
+
+CKVDisplay::~CKVDisplay() {
+  if (m_pDisplay) XCloseDisplay(m_pDisplay);
+  m_pDisplay = nullptr;
+}

@@ -1,0 +1,278 @@
+#include "COpenGLRender.h"
+
+#include <epoxy/glx.h>
+
+#include <new>
+
+namespace {
+
+bool HasProgramFor(unsigned int nFormat) {
+  return nFormat == KV_PIXEL_FORMAT_YV12 || nFormat == KV_PIXEL_FORMAT_NV12 ||
+         nFormat == KV_PIXEL_FORMAT_I420 || nFormat == KV_PIXEL_FORMAT_MONO8;
+}
+
+}  // namespace
+
+COpenGLRender::~COpenGLRender() { DeInit(); }
+
+int COpenGLRender::Init(tagKVPixelFormat enFormat, tagKVDisplayEffect enEffect) {
+  if (m_bInitialised) return 1;
+  m_enFormat = enFormat;
+  m_enEffect = enEffect;
+  if (enFormat == KV_PIXEL_FORMAT_YV12 || enFormat == KV_PIXEL_FORMAT_I420)
+    m_nSamplers = 3;
+  else if (enFormat == KV_PIXEL_FORMAT_NV12)
+    m_nSamplers = 2;
+  else
+    m_nSamplers = 1;
+  m_bInitialised = true;
+  return 1;
+}
+
+int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, unsigned int nHeight, void*) {
+  if (!pData) return 0;
+  if (!m_pProgram && HasProgramFor(m_enFormat)) {
+    std::unique_ptr<CGLSLShader> pProgram(new (std::nothrow) CGLSLShader);
+    if (!pProgram || !pProgram->Init(m_enFormat, m_enEffect)) {
+      pProgram.reset();
+      DeInit();
+      return 0;
+    }
+    m_pProgram = std::move(pProgram);
+  }
+
+  const unsigned int nLuma = nWidth * nHeight;  // 32-bit offsets, as frames are laid out
+  const unsigned int nChromaW = nWidth / 2, nChromaH = nHeight / 2;
+  glEnable(GL_TEXTURE_2D);
+  switch (m_enFormat) {
+    case KV_PIXEL_FORMAT_YV12:
+      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      UpDateTextureData(1, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      UpDateTextureData(2, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      break;
+    case KV_PIXEL_FORMAT_I420:
+      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      UpDateTextureData(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      UpDateTextureData(2, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      break;
+    case KV_PIXEL_FORMAT_NV12:
+      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      UpDateTextureData(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE);
+      break;
+    case KV_PIXEL_FORMAT_MONO8:
+      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      break;
+    case KV_PIXEL_FORMAT_RGBA:
+      UpDateTextureData(0, pData, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+      break;
+    case KV_PIXEL_FORMAT_RGB24:
+      UpDateTextureData(0, pData, nWidth, nHeight, GL_RGB, GL_UNSIGNED_BYTE);
+      break;
+    default:
+      break;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_TEXTURE_2D);
+  return 1;
+}
+
+int COpenGLRender::UpDateTextureData(unsigned int nUnit, const unsigned char* pData, unsigned int nWidth,
+                                     unsigned int nHeight, GLenum nFormat, GLenum nType) {
+  if (!pData || nUnit >= kPlaneCount) return 0;
+  glActiveTexture(GL_TEXTURE0 + nUnit);
+  glBindTexture(GL_TEXTURE_2D, nUnit);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Rows are packed: an RGB24 row of odd width or a narrow chroma row is no multiple of 4 bytes.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  const GLsizei w = static_cast<GLsizei>(nWidth), h = static_cast<GLsizei>(nHeight);
+  PlaneState& plane = m_planes[nUnit];
+  if (plane.nWidth == nWidth && plane.nHeight == nHeight && plane.nFormat == nFormat) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, nFormat, nType, pData);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(nFormat), w, h, 0, nFormat, nType, pData);
+    plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, nFormat} : PlaneState{};
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return 1;
+}
+
+int COpenGLRender::BindTexture() {
+  for (unsigned int i = 0; i < m_nSamplers && i < kPlaneCount; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, i);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  return 1;
+}
+
+int COpenGLRender::SetFrameResolution(unsigned int nWidth, unsigned int nHeight) {
+  if (nWidth == m_nTargetWidth && nHeight == m_nTargetHeight) return 1;
+  m_nTargetWidth = nWidth;
+  m_nTargetHeight = nHeight;
+  m_bResolutionChanged = true;
+  return 1;
+}
+
+int COpenGLRender::SetDisplayRect(tagKVRectF* pRect, unsigned int nFlag) {
+  if (nFlag) {
+    if (pRect) {
+      m_fCropTop = pRect->fTop;
+      m_fCropBottom = pRect->fBottom;
+      m_fCropLeft = pRect->fLeft;
+      m_fCropRight = pRect->fRight;
+    } else {
+      m_fCropTop = 0.0f, m_fCropBottom = 1.0f, m_fCropLeft = 0.0f, m_fCropRight = 1.0f;
+    }
+  } else if (pRect) {
+    m_fDestTop = 2.0f * pRect->fTop - 1.0f;
+    m_fDestBottom = 2.0f * pRect->fBottom - 1.0f;
+    m_fDestLeft = 2.0f * pRect->fLeft - 1.0f;
+    m_fDestRight = 2.0f * pRect->fRight - 1.0f;
+  } else {
+    m_fDestTop = -1.0f, m_fDestBottom = 1.0f, m_fDestLeft = -1.0f, m_fDestRight = 1.0f;
+  }
+  return 1;
+}
+
+int COpenGLRender::Render() { return m_pProgram ? RenderProgram() : RenderFixed(); }
+
+// Image top row at the destination's fBottom edge, counted from the window's bottom.
+int COpenGLRender::RenderFixed() {
+  glViewport(0, 0, static_cast<GLsizei>(m_nTargetWidth), static_cast<GLsizei>(m_nTargetHeight));
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glPushMatrix();
+  // The frame shows its own colours whatever colour overlay drawing left behind.
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glBegin(GL_QUADS);
+  glTexCoord2f(m_fCropLeft, m_fCropTop);
+  glVertex2f(m_fDestLeft, m_fDestBottom);
+  glTexCoord2f(m_fCropRight, m_fCropTop);
+  glVertex2f(m_fDestRight, m_fDestBottom);
+  glTexCoord2f(m_fCropRight, m_fCropBottom);
+  glVertex2f(m_fDestRight, m_fDestTop);
+  glTexCoord2f(m_fCropLeft, m_fCropBottom);
+  glVertex2f(m_fDestLeft, m_fDestTop);
+  glEnd();
+  glPopMatrix();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  return 1;
+}
+
+// Destination vertical fractions counted from the window's top.
+int COpenGLRender::RenderProgram() {
+  if (m_bResolutionChanged) {
+    glLoadIdentity();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, static_cast<GLsizei>(m_nTargetWidth), static_cast<GLsizei>(m_nTargetHeight));
+    glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
+    m_bResolutionChanged = false;
+  }
+  glEnable(GL_TEXTURE_2D);
+  m_pProgram->SetPixelShader(true);
+  BindTexture();
+  m_pProgram->SetShaderParam(m_pParameters.get());
+
+  const GLfloat positions[8] = {m_fDestLeft,  -m_fDestBottom, m_fDestRight, -m_fDestBottom,
+                                m_fDestLeft,  -m_fDestTop,    m_fDestRight, -m_fDestTop};
+  const GLfloat texCoords[8] = {m_fCropLeft, m_fCropBottom, m_fCropRight, m_fCropBottom,
+                                m_fCropLeft, m_fCropTop,    m_fCropRight, m_fCropTop};
+  glPushMatrix();
+  glVertexAttribPointerARB(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+  glVertexAttribPointerARB(2, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+  glEnableVertexAttribArrayARB(0);
+  glEnableVertexAttribArrayARB(2);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisableVertexAttribArrayARB(0);
+  glDisableVertexAttribArrayARB(2);
+  glPopMatrix();
+
+  for (unsigned int i = m_nSamplers; i-- > 0;) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  glDisable(GL_TEXTURE_2D);
+  m_pProgram->SetPixelShader(false);
+  return 1;
+}
+
+int COpenGLRender::SetFishParam(float fValue, unsigned int nIndex) {
+  if (nIndex >= kFishParamCount) return 0;
+  if (!m_pParameters) {
+    m_pParameters.reset(new (std::nothrow) float[kFishParamCount]());
+    if (!m_pParameters) return 0;
+  }
+  m_pParameters[nIndex] = fValue;
+  return 1;
+}
+
+int COpenGLRender::Rotate(tagKVTransformParam* pParam) {
+  if (!pParam || pParam->nCount == 0 || !pParam->pItems) return 0;
+  for (unsigned int i = 0; i < pParam->nCount; ++i) {
+    const tagKVRotateItem& item = pParam->pItems[i];
+    glRotatef(item.fAngle, item.fX, item.fY, item.fZ);
+  }
+  return 1;
+}
+
+// Points are window pixels from the lower-left corner.
+int COpenGLRender::DrawLines(tagKVPointF** ppPoints, unsigned int nCount, unsigned int bClosed,
+                             tagKVColor* pColor, unsigned int nWidth) {
+  if (!ppPoints || nCount < 2) return 0;
+  const unsigned int nHalfW = m_nTargetWidth / 2, nHalfH = m_nTargetHeight / 2;
+  if (nHalfW == 0 || nHalfH == 0) return 0;  // not displayed yet: no window size
+  if (!glXGetCurrentContext()) return 0;      // called outside a draw callback
+  // Colour and width stay local to the overlay, so the next frame is not tinted.
+  glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT);
+  if (pColor)
+    glColor4f(pColor->fR, pColor->fG, pColor->fB, pColor->fA);
+  else
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glLineWidth(nWidth ? static_cast<GLfloat>(nWidth) : 2.0f);
+  glBegin(bClosed ? GL_LINE_LOOP : GL_LINES);
+  for (unsigned int i = 0; i < nCount; ++i) {
+    const tagKVPointF* p = ppPoints[i];
+    if (!p) continue;
+    glVertex2f(p->fX / static_cast<float>(nHalfW) - 1.0f, p->fY / static_cast<float>(nHalfH) - 1.0f);
+  }
+  glEnd();
+  glPopAttrib();
+  return 1;
+}
+
+int COpenGLRender::DrawRect(tagKVRectF* pRect, tagKVColor* pColor, unsigned int nWidth) {
+  if (!pRect || !glXGetCurrentContext()) return 0;
+  glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT);
+  if (pColor)
+    glColor4f(pColor->fR, pColor->fG, pColor->fB, pColor->fA);
+  else
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glLineWidth(nWidth ? static_cast<GLfloat>(nWidth) : 2.0f);
+  glBegin(GL_QUADS);
+  glVertex2f(pRect->fLeft, pRect->fTop);
+  glVertex2f(pRect->fRight, pRect->fTop);
+  glVertex2f(pRect->fRight, pRect->fBottom);
+  glVertex2f(pRect->fLeft, pRect->fBottom);
+  glEnd();
+  glPopAttrib();
+  return 1;
+}
+
+int COpenGLRender::DeInit() {
+  m_pProgram.reset();
+  m_pParameters.reset();
+  return 1;
+}
+
+void COpenGLRender::DropContext() {
+  if (m_pProgram) m_pProgram->Forget();
+  m_pProgram.reset();
+  m_pParameters.reset();
+  for (PlaneState& plane : m_planes) plane = PlaneState{};
+}

@@ -1,0 +1,19 @@
+// The simulator's own GenICam description and the forms it serves it in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lm::gigesim {
+
+constexpr const char* kDescriptionFileName = "GigeSimCamera.xml";
+constexpr const char* kDescriptionZipName = "GigeSimCamera.zip";
+
+std::vector<uint8_t> builtinDescription();
+// A zip archive (deflated) holding one file; what cameras serve as a zipped description.
+std::vector<uint8_t> zipSingleFile(const std::string& name, const std::vector<uint8_t>& data);
+// The First URL text: "Local:<name>;<hex address>;<hex length>?SchemaVersion=1.1.0".
+std::string descriptionUrl(const std::string& fileName, uint32_t address, uint32_t size);
+
+}  // namespace lm::gigesim

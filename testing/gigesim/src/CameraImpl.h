@@ -1,0 +1,127 @@
+// The simulated camera's control side: one thread serving GVCP (discovery,
+// FORCEIP, registers, memory, resend), the message channel and the upgrade
+// service, with the control privilege and its heartbeat, and the fault options.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RegisterMap.h"
+#include "StreamSender.h"
+#include "UdpSocket.h"
+#include "UpgradeService.h"
+#include "gigesim/Camera.h"
+#include "gigesim/Wire.h"
+
+namespace lm::gigesim {
+
+class CameraImpl {
+ public:
+  explicit CameraImpl(CameraOptions options);
+  ~CameraImpl();
+
+  bool start(std::string* error);
+  void stop();
+
+  const CameraOptions& options() const { return options_; }
+  uint32_t address() const { return ip_; }
+  uint32_t readRegister(uint32_t address) const;
+  void writeRegister(uint32_t address, uint32_t value);
+  void setSilent(bool silent);
+  void setFaults(const Faults& faults);
+  void sendEvent(uint16_t eventId, uint64_t blockId);
+  CameraStats stats() const;
+  UpgradeState upgrade() const;
+  bool streaming() const { return stream_ && stream_->running(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Outgoing {
+    Clock::time_point due;
+    Endpoint to;
+    std::vector<uint8_t> bytes;
+    const UdpSocket* via;
+  };
+  struct PendingEvent {
+    std::vector<uint8_t> bytes;
+    uint16_t requestId;
+    uint32_t retriesLeft;
+    Clock::time_point resendAt;
+    bool sent = false;
+  };
+
+  bool resolveInterface(std::string* error);
+  void initRegisters();
+  void run();
+  void serveGvcp(const UdpSocket& via);
+  void handleCommand(const uint8_t* data, std::size_t size, const Endpoint& from, const UdpSocket& via);
+  // Each returns the acknowledge (without faults applied); empty for none.
+  std::vector<uint8_t> onReadReg(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from);
+  std::vector<uint8_t> onWriteReg(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from);
+  std::vector<uint8_t> onReadMem(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from);
+  std::vector<uint8_t> onWriteMem(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from);
+  void onForceIp(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from, const UdpSocket& via);
+  void sendAck(std::vector<uint8_t> ack, const Endpoint& to, const UdpSocket& via);
+
+  // Register policy, under mutex_.
+  bool mayRead(const Endpoint& from) const;
+  bool mayWrite(const Endpoint& from) const;
+  uint16_t writeRegisterLocked(uint32_t address, uint32_t value, const Endpoint& from);
+  uint16_t writeCcp(uint32_t value, const Endpoint& from);
+  void refreshDynamicLocked(uint32_t address, std::size_t size);
+  void updatePayloadSizeLocked();
+  bool featuresLockedLocked() const;
+  void startAcquisitionLocked();
+  void stopAcquisitionLocked();
+  void fileOperationLocked();
+  void userSetLocked(bool save);
+  void checkHeartbeatLocked();
+  void raiseEvent(uint16_t eventId, uint64_t blockId, uint64_t timestamp);
+  void serviceEvents();
+  void serviceUpgrade();
+  uint64_t timestamp() const;
+  bool roll(uint32_t permille);
+
+  CameraOptions options_;
+  uint32_t ip_ = 0, netmask_ = 0, broadcast_ = 0;
+  uint8_t mac_[6] = {};
+
+  mutable std::mutex mutex_;
+  RegisterMap regs_;
+  Faults faults_;
+  std::optional<Endpoint> controller_;
+  std::optional<Endpoint> displaced_;  // lost control by switch-over: its reads of CCP show no privilege
+  Clock::time_point lastHeard_;
+  std::vector<std::vector<uint8_t>> files_;  // user sets 1..3, index 0 unused
+  std::vector<uint8_t> defaultFeatures_;
+  Clock::time_point epoch_ = Clock::now();
+  uint64_t rng_ = 0;
+
+  UdpSocket control_, broadcastLimited_, broadcastSubnet_, message_, upgradeSocket_;
+  std::unique_ptr<StreamSender> stream_;
+  std::unique_ptr<UpgradeService> upgrade_;
+  std::deque<Outgoing> delayed_;
+  std::deque<PendingEvent> events_;  // control thread only
+  uint16_t eventRequestId_ = 0;
+  struct RaisedEvent {
+    uint16_t id;
+    uint64_t blockId, timestamp;
+  };
+  std::mutex raisedMutex_;  // the stream thread raises events here, never under mutex_
+  std::vector<RaisedEvent> raised_;
+
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<uint64_t> commands_{0}, eventsSent_{0}, eventsAcked_{0}, heartbeatExpiries_{0};
+};
+
+}  // namespace lm::gigesim

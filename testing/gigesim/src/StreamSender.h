@@ -1,0 +1,98 @@
+// GVSP stream channel 0 of the simulated camera: builds each block (leader,
+// payload packets, trailer), sends it in sendmmsg batches or paced, keeps recent
+// blocks for PACKETRESEND, and fires the fault of dropped packets.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UdpSocket.h"
+#include "gigesim/Camera.h"
+#include "gigesim/Wire.h"
+
+namespace lm::gigesim {
+
+struct StreamConfig {
+  Endpoint destination;
+  uint32_t packetSize = 1500;     // IP datagram size, as SCPS
+  uint32_t packetDelayNs = 0;     // SCPD (1 GHz ticks)
+  uint32_t width = 0, height = 0, offsetX = 0, offsetY = 0, pixelFormat = 0;
+  bool extendedIds = false;
+  bool chunkMode = false;
+  bool jpeg = false;
+  double frameRate = 0;           // 0: as fast as the socket takes them
+  bool triggered = false;         // one frame per trigger
+  uint32_t acquisitionMode = 2;   // single, multi, continuous
+  uint32_t frameCount = 1;
+  bool notifyFrameStart = false;
+  bool notifyExposureEnd = false;
+};
+
+class StreamSender {
+ public:
+  // Events raised per frame: (event id, block id, timestamp).
+  using EventSink = std::function<void(uint16_t, uint64_t, uint64_t)>;
+  using Clock = std::function<uint64_t()>;
+
+  StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock);
+  ~StreamSender();
+
+  bool open(uint32_t ip, std::string* error);
+  // Stops streaming and binds to another address (the camera took a new IP).
+  bool reopen(uint32_t ip, std::string* error);
+  uint16_t sourcePort() const { return socket_.localPort(); }
+
+  void start(const StreamConfig& config, EventSink events);
+  void stop();
+  bool running() const { return running_; }
+  void trigger();
+  void setFaults(const Faults& faults);
+
+  // Sends the requested packets of a block still held; the count sent.
+  uint32_t resend(const wire::PacketResend& request);
+  // One test packet of (packet size - IP/UDP headers) bytes; false when it cannot leave.
+  bool sendTestPacket(const Endpoint& to, uint32_t packetSize);
+
+  void addStats(CameraStats& stats) const;
+
+ private:
+  struct Block;
+  std::shared_ptr<Block> buildBlock(uint64_t blockId, uint64_t timestamp);
+  void run();
+  // Sends packets [first, last] of a block; resend marks them as resent and skips the drop fault.
+  uint32_t sendPackets(const Block& block, uint32_t first, uint32_t last, bool resend);
+  uint64_t nextBlockId();
+  static bool dropPacket(const Faults& faults, uint64_t blockId, uint32_t packetId);
+  static bool garbage(const Faults& faults, uint64_t a, uint64_t b);
+
+  UdpSocket socket_;
+  const uint32_t historyFrames_;
+  const uint32_t batch_;
+  Clock clock_;
+  uint64_t blockId_;
+
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopRequested_{false};
+  std::mutex mutex_;  // config, triggers, history, faults
+  std::condition_variable wake_;
+  StreamConfig config_;
+  EventSink events_;
+  uint32_t triggers_ = 0;
+  std::deque<std::shared_ptr<Block>> history_;
+  // Block 0's pattern, one period longer than a frame: image blocks point into it.
+  std::shared_ptr<const std::vector<uint8_t>> pattern_;
+  Faults faults_;
+
+  std::atomic<uint64_t> frames_{0}, packets_{0}, payloadBytes_{0}, dropped_{0}, resendRequests_{0}, resent_{0};
+};
+
+}  // namespace lm::gigesim

@@ -1,0 +1,67 @@
+// An independent dissector (tshark) decodes what the simulator sends.
+#include <cstdio>
+
+#include "PeerBed.h"
+
+namespace lm::gigesim {
+namespace {
+
+class GigeSimTshark : public test::PeerBed {};
+
+TEST_F(GigeSimTshark, DecodesDiscoveryControlAndStreamWithoutErrors) {
+  if (netns::ChildProcess::run({"sh", "-c", "command -v tshark && command -v tcpdump"}) != 0)
+    GTEST_SKIP() << "tshark or tcpdump missing";
+  struct Variant {
+    std::vector<std::string> options;
+    std::vector<std::string> expected;  // in the decoded capture
+  };
+  const Variant variants[] = {
+      // Seeded drops make the client ask for resends, so PACKETRESEND and resent packets are in it.
+      {{"--drop-stream", "50", "--seed", "3"},
+       {"DISCOVERY_ACK", "READMEM_ACK", "READREG_ACK", "WRITEMEM_ACK", "PACKETRESEND_CMD", "LEADER", "IMAGE"}},
+      {{"--extended-ids", "--chunks"}, {"LEADER", "TRAILER", "CHUNK DATA"}},
+      {{"--jpeg"}, {"LEADER", "TRAILER", "JPEG"}},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.options.front());
+    std::vector<std::string> options = v.options;
+    options.insert(options.end(), {"--frame-rate", "20", "--width", "320", "--height", "240"});
+    startSim(options);
+    if (IsSkipped() || HasFailure()) return;
+    const std::string pcap = "/tmp/lm-gigesim-" + std::to_string(getpid()) + ".pcap";
+    netns::ChildProcess dump = bed_->spawnIn(bed_->host(), {"tcpdump", "--immediate-mode", "-Z", "root", "-i",
+                                                            bed_->hostInterface(), "-n", "-s", "0", "-U", "-w",
+                                                            pcap, "udp"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::string out;
+    host({"arv-tool-0.8"}, &out);  // broadcast discovery
+    host({"arv-tool-0.8", "-a", bed_->cameraIp(), "control", "Width", "R[0x934]"}, &out);
+    host({"arv-camera-test-0.8", "-n", bed_->cameraIp(), "-f", "20", "-i", "1500", "-j", "never", "--duration=1"},
+         &out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    dump.stop(2);
+
+    // Clients here set the stream destination with WRITEMEM, which the GVSP dissector does not
+    // follow; its heuristic finds the stream instead.
+    std::string decoded, errors;
+    EXPECT_EQ(netns::ChildProcess::run({"tshark", "-r", pcap, "--enable-heuristic", "gvsp_udp", "-T", "fields", "-e",
+                                        "frame.number", "-e", "_ws.col.Protocol", "-e", "_ws.col.Info"},
+                                       &decoded, 60000, false),
+              0);
+    EXPECT_EQ(netns::ChildProcess::run({"tshark", "-r", pcap, "--enable-heuristic", "gvsp_udp", "-Y",
+                                        "_ws.malformed || _ws.expert.severity >= \"Warning\"", "-T", "fields", "-e",
+                                        "frame.number", "-e", "_ws.expert.message", "-e", "_ws.col.Info"},
+                                       &errors, 60000, false),
+              0);
+    std::remove(pcap.c_str());
+    EXPECT_TRUE(errors.empty()) << errors;
+    for (const std::string& what : v.expected) EXPECT_NE(decoded.find(what), std::string::npos) << what;
+    std::size_t gvsp = 0;
+    for (std::size_t at = 0; (at = decoded.find("\tGVSP\t", at)) != std::string::npos; ++at) ++gvsp;
+    EXPECT_GT(gvsp, 100u) << decoded.substr(0, 4000);
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace lm::gigesim
