@@ -522,6 +522,12 @@ LM_CC_API int LM_CC_EnumerateTls(void);
 LM_CC_API int LM_CC_GetFrameSpecInfoAbility(void);
 LM_CC_API int LM_CC_SetFrameSpecInfoAbility(void);
 
+/* enumeration: GigE cameras first, then USB3 cameras, each sorted by serial number; the records
+ * belong to the library and stay valid until the same transport is enumerated again */
+LM_CC_API int LM_CC_EnumDevices(unsigned int nTLayerType, _LM_CC_DEVICE_INFO_LIST_* pstDevList);
+LM_CC_API int LM_CC_EnumDevicesEx(unsigned int nTLayerType, _LM_CC_DEVICE_INFO_LIST_* pstDevList,
+                                  const char* strManufacturerName);
+
 /* handle lifecycle */
 LM_CC_API int LM_CC_CreateHandle(void** handle, const _LM_CC_DEVICE_INFO_* pstDevInfo);
 LM_CC_API int LM_CC_CreateHandleWithoutLog(void** handle, const _LM_CC_DEVICE_INFO_* pstDevInfo);
@@ -532,6 +538,7 @@ LM_CC_API int LM_CC_OpenDevice(void* handle, unsigned int nAccessMode, unsigned 
 LM_CC_API int LM_CC_OpenDeviceForUpgrade(void* handle, unsigned int nAccessMode, unsigned short nSwitchoverKey);
 LM_CC_API int LM_CC_CloseDevice(void* handle);
 LM_CC_API CTransportLayer* LM_CC_GetTlProxy(void* handle);
+LM_CC_API int LM_CC_GetDeviceInfo(void* handle, _LM_CC_DEVICE_INFO_* pstDevInfo);
 LM_CC_API int LM_CC_SetBayerCvtQuality(void* handle, unsigned int nQuality);
 
 /* grabbing and frames */

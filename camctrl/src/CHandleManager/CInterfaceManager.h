@@ -52,6 +52,7 @@ public:
     void WakeFrameWaits();
     void WaitFrameWaitsGone() const;
 
+    const _LM_CC_DEVICE_INFO_& DeviceInfo() const { return m_stDevInfo; }
     bool IsOpened() const { return m_nOpened.load() != 0; }
     bool IsGrabbing() const { return m_nGrabbing.load() != 0; }
 
