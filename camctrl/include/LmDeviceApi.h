@@ -539,6 +539,16 @@ LM_CC_API int LM_CC_OpenDeviceForUpgrade(void* handle, unsigned int nAccessMode,
 LM_CC_API int LM_CC_CloseDevice(void* handle);
 LM_CC_API CTransportLayer* LM_CC_GetTlProxy(void* handle);
 LM_CC_API int LM_CC_GetDeviceInfo(void* handle, _LM_CC_DEVICE_INFO_* pstDevInfo);
+LM_CC_API int LM_CC_IsDeviceAccessible(_LM_CC_DEVICE_INFO_* pstDevInfo, unsigned int nAccessMode);
+LM_CC_API int LM_CC_RegisterExceptionCallBack(void* handle, LM_CC_ExceptionCallBack cbException, void* pUser);
+LM_CC_API int LM_CC_LocalUpgrade(void* handle, const void* pFilePathName);
+LM_CC_API int LM_CC_GetUpgradeProcess(void* handle, unsigned int* pnProcess);
+
+/* GigE cameras only */
+LM_CC_API int LM_GIGE_SetGvcpTimeout(void* handle, unsigned int nMillisec);
+LM_CC_API int LM_GIGE_SetIpConfig(void* handle, unsigned int nType);
+LM_CC_API int LM_GIGE_ForceIp(void* handle, unsigned int nIP);
+LM_CC_API int LM_GIGE_ForceIpEx(void* handle, unsigned int nIP, unsigned int nSubNetMask, unsigned int nDefaultGateWay);
 LM_CC_API int LM_CC_SetBayerCvtQuality(void* handle, unsigned int nQuality);
 
 /* grabbing and frames */

@@ -6,6 +6,12 @@
 #include <thread>
 
 #include "LmRuntime.h"
+#if LM_CC_TRANSPORTS
+#include "CDeviceEnumeration.h"
+#include "CGigEDevice.h"
+#include "LmGevLink.h"
+#include "LmU3vLink.h"
+#endif
 #if LM_CC_NODEMAP
 #include "CLmXmlParse.h"
 #include "CTransportLayer.h"
@@ -15,6 +21,9 @@ namespace {
 constexpr uint32_t kXmlBufSize = 0x300000;
 constexpr uint32_t kZipBufSize = 204800;
 constexpr size_t kBufAlign = 32;
+// Transport libraries older than these cannot serve this library.
+constexpr uint32_t kMinGevVersion = 0x01030000;
+constexpr uint32_t kMinU3vVersion = 0x01010000;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -35,6 +44,9 @@ CInterfaceManager::CInterfaceManager()
       m_nFrameWaiters(0),
       m_nQuitWaits(0),
       m_nGetFrameCount(0),
+      m_pExceptionCallBack(nullptr),
+      m_pExceptionUser(nullptr),
+      m_pGigEDevice(nullptr),
       m_pXmlParse(nullptr),
       m_pTransportLayer(nullptr),
       m_nLoaded(0),
@@ -63,6 +75,12 @@ uint32_t CInterfaceManager::Init(const _LM_CC_DEVICE_INFO_* device, int withLog)
     uint32_t result = LM_OK;
     switch (device->nTLayerType) {
         case LM_CC_GIGE_DEVICE:
+#if LM_CC_TRANSPORTS
+            delete m_pGigEDevice;
+            m_pGigEDevice = new (std::nothrow) CGigEDevice;
+            if (!m_pGigEDevice) result = LM_E_RESOURCE;
+#endif
+            break;
         case LM_CC_USB3_DEVICE:
             break;
         case LM_CC_1394_DEVICE:
@@ -96,6 +114,12 @@ void CInterfaceManager::Release() {
 #if LM_CC_NODEMAP
     delete m_pXmlParse;
     m_pXmlParse = nullptr;
+#endif
+#if LM_CC_TRANSPORTS
+    delete m_pGigEDevice;  // closes its device
+    m_pGigEDevice = nullptr;
+#endif
+#if LM_CC_NODEMAP
     delete m_pTransportLayer;
     m_pTransportLayer = nullptr;
 #endif
@@ -131,11 +155,35 @@ uint32_t CInterfaceManager::CheckTransport() const {
     }
 }
 
-uint32_t CInterfaceManager::CheckVersion() const { return LM_OK; }
+uint32_t CInterfaceManager::CheckVersion() const {
+#if LM_CC_TRANSPORTS
+    uint32_t library = 0, driver = 0, minimum = 0;
+    const char* format = nullptr;
+    if (m_stDevInfo.nTLayerType == LM_CC_GIGE_DEVICE) {
+        driver = LM_GEV_GetDriverVersion();
+        library = LM_GEV_GetSDKVision();
+        format = "CamCtrl[%x], GigE SDKVersion(%x), DriverVersion(%x)\r\n";
+        minimum = kMinGevVersion;
+    } else if (m_stDevInfo.nTLayerType == LM_CC_USB3_DEVICE) {
+        driver = LM_U3V_GetDriverVersion();
+        library = LM_U3V_GetSDKVersion();
+        format = "CamCtrl[%x], U3V SDKVersion(%x), DriverVersion(%x)\r\n";
+        minimum = kMinU3vVersion;
+    } else {
+        return LM_OK;
+    }
+    LM_LOG(LM_TRACE_INFO, format, LM_CC_SDK_VERSION, library, driver);
+    return library > minimum ? LM_OK : LM_E_VERSION;
+#else
+    return LM_OK;
+#endif
+}
 
 uint32_t CInterfaceManager::CheckAdapter() const {
     uint32_t result = CheckTransport();
-    return result != LM_OK ? result : LM_E_CALLORDER;  // no transport adapter in this build
+    if (result != LM_OK) return result;
+    if (m_stDevInfo.nTLayerType == LM_CC_GIGE_DEVICE && m_pGigEDevice) return LM_OK;
+    return LM_E_CALLORDER;  // the USB3 adapter is not in this build
 }
 
 uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverKey) {
@@ -145,6 +193,11 @@ uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverK
     if (result != LM_OK) return result;
     result = CheckAdapter();
     if (result != LM_OK) return result;
+#if LM_CC_TRANSPORTS
+    if (CDeviceEnumeration::HasIpConflict(m_stDevInfo)) return LM_E_GIGE_IP_CONFLICT;
+    result = m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
+    if (result != LM_OK) return result;
+#endif
     m_nOpened = 1;
     if (!m_nLoaded) {
         result = LoadDescription();
@@ -204,15 +257,24 @@ uint32_t CInterfaceManager::LoadFromData(const unsigned char* data, uint32_t len
 }
 
 uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t switchoverKey) {
-    (void)accessMode;
-    (void)switchoverKey;
     uint32_t result = CheckVersion();
     if (result != LM_OK) return result;
-    return CheckAdapter();
+    result = CheckAdapter();
+    if (result != LM_OK) return result;
+#if LM_CC_TRANSPORTS
+    return m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
+#else
+    (void)accessMode;
+    (void)switchoverKey;
+    return LM_E_CALLORDER;
+#endif
 }
 
 uint32_t CInterfaceManager::CloseDevice() {
     uint32_t result = CheckAdapter();
+#if LM_CC_TRANSPORTS
+    if (result == LM_OK) result = m_pGigEDevice->CloseDevice();
+#endif
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;
@@ -230,9 +292,8 @@ uint32_t CInterfaceManager::GetGenICamXML(unsigned char* data, uint32_t size, ui
     if (!m_pXmlBuf) m_pXmlBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(kXmlBufSize, kBufAlign));
     if (!m_pZipBuf) m_pZipBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(kZipBufSize, kBufAlign));
     if (!m_pXmlBuf || !m_pZipBuf) return LM_E_RESOURCE;
-    uint32_t result = CheckAdapter();
+    uint32_t result = FetchDescription();
     if (result != LM_OK) return result;
-    // Fetching from the adapter comes with the transport adapters.
     if (data && size >= m_nXmlLen) {
         std::memcpy(data, m_pXmlBuf, m_nXmlLen);
         *length = m_nXmlLen;
@@ -242,23 +303,71 @@ uint32_t CInterfaceManager::GetGenICamXML(unsigned char* data, uint32_t size, ui
     return LM_E_PARAMETER;
 }
 
+// Zipped form first (its failure is no failure), then the plain XML, both from the camera.
+uint32_t CInterfaceManager::FetchDescription() {
+    uint32_t result = CheckAdapter();
+    if (result != LM_OK) return result;
+    // The GigE library does not hand out descriptions yet.
+    return LM_E_SUPPORT;
+}
+
 uint32_t CInterfaceManager::ReadMemory(void* buffer, int64_t address, int64_t length) {
+    if (!buffer) return LM_E_PARAMETER;
+#if LM_CC_TRANSPORTS
+    return WithAdapter([&](CGigEDevice* gige) { return gige->ReadMemory(buffer, address, length); });
+#else
     (void)address;
     (void)length;
-    if (!buffer) return LM_E_PARAMETER;
     return CheckAdapter();
+#endif
 }
 
 uint32_t CInterfaceManager::WriteMemory(const void* buffer, int64_t address, int64_t length) {
+    if (!buffer) return LM_E_PARAMETER;
+#if LM_CC_TRANSPORTS
+    return WithAdapter([&](CGigEDevice* gige) { return gige->WriteMemory(buffer, address, length); });
+#else
     (void)address;
     (void)length;
-    if (!buffer) return LM_E_PARAMETER;
     return CheckAdapter();
+#endif
+}
+
+uint32_t CInterfaceManager::RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user) {
+    uint32_t result = CheckTransport();
+    if (result != LM_OK) return result;
+#if LM_CC_TRANSPORTS
+    result = WithAdapter([&](CGigEDevice* gige) { return gige->RegisterExceptionCallBack(callback, user); });
+#else
+    result = CheckAdapter();
+#endif
+    // Kept whatever the adapter answered, so a later open can hand it on.
+    m_pExceptionCallBack = callback;
+    m_pExceptionUser = user;
+    return result;
 }
 
 CTransportLayer* CInterfaceManager::GetTlProxy() const { return IsOpened() ? m_pTransportLayer : nullptr; }
 
-uint32_t CInterfaceManager::StopGrabbing() { return CheckAdapter(); }
+uint32_t CInterfaceManager::StopGrabbing() {
+    uint32_t result = CheckAdapter();
+    if (result != LM_OK) return result;
+#if LM_CC_TRANSPORTS
+    result = m_pGigEDevice->StopGrabbing();  // not grabbing: 0x80000003, and the rest runs anyway
+#endif
+#if LM_CC_NODEMAP
+    if (!m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
+    m_pXmlParse->XML_TLParamsLock(0);
+#else
+    return LM_E_CALLORDER;
+#endif
+    m_nGrabbing = 0;
+    SleepMs(10);
+    if (m_hGetFrameEvent) LM_ResetEvent(m_hGetFrameEvent);
+    if (m_hDisplayEvent) LM_ResetEvent(m_hDisplayEvent);
+    LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount, 0u, 0u);
+    return result;
+}
 
 uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                                uint32_t timeoutMs) {

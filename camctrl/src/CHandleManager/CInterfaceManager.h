@@ -10,6 +10,7 @@
 #include "LmDeviceApi.h"
 
 class CLmXmlParse;
+class CGigEDevice;
 
 class CInterfaceManager {
 public:
@@ -52,6 +53,23 @@ public:
     void WakeFrameWaits();
     void WaitFrameWaitsGone() const;
 
+    // GigE-only calls: another transport is not supported, a missing adapter is a state error.
+    template <class Op>
+    uint32_t WithGigE(Op&& op) {
+        if (m_stDevInfo.nTLayerType != LM_CC_GIGE_DEVICE) return LM_E_SUPPORT;
+        if (!m_pGigEDevice) return LM_E_CALLORDER;
+        return op(m_pGigEDevice);
+    }
+    // Calls both transports have; only the GigE adapter exists in this build.
+    template <class Op>
+    uint32_t WithAdapter(Op&& op) {
+        uint32_t result = CheckTransport();
+        if (result != LM_OK) return result;
+        if (m_stDevInfo.nTLayerType != LM_CC_GIGE_DEVICE || !m_pGigEDevice) return LM_E_CALLORDER;
+        return op(m_pGigEDevice);
+    }
+    uint32_t RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user);
+
     const _LM_CC_DEVICE_INFO_& DeviceInfo() const { return m_stDevInfo; }
     bool IsOpened() const { return m_nOpened.load() != 0; }
     bool IsGrabbing() const { return m_nGrabbing.load() != 0; }
@@ -63,6 +81,7 @@ private:
     // As CheckTransport, and the transport's adapter must exist.
     uint32_t CheckAdapter() const;
     uint32_t LoadDescription();
+    uint32_t FetchDescription();
     uint32_t LoadFromZip(const unsigned char* data, uint32_t length);
     uint32_t LoadFromData(const unsigned char* data, uint32_t length);
     uint32_t CheckVersion() const;
@@ -79,6 +98,9 @@ private:
     std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
     uint32_t m_nGetFrameCount;
 
+    void (*m_pExceptionCallBack)(unsigned int, void*);
+    void* m_pExceptionUser;
+    CGigEDevice* m_pGigEDevice;
     CLmXmlParse* m_pXmlParse;
     CTransportLayer* m_pTransportLayer;
     uint32_t m_nLoaded;  // the node map was built from the camera's description
