@@ -550,6 +550,9 @@ LM_CC_API int LM_GIGE_SetIpConfig(void* handle, unsigned int nType);
 LM_CC_API int LM_GIGE_ForceIp(void* handle, unsigned int nIP);
 LM_CC_API int LM_GIGE_ForceIpEx(void* handle, unsigned int nIP, unsigned int nSubNetMask, unsigned int nDefaultGateWay);
 LM_CC_API int LM_CC_SetBayerCvtQuality(void* handle, unsigned int nQuality);
+LM_CC_API int LM_GIGE_SetGevSCSP(void* handle, unsigned int nPort);
+LM_CC_API int LM_GIGE_SetGevSCDA(void* handle, unsigned int nIp);
+LM_CC_API int LM_GIGE_SetNetTransMode(void* handle, unsigned int nMode);
 
 /* grabbing and frames */
 LM_CC_API int LM_CC_StopGrabbing(void* handle);

@@ -70,6 +70,17 @@ LM_CC_API int LM_CC_SetBayerCvtQuality(void* handle, unsigned int) {
     return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
 }
 
+// Stream-channel settings the library leaves to the GigE library's own choice.
+LM_CC_API int LM_GIGE_SetGevSCSP(void* handle, unsigned int) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
+}
+LM_CC_API int LM_GIGE_SetGevSCDA(void* handle, unsigned int) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
+}
+LM_CC_API int LM_GIGE_SetNetTransMode(void* handle, unsigned int) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
+}
+
 LM_CC_API int LM_CC_StopGrabbing(void* handle) { return CCamCtrlGuard::TakeOver(handle, Op::Stop); }
 
 LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsigned int nDataSize,

@@ -60,6 +60,11 @@ const HandleCall kHandleCalls[] = {
     {"GetTlProxy", [](void* h) { return LM_CC_GetTlProxy(h) ? 1 : 0; }},
     {"SetBayerCvtQuality", [](void* h) { return LM_CC_SetBayerCvtQuality(h, 1); }},
     {"SetWaterMarkEnable", [](void* h) { return LM_CC_SetWaterMarkEnable(h, true); }},
+    {"SetGevSCSP", [](void* h) { return LM_GIGE_SetGevSCSP(h, 5000); }},
+    {"SetGevSCDA", [](void* h) { return LM_GIGE_SetGevSCDA(h, 0x0A000001); }},
+    {"SetNetTransMode", [](void* h) { return LM_GIGE_SetNetTransMode(h, 1); }},
+    {"ReadMemory", [](void* h) { return LM_CC_ReadMemory(h, g_buffer, 0, 4); }},
+    {"WriteMemory", [](void* h) { return LM_CC_WriteMemory(h, g_buffer, 0, 4); }},
     {"GetGenICamXML", [](void* h) { return LM_XML_GetGenICamXML(h, g_buffer, sizeof g_buffer, &g_length); }},
     {"DestroyHandle", [](void* h) { return LM_CC_DestroyHandle(h); }},
 };
@@ -130,6 +135,10 @@ TEST(CamCtrlHandle, CreatedHandleBeforeOpen) {
     EXPECT_EQ(static_cast<uint32_t>(LM_XML_GetGenICamXML(handle, g_buffer, sizeof g_buffer, nullptr)),
               LM_E_PARAMETER);
     EXPECT_EQ(static_cast<uint32_t>(LM_CC_SetBayerCvtQuality(handle, 0)), LM_E_SUPPORT);
+    EXPECT_EQ(static_cast<uint32_t>(LM_GIGE_SetGevSCSP(handle, 0)), LM_E_SUPPORT);
+    EXPECT_EQ(static_cast<uint32_t>(LM_GIGE_SetNetTransMode(handle, 1)), LM_E_SUPPORT);
+    EXPECT_EQ(static_cast<uint32_t>(LM_CC_ReadMemory(handle, nullptr, 0, 4)), LM_E_PARAMETER);
+    EXPECT_EQ(static_cast<uint32_t>(LM_CC_ReadMemory(handle, g_buffer, 0, 4)), LM_E_CALLORDER) << "not opened";
     EXPECT_EQ(LM_CC_SetWaterMarkEnable(handle, true), 0);
     EXPECT_EQ(LM_CC_DestroyHandle(handle), 0) << "destroying a never-opened handle succeeds";
 }

@@ -21,9 +21,11 @@ namespace {
 constexpr uint32_t kXmlBufSize = 0x300000;
 constexpr uint32_t kZipBufSize = 204800;
 constexpr size_t kBufAlign = 32;
+#if LM_CC_TRANSPORTS
 // Transport libraries older than these cannot serve this library.
 constexpr uint32_t kMinGevVersion = 0x01030000;
 constexpr uint32_t kMinU3vVersion = 0x01010000;
+#endif
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

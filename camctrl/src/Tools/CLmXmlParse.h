@@ -50,6 +50,14 @@ public:
     uint32_t XML_TLParamsLock(int lock);
     uint32_t XML_GetImageInfo(_LM_IMAGE_BASIC_INFO_* info);
 
+    // Reports, after a value write of the node tree, the nodes the write invalidated; null
+    // switches the report off.
+    uint32_t XML_RegisterUpdateCallBack(UpdateCallBack callback, void* user) {
+        m_pUpdateCallBack = callback;
+        m_pUpdateUser = user;
+        return LM_OK;
+    }
+
     bool HasNodeMap() const;
     // Drops the node map (not the update callback), so the next load builds a fresh one.
     void ReleaseNodeMap();
