@@ -390,8 +390,13 @@ uint32_t CInterfaceManager::SetWaterMarkEnable(bool enable) {
     return LM_OK;
 }
 
+// A wait inside the transport ends when the transport stops acquiring; a display-mode wait
+// ends on its event.
 void CInterfaceManager::WakeFrameWaits() {
     m_nQuitWaits.store(1);
+#if LM_CC_TRANSPORTS
+    if (m_pGigEDevice && m_pGigEDevice->IsGrabbing()) m_pGigEDevice->StopGrabbing();
+#endif
     if (m_hGetFrameEvent) LM_SetEvent(m_hGetFrameEvent);
 }
 
