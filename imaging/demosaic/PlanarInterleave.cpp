@@ -1,0 +1,142 @@
+#include "PlanarInterleave.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LM_HAVE_X86_PATHS 1
+#endif
+
+namespace lmbcfa {
+namespace {
+
+void interleaveHalvesPlain(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+  for (int i = 0; i < pairs; ++i)
+    for (int c = 0; c < 3; ++c) {
+      out[6 * i + c] = even[c][i];
+      out[6 * i + 3 + c] = odd[c][i];
+    }
+}
+
+#ifdef LM_HAVE_X86_PATHS
+// Shuffle masks: output byte j of 16-byte chunk k takes pixel (16k + j) / 3 of
+// the channel (16k + j) % 3; -128 leaves the byte zero for the other channels.
+struct Masks {
+  alignas(16) int8_t m[3][3][16];  // [chunk][channel][byte]
+  constexpr Masks() : m{} {
+    for (int k = 0; k < 3; ++k)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 16; ++j) {
+          const int t = 16 * k + j;
+          m[k][c][j] = static_cast<int8_t>(t % 3 == c ? t / 3 : -128);
+        }
+  }
+};
+constexpr Masks kMasks;
+
+// Sixteen pairs per round: even and odd bytes of each channel zipped into 32
+// pixels (lane 0 pixels 0-15, lane 1 pixels 16-31), then the shuffles above.
+__attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const even[3], const uint8_t* const odd[3],
+                                                          uint8_t* out, int pairs) {
+  // Every round writes 96 bytes, so once the output is 32-byte aligned it stays
+  // aligned: peel pairs until it is, then write around the cache (the frame is
+  // larger than any cache and is not read back here).
+  int i = 0;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(out);
+  if ((address & 1) == 0) {
+    const int peel = static_cast<int>(((32 - (address & 31)) / 2 * 11) & 15);  // 6 peel = -address (mod 32)
+    i = peel < pairs ? peel : pairs;
+    interleaveHalvesPlain(even, odd, out, i);
+  }
+  const bool aligned = (reinterpret_cast<uintptr_t>(out + 6 * i) & 31) == 0;
+  __m256i mask[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      mask[k][c] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c])));
+  for (; i + 16 <= pairs; i += 16) {
+    __m256i v[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even[c] + i));
+      const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd[c] + i));
+      v[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(e, o)), _mm_unpackhi_epi8(e, o), 1);
+    }
+    __m256i chunk[3];
+    for (int k = 0; k < 3; ++k)
+      chunk[k] =
+          _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[k][0]), _mm256_shuffle_epi8(v[1], mask[k][1])),
+                          _mm256_shuffle_epi8(v[2], mask[k][2]));
+    const __m256i a = _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20);
+    const __m256i b = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
+    const __m256i c = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);
+    __m256i* o = reinterpret_cast<__m256i*>(out + 6 * i);
+    if (aligned) {
+      _mm256_stream_si256(o, a);
+      _mm256_stream_si256(o + 1, b);
+      _mm256_stream_si256(o + 2, c);
+    } else {
+      _mm256_storeu_si256(o, a);
+      _mm256_storeu_si256(o + 1, b);
+      _mm256_storeu_si256(o + 2, c);
+    }
+  }
+  if (aligned) _mm_sfence();
+  const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
+  const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};
+  interleaveHalvesPlain(restEven, restOdd, out + 6 * i, pairs - i);
+}
+
+using InterleaveHalves = void (*)(const uint8_t* const[3], const uint8_t* const[3], uint8_t*, int);
+InterleaveHalves pickInterleaveHalves() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? interleaveHalvesWide : interleaveHalvesPlain;
+}
+
+#endif
+
+void interleaveHalvesRgbaPlain(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+  for (int i = 0; i < pairs; ++i)
+    for (int c = 0; c < 3; ++c) {
+      out[8 * i + c] = even[c][i];
+      out[8 * i + 4 + c] = odd[c][i];
+      out[8 * i + 3] = out[8 * i + 7] = 0;
+    }
+}
+
+}  // namespace
+
+void interleaveHalvesRgba(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+  int i = 0;
+#ifdef LM_HAVE_X86_PATHS
+  // Byte and word unpacking (SSE2, always present on x86-64): 16 pixels per round.
+  const bool aligned = (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= pairs; i += 8) {
+    __m128i ch[3];
+    for (int c = 0; c < 3; ++c)
+      ch[c] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(even[c] + i)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(odd[c] + i)));
+    const __m128i rgLo = _mm_unpacklo_epi8(ch[0], ch[1]), rgHi = _mm_unpackhi_epi8(ch[0], ch[1]);
+    const __m128i b0Lo = _mm_unpacklo_epi8(ch[2], zero), b0Hi = _mm_unpackhi_epi8(ch[2], zero);
+    const __m128i px[4] = {_mm_unpacklo_epi16(rgLo, b0Lo), _mm_unpackhi_epi16(rgLo, b0Lo),
+                           _mm_unpacklo_epi16(rgHi, b0Hi), _mm_unpackhi_epi16(rgHi, b0Hi)};
+    __m128i* o = reinterpret_cast<__m128i*>(out + 8 * i);
+    for (int k = 0; k < 4; ++k) {
+      if (aligned) _mm_stream_si128(o + k, px[k]);
+      else _mm_storeu_si128(o + k, px[k]);
+    }
+  }
+  if (aligned) _mm_sfence();
+#endif
+  const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
+  const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};
+  interleaveHalvesRgbaPlain(restEven, restOdd, out + 8 * i, pairs - i);
+}
+
+void interleaveHalvesRgb(const uint8_t* const even[3], const uint8_t* const odd[3], uint8_t* out, int pairs) {
+#ifdef LM_HAVE_X86_PATHS
+  static const InterleaveHalves chosen = pickInterleaveHalves();
+  chosen(even, odd, out, pairs);
+#else
+  interleaveHalvesPlain(even, odd, out, pairs);
+#endif
+}
+
+}  // namespace lmbcfa

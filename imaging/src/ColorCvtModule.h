@@ -1,0 +1,68 @@
+// The conversion engine behind an image-processing handle: own unpacking and
+// reduction routines, 10/12-bit Bayer demosaicing, swscale for the rest, and
+// the BMP and JPEG writers. Keeps its scaler context, demosaic instance and
+// work buffers between calls so a steady stream allocates nothing.
+#ifndef LM_COLOR_CVT_MODULE_H
+#define LM_COLOR_CVT_MODULE_H
+
+#include <cstdint>
+
+#include "DemosaicInstance.h"
+#include "GrowBuffer.h"
+#include "LmImaging.h"
+
+struct SwsContext;
+
+namespace lmimaging {
+
+// Writer record: 8-bit grey (type 0) or 24-bit colour (type 27) frames.
+struct _LM_COLOR_CONVERT_PARAM_ {
+  uint32_t enPixelType;
+  uint8_t* pData;
+  uint32_t nDataLen;
+  uint16_t nWidth;
+  uint16_t nHeight;
+  uint32_t nUnused;
+  uint8_t* pOutBuffer;
+  uint32_t nOutBufferSize;
+  uint32_t nOutLen;
+  uint32_t nJpgQuality;
+};
+
+class ColorCvtModule {
+ public:
+  ColorCvtModule() = default;
+  ~ColorCvtModule();
+  ColorCvtModule(const ColorCvtModule&) = delete;
+  ColorCvtModule& operator=(const ColorCvtModule&) = delete;
+
+  uint32_t ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_* param);
+
+  uint32_t RGB8_BMP(_LM_COLOR_CONVERT_PARAM_* param);
+  // Exchanges bytes 0 and 2 of every source pixel in place before writing.
+  uint32_t RGB24_BMP(_LM_COLOR_CONVERT_PARAM_* param);
+  uint32_t RGBA_BMP(_LM_COLOR_CONVERT_PARAM_* param);
+  uint32_t JpegCompress(_LM_COLOR_CONVERT_PARAM_* param);
+
+  // Packed 4:2:2 to planar 4:2:0 in Y, V, U order (chroma of the even rows).
+  uint32_t YUYV_to_YV12(const uint8_t* src, uint32_t srcLen, uint16_t w, uint16_t h, uint8_t* dst, uint32_t dstSize,
+                        uint32_t* dstLen);
+  uint32_t UYVY_to_YV12(const uint8_t* src, uint32_t srcLen, uint16_t w, uint16_t h, uint8_t* dst, uint32_t dstSize,
+                        uint32_t* dstLen);
+
+ private:
+  uint32_t Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* dstLen, bool callerSource);
+  uint32_t Demosaic(const _LM_PIXEL_CONVERT_PARAM_& rec, uint8_t* dst, bool rgb);
+
+  SwsContext* m_scaler = nullptr;
+  uint16_t m_scalerWidth = 0, m_scalerHeight = 0;
+  uint32_t m_scalerSrcType = 0, m_scalerDstType = 0;
+  GrowBuffer m_bufA;  // mono reduction, 12-bit unpacking, alpha dropping
+  GrowBuffer m_bufB;  // demosaic RGBA output
+  GrowBuffer m_bufOut;  // scaler output when the caller's destination has no room behind it
+  DemosaicInstance m_demosaic;
+};
+
+}  // namespace lmimaging
+
+#endif
