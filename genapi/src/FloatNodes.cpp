@@ -1,0 +1,276 @@
+// Float, SwissKnife and Converter, and the IFloat behaviour they share with FloatReg.
+#include "Nodes.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace lmgenapi {
+
+namespace {
+std::string floatText(const char* node, const std::string& what, double v)
+{
+    return std::string("Node '") + node + "': value " + formatFloat(v) + " " + what;
+}
+} // namespace
+
+bool FloatBase::configureElement(const char* tag, pugi::xml_node el)
+{
+    const char* text = el.text().get();
+    if (!std::strcmp(tag, "Representation")) {
+        static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
+        for (int i = 0; i < 7; ++i)
+            if (!std::strcmp(text, names[i]))
+                m_repr = static_cast<ERepresentation>(i);
+    } else if (!std::strcmp(tag, "Unit")) {
+        m_unit = text;
+    } else if (!std::strcmp(tag, "DisplayNotation")) {
+        m_notation = !std::strcmp(text, "Fixed") ? fnFixed : !std::strcmp(text, "Scientific") ? fnScientific : fnAutomatic;
+    } else if (!std::strcmp(tag, "DisplayPrecision")) {
+        m_precision = parseInt(text);
+    } else {
+        return NodeBase::configureElement(tag, el);
+    }
+    return true;
+}
+
+void FloatBase::checkRange(double v)
+{
+    double mn = minFloat(), mx = maxFloat();
+    if (std::isnan(v))
+        GENICAM_THROW(OutOfRangeException, floatText(name(), "is not a number", v).c_str());
+    if (v < mn)
+        GENICAM_THROW(OutOfRangeException, floatText(name(), "must be equal or greater than min " + formatFloat(mn), v).c_str());
+    if (v > mx)
+        GENICAM_THROW(OutOfRangeException, floatText(name(), "must be smaller than or equal max " + formatFloat(mx), v).c_str());
+    if (HasInc()) {
+        double inc = incFloat();
+        if (inc > 0) {
+            double steps = (v - mn) / inc;
+            if (std::fabs(steps - std::round(steps)) > 1e-6 * std::max(1.0, std::fabs(steps)))
+                GENICAM_THROW(OutOfRangeException, floatText(name(), "must be min plus a multiple of the increment " + formatFloat(inc), v).c_str());
+        }
+    }
+}
+
+void FloatBase::SetValue(double value, bool verify)
+{
+    AutoLock lock(map().GetLock());
+    requireWritable();
+    writeFloat(value, verify);
+}
+
+double FloatBase::GetValue(bool verify, bool ignoreCache)
+{
+    AutoLock lock(map().GetLock());
+    requireReadable();
+    double v = readFloat(verify, ignoreCache);
+    if (verify)
+        checkRange(v);
+    return v;
+}
+
+double FloatBase::GetMin()
+{
+    AutoLock lock(map().GetLock());
+    return minFloat();
+}
+
+double FloatBase::GetMax()
+{
+    AutoLock lock(map().GetLock());
+    return maxFloat();
+}
+
+double FloatBase::GetInc()
+{
+    AutoLock lock(map().GetLock());
+    if (!HasInc())
+        GENICAM_THROW(AccessException, (std::string("Node '") + name() + "' has no increment").c_str());
+    return incFloat();
+}
+
+gcstring FloatBase::ToString(bool verify, bool ignoreCache) { return formatFloat(GetValue(verify, ignoreCache)); }
+
+void FloatBase::FromString(const gcstring& text, bool verify)
+{
+    bool ok = false;
+    double v = parseFloat(text.c_str(), &ok);
+    if (!ok) {
+        std::string msg = std::string("Node '") + name() + "': '" + text.str() + "' is not a number";
+        GENICAM_THROW(InvalidArgumentException, msg.c_str());
+    }
+    SetValue(v, verify);
+}
+
+// ---- Float
+
+bool FloatNode::configureElement(const char* tag, pugi::xml_node el)
+{
+    if (m_src.handle(*this, tag, el, true))
+        return true;
+    if (!std::strcmp(tag, "Min") || !std::strcmp(tag, "pMin"))
+        readNum(m_min, el, tag[0] == 'p');
+    else if (!std::strcmp(tag, "Max") || !std::strcmp(tag, "pMax"))
+        readNum(m_max, el, tag[0] == 'p');
+    else if (!std::strcmp(tag, "Inc") || !std::strcmp(tag, "pInc"))
+        readNum(m_inc, el, tag[0] == 'p');
+    else
+        return FloatBase::configureElement(tag, el);
+    return true;
+}
+
+EAccessMode FloatNode::baseAccessMode() const
+{
+    if (m_src.value.node && !m_src.index)
+        return m_src.value.node->GetAccessMode();
+    return RW;
+}
+
+double FloatNode::getFloat(bool, bool ignoreCache)
+{
+    NumRef& r = m_src.select(*this);
+    if (r.node)
+        return r.node->readValue(ignoreCache).asFloat();
+    return r.constant.asFloat();
+}
+
+void FloatNode::setFloat(double v, bool verify)
+{
+    NumRef& r = m_src.select(*this);
+    auto put = [&](NodeBase* n) {
+        if (n->holdsFloat())
+            n->writeFloat(v, verify);
+        else
+            n->writeInt(saturatingRound(v), verify);
+    };
+    if (r.node)
+        put(r.node);
+    else
+        r.constant = FValue::ofFloat(v);
+    for (NodeBase* c : m_src.copies)
+        put(c);
+}
+
+double FloatNode::minFloat()
+{
+    if (m_min.present)
+        return numValue(m_min).asFloat();
+    if (m_src.value.node && !m_src.index)
+        return m_src.value.node->minFloat();
+    return -DBL_MAX;
+}
+
+double FloatNode::maxFloat()
+{
+    if (m_max.present)
+        return numValue(m_max).asFloat();
+    if (m_src.value.node && !m_src.index)
+        return m_src.value.node->maxFloat();
+    return DBL_MAX;
+}
+
+double FloatNode::incFloat() { return m_inc.present ? numValue(m_inc).asFloat() : 0.0; }
+
+// ---- SwissKnife
+
+bool SwissKnifeNode::configureElement(const char* tag, pugi::xml_node el)
+{
+    if (m_vars.configureElement(*this, tag, el))
+        return true;
+    if (!std::strcmp(tag, "Formula")) {
+        m_formulaEl = el;
+        return true;
+    }
+    return FloatBase::configureElement(tag, el);
+}
+
+void SwissKnifeNode::finishConfigure() { m_vars.parse(*this, m_formula, m_formulaEl); }
+
+double SwissKnifeNode::getFloat(bool, bool)
+{
+    return m_formula.eval([this](int s) { return m_vars.read(s, true); }, true).asFloat();
+}
+
+// ---- Converter
+
+bool ConverterNode::configureElement(const char* tag, pugi::xml_node el)
+{
+    m_vars.converter = true;
+    if (m_vars.configureElement(*this, tag, el))
+        return true;
+    if (!std::strcmp(tag, "FormulaTo"))
+        m_toEl = el;
+    else if (!std::strcmp(tag, "FormulaFrom"))
+        m_fromEl = el;
+    else if (!std::strcmp(tag, "pValue"))
+        m_value = ref(el);
+    else if (!std::strcmp(tag, "Slope") || !std::strcmp(tag, "IsLinear"))
+        return true;
+    else
+        return FloatBase::configureElement(tag, el);
+    return true;
+}
+
+void ConverterNode::finishConfigure()
+{
+    if (!m_value)
+        throwBad("converter without pValue");
+    m_vars.parse(*this, m_to, m_toEl);
+    m_vars.parse(*this, m_from, m_fromEl);
+    m_slotFrom = m_vars.resolve(*this, "FROM");
+    m_slotTo = m_vars.resolve(*this, "TO");
+}
+
+EAccessMode ConverterNode::baseAccessMode() const { return m_value->GetAccessMode(); }
+
+double ConverterNode::convertFrom(FValue to)
+{
+    m_vars.setSpecial(m_slotTo, to);
+    return m_from.eval([this](int s) { return m_vars.read(s, true); }, true).asFloat();
+}
+
+double ConverterNode::getFloat(bool, bool ignoreCache) { return convertFrom(m_value->readValue(ignoreCache)); }
+
+void ConverterNode::setFloat(double v, bool verify)
+{
+    m_vars.setSpecial(m_slotFrom, FValue::ofFloat(v));
+    FValue to = m_to.eval([this](int s) { return m_vars.read(s, true); }, true);
+    if (m_value->holdsFloat())
+        m_value->writeFloat(to.asFloat(), verify);
+    else
+        m_value->writeInt(to.asRoundedInt(), verify);
+}
+
+// The range of the target mapped through FormulaFrom; unbounded when the target is or when the
+// mapping fails at an end (a division by zero at 0, say).
+double ConverterNode::minFloat()
+{
+    double lo = m_value->minFloat(), hi = m_value->maxFloat();
+    if (lo <= -9.2e18 || hi >= 9.2e18)
+        return -DBL_MAX;
+    try {
+        double a = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(lo) : FValue::ofInt(m_value->minInt()));
+        double b = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(hi) : FValue::ofInt(m_value->maxInt()));
+        return std::isnan(a) || std::isnan(b) ? -DBL_MAX : std::min(a, b);
+    } catch (const GenICam::GenericException&) {
+        return -DBL_MAX;
+    }
+}
+
+double ConverterNode::maxFloat()
+{
+    double lo = m_value->minFloat(), hi = m_value->maxFloat();
+    if (lo <= -9.2e18 || hi >= 9.2e18)
+        return DBL_MAX;
+    try {
+        double a = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(lo) : FValue::ofInt(m_value->minInt()));
+        double b = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(hi) : FValue::ofInt(m_value->maxInt()));
+        return std::isnan(a) || std::isnan(b) ? DBL_MAX : std::max(a, b);
+    } catch (const GenICam::GenericException&) {
+        return DBL_MAX;
+    }
+}
+
+} // namespace lmgenapi

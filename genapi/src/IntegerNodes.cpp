@@ -1,0 +1,307 @@
+// Integer, IntSwissKnife and IntConverter, and the IInteger behaviour they share with IntReg.
+#include "Nodes.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+
+namespace lmgenapi {
+
+namespace {
+std::string intText(const char* node, const char* what, int64_t v)
+{
+    return std::string("Node '") + node + "': value " + std::to_string(v) + " " + what;
+}
+
+// Integers as text: decimal, hexadecimal with 0x, dotted IPv4 or colon-separated MAC.
+bool parseIntegerText(const std::string& s, int64_t& out)
+{
+    unsigned a, b, c, d;
+    char tail;
+    if (std::sscanf(s.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a < 256 && b < 256 && c < 256 && d < 256) {
+        out = (int64_t(a) << 24) | (b << 16) | (c << 8) | d;
+        return true;
+    }
+    unsigned m[6];
+    if (std::sscanf(s.c_str(), "%x:%x:%x:%x:%x:%x%c", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &tail) == 6) {
+        out = 0;
+        for (unsigned x : m) {
+            if (x > 255)
+                return false;
+            out = (out << 8) | x;
+        }
+        return true;
+    }
+    bool ok = false;
+    out = parseInt(s.c_str(), &ok);
+    return ok && !s.empty();
+}
+} // namespace
+
+// ---- IInteger behaviour
+
+bool IntegerBase::configureElement(const char* tag, pugi::xml_node el)
+{
+    const char* text = el.text().get();
+    if (!std::strcmp(tag, "Representation")) {
+        static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
+        for (int i = 0; i < 7; ++i)
+            if (!std::strcmp(text, names[i]))
+                m_repr = static_cast<ERepresentation>(i);
+        return true;
+    }
+    if (!std::strcmp(tag, "Unit")) {
+        m_unit = text;
+        return true;
+    }
+    return NodeBase::configureElement(tag, el);
+}
+
+void IntegerBase::checkRange(int64_t v)
+{
+    int64_t mn = minInt(), mx = maxInt();
+    if (v < mn)
+        GENICAM_THROW(OutOfRangeException, intText(name(), ("must be equal or greater than min " + std::to_string(mn)).c_str(), v).c_str());
+    if (v > mx)
+        GENICAM_THROW(OutOfRangeException, intText(name(), ("must be smaller than or equal max " + std::to_string(mx)).c_str(), v).c_str());
+    int64_t inc = incInt();
+    if (inc > 1 && (static_cast<uint64_t>(v) - static_cast<uint64_t>(mn)) % static_cast<uint64_t>(inc) != 0)
+        GENICAM_THROW(OutOfRangeException, intText(name(), ("must be min plus a multiple of the increment " + std::to_string(inc)).c_str(), v).c_str());
+}
+
+void IntegerBase::SetValue(int64_t value, bool verify)
+{
+    AutoLock lock(map().GetLock());
+    requireWritable();
+    writeInt(value, verify);
+}
+
+int64_t IntegerBase::GetValue(bool verify, bool ignoreCache)
+{
+    AutoLock lock(map().GetLock());
+    requireReadable();
+    int64_t v = readInt(verify, ignoreCache);
+    if (verify)
+        checkRange(v);
+    return v;
+}
+
+int64_t IntegerBase::GetMin()
+{
+    AutoLock lock(map().GetLock());
+    return minInt();
+}
+
+int64_t IntegerBase::GetMax()
+{
+    AutoLock lock(map().GetLock());
+    return maxInt();
+}
+
+int64_t IntegerBase::GetInc()
+{
+    AutoLock lock(map().GetLock());
+    return incInt();
+}
+
+int64_autovector_t IntegerBase::GetListOfValidValues(bool) { return {}; }
+
+gcstring IntegerBase::ToString(bool verify, bool ignoreCache)
+{
+    int64_t v = GetValue(verify, ignoreCache);
+    char buf[64];
+    uint64_t u = static_cast<uint64_t>(v);
+    switch (m_repr) {
+    case HexNumber:
+        std::snprintf(buf, sizeof buf, "0x%" PRIX64, u);
+        break;
+    case IPV4Address:
+        std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", unsigned(u >> 24 & 255), unsigned(u >> 16 & 255),
+                      unsigned(u >> 8 & 255), unsigned(u & 255));
+        break;
+    case MACAddress:
+        std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X", unsigned(u >> 40 & 255), unsigned(u >> 32 & 255),
+                      unsigned(u >> 24 & 255), unsigned(u >> 16 & 255), unsigned(u >> 8 & 255), unsigned(u & 255));
+        break;
+    default:
+        std::snprintf(buf, sizeof buf, "%" PRId64, v);
+    }
+    return buf;
+}
+
+void IntegerBase::FromString(const gcstring& text, bool verify)
+{
+    int64_t v;
+    if (!parseIntegerText(text.str(), v)) {
+        std::string msg = std::string("Node '") + name() + "': '" + text.str() + "' is not an integer";
+        GENICAM_THROW(InvalidArgumentException, msg.c_str());
+    }
+    SetValue(v, verify);
+}
+
+// ---- Integer
+
+bool IntegerNode::configureElement(const char* tag, pugi::xml_node el)
+{
+    if (m_src.handle(*this, tag, el, false))
+        return true;
+    if (!std::strcmp(tag, "Min") || !std::strcmp(tag, "pMin"))
+        readNum(m_min, el, tag[0] == 'p');
+    else if (!std::strcmp(tag, "Max") || !std::strcmp(tag, "pMax"))
+        readNum(m_max, el, tag[0] == 'p');
+    else if (!std::strcmp(tag, "Inc") || !std::strcmp(tag, "pInc"))
+        readNum(m_inc, el, tag[0] == 'p');
+    else
+        return IntegerBase::configureElement(tag, el);
+    return true;
+}
+
+EAccessMode IntegerNode::baseAccessMode() const
+{
+    if (m_src.value.node && !m_src.index)
+        return m_src.value.node->GetAccessMode();
+    return RW;
+}
+
+int64_t IntegerNode::getInt(bool, bool ignoreCache)
+{
+    NumRef& r = m_src.select(*this);
+    if (r.node)
+        return r.node->readValue(ignoreCache).asRoundedInt();
+    return r.constant.asRoundedInt();
+}
+
+void IntegerNode::setInt(int64_t v, bool verify)
+{
+    NumRef& r = m_src.select(*this);
+    if (r.node)
+        r.node->writeInt(v, verify);
+    else
+        r.constant = FValue::ofInt(v);
+    for (NodeBase* c : m_src.copies)
+        c->writeInt(v, verify);
+}
+
+int64_t IntegerNode::minInt()
+{
+    if (m_min.present)
+        return numValue(m_min).asRoundedInt();
+    if (m_src.value.node && !m_src.index)
+        return m_src.value.node->minInt();
+    return INT64_MIN;
+}
+
+int64_t IntegerNode::maxInt()
+{
+    if (m_max.present)
+        return numValue(m_max).asRoundedInt();
+    if (m_src.value.node && !m_src.index)
+        return m_src.value.node->maxInt();
+    return INT64_MAX;
+}
+
+int64_t IntegerNode::incInt()
+{
+    if (m_inc.present)
+        return numValue(m_inc).asRoundedInt();
+    if (auto target = dynamic_cast<IntegerBase*>(m_src.value.node); target && !m_src.index)
+        return target->incInt();
+    return 1;
+}
+
+// ---- IntSwissKnife
+
+bool IntSwissKnifeNode::configureElement(const char* tag, pugi::xml_node el)
+{
+    if (m_vars.configureElement(*this, tag, el))
+        return true;
+    if (!std::strcmp(tag, "Formula")) {
+        m_formulaEl = el;
+        return true;
+    }
+    return IntegerBase::configureElement(tag, el);
+}
+
+void IntSwissKnifeNode::finishConfigure() { m_vars.parse(*this, m_formula, m_formulaEl); }
+
+int64_t IntSwissKnifeNode::getInt(bool, bool)
+{
+    return m_formula.eval([this](int s) { return m_vars.read(s, false); }, false).asRoundedInt();
+}
+
+// ---- IntConverter
+
+bool IntConverterNode::configureElement(const char* tag, pugi::xml_node el)
+{
+    m_vars.converter = true;
+    if (m_vars.configureElement(*this, tag, el))
+        return true;
+    if (!std::strcmp(tag, "FormulaTo"))
+        m_toEl = el;
+    else if (!std::strcmp(tag, "FormulaFrom"))
+        m_fromEl = el;
+    else if (!std::strcmp(tag, "pValue"))
+        m_value = ref(el);
+    else if (!std::strcmp(tag, "Slope") || !std::strcmp(tag, "IsLinear"))
+        return true;
+    else
+        return IntegerBase::configureElement(tag, el);
+    return true;
+}
+
+void IntConverterNode::finishConfigure()
+{
+    if (!m_value)
+        throwBad("converter without pValue");
+    m_vars.parse(*this, m_to, m_toEl);
+    m_vars.parse(*this, m_from, m_fromEl);
+    m_slotFrom = m_vars.resolve(*this, "FROM");
+    m_slotTo = m_vars.resolve(*this, "TO");
+}
+
+EAccessMode IntConverterNode::baseAccessMode() const { return m_value->GetAccessMode(); }
+
+int64_t IntConverterNode::convertFrom(FValue to)
+{
+    m_vars.setSpecial(m_slotTo, to);
+    return m_from.eval([this](int s) { return m_vars.read(s, false); }, false).asRoundedInt();
+}
+
+int64_t IntConverterNode::getInt(bool, bool ignoreCache) { return convertFrom(m_value->readValue(ignoreCache)); }
+
+void IntConverterNode::setInt(int64_t v, bool verify)
+{
+    m_vars.setSpecial(m_slotFrom, FValue::ofInt(v));
+    FValue to = m_to.eval([this](int s) { return m_vars.read(s, false); }, false);
+    if (m_value->holdsFloat())
+        m_value->writeFloat(to.asFloat(), verify);
+    else
+        m_value->writeInt(to.asRoundedInt(), verify);
+}
+
+// The range of the target mapped through FormulaFrom; unbounded when the target is.
+int64_t IntConverterNode::minInt()
+{
+    int64_t lo = m_value->minInt(), hi = m_value->maxInt();
+    if (lo == INT64_MIN || hi == INT64_MAX)
+        return INT64_MIN;
+    try {
+        return std::min(convertFrom(FValue::ofInt(lo)), convertFrom(FValue::ofInt(hi)));
+    } catch (const GenICam::GenericException&) {
+        return INT64_MIN;
+    }
+}
+
+int64_t IntConverterNode::maxInt()
+{
+    int64_t lo = m_value->minInt(), hi = m_value->maxInt();
+    if (lo == INT64_MIN || hi == INT64_MAX)
+        return INT64_MAX;
+    try {
+        return std::max(convertFrom(FValue::ofInt(lo)), convertFrom(FValue::ofInt(hi)));
+    } catch (const GenICam::GenericException&) {
+        return INT64_MAX;
+    }
+}
+
+} // namespace lmgenapi

@@ -1,0 +1,551 @@
+// Every node kind of the description schema.
+#pragma once
+
+#include "NodeBase.h"
+
+#include <string>
+
+namespace lmgenapi {
+
+class PortNode;
+
+// Address, length, port, byte order and the cached bytes of a register-backed node.
+class RegisterCore {
+public:
+    explicit RegisterCore(NodeBase& owner) : m_owner(owner), m_terms(owner.map().arena()) {}
+    bool configureElement(const char* tag, pugi::xml_node el, NodeBase* inlineNode);
+    void finish();
+    int64_t address();
+    int64_t length();
+    // The register's bytes as the device stores them (length() bytes), from the cache when allowed.
+    const std::vector<uint8_t>& bytes(bool ignoreCache);
+    void write(const uint8_t* data, size_t len);
+    EAccessMode access() const;
+    void drop() { m_valid = false; }
+    bool valid() const { return m_valid; }
+    bool overlaps(const PortNode* port, int64_t address, int64_t length) const;
+    bool volatileValue() const;
+    EEndianess endian() const { return m_endian; }
+    NodeBase* owner() const { return &m_owner; }
+    void poll(int64_t elapsed);
+
+private:
+    struct Term {
+        int64_t constant = 0;
+        NodeBase* node = nullptr;    // pAddress or an inline address formula
+        NodeBase* index = nullptr;   // pIndex
+        int64_t offset = -1;         // Offset of a pIndex; -1: the register length
+        NodeBase* offsetNode = nullptr;
+    };
+    NodeBase& m_owner;
+    std::pmr::vector<Term> m_terms;
+    int64_t m_length = 4;
+    NodeBase* m_lengthNode = nullptr;
+    PortNode* m_port = nullptr;
+    EAccessMode m_mode = RO;
+    EEndianess m_endian = LittleEndian;
+    std::vector<uint8_t> m_cache;
+    int64_t m_cacheAddress = 0;
+    bool m_valid = false;
+    int64_t m_sincePoll = 0;
+};
+
+// The formula variables of a SwissKnife or converter: pVariable, Constant, Expression, FROM/TO.
+class FormulaVars {
+public:
+    bool converter = false;  // FROM and TO are names
+    bool configureElement(NodeBase& owner, const char* tag, pugi::xml_node el);
+    int resolve(NodeBase& owner, const std::string& name);
+    FValue read(int slot, bool floatMode);
+    void parse(NodeBase& owner, Formula& f, pugi::xml_node el);
+    int addSpecial(const char* name);
+    void setSpecial(int slot, FValue v) { m_slots[static_cast<size_t>(slot)].constant = v; }
+
+private:
+    struct Slot {
+        std::string name;
+        NodeBase* node = nullptr;
+        FValue constant;
+        int expr = -1;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<Formula> m_exprs;
+    int m_exprDepth = 0;
+};
+
+class CategoryNode final : public NodeBase, public ICategory {
+public:
+    CategoryNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
+        : NodeBase(map, el, name), m_features(map.arena()) {}
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool, bool) override { return ""; }
+    void FromString(const gcstring&, bool) override;
+    bool IsValueCacheValid() const override { return true; }
+    void GetFeatures(FeatureList_t& Features) override;
+    void GetChildren(NodeList_t& Children, ELinkType LinkType = ctReadingChildren) const override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
+    const NodeList& features() const { return m_features; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+
+private:
+    NodeList m_features;
+};
+
+class IntegerBase : public NodeBase, public IInteger {
+public:
+    using NodeBase::NodeBase;
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
+    void FromString(const gcstring& ValueStr, bool Verify = true) override;
+    bool IsValueCacheValid() const override { return false; }
+    void SetValue(int64_t Value, bool Verify = true) override;
+    int64_t GetValue(bool Verify = false, bool IgnoreCache = false) override;
+    int64_t GetMin() override;
+    int64_t GetMax() override;
+    EIncMode GetIncMode() override { return fixedIncrement; }
+    int64_t GetInc() override;
+    int64_autovector_t GetListOfValidValues(bool bounded = true) override;
+    ERepresentation GetRepresentation() override { return m_repr; }
+    gcstring GetUnit() const override { return m_unit; }
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+    virtual int64_t incInt() { return 1; }
+    void checkRange(int64_t v);
+    void verifyInt(int64_t v) override { checkRange(v); }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    ERepresentation m_repr = _UndefinedRepresentation;
+    const char* m_unit = "";
+};
+
+// A value held inline, in another node, or chosen from a table by pIndex.
+struct ValueSource {
+    NumRef value;
+    NodeBase* index = nullptr;
+    struct Entry {
+        int64_t index;
+        NumRef value;
+    };
+    std::vector<Entry> entries;
+    NumRef fallback;
+    std::vector<NodeBase*> copies;
+    bool handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat);
+    NumRef& select(NodeBase& owner);
+};
+
+class IntegerNode final : public IntegerBase {
+public:
+    using IntegerBase::IntegerBase;
+    int64_t minInt() override;
+    int64_t maxInt() override;
+    int64_t incInt() override;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    EAccessMode baseAccessMode() const override;
+    int64_t getInt(bool verify, bool ignoreCache) override;
+    void setInt(int64_t v, bool verify) override;
+
+private:
+    ValueSource m_src;
+    NumRef m_min, m_max, m_inc;
+};
+
+class IntRegNode final : public IntegerBase, public IRegister {
+public:
+    enum Flavour { IntReg, MaskedIntReg, StructEntry };
+    IntRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg, Flavour f);
+    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
+    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
+    int64_t GetLength() override;
+    int64_t GetAddress() override;
+    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return IntegerBase::ToString(Verify, IgnoreCache); }
+    void FromString(const gcstring& s, bool Verify = true) override { IntegerBase::FromString(s, Verify); }
+    int64_t minInt() override;
+    int64_t maxInt() override;
+    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
+    RegisterCore& core() { return m_reg; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override;
+    EAccessMode baseAccessMode() const override { return m_reg.access(); }
+    int64_t getInt(bool verify, bool ignoreCache) override;
+    void setInt(int64_t v, bool verify) override;
+    bool ownVolatile() override { return m_reg.volatileValue(); }
+
+private:
+    int width() const { return m_msb - m_lsb + 1; }
+    void fieldBits();
+    RegisterCore m_reg;
+    Flavour m_flavour;
+    ESign m_sign = Unsigned;
+    int m_lsbRaw = -1, m_msbRaw = -1;
+    int m_lsb = 0, m_msb = 63;  // little-endian bit positions within the register value
+};
+
+class IntSwissKnifeNode final : public IntegerBase {
+public:
+    using IntegerBase::IntegerBase;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override;
+    int64_t getInt(bool verify, bool ignoreCache) override;
+
+private:
+    FormulaVars m_vars;
+    Formula m_formula;
+    pugi::xml_node m_formulaEl;
+};
+
+class IntConverterNode final : public IntegerBase {
+public:
+    using IntegerBase::IntegerBase;
+    int64_t minInt() override;
+    int64_t maxInt() override;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override;
+    EAccessMode baseAccessMode() const override;
+    int64_t getInt(bool verify, bool ignoreCache) override;
+    void setInt(int64_t v, bool verify) override;
+
+private:
+    int64_t convertFrom(FValue to);
+    FormulaVars m_vars;
+    Formula m_to, m_from;
+    pugi::xml_node m_toEl, m_fromEl;
+    int m_slotFrom = -1, m_slotTo = -1;
+    NodeBase* m_value = nullptr;
+};
+
+class FloatBase : public NodeBase, public IFloat {
+public:
+    using NodeBase::NodeBase;
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
+    void FromString(const gcstring& ValueStr, bool Verify = true) override;
+    bool IsValueCacheValid() const override { return false; }
+    void SetValue(double Value, bool Verify = true) override;
+    double GetValue(bool Verify = false, bool IgnoreCache = false) override;
+    double GetMin() override;
+    double GetMax() override;
+    bool HasInc() override { return false; }
+    EIncMode GetIncMode() override { return HasInc() ? fixedIncrement : noIncrement; }
+    double GetInc() override;
+    double_autovector_t GetListOfValidValues(bool) override { return {}; }
+    ERepresentation GetRepresentation() override { return m_repr; }
+    gcstring GetUnit() const override { return m_unit; }
+    EDisplayNotation GetDisplayNotation() const override { return m_notation; }
+    int64_t GetDisplayPrecision() const override { return m_precision; }
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
+    bool holdsFloat() const override { return true; }
+    double minFloat() override { return -1.7976931348623157e308; }
+    double maxFloat() override { return 1.7976931348623157e308; }
+    virtual double incFloat() { return 0.0; }
+    void checkRange(double v);
+    void verifyFloat(double v) override { checkRange(v); }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    int64_t getInt(bool verify, bool ignoreCache) override { return saturatingRound(getFloat(verify, ignoreCache)); }
+    void setInt(int64_t v, bool verify) override { setFloat(static_cast<double>(v), verify); }
+    ERepresentation m_repr = _UndefinedRepresentation;
+    const char* m_unit = "";
+    EDisplayNotation m_notation = fnAutomatic;
+    int64_t m_precision = 6;
+};
+
+class FloatNode final : public FloatBase {
+public:
+    using FloatBase::FloatBase;
+    double minFloat() override;
+    double maxFloat() override;
+    double incFloat() override;
+    bool HasInc() override { return m_inc.present; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    EAccessMode baseAccessMode() const override;
+    double getFloat(bool verify, bool ignoreCache) override;
+    void setFloat(double v, bool verify) override;
+
+private:
+    ValueSource m_src;
+    NumRef m_min, m_max, m_inc;
+};
+
+class FloatRegNode final : public FloatBase, public IRegister {
+public:
+    FloatRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
+        : FloatBase(map, el, name), m_reg(*this) {}
+    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
+    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
+    int64_t GetLength() override;
+    int64_t GetAddress() override;
+    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return FloatBase::ToString(Verify, IgnoreCache); }
+    void FromString(const gcstring& s, bool Verify = true) override { FloatBase::FromString(s, Verify); }
+    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override { m_reg.finish(); }
+    EAccessMode baseAccessMode() const override { return m_reg.access(); }
+    double getFloat(bool verify, bool ignoreCache) override;
+    void setFloat(double v, bool verify) override;
+    bool ownVolatile() override { return m_reg.volatileValue(); }
+
+private:
+    RegisterCore m_reg;
+};
+
+class SwissKnifeNode final : public FloatBase {
+public:
+    using FloatBase::FloatBase;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override;
+    double getFloat(bool verify, bool ignoreCache) override;
+
+private:
+    FormulaVars m_vars;
+    Formula m_formula;
+    pugi::xml_node m_formulaEl;
+};
+
+class ConverterNode final : public FloatBase {
+public:
+    using FloatBase::FloatBase;
+    double minFloat() override;
+    double maxFloat() override;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override;
+    EAccessMode baseAccessMode() const override;
+    double getFloat(bool verify, bool ignoreCache) override;
+    void setFloat(double v, bool verify) override;
+
+private:
+    double convertFrom(FValue to);
+    FormulaVars m_vars;
+    Formula m_to, m_from;
+    pugi::xml_node m_toEl, m_fromEl;
+    int m_slotFrom = -1, m_slotTo = -1;
+    NodeBase* m_value = nullptr;
+};
+
+class BooleanNode final : public NodeBase, public IBoolean {
+public:
+    using NodeBase::NodeBase;
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
+    void FromString(const gcstring& ValueStr, bool Verify = true) override;
+    bool IsValueCacheValid() const override { return false; }
+    void SetValue(bool Value, bool Verify = true) override;
+    bool GetValue(bool Verify = false, bool IgnoreCache = false) const override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIBoolean; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    EAccessMode baseAccessMode() const override;
+    int64_t getInt(bool verify, bool ignoreCache) override;
+    void setInt(int64_t v, bool verify) override;
+
+private:
+    void finishConfigure() override;
+    bool decode(int64_t raw, bool verify) const;
+    ValueSource m_src;
+    int64_t m_on = 1, m_off = 0;
+    int m_valueWord = -1;
+};
+
+class CommandNode final : public NodeBase, public ICommand {
+public:
+    using NodeBase::NodeBase;
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool, bool) override;
+    void FromString(const gcstring& ValueStr, bool Verify = true) override;
+    bool IsValueCacheValid() const override { return false; }
+    void Execute(bool Verify = true) override;
+    bool IsDone(bool Verify = true) override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfICommand; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    EAccessMode baseAccessMode() const override;
+
+private:
+    ValueSource m_src;
+    NumRef m_command;
+};
+
+class EnumEntryNode final : public NodeBase, public IEnumEntry {
+public:
+    EnumEntryNode(NodeMapImpl& map, pugi::xml_node el, const char* name, const char* symbolic)
+        : NodeBase(map, el, name), m_symbolic(symbolic) {}
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool, bool) override { return m_symbolic; }
+    void FromString(const gcstring&, bool) override;
+    bool IsValueCacheValid() const override { return true; }
+    int64_t GetValue() override { return m_value; }
+    gcstring GetSymbolic() const override { return m_symbolic; }
+    double GetNumericValue() override { return m_numeric; }
+    bool IsSelfClearing() override { return m_selfClearing; }
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumEntry; }
+    int64_t value() const { return m_value; }
+    const char* symbolic() const { return m_symbolic; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    int64_t getInt(bool, bool) override { return m_value; }
+
+private:
+    const char* m_symbolic;
+    int64_t m_value = 0;
+    double m_numeric = 0.0;
+    bool m_selfClearing = false;
+};
+
+class EnumerationNode final : public NodeBase, public IEnumeration {
+public:
+    EnumerationNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
+        : NodeBase(map, el, name), m_entries(map.arena()) {}
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
+    void FromString(const gcstring& ValueStr, bool Verify = true) override;
+    bool IsValueCacheValid() const override { return false; }
+    void GetSymbolics(StringList_t& Symbolics) override;
+    void GetEntries(NodeList_t& Entries) override;
+    void SetIntValue(int64_t Value, bool Verify = true) override;
+    int64_t GetIntValue(bool Verify = false, bool IgnoreCache = false) override;
+    IEnumEntry* GetEntryByName(const gcstring& Symbolic) override;
+    IEnumEntry* GetEntry(int64_t IntValue) override;
+    IEnumEntry* GetCurrentEntry(bool Verify = false, bool IgnoreCache = false) override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumeration; }
+    void addEntry(EnumEntryNode* e)
+    {
+        m_entries.push_back(e);
+        addReference(e);
+    }
+    const std::pmr::vector<EnumEntryNode*>& entries() const { return m_entries; }
+    EnumEntryNode* entryByValue(int64_t v) const;
+    int64_t minInt() override;
+    int64_t maxInt() override;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    EAccessMode baseAccessMode() const override;
+    int64_t getInt(bool verify, bool ignoreCache) override;
+    void setInt(int64_t v, bool verify) override;
+
+private:
+    ValueSource m_src;
+    std::pmr::vector<EnumEntryNode*> m_entries;
+};
+
+class StringNode final : public NodeBase, public IString {
+public:
+    using NodeBase::NodeBase;
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return GetValue(Verify, IgnoreCache); }
+    void FromString(const gcstring& ValueStr, bool Verify = true) override { SetValue(ValueStr, Verify); }
+    bool IsValueCacheValid() const override { return false; }
+    void SetValue(const gcstring& Value, bool Verify = true) override;
+    gcstring GetValue(bool Verify = false, bool IgnoreCache = false) override;
+    int64_t GetMaxLength() override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIString; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    EAccessMode baseAccessMode() const override;
+
+private:
+    std::string m_value;
+    IString* m_target = nullptr;
+    NodeBase* m_targetNode = nullptr;
+};
+
+class StringRegNode final : public NodeBase, public IString, public IRegister {
+public:
+    StringRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name) : NodeBase(map, el, name), m_reg(*this) {}
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return GetValue(Verify, IgnoreCache); }
+    void FromString(const gcstring& ValueStr, bool Verify = true) override { SetValue(ValueStr, Verify); }
+    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    void SetValue(const gcstring& Value, bool Verify = true) override;
+    gcstring GetValue(bool Verify = false, bool IgnoreCache = false) override;
+    int64_t GetMaxLength() override;
+    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
+    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
+    int64_t GetLength() override;
+    int64_t GetAddress() override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIString; }
+    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override { m_reg.finish(); }
+    EAccessMode baseAccessMode() const override { return m_reg.access(); }
+    bool ownVolatile() override { return m_reg.volatileValue(); }
+
+private:
+    RegisterCore m_reg;
+};
+
+class RawRegisterNode final : public NodeBase, public IRegister {
+public:
+    RawRegisterNode(NodeMapImpl& map, pugi::xml_node el, const char* name) : NodeBase(map, el, name), m_reg(*this) {}
+    INode* GetNode() override { return this; }
+    gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
+    void FromString(const gcstring& ValueStr, bool Verify = true) override;
+    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
+    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
+    int64_t GetLength() override;
+    int64_t GetAddress() override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIRegister; }
+    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    void finishConfigure() override { m_reg.finish(); }
+    EAccessMode baseAccessMode() const override { return m_reg.access(); }
+    bool ownVolatile() override { return m_reg.volatileValue(); }
+
+private:
+    RegisterCore m_reg;
+};
+
+class PortNode final : public NodeBase, public IPort {
+public:
+    using NodeBase::NodeBase;
+    void Read(void* pBuffer, int64_t Address, int64_t Length) override;
+    void Write(const void* pBuffer, int64_t Address, int64_t Length) override;
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIPort; }
+    void connect(IPort* port) { m_port = port; }
+    bool connected() const { return m_port != nullptr; }
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override;
+    EAccessMode baseAccessMode() const override;
+    bool ownVolatile() override { return true; }
+
+private:
+    IPort* m_port = nullptr;
+};
+
+// Kinds this engine tolerates without giving them a value interface.
+class GenericNode final : public NodeBase {
+public:
+    using NodeBase::NodeBase;
+};
+
+} // namespace lmgenapi

@@ -1,0 +1,137 @@
+#include "Nodes.h"
+
+#include <cstring>
+
+namespace lmgenapi {
+
+bool ValueSource::handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat)
+{
+    if (tag[0] != 'V' && tag[0] != 'p')  // every element of every value node passes here
+        return false;
+    auto num = [&](NumRef& r, bool isRef) {
+        owner.readNum(r, el, isRef);
+        if (isFloat && !isRef && !r.constant.isFloat)
+            r.constant = FValue::ofFloat(r.constant.asFloat());
+    };
+    if (!std::strcmp(tag, "Value"))
+        num(value, false);
+    else if (!std::strcmp(tag, "pValue"))
+        num(value, true);
+    else if (!std::strcmp(tag, "pIndex"))
+        index = owner.ref(el);
+    else if (!std::strcmp(tag, "ValueIndexed") || !std::strcmp(tag, "pValueIndexed")) {
+        Entry e;
+        e.index = parseInt(el.attribute("Index").value());
+        num(e.value, tag[0] == 'p');
+        entries.push_back(e);
+    } else if (!std::strcmp(tag, "ValueDefault"))
+        num(fallback, false);
+    else if (!std::strcmp(tag, "pValueDefault"))
+        num(fallback, true);
+    else if (!std::strcmp(tag, "pValueCopy"))
+        copies.push_back(owner.ref(el));
+    else
+        return false;
+    return true;
+}
+
+NumRef& ValueSource::select(NodeBase& owner)
+{
+    if (!index)
+        return value;
+    int64_t i = index->readInt();
+    for (Entry& e : entries)
+        if (e.index == i)
+            return e.value;
+    if (fallback.present)
+        return fallback;
+    std::string text = std::string("Node '") + owner.name() + "' has no value for index " + std::to_string(i);
+    GENICAM_THROW(OutOfRangeException, text.c_str());
+}
+
+// ---- formula variables
+
+bool FormulaVars::configureElement(NodeBase& owner, const char* tag, pugi::xml_node el)
+{
+    Slot s;
+    s.name = el.attribute("Name").value();
+    if (!std::strcmp(tag, "pVariable")) {
+        s.node = owner.ref(el);
+    } else if (!std::strcmp(tag, "Constant")) {
+        NumRef r;
+        owner.readNum(r, el, false);
+        s.constant = r.constant;
+    } else if (!std::strcmp(tag, "Expression")) {
+        // Expressions see only the names declared before them, so they cannot refer to each other in a cycle.
+        Formula f;
+        parse(owner, f, el);
+        m_exprs.push_back(std::move(f));
+        s.expr = static_cast<int>(m_exprs.size() - 1);
+    } else {
+        return false;
+    }
+    m_slots.push_back(std::move(s));
+    return true;
+}
+
+int FormulaVars::addSpecial(const char* name)
+{
+    Slot s;
+    s.name = name;
+    m_slots.push_back(std::move(s));
+    return static_cast<int>(m_slots.size() - 1);
+}
+
+int FormulaVars::resolve(NodeBase& owner, const std::string& name)
+{
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].name == name)
+            return static_cast<int>(i);
+    if (converter && (name == "FROM" || name == "TO"))
+        return addSpecial(name.c_str());
+    // "VAR.Entry": the value of an entry of the enumeration that VAR names.
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        std::string var = name.substr(0, dot);
+        for (const Slot& s : m_slots)
+            if (s.name == var && s.node && dynamic_cast<EnumerationNode*>(s.node)) {
+                std::string entry = std::string("EnumEntry_") + s.node->name() + "_" + name.substr(dot + 1);
+                if (NodeBase* e = owner.map().find(entry)) {
+                    Slot slot;
+                    slot.name = name;
+                    slot.node = e;
+                    m_slots.push_back(std::move(slot));
+                    return static_cast<int>(m_slots.size() - 1);
+                }
+            }
+    }
+    return -1;
+}
+
+void FormulaVars::parse(NodeBase& owner, Formula& f, pugi::xml_node el)
+{
+    if (!el)
+        owner.throwBad("formula missing");
+    f.parse(el.text().get(), [&](const std::string& n) { return resolve(owner, n); });
+}
+
+FValue FormulaVars::read(int slot, bool floatMode)
+{
+    Slot& s = m_slots[static_cast<size_t>(slot)];
+    if (s.node)
+        return s.node->readValue();
+    if (s.expr >= 0) {
+        // Expressions may build on each other; a long chain of them must not exhaust the stack.
+        if (m_exprDepth >= 64)
+            GENICAM_THROW(LogicalErrorException, "Formula expressions nested too deeply");
+        struct Depth {
+            int& d;
+            explicit Depth(int& x) : d(x) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_exprDepth);
+        return m_exprs[static_cast<size_t>(s.expr)].eval([&](int i) { return read(i, floatMode); }, floatMode);
+    }
+    return s.constant;
+}
+
+} // namespace lmgenapi

@@ -1,0 +1,287 @@
+// Feature bags and the device-file streams over the standard file-access features.
+#include "TestMap.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace GenApi;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const char* kFeatures = R"(<Category Name="Root"><pFeature>Width</pFeature><pFeature>GainSelector</pFeature>
+<pFeature>Gain</pFeature><pFeature>Exposure</pFeature><pFeature>Mode</pFeature><pFeature>Hidden</pFeature>
+<pFeature>Temperature</pFeature></Category>
+<Integer Name="Width"><Streamable>Yes</Streamable><pValue>WidthReg</pValue><Min>8</Min><Max>4096</Max><Inc>8</Inc></Integer>
+<IntReg Name="WidthReg"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>
+<Enumeration Name="GainSelector"><Streamable>Yes</Streamable><EnumEntry Name="All"><Value>0</Value></EnumEntry>
+<EnumEntry Name="Red"><Value>1</Value></EnumEntry><EnumEntry Name="Blue"><Value>2</Value></EnumEntry>
+<Value>1</Value><pSelected>Gain</pSelected></Enumeration>
+<Integer Name="Gain"><Streamable>Yes</Streamable><pValue>GainReg</pValue><Min>0</Min><Max>100</Max></Integer>
+<IntReg Name="GainReg"><Address>0x200</Address><pIndex Offset="4">GainSelector</pIndex><Length>4</Length>
+<AccessMode>RW</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>
+<Float Name="Exposure"><Streamable>Yes</Streamable><Value>1000.5</Value><Min>10</Min><Max>1000000</Max></Float>
+<Enumeration Name="Mode"><Streamable>Yes</Streamable><EnumEntry Name="Off"><Value>0</Value></EnumEntry>
+<EnumEntry Name="On"><Value>1</Value></EnumEntry><Value>1</Value></Enumeration>
+<Integer Name="Hidden"><Value>5</Value></Integer>
+<Integer Name="Temperature"><Streamable>Yes</Streamable><pValue>TempReg</pValue></Integer>
+<IntReg Name="TempReg"><Address>0x300</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>)";
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+TEST(GenApiFeatureBag, StoresStreamableFeaturesWithEverySelectorValue)
+{
+    TestMap m(kFeatures);
+    m.port.put(0x100, {0, 0, 2, 0x80});
+    m.port.put(0x200, {0, 0, 0, 10});
+    m.port.put(0x204, {0, 0, 0, 20});
+    m.port.put(0x208, {0, 0, 0, 30});
+    CFeatureBag bag("Model X");
+    EXPECT_EQ(bag.StoreToBag(m.ref._Ptr), 10);
+    std::vector<std::string> expected = {
+        "# {05D8C294-F295-4dfb-9D01-096BD04049F4}", "# GenApi persistence file (version 3.0.0)", "# Model X",
+        "Width\t640", "GainSelector\tAll", "Gain\t10", "GainSelector\tRed", "Gain\t20", "GainSelector\tBlue",
+        "Gain\t30", "GainSelector\tRed", "Exposure\t1000.5", "Mode\tOn"};
+    EXPECT_EQ(lines(bag.ToString().str()), expected);
+    EXPECT_EQ(m.node<IEnumeration>("GainSelector")->ToString(), "Red");  // put back
+
+    CFeatureBag limited;
+    EXPECT_EQ(limited.StoreToBag(m.ref._Ptr, 3), 3);
+    gcstring_vector filter{"GainSelector", "Mode"};
+    CFeatureBag filtered;
+    filtered.StoreToBag(m.ref._Ptr, -1, &filter);
+    EXPECT_EQ(lines(filtered.ToString().str()).size(), 3u + 2u);
+}
+
+TEST(GenApiFeatureBag, TextRoundTripAndLoadWritesEverythingBack)
+{
+    TestMap m(kFeatures);
+    m.port.put(0x100, {0, 0, 2, 0x80});
+    m.port.put(0x200, {0, 0, 0, 10});
+    m.port.put(0x204, {0, 0, 0, 20});
+    m.port.put(0x208, {0, 0, 0, 30});
+    CFeatureBag saved;
+    saved.StoreToBag(m.ref._Ptr);
+    std::stringstream file;
+    file << saved;
+
+    TestMap other(kFeatures);
+    CFeatureBag loaded;
+    file >> loaded;
+    EXPECT_EQ(loaded.ToString(), saved.ToString());
+    EXPECT_TRUE(loaded.LoadFromBag(other.ref._Ptr));
+    EXPECT_EQ(other.port.get(0x100, 4), (Bytes{0, 0, 2, 0x80}));
+    EXPECT_EQ(other.port.get(0x200, 12), (Bytes{0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30}));
+    EXPECT_EQ(other.node<IEnumeration>("GainSelector")->ToString(), "Red");
+    EXPECT_DOUBLE_EQ(other.f("Exposure").GetValue(), 1000.5);
+}
+
+TEST(GenApiFeatureBag, BadFilesAndBadValues)
+{
+    for (const char* text : {"", "Width\t640\n", "# something else\nWidth\t640\n"}) {
+        std::istringstream in(text);
+        CFeatureBag bag;
+        EXPECT_THROW(in >> bag, GenICam::RuntimeException) << text;
+    }
+    TestMap m(kFeatures);
+    std::istringstream in("# {05D8C294-F295-4dfb-9D01-096BD04049F4}\r\n# v\r\n# n\r\nWidth\t9999\r\nNope\t1\r\n"
+                          "Mode\tOff\r\n");
+    CFeatureBag bag;
+    in >> bag;
+    gcstring_vector errors;
+    EXPECT_FALSE(bag.LoadFromBag(m.ref._Ptr, true, &errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].substr(0, 6), "Width:");
+    EXPECT_EQ(m.node<IEnumeration>("Mode")->ToString(), "Off");  // the good line was applied
+    m.node<IEnumeration>("Mode")->FromString("On");
+    EXPECT_THROW(bag.LoadFromBag(m.ref._Ptr), GenICam::OutOfRangeException);
+    EXPECT_EQ(m.node<IEnumeration>("Mode")->ToString(), "Off");  // written before the first failure was raised
+}
+
+// A device that carries out the file-access protocol on files in memory.
+class FileDevicePort : public MemoryPort {
+public:
+    enum : int64_t { Selector = 0x1000, Operation = 0x1004, OpenMode = 0x1008, Offset = 0x100C, Length = 0x1010,
+                     Execute = 0x1014, Status = 0x1018, Result = 0x101C, Size = 0x1020, Buffer = 0x2000 };
+    static constexpr int64_t kBuffer = 16;
+
+    void Read(void* buf, int64_t address, int64_t length) override
+    {
+        put(Size, be(static_cast<uint32_t>(files[reg(Selector)].size())));
+        MemoryPort::Read(buf, address, length);
+    }
+    void Write(const void* buf, int64_t address, int64_t length) override
+    {
+        MemoryPort::Write(buf, address, length);
+        if (address != Execute || reg(Execute) != 1)
+            return;
+        auto& file = files[reg(Selector)];
+        bool ok = true;
+        uint32_t result = 0;
+        switch (reg(Operation)) {
+        case 0:  // Open
+            openMode = static_cast<int>(reg(OpenMode));
+            if (openMode == 1)
+                file.clear();
+            isOpen = true;
+            break;
+        case 1:  // Close
+            ok = isOpen;
+            isOpen = false;
+            break;
+        case 2: {  // Read
+            uint32_t off = reg(Offset), len = reg(Length);
+            ok = isOpen && off <= file.size();
+            if (ok) {
+                result = std::min<uint32_t>(len, static_cast<uint32_t>(file.size() - off));
+                put(Buffer, Bytes(file.begin() + off, file.begin() + off + result));
+            }
+            break;
+        }
+        case 3: {  // Write
+            uint32_t off = reg(Offset), len = reg(Length);
+            ok = isOpen && openMode != 0 && !failWrites;
+            if (ok) {
+                if (file.size() < off + len)
+                    file.resize(off + len);
+                Bytes data = get(Buffer, len);
+                std::copy(data.begin(), data.end(), file.begin() + off);
+                result = len;
+            }
+            break;
+        }
+        default:
+            ok = false;
+        }
+        put(Status, be(ok ? 0 : 1));
+        put(Result, be(result));
+        put(Execute, be(0));  // self-clearing
+    }
+
+    std::map<uint32_t, Bytes> files;
+    bool isOpen = false;
+    int openMode = 0;
+    bool failWrites = false;
+
+private:
+    uint32_t reg(int64_t a) const
+    {
+        Bytes b = get(a, 4);
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    }
+    static Bytes be(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+};
+
+std::string fileAccessDescription()
+{
+    auto reg = [](const char* name, int64_t addr, const char* mode) {
+        return std::string("<IntReg Name=\"") + name + "\"><Address>" + std::to_string(addr) +
+               "</Address><Length>4</Length><AccessMode>" + mode +
+               "</AccessMode><pPort>Device</pPort><Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>";
+    };
+    return std::string(R"(<Enumeration Name="FileSelector"><EnumEntry Name="UserSet1"><Value>1</Value></EnumEntry>
+<EnumEntry Name="UserSet2"><Value>2</Value></EnumEntry><pValue>FileSelectorReg</pValue></Enumeration>
+<Enumeration Name="FileOperationSelector"><EnumEntry Name="Open"><Value>0</Value></EnumEntry>
+<EnumEntry Name="Close"><Value>1</Value></EnumEntry><EnumEntry Name="Read"><Value>2</Value></EnumEntry>
+<EnumEntry Name="Write"><Value>3</Value></EnumEntry><EnumEntry Name="Delete"><Value>4</Value></EnumEntry>
+<pValue>FileOperationSelectorReg</pValue></Enumeration>
+<Enumeration Name="FileOpenMode"><EnumEntry Name="Read"><Value>0</Value></EnumEntry>
+<EnumEntry Name="Write"><Value>1</Value></EnumEntry><EnumEntry Name="ReadWrite"><Value>2</Value></EnumEntry>
+<pValue>FileOpenModeReg</pValue></Enumeration>
+<Enumeration Name="FileOperationStatus"><EnumEntry Name="Success"><Value>0</Value></EnumEntry>
+<EnumEntry Name="Failure"><Value>1</Value></EnumEntry><pValue>FileOperationStatusReg</pValue></Enumeration>
+<Command Name="FileOperationExecute"><pValue>FileOperationExecuteReg</pValue><CommandValue>1</CommandValue></Command>
+<Integer Name="FileAccessOffset"><pValue>FileAccessOffsetReg</pValue></Integer>
+<Integer Name="FileAccessLength"><pValue>FileAccessLengthReg</pValue></Integer>
+<Integer Name="FileOperationResult"><pValue>FileOperationResultReg</pValue></Integer>
+<Integer Name="FileSize"><pValue>FileSizeReg</pValue></Integer>
+<Register Name="FileAccessBuffer"><Address>0x2000</Address><Length>16</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort><Cachable>NoCache</Cachable></Register>)") +
+           reg("FileSelectorReg", 0x1000, "RW") + reg("FileOperationSelectorReg", 0x1004, "RW") +
+           reg("FileOpenModeReg", 0x1008, "RW") + reg("FileAccessOffsetReg", 0x100C, "RW") +
+           reg("FileAccessLengthReg", 0x1010, "RW") + reg("FileOperationExecuteReg", 0x1014, "RW") +
+           reg("FileOperationStatusReg", 0x1018, "RO") + reg("FileOperationResultReg", 0x101C, "RO") +
+           reg("FileSizeReg", 0x1020, "RO");
+}
+
+struct FileMap {
+    FileMap()
+    {
+        ref._LoadXMLFromString(wrapDescription(fileAccessDescription()).c_str());
+        ref._Connect(&port, "Device");
+    }
+    FileDevicePort port;
+    CNodeMapRef ref;
+};
+
+TEST(GenApiDeviceFiles, WriteInChunksThenReadBack)
+{
+    FileMap m;
+    std::string content;
+    for (int i = 0; i < 40; ++i)
+        content += static_cast<char>('A' + i % 26);
+    {
+        ODevFileStream out(m.ref._Ptr, "UserSet1");
+        ASSERT_TRUE(out.is_open());
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        EXPECT_TRUE(out.good());
+    }
+    EXPECT_EQ(m.port.files[1], Bytes(content.begin(), content.end()));
+    EXPECT_FALSE(m.port.isOpen);
+
+    IDevFileStream in(m.ref._Ptr, "UserSet1");
+    ASSERT_TRUE(in.is_open());
+    EXPECT_EQ(dynamic_cast<IInteger*>(m.ref._GetNode("FileSize"))->GetValue(), 40);
+    std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, content);
+    in.close();
+
+    FileProtocolAdapter adapter;
+    ASSERT_TRUE(adapter.attach(m.ref._Ptr));
+    EXPECT_EQ(adapter.getBufSize("UserSet1", std::ios_base::in), 16);
+    ASSERT_TRUE(adapter.openFile("UserSet1", std::ios_base::in));
+    char part[10] = {};
+    EXPECT_EQ(adapter.read(part, 20, 10, "UserSet1"), 10);
+    EXPECT_EQ(std::string(part, 10), content.substr(20, 10));
+    EXPECT_TRUE(adapter.closeFile("UserSet1"));
+}
+
+TEST(GenApiDeviceFiles, EmptyFilesMissingFilesAndFailures)
+{
+    FileMap m;
+    {
+        ODevFileStream out(m.ref._Ptr, "UserSet2");  // opened and closed without data
+        ASSERT_TRUE(out.is_open());
+    }
+    EXPECT_TRUE(m.port.files[2].empty());
+    EXPECT_FALSE(m.port.isOpen);
+
+    IDevFileStream missing(m.ref._Ptr, "UserSet9");
+    EXPECT_FALSE(missing.is_open());
+    EXPECT_TRUE(missing.fail());
+
+    FileProtocolAdapter adapter;
+    TestMap plain("<Integer Name=\"A\"><Value>1</Value></Integer>");
+    EXPECT_FALSE(adapter.attach(plain.ref._Ptr));
+    EXPECT_FALSE(adapter.openFile("UserSet1", std::ios_base::in));
+
+    m.port.failWrites = true;
+    ODevFileStream out(m.ref._Ptr, "UserSet1");
+    ASSERT_TRUE(out.is_open());
+    EXPECT_THROW(out << std::string(20, 'x'), GenICam::RuntimeException);  // the device refused the data
+    out.close();
+    EXPECT_TRUE(out.fail());
+    EXPECT_FALSE(m.port.isOpen);
+}
+
+} // namespace

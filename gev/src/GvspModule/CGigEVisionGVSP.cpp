@@ -1,0 +1,989 @@
+#include "CGigEVisionGVSP.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+
+#include "LmRuntime.h"
+
+#define GVSP_LOG(level, ...) Log((level), __LINE__, __VA_ARGS__)
+
+namespace lm {
+namespace gvsp {
+
+namespace {
+uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
+  const uint64_t s = uint64_t(a) + b;
+  return s > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(s);
+}
+bool IsCompressed(uint32_t payloadType) { return payloadType == kPayloadJpeg || payloadType == kPayloadJpeg2000; }
+}  // namespace
+
+CGigEVisionGVSP::CGigEVisionGVSP() { ResetMember(); }
+
+CGigEVisionGVSP::~CGigEVisionGVSP() { Release(); }
+
+void CGigEVisionGVSP::ResetMember() {
+  m_fd = -1;
+  m_rcvbufSizedFd = -1;
+  m_initialised = false;
+  m_header = {};
+  m_maxPktDataSize = m_payloadPerPacket = 0;
+  m_payloadType = kPayloadImage;
+  m_width = m_height = m_pixelType = m_imageSize = m_receivedLength = m_expectedPackets = 0;
+  m_jpgMaxLen = kJpegMinMaxLength;
+  m_blockClosed = false;
+  m_currentBlockId = m_lastPacketBlockId = m_previousBlockId = 0;
+  m_highestPacketId = m_requested = m_handOut = 0;
+  m_olderBlock = false;
+  m_olderNode = -1;
+  m_resendOn = false;
+  m_maxResendPackets = m_blockTimeoutMs = 0;
+  m_throwAbnormal = 0;
+  m_lostCb = nullptr;
+  m_lostUser = nullptr;
+  m_lostInfo = {};
+  m_nodeSize = kDefaultNodeSize;
+  m_head = m_tail = m_writing = m_examining = -1;
+  m_pending = 0;
+}
+
+int64_t CGigEVisionGVSP::NowMs() const {
+  if (m_clock) return m_clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void CGigEVisionGVSP::Log(int level, int line, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (m_logSink)
+    m_logSink(level, text, m_logUser);
+  else
+    LmWriteLog(_TRACE_LEVEL_(level), __FILE__, line, "%s", text);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+uint32_t CGigEVisionGVSP::InitResource() {
+  if (m_initialised) return LM_OK;
+  m_recvArea = AllocateAligned(size_t(kReceiveBufferSize) * kReceiveBatch);
+  if (!m_recvArea) return LM_E_RESOURCE;
+  m_msgs.assign(kReceiveBatch, mmsghdr{});
+  m_iovs.assign(3 * kReceiveBatch, iovec{});
+  m_slots.assign(kReceiveBatch, Slot{});
+  m_sources.assign(kReceiveBatch, sockaddr_in{});
+  for (uint32_t i = 0; i < kReceiveBatch; ++i) {
+    m_iovs[3 * i] = {SlotArea(i), kReceiveBufferSize};
+    m_msgs[i].msg_hdr.msg_iov = &m_iovs[3 * i];
+    m_msgs[i].msg_hdr.msg_iovlen = 1;
+    m_msgs[i].msg_hdr.msg_name = &m_sources[i];
+    m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+  }
+  if (InitBufList(2, kDefaultNodeSize) != LM_OK) {
+    FreeBufList();
+    m_recvArea.reset();
+    return LM_E_RESOURCE;
+  }
+  m_initialised = true;
+  return LM_OK;
+}
+
+void CGigEVisionGVSP::SetStreamSocket(int fd) { m_fd = fd; }
+
+uint32_t CGigEVisionGVSP::SetBufferNode(uint32_t count, uint32_t size) {
+  const uint32_t nodes = count == 0 ? 2 : count + 1;
+  if (size == 0) size = kDefaultNodeSize;
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    if (m_nodes.size() == nodes && m_nodeSize == size) return LM_OK;
+  }
+  FreeBufList();
+  return InitBufList(nodes, size);
+}
+
+uint32_t CGigEVisionGVSP::InitBufList(uint32_t count, uint32_t size) {
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  m_nodes = std::vector<_LM_BLOCK_NODE_>(count);
+  m_head = m_tail = m_writing = m_examining = -1;
+  m_pending = 0;
+  for (auto& node : m_nodes) {
+    node.data = AllocateAligned(size);
+    node.header.reset(new (std::nothrow) _LM_FRAME_HEADER_STRU_{});
+    if (!node.data || !node.header) return LM_E_RESOURCE;
+    node.capacity = size;
+  }
+  m_nodeSize = size;
+  return LM_OK;
+}
+
+void CGigEVisionGVSP::FreeBufList() {
+  std::unique_lock<std::mutex> lock(m_ringMutex);
+  m_readDone.wait(lock, [this] {
+    return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
+  });
+  m_nodes.clear();
+  m_head = m_tail = m_writing = m_examining = -1;
+  m_pending = 0;
+}
+
+void CGigEVisionGVSP::SetResendEnable(bool on, uint32_t maxResendPackets, uint32_t blockTimeoutMs) {
+  m_resendOn = on;
+  m_maxResendPackets = maxResendPackets;
+  m_blockTimeoutMs = blockTimeoutMs;
+}
+
+void CGigEVisionGVSP::RegisterLostPacketCb(LostPacketCallback cb, void* user) {
+  m_lostCb = cb;
+  m_lostUser = user;
+}
+
+void CGigEVisionGVSP::SetThrowAbnormalFrame(uint32_t on) { m_throwAbnormal = on; }
+void CGigEVisionGVSP::SetMaxPktDataSize(uint32_t size) { m_maxPktDataSize = size; }
+void CGigEVisionGVSP::SetJpgMaxLen(uint32_t length) { m_jpgMaxLen = std::max(length, kJpegMinMaxLength); }
+void CGigEVisionGVSP::SetLogSink(LogSink sink, void* user) {
+  m_logSink = sink;
+  m_logUser = user;
+}
+void CGigEVisionGVSP::SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
+
+// ---------------------------------------------------------------------------
+// Thread control
+
+uint32_t CGigEVisionGVSP::Start() {
+  if (!m_initialised) return LM_E_CALLORDER;
+  // A thread left from a start without a stop (or one that ended for want of
+  // a socket) is joined first: the reset below must not race it.
+  m_running = false;
+  if (m_thread.joinable()) m_thread.join();
+  SizeSocketBuffer();
+  Drain();
+  Clear();
+  m_running = true;
+  try {
+    m_thread = std::thread([this] { ReceiveLoop(); });
+  } catch (...) {
+    StopThread();
+    return LM_E_RESOURCE;
+  }
+  return LM_OK;
+}
+
+void CGigEVisionGVSP::SetStop() { m_running = false; }
+
+uint32_t CGigEVisionGVSP::StopThread() {
+  m_running = false;
+  if (m_thread.joinable()) m_thread.join();
+  Clear();
+  return LM_OK;
+}
+
+uint32_t CGigEVisionGVSP::Release() {
+  StopThread();
+  FreeBufList();
+  m_recvArea.reset();
+  m_msgs.clear();
+  m_iovs.clear();
+  m_slots.clear();
+  m_sources.clear();
+  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
+      (long long)m_lastPacketBlockId, m_handOut);
+  ResetMember();
+  return LM_OK;
+}
+
+void CGigEVisionGVSP::Clear() {
+  {
+    std::unique_lock<std::mutex> lock(m_ringMutex);
+    m_readDone.wait(lock, [this] {
+      return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
+    });
+    for (auto& n : m_nodes) {
+      n.used = n.trailerReceived = n.closed = n.readable = n.forced = 0;
+      n.missing = n.lost = n.dataLength = n.expectedPackets = 0;
+      n.blockId = 0;
+      n.commitMs = 0;
+      n.prev = n.next = -1;
+    }
+    m_head = m_tail = m_writing = m_examining = -1;
+    m_pending = 0;
+  }
+  m_lostInfo = {};
+  m_currentBlockId = m_lastPacketBlockId = 0;
+  m_handOut = m_requested = m_highestPacketId = 0;
+  m_blockClosed = false;
+  m_olderBlock = false;
+  m_olderNode = -1;
+  m_streamHeaderLength = 0;
+  if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
+}
+
+// The kernel caps SO_RCVBUF at rmem_max; a privileged process may pass the cap.
+void CGigEVisionGVSP::SizeSocketBuffer() {
+  if (m_fd < 0 || m_fd == m_rcvbufSizedFd) return;
+  m_rcvbufSizedFd = m_fd;
+  int want = kSocketReceiveBuffer;
+  setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+  int got = 0;
+  socklen_t len = sizeof got;
+  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  if (got / 2 < want) {
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want);
+    len = sizeof got;
+    getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  }
+  // Linux reports twice the size it books for the data.
+  const uint32_t granted = uint32_t(got / 2);
+  m_counters.receiveBufferGranted.store(granted, std::memory_order_relaxed);
+  if (granted < uint32_t(want))
+    GVSP_LOG(1, "stream socket receive buffer [%u] bytes, asked for [%d]\r\n", granted, want);
+}
+
+void CGigEVisionGVSP::Drain() {
+  if (m_fd < 0 || !m_recvArea) return;
+  for (;;) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (poll(&p, 1, kDrainTimeoutMs) <= 0) return;
+    if (recv(m_fd, m_recvArea.get(), kReceiveBufferSize, MSG_DONTWAIT) < 0) return;
+  }
+}
+
+void CGigEVisionGVSP::ReceiveLoop() {
+  GVSP_LOG(3, "GVSP GVSPThread Start, ThreadId[%d]\r\n", int(syscall(SYS_gettid)));
+  if (!m_recvArea || m_fd < 0) return;
+  TakeWritingNode();
+  // One blocking call per batch: it waits (at most the read time-out) for the
+  // first datagram and then takes whatever else is queued, without a poll.
+  timeval tv{0, kReadTimeoutMs * 1000};
+  const bool timed = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+  PrepareBatch();
+  while (m_running) {
+    for (uint32_t i = 0; i < kReceiveBatch; ++i) m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    int n;
+    if (timed) {
+      n = recvmmsg(m_fd, m_msgs.data(), kReceiveBatch, MSG_WAITFORONE, nullptr);
+    } else {
+      pollfd p{m_fd, POLLIN, 0};
+      n = poll(&p, 1, kReadTimeoutMs) > 0 ? recvmmsg(m_fd, m_msgs.data(), kReceiveBatch, MSG_DONTWAIT, nullptr) : 0;
+    }
+    if (n <= 0) {
+      ExaminePending();
+      continue;
+    }
+    SettleBatch(n);
+    for (int i = 0; i < n; ++i) {
+      const mmsghdr& m = m_msgs[i];
+      if (m.msg_hdr.msg_flags & MSG_TRUNC) {  // larger than any stream packet
+        Count(m_counters.refused);
+        continue;
+      }
+      const Slot& slot = m_slots[i];
+      if (slot.inPlace) {
+        HandleInPlace(slot, m.msg_len, ntohs(m_sources[i].sin_port));
+      } else {
+        HandleDatagram(SlotArea(i), m.msg_len, ntohs(m_sources[i].sin_port));
+      }
+    }
+    PrepareBatch();
+    // The queue ran dry within the batch: let a few packets gather instead of
+    // waking for every single one. The socket buffer holds far more than
+    // arrives in this pause.
+    if (n < int(kReceiveBatch)) {
+      const timespec pause{0, kCoalesceMicroseconds * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (timed) {
+    tv = timeval{0, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  GVSP_LOG(1, "gvsp recv thread stop\r\n");
+}
+
+// Payload packets of the block being written are received straight into
+// their place in the node: each slot of the next batch is aimed at the
+// position of the packet that would follow in sequence (its header goes to a
+// small area of the slot, anything longer than a packet to the slot's tail).
+// A packet that turns out to be another one is put back together in the slot
+// and takes the ordinary path. Aimed positions belong to packets that have not
+// arrived, in a node that no reader can hold, so a wrong guess overwrites
+// nothing that was received.
+void CGigEVisionGVSP::PrepareBatch() {
+  const uint32_t h = m_streamHeaderLength;
+  const uint32_t ppp = m_maxPktDataSize > h ? m_maxPktDataSize - h : 0;
+  const bool aim = m_writing >= 0 && !m_blockClosed && m_currentBlockId != 0 && h != 0 && ppp != 0 &&
+                   m_nodes[m_writing].blockId == m_currentBlockId && h + ppp < kReceiveBufferSize;
+  for (uint32_t i = 0; i < kReceiveBatch; ++i) {
+    Slot& slot = m_slots[i];
+    iovec* iov = &m_iovs[3 * i];
+    const uint64_t id = uint64_t(m_highestPacketId) + 1 + i;
+    const uint64_t position = (id - 1) * ppp;
+    slot.inPlace = false;
+    slot.aimed = aim && id <= 0xFFFFFFFFull && position + ppp <= m_nodes[m_writing].capacity;
+    if (!slot.aimed) {
+      iov[0] = {SlotArea(i), kReceiveBufferSize};
+      m_msgs[i].msg_hdr.msg_iovlen = 1;
+      continue;
+    }
+    slot.node = m_writing;
+    slot.packetId = uint32_t(id);
+    slot.position = uint32_t(position);
+    slot.headerLength = h;
+    slot.payload = ppp;
+    iov[0] = {slot.head, h};
+    iov[1] = {m_nodes[m_writing].data.get() + position, ppp};
+    iov[2] = {SlotArea(i) + h + ppp, kReceiveBufferSize - h - ppp};
+    m_msgs[i].msg_hdr.msg_iovlen = 3;
+  }
+}
+
+// Decides for every aimed slot whether its packet landed where it belongs;
+// all misses are put back together before any packet is handled, because
+// handling one may copy into a place another slot was aimed at.
+void CGigEVisionGVSP::SettleBatch(int n) {
+  for (int i = 0; i < n; ++i) {
+    Slot& slot = m_slots[i];
+    if (!slot.aimed) continue;
+    const uint32_t length = m_msgs[i].msg_len;
+    const uint32_t h = slot.headerLength;
+    _GVSP_PACKET_HEADER_ hdr{};
+    if (length > h && length - h <= slot.payload && DecodeHeader(slot.head, h, &hdr) == LM_OK &&
+        hdr.format == kFormatPayload && HeaderLengthOf(hdr) == h && hdr.packetId == slot.packetId &&
+        (hdr.extendedId ? BlockIdOf(hdr) : hdr.blockIdLow) ==
+            (hdr.extendedId ? m_nodes[slot.node].blockId : (m_nodes[slot.node].blockId & 0xFFFF)) &&
+        (hdr.extendedId || hdr.blockIdHigh == uint32_t(m_nodes[slot.node].blockId >> 32))) {
+      slot.inPlace = true;
+      continue;
+    }
+    uint8_t* area = SlotArea(i);
+    std::memcpy(area, slot.head, std::min(length, h));
+    if (length > h)
+      std::memcpy(area + h, m_nodes[slot.node].data.get() + slot.position, std::min(length - h, slot.payload));
+  }
+}
+
+void CGigEVisionGVSP::HandleInPlace(const Slot& slot, uint32_t length, uint16_t sourcePort) {
+  if (sourcePort != kGvcpPort) {
+    Count(m_counters.datagrams);
+    Count(m_counters.bytes, length);
+    Count(m_counters.receivedInPlace);
+    // The node may have grown (and moved) while earlier packets were handled.
+    const uint8_t* body = m_nodes[slot.node].data.get() + slot.position;
+    if (InputPacketParts(slot.head, slot.headerLength, body, length - slot.headerLength) != LM_OK)
+      Count(m_counters.refused);
+  }
+  ExaminePending();
+}
+
+void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort) {
+  if (length > 5) {
+    if (sourcePort == kGvcpPort) return;
+    Count(m_counters.datagrams);
+    Count(m_counters.bytes, length);
+    if (InputOnePacket(data, length) != LM_OK) Count(m_counters.refused);
+  }
+  ExaminePending();
+}
+
+// ---------------------------------------------------------------------------
+// Packets
+
+uint32_t CGigEVisionGVSP::ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header) {
+  return DecodeHeader(data, length, header);
+}
+
+uint32_t CGigEVisionGVSP::PayloadFloor() const {
+  // The smallest payload a packet of this stream can carry (extended header).
+  return m_maxPktDataSize > kExtendedHeaderLength + 16 ? m_maxPktDataSize - kExtendedHeaderLength : 16;
+}
+
+uint32_t CGigEVisionGVSP::GrowLimit() const {
+  // A node grows for chunk and compressed frames, never beyond what the
+  // acquisition sized for plus one growth step.
+  return SaturatingAdd(std::max(m_nodeSize, m_jpgMaxLen), kChunkGrowStep);
+}
+
+uint64_t CGigEVisionGVSP::MaxPacketsPerBlock() const { return uint64_t(GrowLimit()) / PayloadFloor() + 3; }
+
+uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
+  return InputPacketParts(data, length, nullptr, 0);
+}
+
+// head holds at least the GVSP header; without a separate body the body
+// follows the header in head.
+uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body,
+                                           uint32_t bodyLength) {
+  if (!head || headLength == 0) return LM_E_PARAMETER;
+  if (m_maxPktDataSize == 0) return LM_E_CALLORDER;
+  const uint32_t r = GetPacketHeaderInfo(head, headLength);
+  if (r != LM_OK) return r;
+  if (BlockIdOf(m_header) == 0) return LM_OK;
+  const uint32_t headerLength = HeaderLengthOf(m_header);
+  m_streamHeaderLength = headerLength;
+  m_payloadPerPacket = m_maxPktDataSize > headerLength ? m_maxPktDataSize - headerLength : 0;
+  if (!body) {
+    body = head + headerLength;
+    bodyLength = headLength - headerLength;
+  }
+  switch (m_header.format) {
+    case kFormatLeader: return STD_ParseLeaderPacket(body, bodyLength);
+    case kFormatTrailer: return STD_ParseTrailerPacket(body, bodyLength);
+    case kFormatPayload:
+    case kFormatH264:
+    case kFormatMultiZone: return STD_ParsePayloadPacket(body, bodyLength);
+    case kFormatAllIn: return ALLIN_ParsePacket(body, bodyLength);
+    default: return LM_E_PARAMETER;
+  }
+}
+
+// Everything that can be judged from the header alone is judged before the
+// bookkeeping, so that a refused packet never moves the stream's state.
+uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length) {
+  m_olderBlock = false;
+  m_olderNode = -1;
+  if (!data || length <= 7) return LM_E_PARAMETER;
+  const uint32_t r = ParseGvspHeader(data, length, &m_header);
+  if (r != LM_OK) return r;
+  if (m_header.format == 0 || m_header.format > kFormatLast) return LM_E_PARAMETER;
+  const uint64_t blockId = BlockIdOf(m_header);
+  if (blockId == 0) return LM_OK;  // ignored by the caller
+  const uint32_t p = m_header.packetId;
+  if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
+  const bool extended = m_header.extendedId != 0;
+
+  // Nothing received since start: whatever comes first opens the stream.
+  int64_t c = m_currentBlockId == 0 ? 1 : BlockDistance(m_currentBlockId, blockId, extended);
+  // (Not for a block between the previous and the current one: that is the
+  // current block that jumped ahead, handled below.)
+  if (c < -kReorderWindow && m_header.status == kStatusOk && m_header.format == kFormatLeader &&
+      c <= BlockDistance(m_currentBlockId, m_previousBlockId, extended)) {
+    // A first-time leader far behind the stream cannot be a late one: the
+    // camera started counting again. Follow it rather than drop every block
+    // until its ids catch up.
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    if (FindNodeLocked(blockId) < 0) c = 1;
+  }
+  if (c > 0) {
+    if (!m_blockClosed && m_currentBlockId != 0) CloseBlockForNewOne();
+    TakeWritingNode();
+    m_requested = 0;
+    m_highestPacketId = p;
+    StartBlockInWritingNode(blockId);
+    if (p > 0) {
+      if (m_resendOn && m_requested < m_maxResendPackets) {
+        RequestResend(blockId, 0, p - 1);
+        m_requested = SaturatingAdd(m_requested, p);
+      }
+      if (m_writing >= 0) {
+        _LM_BLOCK_NODE_& w = m_nodes[m_writing];
+        w.missing = SaturatingAdd(w.missing, p);
+        w.lost = SaturatingAdd(w.lost, p);
+      }
+    }
+    m_previousBlockId = m_currentBlockId;
+    m_currentBlockId = blockId;
+    m_lastPacketBlockId = blockId;
+    return LM_OK;
+  }
+
+  if (c == 0) {
+    m_lastPacketBlockId = blockId;
+    if (m_blockClosed || m_writing < 0 || m_nodes[m_writing].blockId != blockId) {
+      // The block is closed already (or has no node): a late packet goes to
+      // its node and counts no gap.
+      m_olderBlock = true;
+      std::lock_guard<std::mutex> lock(m_ringMutex);
+      m_olderNode = FindNodeLocked(blockId);
+      if (m_olderNode >= 0 && m_nodes[m_olderNode].expectedPackets && p >= m_nodes[m_olderNode].expectedPackets)
+        return LM_E_GIGE_PACKET;
+      return LM_OK;
+    }
+    _LM_BLOCK_NODE_* w = &m_nodes[m_writing];
+    // A packet id beyond the block's own trailer is not of this block.
+    if (w->expectedPackets && p >= w->expectedPackets) return LM_E_GIGE_PACKET;
+    const uint32_t h = m_highestPacketId;
+    if (p > h + 1ull) {
+      const uint32_t gap = p - 1 - h;
+      w->missing = SaturatingAdd(w->missing, gap);
+      w->lost = SaturatingAdd(w->lost, gap);
+      if (m_resendOn && m_requested < m_maxResendPackets) {
+        RequestResend(blockId, h + 1, p - 1);
+        m_requested = SaturatingAdd(m_requested, gap);
+      }
+      m_highestPacketId = p;
+    } else if (p == h + 1ull) {
+      m_highestPacketId = p;
+    }
+    return LM_OK;
+  }
+
+  // An older block.
+  m_lastPacketBlockId = blockId;
+  const int64_t d = BlockDistance(m_currentBlockId, m_previousBlockId, extended);
+  if (c > d) {
+    // It lies between the previous block and the current one: the current
+    // block jumped ahead (a stray id, or blocks sent out of order). Its partial
+    // data belong to another block, so the node starts afresh for this one and
+    // a forged far-ahead id cannot hold the real stream back.
+    m_currentBlockId = blockId;
+    m_requested = 0;
+    m_highestPacketId = p;
+    TakeWritingNode();
+    StartBlockInWritingNode(blockId);
+    m_blockClosed = false;
+    return LM_OK;
+  }
+  // Truly older: it may only go to its own node, found by its full id.
+  m_olderBlock = true;
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  m_olderNode = FindNodeLocked(blockId);
+  return LM_OK;
+}
+
+void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
+  m_blockClosed = false;
+  if (m_writing < 0) return;
+  _LM_BLOCK_NODE_& node = m_nodes[m_writing];
+  // A reused node must not show the values of the frame it held before.
+  std::memset(node.header.get(), 0, sizeof(_LM_FRAME_HEADER_STRU_));
+  node.header->pixelType = m_pixelType;
+  node.header->width = uint16_t(m_width);
+  node.header->height = uint16_t(m_height);
+  node.header->frameLength = m_imageSize;
+  node.header->blockIdLow = uint32_t(blockId);
+  node.header->blockIdHigh = uint32_t(blockId >> 32);
+  node.blockId = blockId;
+  node.used = 1;
+  node.trailerReceived = node.closed = node.forced = node.readable = 0;
+  node.missing = node.lost = node.dataLength = node.expectedPackets = 0;
+  SizeArrivedMap(node);
+  std::fill(node.arrived.begin(), node.arrived.end(), 0);
+}
+
+void CGigEVisionGVSP::SizeArrivedMap(_LM_BLOCK_NODE_& node) {
+  const size_t words = size_t((MaxPacketsPerBlock() + 63) / 64);
+  if (node.arrived.size() < words) node.arrived.resize(words, 0);
+}
+
+void CGigEVisionGVSP::CloseBlockForNewOne() {
+  m_blockClosed = true;
+  if (m_writing < 0) return;
+  _LM_BLOCK_NODE_& w = m_nodes[m_writing];
+  const uint32_t expected = w.expectedPackets ? w.expectedPackets : m_expectedPackets;
+  const uint32_t h = m_highestPacketId;
+  const uint32_t miss = expected > h + 1ull ? expected - 1 - h : 1;
+  w.missing = SaturatingAdd(w.missing, miss);
+  w.lost = SaturatingAdd(w.lost, miss);
+  if (IsCompressed(m_payloadType) && expected > h + 2ull)
+    m_receivedLength = SaturatingAdd(m_receivedLength, uint64_t(expected - 2 - h) * m_payloadPerPacket);
+  if (m_resendOn && m_requested < m_maxResendPackets) {
+    RequestResend(m_currentBlockId, h + 1, kResendToEnd);
+    m_requested = SaturatingAdd(m_requested, miss);
+  }
+  w.header->width = uint16_t(m_width);
+  w.header->height = uint16_t(m_height);
+  w.header->pixelType = m_pixelType;
+  if (IsCompressed(m_payloadType)) {
+    w.header->frameLength = std::max(m_imageSize, m_receivedLength);
+    w.header->frameLengthHigh = 0;
+  } else if (m_payloadType == kPayloadImage) {
+    w.header->frameLength = m_imageSize;
+    w.header->frameLengthHigh = 0;
+  }
+  OutputOneBlock();
+}
+
+void CGigEVisionGVSP::RequestResend(uint64_t blockId, uint32_t first, uint32_t last) {
+  m_lostInfo.blockId = blockId;
+  m_lostInfo.firstPacketId = first;
+  m_lostInfo.lastPacketId = last;
+  m_lostInfo.channel = 0;
+  Count(m_counters.resendRequests);
+  if (m_lostCb) m_lostCb(&m_lostInfo, m_lostUser);
+}
+
+_LM_BLOCK_NODE_* CGigEVisionGVSP::TargetNode() {
+  const int i = m_olderBlock ? m_olderNode : m_writing;
+  return i >= 0 ? &m_nodes[i] : nullptr;
+}
+
+// A packet counted lost that arrives now is a packet received again; a
+// duplicate is nothing.
+void CGigEVisionGVSP::NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock) {
+  if (node.TestAndSetArrived(packetId) && lateForBlock && node.missing > 0) --node.missing;
+}
+
+uint32_t CGigEVisionGVSP::MissingOf(const _LM_BLOCK_NODE_& node) const {
+  if (node.expectedPackets == 0) return std::max<uint32_t>(node.missing, 1);
+  return node.expectedPackets - node.ArrivedBelow(node.expectedPackets);
+}
+
+bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
+  const uint32_t size = uint32_t(std::min<uint64_t>(wanted, GrowLimit()));
+  if (size <= node.capacity) return true;
+  AlignedBytes bigger = AllocateAligned(size);
+  if (!bigger) return false;
+  std::memcpy(bigger.get(), node.data.get(), node.capacity);
+  // The reader never holds a node that is still being written.
+  node.data = std::move(bigger);
+  node.capacity = size;
+  SizeArrivedMap(node);
+  return true;
+}
+
+uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
+  if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
+  LeaderFields f;
+  const uint32_t r = DecodeLeader(data, length, &f);
+  if (r != LM_OK) return r;
+  uint32_t imageSize = m_imageSize, width = m_width, height = m_height, pixel = m_pixelType;
+  if (f.payloadType == kPayloadImage) {
+    width = f.width;
+    height = f.height;
+    pixel = f.pixelFormat;
+    imageSize = ImageBytes(width, height, pixel);
+  } else if (f.payloadType == kPayloadChunk) {
+    imageSize = std::max(imageSize, kChunkMinImageSize);
+  } else {
+    imageSize = f.compressedSize;
+    pixel = kPixelTypeCompressed;
+  }
+  uint32_t expected = 0;
+  if (m_payloadPerPacket != 0 && !(IsCompressed(f.payloadType) && imageSize == 0))
+    expected = ExpectedPackets(imageSize, m_payloadPerPacket);
+  // A chunk leader does not tell the block's size; only its trailer will.
+  const uint32_t nodeExpected = f.payloadType == kPayloadChunk ? 0 : expected;
+
+  // The leader of an older block fills only that block's own header.
+  _LM_BLOCK_NODE_* node = TargetNode();
+  if (m_olderBlock) {
+    if (!node) return LM_E_GIGE_PACKET;
+  } else {
+    m_payloadType = f.payloadType;
+    m_width = width;
+    m_height = height;
+    m_pixelType = pixel;
+    m_imageSize = imageSize;
+    if (expected) m_expectedPackets = expected;
+  }
+  if (node) {
+    _LM_FRAME_HEADER_STRU_& h = *node->header;
+    h.timestampHigh = f.timestampHigh;
+    h.timestampLow = f.timestampLow;
+    h.pixelType = pixel;
+    h.width = uint16_t(width);
+    h.height = uint16_t(height);
+    h.frameLength = imageSize;
+    h.frameLengthHigh = 0;
+    if (nodeExpected) node->expectedPackets = nodeExpected;
+    NoteArrived(*node, 0, m_olderBlock || m_highestPacketId > 0);
+  }
+  if (!m_olderBlock) m_blockClosed = false;
+  return LM_OK;
+}
+
+uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t length) {
+  if (!data || m_header.packetId == 0) return LM_E_PARAMETER;
+  const uint32_t p = m_header.packetId;
+  const uint64_t position = uint64_t(p - 1) * m_payloadPerPacket;
+  const uint64_t end = position + length;
+  _LM_BLOCK_NODE_* node = TargetNode();
+  if (m_olderBlock) {
+    if (!node) return LM_E_GIGE_PACKET;
+    if (!node->data || end > node->capacity) return LM_E_UNKNOW;
+    uint8_t* place = node->data.get() + position;
+    if (place != data) std::memcpy(place, data, length);
+    node->dataLength = std::max(node->dataLength, uint32_t(end));
+    NoteArrived(*node, p, true);
+    return LM_OK;
+  }
+  if (!node) return LM_OK;  // no node could be had: the block shows it as missing
+  // Received in place: growing the node below moves the bytes along with it.
+  const bool inPlace = node->data && data == node->data.get() + position;
+  if (m_payloadType == kPayloadChunk) {
+    if (end > node->capacity) {
+      if (!GrowNode(*node, end + kChunkGrowStep)) return LM_E_RESOURCE;
+      m_imageSize = node->capacity;
+    }
+  } else {
+    const uint64_t need = uint64_t(m_imageSize ? m_imageSize : m_jpgMaxLen) + m_payloadPerPacket;
+    if (need > node->capacity && !GrowNode(*node, need)) return LM_E_RESOURCE;
+  }
+  if (end > node->capacity) return LM_E_UNKNOW;
+  if (!inPlace) std::memcpy(node->data.get() + position, data, length);
+  node->dataLength = std::max(node->dataLength, uint32_t(end));
+  m_receivedLength = std::max(m_receivedLength, uint32_t(end));
+  NoteArrived(*node, p, p < m_highestPacketId);
+  m_blockClosed = false;
+  return LM_OK;
+}
+
+uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t length) {
+  if (!data || length <= 3) return LM_E_PARAMETER;
+  TrailerFields t;
+  const uint32_t r = DecodeTrailer(data, length, &t);
+  if (r != LM_OK) return r;
+  const uint32_t p = m_header.packetId;
+  const uint32_t expected = p + 1 == 0 ? p : p + 1;
+  _LM_BLOCK_NODE_* node = TargetNode();
+
+  if (m_olderBlock) {
+    if (!node) return LM_E_GIGE_PACKET;
+    _LM_FRAME_HEADER_STRU_& h = *node->header;
+    if (t.payloadType == kPayloadImage) {
+      if (h.width == 0 || t.value == 0) return LM_E_CALLORDER;
+      h.height = uint16_t(t.value);
+    } else if (t.payloadType == kPayloadChunk) {
+      uint32_t imageSize = h.frameLength;
+      WalkChunks(node->data.get(), std::min(t.value, node->dataLength), &h, &imageSize,
+                 [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
+    }
+    node->trailerReceived = 1;
+    node->expectedPackets = expected;
+    NoteArrived(*node, p, true);
+    return LM_OK;
+  }
+
+  m_expectedPackets = expected;
+  if (t.payloadType == kPayloadImage) {
+    m_height = t.value;
+    if (m_width == 0 || m_height == 0) return LM_E_CALLORDER;
+  }
+  if (node) {
+    _LM_FRAME_HEADER_STRU_& h = *node->header;
+    if (t.payloadType == kPayloadImage) {
+      h.width = uint16_t(m_width);
+      h.height = uint16_t(m_height);
+    } else if (t.payloadType == kPayloadChunk) {
+      ParseChunk(node->data.get(), std::min(t.value, node->dataLength), &h);
+    }
+    h.frameLength = IsCompressed(m_payloadType) ? std::max(m_imageSize, m_receivedLength) : m_imageSize;
+    h.frameLengthHigh = 0;
+    node->trailerReceived = 1;
+    node->expectedPackets = expected;
+    NoteArrived(*node, p, p < m_highestPacketId);
+  }
+  m_blockClosed = true;
+  OutputOneBlock();
+  return LM_OK;
+}
+
+uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return LM_E_SUPPORT; }
+
+uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header) {
+  if (!data || !header) return LM_E_PARAMETER;
+  WalkChunks(data, length, header, &m_imageSize,
+             [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
+  return LM_OK;
+}
+
+uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
+                                       uint32_t length) {
+  if (!header || !data) return LM_E_PARAMETER;
+  if (!ApplyFrameInfoChunk(chunkId, data, length, header)) {
+    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
+    return LM_E_PARAMETER;
+  }
+  return LM_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Ring
+
+void CGigEVisionGVSP::AppendCommittedLocked(int i) {
+  m_nodes[i].prev = m_tail;
+  m_nodes[i].next = -1;
+  if (m_tail >= 0) m_nodes[m_tail].next = i; else m_head = i;
+  m_tail = i;
+}
+
+void CGigEVisionGVSP::UnlinkLocked(int i) {
+  _LM_BLOCK_NODE_& n = m_nodes[i];
+  if (n.prev >= 0) m_nodes[n.prev].next = n.next; else if (m_head == i) m_head = n.next;
+  if (n.next >= 0) m_nodes[n.next].prev = n.prev; else if (m_tail == i) m_tail = n.prev;
+  n.prev = n.next = -1;
+}
+
+void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
+  UnlinkLocked(i);
+  _LM_BLOCK_NODE_& n = m_nodes[i];
+  n.used = n.trailerReceived = n.closed = n.readable = n.forced = n.reading = 0;
+  n.missing = n.lost = n.dataLength = n.expectedPackets = 0;
+  n.blockId = 0;
+  n.commitMs = 0;
+}
+
+bool CGigEVisionGVSP::HasFreeNodeLocked() const {
+  return std::any_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return !n.used; });
+}
+
+int CGigEVisionGVSP::FindNodeLocked(uint64_t blockId) const {
+  for (size_t i = 0; i < m_nodes.size(); ++i) {
+    const _LM_BLOCK_NODE_& n = m_nodes[i];
+    if (n.used && !n.readable && n.blockId == blockId && int(i) != m_writing) return int(i);
+  }
+  return -1;
+}
+
+void CGigEVisionGVSP::TakeWritingNode() {
+  if (m_writing >= 0) return;
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  auto findFree = [this] {
+    for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
+      if (!m_nodes[i].used) return i;
+    return -1;
+  };
+  int i = findFree();
+  if (i < 0) {
+    // The reader has not fetched the oldest frame: it is lost to make room.
+    for (int j = m_head; j >= 0; j = m_nodes[j].next) {
+      if (m_nodes[j].readable && !m_nodes[j].reading) {
+        ReleaseNodeLocked(j);
+        Count(m_counters.framesDroppedUnread);
+        break;
+      }
+    }
+    i = findFree();
+  }
+  if (i < 0) return;
+  m_nodes[i].used = 1;
+  m_writing = i;
+}
+
+uint32_t CGigEVisionGVSP::OutputOneBlock() {
+  if (!m_blockClosed || m_olderBlock) return LM_E_CALLORDER;
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  if (m_writing < 0) return LM_E_CALLORDER;
+  _LM_BLOCK_NODE_& n = m_nodes[m_writing];
+  n.commitMs = NowMs();
+  n.used = 1;
+  n.closed = 1;
+  AppendCommittedLocked(m_writing);
+  ++m_pending;
+  m_writing = -1;
+  return LM_OK;
+}
+
+void CGigEVisionGVSP::ExaminePending() {
+  // Both are written only on this thread (or while it is stopped).
+  if (m_examining < 0 && m_pending == 0) return;
+  for (;;) {
+    bool noFreeNode;
+    {
+      std::lock_guard<std::mutex> lock(m_ringMutex);
+      if (m_examining < 0) {
+        if (m_pending == 0) return;
+        for (int j = m_head; j >= 0; j = m_nodes[j].next) {
+          if (m_nodes[j].closed && m_nodes[j].used && !m_nodes[j].readable) {
+            m_examining = j;
+            break;
+          }
+        }
+        --m_pending;
+        if (m_examining < 0) return;
+      }
+      noFreeNode = !HasFreeNodeLocked();
+    }
+    _LM_BLOCK_NODE_& n = m_nodes[m_examining];
+    const int64_t age = NowMs() - int64_t(n.commitMs);
+    if (age > int64_t(m_blockTimeoutMs) || age < 0 || noFreeNode) n.forced = 1;
+    const uint32_t missing = MissingOf(n);
+    if (m_resendOn && !n.forced && missing > 0) {
+      const uint32_t receivedAgain = n.lost > n.missing ? n.lost - n.missing : 0;
+      if (receivedAgain < m_maxResendPackets) return;  // wait for resent packets
+    }
+    ++m_handOut;
+    n.header->lostPackets = missing;
+    n.header->frameCount = m_handOut;
+    n.header->frameCountHigh = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_ringMutex);
+      n.dataLength = std::min(n.header->frameLength, n.capacity);
+      n.readable = 1;
+      m_examining = -1;
+    }
+    Count(m_counters.framesOut);
+    SetGvspEvent();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+uint32_t CGigEVisionGVSP::GetRemainFrame(uint32_t* any) {
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  int i = m_head;
+  while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
+  if (any) *any = (i >= 0 && m_nodes[i].readable) ? 1 : 0;
+  return LM_OK;
+}
+
+uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length,
+                                       _LM_FRAME_HEADER_STRU_* header) {
+  int i;
+  uint32_t n;
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    i = m_head;
+    while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
+    if (i < 0 || !m_nodes[i].readable) return LM_E_NODATA;
+    _LM_BLOCK_NODE_& node = m_nodes[i];
+    if (header) *header = *node.header;
+    const bool drop = node.header->lostPackets != 0 && m_throwAbnormal;
+    n = drop || !buffer ? 0 : std::min(node.dataLength, bufferSize);
+    node.reading = 1;
+  }
+  // The frame is copied outside the ring lock so that the receive thread is
+  // never held up by it; a node being read is neither reused nor released.
+  if (n) std::memcpy(buffer, m_nodes[i].data.get(), n);
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    ReleaseNodeLocked(i);
+  }
+  m_readDone.notify_all();
+  if (length) *length = n;
+  return LM_OK;
+}
+
+uint32_t CGigEVisionGVSP::SetEventHandles(CEventImpl** events, uint32_t count) {
+  if (!events || count == 0 || !events[0]) return LM_E_PARAMETER;
+  m_frameEvent = events[0];
+  return LM_OK;
+}
+
+// A wait of 0 ms counts as signalled.
+uint32_t CGigEVisionGVSP::WaitForGvspEvent(uint32_t ms) {
+  return m_frameEvent.load()->WaitImpl(long(std::min<uint32_t>(ms, 0x7FFFFFFF))) == 0 ? 1 : 0;
+}
+
+void CGigEVisionGVSP::SetGvspEvent() { m_frameEvent.load()->Set(); }
+
+void CGigEVisionGVSP::ResetGvspEvent() { m_frameEvent.load()->Reset(); }
+
+GvspCounters CGigEVisionGVSP::GetCounters() const {
+  GvspCounters c;
+  c.datagrams = m_counters.datagrams.load(std::memory_order_relaxed);
+  c.bytes = m_counters.bytes.load(std::memory_order_relaxed);
+  c.refused = m_counters.refused.load(std::memory_order_relaxed);
+  c.receivedInPlace = m_counters.receivedInPlace.load(std::memory_order_relaxed);
+  c.resendRequests = m_counters.resendRequests.load(std::memory_order_relaxed);
+  c.framesOut = m_counters.framesOut.load(std::memory_order_relaxed);
+  c.framesDroppedUnread = m_counters.framesDroppedUnread.load(std::memory_order_relaxed);
+  c.receiveBufferGranted = m_counters.receiveBufferGranted.load(std::memory_order_relaxed);
+  return c;
+}
+
+}  // namespace gvsp
+}  // namespace lm

@@ -1,0 +1,225 @@
+// GVSP receiver of one camera's stream on the socket path: receive thread,
+// block bookkeeping and resend requests, and the ring of finished frames.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include "CEventImpl.h"
+#include "GvspBlockNode.h"
+#include "GvspProtocol.h"
+
+namespace lm {
+namespace gvsp {
+
+// Counters a benchmark or the statistics can read while the stream runs.
+// The receive thread is their only writer.
+struct GvspCounters {
+  uint64_t datagrams = 0;
+  uint64_t bytes = 0;
+  uint64_t refused = 0;  // malformed, hostile or without a node to go to
+  uint64_t receivedInPlace = 0;  // payload packets the kernel wrote straight into their node
+  uint64_t resendRequests = 0;
+  uint64_t framesOut = 0;
+  uint64_t framesDroppedUnread = 0;
+  uint32_t receiveBufferGranted = 0;
+};
+
+class CGigEVisionGVSP {
+ public:
+  // Called on the receive thread for every resend request; the owner turns it
+  // into a PACKETRESEND on its resend channel.
+  using LostPacketCallback = void (*)(_LM_LOST_PACKET_INFO_* info, void* user);
+  // Replaces the library log (tests read the lines).
+  using LogSink = void (*)(int level, const char* text, void* user);
+
+  static constexpr uint32_t kReceiveBufferSize = 0x3000;
+  static constexpr uint32_t kReceiveBatch = 64;
+  static constexpr uint32_t kDefaultNodeSize = 76800;
+  static constexpr int kSocketReceiveBuffer = 0xA00000;
+  static constexpr int kReadTimeoutMs = 100;
+  static constexpr int kDrainTimeoutMs = 10;
+  static constexpr long kCoalesceMicroseconds = 50;
+  // Blocks further behind than this are never late packets of this stream.
+  static constexpr int64_t kReorderWindow = 64;
+
+  CGigEVisionGVSP();
+  ~CGigEVisionGVSP();
+  CGigEVisionGVSP(const CGigEVisionGVSP&) = delete;
+  CGigEVisionGVSP& operator=(const CGigEVisionGVSP&) = delete;
+
+  // ---- set-up by the manager
+  uint32_t InitResource();
+  void SetStreamSocket(int fd);  // not owned
+  uint32_t SetBufferNode(uint32_t count, uint32_t size);
+  // The first event becomes the frame event (set after each hand-out); until
+  // then the receiver uses one of its own.
+  uint32_t SetEventHandles(CEventImpl** events, uint32_t count);
+  void SetResendEnable(bool on, uint32_t maxResendPackets, uint32_t blockTimeoutMs);
+  void RegisterLostPacketCb(LostPacketCallback cb, void* user);
+  void SetThrowAbnormalFrame(uint32_t on);
+  void SetMaxPktDataSize(uint32_t size);
+  void SetJpgMaxLen(uint32_t length);
+  void SetLogSink(LogSink sink, void* user);
+  // Milliseconds of a monotonic clock; tests replace it.
+  void SetClock(std::function<int64_t()> clock);
+
+  uint32_t Start();
+  void SetStop();
+  uint32_t StopThread();
+  uint32_t Release();
+  void Clear();
+
+  // ---- reader side (manager's thread)
+  uint32_t GetRemainFrame(uint32_t* any);
+  uint32_t WaitForGvspEvent(uint32_t ms);
+  void SetGvspEvent();
+  void ResetGvspEvent();
+  // Copies the oldest handed-out frame; at most bufferSize bytes reach buffer.
+  uint32_t ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length, _LM_FRAME_HEADER_STRU_* header);
+
+  GvspCounters GetCounters() const;
+
+  // ---- receive-thread steps (public so that tests drive them without a socket)
+  // One datagram as the thread sees it, followed by the examination of finished blocks.
+  void HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort);
+  void ExaminePending();
+  uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
+  uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
+  uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
+  uint32_t STD_ParsePayloadPacket(const uint8_t* data, uint32_t length);
+  uint32_t STD_ParseTrailerPacket(const uint8_t* data, uint32_t length);
+  uint32_t ALLIN_ParsePacket(const uint8_t* data, uint32_t length);
+  uint32_t ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header);
+  uint32_t ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data, uint32_t length);
+  static uint32_t GetPixelSize(uint32_t pixelFormat) { return PixelBits(pixelFormat); }
+
+ private:
+  // One slot of the receive batch.
+  struct Slot {
+    bool aimed = false;    // its payload part points into the writing node
+    bool inPlace = false;  // and the packet received is the one aimed for
+    int node = -1;
+    uint32_t packetId = 0;
+    uint32_t position = 0;
+    uint32_t headerLength = 0;
+    uint32_t payload = 0;
+    uint8_t head[kExtendedHeaderLength];
+  };
+  uint8_t* SlotArea(uint32_t i) { return m_recvArea.get() + size_t(i) * kReceiveBufferSize; }
+  void PrepareBatch();
+  void SettleBatch(int n);
+  void HandleInPlace(const Slot& slot, uint32_t length, uint16_t sourcePort);
+  uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
+  uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length);
+  void CloseBlockForNewOne();
+  void StartBlockInWritingNode(uint64_t blockId);
+  void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
+  uint32_t OutputOneBlock();
+  void TakeWritingNode();
+  int FindNodeLocked(uint64_t blockId) const;
+  _LM_BLOCK_NODE_* TargetNode();
+  void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock);
+  uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
+  bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
+  void SizeArrivedMap(_LM_BLOCK_NODE_& node);
+  uint32_t PayloadFloor() const;
+  uint32_t GrowLimit() const;
+  uint64_t MaxPacketsPerBlock() const;
+  void AppendCommittedLocked(int index);
+  void UnlinkLocked(int index);
+  void ReleaseNodeLocked(int index);
+  bool HasFreeNodeLocked() const;
+  uint32_t InitBufList(uint32_t count, uint32_t size);
+  void FreeBufList();
+  void ReceiveLoop();
+  void Drain();
+  void SizeSocketBuffer();
+  void ResetMember();
+  void Log(int level, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
+  int64_t NowMs() const;
+  void Count(std::atomic<uint64_t>& c, uint64_t n = 1) { c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
+
+  // stream socket and receive batch
+  int m_fd = -1;
+  int m_rcvbufSizedFd = -1;
+  bool m_initialised = false;
+  AlignedBytes m_recvArea;
+  std::vector<mmsghdr> m_msgs;
+  std::vector<iovec> m_iovs;  // three per slot
+  std::vector<Slot> m_slots;
+  uint32_t m_streamHeaderLength = 0;  // of the stream's last packet: 8 or 20
+  std::vector<sockaddr_in> m_sources;
+
+  // parser state of the block being assembled
+  _GVSP_PACKET_HEADER_ m_header{};
+  uint32_t m_maxPktDataSize = 0;
+  uint32_t m_payloadPerPacket = 0;
+  uint32_t m_payloadType = kPayloadImage;
+  uint32_t m_width = 0;
+  uint32_t m_height = 0;
+  uint32_t m_pixelType = 0;
+  uint32_t m_imageSize = 0;
+  uint32_t m_receivedLength = 0;
+  uint32_t m_jpgMaxLen = kJpegMinMaxLength;
+  uint32_t m_expectedPackets = 0;
+  bool m_blockClosed = false;
+
+  // block bookkeeping
+  uint64_t m_currentBlockId = 0;
+  uint64_t m_lastPacketBlockId = 0;
+  uint64_t m_previousBlockId = 0;
+  uint32_t m_highestPacketId = 0;
+  uint32_t m_requested = 0;
+  bool m_olderBlock = false;
+  int m_olderNode = -1;
+  uint32_t m_handOut = 0;
+
+  // resend and hand-out settings
+  bool m_resendOn = false;
+  uint32_t m_maxResendPackets = 0;
+  uint32_t m_blockTimeoutMs = 0;
+  std::atomic<uint32_t> m_throwAbnormal{0};  // the reader's thread reads it
+  LostPacketCallback m_lostCb = nullptr;
+  void* m_lostUser = nullptr;
+  _LM_LOST_PACKET_INFO_ m_lostInfo{};
+
+  // ring
+  mutable std::mutex m_ringMutex;
+  std::condition_variable m_readDone;
+  std::vector<_LM_BLOCK_NODE_> m_nodes;
+  uint32_t m_nodeSize = kDefaultNodeSize;
+  int m_head = -1;
+  int m_tail = -1;
+  uint32_t m_pending = 0;
+  int m_writing = -1;
+  int m_examining = -1;
+
+  // frame event (auto-reset)
+  CEventImpl m_ownEvent{false};
+  std::atomic<CEventImpl*> m_frameEvent{&m_ownEvent};
+
+  std::atomic<bool> m_running{false};
+  std::thread m_thread;
+
+  LogSink m_logSink = nullptr;
+  void* m_logUser = nullptr;
+  std::function<int64_t()> m_clock;
+
+  struct AtomicCounters {
+    std::atomic<uint64_t> datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
+        framesDroppedUnread{0};
+    std::atomic<uint32_t> receiveBufferGranted{0};
+  } m_counters;
+};
+
+}  // namespace gvsp
+}  // namespace lm

@@ -1,0 +1,69 @@
+// One entry of the receiver's block ring.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "GvspProtocol.h"
+
+namespace lm {
+namespace gvsp {
+
+struct AlignedFree {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using AlignedBytes = std::unique_ptr<uint8_t, AlignedFree>;
+
+// Zeroed, 64-byte aligned; null when memory runs out.
+inline AlignedBytes AllocateAligned(size_t size) {
+  const size_t rounded = (size + 63) / 64 * 64;
+  void* p = nullptr;
+  if (posix_memalign(&p, 64, rounded ? rounded : 64) != 0) return nullptr;
+  std::memset(p, 0, rounded ? rounded : 64);
+  return AlignedBytes(static_cast<uint8_t*>(p));
+}
+
+struct _LM_BLOCK_NODE_ {
+  AlignedBytes data;
+  uint32_t capacity = 0;
+  std::unique_ptr<_LM_FRAME_HEADER_STRU_> header;
+
+  uint32_t used = 0;
+  uint32_t trailerReceived = 0;
+  uint32_t closed = 0;
+  uint32_t dataLength = 0;  // end of the furthest payload written
+  uint32_t missing = 0;     // counted lost and not received again
+  uint32_t lost = 0;        // counted lost in total
+  int64_t commitMs = 0;
+  uint32_t forced = 0;
+  uint32_t readable = 0;
+  uint32_t reading = 0;  // the reader is copying it out, outside the ring lock
+  uint64_t blockId = 0;
+  int prev = -1;  // committed list, in commit order
+  int next = -1;
+
+  // Which packet ids of the block arrived, so that a duplicate never counts
+  // as a packet received again and completeness is exact.
+  std::vector<uint64_t> arrived;
+  uint32_t expectedPackets = 0;  // 0: neither leader nor trailer seen
+
+  bool TestAndSetArrived(uint32_t id) {
+    const size_t word = id / 64;
+    if (word >= arrived.size()) return false;
+    const uint64_t bit = uint64_t(1) << (id % 64);
+    const bool was = (arrived[word] & bit) != 0;
+    arrived[word] |= bit;
+    return !was;
+  }
+  uint32_t ArrivedBelow(uint32_t n) const {
+    uint32_t count = 0;
+    const size_t full = n / 64;
+    for (size_t i = 0; i < full && i < arrived.size(); ++i) count += uint32_t(__builtin_popcountll(arrived[i]));
+    if (full < arrived.size() && n % 64) count += uint32_t(__builtin_popcountll(arrived[full] & ((uint64_t(1) << (n % 64)) - 1)));
+    return count;
+  }
+};
+
+}  // namespace gvsp
+}  // namespace lm

@@ -1,0 +1,339 @@
+// The receiver on a real UDP socket on 127.0.0.1 with its receive thread: an
+// in-test camera streams frames, drops some packets on purpose and answers
+// resend requests the way a camera does.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "CGigEVisionGVSP.h"
+#include "GvspTestStream.h"
+
+using namespace lm::gvsp;
+using namespace lm::gvsp::test;
+
+namespace {
+
+class UdpSocket {
+ public:
+  UdpSocket() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~UdpSocket() { close(fd_); }
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+  int fd() const { return fd_; }
+  uint16_t port() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
+  void SendTo(uint16_t port, const void* data, size_t n) const {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    sendto(fd_, data, n, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+
+ private:
+  int fd_;
+};
+
+// Streams frames to the receiver; drops a share of first transmissions and
+// resends what the receiver asks for.
+class FakeCamera {
+ public:
+  FakeCamera(uint16_t port, double loss, bool extended, bool reorder)
+      : port_(port), loss_(loss), extended_(extended), reorder_(reorder) {}
+
+  static void OnLost(_LM_LOST_PACKET_INFO_* info, void* self) {
+    auto* cam = static_cast<FakeCamera*>(self);
+    std::lock_guard<std::mutex> lock(cam->mutex_);
+    cam->requests_.push_back(*info);
+  }
+
+  // Functional test, not a load test: the camera stays a few frames ahead of
+  // the receiver so that a slow (sanitizer) build drops nothing in the kernel.
+  void Stream(uint64_t firstBlock, int frames, const FrameSpec& base, const std::function<uint64_t()>& handedOut) {
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<double> u(0, 1);
+    uint64_t block = firstBlock;
+    for (int i = 0; i < frames; ++i) {
+      FrameSpec s = base;
+      s.blockId = block;
+      s.extended = extended_;
+      for (int wait = 0; wait < 5000 && uint64_t(i) > handedOut() + 4; ++wait) {
+        AnswerRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      const auto packets = MakeFrame(s);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        history_[block] = packets;
+        order_.push_back(block);
+        if (order_.size() > 64) {
+          history_.erase(order_.front());
+          order_.pop_front();
+        }
+      }
+      std::vector<size_t> order(packets.size());
+      for (size_t id = 0; id < order.size(); ++id) order[id] = id;
+      if (reorder_) {
+        // Payload neighbours swapped now and then, as a switch with several
+        // queues does (the trailer stays last: with resend off it closes the block).
+        for (size_t id = 1; id + 2 < order.size(); ++id)
+          if (u(rng) < 0.03) std::swap(order[id], order[id + 1]);
+      }
+      for (size_t k = 0; k < order.size(); ++k) {
+        const Packet& p = packets[order[k]];
+        if (u(rng) >= loss_) sock_.SendTo(port_, p.data(), p.size());
+        if (reorder_ && u(rng) < 0.01) sock_.SendTo(port_, p.data(), p.size());  // a duplicate
+        if (k % 64 == 63) AnswerRequests();
+      }
+      AnswerRequests();
+      block = extended_ ? block + 1 : (block == 0xFFFF ? 1 : block + 1);
+    }
+    // Keep answering until the receiver has given up on the last block.
+    for (int i = 0; i < 50; ++i) {
+      AnswerRequests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+  }
+
+  void AnswerRequests() {
+    std::deque<_LM_LOST_PACKET_INFO_> todo;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      todo.swap(requests_);
+    }
+    for (const auto& r : todo) {
+      std::vector<Packet> packets;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = history_.find(r.blockId);
+        if (it == history_.end()) continue;
+        packets = it->second;
+      }
+      const uint32_t last = std::min<uint32_t>(r.lastPacketId, uint32_t(packets.size() - 1));
+      for (uint32_t id = r.firstPacketId; id <= last; ++id) {
+        Packet& p = packets[id];
+        p[0] = uint8_t(kStatusResent >> 8);
+        p[1] = uint8_t(kStatusResent);
+        sock_.SendTo(port_, p.data(), p.size());
+      }
+      ++answered;
+    }
+  }
+
+  std::atomic<int> answered{0};
+  std::atomic<bool> done{false};
+
+ private:
+  UdpSocket sock_;
+  uint16_t port_;
+  double loss_;
+  bool extended_;
+  bool reorder_;
+  std::mutex mutex_;
+  std::deque<_LM_LOST_PACKET_INFO_> requests_;
+  std::map<uint64_t, std::vector<Packet>> history_;
+  std::deque<uint64_t> order_;
+};
+
+struct Result {
+  int frames = 0, exact = 0, incomplete = 0, emptied = 0;
+  uint64_t lastBlock = 0;
+};
+
+struct LoopbackCase {
+  const char* name;
+  uint64_t firstBlock;
+  bool extended;
+  double loss;
+  bool resend;
+  bool throwAbnormal;
+  bool reorder = false;
+  uint32_t payload = 1400;  // packet data less the standard header
+};
+
+class GvspLoopback : public ::testing::TestWithParam<LoopbackCase> {};
+
+TEST_P(GvspLoopback, Streams) {
+  const LoopbackCase& c = GetParam();
+  constexpr int kFrames = 150;
+  FrameSpec base;
+  base.width = 640;
+  base.height = 480;
+  base.payloadPerPacket = c.payload - (c.extended ? 12 : 0);
+
+  UdpSocket stream;
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd());
+  rx.SetMaxPktDataSize(c.payload + kStandardHeaderLength);
+  // Nodes as the acquisition sizes them; large packets make them grow once.
+  ASSERT_EQ(rx.SetBufferNode(30, base.width * base.height + 2048), LM_OK);
+  const uint32_t packetsPerFrame = base.width * base.height / c.payload + 3;
+  // Resend percent 20: 5 % loss stays well inside the allowance per frame.
+  // A long block timeout keeps a loaded sanitizer run from giving up on
+  // resent packets that are merely slow.
+  rx.SetResendEnable(c.resend, packetsPerFrame / 5, 500);
+  rx.SetThrowAbnormalFrame(c.throwAbnormal);
+  FakeCamera camera(stream.port(), c.loss, c.extended, c.reorder);
+  rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
+  ASSERT_EQ(rx.Start(), LM_OK);
+
+  Result r;
+  std::atomic<uint64_t> taken{0};
+  // Paced by the frames this thread has taken, so that a descheduled reader
+  // never lets the ring overwrite frames.
+  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return taken.load(); }); });
+  std::vector<uint8_t> buffer(base.width * base.height + 2048);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline && !camera.done) {
+    uint32_t any = 0;
+    rx.GetRemainFrame(&any);
+    if (!any && !rx.WaitForGvspEvent(200)) continue;
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    ++r.frames;
+    ++taken;
+    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    r.lastBlock = id;
+    if (h.lostPackets) ++r.incomplete;
+    if (length == 0) ++r.emptied;
+    if (h.lostPackets == 0 && length == base.width * base.height &&
+        std::equal(buffer.begin(), buffer.begin() + length, Pattern(id, length).begin()))
+      ++r.exact;
+    if (r.frames >= kFrames) break;
+  }
+  sender.join();
+  // Frames still in the ring after the sender stopped.
+  for (;;) {
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    if (rx.WaitForGvspEvent(1000) == 0) {
+      uint32_t any = 0;
+      rx.GetRemainFrame(&any);
+      if (!any) break;
+    }
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    ++r.frames;
+    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    if (h.lostPackets) ++r.incomplete;
+    if (length == 0) ++r.emptied;
+    if (h.lostPackets == 0 && length == base.width * base.height &&
+        std::equal(buffer.begin(), buffer.begin() + length, Pattern(id, length).begin()))
+      ++r.exact;
+  }
+  rx.SetStop();
+  UdpSocket stopper;
+  stopper.SendTo(stream.port(), "stop", 4);
+  EXPECT_EQ(rx.StopThread(), LM_OK);
+  const GvspCounters counters = rx.GetCounters();
+  RecordProperty("resendRequests", std::to_string(counters.resendRequests));
+  if (getenv("GVSP_DEBUG"))
+    printf("datagrams %llu refused %llu requests %llu answered %d out %llu dropped-unread %llu rcvbuf %u\n",
+           (unsigned long long)counters.datagrams, (unsigned long long)counters.refused,
+           (unsigned long long)counters.resendRequests, camera.answered.load(),
+           (unsigned long long)counters.framesOut, (unsigned long long)counters.framesDroppedUnread,
+           counters.receiveBufferGranted);
+
+  // The last frame closes only when a next block starts: everything but it.
+  if (c.loss == 0 || c.resend) {
+    EXPECT_GE(r.exact, kFrames - 1) << "frames " << r.frames << " incomplete " << r.incomplete;
+    EXPECT_EQ(r.incomplete, 0);
+  } else {
+    EXPECT_GT(r.incomplete, 0);
+    EXPECT_EQ(r.exact + r.incomplete, r.frames);
+    EXPECT_EQ(counters.resendRequests, 0u);
+    if (c.throwAbnormal) {
+      EXPECT_EQ(r.emptied, r.incomplete);
+    } else {
+      EXPECT_EQ(r.emptied, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receiver, GvspLoopback,
+    ::testing::Values(LoopbackCase{"standard", 1, false, 0.0, true, false},
+                      LoopbackCase{"wrap", 0xFFF0, false, 0.0, true, false},
+                      LoopbackCase{"extended", 0xFFFFFFF0ull, true, 0.0, true, false},
+                      LoopbackCase{"loss1_resend", 1, false, 0.01, true, false},
+                      LoopbackCase{"loss5_resend", 0xFFA0, false, 0.05, true, false},
+                      LoopbackCase{"loss5_resend_ext", 1, true, 0.05, true, false},
+                      LoopbackCase{"reordered_duplicated_noresend", 0xFFC0, false, 0.0, false, false, true},
+                      LoopbackCase{"reordered_loss1_resend_ext", 1, true, 0.01, true, false, true},
+                      LoopbackCase{"jumbo_packets_grow_nodes_loss1", 1, false, 0.01, true, false, false, 8000},
+                      LoopbackCase{"loss1_noresend", 1, false, 0.01, false, false},
+                      LoopbackCase{"loss5_noresend_throw", 1, false, 0.05, false, true}),
+    [](const ::testing::TestParamInfo<LoopbackCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Two acquisitions on one receiver: the second starts counting blocks at 1
+// again and still gets every frame; Start twice without a stop is harmless.
+TEST(GvspLoopbackRestart, SecondAcquisitionStartsClean) {
+  FrameSpec base;
+  base.width = 160;
+  base.height = 120;
+  base.payloadPerPacket = 1400;
+  UdpSocket stream;
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd());
+  rx.SetMaxPktDataSize(1400 + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(8, base.width * base.height + 2048), LM_OK);
+  std::vector<uint8_t> buffer(base.width * base.height + 2048);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(rx.Start(), LM_OK);
+    if (round == 1) {
+      ASSERT_EQ(rx.Start(), LM_OK);
+    }
+    std::atomic<uint64_t> taken{0};
+    FakeCamera camera(stream.port(), 0.0, false, false);
+    std::thread sender([&] { camera.Stream(round == 0 ? 40 : 1, 10, base, [&] { return taken.load(); }); });
+    uint32_t exact = 0;
+    for (int tries = 0; tries < 100 && taken < 10; ++tries) {
+      if (!rx.WaitForGvspEvent(100)) continue;
+      _LM_FRAME_HEADER_STRU_ h{};
+      uint32_t length = 0;
+      while (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK) {
+        ++taken;
+        if (length == base.width * base.height && h.lostPackets == 0 &&
+            std::equal(buffer.begin(), buffer.begin() + length, Pattern(h.blockIdLow, length).begin()))
+          ++exact;
+        EXPECT_EQ(h.frameCount, uint32_t(taken.load()));
+      }
+    }
+    sender.join();
+    EXPECT_EQ(exact, 10u);
+    rx.SetStop();
+    UdpSocket stopper;
+    stopper.SendTo(stream.port(), "stop", 4);
+    EXPECT_EQ(rx.StopThread(), LM_OK);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+// Block bookkeeping, resend and the frame ring, driven datagram by datagram
+// without a socket. A fake camera answers resend requests by sending the
+// asked packets again, marked as resent.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "CGigEVisionGVSP.h"
+#include "GvspTestStream.h"
+
+using namespace lm::gvsp;
+using namespace lm::gvsp::test;
+
+namespace {
+
+constexpr uint32_t kPayload = 1000;
+
+struct Request {
+  uint64_t block;
+  uint32_t first, last;
+  bool operator==(const Request& o) const { return block == o.block && first == o.first && last == o.last; }
+};
+std::ostream& operator<<(std::ostream& os, const Request& r) {
+  return os << "(" << r.block << ", " << r.first << ", " << r.last << ")";
+}
+
+struct Frame {
+  _LM_FRAME_HEADER_STRU_ header{};
+  std::vector<uint8_t> data;
+};
+
+class GvspReceiver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), LM_OK);
+    rx.SetClock([this] { return now; });
+    rx.RegisterLostPacketCb(
+        [](_LM_LOST_PACKET_INFO_* info, void* self) {
+          EXPECT_EQ(info->channel, 0u);
+          static_cast<GvspReceiver*>(self)->requests.push_back({info->blockId, info->firstPacketId, info->lastPacketId});
+        },
+        this);
+  }
+
+  void Resend(bool on, uint32_t max = 20, uint32_t timeoutMs = 50) { rx.SetResendEnable(on, max, timeoutMs); }
+
+  void Send(const Packet& p) { rx.HandleDatagram(p.data(), uint32_t(p.size()), 50000); }
+
+  // Sends a frame's packets except the dropped ids, remembering it for resends.
+  void SendFrame(const FrameSpec& s, std::set<uint32_t> drop = {}) {
+    auto& packets = sent[s.blockId] = MakeFrame(s);
+    specs[s.blockId] = s;
+    for (uint32_t id = 0; id < packets.size(); ++id)
+      if (!drop.count(id)) Send(packets[id]);
+  }
+
+  // The camera answers every request so far (the range clipped to the block).
+  void AnswerRequests() {
+    std::vector<Request> todo(requests.begin() + answered, requests.end());
+    answered = requests.size();
+    for (const auto& r : todo) {
+      if (!sent.count(r.block)) continue;  // a block this camera never sent
+      auto& packets = sent.at(r.block);
+      FrameSpec s = specs.at(r.block);
+      s.status = kStatusResent;
+      for (uint32_t id = r.first; id <= std::min<uint32_t>(r.last, uint32_t(packets.size() - 1)); ++id) {
+        Packet p = packets[id];
+        EncodeHeader(p.data(), kStatusResent, s.blockId, p[4] & kFormatMask, id, s.extended);
+        Send(p);
+      }
+    }
+  }
+
+  bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
+    f->data.assign(bufferSize, 0);
+    uint32_t length = 0;
+    if (rx.ReadOneFrame(f->data.data(), bufferSize, &length, &f->header) != LM_OK) return false;
+    f->data.resize(length);
+    return true;
+  }
+
+  void ExpectExact(const Frame& f, const FrameSpec& s) {
+    EXPECT_EQ((uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow, s.blockId);
+    EXPECT_EQ(f.header.lostPackets, 0u);
+    EXPECT_EQ(f.header.width, s.width);
+    EXPECT_EQ(f.header.height, s.height);
+    EXPECT_TRUE(f.data == Pattern(s.blockId, s.width * s.height)) << "block " << s.blockId;
+  }
+
+  FrameSpec Spec(uint64_t block, bool extended = false) {
+    FrameSpec s;
+    s.blockId = block;
+    s.extended = extended;
+    s.payloadPerPacket = kPayload - (extended ? 12 : 0);
+    return s;
+  }
+
+  int64_t now = 1000;
+  CGigEVisionGVSP rx;
+  std::vector<Request> requests;
+  size_t answered = 0;
+  std::map<uint64_t, std::vector<Packet>> sent;
+  std::map<uint64_t, FrameSpec> specs;
+};
+
+// 64x48 Mono8 with 1000-byte payloads: leader, packets 1..4, trailer 5.
+
+TEST_F(GvspReceiver, FramesAreByteExactWithStandardAndExtendedIdsAcrossTheWrap) {
+  struct Case { const char* name; std::vector<uint64_t> blocks; bool extended; } cases[] = {
+      {"standard ids across the 16-bit wrap", {0xFFFD, 0xFFFE, 0xFFFF, 1, 2}, false},
+      {"extended ids across 32 bits", {0xFFFFFFFE, 0xFFFFFFFF, 0x100000000ull, 0x100000001ull}, true},
+      {"extended ids past 0xFFFF are not folded", {0xFFFF, 0x10000, 0x10001}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    uint32_t count = 0;
+    for (uint64_t b : c.blocks) {
+      const FrameSpec s = Spec(b, c.extended);
+      rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);  // same packet size both forms
+      SendFrame(s);
+      Frame f;
+      ASSERT_TRUE(Read(&f)) << b;
+      ExpectExact(f, s);
+      EXPECT_EQ(f.header.frameCount, ++count);
+    }
+    EXPECT_TRUE(requests.empty());
+  }
+}
+
+TEST_F(GvspReceiver, ResendOffHandsOutIncompleteFrameAtOnce) {
+  Resend(false);
+  rx.SetMaxPktDataSize(100 + kStandardHeaderLength);
+  FrameSpec s = Spec(3);
+  s.payloadPerPacket = 100;  // 31 payload packets
+  auto& packets = sent[3] = MakeFrame(s);
+  for (uint32_t id = 0; id < packets.size(); ++id)
+    if (id < 5 || id > 9) Send(packets[id]);
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.lostPackets, 5u);
+  EXPECT_TRUE(requests.empty());
+
+  rx.SetThrowAbnormalFrame(1);
+  s.blockId = 4;
+  packets = MakeFrame(s);
+  for (uint32_t id = 0; id < packets.size(); ++id)
+    if (id != 7) Send(packets[id]);
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.lostPackets, 1u);
+  EXPECT_EQ(f.data.size(), 0u);  // dropped: nothing copied
+}
+
+TEST_F(GvspReceiver, ResendOnAsksOnceForAGapAndWaitsForIt) {
+  Resend(true, 20, 50);
+  rx.SetMaxPktDataSize(100 + kStandardHeaderLength);
+  FrameSpec s = Spec(9);
+  s.payloadPerPacket = 100;
+  SendFrame(s, {5, 6, 7, 8, 9});
+  ASSERT_EQ(requests, (std::vector<Request>{{9, 5, 9}}));
+  Frame f;
+  EXPECT_FALSE(Read(&f)) << "a frame waiting for resent packets is not handed out";
+  AnswerRequests();
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, s);
+}
+
+TEST_F(GvspReceiver, ResendOnHandsOutAtTheBlockTimeoutWhenNothingComesBack) {
+  Resend(true, 20, 50);
+  rx.SetMaxPktDataSize(100 + kStandardHeaderLength);
+  FrameSpec s = Spec(9);
+  s.payloadPerPacket = 100;
+  SendFrame(s, {5, 6, 7, 8, 9});
+  Frame f;
+  now += 50;
+  rx.ExaminePending();
+  EXPECT_FALSE(Read(&f));
+  now += 1;
+  rx.ExaminePending();
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.lostPackets, 5u);
+}
+
+TEST_F(GvspReceiver, LostTailIsRequestedWhenTheNextBlockStarts) {
+  Resend(true, 20, 50);
+  SendFrame(Spec(1), {3, 4, 5});
+  EXPECT_TRUE(requests.empty());
+  SendFrame(Spec(2));
+  ASSERT_GE(requests.size(), 1u);
+  EXPECT_EQ(requests[0], (Request{1, 3, kResendToEnd}));
+  now += 51;
+  rx.ExaminePending();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.blockIdLow, 1u);
+  EXPECT_EQ(f.header.lostPackets, 3u);  // two payload packets and the trailer
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(2));
+}
+
+TEST_F(GvspReceiver, MaximumOfZeroNeverRequestsNorWaits) {
+  Resend(true, 0, 1000);
+  SendFrame(Spec(1), {2});
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.lostPackets, 1u);
+  EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(GvspReceiver, StreamJoinedInTheMiddleOfABlock) {
+  Resend(true, 20, 50);
+  rx.SetMaxPktDataSize(100 + kStandardHeaderLength);
+  FrameSpec s = Spec(6);
+  s.payloadPerPacket = 100;
+  SendFrame(s);  // an earlier acquisition left the frame size behind
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  rx.Clear();
+  s.blockId = 7;
+  std::set<uint32_t> before;
+  for (uint32_t i = 0; i < 12; ++i) before.insert(i);
+  SendFrame(s, before);
+  ASSERT_EQ(requests, (std::vector<Request>{{7, 0, 11}}));
+  now += 51;
+  rx.ExaminePending();
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.lostPackets, 12u);
+}
+
+TEST_F(GvspReceiver, LatePacketOfBlockBeforeTheWrapCompletesItsOwnFrame) {
+  Resend(true, 20, 1000);
+  SendFrame(Spec(0xFFFF), {2});
+  SendFrame(Spec(1));  // distance 1: the next block
+  Frame f;
+  EXPECT_FALSE(Read(&f)) << "0xFFFF still waits for packet 2";
+  AnswerRequests();
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(0xFFFF));
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(1));
+}
+
+TEST_F(GvspReceiver, LatePacketOfTheCurrentBlockCountsAsReceivedAgain) {
+  for (bool resend : {true, false}) {
+    SCOPED_TRACE(resend);
+    rx.Clear();
+    Resend(resend, 20, 1000);
+    auto packets = MakeFrame(Spec(5));
+    for (uint32_t id : {0, 1, 3, 2, 4, 5}) Send(packets[id]);  // 2 arrives after 3
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, Spec(5));
+  }
+}
+
+TEST_F(GvspReceiver, UnreadFrameIsDroppedWhenTheRingIsFull) {
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);  // two nodes
+  SendFrame(Spec(1));
+  SendFrame(Spec(2));
+  SendFrame(Spec(3));
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(2));
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(3));
+  EXPECT_EQ(rx.GetCounters().framesDroppedUnread, 1u);
+}
+
+// ---- faults the receiver must not have ---------------------------------------------
+
+TEST_F(GvspReceiver, PacketsOfAnotherBlockNeverTouchTheCurrentFrame) {
+  struct Case { const char* name; bool resend; std::function<Packet(const FrameSpec&)> stray; } cases[] = {
+      {"late payload of the previous block, resend off", false,
+       [](const FrameSpec& old) {
+         std::vector<uint8_t> junk(kPayload, 0xEE);
+         return MakePayload(old, 2, junk.data(), kPayload);
+       }},
+      {"leader of the previous block asking for a huge frame", true,
+       [](const FrameSpec& old) {
+         FrameSpec big = old;
+         big.width = 60000;
+         big.height = 60000;
+         return MakeLeader(big);
+       }},
+      {"trailer of the previous block", true, [](const FrameSpec& old) { return MakeTrailer(old, 5); }},
+      {"trailer with block id 0", true,
+       [](const FrameSpec& old) {
+         FrameSpec zero = old;
+         zero.blockId = 0;
+         return MakeTrailer(zero, 5);
+       }},
+      {"trailer of the previous block, resend off", false,
+       [](const FrameSpec& old) { return MakeTrailer(old, 5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(c.resend, 20, 1000);
+    SendFrame(Spec(1));
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    auto packets = MakeFrame(Spec(2));
+    Send(packets[0]);
+    Send(packets[1]);
+    Send(c.stray(Spec(1)));
+    EXPECT_FALSE(Read(&f)) << "block 2 must not be closed by another block's packet";
+    for (size_t i = 2; i < packets.size(); ++i) Send(packets[i]);
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, Spec(2));
+    EXPECT_EQ(f.header.frameLength, 64u * 48u);
+  }
+}
+
+TEST_F(GvspReceiver, ExtendedIdsThatShareTheLowWordAreDifferentBlocks) {
+  Resend(true, 20, 1000);
+  const FrameSpec a = Spec(0x100000005ull, true), b = Spec(0x200000005ull, true);
+  SendFrame(a);
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  auto packets = MakeFrame(b);
+  Send(packets[0]);
+  std::vector<uint8_t> junk(kPayload, 0xEE);
+  Send(MakePayload(a, 1, junk.data(), kPayload - 12));  // late copy of the old block
+  for (size_t i = 1; i < packets.size(); ++i) Send(packets[i]);
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, b);
+}
+
+TEST_F(GvspReceiver, DuplicatePacketIsNotTakenForAMissingOne) {
+  Resend(true, 20, 1000);
+  auto packets = MakeFrame(Spec(4));
+  for (uint32_t id : {0, 1, 3, 1, 4, 5}) Send(packets[id]);  // 2 lost, 1 twice
+  Frame f;
+  EXPECT_FALSE(Read(&f)) << "the frame still lacks packet 2";
+  now += 1001;
+  rx.ExaminePending();
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.lostPackets, 1u);
+}
+
+TEST_F(GvspReceiver, BlockOneAfterAnUnclosedBlockStartsAFreshFrame) {
+  Resend(false);
+  auto last = MakeFrame(Spec(0xFFFF));
+  for (size_t i = 0; i + 1 < last.size(); ++i) Send(last[i]);  // trailer lost
+  SendFrame(Spec(1));
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.blockIdLow, 0xFFFFu);
+  EXPECT_EQ(f.header.lostPackets, 1u);
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(1));
+}
+
+TEST_F(GvspReceiver, FarAheadBlockIdDoesNotStallTheStream) {
+  struct Case { const char* name; bool extended; uint64_t jump; bool resend; } cases[] = {
+      {"standard, 0x7000 ahead", false, 0x7000, false},
+      {"standard, 0x7000 ahead, resend on", false, 0x7000, true},
+      {"extended, 2^40 ahead", true, 1ull << 40, false},
+      {"extended, 2^40 ahead, resend on", true, 1ull << 40, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(c.resend, 20, 50);
+    Frame f;
+    for (uint64_t b = 10; b < 12; ++b) {
+      SendFrame(Spec(b, c.extended));
+      ASSERT_TRUE(Read(&f));
+    }
+    std::vector<uint8_t> junk(100, 0xEE);
+    Send(MakePayload(Spec(11 + c.jump, c.extended), 1, junk.data(), 100));
+    int exact = 0;
+    for (uint64_t b = 12; b < 20; ++b) {
+      SendFrame(Spec(b, c.extended));
+      AnswerRequests();
+      now += 51;
+      rx.ExaminePending();
+      while (Read(&f)) {
+        const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
+        if (id >= 13 && id < 20 && f.header.lostPackets == 0 && f.data == Pattern(id, 64 * 48)) ++exact;
+      }
+    }
+    EXPECT_EQ(exact, 7) << "blocks 13..19 arrive complete";
+  }
+}
+
+TEST_F(GvspReceiver, CameraThatStartsCountingAgainIsFollowed) {
+  Frame f;
+  for (uint64_t b = 500; b < 503; ++b) {
+    SendFrame(Spec(b));
+    ASSERT_TRUE(Read(&f));
+  }
+  for (uint64_t b = 1; b < 4; ++b) {
+    SendFrame(Spec(b));
+    ASSERT_TRUE(Read(&f)) << b;
+    ExpectExact(f, Spec(b));
+  }
+}
+
+TEST_F(GvspReceiver, FrameHeaderOfAReusedNodeShowsNothingOfTheOldFrame) {
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);
+  // Block 1 in chunk mode carries a frame-information chunk.
+  FrameSpec s = Spec(1);
+  std::vector<uint8_t> chunkData = Pattern(1, 100);
+  uint8_t tag[8];
+  const uint8_t info3[4] = {0, 0, 0x12, 0x34};
+  chunkData.insert(chunkData.end(), info3, info3 + 4);
+  PutBe32(tag, kChunkIdFrameInfo3);
+  PutBe32(tag + 4, 4);
+  chunkData.insert(chunkData.end(), tag, tag + 8);
+  Packet leader = MakeHeaderOnly(s, kFormatLeader, 0, kChunkLeaderLength);
+  PutBe16(leader.data() + kStandardHeaderLength + 2, kPayloadChunk);
+  Send(leader);
+  Send(MakePayload(s, 1, chunkData.data(), uint32_t(chunkData.size())));
+  Send(MakeTrailer(s, 2, kPayloadChunk, uint32_t(chunkData.size())));
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.chunkInfo3, 0x1234u);
+  EXPECT_EQ(f.header.lostPackets, 0u);
+  // Block 2, a plain image in the same node, must not report that chunk.
+  for (uint64_t b = 2; b < 4; ++b) {
+    SendFrame(Spec(b));
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, Spec(b));
+    EXPECT_EQ(f.header.chunkInfo3, 0u);
+  }
+}
+
+TEST_F(GvspReceiver, CopyOutIsBoundedByTheCallersBuffer) {
+  SendFrame(Spec(1));
+  std::vector<uint8_t> buffer(64 * 48, 0xA5);
+  uint32_t length = 0;
+  _LM_FRAME_HEADER_STRU_ h{};
+  ASSERT_EQ(rx.ReadOneFrame(buffer.data(), 100, &length, &h), LM_OK);
+  EXPECT_EQ(length, 100u);
+  EXPECT_EQ(buffer[100], 0xA5);
+  EXPECT_EQ(h.frameLength, 64u * 48u);
+  EXPECT_EQ(rx.ReadOneFrame(buffer.data(), 100, &length, &h), LM_E_NODATA);
+}
+
+TEST_F(GvspReceiver, HostileLeaderCannotMakeTheReceiverAllocateWithoutBound) {
+  FrameSpec s = Spec(1);
+  s.width = 0xFFFF;
+  s.height = 0xFFFF;
+  s.pixelFormat = 0x02200016;  // 32 bits: far beyond 4 GiB
+  Send(MakeLeader(s));
+  std::vector<uint8_t> junk(kPayload, 1);
+  for (uint32_t id : {1u, 2u, 5000u, 100000u}) Send(MakePayload(s, id, junk.data(), kPayload));
+  Send(MakeTrailer(s, 100001));
+  SendFrame(Spec(2));
+  Frame f;
+  bool gotTwo = false;
+  while (Read(&f))
+    if (f.header.blockIdLow == 2) {
+      ExpectExact(f, Spec(2));
+      gotTwo = true;
+    }
+  EXPECT_TRUE(gotTwo);
+  EXPECT_GE(rx.GetCounters().refused, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GvspReceiver, PacketAfterTheTrailerOfAClosedBlockAsksForNothing) {
+  Resend(true, 20, 1000);
+  SendFrame(Spec(3), {2});  // waits for packet 2
+  ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}}));
+  std::vector<uint8_t> junk(kPayload, 0xEE);
+  Send(MakePayload(Spec(3), 9, junk.data(), kPayload));  // beyond the trailer (5)
+  EXPECT_EQ(requests.size(), 1u);
+  AnswerRequests();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(3));
+}
+
+}  // namespace

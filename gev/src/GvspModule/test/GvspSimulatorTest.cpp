@@ -1,0 +1,240 @@
+// The receiver against the simulated camera across a veth pair in private
+// network namespaces: byte-exact frames with both block-id forms and across
+// the 16-bit wrap, and what loss does with resend on and off.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "CGigEVisionGVSP.h"
+#include "gigesim/Camera.h"
+#include "gigesim/TestPattern.h"
+#include "gigesim/Wire.h"
+#include "netns/NetnsBed.h"
+
+using namespace lm;
+using gvsp::CGigEVisionGVSP;
+
+namespace {
+
+uint32_t Ipv4(const std::string& text) {
+  in_addr a{};
+  inet_pton(AF_INET, text.c_str(), &a);
+  return ntohl(a.s_addr);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A UDP socket bound to (ip, any port) in the calling thread's namespace.
+int BoundSocket(uint32_t ip) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(ip);
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+uint16_t PortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+struct SimCase {
+  const char* name;
+  uint64_t firstBlock;
+  bool extended;
+  unsigned mtu;
+  uint32_t dropPermille;
+  bool resend;
+  bool throwAbnormal;
+};
+
+// The resend path as the library will wire it: PACKETRESEND to the camera's
+// GVCP port from a socket of its own.
+struct ResendChannel {
+  int fd = -1;
+  sockaddr_in camera{};
+  bool extended = false;
+  std::atomic<uint16_t> requestId{1};
+
+  static void OnLost(gvsp::_LM_LOST_PACKET_INFO_* info, void* self) {
+    auto* r = static_cast<ResendChannel*>(self);
+    gigesim::wire::PacketResend request;
+    request.channel = uint16_t(info->channel);
+    request.blockId = info->blockId;
+    request.firstPacket = info->firstPacketId;
+    request.lastPacket = info->lastPacketId;
+    request.extended = r->extended;
+    const auto bytes = gigesim::wire::buildPacketResend(r->requestId++, request);
+    sendto(r->fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&r->camera), sizeof r->camera);
+  }
+
+  // WRITEREG with acknowledge; true when the camera answered with success.
+  bool WriteRegister(uint32_t address, uint32_t value) {
+    std::vector<uint8_t> cmd(gigesim::kGvcpHeaderSize + 8);
+    gigesim::wire::buildCommandHeader(
+        cmd.data(), {gigesim::kGvcpFlagAckRequired, gigesim::kWriteRegCmd, 8, requestId++});
+    gigesim::wire::put32(cmd.data() + 8, address);
+    gigesim::wire::put32(cmd.data() + 12, value);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      sendto(fd, cmd.data(), cmd.size(), 0, reinterpret_cast<sockaddr*>(&camera), sizeof camera);
+      timeval tv{0, 300000};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      uint8_t ack[64];
+      const ssize_t n = recv(fd, ack, sizeof ack, 0);
+      if (n >= 8) return ack[0] == 0 && ack[1] == 0;
+    }
+    return false;
+  }
+};
+
+class GvspSimulator : public ::testing::TestWithParam<SimCase> {};
+
+TEST_P(GvspSimulator, Streams) {
+  const SimCase& c = GetParam();
+  std::string reason;
+  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
+  netns::BedOptions bo;
+  bo.mtu = c.mtu;
+  netns::NetnsBed bed(bo);
+  ASSERT_TRUE(bed.ok()) << bed.error();
+
+  constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 80;
+  const uint32_t packetSize = c.mtu;
+  gigesim::CameraOptions o;
+  o.interface = bed.cameraIp();
+  o.width = kWidth;
+  o.height = kHeight;
+  o.frameRate = 100;
+  o.packetSize = packetSize;
+  o.firstBlockId = c.firstBlock;
+  o.extendedIds = c.extended;
+  o.faults.streamDropPermille = c.dropPermille;
+  o.resendHistoryFrames = 32;
+  gigesim::Camera camera(o);
+  bool started = false;
+  std::string error;
+  ASSERT_TRUE(bed.runIn(bed.camera(), [&] { started = camera.start(&error); }));
+  ASSERT_TRUE(started) << error;
+
+  Fd stream, control;
+  const uint32_t hostIp = Ipv4(bed.hostIp());
+  bed.runIn(bed.host(), [&] {
+    stream.reset(BoundSocket(hostIp));
+    control.reset(BoundSocket(hostIp));
+  });
+  ASSERT_GE(stream.get(), 0);
+  ASSERT_GE(control.get(), 0);
+  ResendChannel resend;
+  resend.fd = control.get();
+  resend.extended = c.extended;
+  resend.camera.sin_family = AF_INET;
+  resend.camera.sin_addr.s_addr = htonl(camera.address());
+  resend.camera.sin_port = htons(gigesim::kGvcpPort);
+
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.get());
+  rx.SetMaxPktDataSize(packetSize - gvsp::kIpUdpHeaderLength);
+  const uint32_t frameBuffer = kWidth * kHeight + 2048;
+  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), LM_OK);
+  // Resend percent 20 of the packets a frame takes, 200 ms block timeout.
+  rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, 200);
+  rx.RegisterLostPacketCb(&ResendChannel::OnLost, &resend);
+  rx.SetThrowAbnormalFrame(c.throwAbnormal);
+  ASSERT_EQ(rx.Start(), LM_OK);
+
+  camera.writeRegister(gigesim::kRegScda0, hostIp);
+  camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
+  camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
+  camera.writeRegister(gigesim::kRegGvspConfig, c.extended ? gigesim::kGvspConfig64BitBlockId : 0);
+  ASSERT_TRUE(resend.WriteRegister(gigesim::kDevAcquisitionStart, 1));
+
+  std::vector<uint8_t> buffer(frameBuffer);
+  uint32_t frames = 0, exact = 0, incomplete = 0, emptied = 0;
+  uint64_t previous = 0;
+  bool consecutive = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
+    uint32_t any = 0;
+    rx.GetRemainFrame(&any);
+    if (!any && !rx.WaitForGvspEvent(500)) continue;
+    gvsp::_LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    ++frames;
+    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    if (previous) {
+      const uint64_t next = c.extended ? previous + 1 : (previous == 0xFFFF ? 1 : previous + 1);
+      consecutive = consecutive && id == next;
+    }
+    previous = id;
+    if (h.lostPackets) ++incomplete;
+    if (length == 0) ++emptied;
+    if (!h.lostPackets && length == kWidth * kHeight && h.width == kWidth && h.height == kHeight &&
+        gigesim::findTestPatternMismatch(buffer.data(), length, id) == length)
+      ++exact;
+  }
+  resend.WriteRegister(gigesim::kDevAcquisitionStop, 1);
+  rx.SetStop();
+  rx.StopThread();
+  const auto stats = camera.stats();
+  camera.stop();
+
+  ASSERT_EQ(frames, kFrames);
+  EXPECT_TRUE(consecutive) << "a frame went missing between block " << previous;
+  if (c.dropPermille == 0 || c.resend) {
+    EXPECT_EQ(exact, kFrames) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
+                              << ", resent " << stats.packetsResent;
+    if (c.dropPermille) {
+      EXPECT_GT(stats.packetsResent, 0u);
+    }
+  } else {
+    EXPECT_GT(incomplete, 0u);
+    EXPECT_EQ(exact + incomplete, frames);
+    EXPECT_EQ(stats.resendRequests, 0u);
+    EXPECT_EQ(emptied, c.throwAbnormal ? incomplete : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receiver, GvspSimulator,
+    ::testing::Values(SimCase{"standard_ids_across_wrap", 0xFFD0, false, 1500, 0, true, false},
+                      SimCase{"extended_ids_across_32_bits", 0xFFFFFFD0ull, true, 1500, 0, true, false},
+                      SimCase{"jumbo_9000", 1, false, 9000, 0, true, false},
+                      SimCase{"loss_1_percent_resend", 0xFFD0, false, 1500, 10, true, false},
+                      SimCase{"loss_5_percent_resend", 0xFFD0, false, 1500, 50, true, false},
+                      SimCase{"loss_5_percent_resend_extended", 1, true, 1500, 50, true, false},
+                      SimCase{"loss_1_percent_no_resend", 1, false, 1500, 10, false, false},
+                      SimCase{"loss_5_percent_no_resend_throw", 1, false, 1500, 50, false, true}),
+    [](const ::testing::TestParamInfo<SimCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
