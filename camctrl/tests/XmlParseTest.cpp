@@ -48,7 +48,7 @@ std::string Description(const std::string& extra = "") {
            body + "\n<Port Name=\"Device\"/>\n</RegisterDescription>\n";
 }
 
-class XmlParseTest : public ::testing::Test {
+class CamCtrlXmlParse : public ::testing::Test {
 protected:
     void SetUp() override {
         port.put(0x100, {0, 0, 0x05, 0x00});        // Width 1280
@@ -66,7 +66,7 @@ protected:
     CLmXmlParse parse;
 };
 
-TEST_F(XmlParseTest, TypedReadsFillTheRecords) {
+TEST_F(CamCtrlXmlParse, TypedReadsFillTheRecords) {
     _LMCC_INTVALUE_T width{};
     ASSERT_EQ(parse.GetIntValue("Width", &width), LM_OK);
     EXPECT_EQ(width.nCurValue, 1280u);
@@ -93,7 +93,7 @@ TEST_F(XmlParseTest, TypedReadsFillTheRecords) {
     EXPECT_EQ(user.nReserved[0], 0x7F7F7F7Fu) << "reserved words untouched";
 }
 
-TEST_F(XmlParseTest, EnumerationOfMoreThan64EntriesStaysInsideTheRecord) {
+TEST_F(CamCtrlXmlParse, EnumerationOfMoreThan64EntriesStaysInsideTheRecord) {
     struct Guarded {
         _LMCC_ENUMVALUE_T value;
         uint32_t after[8];
@@ -111,7 +111,7 @@ TEST_F(XmlParseTest, EnumerationOfMoreThan64EntriesStaysInsideTheRecord) {
     EXPECT_EQ(info.nWidthValue, 1280u) << "fields before the failing step are written";
 }
 
-TEST_F(XmlParseTest, WritesReachTheRegisters) {
+TEST_F(CamCtrlXmlParse, WritesReachTheRegisters) {
     EXPECT_EQ(parse.SetIntValue("Wide", 0xFFFFFFFFu), LM_OK);
     EXPECT_EQ(port.get(0x108, 8), (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}))
         << "widened without sign";
@@ -127,7 +127,7 @@ TEST_F(XmlParseTest, WritesReachTheRegisters) {
     EXPECT_EQ(port.get(0x200, 6), (std::vector<uint8_t>{'c', 'a', 'm', '-', '7', 0}));
 }
 
-TEST_F(XmlParseTest, FailuresMapToCodes) {
+TEST_F(CamCtrlXmlParse, FailuresMapToCodes) {
     _LMCC_INTVALUE_T i{};
     _LMCC_FLOATVALUE_T f{};
     bool b = false;
@@ -147,14 +147,14 @@ TEST_F(XmlParseTest, FailuresMapToCodes) {
     EXPECT_EQ(i.nCurValue, 0u) << "nothing written on failure";
 }
 
-TEST_F(XmlParseTest, PortFailureCodePassesThrough) {
+TEST_F(CamCtrlXmlParse, PortFailureCodePassesThrough) {
     port.failWith = static_cast<int>(0x80000206u);
     _LMCC_INTVALUE_T width{};
     EXPECT_EQ(parse.GetIntValue("Width", &width), 0x80000206u);
     EXPECT_EQ(parse.SetIntValue("Width", 640), 0x80000206u);
 }
 
-TEST_F(XmlParseTest, SecondLoadIsRefusedUntilTheNodeMapIsDropped) {
+TEST_F(CamCtrlXmlParse, SecondLoadIsRefusedUntilTheNodeMapIsDropped) {
     EXPECT_EQ(Load(Description()), LM_E_GC_GENERIC) << "node map already created";
     EXPECT_EQ(parse.XML_LoadFromData(&port, nullptr, 10), LM_E_PARAMETER);
     EXPECT_EQ(parse.XML_LoadFromData(&port, reinterpret_cast<const unsigned char*>("x"), 0), LM_E_PARAMETER);
@@ -169,7 +169,7 @@ TEST_F(XmlParseTest, SecondLoadIsRefusedUntilTheNodeMapIsDropped) {
     EXPECT_EQ(value.nCurValue, 960u);
 }
 
-TEST_F(XmlParseTest, BrokenDescriptionFailsTheLoad) {
+TEST_F(CamCtrlXmlParse, BrokenDescriptionFailsTheLoad) {
     CLmXmlParse fresh;
     const std::string broken = "<RegisterDescription><Integer Name=";
     EXPECT_EQ(fresh.XML_LoadFromData(&port, reinterpret_cast<const unsigned char*>(broken.data()),
@@ -178,7 +178,7 @@ TEST_F(XmlParseTest, BrokenDescriptionFailsTheLoad) {
     EXPECT_FALSE(fresh.HasNodeMap());
 }
 
-TEST_F(XmlParseTest, PlainTextEndsAtItsFirstZeroByte) {
+TEST_F(CamCtrlXmlParse, PlainTextEndsAtItsFirstZeroByte) {
     CLmXmlParse fresh;
     std::string padded = Description();
     padded.append(64, '\0');

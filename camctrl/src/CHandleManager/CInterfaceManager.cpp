@@ -12,10 +12,8 @@
 #include "LmGevLink.h"
 #include "LmU3vLink.h"
 #endif
-#if LM_CC_NODEMAP
 #include "CLmXmlParse.h"
 #include "CTransportLayer.h"
-#endif
 
 namespace {
 constexpr uint32_t kXmlBufSize = 0x300000;
@@ -113,18 +111,14 @@ uint32_t CInterfaceManager::DeInit() {
 
 // Runs twice on destroy (take-over and destructor): everything is nulled as it goes.
 void CInterfaceManager::Release() {
-#if LM_CC_NODEMAP
     delete m_pXmlParse;
     m_pXmlParse = nullptr;
-#endif
 #if LM_CC_TRANSPORTS
     delete m_pGigEDevice;  // closes its device
     m_pGigEDevice = nullptr;
 #endif
-#if LM_CC_NODEMAP
     delete m_pTransportLayer;
     m_pTransportLayer = nullptr;
-#endif
     m_nLoaded = 0;
     m_nOpened = 0;
     m_nGrabbing = 0;
@@ -221,41 +215,26 @@ uint32_t CInterfaceManager::LoadDescription() {
 }
 
 uint32_t CInterfaceManager::LoadFromZip(const unsigned char* data, uint32_t length) {
-#if LM_CC_NODEMAP
-    if (!data) return LM_E_PARAMETER;
-    if (!IsOpened()) return LM_E_CALLORDER;
-    if (!m_pTransportLayer) {
-        m_pTransportLayer = new (std::nothrow) CTransportLayer;
-        if (m_pTransportLayer) m_pTransportLayer->SetTlOwner(this);
-    }
-    if (!m_pXmlParse && !(m_pXmlParse = new (std::nothrow) CLmXmlParse)) return LM_E_RESOURCE;
-    uint32_t result = m_pXmlParse->XML_LoadFromZip(m_pTransportLayer, data, length);
-    if (result == LM_OK) m_nLoaded = 1;
-    return result;
-#else
-    (void)data;
-    (void)length;
-    return LM_E_CALLORDER;
-#endif
+    return LoadNodeMap(data, length, true);
 }
 
 uint32_t CInterfaceManager::LoadFromData(const unsigned char* data, uint32_t length) {
-#if LM_CC_NODEMAP
+    return LoadNodeMap(data, length, false);
+}
+
+uint32_t CInterfaceManager::LoadNodeMap(const unsigned char* data, uint32_t length, bool zipped) {
     if (!data) return LM_E_PARAMETER;
     if (!IsOpened()) return LM_E_CALLORDER;
     if (!m_pTransportLayer) {
+        // Without a port the node map refuses the load below.
         m_pTransportLayer = new (std::nothrow) CTransportLayer;
         if (m_pTransportLayer) m_pTransportLayer->SetTlOwner(this);
     }
     if (!m_pXmlParse && !(m_pXmlParse = new (std::nothrow) CLmXmlParse)) return LM_E_RESOURCE;
-    uint32_t result = m_pXmlParse->XML_LoadFromData(m_pTransportLayer, data, length);
+    uint32_t result = zipped ? m_pXmlParse->XML_LoadFromZip(m_pTransportLayer, data, length)
+                             : m_pXmlParse->XML_LoadFromData(m_pTransportLayer, data, length);
     if (result == LM_OK) m_nLoaded = 1;
     return result;
-#else
-    (void)data;
-    (void)length;
-    return LM_E_CALLORDER;
-#endif
 }
 
 uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t switchoverKey) {
@@ -280,11 +259,9 @@ uint32_t CInterfaceManager::CloseDevice() {
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;
-#if LM_CC_NODEMAP
     // The camera may come back with another description (new firmware, another user set):
     // the next open builds the node map afresh instead of serving this one.
     if (m_pXmlParse) m_pXmlParse->ReleaseNodeMap();
-#endif
     m_nLoaded = 0;
     return result;
 }
@@ -357,12 +334,8 @@ uint32_t CInterfaceManager::StopGrabbing() {
 #if LM_CC_TRANSPORTS
     result = m_pGigEDevice->StopGrabbing();  // not grabbing: 0x80000003, and the rest runs anyway
 #endif
-#if LM_CC_NODEMAP
     if (!m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
     m_pXmlParse->XML_TLParamsLock(0);
-#else
-    return LM_E_CALLORDER;
-#endif
     m_nGrabbing = 0;
     SleepMs(10);
     if (m_hGetFrameEvent) LM_ResetEvent(m_hGetFrameEvent);

@@ -84,6 +84,7 @@ private:
     uint32_t FetchDescription();
     uint32_t LoadFromZip(const unsigned char* data, uint32_t length);
     uint32_t LoadFromData(const unsigned char* data, uint32_t length);
+    uint32_t LoadNodeMap(const unsigned char* data, uint32_t length, bool zipped);
     uint32_t CheckVersion() const;
     void Release();
 
