@@ -5,25 +5,21 @@
 #include <new>
 #include <thread>
 
-#include "LmRuntime.h"
-#if LM_CC_TRANSPORTS
 #include "CDeviceEnumeration.h"
 #include "CGigEDevice.h"
-#include "LmGevLink.h"
-#include "LmU3vLink.h"
-#endif
 #include "CLmXmlParse.h"
 #include "CTransportLayer.h"
+#include "LmGevLink.h"
+#include "LmRuntime.h"
+#include "LmU3vLink.h"
 
 namespace {
 constexpr uint32_t kXmlBufSize = 0x300000;
 constexpr uint32_t kZipBufSize = 204800;
 constexpr size_t kBufAlign = 32;
-#if LM_CC_TRANSPORTS
 // Transport libraries older than these cannot serve this library.
 constexpr uint32_t kMinGevVersion = 0x01030000;
 constexpr uint32_t kMinU3vVersion = 0x01010000;
-#endif
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -75,11 +71,9 @@ uint32_t CInterfaceManager::Init(const _LM_CC_DEVICE_INFO_* device, int withLog)
     uint32_t result = LM_OK;
     switch (device->nTLayerType) {
         case LM_CC_GIGE_DEVICE:
-#if LM_CC_TRANSPORTS
             delete m_pGigEDevice;
             m_pGigEDevice = new (std::nothrow) CGigEDevice;
             if (!m_pGigEDevice) result = LM_E_RESOURCE;
-#endif
             break;
         case LM_CC_USB3_DEVICE:
             break;
@@ -113,10 +107,8 @@ uint32_t CInterfaceManager::DeInit() {
 void CInterfaceManager::Release() {
     delete m_pXmlParse;
     m_pXmlParse = nullptr;
-#if LM_CC_TRANSPORTS
     delete m_pGigEDevice;  // closes its device
     m_pGigEDevice = nullptr;
-#endif
     delete m_pTransportLayer;
     m_pTransportLayer = nullptr;
     m_nLoaded = 0;
@@ -152,7 +144,6 @@ uint32_t CInterfaceManager::CheckTransport() const {
 }
 
 uint32_t CInterfaceManager::CheckVersion() const {
-#if LM_CC_TRANSPORTS
     uint32_t library = 0, driver = 0, minimum = 0;
     const char* format = nullptr;
     if (m_stDevInfo.nTLayerType == LM_CC_GIGE_DEVICE) {
@@ -170,9 +161,6 @@ uint32_t CInterfaceManager::CheckVersion() const {
     }
     LM_LOG(LM_TRACE_INFO, format, LM_CC_SDK_VERSION, library, driver);
     return library > minimum ? LM_OK : LM_E_VERSION;
-#else
-    return LM_OK;
-#endif
 }
 
 uint32_t CInterfaceManager::CheckAdapter() const {
@@ -189,11 +177,9 @@ uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverK
     if (result != LM_OK) return result;
     result = CheckAdapter();
     if (result != LM_OK) return result;
-#if LM_CC_TRANSPORTS
     if (CDeviceEnumeration::HasIpConflict(m_stDevInfo)) return LM_E_GIGE_IP_CONFLICT;
     result = m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
     if (result != LM_OK) return result;
-#endif
     m_nOpened = 1;
     if (!m_nLoaded) {
         result = LoadDescription();
@@ -242,20 +228,12 @@ uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t s
     if (result != LM_OK) return result;
     result = CheckAdapter();
     if (result != LM_OK) return result;
-#if LM_CC_TRANSPORTS
     return m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
-#else
-    (void)accessMode;
-    (void)switchoverKey;
-    return LM_E_CALLORDER;
-#endif
 }
 
 uint32_t CInterfaceManager::CloseDevice() {
     uint32_t result = CheckAdapter();
-#if LM_CC_TRANSPORTS
     if (result == LM_OK) result = m_pGigEDevice->CloseDevice();
-#endif
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;
@@ -292,34 +270,18 @@ uint32_t CInterfaceManager::FetchDescription() {
 
 uint32_t CInterfaceManager::ReadMemory(void* buffer, int64_t address, int64_t length) {
     if (!buffer) return LM_E_PARAMETER;
-#if LM_CC_TRANSPORTS
     return WithAdapter([&](CGigEDevice* gige) { return gige->ReadMemory(buffer, address, length); });
-#else
-    (void)address;
-    (void)length;
-    return CheckAdapter();
-#endif
 }
 
 uint32_t CInterfaceManager::WriteMemory(const void* buffer, int64_t address, int64_t length) {
     if (!buffer) return LM_E_PARAMETER;
-#if LM_CC_TRANSPORTS
     return WithAdapter([&](CGigEDevice* gige) { return gige->WriteMemory(buffer, address, length); });
-#else
-    (void)address;
-    (void)length;
-    return CheckAdapter();
-#endif
 }
 
 uint32_t CInterfaceManager::RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user) {
     uint32_t result = CheckTransport();
     if (result != LM_OK) return result;
-#if LM_CC_TRANSPORTS
     result = WithAdapter([&](CGigEDevice* gige) { return gige->RegisterExceptionCallBack(callback, user); });
-#else
-    result = CheckAdapter();
-#endif
     // Kept whatever the adapter answered, so a later open can hand it on.
     m_pExceptionCallBack = callback;
     m_pExceptionUser = user;
@@ -331,9 +293,7 @@ CTransportLayer* CInterfaceManager::GetTlProxy() const { return IsOpened() ? m_p
 uint32_t CInterfaceManager::StopGrabbing() {
     uint32_t result = CheckAdapter();
     if (result != LM_OK) return result;
-#if LM_CC_TRANSPORTS
     result = m_pGigEDevice->StopGrabbing();  // not grabbing: 0x80000003, and the rest runs anyway
-#endif
     if (!m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
     m_pXmlParse->XML_TLParamsLock(0);
     m_nGrabbing = 0;
@@ -367,9 +327,7 @@ uint32_t CInterfaceManager::SetWaterMarkEnable(bool enable) {
 // ends on its event.
 void CInterfaceManager::WakeFrameWaits() {
     m_nQuitWaits.store(1);
-#if LM_CC_TRANSPORTS
     if (m_pGigEDevice && m_pGigEDevice->IsGrabbing()) m_pGigEDevice->StopGrabbing();
-#endif
     if (m_hGetFrameEvent) LM_SetEvent(m_hGetFrameEvent);
 }
 
