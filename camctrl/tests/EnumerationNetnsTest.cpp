@@ -4,8 +4,10 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,48 @@ TEST_F(CamCtrlEnumNetns, HandleRereadsItsCameraByAddress) {
         EXPECT_EQ(LM_CC_DestroyHandle(handle), 0);
         EXPECT_EQ(static_cast<uint32_t>(LM_CC_GetDeviceInfo(handle, &again)), LM_E_HANDLE);
     });
+}
+
+// Debian's Aravis fake camera beside our simulator: one list, one order, one byte order.
+TEST_F(CamCtrlEnumNetns, SimulatorAndAravisFakeCameraInOneList) {
+    if (lm::netns::ChildProcess::run({"sh", "-c", "command -v arv-fake-gv-camera-0.8"}) != 0)
+        GTEST_SKIP() << "arv-fake-gv-camera-0.8 not installed";
+    Start({"SIM-B", "unused"});
+    cameras_.pop_back();  // the second namespace gets the Aravis camera instead of a simulator
+    auto aravis = bed_->spawnIn(bed_->camera(1), {"arv-fake-gv-camera-0.8", "-i", bed_->cameraInterface(1), "-s",
+                                                  "ARV-A"});
+    bool listening = false;
+    for (int i = 0; i < 100 && !listening; ++i) {
+        std::string out;
+        bed_->runCommandIn(bed_->camera(1), {"ss", "-H", "-uln", "sport = :3956"}, &out);
+        listening = out.find(':') != std::string::npos;
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(listening) << "the Aravis camera did not come up";
+    InHost([&] {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        // A machine without a USB bus may fail the USB3 half; the GigE entries stay either way.
+        const int result = LM_CC_EnumDevices(LM_CC_GIGE_DEVICE | LM_CC_USB3_DEVICE, &list);
+        ASSERT_GE(list.nDeviceNum, 2u) << std::hex << result;
+        const auto& first = list.pDeviceInfo[0]->SpecialInfo.stGigEInfo;
+        const auto& second = list.pDeviceInfo[1]->SpecialInfo.stGigEInfo;
+        EXPECT_EQ(Text(first.chSerialNumber, sizeof first.chSerialNumber), "ARV-A");
+        EXPECT_EQ(first.nNetExport, HostOrder(bed_->hostIp(1)));
+        EXPECT_EQ(Text(second.chSerialNumber, sizeof second.chSerialNumber), "SIM-B");
+
+        // The Aravis camera's current-IP register, read through a handle, in device byte order.
+        void* handle = nullptr;
+        ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&handle, list.pDeviceInfo[0]), 0);
+        ASSERT_EQ(LM_CC_OpenDeviceForUpgrade(handle, LM_CC_ACCESS_CONTROL, 0), 0);
+        unsigned char bytes[4] = {};
+        EXPECT_EQ(LM_CC_ReadMemory(handle, bytes, 0x24, 4), 0);
+        const uint32_t ip = HostOrder(bed_->cameraIp(1));
+        EXPECT_EQ(bytes[0], static_cast<unsigned char>(ip >> 24));
+        EXPECT_EQ(bytes[3], static_cast<unsigned char>(ip));
+        EXPECT_EQ(LM_CC_CloseDevice(handle), 0);
+        EXPECT_EQ(LM_CC_DestroyHandle(handle), 0);
+    });
+    aravis.stop();
 }
 
 }  // namespace
