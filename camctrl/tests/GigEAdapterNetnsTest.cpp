@@ -94,6 +94,11 @@ TEST_F(CamCtrlGigENetns, RegistersAndMemoryInDeviceByteOrder) {
         ASSERT_EQ(LM_CC_WriteMemory(h, heartbeat, sim::kRegHeartbeatTimeout, 4), 0);
         EXPECT_EQ(camera_->readRegister(sim::kRegHeartbeatTimeout), 5000u);
 
+        // The configuration value's bytes as they lie in memory: 0x05000000 is register value 5.
+        EXPECT_EQ(static_cast<uint32_t>(LM_GIGE_SetIpConfig(h, 5)), LM_E_PARAMETER);
+        ASSERT_EQ(LM_GIGE_SetIpConfig(h, 0x05000000), 0);
+        EXPECT_EQ(camera_->readRegister(sim::kRegIpConfigCurrent), 5u);
+
         EXPECT_EQ(static_cast<uint32_t>(LM_CC_ReadMemory(h, nullptr, 0, 4)), LM_E_PARAMETER);
         EXPECT_EQ(static_cast<uint32_t>(LM_GIGE_SetGvcpTimeout(h, 10001)), LM_E_PARAMETER);
         EXPECT_EQ(LM_GIGE_SetGvcpTimeout(h, 10000), 0);
