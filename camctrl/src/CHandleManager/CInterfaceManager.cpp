@@ -171,8 +171,6 @@ uint32_t CInterfaceManager::CheckAdapter() const {
 }
 
 uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverKey) {
-    (void)accessMode;
-    (void)switchoverKey;
     uint32_t result = CheckVersion();
     if (result != LM_OK) return result;
     result = CheckAdapter();
@@ -279,9 +277,7 @@ uint32_t CInterfaceManager::WriteMemory(const void* buffer, int64_t address, int
 }
 
 uint32_t CInterfaceManager::RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user) {
-    uint32_t result = CheckTransport();
-    if (result != LM_OK) return result;
-    result = WithAdapter([&](CGigEDevice* gige) { return gige->RegisterExceptionCallBack(callback, user); });
+    uint32_t result = WithAdapter([&](CGigEDevice* gige) { return gige->RegisterExceptionCallBack(callback, user); });
     // Kept whatever the adapter answered, so a later open can hand it on.
     m_pExceptionCallBack = callback;
     m_pExceptionUser = user;
@@ -306,6 +302,7 @@ uint32_t CInterfaceManager::StopGrabbing() {
 
 uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                                uint32_t timeoutMs) {
+    // Frames come with grabbing; until a handle can grab, every wait finds the wrong state.
     (void)data;
     (void)size;
     (void)info;
