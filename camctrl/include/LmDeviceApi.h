@@ -643,6 +643,12 @@ LM_CC_API int LM_GIGE_GetGevSCSP(void* handle, unsigned int* value);
 LM_CC_API int LM_CC_ReadMemory(void* handle, void* pBuffer, long long nAddress, long long nLength);
 LM_CC_API int LM_CC_WriteMemory(void* handle, const void* pBuffer, long long nAddress, long long nLength);
 
+/* conversion and saving: the pixel map and the save calls take no handle */
+LM_CC_API int GetImgProcPixelType(LmGvspPixelType enPixelType); /* -1 for a type it cannot take */
+LM_CC_API int LM_CC_ConvertPixelType(void* handle, _LM_PIXEL_CONVERT_PARAM_T_* pstCvtParam);
+LM_CC_API int LM_CC_SaveImage(_LM_CC_IMAGE_SAVE_PARAM_* pSaveParam);
+LM_CC_API int LM_CC_SaveImageEx(_LM_CC_IMAGE_SAVE_PARAM_* pSaveParam);
+
 /* description */
 LM_CC_API int LM_XML_GetGenICamXML(void* handle, unsigned char* pData, unsigned int nDataSize,
                                    unsigned int* pnDataLen);

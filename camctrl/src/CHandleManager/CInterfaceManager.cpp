@@ -116,6 +116,7 @@ void CInterfaceManager::Release() {
     m_nGrabbing = 0;
     FreeAligned(m_pXmlBuf);
     FreeAligned(m_pZipBuf);
+    m_converter.Release();
     if (m_hGetFrameEvent) {
         LM_CloseHandle(m_hGetFrameEvent);
         m_hGetFrameEvent = nullptr;

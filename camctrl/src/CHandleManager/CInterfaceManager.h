@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "CImageConverter.h"
 #include "LmDeviceApi.h"
 
 class CLmXmlParse;
@@ -33,6 +34,10 @@ public:
                                 uint32_t timeoutMs);
 
     uint32_t SetWaterMarkEnable(bool enable);
+
+    // Conversions through the handle's image-processing handle (also used by the frame calls).
+    uint32_t ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_T_* param) { return m_converter.ConvertPixelType(param); }
+    CImageConverter& Converter() { return m_converter; }
 
     uint32_t ReadMemory(void* buffer, int64_t address, int64_t length);
     uint32_t WriteMemory(const void* buffer, int64_t address, int64_t length);
@@ -110,6 +115,7 @@ private:
     unsigned char* m_pZipBuf;  // zipped description, kZipBufSize bytes
     uint32_t m_nZipLen;
     uint32_t m_bZipFetched;
+    CImageConverter m_converter;
 };
 
 #endif
