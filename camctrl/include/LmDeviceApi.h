@@ -649,6 +649,15 @@ LM_CC_API int LM_CC_ConvertPixelType(void* handle, _LM_PIXEL_CONVERT_PARAM_T_* p
 LM_CC_API int LM_CC_SaveImage(_LM_CC_IMAGE_SAVE_PARAM_* pSaveParam);
 LM_CC_API int LM_CC_SaveImageEx(_LM_CC_IMAGE_SAVE_PARAM_* pSaveParam);
 
+/* node tree: the records of the handle's node map (needs a node map, not an open device) */
+typedef void (*LM_XML_UpdateCallBack)(LM_XML_InterfaceType enType, void* pstFeature,
+                                      _LM_XML_NODES_LIST_* pstNodesList, void* pUser);
+LM_CC_API int LM_XML_GetRootNode(void* handle, _LM_XML_NODE_FEATURE_* pstNode);
+LM_CC_API int LM_XML_GetChildren(void* handle, _LM_XML_NODE_FEATURE_* pstNode, _LM_XML_NODES_LIST_* pstNodesList);
+LM_CC_API int LM_XML_GetNodeFeature(void* handle, _LM_XML_NODE_FEATURE_* pstNode, void* pstFeature);
+LM_CC_API int LM_XML_UpdateNodeFeature(void* handle, LM_XML_InterfaceType enType, void* pstFeature);
+LM_CC_API int LM_XML_RegisterUpdateCallBack(void* handle, LM_XML_UpdateCallBack cbUpdate, void* pUser);
+
 /* description */
 LM_CC_API int LM_XML_GetGenICamXML(void* handle, unsigned char* pData, unsigned int nDataSize,
                                    unsigned int* pnDataLen);

@@ -51,6 +51,13 @@ public:
         return op(m_pXmlParse);
     }
 
+    // A node-tree call: needs only a node map object, opened or not.
+    template <class Op>
+    uint32_t WithNodeTree(Op&& op) {
+        if (!m_pXmlParse) return LM_E_CALLORDER;
+        return op(m_pXmlParse);
+    }
+
     // Frame waits that run without the handle mutex enter and leave here; destroy wakes them
     // and waits until none is left inside before it frees anything they use.
     void EnterFrameWait() { m_nFrameWaiters.fetch_add(1, std::memory_order_acq_rel); }

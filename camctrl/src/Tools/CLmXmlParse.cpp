@@ -10,14 +10,7 @@
 
 using GenICam::GenericException;
 
-namespace {
-
-// Which codes and log texts a typed operation reports for what it catches.
-enum class CodeMap {
-    Typed,   // one code per GenICam exception type
-    Generic  // every GenICam exception is LM_E_GC_GENERIC (the integer read)
-};
-
+namespace lmcc {
 uint32_t GenICamCode(const GenericException& e) {
     if (dynamic_cast<const GenICam::InvalidArgumentException*>(&e)) return LM_E_GC_ARGUMENT;
     if (dynamic_cast<const GenICam::OutOfRangeException*>(&e)) return LM_E_GC_RANGE;
@@ -29,6 +22,18 @@ uint32_t GenICamCode(const GenericException& e) {
     if (dynamic_cast<const GenICam::DynamicCastException*>(&e)) return LM_E_GC_DYNAMICCAST;
     return LM_E_GC_GENERIC;
 }
+}  // namespace lmcc
+
+namespace {
+
+using lmcc::GenICamCode;
+
+// Which codes and log texts a typed operation reports for what it catches.
+enum class CodeMap {
+    Typed,   // one code per GenICam exception type
+    Generic  // every GenICam exception is LM_E_GC_GENERIC (the integer read)
+};
+
 
 // Runs one node-map operation and turns what it throws into a result code. tailVerb is the
 // verb of the log lines for "other" failures: "Set" for the integer read and the integer,

@@ -10,6 +10,13 @@
 
 #include "LmDeviceApi.h"
 
+// Names of the nodes a write invalidates (internal).
+typedef struct _INVALIDATOR_LIST_T {
+    uint32_t nNum;
+    char strName[10][128];
+} _INVALIDATOR_LIST_T;
+static_assert(sizeof(_INVALIDATOR_LIST_T) == 1284, "_INVALIDATOR_LIST_T size");
+
 class CLmXmlParse {
 public:
     using UpdateCallBack = void (*)(LM_XML_InterfaceType, void*, _LM_XML_NODES_LIST_*, void*);
@@ -58,6 +65,19 @@ public:
         return LM_OK;
     }
 
+    // node tree
+    uint32_t XML_GetRootNode(_LM_XML_NODE_FEATURE_* node);
+    uint32_t XML_GetChildren(const _LM_XML_NODE_FEATURE_* node, _LM_XML_NODES_LIST_* list);
+    uint32_t XML_GetNodeFeature(const _LM_XML_NODE_FEATURE_* node, void* feature);
+    uint32_t XML_UpdateNodeFeature(LM_XML_InterfaceType type, void* feature);
+    uint32_t GetInvalidators(const char* name, _INVALIDATOR_LIST_T* list);
+
+    // feature files and user-set files
+    uint32_t FeatureSave(const char* path);
+    uint32_t FeatureLoad(const char* path);
+    uint32_t UserSetParamSave(const char* path, uint32_t index);
+    uint32_t UserSetParamLoad(const char* path, uint32_t index);
+
     bool HasNodeMap() const;
     // Drops the node map (not the update callback), so the next load builds a fresh one.
     void ReleaseNodeMap();
@@ -65,9 +85,17 @@ public:
 private:
     uint32_t Load(GenApi::IPort* port, const unsigned char* data, uint32_t length, bool zipped);
 
+    GenApi::INode* FindNode(const char* name) const;
+    uint32_t ReportInvalidated(LM_XML_InterfaceType type, void* feature, const char* name);
+
     UpdateCallBack m_pUpdateCallBack;
     void* m_pUpdateUser;
     GenApi::CNodeMapRef* m_pNodeMap;
 };
+
+namespace lmcc {
+// The result code for a GenICam exception, one per exception type.
+uint32_t GenICamCode(const GenICam::GenericException& e);
+}
 
 #endif
