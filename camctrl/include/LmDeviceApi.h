@@ -658,6 +658,12 @@ LM_CC_API int LM_XML_GetNodeFeature(void* handle, _LM_XML_NODE_FEATURE_* pstNode
 LM_CC_API int LM_XML_UpdateNodeFeature(void* handle, LM_XML_InterfaceType enType, void* pstFeature);
 LM_CC_API int LM_XML_RegisterUpdateCallBack(void* handle, LM_XML_UpdateCallBack cbUpdate, void* pUser);
 
+/* feature files and user-set files (opened, not grabbing) */
+LM_CC_API int LM_CC_FeatureSave(void* handle, const char* strFileName);
+LM_CC_API int LM_CC_FeatureLoad(void* handle, const char* strFileName);
+LM_CC_API int LM_CC_UserSetParamSave(void* handle, const char* strFileName, unsigned int nUserSetNum);
+LM_CC_API int LM_CC_UserSetParamLoad(void* handle, const char* strFileName, unsigned int nUserSetNum);
+
 /* description */
 LM_CC_API int LM_XML_GetGenICamXML(void* handle, unsigned char* pData, unsigned int nDataSize,
                                    unsigned int* pnDataLen);

@@ -51,6 +51,14 @@ public:
         return op(m_pXmlParse);
     }
 
+    // A feature-file or user-set call: opened and not grabbing, then a node map.
+    template <class Op>
+    uint32_t WithFiles(Op&& op) {
+        if (!IsOpened() || IsGrabbing()) return LM_E_CALLORDER;
+        if (!m_pXmlParse) return LM_E_PARAMETER;
+        return op(m_pXmlParse);
+    }
+
     // A node-tree call: needs only a node map object, opened or not.
     template <class Op>
     uint32_t WithNodeTree(Op&& op) {
