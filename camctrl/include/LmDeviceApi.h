@@ -648,6 +648,8 @@ LM_CC_API int GetImgProcPixelType(LmGvspPixelType enPixelType); /* -1 for a type
 LM_CC_API int LM_CC_ConvertPixelType(void* handle, _LM_PIXEL_CONVERT_PARAM_T_* pstCvtParam);
 LM_CC_API int LM_CC_SaveImage(_LM_CC_IMAGE_SAVE_PARAM_* pSaveParam);
 LM_CC_API int LM_CC_SaveImageEx(_LM_CC_IMAGE_SAVE_PARAM_* pSaveParam);
+/* the native (X11) window the handle draws received frames into; null ends display mode */
+LM_CC_API int LM_CC_Display(void* handle, void* hWnd);
 
 /* node tree: the records of the handle's node map (needs a node map, not an open device) */
 typedef void (*LM_XML_UpdateCallBack)(LM_XML_InterfaceType enType, void* pstFeature,

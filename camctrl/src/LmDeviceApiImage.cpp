@@ -27,4 +27,8 @@ LM_CC_API int LM_CC_SaveImageEx(_LM_CC_IMAGE_SAVE_PARAM_* pSaveParam) {
     return static_cast<int>(lmcc::SaveImage(pSaveParam, pSaveParam ? pSaveParam->nJpgQuality : 0));
 }
 
+LM_CC_API int LM_CC_Display(void* handle, void* hWnd) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return m->Display(hWnd); });
+}
+
 }  // extern "C"

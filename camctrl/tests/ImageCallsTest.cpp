@@ -93,7 +93,9 @@ TEST(ConvertPixelType, ImageLibraryCodesPassThrough) {
     EXPECT_EQ(static_cast<uint32_t>(LM_CC_ConvertPixelType(h, nullptr)), LM_E_PARAMETER);
     p = ConvertRecord(16, 16, 0x02200099, in, LM_GVSP_PIX_RGB8_PACKED, out);
     EXPECT_NE(LM_CC_ConvertPixelType(h, &p), 0);
+    EXPECT_EQ(static_cast<uint32_t>(LM_CC_Display(h, nullptr)), LM_E_CALLORDER) << "display needs an open camera";
     EXPECT_EQ(LM_CC_DestroyHandle(h), 0);
+    EXPECT_EQ(static_cast<uint32_t>(LM_CC_Display(h, nullptr)), LM_E_HANDLE);
     p = ConvertRecord(16, 16, LM_GVSP_PIX_BAYRG8, in, LM_GVSP_PIX_RGB8_PACKED, out);
     EXPECT_EQ(static_cast<uint32_t>(LM_CC_ConvertPixelType(h, &p)), LM_E_HANDLE);
 }

@@ -117,6 +117,7 @@ void CInterfaceManager::Release() {
     FreeAligned(m_pXmlBuf);
     FreeAligned(m_pZipBuf);
     m_converter.Release();
+    m_display.Release();
     if (m_hGetFrameEvent) {
         LM_CloseHandle(m_hGetFrameEvent);
         m_hGetFrameEvent = nullptr;
@@ -314,6 +315,12 @@ uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t siz
     }
     ++m_nGetFrameCount;
     return LM_E_CALLORDER;
+}
+
+uint32_t CInterfaceManager::Display(void* window) {
+    if (!IsOpened()) return LM_E_CALLORDER;
+    m_display.SetWindow(window);
+    return LM_OK;
 }
 
 uint32_t CInterfaceManager::SetWaterMarkEnable(bool enable) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "CHandleDisplay.h"
 #include "CImageConverter.h"
 #include "LmDeviceApi.h"
 
@@ -38,6 +39,10 @@ public:
     // Conversions through the handle's image-processing handle (also used by the frame calls).
     uint32_t ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_T_* param) { return m_converter.ConvertPixelType(param); }
     CImageConverter& Converter() { return m_converter; }
+
+    // LM_CC_Display: the window the display thread draws into; null ends display mode.
+    uint32_t Display(void* window);
+    CHandleDisplay& DisplayState() { return m_display; }
 
     uint32_t ReadMemory(void* buffer, int64_t address, int64_t length);
     uint32_t WriteMemory(const void* buffer, int64_t address, int64_t length);
@@ -131,6 +136,7 @@ private:
     uint32_t m_nZipLen;
     uint32_t m_bZipFetched;
     CImageConverter m_converter;
+    CHandleDisplay m_display;
 };
 
 #endif
