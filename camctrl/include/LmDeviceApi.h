@@ -638,6 +638,12 @@ LM_CC_API int LM_GIGE_GetGevSCPSPacketSize(void* handle, _LMCC_INTVALUE_T* value
 LM_CC_API int LM_GIGE_GetGevSCPD(void* handle, _LMCC_INTVALUE_T* value);
 LM_CC_API int LM_GIGE_SetGevSCPD(void* handle, unsigned int value);
 LM_CC_API int LM_GIGE_GetGevSCSP(void* handle, unsigned int* value);
+LM_CC_API int LM_GIGE_SetGevSCPSPacketSize(void* handle, unsigned int value); /* GigE, not while grabbing */
+LM_CC_API int LM_GIGE_GetGevSCDA(void* handle, unsigned int* value);          /* only while grabbing */
+
+/* USB3 control-endpoint debug transfers */
+LM_CC_API int LM_CC_ReadDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength);
+LM_CC_API int LM_CC_WriteDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength);
 
 /* device memory and registers, bytes as the device stores them */
 LM_CC_API int LM_CC_ReadMemory(void* handle, void* pBuffer, long long nAddress, long long nLength);

@@ -94,3 +94,41 @@ TEST(CamCtrlFeatureCalls, DestroyedHandleGivesHandleErrorEvenWithANullRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls refused by transport type or grabbing state before the node map: the answer for a
+// created GigE handle, for a USB3 handle and for a handle of an unknown type.
+struct TransportCase {
+    const char* name;
+    int (*call)(void* handle);
+    uint32_t gige, usb3;
+};
+
+char g_debug[8];
+
+const TransportCase kTransportCases[] = {
+    {"SetGevSCPSPacketSize", [](void* h) { return LM_GIGE_SetGevSCPSPacketSize(h, 1500); }, LM_E_CALLORDER,
+     LM_E_SUPPORT},
+    {"GetGevSCDA not grabbing", [](void* h) { return LM_GIGE_GetGevSCDA(h, &g_uint); }, LM_E_CALLORDER,
+     LM_E_CALLORDER},
+    {"GetGevSCDA null", [](void* h) { return LM_GIGE_GetGevSCDA(h, nullptr); }, LM_E_PARAMETER, LM_E_PARAMETER},
+    {"ReadDebugInfo", [](void* h) { return LM_CC_ReadDebugInfo(h, 1, g_debug, sizeof g_debug); }, LM_E_SUPPORT,
+     LM_E_CALLORDER},
+    {"WriteDebugInfo null", [](void* h) { return LM_CC_WriteDebugInfo(h, 1, nullptr, 8); }, LM_E_PARAMETER,
+     LM_E_PARAMETER},
+};
+
+TEST(CamCtrlFeatureCalls, TransportAndStateRefusals) {
+    void* gige = MakeHandle(LM_CC_GIGE_DEVICE);
+    void* usb3 = MakeHandle(LM_CC_USB3_DEVICE);
+    for (const TransportCase& c : kTransportCases) {
+        EXPECT_EQ(static_cast<uint32_t>(c.call(gige)), c.gige) << c.name;
+        EXPECT_EQ(static_cast<uint32_t>(c.call(usb3)), c.usb3) << c.name;
+    }
+    EXPECT_EQ(LM_CC_DestroyHandle(gige), 0);
+    EXPECT_EQ(LM_CC_DestroyHandle(usb3), 0);
+    for (const TransportCase& c : kTransportCases) EXPECT_EQ(static_cast<uint32_t>(c.call(gige)), LM_E_HANDLE) << c.name;
+}
+
+}  // namespace
