@@ -515,6 +515,8 @@ typedef struct CTransportLayer CTransportLayer;
 
 typedef void (*LM_CC_ExceptionCallBack)(unsigned int nCode, void* pUser);
 typedef void (*LM_CC_EventCallBack)(unsigned int nEvent, void* pUser);
+typedef void (*LM_CC_ImageCallBack)(unsigned char* pData, _LM_FRAME_OUT_INFO_* pstFrameInfo, void* pUser);
+typedef void (*LM_CC_ImageCallBackEx)(unsigned char* pData, _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, void* pUser);
 
 /* calls that take no handle */
 LM_CC_API unsigned int LM_CC_GetSDKVersion(void);
@@ -558,6 +560,19 @@ LM_CC_API int LM_GIGE_SetNetTransMode(void* handle, unsigned int nMode);
 LM_CC_API int LM_CC_StopGrabbing(void* handle);
 LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsigned int nDataSize,
                                        _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, unsigned int nMsec);
+LM_CC_API int LM_CC_GetOneFrame(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                _LM_FRAME_OUT_INFO_* pstFrameInfo);
+LM_CC_API int LM_CC_GetOneFrameEx(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                  _LM_FRAME_OUT_INFO_EX_* pstFrameInfo);
+LM_CC_API int LM_CC_GetImageForRGB(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                   _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, int nMsec);
+LM_CC_API int LM_CC_GetImageForBGR(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                   _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, int nMsec);
+/* one image callback kind at a time; registered while not grabbing, kept over a close */
+LM_CC_API int LM_CC_RegisterImageCallBack(void* handle, LM_CC_ImageCallBack cbOutput, void* pUser);
+LM_CC_API int LM_CC_RegisterImageCallBackEx(void* handle, LM_CC_ImageCallBackEx cbOutput, void* pUser);
+LM_CC_API int LM_CC_RegisterImageCallBackForRGB(void* handle, LM_CC_ImageCallBackEx cbOutput, void* pUser);
+LM_CC_API int LM_CC_RegisterImageCallBackForBGR(void* handle, LM_CC_ImageCallBackEx cbOutput, void* pUser);
 
 /* features by GenICam name and by named accessor (need an opened device) */
 LM_CC_API int LM_CC_GetIntValue(void* handle, const char* strKey, _LMCC_INTVALUE_T* value);

@@ -88,6 +88,55 @@ LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsig
     return CCamCtrlGuard::FrameWait(handle, pData, nDataSize, pstFrameInfo, nMsec);
 }
 
+LM_CC_API int LM_CC_GetOneFrame(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                _LM_FRAME_OUT_INFO_* pstFrameInfo) {
+    return CCamCtrlGuard::Guarded(handle,
+                                  [&](CInterfaceManager* m) { return m->GetOneFrame(pData, nDataSize, pstFrameInfo); });
+}
+LM_CC_API int LM_CC_GetOneFrameEx(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                  _LM_FRAME_OUT_INFO_EX_* pstFrameInfo) {
+    return CCamCtrlGuard::Guarded(handle,
+                                  [&](CInterfaceManager* m) { return m->GetOneFrameEx(pData, nDataSize, pstFrameInfo); });
+}
+LM_CC_API int LM_CC_GetImageForRGB(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                   _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, int nMsec) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) {
+        return m->GetImageForRGBOrBGR(pData, nDataSize, pstFrameInfo, LM_GVSP_PIX_RGB8_PACKED, nMsec);
+    });
+}
+LM_CC_API int LM_CC_GetImageForBGR(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                   _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, int nMsec) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) {
+        return m->GetImageForRGBOrBGR(pData, nDataSize, pstFrameInfo, LM_GVSP_PIX_BGR8_PACKED, nMsec);
+    });
+}
+
+}  // extern "C"
+
+namespace {
+template <class Callback>
+int RegisterImage(void* handle, CInterfaceManager::ImageCallBackKind kind, Callback callback, void* user) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) {
+        return m->RegisterImageCallBack(kind, reinterpret_cast<void (*)()>(callback), user);
+    });
+}
+}  // namespace
+
+extern "C" {
+
+LM_CC_API int LM_CC_RegisterImageCallBack(void* handle, LM_CC_ImageCallBack cbOutput, void* pUser) {
+    return RegisterImage(handle, CInterfaceManager::ImageCallBackKind::Plain, cbOutput, pUser);
+}
+LM_CC_API int LM_CC_RegisterImageCallBackEx(void* handle, LM_CC_ImageCallBackEx cbOutput, void* pUser) {
+    return RegisterImage(handle, CInterfaceManager::ImageCallBackKind::Ex, cbOutput, pUser);
+}
+LM_CC_API int LM_CC_RegisterImageCallBackForRGB(void* handle, LM_CC_ImageCallBackEx cbOutput, void* pUser) {
+    return RegisterImage(handle, CInterfaceManager::ImageCallBackKind::Rgb, cbOutput, pUser);
+}
+LM_CC_API int LM_CC_RegisterImageCallBackForBGR(void* handle, LM_CC_ImageCallBackEx cbOutput, void* pUser) {
+    return RegisterImage(handle, CInterfaceManager::ImageCallBackKind::Bgr, cbOutput, pUser);
+}
+
 LM_CC_API int LM_XML_GetGenICamXML(void* handle, unsigned char* pData, unsigned int nDataSize,
                                    unsigned int* pnDataLen) {
     return CCamCtrlGuard::Guarded(handle,

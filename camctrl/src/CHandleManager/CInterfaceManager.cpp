@@ -17,6 +17,8 @@ namespace {
 constexpr uint32_t kXmlBufSize = 0x300000;
 constexpr uint32_t kZipBufSize = 204800;
 constexpr size_t kBufAlign = 32;
+// The frame calls that hold the handle mutex wait this long.
+constexpr uint32_t kShortFrameWaitMs = 10;
 // Transport libraries older than these cannot serve this library.
 constexpr uint32_t kMinGevVersion = 0x01030000;
 constexpr uint32_t kMinU3vVersion = 0x01010000;
@@ -50,7 +52,14 @@ CInterfaceManager::CInterfaceManager()
       m_nXmlLen(0),
       m_pZipBuf(nullptr),
       m_nZipLen(0),
-      m_bZipFetched(0) {
+      m_bZipFetched(0),
+      m_pImageCallBack(nullptr),
+      m_pImageCallBackEx(nullptr),
+      m_pImageCallBackRgb(nullptr),
+      m_pImageCallBackBgr(nullptr),
+      m_pImageUser(nullptr),
+      m_pScratchBuf(nullptr),
+      m_nScratchSize(0) {
     std::memset(&m_stDevInfo, 0, sizeof m_stDevInfo);
 }
 
@@ -118,6 +127,8 @@ void CInterfaceManager::Release() {
     FreeAligned(m_pZipBuf);
     m_converter.Release();
     m_display.Release();
+    FreeAligned(m_pScratchBuf);
+    m_nScratchSize = 0;
     if (m_hGetFrameEvent) {
         LM_CloseHandle(m_hGetFrameEvent);
         m_hGetFrameEvent = nullptr;
@@ -309,7 +320,7 @@ uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t siz
     (void)size;
     (void)info;
     (void)timeoutMs;
-    if (m_nQuitWaits.load() || !IsOpened() || !IsGrabbing()) {
+    if (m_nQuitWaits.load() || !IsOpened() || !IsGrabbing() || HasImageCallBack()) {
         SleepMs(1);
         return LM_E_CALLORDER;
     }
@@ -320,6 +331,68 @@ uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t siz
 uint32_t CInterfaceManager::Display(void* window) {
     if (!IsOpened()) return LM_E_CALLORDER;
     m_display.SetWindow(window);
+    return LM_OK;
+}
+
+uint32_t CInterfaceManager::GetOneFrameEx(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info) {
+    if (!data || !info) return LM_E_PARAMETER;
+    return GetOneFrameTimeout(data, size, info, kShortFrameWaitMs);
+}
+
+uint32_t CInterfaceManager::GetOneFrame(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_* info) {
+    if (!data || !info) return LM_E_PARAMETER;
+    _LM_FRAME_OUT_INFO_EX_ full;
+    std::memset(&full, 0, sizeof full);
+    uint32_t result = GetOneFrameTimeout(data, size, &full, kShortFrameWaitMs);
+    info->nWidth = full.nWidth;
+    info->nHeight = full.nHeight;
+    info->enPixelType = full.enPixelType;
+    info->nFrameNum = full.nFrameNum;
+    info->nDevTimeStampHigh = full.nDevTimeStampHigh;
+    info->nDevTimeStampLow = full.nDevTimeStampLow;
+    info->nTransWord[0] = full.nTransWord[0];
+    info->nTransWord[1] = full.nTransWord[1];
+    info->nFrameLen = full.nFrameLen;
+    return result;
+}
+
+uint32_t CInterfaceManager::GetImageForRGBOrBGR(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                                uint64_t target, int timeoutMs) {
+    if (!data || !info) {
+        SleepMs(1);
+        return LM_E_PARAMETER;
+    }
+    if (m_nScratchSize < size) {
+        FreeAligned(m_pScratchBuf);
+        m_nScratchSize = 0;
+        m_pScratchBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(size, kBufAlign));
+        if (!m_pScratchBuf) return LM_E_RESOURCE;
+        m_nScratchSize = size;
+    }
+    uint32_t result = GetOneFrameTimeout(m_pScratchBuf, m_nScratchSize, info, static_cast<uint32_t>(timeoutMs));
+    if (result != LM_OK) return result;
+    return m_converter.ConvertPixelTypeToRGBOrBGR(m_pScratchBuf, data, size, info, target);
+}
+
+bool CInterfaceManager::HasImageCallBack() const {
+    return m_pImageCallBack || m_pImageCallBackEx || m_pImageCallBackRgb || m_pImageCallBackBgr;
+}
+
+uint32_t CInterfaceManager::RegisterImageCallBack(ImageCallBackKind kind, void (*callback)(), void* user) {
+    if (IsGrabbing()) return LM_E_CALLORDER;
+    const bool plain = kind == ImageCallBackKind::Plain;
+    const bool others = (!plain && m_pImageCallBack) ||
+                        (kind != ImageCallBackKind::Ex && m_pImageCallBackEx) ||
+                        (kind != ImageCallBackKind::Rgb && m_pImageCallBackRgb) ||
+                        (kind != ImageCallBackKind::Bgr && m_pImageCallBackBgr);
+    if (others) return LM_E_CALLORDER;
+    switch (kind) {
+        case ImageCallBackKind::Plain: m_pImageCallBack = reinterpret_cast<LM_CC_ImageCallBack>(callback); break;
+        case ImageCallBackKind::Ex: m_pImageCallBackEx = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Rgb: m_pImageCallBackRgb = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Bgr: m_pImageCallBackBgr = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+    }
+    m_pImageUser = user;
     return LM_OK;
 }
 

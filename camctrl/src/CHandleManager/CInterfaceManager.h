@@ -34,6 +34,15 @@ public:
     uint32_t GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                 uint32_t timeoutMs);
 
+    uint32_t GetOneFrame(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_* info);
+    uint32_t GetOneFrameEx(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info);
+    uint32_t GetImageForRGBOrBGR(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info, uint64_t target,
+                                 int timeoutMs);
+
+    // The image callbacks: one kind at a time, changed only while not grabbing.
+    enum class ImageCallBackKind { Plain, Ex, Rgb, Bgr };
+    uint32_t RegisterImageCallBack(ImageCallBackKind kind, void (*callback)(), void* user);
+
     uint32_t SetWaterMarkEnable(bool enable);
 
     // Conversions through the handle's image-processing handle (also used by the frame calls).
@@ -137,6 +146,15 @@ private:
     uint32_t m_bZipFetched;
     CImageConverter m_converter;
     CHandleDisplay m_display;
+
+    bool HasImageCallBack() const;
+    LM_CC_ImageCallBack m_pImageCallBack;
+    LM_CC_ImageCallBackEx m_pImageCallBackEx;
+    LM_CC_ImageCallBackEx m_pImageCallBackRgb;
+    LM_CC_ImageCallBackEx m_pImageCallBackBgr;
+    void* m_pImageUser;
+    unsigned char* m_pScratchBuf;  // frames of GetImageForRGB/BGR before conversion
+    uint32_t m_nScratchSize;
 };
 
 #endif
