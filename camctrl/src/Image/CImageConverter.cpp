@@ -25,10 +25,10 @@ uint32_t CImageConverter::ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_T_* param) {
     std::memset(&mp, 0, sizeof mp);
     mp.nWidth = param->nWidth;
     mp.nHeight = param->nHeight;
-    mp.enSrcPixelType = static_cast<_LM_PIXEL_TYPE_>(lmcc::ImgProcPixelType(param->enSrcPixelType));
+    mp.enSrcPixelType = lmcc::ImgProcEnum(param->enSrcPixelType);
     mp.pSrcData = param->pSrcData;
     mp.nSrcDataLen = param->nSrcDataLen;
-    mp.enDstPixelType = static_cast<_LM_PIXEL_TYPE_>(lmcc::ImgProcPixelType(param->enDstPixelType));
+    mp.enDstPixelType = lmcc::ImgProcEnum(param->enDstPixelType);
     mp.pDstBuffer = param->pDstBuffer;
     mp.nDstLen = param->nDstLen;
     mp.nDstBufferSize = param->nDstBufferSize;
@@ -66,10 +66,10 @@ uint32_t CImageConverter::ConvertFrame(const unsigned char* src, unsigned char* 
     std::memset(&mp, 0, sizeof mp);
     mp.nWidth = info->nWidth;
     mp.nHeight = info->nHeight;
-    mp.enSrcPixelType = static_cast<_LM_PIXEL_TYPE_>(lmcc::ImgProcPixelType(info->enPixelType));
+    mp.enSrcPixelType = lmcc::ImgProcEnum(info->enPixelType);
     mp.pSrcData = const_cast<unsigned char*>(src);
     mp.nSrcDataLen = info->nFrameLen;
-    mp.enDstPixelType = static_cast<_LM_PIXEL_TYPE_>(lmcc::ImgProcPixelType(target));
+    mp.enDstPixelType = lmcc::ImgProcEnum(target);
     mp.pDstBuffer = dst;
     mp.nDstBufferSize = dstSize;
     void* handle = Handle();

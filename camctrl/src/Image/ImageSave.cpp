@@ -34,7 +34,7 @@ uint32_t SaveImage(_LM_CC_IMAGE_SAVE_PARAM_* param, uint32_t jpegQuality) {
         case LM_CC_IMAGE_JPEG: mp.enImageType = LM_MP_IMAGE_JPEG; break;
         default: return LM_E_PARAMETER;
     }
-    mp.enInputPixelType = static_cast<_LM_PIXEL_TYPE_>(ImgProcPixelType(param->enPixelType));
+    mp.enInputPixelType = ImgProcEnum(param->enPixelType);
     mp.pInputData = param->pData;
     mp.nInputDataLen = param->nDataLen;
     mp.nWidth = param->nWidth;
