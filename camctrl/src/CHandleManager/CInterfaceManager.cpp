@@ -53,11 +53,6 @@ CInterfaceManager::CInterfaceManager()
       m_pZipBuf(nullptr),
       m_nZipLen(0),
       m_bZipFetched(0),
-      m_pImageCallBack(nullptr),
-      m_pImageCallBackEx(nullptr),
-      m_pImageCallBackRgb(nullptr),
-      m_pImageCallBackBgr(nullptr),
-      m_pImageUser(nullptr),
       m_pScratchBuf(nullptr),
       m_nScratchSize(0) {
     std::memset(&m_stDevInfo, 0, sizeof m_stDevInfo);
@@ -320,7 +315,7 @@ uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t siz
     (void)size;
     (void)info;
     (void)timeoutMs;
-    if (m_nQuitWaits.load() || !IsOpened() || !IsGrabbing() || HasImageCallBack()) {
+    if (m_nQuitWaits.load() || !IsOpened() || !IsGrabbing() || m_callbacks.Any()) {
         SleepMs(1);
         return LM_E_CALLORDER;
     }
@@ -374,25 +369,20 @@ uint32_t CInterfaceManager::GetImageForRGBOrBGR(unsigned char* data, uint32_t si
     return m_converter.ConvertPixelTypeToRGBOrBGR(m_pScratchBuf, data, size, info, target);
 }
 
-bool CInterfaceManager::HasImageCallBack() const {
-    return m_pImageCallBack || m_pImageCallBackEx || m_pImageCallBackRgb || m_pImageCallBackBgr;
-}
-
 uint32_t CInterfaceManager::RegisterImageCallBack(ImageCallBackKind kind, void (*callback)(), void* user) {
     if (IsGrabbing()) return LM_E_CALLORDER;
     const bool plain = kind == ImageCallBackKind::Plain;
-    const bool others = (!plain && m_pImageCallBack) ||
-                        (kind != ImageCallBackKind::Ex && m_pImageCallBackEx) ||
-                        (kind != ImageCallBackKind::Rgb && m_pImageCallBackRgb) ||
-                        (kind != ImageCallBackKind::Bgr && m_pImageCallBackBgr);
+    const bool others = (!plain && m_callbacks.plain) || (kind != ImageCallBackKind::Ex && m_callbacks.ex) ||
+                        (kind != ImageCallBackKind::Rgb && m_callbacks.rgb) ||
+                        (kind != ImageCallBackKind::Bgr && m_callbacks.bgr);
     if (others) return LM_E_CALLORDER;
     switch (kind) {
-        case ImageCallBackKind::Plain: m_pImageCallBack = reinterpret_cast<LM_CC_ImageCallBack>(callback); break;
-        case ImageCallBackKind::Ex: m_pImageCallBackEx = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
-        case ImageCallBackKind::Rgb: m_pImageCallBackRgb = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
-        case ImageCallBackKind::Bgr: m_pImageCallBackBgr = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Plain: m_callbacks.plain = reinterpret_cast<LM_CC_ImageCallBack>(callback); break;
+        case ImageCallBackKind::Ex: m_callbacks.ex = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Rgb: m_callbacks.rgb = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Bgr: m_callbacks.bgr = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
     }
-    m_pImageUser = user;
+    m_callbacks.user = user;
     return LM_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
+#include "ImageCallBacks.h"
 #include "LmDeviceApi.h"
 
 class CLmXmlParse;
@@ -147,12 +148,7 @@ private:
     CImageConverter m_converter;
     CHandleDisplay m_display;
 
-    bool HasImageCallBack() const;
-    LM_CC_ImageCallBack m_pImageCallBack;
-    LM_CC_ImageCallBackEx m_pImageCallBackEx;
-    LM_CC_ImageCallBackEx m_pImageCallBackRgb;
-    LM_CC_ImageCallBackEx m_pImageCallBackBgr;
-    void* m_pImageUser;
+    ImageCallBacks m_callbacks;
     unsigned char* m_pScratchBuf;  // frames of GetImageForRGB/BGR before conversion
     uint32_t m_nScratchSize;
 };
