@@ -37,8 +37,6 @@ CInterfaceManager::CInterfaceManager()
       m_nGrabbing(0),
       m_bWaterMark(false),
       m_nWithLog(1),
-      m_hGetFrameEvent(nullptr),
-      m_hDisplayEvent(nullptr),
       m_nFrameWaiters(0),
       m_nQuitWaits(0),
       m_nGetFrameCount(0),
@@ -54,7 +52,11 @@ CInterfaceManager::CInterfaceManager()
       m_nZipLen(0),
       m_bZipFetched(0),
       m_pScratchBuf(nullptr),
-      m_nScratchSize(0) {
+      m_nScratchSize(0),
+      m_pipeline(m_converter, m_display),
+      m_receive([this](unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                       uint32_t timeoutMs) { return InnerGetOneFrameTimeout(data, size, info, timeoutMs); },
+                m_callbacks, m_nGrabbing, m_converter, m_pipeline, m_display) {
     std::memset(&m_stDevInfo, 0, sizeof m_stDevInfo);
 }
 
@@ -90,9 +92,7 @@ uint32_t CInterfaceManager::Init(const _LM_CC_DEVICE_INFO_* device, int withLog)
             break;
     }
     if (result == LM_OK) {
-        if (!m_hGetFrameEvent) m_hGetFrameEvent = LM_CreateEvent();
-        if (m_hGetFrameEvent && !m_hDisplayEvent) m_hDisplayEvent = LM_CreateEvent();
-        if (!m_hGetFrameEvent || !m_hDisplayEvent) result = LM_E_RESOURCE;
+        if (!m_pipeline.HasEvents()) result = LM_E_RESOURCE;
     }
     if (result != LM_OK) {
         Release();
@@ -109,6 +109,7 @@ uint32_t CInterfaceManager::DeInit() {
 
 // Runs twice on destroy (take-over and destructor): everything is nulled as it goes.
 void CInterfaceManager::Release() {
+    StopThreads();  // before anything they use goes
     delete m_pXmlParse;
     m_pXmlParse = nullptr;
     delete m_pGigEDevice;  // closes its device
@@ -124,14 +125,6 @@ void CInterfaceManager::Release() {
     m_display.Release();
     FreeAligned(m_pScratchBuf);
     m_nScratchSize = 0;
-    if (m_hGetFrameEvent) {
-        LM_CloseHandle(m_hGetFrameEvent);
-        m_hGetFrameEvent = nullptr;
-    }
-    if (m_hDisplayEvent) {
-        LM_CloseHandle(m_hDisplayEvent);
-        m_hDisplayEvent = nullptr;
-    }
     if (m_nWithLog) {
         DestroyAsyncLog();
         m_nWithLog = 0;
@@ -238,6 +231,9 @@ uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t s
 }
 
 uint32_t CInterfaceManager::CloseDevice() {
+    // The receive and display threads end with the close; their current round ends first.
+    m_nGrabbing = 0;
+    StopThreads();
     uint32_t result = CheckAdapter();
     if (result == LM_OK) result = m_pGigEDevice->CloseDevice();
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
@@ -302,25 +298,43 @@ uint32_t CInterfaceManager::StopGrabbing() {
     m_pXmlParse->XML_TLParamsLock(0);
     m_nGrabbing = 0;
     SleepMs(10);
-    if (m_hGetFrameEvent) LM_ResetEvent(m_hGetFrameEvent);
-    if (m_hDisplayEvent) LM_ResetEvent(m_hDisplayEvent);
+    m_pipeline.ResetEvents();
     LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount, 0u, 0u);
     return result;
 }
 
 uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                                uint32_t timeoutMs) {
-    // Frames come with grabbing; until a handle can grab, every wait finds the wrong state.
-    (void)data;
-    (void)size;
-    (void)info;
-    (void)timeoutMs;
     if (m_nQuitWaits.load() || !IsOpened() || !IsGrabbing() || m_callbacks.Any()) {
         SleepMs(1);
         return LM_E_CALLORDER;
     }
     ++m_nGetFrameCount;
+    // In display mode the receive thread takes the frames and hands them over.
+    if (!m_display.Window()) return InnerGetOneFrameTimeout(data, size, info, timeoutMs);
+    return m_pipeline.WaitFrame(data, size, info, timeoutMs);
+}
+
+uint32_t CInterfaceManager::InnerGetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                                    uint32_t timeoutMs) {
+    (void)size;
+    (void)timeoutMs;
+    if (!data || !info) {
+        SleepMs(1);
+        return LM_E_PARAMETER;
+    }
+    if (!IsOpened() || !IsGrabbing()) {
+        SleepMs(1);
+        return LM_E_CALLORDER;
+    }
+    // Frames come from the transports' frame waits, which are not exported yet; until then no
+    // handle reaches the grabbing state.
     return LM_E_CALLORDER;
+}
+
+void CInterfaceManager::StopThreads() {
+    m_receive.StopThread();
+    m_pipeline.StopThread();
 }
 
 uint32_t CInterfaceManager::Display(void* window) {
@@ -396,7 +410,7 @@ uint32_t CInterfaceManager::SetWaterMarkEnable(bool enable) {
 void CInterfaceManager::WakeFrameWaits() {
     m_nQuitWaits.store(1);
     if (m_pGigEDevice && m_pGigEDevice->IsGrabbing()) m_pGigEDevice->StopGrabbing();
-    if (m_hGetFrameEvent) LM_SetEvent(m_hGetFrameEvent);
+    m_pipeline.WakeWaiters();
 }
 
 void CInterfaceManager::WaitFrameWaitsGone() const {

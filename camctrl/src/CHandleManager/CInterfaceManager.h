@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "CDisplayPipeline.h"
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
+#include "CReceiveLoop.h"
 #include "ImageCallBacks.h"
 #include "LmDeviceApi.h"
 
@@ -122,14 +124,15 @@ private:
     uint32_t LoadNodeMap(const unsigned char* data, uint32_t length, bool zipped);
     uint32_t CheckVersion() const;
     void Release();
+    uint32_t InnerGetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                     uint32_t timeoutMs);
+    void StopThreads();
 
     _LM_CC_DEVICE_INFO_ m_stDevInfo;
     std::atomic<uint32_t> m_nOpened;
     std::atomic<uint32_t> m_nGrabbing;
     bool m_bWaterMark;
     uint32_t m_nWithLog;
-    void* m_hGetFrameEvent;  // hand-off event
-    void* m_hDisplayEvent;
     std::atomic<int32_t> m_nFrameWaiters;
     std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
     uint32_t m_nGetFrameCount;
@@ -151,6 +154,9 @@ private:
     ImageCallBacks m_callbacks;
     unsigned char* m_pScratchBuf;  // frames of GetImageForRGB/BGR before conversion
     uint32_t m_nScratchSize;
+    // Declared after what they use: destroyed (threads joined) first.
+    CDisplayPipeline m_pipeline;
+    CReceiveLoop m_receive;
 };
 
 #endif

@@ -27,6 +27,7 @@ public:
     // Display-mode frame wait: the frame the receive thread handed off.
     uint32_t WaitFrame(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info, uint32_t timeoutMs);
 
+    bool HasEvents() const { return m_getFrameEvent.handle && m_displayEvent.handle; }
     uint32_t StartThread();  // no-op while it runs
     void StopThread();       // ends the loop and joins (at most one round, about 100 ms)
     void ResetEvents();
