@@ -6,7 +6,7 @@
 
 void CHandleDisplay::SetWindow(void* window) {
     std::lock_guard<std::recursive_mutex> lock(m_renderMutex);
-    m_hWnd = window;
+    m_hWnd.store(window);
 }
 
 uint32_t CHandleDisplay::GetRenderMode(uint64_t pixelType) {
@@ -25,8 +25,9 @@ uint32_t CHandleDisplay::InitRender(uint64_t pixelType) {
         if (!m_view) return LM_E_RESOURCE;
         changed = true;
     }
-    if (m_view->Window() == m_hWnd && !changed) return LM_OK;
-    m_view->GetDisplayHandle(m_hWnd);
+    void* window = m_hWnd.load();
+    if (m_view->Window() == window && !changed) return LM_OK;
+    m_view->GetDisplayHandle(window);
     uint32_t result = m_view->Init(pixelType, m_nRenderMode);
     // A failed set-up is tried again with the next frame.
     m_nLastPixelType = result == LM_OK ? pixelType : 0;
@@ -35,19 +36,20 @@ uint32_t CHandleDisplay::InitRender(uint64_t pixelType) {
 
 uint32_t CHandleDisplay::Draw(unsigned char* data, uint32_t width, uint32_t height, uint64_t pixelType) {
     std::lock_guard<std::recursive_mutex> lock(m_renderMutex);
-    if (!m_hWnd) return LM_E_CALLORDER;
+    void* window = m_hWnd.load();
+    if (!window) return LM_E_CALLORDER;
     uint32_t result = InitRender(pixelType);
     if (result != LM_OK) {
         LM_LOG(LM_TRACE_ERROR, "InitRender fail! PixelType [%x]\r\n", static_cast<unsigned>(pixelType));
         return result;
     }
-    return m_view->Display(m_hWnd, data, width, height, m_nRenderMode) == 1 ? LM_OK : LM_E_RESOURCE;
+    return m_view->Display(window, data, width, height, m_nRenderMode) == 1 ? LM_OK : LM_E_RESOURCE;
 }
 
 void CHandleDisplay::Release() {
     std::lock_guard<std::recursive_mutex> lock(m_renderMutex);
     m_view.reset();
-    m_hWnd = nullptr;
+    m_hWnd.store(nullptr);
     m_nRenderMode = 0;
     m_nLastPixelType = 0;
 }

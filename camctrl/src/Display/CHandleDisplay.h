@@ -4,6 +4,7 @@
 #ifndef CHANDLEDISPLAY_H
 #define CHANDLEDISPLAY_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,8 @@
 class CHandleDisplay {
 public:
     void SetWindow(void* window);
-    void* Window() const { return m_hWnd; }
+    // Read without the render mutex by the frame wait and the receive thread.
+    void* Window() const { return m_hWnd.load(); }
     // Drawable types set render mode 2, every other 0.
     static uint32_t GetRenderMode(uint64_t pixelType);
     // Draws one frame of a drawable type (Mono8 or RGB8 after any conversion); 0 or a code.
@@ -24,7 +26,7 @@ private:
     uint32_t InitRender(uint64_t pixelType);
 
     std::recursive_mutex m_renderMutex;
-    void* m_hWnd = nullptr;
+    std::atomic<void*> m_hWnd{nullptr};
     std::unique_ptr<CLmView> m_view;
     uint32_t m_nRenderMode = 0;
     uint64_t m_nLastPixelType = 0;
