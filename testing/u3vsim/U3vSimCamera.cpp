@@ -380,11 +380,20 @@ int Camera::PumpStream() {
         StreamTransfer* t = m_streamQueue.front();
         if (m_gone) {
             Complete(t, LIBUSB_TRANSFER_NO_DEVICE, nullptr, 0);
-        } else if (m_faults.stallStream > 0) {
-            --m_faults.stallStream;
+        } else if (m_streamHalted || m_faults.stallStream > 0) {
+            if (!m_streamHalted)
+                --m_faults.stallStream;
             Complete(t, LIBUSB_TRANSFER_STALL, nullptr, 0);
-        } else if (m_faults.errorStream > 0) {
+        } else if (m_faults.haltStream > 0 && Streaming()) {
+            --m_faults.haltStream;
+            m_streamHalted = true;
+            Complete(t, LIBUSB_TRANSFER_STALL, nullptr, 0);
+        } else if (m_faults.errorStream > 0 && Streaming()) {
             --m_faults.errorStream;
+            // The piece this transfer should have carried is lost on the way.
+            if (m_chunk >= m_chunks.size())
+                BuildFrame();
+            ++m_chunk;
             Complete(t, LIBUSB_TRANSFER_ERROR, nullptr, 0);
         } else {
             if (!Streaming())
@@ -414,8 +423,10 @@ int Camera::PumpStream() {
 
 void Camera::ClearHalt(uint8_t endpoint) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (endpoint == kStreamEp)
+    if (endpoint == kStreamEp) {
         m_chunks.clear();  // the next transfer starts a new frame with its leader
+        m_streamHalted = false;
+    }
 }
 
 void Camera::Queue(std::vector<uint8_t> ack) {

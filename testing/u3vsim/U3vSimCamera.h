@@ -95,7 +95,8 @@ struct Faults {
     int stringError = 0;
     // Stream endpoint.
     int stallStream = 0;       // stream transfers that end in a stall
-    int errorStream = 0;       // stream transfers that end in an error
+    int haltStream = 0;        // times the stream endpoint halts: every transfer stalls until a clear
+    int errorStream = 0;       // stream transfers that end in an error (their data is lost)
     int shortStream = 0;       // payload transfers that arrive with half their bytes
     int badPayloadType = 0;    // leaders announcing a payload type other than image
     uint32_t frameLimit = 0;   // frames the camera sends at most (0: no limit)
@@ -220,6 +221,7 @@ private:
     uint32_t m_upgradeAckStatus = 0;
     bool m_upgradeTail = false;
     uint32_t m_upgradeProgress = 0;
+    bool m_streamHalted = false;
 };
 
 // The simulated bus: the USB backend tests install in place of libusb.
