@@ -71,6 +71,9 @@ struct CameraConfig {
     std::vector<uint8_t> rawConfigDescriptor;  // non-empty: served instead of the built one
     uint32_t width = 640;
     uint32_t height = 480;
+    // Benchmarks: every frame carries the image of block 1, made once, so the
+    // camera's own cost is the copy into the host's transfers.
+    bool repeatImage = false;
     CameraConfig();
 };
 
@@ -222,6 +225,7 @@ private:
     bool m_upgradeTail = false;
     uint32_t m_upgradeProgress = 0;
     bool m_streamHalted = false;
+    std::vector<uint32_t> m_repeatKey;
 };
 
 // The simulated bus: the USB backend tests install in place of libusb.
