@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -156,7 +157,10 @@ TEST_F(ManagerTest, UpgradeCompletesAndASecondReportsItsOwnProgress) {
     EXPECT_EQ(WaitUpgrade(&progress, &seen), 0u);
     EXPECT_EQ(progress, 100u);
     EXPECT_EQ(cam->UpgradeImage(), firmware);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), 20u), seen.end());
+    // The second upgrade's own progress: rising from below 100 to 100.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen.front(), 100u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 TEST_F(ManagerTest, UpgradeFailuresGiveTheirCodes) {

@@ -465,7 +465,6 @@ void CStreamProcess::RecvThreadProcess() {
             LM_U3V_LOG(2, "[RecvThread] frame with a failed transfer dropped\r\n");
             std::this_thread::sleep_for(kErrorFramePause);
         } else {
-            ++m_framesReceived;
             if (!layout.PayloadComplete(node.actual.data())) {
                 ++m_incompleteFrames;
                 LM_U3V_LOG(2, "[RecvThread] short frame dropped\r\n");
@@ -480,6 +479,9 @@ void CStreamProcess::RecvThreadProcess() {
                     abnormal = true;
                 }
             }
+            // Counted once the frame is in the ring, so a caller that sees
+            // the count can take the frame.
+            ++m_framesReceived;
         }
         m_roundRobin = (m_roundRobin + 1) % kTransferNodes;
         if (!m_running)
