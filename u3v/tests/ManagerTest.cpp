@@ -238,3 +238,19 @@ TEST_F(ManagerTest, UpgradeGoesToTheOpenedDeviceAmongSeveral) {
     EXPECT_EQ(cam->UpgradeImage(), firmware);
     EXPECT_TRUE(other->UpgradePackets().empty());
 }
+
+TEST_F(ManagerTest, HandlesWithLogShareTheLibrarysLogFile) {
+    std::system("mkdir -p LmSdkLog");
+    void* quiet = nullptr;
+    ASSERT_EQ(LM_U3V_CreateHandleEx(&quiet, 0), 0u);
+    EXPECT_NE(access("LmSdkLog/USB3_00.log", F_OK), 0) << "a handle without log opened it";
+    void* a = nullptr;
+    void* b = nullptr;
+    ASSERT_EQ(LM_U3V_CreateHandle(&a), 0u);
+    ASSERT_EQ(LM_U3V_CreateHandleEx(&b, 1), 0u);
+    EXPECT_EQ(access("LmSdkLog/USB3_00.log", F_OK), 0);
+    EXPECT_EQ(LM_U3V_DestroyHandle(a), 0u);
+    EXPECT_EQ(LM_U3V_DestroyHandle(quiet), 0u);
+    EXPECT_EQ(LM_U3V_DestroyHandle(b), 0u);
+    EXPECT_EQ(LM_U3V_DestroyHandle(b), LM_E_HANDLE);
+}
