@@ -113,8 +113,8 @@ LM_U3V_API uint32_t LM_U3V_GetGenICamZIP(void* hHandle, unsigned char* pBuffer, 
 LM_U3V_API uint32_t LM_U3V_StartAcquisition(void* hHandle);
 LM_U3V_API uint32_t LM_U3V_StopAcquisition(void* hHandle);
 LM_U3V_API uint32_t LM_U3V_SetImageNodeNum(void* hHandle, uint32_t nNum);
-/* Takes no handle lock: a frame wait never blocks other calls on the handle.
- * Do not destroy a handle while one of its threads waits here. */
+/* Holds no handle lock while it waits: a frame wait never blocks other calls on the handle.
+ * Stop, disconnect and destroy end a wait (LM_E_NODATA) before they go on. */
 LM_U3V_API uint32_t LM_U3V_GetOneFrameTimeout(void* hHandle, unsigned char* pData, uint32_t nDataSize,
                                               U3V_FRAME_INFO_T* pstFrameInfo, uint32_t nMsec);
 LM_U3V_API uint32_t LM_U3V_GetOneFrameCopy(void* hHandle, unsigned char* pData, uint32_t nDataSize,

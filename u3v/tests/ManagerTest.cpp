@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "BasicComponent/Upgrade/CUpgradeProc.h"
@@ -36,6 +40,12 @@ protected:
             return (rc == 0 && *progress == 100) || (rc != 0 && rc != LM_E_CALLORDER);
         }, 10000);
         return rc;
+    }
+    // The camera sends n more frames (0: no limit).
+    void SendMore(uint32_t n) {
+        const uint32_t sent = cam->framesSent();
+        std::lock_guard<std::mutex> lock(cam->mutex());
+        cam->faults().frameLimit = n ? sent + n : 0;
     }
     void FastPauses() { manager()->UpgradeProc()->SetPauses(5, 5, 5); }
     std::vector<uint8_t> firmware;
@@ -253,4 +263,99 @@ TEST_F(ManagerTest, HandlesWithLogShareTheLibrarysLogFile) {
     EXPECT_EQ(LM_U3V_DestroyHandle(quiet), 0u);
     EXPECT_EQ(LM_U3V_DestroyHandle(b), 0u);
     EXPECT_EQ(LM_U3V_DestroyHandle(b), LM_E_HANDLE);
+}
+
+namespace {
+
+// Threads waiting in LM_U3V_GetOneFrameTimeout on one handle. The state is shared so that
+// a wait that never returns can be left behind without dangling.
+class FrameWaiters {
+public:
+    FrameWaiters(void* handle, uint32_t timeoutMs, int count) : m_state(std::make_shared<State>()) {
+        m_state->results.assign(count, 0);
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([state = m_state, handle, timeoutMs, i] {
+                std::vector<uint8_t> frame(640 * 480);
+                U3V_FRAME_INFO_T fi{};
+                state->results[i] = LM_U3V_GetOneFrameTimeout(handle, frame.data(),
+                                                              static_cast<uint32_t>(frame.size()), &fi, timeoutMs);
+                ++state->done;
+            });
+    }
+    ~FrameWaiters() {
+        for (std::thread& t : m_threads)
+            if (t.joinable())
+                t.detach();
+    }
+    // Bounded: a wait nobody ends fails the test instead of hanging it.
+    bool AllReturned(int ms = 5000) {
+        if (!WaitFor([&] { return m_state->done.load() == static_cast<int>(m_threads.size()); }, ms))
+            return false;
+        for (std::thread& t : m_threads)
+            t.join();
+        return true;
+    }
+    const std::vector<uint32_t>& results() const { return m_state->results; }
+
+private:
+    struct State {
+        std::atomic<int> done{0};
+        std::vector<uint32_t> results;
+    };
+    std::shared_ptr<State> m_state;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace
+
+TEST_F(ManagerTest, StopDisconnectAndDestroyEndFrameWaitsInsideTheHandle) {
+    struct Case {
+        const char* name;
+        uint32_t (*end)(void*);
+        bool destroys;
+    };
+    const Case cases[] = {
+        {"destroy", LM_U3V_DestroyHandle, true},
+        {"disconnect", LM_U3V_DisConnectDevice, false},
+        {"stop", LM_U3V_StopAcquisition, false},
+    };
+    Open();
+    for (const Case& c : cases) {
+        for (uint32_t timeoutMs : {60000u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(std::string(c.name) + " with time-out " + std::to_string(timeoutMs));
+            if (!h) {
+                ASSERT_EQ(LM_U3V_CreateHandleEx(&h, 0), 0u);
+                ASSERT_EQ(LM_U3V_ConnectDevice(h, &info), 0u);
+            }
+            // The stream runs but the camera has nothing more to send.
+            SendMore(1);
+            ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+            std::vector<uint8_t> frame(640 * 480);
+            U3V_FRAME_INFO_T fi{};
+            ASSERT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), static_cast<uint32_t>(frame.size()), &fi, 3000), 0u);
+
+            // Two waits: the frame event wakes one wait per signal.
+            FrameWaiters waiters(h, timeoutMs, 2);
+            ASSERT_TRUE(WaitFor([&] { return manager()->FrameWaitGate().Inside() == 2; }));
+            EXPECT_EQ(c.end(h), 0u);
+            ASSERT_TRUE(waiters.AllReturned()) << "a frame wait outlived " << c.name;
+            for (uint32_t rc : waiters.results())
+                EXPECT_EQ(rc, LM_E_NODATA);
+
+            if (!c.destroys) {
+                // Waits are let in again: a restarted stream hands out frames.
+                if (!cam->claimed()) {
+                    ASSERT_EQ(LM_U3V_ConnectDevice(h, &info), 0u);
+                }
+                SendMore(0);
+                ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+                EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), static_cast<uint32_t>(frame.size()), &fi, 3000), 0u);
+                ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
+            }
+            EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), static_cast<uint32_t>(frame.size()), &fi, 0), LM_E_HANDLE);
+            EXPECT_EQ(LM_U3V_StopAcquisition(h), LM_E_HANDLE);
+            EXPECT_EQ(LM_U3V_DestroyHandle(h), LM_E_HANDLE);
+            h = nullptr;
+        }
+    }
 }

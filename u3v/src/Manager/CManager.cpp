@@ -14,6 +14,21 @@ namespace u3v {
 
 CManager::CManager() = default;
 
+// Runs op once no frame wait is inside: the waits are told to quit and woken until they
+// have left, and are let in again afterwards.
+template <class Op>
+uint32_t CManager::WithFrameWaitsOut(Op&& op) {
+    m_frameWaitGate.Close([this] {
+        if (m_pcStreamProc)
+            m_pcStreamProc->InterruptFrameWaits(true);
+    });
+    const uint32_t rc = op();
+    if (m_pcStreamProc)
+        m_pcStreamProc->InterruptFrameWaits(false);
+    m_frameWaitGate.Open();
+    return rc;
+}
+
 CManager::~CManager() { Release(); }
 
 uint32_t CManager::Init() {
@@ -63,23 +78,25 @@ uint32_t CManager::MakeObjects() {
 }
 
 uint32_t CManager::Release() {
-    if (m_hUpgradeThread.joinable())
-        m_hUpgradeThread.join();
-    m_upgradeThreadRunning = false;
-    // The receive thread may call the control channel until it is joined:
-    // the stream receiver goes first.
-    m_pcStreamProc.reset();
-    m_pcDevCtrl.reset();
-    {
-        std::lock_guard<CLMMutex> lock(m_csUpgrade);
-        m_pcUpgradeProc.reset();
-    }
-    m_pcDriverLayer.reset();
-    if (m_withLog) {
-        DestroyAsyncLog();
-        m_withLog = false;
-    }
-    return LM_OK;
+    return WithFrameWaitsOut([this] {
+        if (m_hUpgradeThread.joinable())
+            m_hUpgradeThread.join();
+        m_upgradeThreadRunning = false;
+        // The receive thread may call the control channel until it is joined:
+        // the stream receiver goes first.
+        m_pcStreamProc.reset();
+        m_pcDevCtrl.reset();
+        {
+            std::lock_guard<CLMMutex> lock(m_csUpgrade);
+            m_pcUpgradeProc.reset();
+        }
+        m_pcDriverLayer.reset();
+        if (m_withLog) {
+            DestroyAsyncLog();
+            m_withLog = false;
+        }
+        return LM_OK;
+    });
 }
 
 uint32_t CManager::EnumDevice(U3V_DEV_INFO_LIST_T* list) { return CDriverLayer::EnumDevice(list); }
@@ -116,12 +133,14 @@ uint32_t CManager::ConnectDeviceForUpgrade(const U3V_DEV_INFO_T* info) {
 uint32_t CManager::DisConnectDevice() {
     if (!m_pcDevCtrl || !m_pcDriverLayer || !m_pcStreamProc)
         return LM_E_CALLORDER;
-    uint32_t rc = m_pcDevCtrl->DisConnectDevice();
-    if (rc == LM_OK)
-        rc = m_pcStreamProc->Stop();
-    if (rc == LM_OK)
-        rc = m_pcDriverLayer->CloseDevice();
-    return rc;
+    return WithFrameWaitsOut([this] {
+        uint32_t rc = m_pcDevCtrl->DisConnectDevice();
+        if (rc == LM_OK)
+            rc = m_pcStreamProc->Stop();
+        if (rc == LM_OK)
+            rc = m_pcDriverLayer->CloseDevice();
+        return rc;
+    });
 }
 
 uint32_t CManager::ReadMem(void* buffer, int64_t address, int64_t length) {
@@ -169,9 +188,11 @@ uint32_t CManager::StartAcquisition() {
 uint32_t CManager::StopAcquisition() {
     if (!m_pcDevCtrl || !m_pcStreamProc)
         return LM_E_HANDLE;
-    const uint32_t first = m_pcDevCtrl->StopAcquisition();
-    const uint32_t second = m_pcStreamProc->Stop();
-    return second != LM_OK ? second : first;
+    return WithFrameWaitsOut([this] {
+        const uint32_t first = m_pcDevCtrl->StopAcquisition();
+        const uint32_t second = m_pcStreamProc->Stop();
+        return second != LM_OK ? second : first;
+    });
 }
 
 uint32_t CManager::SetImageNodeNum(uint32_t count) {

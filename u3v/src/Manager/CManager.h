@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "CFrameWaitGate.h"
 #include "CLMMutex.h"
 #include "LmU3vLink.h"
 
@@ -58,6 +59,10 @@ public:
     uint32_t LocalUpgrade(const char* path);
     uint32_t GetUpgradeProcess(uint32_t* progress);
 
+    // Frame waits run without the handle mutex; they pass this gate so that stop,
+    // disconnect and release can wake them and wait for them to leave.
+    CFrameWaitGate& FrameWaitGate() { return m_frameWaitGate; }
+
     // For tests: the working objects.
     CStreamProcess* StreamProcess() const { return m_pcStreamProc.get(); }
     CDeviceControl* DeviceControl() const { return m_pcDevCtrl.get(); }
@@ -66,6 +71,8 @@ public:
 
 private:
     uint32_t MakeObjects();
+    template <class Op>
+    uint32_t WithFrameWaitsOut(Op&& op);
     void UpgradeProcess();
 
     std::unique_ptr<CDriverLayer> m_pcDriverLayer;
@@ -75,6 +82,7 @@ private:
     std::thread m_hUpgradeThread;
     std::atomic<bool> m_upgradeThreadRunning{false};
     CLMMutex m_csUpgrade;
+    CFrameWaitGate m_frameWaitGate;
     bool m_withLog = false;
 };
 

@@ -20,16 +20,22 @@ uint32_t Guarded(void* handle, Call&& call) {
     return LmGuardedCall<CManager>(CMyHandleFactory::GetFactory(), handle, std::forward<Call>(call));
 }
 
-// The frame wait: the same lookups and check, without the lock.
+// The frame wait holds the handle mutex only to pass the handle's gate, so stop,
+// disconnect and destroy can interrupt it and wait until it has left.
 template <class Call>
-uint32_t Unlocked(void* handle, Call&& call) {
-    const CMyHandleFactory* factory = CMyHandleFactory::GetFactory();
-    if (!factory || !handle)
-        return LM_E_HANDLE;
-    const CLMMutex* mutex = factory->GetHandleMutex(handle);
-    if (!mutex || factory->GetMutexHandle(mutex) != handle)
-        return LM_E_HANDLE;
-    return call(static_cast<CManager*>(handle));
+uint32_t FrameWait(void* handle, Call&& call) {
+    CManager* manager = nullptr;
+    const uint32_t rc = Guarded(handle, [&](CManager* m) {
+        if (!m->FrameWaitGate().Enter())
+            return LM_E_NODATA;
+        manager = m;
+        return LM_OK;
+    });
+    if (rc != LM_OK)
+        return rc;
+    const uint32_t result = call(manager);
+    manager->FrameWaitGate().Leave();
+    return result;
 }
 
 uint32_t CreateHandle(void** out, bool ex, int withLog) {
@@ -103,7 +109,7 @@ LM_U3V_API uint32_t LM_U3V_SetImageNodeNum(void* h, uint32_t n) {
 }
 LM_U3V_API uint32_t LM_U3V_GetOneFrameTimeout(void* h, unsigned char* b, uint32_t s,
                                               U3V_FRAME_INFO_T* i, uint32_t ms) {
-    return Unlocked(h, [&](CManager* m) { return m->GetOneFrameTimeout(b, s, i, ms); });
+    return FrameWait(h, [&](CManager* m) { return m->GetOneFrameTimeout(b, s, i, ms); });
 }
 LM_U3V_API uint32_t LM_U3V_GetOneFrameCopy(void* h, unsigned char* b, uint32_t s, U3V_FRAME_INFO_T* i) {
     return Guarded(h, [&](CManager* m) { return m->GetOneFrameCopy(b, s, i); });

@@ -607,7 +607,11 @@ uint32_t CStreamProcess::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, U3V_
         return rc;
     if (timeoutMs == 0xFFFFFFFFu) {
         for (;;) {
+            if (m_quitWaits)
+                return LM_E_NODATA;
             m_frameEvent.WaitImpl();
+            if (m_quitWaits)
+                return LM_E_NODATA;
             rc = GetOneNodeData(buffer, size, info);
             if (rc != LM_E_NODATA)
                 return rc;
@@ -618,7 +622,8 @@ uint32_t CStreamProcess::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, U3V_
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || m_frameEvent.WaitImpl(static_cast<long>(left)) != 0)
+        if (m_quitWaits || left <= 0 || m_frameEvent.WaitImpl(static_cast<long>(left)) != 0 ||
+            m_quitWaits)
             return LM_E_NODATA;
         rc = GetOneNodeData(buffer, size, info);
         if (rc != LM_E_NODATA)
@@ -643,6 +648,12 @@ uint32_t CStreamProcess::GetOneFrameCopy(uint8_t* buffer, uint32_t size, U3V_FRA
     std::memcpy(buffer, node->pMainBuf, node->nMainLen);
     m_copyRing->CommitRead();
     return LM_OK;
+}
+
+void CStreamProcess::InterruptFrameWaits(bool on) {
+    m_quitWaits = on;
+    if (on)
+        m_frameEvent.Set();
 }
 
 uint32_t CStreamProcess::GetU3VTransferInfo(U3V_STREAM_INFO_* info) const {

@@ -53,6 +53,9 @@ public:
     uint32_t GetOneFrameTimeout(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info,
                                 uint32_t timeoutMs);
     uint32_t GetOneFrameCopy(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info);
+    // On: every frame wait returns LM_E_NODATA as soon as it wakes (one is woken here);
+    // off: waits take frames again.
+    void InterruptFrameWaits(bool on);
     uint32_t GetU3VTransferInfo(U3V_STREAM_INFO_* info) const;
 
     uint32_t RegisterExceptionCallBack(StreamExceptionCallback callback, void* user);
@@ -113,6 +116,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopStream{false};
     std::atomic<bool> m_receiving{false};
+    std::atomic<bool> m_quitWaits{false};
     std::thread m_recvThread;
     std::thread m_eventThread;
 
