@@ -75,10 +75,13 @@ LM_AVX2 void storeRgb24(const __m256i v[3], const Rgb24Shuffles& s, uint8_t* out
   const __m256i r = _mm256_shuffle_epi8(v[0], s.rotate[0]);
   const __m256i g = _mm256_shuffle_epi8(v[1], s.rotate[1]);
   const __m256i b = _mm256_shuffle_epi8(v[2], s.rotate[2]);
-  // Chunk k: green where j % 3 == (1 - k) mod 3, blue where j % 3 == (2 - k) mod 3.
+  // Chunk k: green where j % 3 == (1 - k) mod 3, blue where j % 3 == (2 - k) mod 3,
+  // red elsewhere; picked as r ^ (r ^ g) ^ (r ^ b) under masks.
+  const __m256i rg = _mm256_xor_si256(r, g), rb = _mm256_xor_si256(r, b);
   __m256i chunk[3];
   for (int k = 0; k < 3; ++k)
-    chunk[k] = _mm256_blendv_epi8(_mm256_blendv_epi8(r, g, s.turn[(4 - k) % 3]), b, s.turn[(5 - k) % 3]);
+    chunk[k] = _mm256_xor_si256(_mm256_xor_si256(r, _mm256_and_si256(rg, s.turn[(4 - k) % 3])),
+                                _mm256_and_si256(rb, s.turn[(5 - k) % 3]));
   const __m256i lo = _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20);
   const __m256i mid = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
   const __m256i hi = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);
