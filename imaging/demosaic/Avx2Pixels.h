@@ -69,8 +69,8 @@ LM_AVX2 Rgb24Shuffles rgb24Shuffles() {
   return s;
 }
 
-// 32 pixels to 96 bytes R, G, B; Aligned: `out` is on a 32-byte boundary.
-template <bool Aligned>
+// 32 pixels to 96 bytes R, G, B (unaligned stores cost nothing extra on an
+// aligned `out`).
 LM_AVX2 void storeRgb24(const __m256i v[3], const Rgb24Shuffles& s, uint8_t* out) {
   const __m256i r = _mm256_shuffle_epi8(v[0], s.rotate[0]);
   const __m256i g = _mm256_shuffle_epi8(v[1], s.rotate[1]);
@@ -86,19 +86,12 @@ LM_AVX2 void storeRgb24(const __m256i v[3], const Rgb24Shuffles& s, uint8_t* out
   const __m256i mid = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
   const __m256i hi = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);
   __m256i* o = reinterpret_cast<__m256i*>(out);
-  if constexpr (Aligned) {
-    _mm256_store_si256(o, lo);
-    _mm256_store_si256(o + 1, mid);
-    _mm256_store_si256(o + 2, hi);
-  } else {
-    _mm256_storeu_si256(o, lo);
-    _mm256_storeu_si256(o + 1, mid);
-    _mm256_storeu_si256(o + 2, hi);
-  }
+  _mm256_storeu_si256(o, lo);
+  _mm256_storeu_si256(o + 1, mid);
+  _mm256_storeu_si256(o + 2, hi);
 }
 
 // 32 pixels to 128 bytes R, G, B, 0.
-template <bool Aligned>
 LM_AVX2 void storeRgba32(const __m256i v[3], uint8_t* out) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i rgLo = _mm256_unpacklo_epi8(v[0], v[1]), rgHi = _mm256_unpackhi_epi8(v[0], v[1]);
@@ -109,10 +102,7 @@ LM_AVX2 void storeRgba32(const __m256i v[3], uint8_t* out) {
   const __m256i px[4] = {_mm256_permute2x128_si256(q0, q1, 0x20), _mm256_permute2x128_si256(q2, q3, 0x20),
                          _mm256_permute2x128_si256(q0, q1, 0x31), _mm256_permute2x128_si256(q2, q3, 0x31)};
   __m256i* o = reinterpret_cast<__m256i*>(out);
-  for (int k = 0; k < 4; ++k) {
-    if constexpr (Aligned) _mm256_store_si256(o + k, px[k]);
-    else _mm256_storeu_si256(o + k, px[k]);
-  }
+  for (int k = 0; k < 4; ++k) _mm256_storeu_si256(o + k, px[k]);
 }
 
 }  // namespace avx2

@@ -35,25 +35,74 @@ LM_INLINE void bilinearPixel(const uint8_t* up, const uint8_t* row, const uint8_
 
 LM_AVX2 __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// The same 32 pixels at once: every estimate for every column, then per
-// column the ones its site takes (colourSites marks the colour-site bytes).
-// Red: the row's colour is red.
+// The average of the left and right neighbours of 32 columns: a row's own
+// colour at its green sites, and the diagonal pairs of the rows above and below.
+LM_AVX2 avx2::PairAverage besidePair(const uint8_t* row, int x, __m256i one) {
+  return avx2::floorAverage(load(row + x - 1), load(row + x + 1), one);
+}
+
+// Everything one row's 32 pixels take: every estimate for every column.
+struct Estimates {
+  __m256i centre;
+  avx2::PairAverage vertical, beside, upDiagonals, downDiagonals;
+};
+
+// Per column the estimates its site takes (colourSites marks the colour-site
+// bytes); Red: the row's colour is red.
 template <bool Red>
-LM_AVX2 void bilinearStep(const uint8_t* up, const uint8_t* row, const uint8_t* down, int x, __m256i colourSites,
-                          __m256i px[3]) {
+LM_AVX2 void sitePixels(const Estimates& e, __m256i colourSites, __m256i px[3]) {
   const __m256i one = _mm256_set1_epi8(1);
-  const avx2::PairAverage vertical = avx2::floorAverage(load(up + x), load(down + x), one);
-  const avx2::PairAverage beside = avx2::floorAverage(load(row + x - 1), load(row + x + 1), one);
-  const avx2::PairAverage upDiagonals = avx2::floorAverage(load(up + x - 1), load(up + x + 1), one);
-  const avx2::PairAverage downDiagonals = avx2::floorAverage(load(down + x - 1), load(down + x + 1), one);
-  const __m256i centre = load(row + x);
-  const __m256i own = _mm256_blendv_epi8(beside.avg, centre, colourSites);
-  const __m256i green = _mm256_blendv_epi8(centre, avx2::floorAverage4(vertical, beside, one), colourSites);
+  const __m256i own = _mm256_blendv_epi8(e.beside.avg, e.centre, colourSites);
+  const __m256i green = _mm256_blendv_epi8(e.centre, avx2::floorAverage4(e.vertical, e.beside, one), colourSites);
   const __m256i other =
-      _mm256_blendv_epi8(vertical.avg, avx2::floorAverage4(upDiagonals, downDiagonals, one), colourSites);
+      _mm256_blendv_epi8(e.vertical.avg, avx2::floorAverage4(e.upDiagonals, e.downDiagonals, one), colourSites);
   px[0] = Red ? own : other;
   px[1] = green;
   px[2] = Red ? other : own;
+}
+
+template <int CH>
+LM_AVX2 void storePixels(const __m256i px[3], const avx2::Rgb24Shuffles& shuffles, uint8_t* out) {
+  if constexpr (CH == 3) avx2::storeRgb24(px, shuffles, out);
+  else avx2::storeRgba32(px, out);
+}
+
+// Rows y and y + 1 at column x from input rows y - 1 .. y + 2 (in[0..3]):
+// the pairs beside rows y and y + 1 serve both. Colour sites and colours
+// alternate from one row to the next.
+template <int CH, bool Red>
+LM_AVX2 void rowPairStep(const uint8_t* const in[4], int x, __m256i colourSites, const avx2::Rgb24Shuffles& shuffles,
+                         uint8_t* const out[2]) {
+  const __m256i one = _mm256_set1_epi8(1);
+  const avx2::PairAverage beside[4] = {besidePair(in[0], x, one), besidePair(in[1], x, one),
+                                       besidePair(in[2], x, one), besidePair(in[3], x, one)};
+  __m256i px[3];
+  const __m256i centre1 = load(in[1] + x), centre2 = load(in[2] + x);
+  sitePixels<Red>({centre1, avx2::floorAverage(load(in[0] + x), centre2, one), beside[1], beside[0], beside[2]},
+                  colourSites, px);
+  storePixels<CH>(px, shuffles, out[0] + CH * x);
+  sitePixels<!Red>({centre2, avx2::floorAverage(centre1, load(in[3] + x), one), beside[2], beside[1], beside[3]},
+                   _mm256_xor_si256(colourSites, _mm256_set1_epi8(-1)), px);
+  storePixels<CH>(px, shuffles, out[1] + CH * x);
+}
+
+// One row y at column x from input rows y - 1 .. y + 1 (in[0..2]).
+template <int CH, bool Red>
+LM_AVX2 void rowStep(const uint8_t* const in[3], int x, __m256i colourSites, const avx2::Rgb24Shuffles& shuffles,
+                     uint8_t* out) {
+  const __m256i one = _mm256_set1_epi8(1);
+  __m256i px[3];
+  sitePixels<Red>({load(in[1] + x), avx2::floorAverage(load(in[0] + x), load(in[2] + x), one),
+                   besidePair(in[1], x, one), besidePair(in[0], x, one), besidePair(in[2], x, one)},
+                  colourSites, px);
+  storePixels<CH>(px, shuffles, out + CH * x);
+}
+
+template <int CH, bool Red, int Rows>
+LM_AVX2 void rowsStep(const uint8_t* const in[Rows + 2], int x, __m256i colourSites,
+                      const avx2::Rgb24Shuffles& shuffles, uint8_t* const out[Rows]) {
+  if constexpr (Rows == 2) rowPairStep<CH, Red>(in, x, colourSites, shuffles, out);
+  else rowStep<CH, Red>(in, x, colourSites, shuffles, out[0]);
 }
 
 // First column at or after x whose output pixel starts on a 32-byte boundary,
@@ -69,37 +118,23 @@ int alignedColumn(const uint8_t* outRow, int x) {
   }
 }
 
-template <int CH, bool Aligned>
-LM_AVX2 void storePixels(const __m256i px[3], const avx2::Rgb24Shuffles& shuffles, uint8_t* out) {
-  if constexpr (CH == 3) avx2::storeRgb24<Aligned>(px, shuffles, out);
-  else avx2::storeRgba32<Aligned>(px, out);
-}
-
 LM_AVX2 __m256i colourSiteBytes(int x, int colourParity) {
   const __m256i oddBytes = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
   return (x & 1) == colourParity ? _mm256_xor_si256(oddBytes, _mm256_set1_epi8(-1)) : oddBytes;
 }
 
-// Columns [x, end) of one row, `end - x` at least one step: one unaligned
-// step, aligned ones from the first aligned column, and an unaligned one that
-// ends at `end`. Columns two steps cover get the same bytes twice.
-template <int CH, bool Red>
-LM_AVX2 void rowSteps(const uint8_t* up, const uint8_t* row, const uint8_t* down, int x, int end, int colourParity,
-                     const avx2::Rgb24Shuffles& shuffles, uint8_t* outRow) {
-  __m256i px[3];
-  bilinearStep<Red>(up, row, down, x, colourSiteBytes(x, colourParity), px);
-  storePixels<CH, false>(px, shuffles, outRow + CH * x);
-  x = alignedColumn<CH>(outRow, x);
+// Columns [kBand, end) of `Rows` output rows, end - kBand at least one step:
+// one step at kBand, steps from the first column whose output in the first
+// row is 32-byte aligned, and one that ends at `end`. Columns two steps cover
+// get the same bytes twice.
+template <int CH, bool Red, int Rows>
+LM_AVX2 void rowSpan(const uint8_t* const in[Rows + 2], int end, int colourParity,
+                     const avx2::Rgb24Shuffles& shuffles, uint8_t* const out[Rows]) {
+  rowsStep<CH, Red, Rows>(in, kBand, colourSiteBytes(kBand, colourParity), shuffles, out);
+  int x = alignedColumn<CH>(out[0], kBand);
   const __m256i colourSites = colourSiteBytes(x, colourParity);
-  for (; x + 32 <= end; x += 32) {
-    bilinearStep<Red>(up, row, down, x, colourSites, px);
-    storePixels<CH, true>(px, shuffles, outRow + CH * x);
-  }
-  if (x < end) {
-    x = end - 32;
-    bilinearStep<Red>(up, row, down, x, colourSiteBytes(x, colourParity), px);
-    storePixels<CH, false>(px, shuffles, outRow + CH * x);
-  }
+  for (; x + 32 <= end; x += 32) rowsStep<CH, Red, Rows>(in, x, colourSites, shuffles, out);
+  if (x < end) rowsStep<CH, Red, Rows>(in, end - 32, colourSiteBytes(end - 32, colourParity), shuffles, out);
 }
 
 template <int CH>
@@ -107,20 +142,31 @@ __attribute__((target("avx2"))) void interiorRows(const uint8_t* in, int w, int 
   const size_t stride = static_cast<size_t>(w);
   const avx2::Rgb24Shuffles shuffles = avx2::rgb24Shuffles();
   const int end = w - kBand;  // one past the last interior column
-  for (int y = kBand; y <= h - kBand - 1; ++y) {
-    const RowKind kind = rowKind(phase, y);
-    const int colourParity = kind.greenEven ? 1 : 0;
-    const uint8_t* row = in + static_cast<size_t>(y) * stride;
-    const uint8_t* up = row - stride;
-    const uint8_t* down = row + stride;
-    uint8_t* outRow = out + static_cast<size_t>(y) * stride * CH;
-    if (kBand + 32 <= end) {
-      if (kind.red) rowSteps<CH, true>(up, row, down, kBand, end, colourParity, shuffles, outRow);
-      else rowSteps<CH, false>(up, row, down, kBand, end, colourParity, shuffles, outRow);
-    } else {  // narrower than one step
-      for (int x = kBand; x < end; ++x)
-        bilinearPixel<CH>(up, row, down, x, (x & 1) == colourParity, kind.red, outRow + static_cast<size_t>(CH) * x);
+  auto inRow = [&](int y) { return in + static_cast<size_t>(y) * stride; };
+  auto outRow = [&](int y) { return out + static_cast<size_t>(y) * stride * CH; };
+  int y = kBand;
+  if (kBand + 32 <= end) {
+    for (; y + 1 <= h - kBand - 1; y += 2) {
+      const RowKind kind = rowKind(phase, y);
+      const uint8_t* const rows[4] = {inRow(y - 1), inRow(y), inRow(y + 1), inRow(y + 2)};
+      uint8_t* const outs[2] = {outRow(y), outRow(y + 1)};
+      if (kind.red) rowSpan<CH, true, 2>(rows, end, kind.greenEven ? 1 : 0, shuffles, outs);
+      else rowSpan<CH, false, 2>(rows, end, kind.greenEven ? 1 : 0, shuffles, outs);
     }
+    if (y <= h - kBand - 1) {
+      const RowKind kind = rowKind(phase, y);
+      const uint8_t* const rows[3] = {inRow(y - 1), inRow(y), inRow(y + 1)};
+      uint8_t* const outs[1] = {outRow(y)};
+      if (kind.red) rowSpan<CH, true, 1>(rows, end, kind.greenEven ? 1 : 0, shuffles, outs);
+      else rowSpan<CH, false, 1>(rows, end, kind.greenEven ? 1 : 0, shuffles, outs);
+    }
+    return;
+  }
+  for (; y <= h - kBand - 1; ++y) {  // narrower than one step
+    const RowKind kind = rowKind(phase, y);
+    for (int x = kBand; x < end; ++x)
+      bilinearPixel<CH>(inRow(y - 1), inRow(y), inRow(y + 1), x, (x & 1) == (kind.greenEven ? 1 : 0), kind.red,
+                        outRow(y) + static_cast<size_t>(CH) * x);
   }
 }
 

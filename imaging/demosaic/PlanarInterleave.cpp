@@ -34,7 +34,6 @@ __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const e
     i = peel < pairs ? peel : pairs;
     interleaveHalvesPlain(even, odd, out, i);
   }
-  const bool aligned = (reinterpret_cast<uintptr_t>(out + 6 * i) & 31) == 0;
   const avx2::Rgb24Shuffles shuffles = avx2::rgb24Shuffles();
   for (; i + 16 <= pairs; i += 16) {
     __m256i v[3];
@@ -43,8 +42,7 @@ __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const e
       const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd[c] + i));
       v[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(e, o)), _mm_unpackhi_epi8(e, o), 1);
     }
-    if (aligned) avx2::storeRgb24<true>(v, shuffles, out + 6 * i);
-    else avx2::storeRgb24<false>(v, shuffles, out + 6 * i);
+    avx2::storeRgb24(v, shuffles, out + 6 * i);
   }
   const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
   const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};
