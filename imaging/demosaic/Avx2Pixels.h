@@ -17,7 +17,7 @@ namespace avx2 {
 
 // pavgb rounds up; taking the low bit of a ^ b back off gives the floor.
 struct PairAverage {
-  __m256i avg;    // floor((a + b) / 2)
+  __m256i avg;   // floor((a + b) / 2)
   __m256i lost;   // (a ^ b): its low bit is the half the floor dropped
 };
 LM_AVX2 PairAverage floorAverage(__m256i a, __m256i b, __m256i one) {
