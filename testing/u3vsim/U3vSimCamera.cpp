@@ -293,8 +293,16 @@ void Camera::BuildFrame() {
     const uint32_t final1 = reg(kSirmBase + kSirmPayloadFinalTransfer1Size);
     const uint32_t final2 = reg(kSirmBase + kSirmPayloadFinalTransfer2Size);
     const uint64_t block = m_nextBlockId++;
-    std::vector<uint8_t> image(payload);
-    FillImage(block, image.data(), image.size());
+    const std::vector<uint32_t> key = {payload, size, count, final1, final2};
+    std::vector<std::vector<uint8_t>> pieces;
+    if (m_config.repeatImage && key == m_repeatKey && m_chunks.size() > 2)
+        pieces.assign(std::make_move_iterator(m_chunks.begin() + 1),
+                      std::make_move_iterator(m_chunks.end() - 1));  // the last frame's payload
+    const bool reuse = !pieces.empty();
+    m_repeatKey = key;
+    std::vector<uint8_t> image(reuse ? 0 : payload);
+    if (!reuse)
+        FillImage(m_config.repeatImage ? 1 : block, image.data(), image.size());
 
     m_chunks.clear();
     m_chunk = 0;
@@ -315,19 +323,24 @@ void Camera::BuildFrame() {
     PutU32(leader.data() + 40, reg(kRegOffsetX));
     PutU32(leader.data() + 44, reg(kRegOffsetY));
     m_chunks.push_back(std::move(leader));
-    size_t at = 0;
-    for (uint32_t i = 0; i < count; ++i, at += size)
-        m_chunks.emplace_back(image.begin() + static_cast<long>(at),
-                              image.begin() + static_cast<long>(at + size));
-    // The rest goes in the final transfers, padded to their announced sizes.
-    for (uint32_t finalSize : {final1, final2}) {
-        if (!finalSize)
-            continue;
-        std::vector<uint8_t> chunk(finalSize, 0);
-        const size_t n = std::min<size_t>(finalSize, image.size() - at);
-        std::copy(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + n), chunk.begin());
-        at += n;
-        m_chunks.push_back(std::move(chunk));
+    if (reuse) {
+        for (auto& piece : pieces)
+            m_chunks.push_back(std::move(piece));
+    } else {
+        size_t at = 0;
+        for (uint32_t i = 0; i < count; ++i, at += size)
+            m_chunks.emplace_back(image.begin() + static_cast<long>(at),
+                                  image.begin() + static_cast<long>(at + size));
+        // The rest goes in the final transfers, padded to their announced sizes.
+        for (uint32_t finalSize : {final1, final2}) {
+            if (!finalSize)
+                continue;
+            std::vector<uint8_t> chunk(finalSize, 0);
+            const size_t n = std::min<size_t>(finalSize, image.size() - at);
+            std::copy(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + n), chunk.begin());
+            at += n;
+            m_chunks.push_back(std::move(chunk));
+        }
     }
     std::vector<uint8_t> trailer(kImageTrailerLength, 0);
     PutU32(trailer.data(), kTrailerMagic);
@@ -380,11 +393,20 @@ int Camera::PumpStream() {
         StreamTransfer* t = m_streamQueue.front();
         if (m_gone) {
             Complete(t, LIBUSB_TRANSFER_NO_DEVICE, nullptr, 0);
-        } else if (m_faults.stallStream > 0) {
-            --m_faults.stallStream;
+        } else if (m_streamHalted || m_faults.stallStream > 0) {
+            if (!m_streamHalted)
+                --m_faults.stallStream;
             Complete(t, LIBUSB_TRANSFER_STALL, nullptr, 0);
-        } else if (m_faults.errorStream > 0) {
+        } else if (m_faults.haltStream > 0 && Streaming()) {
+            --m_faults.haltStream;
+            m_streamHalted = true;
+            Complete(t, LIBUSB_TRANSFER_STALL, nullptr, 0);
+        } else if (m_faults.errorStream > 0 && Streaming()) {
             --m_faults.errorStream;
+            // The piece this transfer should have carried is lost on the way.
+            if (m_chunk >= m_chunks.size())
+                BuildFrame();
+            ++m_chunk;
             Complete(t, LIBUSB_TRANSFER_ERROR, nullptr, 0);
         } else {
             if (!Streaming())
@@ -414,8 +436,10 @@ int Camera::PumpStream() {
 
 void Camera::ClearHalt(uint8_t endpoint) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (endpoint == kStreamEp)
+    if (endpoint == kStreamEp) {
         m_chunks.clear();  // the next transfer starts a new frame with its leader
+        m_streamHalted = false;
+    }
 }
 
 void Camera::Queue(std::vector<uint8_t> ack) {

@@ -71,6 +71,9 @@ struct CameraConfig {
     std::vector<uint8_t> rawConfigDescriptor;  // non-empty: served instead of the built one
     uint32_t width = 640;
     uint32_t height = 480;
+    // Benchmarks: every frame carries the image of block 1, made once, so the
+    // camera's own cost is the copy into the host's transfers.
+    bool repeatImage = false;
     CameraConfig();
 };
 
@@ -95,7 +98,8 @@ struct Faults {
     int stringError = 0;
     // Stream endpoint.
     int stallStream = 0;       // stream transfers that end in a stall
-    int errorStream = 0;       // stream transfers that end in an error
+    int haltStream = 0;        // times the stream endpoint halts: every transfer stalls until a clear
+    int errorStream = 0;       // stream transfers that end in an error (their data is lost)
     int shortStream = 0;       // payload transfers that arrive with half their bytes
     int badPayloadType = 0;    // leaders announcing a payload type other than image
     uint32_t frameLimit = 0;   // frames the camera sends at most (0: no limit)
@@ -220,6 +224,8 @@ private:
     uint32_t m_upgradeAckStatus = 0;
     bool m_upgradeTail = false;
     uint32_t m_upgradeProgress = 0;
+    bool m_streamHalted = false;
+    std::vector<uint32_t> m_repeatKey;
 };
 
 // The simulated bus: the USB backend tests install in place of libusb.

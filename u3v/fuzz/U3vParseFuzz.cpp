@@ -1,6 +1,6 @@
 // Device-supplied bytes through every parser of the control half: configuration
 // descriptors, GenCP acknowledges, manifest entries, zipped descriptions and
-// the byte-order-mark removal.
+// the byte-order-mark removal; stream leaders and trailers, upgrade replies.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,6 +8,8 @@
 #include "BasicComponent/DescriptionFile.h"
 #include "BasicComponent/GenCpPacket.h"
 #include "BasicComponent/U3vDescriptors.h"
+#include "BasicComponent/U3vStreamPacket.h"
+#include "BasicComponent/Upgrade/UsbUpgradePacket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace u3v;
@@ -29,5 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetXmlDataFromZipData(bytes.data(), static_cast<uint32_t>(bytes.size()), out.data(),
                           static_cast<uint32_t>(out.size()), &length);
     DeleteBOM(bytes.data(), static_cast<uint32_t>(bytes.size()));
+
+    LeaderInfo leader;
+    ParseGenericLeader(bytes.data(), bytes.size(), &leader);
+    TrailerInfo trailer;
+    ParseGenericTrailer(bytes.data(), bytes.size(), &trailer);
+    UpgradeReply reply;
+    ParseUpgradeReply(bytes.data(), static_cast<int>(bytes.size()), &reply);
+    UpgradeChecksum(bytes.data(), bytes.size());
     return 0;
 }

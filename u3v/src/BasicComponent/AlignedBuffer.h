@@ -31,6 +31,13 @@ public:
         m_data = nullptr;
         m_size = 0;
     }
+    // Gives the memory up without freeing it (for memory another party may still write).
+    uint8_t* Detach() {
+        uint8_t* p = m_data;
+        m_data = nullptr;
+        m_size = 0;
+        return p;
+    }
     uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
 

@@ -142,6 +142,24 @@ constexpr unsigned kImageTrailerLength = 32;
 constexpr uint8_t kUpgReqSendPacket = 1;
 constexpr uint8_t kUpgReqReadAck = 2;
 constexpr uint8_t kUpgReqReadProgress = 5;
+constexpr uint8_t kUpgMagic[4] = {'Z', 'P', 'Q', 'T'};
+constexpr unsigned kUpgHeaderLength = 32;
+constexpr unsigned kUpgDataPerPacket = 992;
+constexpr unsigned kUpgPacketLength = kUpgHeaderLength + kUpgDataPerPacket;
+constexpr unsigned kUpgReplyBufferLength = 1024;
+constexpr uint32_t kUpgCmdHead = 1;
+constexpr uint32_t kUpgCmdData = 2;
+constexpr uint32_t kUpgCmdTail = 3;
+constexpr uint32_t kUpgCmdResendFlag = 0x06000000;  // top byte of a command sent again
+constexpr uint32_t kUpgStatusMask = 0x00FFFFFF;
+constexpr uint32_t kUpgStatusAccepted = 0;
+constexpr uint32_t kUpgStatusBusy = 3;
+constexpr uint32_t kUpgProgressDone = 100;
+constexpr unsigned kUpgAttempts = 3;
+constexpr unsigned kUpgTimeoutMs = 1000;
+constexpr size_t kUpgPathLength = 256;
+// The sequence field is 16 bits wide: 65,536 packets at most.
+constexpr uint64_t kUpgMaxFileSize = 65536ull * kUpgDataPerPacket - 1;
 
 // ---- Exception codes handed to the exception callback ----------------------
 constexpr uint32_t kExceptionDeviceLost = 0x8001;

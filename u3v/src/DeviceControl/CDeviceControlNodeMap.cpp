@@ -2,7 +2,12 @@
 // description file, and acquisition start and stop through its features.
 #include <GenApi/GenApi.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "../BasicComponent/U3vLog.h"
 #include "../BasicComponent/U3vProtocol.h"
@@ -46,17 +51,32 @@ uint32_t GenICamCode(const GenICam::GenericException& e) {
     return LM_E_GC_GENERIC;
 }
 
-// RAII file for the plain description written to the working directory.
-struct File {
-    explicit File(const char* path) : f(std::fopen(path, "wb")) {}
-    ~File() {
-        if (f)
-            std::fclose(f);
+// Writes the plain description beside the program for the user to read. The
+// name is never followed through a symbolic link and an existing file is
+// replaced only by a new one renamed over it, so another user's link or file
+// cannot redirect the bytes; the node map never reads this file back.
+bool WriteDescriptionCopy(const char* name, const uint8_t* data, uint32_t length) {
+    char temp[64];
+    std::snprintf(temp, sizeof temp, ".%s.%ld.XXXXXX", name, static_cast<long>(getpid()));
+    const int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (uint32_t done = 0; ok && done < length;) {
+        const ssize_t n = write(fd, data + done, length - done);
+        ok = n > 0;
+        if (ok)
+            done += static_cast<uint32_t>(n);
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    FILE* f;
-};
+    ok = (fchmod(fd, 0644) == 0) && ok;
+    ok = (close(fd) == 0) && ok;
+    // rename() replaces a link named `name` itself, never the file it points to.
+    if (!ok || std::rename(temp, name) != 0) {
+        unlink(temp);
+        return false;
+    }
+    return true;
+}
 
 // A feature of the given interface, or null (also when no node map is loaded).
 template <typename T>
@@ -96,13 +116,12 @@ uint32_t CDeviceControl::InitGenICam(const uint8_t* file, uint32_t length) {
             GenApi::CNodeMapFactory factory(GenApi::ContentType_ZippedXml, file, length);
             ref._Initialize(factory.CreateNodeMap(kDeviceName));
         } else if (m_fileType == kFileTypeXml) {
-            {
-                File out(kPlainDescriptionFile);
-                if (!out.f || std::fwrite(file, 1, length, out.f) != length)
-                    return LM_E_RESOURCE;
-            }
-            GenApi::CNodeMapFactory factory(GenApi::ContentType_Xml, kPlainDescriptionFile);
+            // Loaded from memory: a failed write can never make the node map
+            // read a stale file or another camera's.
+            GenApi::CNodeMapFactory factory(GenApi::ContentType_Xml, file, length);
             ref._Initialize(factory.CreateNodeMap(kDeviceName));
+            if (!WriteDescriptionCopy(kPlainDescriptionFile, file, length))
+                LM_U3V_LOG(1, "[InitGenICam] cannot write %s\r\n", kPlainDescriptionFile);
         } else {
             return LM_E_UNKNOW;
         }

@@ -1,0 +1,176 @@
+#include "CDisplayPipeline.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "LmRuntime.h"
+
+namespace {
+constexpr int kRoundMs = 100;
+constexpr int kDrawPauseMs = 10;
+constexpr size_t kAlign = 32;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool InRange(uint64_t v, uint64_t lo, uint64_t hi) { return v >= lo && v <= hi; }
+}  // namespace
+
+CDisplayPipeline::Event::Event() : handle(LM_CreateEvent()) {}
+CDisplayPipeline::Event::~Event() {
+    if (handle) LM_CloseHandle(handle);
+}
+
+CDisplayPipeline::AlignedBuffer::~AlignedBuffer() {
+    if (data) LM_Aligned_Free(data);
+}
+
+bool CDisplayPipeline::AlignedBuffer::Reserve(uint32_t size) {
+    if (size <= capacity && data) return true;
+    if (data) LM_Aligned_Free(data);
+    capacity = 0;
+    data = static_cast<unsigned char*>(LM_Aligned_Malloc(size ? size : 1, kAlign));
+    if (!data) return false;
+    capacity = size;
+    return true;
+}
+
+CDisplayPipeline::CDisplayPipeline(CImageConverter& converter, CHandleDisplay& display)
+    : m_converter(converter), m_display(display) {
+    std::memset(&m_stStoredInfo, 0, sizeof m_stStoredInfo);
+}
+
+CDisplayPipeline::~CDisplayPipeline() { StopThread(); }
+
+bool CDisplayPipeline::IsColorPixelFormat(uint64_t t) {
+    return InRange(t, LM_GVSP_PIX_BAYGR8, LM_GVSP_PIX_BAYBG8) || InRange(t, LM_GVSP_PIX_BAYGR10, LM_GVSP_PIX_BAYBG12) ||
+           InRange(t, LM_GVSP_PIX_BAYGR10_PACKED, LM_GVSP_PIX_BAYBG12_PACKED) || t == LM_GVSP_PIX_YUV422_PACKED ||
+           t == LM_GVSP_PIX_YUV422_YUYV_PACKED || t == LM_GVSP_PIX_BGR8_PACKED || t == LM_GVSP_PIX_RGBA8_PACKED ||
+           t == LM_GVSP_PIX_BGRA8_PACKED;
+}
+
+bool CDisplayPipeline::IsMonoPixelFormat(uint64_t t) {
+    return t == LM_GVSP_PIX_MONO10 || t == LM_GVSP_PIX_MONO12 || t == LM_GVSP_PIX_MONO10_PACKED ||
+           t == LM_GVSP_PIX_MONO12_PACKED;
+}
+
+uint32_t CDisplayPipeline::CopyDataWhenSetDisplay(const unsigned char* data, uint32_t capacity,
+                                                  const _LM_FRAME_OUT_INFO_EX_& info) {
+    if (!m_bFrameCaller.load() && !m_bDisplayIdle.load()) return LM_OK;
+    if (!data) return LM_E_PARAMETER;
+    std::lock_guard<std::mutex> lock(m_copyMutex);
+    const uint32_t length = std::min(info.nFrameLen, capacity);
+    if (!m_copy.Reserve(length)) {
+        LM_LOG(LM_TRACE_ERROR, "display, malloc tmp buf fail, need[%u]\r\n", length);
+        return LM_E_RESOURCE;
+    }
+    std::memcpy(m_copy.data, data, length);
+    m_stStoredInfo = info;
+    m_stStoredInfo.nFrameLen = length;
+    LM_SetEvent(m_getFrameEvent.handle);
+    LM_SetEvent(m_displayEvent.handle);
+    return LM_OK;
+}
+
+uint32_t CDisplayPipeline::WaitFrame(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                     uint32_t timeoutMs) {
+    if (!m_getFrameEvent.handle) {
+        LM_LOG(LM_TRACE_ERROR, "GetOneFrameTimeout fail, m_hGetFrameEvent is null\r\n");
+        return LM_E_PRECONDITION;
+    }
+    m_bFrameCaller.store(true);
+    const int wait = timeoutMs > 0x7FFFFFFFu ? -1 : static_cast<int>(timeoutMs);
+    if (LM_WaitEvent(m_getFrameEvent.handle, wait) != 0) return LM_E_NODATA;
+    std::lock_guard<std::mutex> lock(m_copyMutex);
+    if (!data || !info || size < m_stStoredInfo.nFrameLen) return LM_E_PARAMETER;
+    *info = m_stStoredInfo;
+    std::memcpy(data, m_copy.data, m_stStoredInfo.nFrameLen);
+    return LM_OK;
+}
+
+void CDisplayPipeline::ResetEvents() {
+    LM_ResetEvent(m_getFrameEvent.handle);
+    LM_ResetEvent(m_displayEvent.handle);
+}
+
+void CDisplayPipeline::WakeWaiters() { LM_SetEvent(m_getFrameEvent.handle); }
+
+uint32_t CDisplayPipeline::StartThread() {
+    if (m_thread.joinable()) return LM_OK;
+    if (!m_getFrameEvent.handle || !m_displayEvent.handle) return LM_E_RESOURCE;
+    m_bRun.store(true);
+    try {
+        m_thread = std::thread(&CDisplayPipeline::DisplayProcess, this);
+    } catch (...) {
+        m_bRun.store(false);
+        return LM_E_RESOURCE;
+    }
+    return LM_OK;
+}
+
+void CDisplayPipeline::StopThread() {
+    m_bRun.store(false);
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CDisplayPipeline::DisplayProcess() {
+    LM_LOG(LM_TRACE_INFO, "Camctrl DisplayThread Start, ThreadId[%d]\r\n", static_cast<int>(syscall(SYS_gettid)));
+    while (m_bRun.load() && DisplayRound()) {
+    }
+    LM_LOG(LM_TRACE_ERROR, "DisplayProcess exit\r\n");
+}
+
+bool CDisplayPipeline::DisplayRound() {
+    if (!m_display.Window()) {
+        SleepMs(kRoundMs);
+        return true;
+    }
+    m_bDisplayIdle.store(true);
+    if (LM_WaitEvent(m_displayEvent.handle, kRoundMs) != 0) return true;
+    m_bDisplayIdle.store(false);
+
+    _LM_FRAME_OUT_INFO_EX_ info;
+    {
+        std::lock_guard<std::mutex> lock(m_copyMutex);
+        if (!m_displayBuf.Reserve(m_stStoredInfo.nFrameLen)) {
+            LM_LOG(LM_TRACE_ERROR, "display, malloc display buf fail, need[%u]\r\n", m_stStoredInfo.nFrameLen);
+            return false;
+        }
+        info = m_stStoredInfo;
+        std::memcpy(m_displayBuf.data, m_copy.data, info.nFrameLen);
+    }
+
+    const uint64_t type = info.enPixelType;
+    const uint64_t pixels = static_cast<uint64_t>(info.nWidth) * info.nHeight;
+    unsigned char* frame = m_displayBuf.data;
+    if (IsColorPixelFormat(type) || IsMonoPixelFormat(type)) {
+        const bool colour = IsColorPixelFormat(type);
+        AlignedBuffer& target = colour ? m_displayRgb : m_displayMono;
+        const uint64_t need = pixels * (colour ? 3 : 1);
+        if (need > 0xFFFFFFFFu || !target.Reserve(static_cast<uint32_t>(need))) {
+            LM_LOG(LM_TRACE_ERROR, "display thread, malloc RGB buf fail, need[%u]\r\n", static_cast<unsigned>(need));
+            return false;
+        }
+        const uint32_t result =
+            colour ? m_converter.ConvertPixelTypeToRGBOrBGR(frame, target.data, target.capacity, &info,
+                                                            LM_GVSP_PIX_RGB8_PACKED)
+                   : m_converter.ConvertPixelTypeToMono8(frame, target.data, target.capacity, &info);
+        if (result != LM_OK) {
+            LM_LOG(LM_TRACE_ERROR, "display thread, ConvertPixelTypeToRGBOrBGR fail, need[%x]\r\n", result);
+            return true;
+        }
+        frame = target.data;
+    } else if (type == LM_GVSP_PIX_MONO8 || type == LM_GVSP_PIX_RGB8_PACKED) {
+        // The renderer reads a whole frame: a short one is not drawn.
+        if (info.nFrameLen < pixels * (type == LM_GVSP_PIX_MONO8 ? 1 : 3)) frame = nullptr;
+    } else {
+        frame = nullptr;  // not drawable
+    }
+    if (frame) m_display.Draw(frame, info.nWidth, info.nHeight, info.enPixelType);
+    SleepMs(kDrawPauseMs);
+    m_bDisplayIdle.store(true);
+    return true;
+}

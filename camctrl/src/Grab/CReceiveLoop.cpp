@@ -1,0 +1,145 @@
+#include "CReceiveLoop.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "LmRuntime.h"
+
+namespace {
+constexpr int kIdleMs = 100;
+constexpr uint32_t kWaitMs = 100;
+constexpr int kErrorPauseMs = 10;
+constexpr uint32_t kMaxRecvBuf = 0x7FFFFFF;
+constexpr size_t kRecvAlign = 64;
+constexpr size_t kRgbAlign = 32;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void Free(unsigned char*& buffer) {
+    if (buffer) LM_Aligned_Free(buffer);
+    buffer = nullptr;
+}
+}  // namespace
+
+CReceiveLoop::CReceiveLoop(FrameWait wait, const ImageCallBacks& callbacks, const std::atomic<uint32_t>& grabbing,
+                           CImageConverter& converter, CDisplayPipeline& pipeline, const CHandleDisplay& display)
+    : m_wait(std::move(wait)),
+      m_callbacks(callbacks),
+      m_grabbing(grabbing),
+      m_converter(converter),
+      m_pipeline(pipeline),
+      m_display(display) {
+    std::memset(&m_stShortInfo, 0, sizeof m_stShortInfo);
+}
+
+CReceiveLoop::~CReceiveLoop() {
+    StopThread();
+    Free(m_pRecvBuf);
+    Free(m_pRgbBuf);
+}
+
+uint32_t CReceiveLoop::ReserveReceiveBuffer(uint32_t size) {
+    if (size > kMaxRecvBuf || size <= m_nRecvBufSize) return LM_OK;
+    Free(m_pRecvBuf);
+    // Size 0 after a failure, so that the next start tries again instead of running bufferless.
+    m_nRecvBufSize = 0;
+    m_pRecvBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(size, kRecvAlign));
+    if (!m_pRecvBuf) {
+        LM_LOG(LM_TRACE_ERROR, "remalloc RecvBuf fail, need[%u]\r\n", size);
+        return LM_E_RESOURCE;
+    }
+    m_nRecvBufSize = size;
+    LM_LOG(LM_TRACE_ERROR, "remalloc RecvBuf succeed, [%u]\r\n", size);
+    return LM_OK;
+}
+
+uint32_t CReceiveLoop::StartThread() {
+    if (m_thread.joinable()) return LM_OK;
+    m_bRun.store(true);
+    try {
+        m_thread = std::thread(&CReceiveLoop::RecvThreadProcess, this);
+    } catch (...) {
+        m_bRun.store(false);
+        return LM_E_RESOURCE;
+    }
+    return LM_OK;
+}
+
+void CReceiveLoop::StopThread() {
+    m_bRun.store(false);
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CReceiveLoop::RecvThreadProcess() {
+    LM_LOG(LM_TRACE_INFO, "Camctrl RecvThread Start, ThreadId[%d]\r\n", static_cast<int>(syscall(SYS_gettid)));
+    std::memset(&m_stShortInfo, 0, sizeof m_stShortInfo);
+    while (m_bRun.load()) Round();
+    LM_LOG(LM_TRACE_INFO, "RecvThreadProcess exit\r\n");
+}
+
+void CReceiveLoop::Round() {
+    const bool window = m_display.Window() != nullptr;
+    if (!m_callbacks.Any() && !window) {
+        SleepMs(kIdleMs);
+        return;
+    }
+    _LM_FRAME_OUT_INFO_EX_ info;
+    std::memset(&info, 0, sizeof info);
+    uint32_t result = m_pRecvBuf ? m_wait(m_pRecvBuf, m_nRecvBufSize, &info, kWaitMs) : LM_E_PARAMETER;
+    if (result == LM_E_NODATA) return;
+    if (result != LM_OK) {
+        LM_LOG(LM_TRACE_ERROR, "callback InnerGetOneFrameTimeout error![%x]\r\n", result);
+        SleepMs(kErrorPauseMs);
+        return;
+    }
+    // The transport's length never lets a later copy run past the receive buffer.
+    if (info.nFrameLen > m_nRecvBufSize) info.nFrameLen = m_nRecvBufSize;
+    if (!m_grabbing.load()) return;
+
+    unsigned char* handOff = m_pRecvBuf;
+    uint32_t handOffSize = m_nRecvBufSize;
+    if (m_callbacks.ex) {
+        m_callbacks.ex(m_pRecvBuf, &info, m_callbacks.user);
+    } else if (m_callbacks.plain) {
+        m_stShortInfo.nWidth = info.nWidth;
+        m_stShortInfo.nHeight = info.nHeight;
+        m_stShortInfo.enPixelType = info.enPixelType;
+        m_stShortInfo.nFrameNum = info.nFrameNum;
+        m_stShortInfo.nDevTimeStampHigh = info.nDevTimeStampHigh;
+        m_stShortInfo.nDevTimeStampLow = info.nDevTimeStampLow;
+        m_stShortInfo.nTransWord[0] = info.nTransWord[0];
+        m_stShortInfo.nTransWord[1] = info.nTransWord[1];
+        m_stShortInfo.nFrameLen = info.nFrameLen;
+        m_callbacks.plain(m_pRecvBuf, &m_stShortInfo, m_callbacks.user);
+    } else if (m_callbacks.rgb || m_callbacks.bgr) {
+        const bool rgb = m_callbacks.rgb != nullptr;
+        const uint64_t need = static_cast<uint64_t>(info.nWidth) * info.nHeight * 3;
+        if (need > m_nRgbBufSize) {
+            Free(m_pRgbBuf);
+            m_nRgbBufSize = 0;
+            m_pRgbBuf = need <= 0xFFFFFFFFu
+                            ? static_cast<unsigned char*>(LM_Aligned_Malloc(static_cast<size_t>(need), kRgbAlign))
+                            : nullptr;
+            if (!m_pRgbBuf) {
+                LM_LOG(LM_TRACE_ERROR, "callback, malloc RGB buf fail, need[%u]\r\n", static_cast<unsigned>(need));
+                return;
+            }
+            m_nRgbBufSize = static_cast<uint32_t>(need);
+        }
+        result = m_converter.ConvertPixelTypeToRGBOrBGR(m_pRecvBuf, m_pRgbBuf, m_nRgbBufSize, &info,
+                                                        rgb ? LM_GVSP_PIX_RGB8_PACKED : LM_GVSP_PIX_BGR8_PACKED);
+        if (result != LM_OK) {
+            LM_LOG(LM_TRACE_ERROR,
+                   rgb ? "callback, ConvertPixelTypeToRGB fail [%x]\r\n" : "callback, ConvertPixelTypeToBGR fail [%x]\r\n",
+                   result);
+            return;
+        }
+        (rgb ? m_callbacks.rgb : m_callbacks.bgr)(m_pRgbBuf, &info, m_callbacks.user);
+        handOff = m_pRgbBuf;
+        handOffSize = m_nRgbBufSize;
+    }
+    if (window) m_pipeline.CopyDataWhenSetDisplay(handOff, handOffSize, info);
+}

@@ -1,0 +1,52 @@
+// The receive side of a grabbing camera handle: its receive buffer, and the receive thread that
+// waits for frames, calls the registered image callback and hands frames to the display side.
+// The frame wait is the handle's (through its transport adapter); the loop knows nothing of
+// the transport.
+#ifndef CRECEIVELOOP_H
+#define CRECEIVELOOP_H
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "CDisplayPipeline.h"
+#include "CHandleDisplay.h"
+#include "CImageConverter.h"
+#include "ImageCallBacks.h"
+
+class CReceiveLoop {
+public:
+    using FrameWait = std::function<uint32_t(unsigned char*, uint32_t, _LM_FRAME_OUT_INFO_EX_*, uint32_t)>;
+
+    CReceiveLoop(FrameWait wait, const ImageCallBacks& callbacks, const std::atomic<uint32_t>& grabbing,
+                 CImageConverter& converter, CDisplayPipeline& pipeline, const CHandleDisplay& display);
+    ~CReceiveLoop();
+    CReceiveLoop(const CReceiveLoop&) = delete;
+    CReceiveLoop& operator=(const CReceiveLoop&) = delete;
+
+    // Grows the receive buffer to size (never shrinks); sizes above 0x7FFFFFF leave it as it is.
+    uint32_t ReserveReceiveBuffer(uint32_t size);
+    uint32_t StartThread();  // no-op while it runs
+    void StopThread();       // ends the loop after its current wait (at most about 100 ms) and joins
+
+private:
+    void RecvThreadProcess();
+    void Round();
+
+    FrameWait m_wait;
+    const ImageCallBacks& m_callbacks;
+    const std::atomic<uint32_t>& m_grabbing;
+    CImageConverter& m_converter;
+    CDisplayPipeline& m_pipeline;
+    const CHandleDisplay& m_display;
+    std::atomic<bool> m_bRun{false};
+    std::thread m_thread;
+    unsigned char* m_pRecvBuf = nullptr;
+    uint32_t m_nRecvBufSize = 0;
+    unsigned char* m_pRgbBuf = nullptr;
+    uint32_t m_nRgbBufSize = 0;
+    _LM_FRAME_OUT_INFO_ m_stShortInfo;
+};
+
+#endif

@@ -1,0 +1,69 @@
+// Exported calls whose preconditions go beyond the common feature precondition: they refuse by
+// transport type and grabbing state before the node map or the adapter is reached.
+#include "CCamCtrlGuard.h"
+#include "CLmXmlParse.h"
+#include "LmDeviceApi.h"
+
+namespace {
+
+// GigE only; the transports the library does not serve and unknown types answer as usual.
+uint32_t OtherTransportCode(uint32_t type) {
+    switch (type) {
+        case LM_CC_1394_DEVICE:
+        case LM_CC_USB3_DEVICE:
+        case LM_CC_CL_DEVICE:
+            return LM_E_SUPPORT;
+        default:
+            return LM_E_PARAMETER;
+    }
+}
+
+// USB3 only: the debug transfers of the control endpoint.
+uint32_t DebugTransfer(CInterfaceManager* m, const char* buffer) {
+    if (!buffer) return LM_E_PARAMETER;
+    switch (m->DeviceInfo().nTLayerType) {
+        case LM_CC_USB3_DEVICE:
+            return LM_E_CALLORDER;  // the USB3 adapter is not in this build
+        case LM_CC_GIGE_DEVICE:
+        case LM_CC_1394_DEVICE:
+        case LM_CC_CL_DEVICE:
+            return LM_E_SUPPORT;
+        default:
+            return LM_E_PARAMETER;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+LM_CC_API int LM_GIGE_SetGevSCPSPacketSize(void* handle, unsigned int nPacketSize) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) -> uint32_t {
+        const uint32_t type = m->DeviceInfo().nTLayerType;
+        if (type != LM_CC_GIGE_DEVICE) return OtherTransportCode(type);
+        if (m->IsGrabbing()) return LM_E_CALLORDER;
+        return m->WithNodeMap([&](CLmXmlParse* x) { return x->SetIntValue("GevSCPSPacketSize", nPacketSize); });
+    });
+}
+
+LM_CC_API int LM_GIGE_GetGevSCDA(void* handle, unsigned int* pnIp) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) -> uint32_t {
+        if (!pnIp) return LM_E_PARAMETER;
+        if (!m->IsGrabbing()) return LM_E_CALLORDER;
+        return m->WithNodeMap([&](CLmXmlParse* x) { return x->XML_GetIntCurrent("GevSCDA", pnIp); });
+    });
+}
+
+LM_CC_API int LM_CC_ReadDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength) {
+    (void)nRequest;
+    (void)nLength;
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return DebugTransfer(m, pBuffer); });
+}
+
+LM_CC_API int LM_CC_WriteDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength) {
+    (void)nRequest;
+    (void)nLength;
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return DebugTransfer(m, pBuffer); });
+}
+
+}  // extern "C"

@@ -1,0 +1,111 @@
+// The hand-off between a handle's receive side, its display thread and a display-mode frame
+// wait; frames drawn by the display thread are read back from the window.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "CDisplayPipeline.h"
+#include "XTestWindow.h"
+
+namespace {
+
+_LM_FRAME_OUT_INFO_EX_ Frame(uint16_t w, uint16_t h, uint64_t type, uint32_t length, uint32_t number = 1) {
+    _LM_FRAME_OUT_INFO_EX_ info;
+    std::memset(&info, 0, sizeof info);
+    info.nWidth = w;
+    info.nHeight = h;
+    info.enPixelType = static_cast<LmGvspPixelType>(type);
+    info.nFrameLen = length;
+    info.nFrameNum = number;
+    return info;
+}
+
+Rgb WindowPixel(XTestWindow& window, int x, int y) {
+    XImage* image = XGetImage(window.Connection(), window.Id(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return Rgb{-1, -1, -1};
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+               static_cast<int>(pixel & 0xFF)};
+}
+
+struct Pipeline {
+    CImageConverter converter;
+    CHandleDisplay display;
+    CDisplayPipeline pipeline{converter, display};
+};
+
+TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
+    XTestWindow window(32, 24);
+    XMapWindow(window.Connection(), window.Id());
+    XSync(window.Connection(), False);
+    Pipeline p;
+    p.display.SetWindow(window.Handle());
+    ASSERT_EQ(p.pipeline.StartThread(), LM_OK);
+    std::vector<unsigned char> bgr(4 * 4 * 3);
+    for (size_t i = 0; i < bgr.size(); i += 3) {
+        bgr[i] = 0x10;      // blue
+        bgr[i + 1] = 0x80;  // green
+        bgr[i + 2] = 0xE0;  // red
+    }
+    _LM_FRAME_OUT_INFO_EX_ info = Frame(4, 4, LM_GVSP_PIX_BGR8_PACKED, static_cast<uint32_t>(bgr.size()));
+    // The thread takes a frame only while idle: offer it until it shows.
+    Rgb seen{};
+    for (int i = 0; i < 100; ++i) {
+        p.pipeline.CopyDataWhenSetDisplay(bgr.data(), static_cast<uint32_t>(bgr.size()), info);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seen = WindowPixel(window, 16, 12);
+        if (seen.r > 0xC0) break;
+    }
+    EXPECT_NEAR(seen.r, 0xE0, 2);
+    EXPECT_NEAR(seen.g, 0x80, 2);
+    EXPECT_NEAR(seen.b, 0x10, 2);
+    p.pipeline.StopThread();
+}
+
+TEST(DisplayPipeline, FrameWaitTakesTheNewestHandOffOnce) {
+    Pipeline p;
+    std::vector<unsigned char> frame(64), out(64, 0);
+    _LM_FRAME_OUT_INFO_EX_ got;
+    EXPECT_EQ(p.pipeline.WaitFrame(out.data(), 64, &got, 10), LM_E_NODATA);
+    // From the first wait on, every frame is handed off.
+    for (uint32_t n = 1; n <= 2; ++n) {
+        std::memset(frame.data(), static_cast<int>(n), frame.size());
+        ASSERT_EQ(p.pipeline.CopyDataWhenSetDisplay(frame.data(), 64, Frame(8, 8, LM_GVSP_PIX_MONO8, 64, n)), LM_OK);
+    }
+    ASSERT_EQ(p.pipeline.WaitFrame(out.data(), 64, &got, 10), LM_OK);
+    EXPECT_EQ(got.nFrameNum, 2u);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(p.pipeline.WaitFrame(out.data(), 64, &got, 10), LM_E_NODATA) << "two hand-offs wake one wait";
+
+    ASSERT_EQ(p.pipeline.CopyDataWhenSetDisplay(frame.data(), 64, Frame(8, 8, LM_GVSP_PIX_MONO8, 64, 3)), LM_OK);
+    EXPECT_EQ(p.pipeline.WaitFrame(out.data(), 63, &got, 10), LM_E_PARAMETER) << "a buffer short of the frame";
+}
+
+TEST(DisplayPipeline, HandOffNeverReadsBeyondTheReceiveBuffer) {
+    Pipeline p;
+    std::vector<unsigned char> frame(32, 9), out(4096, 0);
+    _LM_FRAME_OUT_INFO_EX_ got;
+    EXPECT_EQ(p.pipeline.WaitFrame(out.data(), 4096, &got, 1), LM_E_NODATA);
+    // The transport claims more than the receive buffer holds.
+    ASSERT_EQ(p.pipeline.CopyDataWhenSetDisplay(frame.data(), 32, Frame(64, 64, LM_GVSP_PIX_MONO8, 4096)), LM_OK);
+    ASSERT_EQ(p.pipeline.WaitFrame(out.data(), 4096, &got, 10), LM_OK);
+    EXPECT_EQ(got.nFrameLen, 32u);
+    EXPECT_EQ(out[31], 9);
+    EXPECT_EQ(out[32], 0);
+}
+
+TEST(DisplayPipeline, PixelTypeSets) {
+    EXPECT_TRUE(CDisplayPipeline::IsColorPixelFormat(LM_GVSP_PIX_BAYGB12_PACKED));
+    EXPECT_TRUE(CDisplayPipeline::IsColorPixelFormat(LM_GVSP_PIX_BGRA8_PACKED));
+    EXPECT_FALSE(CDisplayPipeline::IsColorPixelFormat(LM_GVSP_PIX_RGB8_PACKED));
+    EXPECT_TRUE(CDisplayPipeline::IsMonoPixelFormat(LM_GVSP_PIX_MONO12_PACKED));
+    EXPECT_FALSE(CDisplayPipeline::IsMonoPixelFormat(LM_GVSP_PIX_MONO8));
+}
+
+}  // namespace
