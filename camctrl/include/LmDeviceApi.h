@@ -555,9 +555,21 @@ LM_CC_API int LM_CC_SetBayerCvtQuality(void* handle, unsigned int nQuality);
 LM_CC_API int LM_GIGE_SetGevSCSP(void* handle, unsigned int nPort);
 LM_CC_API int LM_GIGE_SetGevSCDA(void* handle, unsigned int nIp);
 LM_CC_API int LM_GIGE_SetNetTransMode(void* handle, unsigned int nMode);
+LM_CC_API int LM_GIGE_SetResend(void* handle, int bEnable, unsigned int nMaxResendPercent, unsigned int nResendTimeout);
+LM_CC_API int LM_GIGE_GetNetTransInfo(void* handle, _LM_NETTRANS_INFO_* pstInfo);
+LM_CC_API int LM_CC_GetOptimalPacketSize(void* handle);
+LM_CC_API int LM_CC_IsDriverWorking(void* handle);
+LM_CC_API int LM_CC_SetThrowAbnormalImage(void* handle, int bOn);
+LM_CC_API int LM_CC_RegisterEventCallBack(void* handle, LM_CC_EventCallBack cbEvent, void* pUser);
+
+/* transport statistics into the caller's buffer */
+LM_CC_API int LM_CC_GetAllMatchInfo(void* handle, _LM_ALL_MATCH_INFO_* pstInfo);
 
 /* grabbing and frames */
+LM_CC_API int LM_CC_StartGrabbing(void* handle);
 LM_CC_API int LM_CC_StopGrabbing(void* handle);
+/* frame buffers of the transport, 1 to 30; set while not grabbing */
+LM_CC_API int LM_CC_SetImageNodeNum(void* handle, unsigned int nNum);
 LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsigned int nDataSize,
                                        _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, unsigned int nMsec);
 LM_CC_API int LM_CC_GetOneFrame(void* handle, unsigned char* pData, unsigned int nDataSize,

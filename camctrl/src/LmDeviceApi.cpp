@@ -81,6 +81,12 @@ LM_CC_API int LM_GIGE_SetNetTransMode(void* handle, unsigned int) {
     return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
 }
 
+LM_CC_API int LM_CC_StartGrabbing(void* handle) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager* m) { return m->StartGrabbing(); });
+}
+LM_CC_API int LM_CC_SetImageNodeNum(void* handle, unsigned int nNum) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return m->SetImageNodeNum(nNum); });
+}
 LM_CC_API int LM_CC_StopGrabbing(void* handle) { return CCamCtrlGuard::TakeOver(handle, Op::Stop); }
 
 LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsigned int nDataSize,

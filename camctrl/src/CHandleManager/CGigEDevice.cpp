@@ -74,12 +74,105 @@ uint32_t CGigEDevice::CloseDevice() {
     return LM_OK;
 }
 
-// Acquisition starts only through the GigE library's stream interface, which this library
-// does not call yet, so there is never a stream to stop here.
+uint32_t CGigEDevice::StartGrabbing() {
+    if (!m_bOpened || m_bGrabbing || !m_hGev) return LM_E_CALLORDER;
+    uint32_t result = LM_GEV_StartAcquisition(m_hGev);
+    if (result == LM_OK) m_bGrabbing = true;
+    return result;
+}
+
+// The flag goes whatever the GigE library answers: a failed stop leaves no stream to wait on.
 uint32_t CGigEDevice::StopGrabbing() {
     if (!m_bGrabbing || !m_hGev) return LM_E_CALLORDER;
     m_bGrabbing = false;
-    return LM_OK;
+    return LM_GEV_StopAcquisition(m_hGev);
+}
+
+uint32_t CGigEDevice::GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                         int timeoutMs) {
+    if (!m_hGev) return LM_E_RESOURCE;
+    if (!info) return LM_E_PARAMETER;
+    _LM_IMAGE_INFO_ image;
+    std::memset(&image, 0, sizeof image);
+    uint32_t result = LM_GEV_GetOneFrameTimeout(m_hGev, data, size, &image, timeoutMs);
+    // Filled also on failure, so a timed-out wait leaves width, height and frame number at 0.
+    info->nWidth = static_cast<uint16_t>(image.nWidth);
+    info->nHeight = static_cast<uint16_t>(image.nHeight);
+    info->enPixelType = static_cast<LmGvspPixelType>(image.nPixelType);
+    info->nFrameNum = image.nFrameNum;
+    info->nDevTimeStampHigh = image.nTimeStampHigh;
+    info->nDevTimeStampLow = image.nTimeStampLow;
+    info->nTransWord[0] = image.nTransport1;
+    info->nTransWord[1] = image.nTransport2;
+    // Never more than the caller's buffer, whatever the transport reports.
+    info->nFrameLen = image.nFrameLen <= size ? image.nFrameLen : size;
+    static_assert(sizeof info->nChunkWord == 13 * sizeof(uint32_t), "thirteen chunk words");
+    std::memcpy(info->nChunkWord, &image.nGain, sizeof info->nChunkWord);
+    info->nChunkValue16[0] = image.nChunk9A;
+    info->nChunkValue16[1] = image.nChunk9B;
+    return result;
+}
+
+uint32_t CGigEDevice::SetImageNodeNum(uint32_t count) {
+    if (!m_bOpened) return LM_E_CALLORDER;
+    if (!m_hGev) return LM_E_SUPPORT;
+    return LM_GEV_SetImageNodeNum(m_hGev, count);
+}
+
+uint32_t CGigEDevice::SetThrowAbnormalImage(int on) {
+    if (!m_bOpened) return LM_E_CALLORDER;
+    if (!m_hGev) return LM_E_SUPPORT;
+    return LM_GEV_SetThrowAbnormalImage(m_hGev, on);
+}
+
+uint32_t CGigEDevice::SetResendEnable(int enable, uint32_t maxPercent, uint32_t timeoutMs) {
+    if (!m_bOpened || m_bGrabbing) return LM_E_CALLORDER;
+    if (!m_hGev) return LM_E_SUPPORT;
+    return LM_GEV_SetResendEnable(m_hGev, enable, maxPercent, timeoutMs);
+}
+
+bool CGigEDevice::IsDriverWorking() {
+    if (!m_bOpened || m_bGrabbing || !m_hGev) return false;
+    return LM_GEV_IsDriverWorking(m_hGev) != 0;
+}
+
+uint32_t CGigEDevice::GetOptimalPacketSize() {
+    if (!m_bOpened || m_bGrabbing || !m_hGev) return LM_E_CALLORDER;
+    return LM_GEV_GetOptimalPacketSize(m_hGev);
+}
+
+uint32_t CGigEDevice::RegisterEventCallBack(void (*callback)(unsigned int, void*), void* user) {
+    if (!m_hGev) return LM_E_CALLORDER;
+    return LM_GEV_RegisterEventCallBack(m_hGev, callback, user);
+}
+
+uint32_t CGigEDevice::GetAllMatchInfo(_LM_ALL_MATCH_INFO_* info) {
+    if (!info || info->nType != LM_CC_MATCH_TYPE_NET_DETECT || !info->pInfo ||
+        info->nInfoSize < sizeof(_LM_GIGE_NETTRANS_INFO_))
+        return LM_E_PARAMETER;
+    if (!m_bGrabbing || !m_hGev) return LM_E_CALLORDER;
+    return LM_GEV_GetNetTransInfo(m_hGev, static_cast<_LM_GIGE_NETTRANS_INFO_*>(info->pInfo));
+}
+
+uint32_t CGigEDevice::GetNetTransInfo(_LM_NETTRANS_INFO_* info) {
+    if (!info) return LM_E_PARAMETER;
+    if (!m_bGrabbing || !m_hGev) return LM_E_CALLORDER;
+    _LM_GIGE_NETTRANS_INFO_ stats;
+    std::memset(&stats, 0, sizeof stats);
+    uint32_t result = LM_GEV_GetNetTransInfo(m_hGev, &stats);
+    info->nReviceDataSize = static_cast<int64_t>(stats.nReceiveDataSize);
+    info->nNetRecvFrameCount_Lost = stats.nNetLostFrame;
+    return result;
+}
+
+uint32_t CGigEDevice::GetGenICamXML(unsigned char* data, uint32_t size, uint32_t* length) {
+    if (!m_hGev) return LM_E_CALLORDER;
+    return LM_GEV_GetGenICamXML(m_hGev, data, size, length);
+}
+
+uint32_t CGigEDevice::GetGenICamZip(unsigned char* data, uint32_t size, uint32_t* length) {
+    if (!m_hGev) return LM_E_CALLORDER;
+    return LM_GEV_GetGenICamZip(m_hGev, data, size, length);
 }
 
 uint32_t CGigEDevice::ReadMemory(void* buffer, int64_t address, int64_t length) {

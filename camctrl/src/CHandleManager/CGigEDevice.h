@@ -18,7 +18,19 @@ public:
 
     uint32_t OpenDevice(const _LM_CC_DEVICE_INFO_* device, uint32_t accessMode, uint16_t switchoverKey, int withLog);
     uint32_t CloseDevice();
+    uint32_t StartGrabbing();
     uint32_t StopGrabbing();
+    uint32_t GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info, int timeoutMs);
+    uint32_t SetImageNodeNum(uint32_t count);
+    uint32_t SetThrowAbnormalImage(int on);
+    uint32_t SetResendEnable(int enable, uint32_t maxPercent, uint32_t timeoutMs);
+    bool IsDriverWorking();
+    uint32_t GetOptimalPacketSize();
+    uint32_t RegisterEventCallBack(void (*callback)(unsigned int, void*), void* user);
+    uint32_t GetAllMatchInfo(_LM_ALL_MATCH_INFO_* info);
+    uint32_t GetNetTransInfo(_LM_NETTRANS_INFO_* info);
+    uint32_t GetGenICamXML(unsigned char* data, uint32_t size, uint32_t* length);
+    uint32_t GetGenICamZip(unsigned char* data, uint32_t size, uint32_t* length);
 
     uint32_t ReadMemory(void* buffer, int64_t address, int64_t length);
     uint32_t WriteMemory(const void* buffer, int64_t address, int64_t length);

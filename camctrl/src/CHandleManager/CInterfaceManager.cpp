@@ -19,6 +19,9 @@ constexpr uint32_t kZipBufSize = 204800;
 constexpr size_t kBufAlign = 32;
 // The frame calls that hold the handle mutex wait this long.
 constexpr uint32_t kShortFrameWaitMs = 10;
+// Room past the payload for the transport's trailer.
+constexpr uint32_t kRecvBufExtra = 2048;
+constexpr uint32_t kMaxImageNodeNum = 30;
 // Transport libraries older than these cannot serve this library.
 constexpr uint32_t kMinGevVersion = 0x01030000;
 constexpr uint32_t kMinU3vVersion = 0x01010000;
@@ -40,6 +43,7 @@ CInterfaceManager::CInterfaceManager()
       m_nFrameWaiters(0),
       m_nQuitWaits(0),
       m_nGetFrameCount(0),
+      m_nImageNodeNum(1),
       m_pExceptionCallBack(nullptr),
       m_pExceptionUser(nullptr),
       m_pGigEDevice(nullptr),
@@ -266,8 +270,20 @@ uint32_t CInterfaceManager::GetGenICamXML(unsigned char* data, uint32_t size, ui
 uint32_t CInterfaceManager::FetchDescription() {
     uint32_t result = CheckAdapter();
     if (result != LM_OK) return result;
-    // The GigE library does not hand out descriptions yet.
-    return LM_E_SUPPORT;
+    m_bZipFetched = 0;
+    m_nZipLen = 0;
+    m_nXmlLen = 0;
+    uint32_t length = 0;
+    if (m_pGigEDevice->GetGenICamZip(m_pZipBuf, kZipBufSize, &length) == LM_OK && length <= kZipBufSize) {
+        m_nZipLen = length;
+        m_bZipFetched = 1;
+    }
+    length = 0;
+    result = m_pGigEDevice->GetGenICamXML(m_pXmlBuf, kXmlBufSize, &length);
+    if (result != LM_OK) return result;
+    // A length beyond the buffer never leads a later copy past it.
+    m_nXmlLen = length <= kXmlBufSize ? length : kXmlBufSize;
+    return LM_OK;
 }
 
 uint32_t CInterfaceManager::ReadMemory(void* buffer, int64_t address, int64_t length) {
@@ -290,6 +306,23 @@ uint32_t CInterfaceManager::RegisterExceptionCallBack(void (*callback)(unsigned 
 
 CTransportLayer* CInterfaceManager::GetTlProxy() const { return IsOpened() ? m_pTransportLayer : nullptr; }
 
+uint32_t CInterfaceManager::StartGrabbing() {
+    if (!IsOpened() || IsGrabbing() || !m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
+    m_nGetFrameCount = 0;
+    const uint64_t size = static_cast<uint64_t>(m_pXmlParse->XML_GetPayloadSize()) + kRecvBufExtra;
+    if (size <= 0xFFFFFFFFu) {
+        uint32_t reserved = m_receive.ReserveReceiveBuffer(static_cast<uint32_t>(size));
+        if (reserved != LM_OK) return reserved;
+    }
+    uint32_t result = WithAdapter([](CGigEDevice* gige) { return gige->StartGrabbing(); });
+    if (result != LM_OK) return result;
+    m_pXmlParse->XML_TLParamsLock(1);
+    m_nGrabbing = 1;
+    if (m_receive.StartThread() != LM_OK) result = LM_E_RESOURCE;
+    if (m_pipeline.StartThread() != LM_OK) result = LM_E_RESOURCE;
+    return result;
+}
+
 uint32_t CInterfaceManager::StopGrabbing() {
     uint32_t result = CheckAdapter();
     if (result != LM_OK) return result;
@@ -300,6 +333,15 @@ uint32_t CInterfaceManager::StopGrabbing() {
     SleepMs(10);
     m_pipeline.ResetEvents();
     LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount, 0u, 0u);
+    return result;
+}
+
+uint32_t CInterfaceManager::SetImageNodeNum(uint32_t count) {
+    if (IsGrabbing() || !IsOpened()) return LM_E_CALLORDER;
+    if (count < 1 || count > kMaxImageNodeNum) return LM_E_PARAMETER;
+    if (count == m_nImageNodeNum) return LM_OK;
+    uint32_t result = WithAdapter([&](CGigEDevice* gige) { return gige->SetImageNodeNum(count); });
+    if (result == LM_OK) m_nImageNodeNum = count;
     return result;
 }
 
@@ -317,8 +359,6 @@ uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t siz
 
 uint32_t CInterfaceManager::InnerGetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                                     uint32_t timeoutMs) {
-    (void)size;
-    (void)timeoutMs;
     if (!data || !info) {
         SleepMs(1);
         return LM_E_PARAMETER;
@@ -327,9 +367,9 @@ uint32_t CInterfaceManager::InnerGetOneFrameTimeout(unsigned char* data, uint32_
         SleepMs(1);
         return LM_E_CALLORDER;
     }
-    // Frames come from the transports' frame waits, which are not exported yet; until then no
-    // handle reaches the grabbing state.
-    return LM_E_CALLORDER;
+    return WithAdapter([&](CGigEDevice* gige) {
+        return gige->GetOneFrameTimeout(data, size, info, static_cast<int>(timeoutMs > INT32_MAX ? INT32_MAX : timeoutMs));
+    });
 }
 
 void CInterfaceManager::StopThreads() {

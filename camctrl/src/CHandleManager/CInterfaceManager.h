@@ -33,7 +33,9 @@ public:
     uint32_t GetGenICamXML(unsigned char* data, uint32_t size, uint32_t* length);
     CTransportLayer* GetTlProxy() const;
 
+    uint32_t StartGrabbing();
     uint32_t StopGrabbing();
+    uint32_t SetImageNodeNum(uint32_t count);
     uint32_t GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                 uint32_t timeoutMs);
 
@@ -136,6 +138,7 @@ private:
     std::atomic<int32_t> m_nFrameWaiters;
     std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
     uint32_t m_nGetFrameCount;
+    uint32_t m_nImageNodeNum;
 
     void (*m_pExceptionCallBack)(unsigned int, void*);
     void* m_pExceptionUser;

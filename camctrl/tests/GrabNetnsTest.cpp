@@ -1,0 +1,210 @@
+// Grabbing end to end through the exported calls only, against the simulated GigE camera in
+// network namespaces: frames by wait and by image callback, byte-exact against the simulator's
+// pattern, stop and restart with another size and pixel format, statistics while grabbing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LmDeviceApi.h"
+#include "gigesim/Camera.h"
+#include "gigesim/Protocol.h"
+#include "gigesim/TestPattern.h"
+#include "netns/NetnsBed.h"
+
+namespace {
+
+namespace sim = lm::gigesim;
+
+uint32_t Code(int result) { return static_cast<uint32_t>(result); }
+
+class CamCtrlGrabNetns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+        bed_ = std::make_unique<lm::netns::NetnsBed>();
+        ASSERT_TRUE(bed_->ok()) << bed_->error();
+        sim::CameraOptions o;
+        o.interface = bed_->cameraInterface();
+        o.serial = "GRAB0001";
+        o.frameRate = 100;
+        std::string error;
+        bool ok = false;
+        bed_->runIn(bed_->camera(), [&] {
+            camera_ = std::make_unique<sim::Camera>(o);
+            ok = camera_->start(&error);
+        });
+        ASSERT_TRUE(ok) << error;
+    }
+    void TearDown() override {
+        if (handle_) InHost([&] { LM_CC_DestroyHandle(handle_); });
+        camera_.reset();
+        bed_.reset();
+    }
+    void InHost(const std::function<void()>& fn) { ASSERT_TRUE(bed_->runIn(bed_->host(), fn)); }
+    // Enumerates, makes a handle and opens the one camera.
+    void Open() {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);
+        ASSERT_EQ(list.nDeviceNum, 1u);
+        ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&handle_, list.pDeviceInfo[0]), 0);
+        ASSERT_EQ(LM_CC_OpenDevice(handle_, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    }
+    void SetSize(uint32_t width, uint32_t height, uint32_t pixelFormat) {
+        ASSERT_EQ(LM_CC_SetIntValue(handle_, "Width", width), 0);
+        ASSERT_EQ(LM_CC_SetIntValue(handle_, "Height", height), 0);
+        ASSERT_EQ(LM_CC_SetEnumValue(handle_, "PixelFormat", pixelFormat), 0);
+    }
+    // `count` frames by wait, each checked against the simulator's pattern for its block.
+    void ExpectFrames(uint32_t width, uint32_t height, uint32_t pixelFormat, uint32_t bytesPerPixel, int count) {
+        const uint32_t image = width * height * bytesPerPixel;
+        std::vector<unsigned char> buffer(image + 4096, 0xEE);
+        uint32_t last = 0;
+        for (int i = 0; i < count; ++i) {
+            _LM_FRAME_OUT_INFO_EX_ info{};
+            ASSERT_EQ(Code(LM_CC_GetOneFrameTimeout(handle_, buffer.data(), uint32_t(buffer.size()), &info, 2000)), 0u)
+                << "frame " << i;
+            ASSERT_EQ(info.nWidth, width);
+            ASSERT_EQ(info.nHeight, height);
+            ASSERT_EQ(static_cast<uint64_t>(info.enPixelType), pixelFormat);
+            ASSERT_EQ(info.nFrameLen, image);
+            ASSERT_NE(info.nFrameNum, last) << "a new block each time";
+            last = info.nFrameNum;
+            ASSERT_EQ(sim::findTestPatternMismatch(buffer.data(), image, info.nFrameNum), image) << "frame " << i;
+            ASSERT_EQ(buffer[image], 0xEE) << "nothing written past the frame";
+        }
+    }
+
+    std::unique_ptr<lm::netns::NetnsBed> bed_;
+    std::unique_ptr<sim::Camera> camera_;
+    void* handle_ = nullptr;
+};
+
+TEST_F(CamCtrlGrabNetns, GrabByWaitStopAndRestartWithAnotherSizeAndFormat) {
+    InHost([&] {
+        Open();
+        ASSERT_EQ(LM_CC_SetFloatValue(handle_, "ExposureTime", 2000.0f), 0);
+        _LMCC_FLOATVALUE_T exposure{};
+        ASSERT_EQ(LM_CC_GetFloatValue(handle_, "ExposureTime", &exposure), 0);
+        EXPECT_NEAR(exposure.fCurValue, 2000.0f, 1.0f);
+        SetSize(320, 240, sim::kMono8);
+
+        EXPECT_EQ(Code(LM_CC_SetImageNodeNum(handle_, 0)), LM_E_PARAMETER);
+        EXPECT_EQ(Code(LM_CC_SetImageNodeNum(handle_, 31)), LM_E_PARAMETER);
+        EXPECT_EQ(LM_CC_SetImageNodeNum(handle_, 1), 0) << "the count it already has";
+        EXPECT_EQ(LM_CC_SetImageNodeNum(handle_, 4), 0);
+        _LM_NETTRANS_INFO_ stats{};
+        EXPECT_EQ(Code(LM_GIGE_GetNetTransInfo(handle_, &stats)), LM_E_CALLORDER) << "not grabbing";
+
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        EXPECT_EQ(Code(LM_CC_StartGrabbing(handle_)), LM_E_CALLORDER) << "already grabbing";
+        EXPECT_TRUE(camera_->streaming());
+        ExpectFrames(320, 240, sim::kMono8, 1, 12);
+        EXPECT_EQ(Code(LM_CC_SetImageNodeNum(handle_, 2)), LM_E_CALLORDER) << "while grabbing";
+        EXPECT_EQ(Code(LM_CC_SetWidth(handle_, 200)), LM_E_CALLORDER) << "while grabbing";
+        EXPECT_NE(LM_CC_SetIntValue(handle_, "Width", 200), 0) << "transport parameters locked";
+
+        // A buffer too small for the frame: the transport refuses, and the reported length
+        // never exceeds the buffer.
+        std::vector<unsigned char> small(1000);
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        EXPECT_NE(LM_CC_GetOneFrameTimeout(handle_, small.data(), uint32_t(small.size()), &info, 2000), 0);
+        EXPECT_LE(info.nFrameLen, small.size());
+
+        ASSERT_EQ(LM_GIGE_GetNetTransInfo(handle_, &stats), 0);
+        EXPECT_GT(stats.nReviceDataSize, 320 * 240 * 10);
+        unsigned char raw[40] = {};
+        _LM_ALL_MATCH_INFO_ match{LM_CC_MATCH_TYPE_NET_DETECT, raw, 39};
+        EXPECT_EQ(Code(LM_CC_GetAllMatchInfo(handle_, &match)), LM_E_PARAMETER) << "39 bytes";
+        match.nInfoSize = 40;
+        EXPECT_EQ(LM_CC_GetAllMatchInfo(handle_, &match), 0);
+        uint64_t received = 0;
+        std::memcpy(&received, raw, sizeof received);
+        EXPECT_GT(received, 0u);
+
+        ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
+        EXPECT_FALSE(camera_->streaming());
+        EXPECT_EQ(Code(LM_CC_StopGrabbing(handle_)), LM_E_CALLORDER) << "second stop";
+        EXPECT_EQ(Code(LM_CC_GetOneFrameTimeout(handle_, small.data(), 1000, &info, 100)), LM_E_CALLORDER);
+
+        SetSize(200, 100, sim::kMono12);
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        ExpectFrames(200, 100, sim::kMono12, 2, 10);
+        ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
+        ASSERT_EQ(LM_CC_CloseDevice(handle_), 0);
+        EXPECT_EQ(Code(LM_CC_StartGrabbing(handle_)), LM_E_CALLORDER) << "closed";
+    });
+}
+
+TEST_F(CamCtrlGrabNetns, StopWakesAWaitAndCloseStopsTheStream) {
+    InHost([&] {
+        Open();
+        ASSERT_EQ(LM_CC_SetEnumValue(handle_, "TriggerMode", 1), 0) << "no frames without a trigger";
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        std::vector<unsigned char> buffer(640 * 480);
+        std::atomic<int> result{0};
+        std::thread waiter([&] {
+            _LM_FRAME_OUT_INFO_EX_ info{};
+            result = LM_CC_GetOneFrameTimeout(handle_, buffer.data(), uint32_t(buffer.size()), &info, 10000);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
+        waiter.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "not the full 10 s";
+        EXPECT_NE(result.load(), 0);
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        ASSERT_EQ(LM_CC_CloseDevice(handle_), 0);
+        EXPECT_FALSE(camera_->streaming()) << "close stops grabbing";
+    });
+}
+
+struct CallbackLog {
+    std::mutex mutex;
+    std::thread::id caller;
+    std::vector<std::string> faults;
+    std::atomic<int> frames{0};
+};
+
+void OnFrame(unsigned char* data, _LM_FRAME_OUT_INFO_EX_* info, void* user) {
+    auto* log = static_cast<CallbackLog*>(user);
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->caller = std::this_thread::get_id();
+    const uint32_t image = uint32_t(info->nWidth) * info->nHeight;
+    if (info->nFrameLen != image || sim::findTestPatternMismatch(data, image, info->nFrameNum) != image)
+        log->faults.push_back("frame " + std::to_string(info->nFrameNum));
+    ++log->frames;
+}
+
+TEST_F(CamCtrlGrabNetns, ImageCallbackOnTheReceiveThread) {
+    InHost([&] {
+        Open();
+        SetSize(256, 128, sim::kMono8);
+        CallbackLog log;
+        ASSERT_EQ(LM_CC_RegisterImageCallBackEx(handle_, OnFrame, &log), 0);
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        unsigned char byte = 0;
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        EXPECT_EQ(Code(LM_CC_GetOneFrameTimeout(handle_, &byte, 1, &info, 100)), LM_E_CALLORDER)
+            << "no frame wait while a callback takes the frames";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (log.frames.load() < 10 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
+        std::lock_guard<std::mutex> lock(log.mutex);
+        EXPECT_GE(log.frames.load(), 10);
+        EXPECT_TRUE(log.faults.empty()) << log.faults.front();
+        EXPECT_NE(log.caller, std::this_thread::get_id());
+        EXPECT_EQ(Code(LM_CC_RegisterImageCallBackEx(handle_, nullptr, nullptr)), 0u) << "cleared after the stop";
+    });
+}
+
+}  // namespace
