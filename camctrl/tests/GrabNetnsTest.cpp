@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
 #include "gigesim/Camera.h"
 #include "gigesim/Protocol.h"
@@ -204,6 +205,35 @@ TEST_F(CamCtrlGrabNetns, ImageCallbackOnTheReceiveThread) {
         EXPECT_TRUE(log.faults.empty()) << log.faults.front();
         EXPECT_NE(log.caller, std::this_thread::get_id());
         EXPECT_EQ(Code(LM_CC_RegisterImageCallBackEx(handle_, nullptr, nullptr)), 0u) << "cleared after the stop";
+    });
+}
+
+TEST_F(CamCtrlGrabNetns, ClassInterfaceGrabs) {
+    InHost([&] {
+        LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+        _LM_CC_DEVICE_INFO_LIST_ list{};
+        ASSERT_EQ(factory.EnumDevices(LM_CC_GIGE_DEVICE, list), 0);
+        ASSERT_EQ(list.nDeviceNum, 1u);
+        EXPECT_TRUE(factory.IsDeviceAccessible(*list.pDeviceInfo[0]));
+        auto* device = dynamic_cast<LmCamCtrl::CLmGigEDevice*>(factory.CreateDevice(*list.pDeviceInfo[0]));
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+        EXPECT_TRUE(device->IsOpen());
+        ASSERT_EQ(device->StartGrabbing(), 0);
+        std::vector<unsigned char> buffer(640 * 480);
+        for (int i = 0; i < 5; ++i) {
+            _LM_FRAME_OUT_INFO_EX_ info{};
+            ASSERT_EQ(device->GetOneFrameTimeout(buffer.data(), uint32_t(buffer.size()), &info, 2000), 0);
+            ASSERT_EQ(info.nFrameLen, buffer.size());
+            ASSERT_EQ(sim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum), buffer.size());
+        }
+        _LM_NETTRANS_INFO_ stats{};
+        EXPECT_EQ(device->GetNetTransInfo(&stats), 0);
+        EXPECT_GT(stats.nReviceDataSize, 0);
+        ASSERT_EQ(device->StopGrabbing(), 0);
+        ASSERT_EQ(device->Close(), 0);
+        EXPECT_FALSE(device->IsOpen());
+        EXPECT_EQ(factory.DestroyDevice(device), 0);
     });
 }
 

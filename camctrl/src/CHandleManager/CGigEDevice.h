@@ -5,6 +5,7 @@
 #ifndef CGIGEDEVICE_H
 #define CGIGEDEVICE_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "LmDeviceApi.h"
@@ -57,7 +58,7 @@ private:
 
     void* m_hGev;
     bool m_bOpened;
-    bool m_bGrabbing;
+    std::atomic<bool> m_bGrabbing;  // read by the unlocked frame wait
     _LM_CC_DEVICE_INFO_ m_stDevInfo;
 };
 
