@@ -243,6 +243,7 @@ uint32_t CInterfaceManager::CloseDevice() {
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;
+    m_nImageNodeNum = 1;  // the next open's transport handle starts with one frame buffer again
     // The camera may come back with another description (new firmware, another user set):
     // the next open builds the node map afresh instead of serving this one.
     if (m_pXmlParse) m_pXmlParse->ReleaseNodeMap();
