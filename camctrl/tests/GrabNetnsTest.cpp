@@ -104,12 +104,20 @@ TEST_F(CamCtrlGrabNetns, GrabByWaitStopAndRestartWithAnotherSizeAndFormat) {
         EXPECT_EQ(LM_CC_SetImageNodeNum(handle_, 4), 0);
         _LM_NETTRANS_INFO_ stats{};
         EXPECT_EQ(Code(LM_GIGE_GetNetTransInfo(handle_, &stats)), LM_E_CALLORDER) << "not grabbing";
+        EXPECT_EQ(Code(LM_GIGE_SetResend(handle_, 1, 101, 50)), LM_E_PARAMETER);
+        EXPECT_EQ(LM_GIGE_SetResend(handle_, 1, 20, 50), 0);
+        EXPECT_EQ(LM_CC_SetThrowAbnormalImage(handle_, 1), 0);
+        EXPECT_EQ(LM_CC_IsDriverWorking(handle_), 0) << "socket receive path";
+        const uint32_t packet = Code(LM_CC_GetOptimalPacketSize(handle_));
+        EXPECT_TRUE(packet >= 576 && packet <= 9000) << std::hex << packet;
 
         ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
         EXPECT_EQ(Code(LM_CC_StartGrabbing(handle_)), LM_E_CALLORDER) << "already grabbing";
         EXPECT_TRUE(camera_->streaming());
         ExpectFrames(320, 240, sim::kMono8, 1, 12);
         EXPECT_EQ(Code(LM_CC_SetImageNodeNum(handle_, 2)), LM_E_CALLORDER) << "while grabbing";
+        EXPECT_EQ(Code(LM_GIGE_SetResend(handle_, 1, 20, 50)), LM_E_CALLORDER) << "while grabbing";
+        EXPECT_EQ(Code(LM_CC_GetOptimalPacketSize(handle_)), LM_E_CALLORDER) << "while grabbing";
         EXPECT_EQ(Code(LM_CC_SetWidth(handle_, 200)), LM_E_CALLORDER) << "while grabbing";
         EXPECT_NE(LM_CC_SetIntValue(handle_, "Width", 200), 0) << "transport parameters locked";
 
