@@ -61,7 +61,9 @@ TEST_F(GigeSimTshark, DecodesDiscoveryControlAndStreamWithoutErrors) {
     std::string out;
     host({"arv-tool-0.8"}, &out);  // broadcast discovery
     host({"arv-tool-0.8", "-a", bed_->cameraIp(), "control", "Width", "R[0x934]"}, &out);
-    host({"arv-camera-test-0.8", "-n", bed_->cameraIp(), "-f", "20", "-i", "1500", "-j", "never", "--duration=1"},
+    // Two seconds: even the JPEG stream (about ten packets a frame) then holds far more GVSP packets
+    // than the count below asks for when a loaded machine lets the simulator skip frames.
+    host({"arv-camera-test-0.8", "-n", bed_->cameraIp(), "-f", "20", "-i", "1500", "-j", "never", "--duration=2"},
          &out);
     // tcpdump writes each packet as it reads it (-U) and drops what it has not read when interrupted:
     // stop it only once the capture file has stopped growing.
