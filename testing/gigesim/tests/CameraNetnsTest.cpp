@@ -414,12 +414,18 @@ TEST_F(GigeSimNetns, FrameEventsFollowTheStream) {
     std::vector<uint64_t> eventBlocks;
     uint8_t buf[600];
     Endpoint from;
+    uint16_t lastRequest = 0;
     while (events.receive(buf, sizeof buf, &from, 300) == 24) {
       EXPECT_EQ(wire::get16(buf + 10), kEventFrameStart);
-      eventBlocks.push_back(wire::get16(buf + 14));
+      const uint16_t request = wire::get16(buf + 6);
       Bytes ack(8);
-      wire::buildAckHeader(ack.data(), {0, kEventAck, 0, wire::get16(buf + 6)});
+      wire::buildAckHeader(ack.data(), {0, kEventAck, 0, request});
       events.sendTo(from, ack.data(), ack.size());
+      // An event still unacknowledged when its time-out passed (the test was busy streaming) comes
+      // again under the same request id: one event, not two.
+      if (!eventBlocks.empty() && request == lastRequest) continue;
+      lastRequest = request;
+      eventBlocks.push_back(wire::get16(buf + 14));
     }
     EXPECT_EQ(eventBlocks, (std::vector<uint64_t>{blocks[0].id, blocks[1].id, blocks[2].id}));
     // The event's data is readable through the EventFrameStart* features.
