@@ -2,8 +2,10 @@
 // namespace: what a host library under test will meet.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -452,12 +454,32 @@ TEST_F(GigeSimNetns, PacesByPacketDelayAndFrameRate) {
     EXPECT_EQ(p->writeReg(kDevAcquisitionMode, kAcqMultiFrame), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionFrameCount, 3), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
+    // The kernel's arrival times: a test thread scheduled late reads a queued burst at once, which
+    // would make the gaps look shorter than they were sent.
+    const int on = 1;
+    ASSERT_EQ(setsockopt(rx.fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
     uint8_t buf[2048];
-    std::vector<std::chrono::steady_clock::time_point> leaders, trailers;
-    while (rx.receive(buf, sizeof buf, nullptr, 500) > 0) {
-      auto h = wire::parseGvspHeader(buf, sizeof buf);
-      if (h && h->format == kGvspLeader) leaders.push_back(std::chrono::steady_clock::now());
-      if (h && h->format == kGvspTrailer) trailers.push_back(std::chrono::steady_clock::now());
+    std::vector<std::chrono::nanoseconds> leaders, trailers;
+    for (;;) {
+      pollfd pfd{rx.fd(), POLLIN, 0};
+      if (poll(&pfd, 1, 500) <= 0) break;
+      iovec iov{buf, sizeof buf};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+      msghdr msg{};
+      msg.msg_iov = &iov;
+      msg.msg_iovlen = 1;
+      msg.msg_control = control;
+      msg.msg_controllen = sizeof control;
+      const ssize_t n = recvmsg(rx.fd(), &msg, 0);
+      if (n <= 0) break;
+      const cmsghdr* c = CMSG_FIRSTHDR(&msg);
+      ASSERT_TRUE(c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS);
+      timespec ts;
+      std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+      const std::chrono::nanoseconds at = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+      auto h = wire::parseGvspHeader(buf, std::size_t(n));
+      if (h && h->format == kGvspLeader) leaders.push_back(at);
+      if (h && h->format == kGvspTrailer) trailers.push_back(at);
     }
     ASSERT_EQ(leaders.size(), 3u);
     ASSERT_EQ(trailers.size(), 3u);
