@@ -1,6 +1,7 @@
 // Throughput of the image-processing library on 2448 x 2048 frames, with
 // OpenCV's single-thread Bayer conversions and swscale's own Bayer input on
-// the same frames for comparison. Prints the best of several runs.
+// the same frames for comparison. Prints the best of several runs; the
+// kernels and OpenCV take turns so the ratios hold on a loaded machine.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,17 +28,23 @@ namespace {
 
 constexpr int kW = 2448, kH = 2048, kN = kW * kH;
 
-double bestMs(const std::function<void()>& run, int reps = 12) {
-  run();  // warm-up: buffers, contexts, page faults
-  double best = 1e30;
-  for (int i = 0; i < reps; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
+// Best time of each run over several rounds. The runs take turns within a
+// round, so a change of load on a shared machine reaches every side of a
+// comparison alike.
+std::vector<double> bestMsTogether(const std::vector<std::function<void()>>& runs, int reps = 12) {
+  for (const auto& run : runs) run();  // warm-up: buffers, contexts, page faults
+  std::vector<double> best(runs.size(), 1e30);
+  for (int i = 0; i < reps; ++i)
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const auto t0 = std::chrono::steady_clock::now();
+      runs[k]();
+      const auto t1 = std::chrono::steady_clock::now();
+      best[k] = std::min(best[k], std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
   return best;
 }
+
+double bestMs(const std::function<void()>& run, int reps = 12) { return bestMsTogether({run}, reps)[0]; }
 
 void report(const char* name, double ms, double bytesMoved = 0) {
   if (bytesMoved > 0)
@@ -100,13 +107,25 @@ int main() {
   std::vector<uint8_t> rgb(3 * kN), rgba(4 * kN), mono8(kN);
   std::vector<uint8_t> scratch(6 * static_cast<size_t>(kN) + 256);
 
-  // Demosaic kernels (phase 2 = R G / G B).
-  const double bil8 = bestMs([&] { LMBCFA_Bilinear_RGB_08U(rg8.data(), kW, kH, 2, rgb.data(), 255, scratch.data()); });
-  const double ham8 = bestMs([&] { LMBCFA_Hamilton_RGB_08U(rg8.data(), kW, kH, 2, rgb.data(), 255, scratch.data()); });
-  const double bil12 =
-      bestMs([&] { LMBCFA_Bilinear_RGB_16U(rg12.data(), kW, kH, 2, rgb.data(), 4095, 12, scratch.data()); });
-  const double ham12 =
-      bestMs([&] { LMBCFA_Hamilton_RGB_16U(rg12.data(), kW, kH, 2, rgb.data(), 4095, 12, scratch.data()); });
+  // Demosaic kernels (phase 2 = R G / G B), timed in turns with OpenCV's
+  // conversions of the same frames where OpenCV is present.
+  std::vector<std::function<void()>> runs8 = {
+      [&] { LMBCFA_Bilinear_RGB_08U(rg8.data(), kW, kH, 2, rgb.data(), 255, scratch.data()); },
+      [&] { LMBCFA_Hamilton_RGB_08U(rg8.data(), kW, kH, 2, rgb.data(), 255, scratch.data()); }};
+  std::vector<std::function<void()>> runs12 = {
+      [&] { LMBCFA_Bilinear_RGB_16U(rg12.data(), kW, kH, 2, rgb.data(), 4095, 12, scratch.data()); },
+      [&] { LMBCFA_Hamilton_RGB_16U(rg12.data(), kW, kH, 2, rgb.data(), 4095, 12, scratch.data()); }};
+#ifdef LM_BENCH_OPENCV
+  cv::setNumThreads(1);
+  cv::Mat m8(kH, kW, CV_8UC1, rg8.data()), m16(kH, kW, CV_16UC1, rg12.data());
+  cv::Mat o8, o16;
+  runs8.push_back([&] { cv::cvtColor(m8, o8, cv::COLOR_BayerRG2RGB); });
+  runs8.push_back([&] { cv::cvtColor(m8, o8, cv::COLOR_BayerRG2RGB_EA); });
+  runs12.push_back([&] { cv::cvtColor(m16, o16, cv::COLOR_BayerRG2RGB); });
+  runs12.push_back([&] { cv::cvtColor(m16, o16, cv::COLOR_BayerRG2RGB_EA); });
+#endif
+  const std::vector<double> t8 = bestMsTogether(runs8, 20), t12 = bestMsTogether(runs12, 20);
+  const double bil8 = t8[0], ham8 = t8[1], bil12 = t12[0], ham12 = t12[1];
   report("bilinear RG8 -> RGB24 (kernel)", bil8);
   report("Hamilton-Adams RG8 -> RGB24 (kernel)", ham8);
   report("bilinear RG12 -> RGB24 (kernel)", bil12);
@@ -164,15 +183,9 @@ int main() {
   ratio("Hamilton-Adams RG12 / swscale 16-bit", ham12, sws16);
 
 #ifdef LM_BENCH_OPENCV
-  cv::setNumThreads(1);
-  std::printf("\nOpenCV cvtColor, one thread\n");
-  cv::Mat m8(kH, kW, CV_8UC1, rg8.data()), m16(kH, kW, CV_16UC1, rg12.data());
-  cv::Mat o8, o16;
-  const double cvBil8 = bestMs([&] { cv::cvtColor(m8, o8, cv::COLOR_BayerRG2RGB); });
-  const double cvEa8 = bestMs([&] { cv::cvtColor(m8, o8, cv::COLOR_BayerRG2RGB_EA); });
+  std::printf("\nOpenCV cvtColor, one thread (timed in turns with the kernels above)\n");
+  const double cvBil8 = t8[2], cvEa8 = t8[3], cvBil16 = t12[2], cvEa16 = t12[3];
   const double cvVng8 = bestMs([&] { cv::cvtColor(m8, o8, cv::COLOR_BayerRG2RGB_VNG); }, 3);
-  const double cvBil16 = bestMs([&] { cv::cvtColor(m16, o16, cv::COLOR_BayerRG2RGB); });
-  const double cvEa16 = bestMs([&] { cv::cvtColor(m16, o16, cv::COLOR_BayerRG2RGB_EA); });
   report("OpenCV Bayer 8 -> RGB bilinear", cvBil8);
   report("OpenCV Bayer 8 -> RGB edge-aware", cvEa8);
   report("OpenCV Bayer 8 -> RGB VNG", cvVng8);

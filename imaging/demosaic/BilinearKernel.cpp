@@ -1,21 +1,12 @@
 // Bilinear demosaic: interior by neighbour averages, then the border band.
+#include "BilinearRowsAvx2.h"
+#include "ByteAverages.h"
 #include "HalfRows.h"
 #include "InteriorRows.h"
 #include "LmImaging.h"
 
 namespace lmbcfa {
 namespace {
-
-// 8-bit rows whose maximum is 255 need no clamp, and every average fits a
-// byte: floor((a + b) / 2) = (a & b) + ((a ^ b) >> 1), and a four-sample
-// average is the average of two pair averages plus the carry both pairs lost.
-// Byte lanes give the compiler 32 pixels per AVX2 vector instead of 16.
-LM_INLINE uint8_t floorAverage(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a & b) + ((a ^ b) >> 1)); }
-LM_INLINE uint8_t floorAverage4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  const uint8_t ab = floorAverage(a, b), cd = floorAverage(c, d);
-  const uint8_t carry = static_cast<uint8_t>((a ^ b) & (c ^ d) & 1);
-  return static_cast<uint8_t>(floorAverage(ab, cd) + ((ab ^ cd) & carry));
-}
 
 // Exact floor averages: byte arithmetic for 8-bit input up to 255, else the
 // working integer type with the clamp and the shift to 8 bits.
@@ -145,12 +136,14 @@ bool usable(const void* in, int w, int h, const void* out, const void* scratch) 
 extern "C" {
 void LMBCFA_Bilinear_RGB_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
+  if (maxValue < 255 || !lmbcfa::bilinearInteriorBytesAvx2(in, w, h, phase, out, 3))
+    lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
   LMBCFA_Bounds_RGB_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Bilinear_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
   if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
+  if (maxValue < 255 || !lmbcfa::bilinearInteriorBytesAvx2(in, w, h, phase, out, 4))
+    lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
   LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
 }
 void LMBCFA_Bilinear_RGB_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,

@@ -1,7 +1,11 @@
+// Plain stores throughout: the caller usually reads the frame back soon
+// (display, save), and non-temporal stores would push it out of the cache,
+// costing more than the reads-for-ownership they save.
 #include "PlanarInterleave.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "Avx2Pixels.h"
+
+#ifdef LM_HAVE_AVX2_PIXELS
 #define LM_HAVE_X86_PATHS 1
 #endif
 
@@ -17,28 +21,12 @@ void interleaveHalvesPlain(const uint8_t* const even[3], const uint8_t* const od
 }
 
 #ifdef LM_HAVE_X86_PATHS
-// Shuffle masks: output byte j of 16-byte chunk k takes pixel (16k + j) / 3 of
-// the channel (16k + j) % 3; -128 leaves the byte zero for the other channels.
-struct Masks {
-  alignas(16) int8_t m[3][3][16];  // [chunk][channel][byte]
-  constexpr Masks() : m{} {
-    for (int k = 0; k < 3; ++k)
-      for (int c = 0; c < 3; ++c)
-        for (int j = 0; j < 16; ++j) {
-          const int t = 16 * k + j;
-          m[k][c][j] = static_cast<int8_t>(t % 3 == c ? t / 3 : -128);
-        }
-  }
-};
-constexpr Masks kMasks;
-
 // Sixteen pairs per round: even and odd bytes of each channel zipped into 32
-// pixels (lane 0 pixels 0-15, lane 1 pixels 16-31), then the shuffles above.
+// pixels (lane 0 pixels 0-15, lane 1 pixels 16-31), then packed.
 __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const even[3], const uint8_t* const odd[3],
                                                           uint8_t* out, int pairs) {
-  // Every round writes 96 bytes, so once the output is 32-byte aligned it stays
-  // aligned: peel pairs until it is, then write around the cache (the frame is
-  // larger than any cache and is not read back here).
+  // Every round writes 96 bytes, so once the output is 32-byte aligned it
+  // stays aligned: peel pairs until it is.
   int i = 0;
   const uintptr_t address = reinterpret_cast<uintptr_t>(out);
   if ((address & 1) == 0) {
@@ -46,11 +34,7 @@ __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const e
     i = peel < pairs ? peel : pairs;
     interleaveHalvesPlain(even, odd, out, i);
   }
-  const bool aligned = (reinterpret_cast<uintptr_t>(out + 6 * i) & 31) == 0;
-  __m256i mask[3][3];
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c)
-      mask[k][c] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][c])));
+  const avx2::Rgb24Shuffles shuffles = avx2::rgb24Shuffles();
   for (; i + 16 <= pairs; i += 16) {
     __m256i v[3];
     for (int c = 0; c < 3; ++c) {
@@ -58,26 +42,8 @@ __attribute__((target("avx2"))) void interleaveHalvesWide(const uint8_t* const e
       const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd[c] + i));
       v[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(e, o)), _mm_unpackhi_epi8(e, o), 1);
     }
-    __m256i chunk[3];
-    for (int k = 0; k < 3; ++k)
-      chunk[k] =
-          _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v[0], mask[k][0]), _mm256_shuffle_epi8(v[1], mask[k][1])),
-                          _mm256_shuffle_epi8(v[2], mask[k][2]));
-    const __m256i a = _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20);
-    const __m256i b = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
-    const __m256i c = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);
-    __m256i* o = reinterpret_cast<__m256i*>(out + 6 * i);
-    if (aligned) {
-      _mm256_stream_si256(o, a);
-      _mm256_stream_si256(o + 1, b);
-      _mm256_stream_si256(o + 2, c);
-    } else {
-      _mm256_storeu_si256(o, a);
-      _mm256_storeu_si256(o + 1, b);
-      _mm256_storeu_si256(o + 2, c);
-    }
+    avx2::storeRgb24(v, shuffles, out + 6 * i);
   }
-  if (aligned) _mm_sfence();
   const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
   const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};
   interleaveHalvesPlain(restEven, restOdd, out + 6 * i, pairs - i);
@@ -106,7 +72,6 @@ void interleaveHalvesRgba(const uint8_t* const even[3], const uint8_t* const odd
   int i = 0;
 #ifdef LM_HAVE_X86_PATHS
   // Byte and word unpacking (SSE2, always present on x86-64): 16 pixels per round.
-  const bool aligned = (reinterpret_cast<uintptr_t>(out) & 15) == 0;
   const __m128i zero = _mm_setzero_si128();
   for (; i + 8 <= pairs; i += 8) {
     __m128i ch[3];
@@ -118,12 +83,8 @@ void interleaveHalvesRgba(const uint8_t* const even[3], const uint8_t* const odd
     const __m128i px[4] = {_mm_unpacklo_epi16(rgLo, b0Lo), _mm_unpackhi_epi16(rgLo, b0Lo),
                            _mm_unpacklo_epi16(rgHi, b0Hi), _mm_unpackhi_epi16(rgHi, b0Hi)};
     __m128i* o = reinterpret_cast<__m128i*>(out + 8 * i);
-    for (int k = 0; k < 4; ++k) {
-      if (aligned) _mm_stream_si128(o + k, px[k]);
-      else _mm_storeu_si128(o + k, px[k]);
-    }
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(o + k, px[k]);
   }
-  if (aligned) _mm_sfence();
 #endif
   const uint8_t* const restEven[3] = {even[0] + i, even[1] + i, even[2] + i};
   const uint8_t* const restOdd[3] = {odd[0] + i, odd[1] + i, odd[2] + i};

@@ -1,0 +1,85 @@
+#include "CCamCtrlGuard.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HANDLE_SIGNAL* signal,
+                     CCamCtrlGuard::TakeOverOp op) {
+    switch (op) {
+        case CCamCtrlGuard::TakeOverOp::Stop:
+            return manager->StopGrabbing();
+        case CCamCtrlGuard::TakeOverOp::Close:
+            return manager->CloseDevice();
+        case CCamCtrlGuard::TakeOverOp::Destroy:
+            // A frame wait that got past the busy mutex before us is still inside the handle:
+            // wake it, let it leave, and only then free what it uses. The object is unmapped
+            // before the busy mutex opens again, so no new wait can find it.
+            manager->WakeFrameWaits();
+            manager->WaitFrameWaitsGone();
+            manager->DeInit();
+            // Cleared here, inside the handle mutex, because the record may serve a new
+            // handle as soon as this one is unmapped.
+            signal->nClosing.store(0);
+            factory->DestroyHandle(manager);
+            return LM_OK;
+    }
+    return LM_E_PARAMETER;
+}
+
+}  // namespace
+
+int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
+    CMyHandleFactory* factory = CMyHandleFactory::GetFactory();
+    HANDLE_SIGNAL* signal = factory ? factory->GetHandleSignal(handle) : nullptr;
+    if (!signal) return static_cast<int>(LM_E_HANDLE);
+    {
+        std::lock_guard<CLMMutex> flag(signal->flagMutex);
+        signal->nClosing.store(1);
+    }
+
+    uint32_t result = LM_E_HANDLE;
+    bool destroyed = false;
+    if (CLMMutex* mutex = factory->GetHandleMutex(handle)) {
+        std::lock_guard<CLMMutex> handleLock(*mutex);
+        if (factory->GetMutexHandle(mutex) == handle && factory->GetHandleSignal(handle) == signal) {
+            signal->nQuit.store(1);
+            std::lock_guard<CLMMutex> busy(signal->busyMutex);
+            signal->nQuit.store(0);
+            result = RunTakeOver(factory, static_cast<CInterfaceManager*>(handle), signal, op);
+            destroyed = op == TakeOverOp::Destroy;
+        }
+    }
+
+    if (!destroyed) {
+        std::lock_guard<CLMMutex> flag(signal->flagMutex);
+        signal->nClosing.store(0);
+    }
+    return static_cast<int>(result);
+}
+
+int CCamCtrlGuard::FrameWait(void* handle, unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                             uint32_t timeoutMs) {
+    if (!handle) return static_cast<int>(LM_E_CALLORDER);
+    CMyHandleFactory* factory = CMyHandleFactory::GetFactory();
+    HANDLE_SIGNAL* signal = factory ? factory->GetHandleSignal(handle) : nullptr;
+    if (!signal) return static_cast<int>(LM_E_HANDLE);
+    while (signal->nQuit.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CLMMutex* mutex = factory->GetHandleMutex(handle);
+    if (!mutex) return static_cast<int>(LM_E_HANDLE);
+
+    // Ownership is checked and the wait counted while the busy mutex is held, so a destroy
+    // (which holds it until the handle is unmapped) either sees this wait or is seen by it.
+    CInterfaceManager* manager = nullptr;
+    {
+        std::lock_guard<CLMMutex> busy(signal->busyMutex);
+        if (factory->GetMutexHandle(mutex) != handle) return static_cast<int>(LM_E_HANDLE);
+        manager = static_cast<CInterfaceManager*>(handle);
+        manager->EnterFrameWait();
+    }
+    uint32_t result = manager->GetOneFrameTimeout(data, size, info, timeoutMs);
+    manager->LeaveFrameWait();
+    return static_cast<int>(result);
+}

@@ -1,0 +1,42 @@
+// The ways an exported call reaches a camera handle. Guarded: the ordinary guard (registry
+// lookup, handle mutex, ownership check). TakeOver: stop, close and destroy, which raise the
+// close-in-progress flag and get through the busy mutex that a frame wait passes. FrameWait:
+// the wait that holds no handle mutex. WhileNotClosing: the conversion, refused while a
+// take-over runs.
+#ifndef CCAMCTRLGUARD_H
+#define CCAMCTRLGUARD_H
+
+#include <cstdint>
+
+#include "CHandleLock.h"
+#include "CInterfaceManager.h"
+#include "CMyHandleFactory.h"
+
+class CCamCtrlGuard {
+public:
+    enum class TakeOverOp { Stop, Close, Destroy };
+
+    template <class Call>
+    static int Guarded(void* handle, Call&& call) {
+        return static_cast<int>(LmGuardedCall<CInterfaceManager>(
+            CMyHandleFactory::GetFactory(), handle,
+            [&](CInterfaceManager* manager) { return static_cast<uint32_t>(call(manager)); }));
+    }
+
+    static int TakeOver(void* handle, TakeOverOp op);
+
+    static int FrameWait(void* handle, unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                         uint32_t timeoutMs);
+
+    template <class Call>
+    static int WhileNotClosing(void* handle, Call&& call) {
+        CMyHandleFactory* factory = CMyHandleFactory::GetFactory();
+        HANDLE_SIGNAL* signal = factory ? factory->GetHandleSignal(handle) : nullptr;
+        if (!signal) return static_cast<int>(LM_E_HANDLE);
+        std::lock_guard<CLMMutex> flag(signal->flagMutex);
+        if (signal->nClosing.load()) return static_cast<int>(LM_E_CALLORDER);
+        return Guarded(handle, call);
+    }
+};
+
+#endif

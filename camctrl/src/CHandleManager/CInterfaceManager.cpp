@@ -1,0 +1,333 @@
+#include "CInterfaceManager.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "CDeviceEnumeration.h"
+#include "CGigEDevice.h"
+#include "CLmXmlParse.h"
+#include "CTransportLayer.h"
+#include "LmGevLink.h"
+#include "LmRuntime.h"
+#include "LmU3vLink.h"
+
+namespace {
+constexpr uint32_t kXmlBufSize = 0x300000;
+constexpr uint32_t kZipBufSize = 204800;
+constexpr size_t kBufAlign = 32;
+// Transport libraries older than these cannot serve this library.
+constexpr uint32_t kMinGevVersion = 0x01030000;
+constexpr uint32_t kMinU3vVersion = 0x01010000;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <class T>
+void FreeAligned(T*& buffer) {
+    if (buffer) LM_Aligned_Free(buffer);
+    buffer = nullptr;
+}
+}  // namespace
+
+CInterfaceManager::CInterfaceManager()
+    : m_nOpened(0),
+      m_nGrabbing(0),
+      m_bWaterMark(false),
+      m_nWithLog(1),
+      m_hGetFrameEvent(nullptr),
+      m_hDisplayEvent(nullptr),
+      m_nFrameWaiters(0),
+      m_nQuitWaits(0),
+      m_nGetFrameCount(0),
+      m_pExceptionCallBack(nullptr),
+      m_pExceptionUser(nullptr),
+      m_pGigEDevice(nullptr),
+      m_pXmlParse(nullptr),
+      m_pTransportLayer(nullptr),
+      m_nLoaded(0),
+      m_pXmlBuf(nullptr),
+      m_nXmlLen(0),
+      m_pZipBuf(nullptr),
+      m_nZipLen(0),
+      m_bZipFetched(0) {
+    std::memset(&m_stDevInfo, 0, sizeof m_stDevInfo);
+}
+
+CInterfaceManager::~CInterfaceManager() { DeInit(); }
+
+uint32_t CInterfaceManager::Init(const _LM_CC_DEVICE_INFO_* device, int withLog) {
+    if (!device) return LM_E_PARAMETER;
+    m_nWithLog = 0;
+    if (withLog) {
+        if (CreateAsyncLog(nullptr) != LM_OK) {
+            DestroyAsyncLog();  // gives back the half-made log; the handle goes on without
+        } else {
+            LmLog_SetLevel(LM_TRACE_DEBUG);
+            m_nWithLog = 1;
+        }
+    }
+
+    uint32_t result = LM_OK;
+    switch (device->nTLayerType) {
+        case LM_CC_GIGE_DEVICE:
+            delete m_pGigEDevice;
+            m_pGigEDevice = new (std::nothrow) CGigEDevice;
+            if (!m_pGigEDevice) result = LM_E_RESOURCE;
+            break;
+        case LM_CC_USB3_DEVICE:
+            break;
+        case LM_CC_1394_DEVICE:
+        case LM_CC_CL_DEVICE:
+            result = LM_E_SUPPORT;
+            break;
+        default:
+            result = LM_E_PARAMETER;
+            break;
+    }
+    if (result == LM_OK) {
+        if (!m_hGetFrameEvent) m_hGetFrameEvent = LM_CreateEvent();
+        if (m_hGetFrameEvent && !m_hDisplayEvent) m_hDisplayEvent = LM_CreateEvent();
+        if (!m_hGetFrameEvent || !m_hDisplayEvent) result = LM_E_RESOURCE;
+    }
+    if (result != LM_OK) {
+        Release();
+        return result;
+    }
+    std::memcpy(&m_stDevInfo, device, sizeof m_stDevInfo);
+    return LM_OK;
+}
+
+uint32_t CInterfaceManager::DeInit() {
+    Release();
+    return LM_OK;
+}
+
+// Runs twice on destroy (take-over and destructor): everything is nulled as it goes.
+void CInterfaceManager::Release() {
+    delete m_pXmlParse;
+    m_pXmlParse = nullptr;
+    delete m_pGigEDevice;  // closes its device
+    m_pGigEDevice = nullptr;
+    delete m_pTransportLayer;
+    m_pTransportLayer = nullptr;
+    m_nLoaded = 0;
+    m_nOpened = 0;
+    m_nGrabbing = 0;
+    FreeAligned(m_pXmlBuf);
+    FreeAligned(m_pZipBuf);
+    if (m_hGetFrameEvent) {
+        LM_CloseHandle(m_hGetFrameEvent);
+        m_hGetFrameEvent = nullptr;
+    }
+    if (m_hDisplayEvent) {
+        LM_CloseHandle(m_hDisplayEvent);
+        m_hDisplayEvent = nullptr;
+    }
+    if (m_nWithLog) {
+        DestroyAsyncLog();
+        m_nWithLog = 0;
+    }
+}
+
+uint32_t CInterfaceManager::CheckTransport() const {
+    switch (m_stDevInfo.nTLayerType) {
+        case LM_CC_GIGE_DEVICE:
+        case LM_CC_USB3_DEVICE:
+            return LM_OK;
+        case LM_CC_1394_DEVICE:
+        case LM_CC_CL_DEVICE:
+            return LM_E_SUPPORT;
+        default:
+            return LM_E_PARAMETER;
+    }
+}
+
+uint32_t CInterfaceManager::CheckVersion() const {
+    uint32_t library = 0, driver = 0, minimum = 0;
+    const char* format = nullptr;
+    if (m_stDevInfo.nTLayerType == LM_CC_GIGE_DEVICE) {
+        driver = LM_GEV_GetDriverVersion();
+        library = LM_GEV_GetSDKVision();
+        format = "CamCtrl[%x], GigE SDKVersion(%x), DriverVersion(%x)\r\n";
+        minimum = kMinGevVersion;
+    } else if (m_stDevInfo.nTLayerType == LM_CC_USB3_DEVICE) {
+        driver = LM_U3V_GetDriverVersion();
+        library = LM_U3V_GetSDKVersion();
+        format = "CamCtrl[%x], U3V SDKVersion(%x), DriverVersion(%x)\r\n";
+        minimum = kMinU3vVersion;
+    } else {
+        return LM_OK;
+    }
+    LM_LOG(LM_TRACE_INFO, format, LM_CC_SDK_VERSION, library, driver);
+    return library > minimum ? LM_OK : LM_E_VERSION;
+}
+
+uint32_t CInterfaceManager::CheckAdapter() const {
+    uint32_t result = CheckTransport();
+    if (result != LM_OK) return result;
+    if (m_stDevInfo.nTLayerType == LM_CC_GIGE_DEVICE && m_pGigEDevice) return LM_OK;
+    return LM_E_CALLORDER;  // the USB3 adapter is not in this build
+}
+
+uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverKey) {
+    uint32_t result = CheckVersion();
+    if (result != LM_OK) return result;
+    result = CheckAdapter();
+    if (result != LM_OK) return result;
+    if (CDeviceEnumeration::HasIpConflict(m_stDevInfo)) return LM_E_GIGE_IP_CONFLICT;
+    result = m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
+    if (result != LM_OK) return result;
+    m_nOpened = 1;
+    if (!m_nLoaded) {
+        result = LoadDescription();
+        if (result != LM_OK) {
+            LM_LOG(LM_TRACE_ERROR, "LoadFromData fail [%x]\r\n", result);
+            CloseDevice();
+            return result;
+        }
+    }
+    return LM_OK;
+}
+
+// The description as the camera holds it now, zipped when the transport offers that form.
+uint32_t CInterfaceManager::LoadDescription() {
+    uint32_t length = 0;
+    GetGenICamXML(nullptr, 0, &length);
+    if (m_bZipFetched) return LoadFromZip(m_pZipBuf, m_nZipLen);
+    return LoadFromData(m_pXmlBuf, m_nXmlLen);
+}
+
+uint32_t CInterfaceManager::LoadFromZip(const unsigned char* data, uint32_t length) {
+    return LoadNodeMap(data, length, true);
+}
+
+uint32_t CInterfaceManager::LoadFromData(const unsigned char* data, uint32_t length) {
+    return LoadNodeMap(data, length, false);
+}
+
+uint32_t CInterfaceManager::LoadNodeMap(const unsigned char* data, uint32_t length, bool zipped) {
+    if (!data) return LM_E_PARAMETER;
+    if (!IsOpened()) return LM_E_CALLORDER;
+    if (!m_pTransportLayer) {
+        // Without a port the node map refuses the load below.
+        m_pTransportLayer = new (std::nothrow) CTransportLayer;
+        if (m_pTransportLayer) m_pTransportLayer->SetTlOwner(this);
+    }
+    if (!m_pXmlParse && !(m_pXmlParse = new (std::nothrow) CLmXmlParse)) return LM_E_RESOURCE;
+    uint32_t result = zipped ? m_pXmlParse->XML_LoadFromZip(m_pTransportLayer, data, length)
+                             : m_pXmlParse->XML_LoadFromData(m_pTransportLayer, data, length);
+    if (result == LM_OK) m_nLoaded = 1;
+    return result;
+}
+
+uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t switchoverKey) {
+    uint32_t result = CheckVersion();
+    if (result != LM_OK) return result;
+    result = CheckAdapter();
+    if (result != LM_OK) return result;
+    return m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
+}
+
+uint32_t CInterfaceManager::CloseDevice() {
+    uint32_t result = CheckAdapter();
+    if (result == LM_OK) result = m_pGigEDevice->CloseDevice();
+    if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
+    m_nGrabbing = 0;
+    m_nOpened = 0;
+    // The camera may come back with another description (new firmware, another user set):
+    // the next open builds the node map afresh instead of serving this one.
+    if (m_pXmlParse) m_pXmlParse->ReleaseNodeMap();
+    m_nLoaded = 0;
+    return result;
+}
+
+uint32_t CInterfaceManager::GetGenICamXML(unsigned char* data, uint32_t size, uint32_t* length) {
+    if (!length) return LM_E_PARAMETER;
+    if (!m_pXmlBuf) m_pXmlBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(kXmlBufSize, kBufAlign));
+    if (!m_pZipBuf) m_pZipBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(kZipBufSize, kBufAlign));
+    if (!m_pXmlBuf || !m_pZipBuf) return LM_E_RESOURCE;
+    uint32_t result = FetchDescription();
+    if (result != LM_OK) return result;
+    if (data && size >= m_nXmlLen) {
+        std::memcpy(data, m_pXmlBuf, m_nXmlLen);
+        *length = m_nXmlLen;
+        return LM_OK;
+    }
+    *length = m_nXmlLen;
+    return LM_E_PARAMETER;
+}
+
+// Zipped form first (its failure is no failure), then the plain XML, both from the camera.
+uint32_t CInterfaceManager::FetchDescription() {
+    uint32_t result = CheckAdapter();
+    if (result != LM_OK) return result;
+    // The GigE library does not hand out descriptions yet.
+    return LM_E_SUPPORT;
+}
+
+uint32_t CInterfaceManager::ReadMemory(void* buffer, int64_t address, int64_t length) {
+    if (!buffer) return LM_E_PARAMETER;
+    return WithAdapter([&](CGigEDevice* gige) { return gige->ReadMemory(buffer, address, length); });
+}
+
+uint32_t CInterfaceManager::WriteMemory(const void* buffer, int64_t address, int64_t length) {
+    if (!buffer) return LM_E_PARAMETER;
+    return WithAdapter([&](CGigEDevice* gige) { return gige->WriteMemory(buffer, address, length); });
+}
+
+uint32_t CInterfaceManager::RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user) {
+    uint32_t result = WithAdapter([&](CGigEDevice* gige) { return gige->RegisterExceptionCallBack(callback, user); });
+    // Kept whatever the adapter answered, so a later open can hand it on.
+    m_pExceptionCallBack = callback;
+    m_pExceptionUser = user;
+    return result;
+}
+
+CTransportLayer* CInterfaceManager::GetTlProxy() const { return IsOpened() ? m_pTransportLayer : nullptr; }
+
+uint32_t CInterfaceManager::StopGrabbing() {
+    uint32_t result = CheckAdapter();
+    if (result != LM_OK) return result;
+    result = m_pGigEDevice->StopGrabbing();  // not grabbing: 0x80000003, and the rest runs anyway
+    if (!m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
+    m_pXmlParse->XML_TLParamsLock(0);
+    m_nGrabbing = 0;
+    SleepMs(10);
+    if (m_hGetFrameEvent) LM_ResetEvent(m_hGetFrameEvent);
+    if (m_hDisplayEvent) LM_ResetEvent(m_hDisplayEvent);
+    LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount, 0u, 0u);
+    return result;
+}
+
+uint32_t CInterfaceManager::GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                               uint32_t timeoutMs) {
+    // Frames come with grabbing; until a handle can grab, every wait finds the wrong state.
+    (void)data;
+    (void)size;
+    (void)info;
+    (void)timeoutMs;
+    if (m_nQuitWaits.load() || !IsOpened() || !IsGrabbing()) {
+        SleepMs(1);
+        return LM_E_CALLORDER;
+    }
+    ++m_nGetFrameCount;
+    return LM_E_CALLORDER;
+}
+
+uint32_t CInterfaceManager::SetWaterMarkEnable(bool enable) {
+    m_bWaterMark = enable;
+    return LM_OK;
+}
+
+// A wait inside the transport ends when the transport stops acquiring; a display-mode wait
+// ends on its event.
+void CInterfaceManager::WakeFrameWaits() {
+    m_nQuitWaits.store(1);
+    if (m_pGigEDevice && m_pGigEDevice->IsGrabbing()) m_pGigEDevice->StopGrabbing();
+    if (m_hGetFrameEvent) LM_SetEvent(m_hGetFrameEvent);
+}
+
+void CInterfaceManager::WaitFrameWaitsGone() const {
+    while (m_nFrameWaiters.load(std::memory_order_acquire) != 0) SleepMs(1);
+}

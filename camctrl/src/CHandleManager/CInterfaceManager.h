@@ -1,0 +1,115 @@
+// One camera handle: the device record, the transport adapter, the node map with its port and
+// the grabbing state. Every operation runs under the handle mutex (CCamCtrlGuard), except the
+// frame wait, which runs unlocked and is counted so that a destroy waits for it to leave.
+#ifndef CINTERFACEMANAGER_H
+#define CINTERFACEMANAGER_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "LmDeviceApi.h"
+
+class CLmXmlParse;
+class CGigEDevice;
+
+class CInterfaceManager {
+public:
+    CInterfaceManager();
+    ~CInterfaceManager();
+    CInterfaceManager(const CInterfaceManager&) = delete;
+    CInterfaceManager& operator=(const CInterfaceManager&) = delete;
+
+    uint32_t Init(const _LM_CC_DEVICE_INFO_* device, int withLog);
+    uint32_t DeInit();
+
+    uint32_t OpenDevice(uint32_t accessMode, uint16_t switchoverKey);
+    uint32_t OpenDeviceForUpgrade(uint32_t accessMode, uint16_t switchoverKey);
+    uint32_t CloseDevice();
+    uint32_t GetGenICamXML(unsigned char* data, uint32_t size, uint32_t* length);
+    CTransportLayer* GetTlProxy() const;
+
+    uint32_t StopGrabbing();
+    uint32_t GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                uint32_t timeoutMs);
+
+    uint32_t SetWaterMarkEnable(bool enable);
+
+    uint32_t ReadMemory(void* buffer, int64_t address, int64_t length);
+    uint32_t WriteMemory(const void* buffer, int64_t address, int64_t length);
+
+    // A feature call: the transport checks, then opened with a node map, then the operation.
+    template <class Op>
+    uint32_t WithNodeMap(Op&& op) {
+        uint32_t result = CheckAdapter();
+        if (result != LM_OK) return result;
+        if (!IsOpened() || !m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
+        return op(m_pXmlParse);
+    }
+
+    // Frame waits that run without the handle mutex enter and leave here; destroy wakes them
+    // and waits until none is left inside before it frees anything they use.
+    void EnterFrameWait() { m_nFrameWaiters.fetch_add(1, std::memory_order_acq_rel); }
+    void LeaveFrameWait() { m_nFrameWaiters.fetch_sub(1, std::memory_order_acq_rel); }
+    void WakeFrameWaits();
+    void WaitFrameWaitsGone() const;
+
+    // GigE-only calls: another transport is not supported, a missing adapter is a state error.
+    template <class Op>
+    uint32_t WithGigE(Op&& op) {
+        if (m_stDevInfo.nTLayerType != LM_CC_GIGE_DEVICE) return LM_E_SUPPORT;
+        if (!m_pGigEDevice) return LM_E_CALLORDER;
+        return op(m_pGigEDevice);
+    }
+    // Calls both transports have; only the GigE adapter exists in this build.
+    template <class Op>
+    uint32_t WithAdapter(Op&& op) {
+        uint32_t result = CheckTransport();
+        if (result != LM_OK) return result;
+        if (m_stDevInfo.nTLayerType != LM_CC_GIGE_DEVICE || !m_pGigEDevice) return LM_E_CALLORDER;
+        return op(m_pGigEDevice);
+    }
+    uint32_t RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user);
+
+    const _LM_CC_DEVICE_INFO_& DeviceInfo() const { return m_stDevInfo; }
+    bool IsOpened() const { return m_nOpened.load() != 0; }
+    bool IsGrabbing() const { return m_nGrabbing.load() != 0; }
+
+private:
+    // Transport dispatch common to open, close and the description fetch: 0 for a supported
+    // transport, else the code for the record's type.
+    uint32_t CheckTransport() const;
+    // As CheckTransport, and the transport's adapter must exist.
+    uint32_t CheckAdapter() const;
+    uint32_t LoadDescription();
+    uint32_t FetchDescription();
+    uint32_t LoadFromZip(const unsigned char* data, uint32_t length);
+    uint32_t LoadFromData(const unsigned char* data, uint32_t length);
+    uint32_t LoadNodeMap(const unsigned char* data, uint32_t length, bool zipped);
+    uint32_t CheckVersion() const;
+    void Release();
+
+    _LM_CC_DEVICE_INFO_ m_stDevInfo;
+    std::atomic<uint32_t> m_nOpened;
+    std::atomic<uint32_t> m_nGrabbing;
+    bool m_bWaterMark;
+    uint32_t m_nWithLog;
+    void* m_hGetFrameEvent;  // hand-off event
+    void* m_hDisplayEvent;
+    std::atomic<int32_t> m_nFrameWaiters;
+    std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
+    uint32_t m_nGetFrameCount;
+
+    void (*m_pExceptionCallBack)(unsigned int, void*);
+    void* m_pExceptionUser;
+    CGigEDevice* m_pGigEDevice;
+    CLmXmlParse* m_pXmlParse;
+    CTransportLayer* m_pTransportLayer;
+    uint32_t m_nLoaded;  // the node map was built from the camera's description
+    unsigned char* m_pXmlBuf;  // plain description, kXmlBufSize bytes
+    uint32_t m_nXmlLen;
+    unsigned char* m_pZipBuf;  // zipped description, kZipBufSize bytes
+    uint32_t m_nZipLen;
+    uint32_t m_bZipFetched;
+};
+
+#endif

@@ -1,0 +1,114 @@
+// The exported camera-control functions: each names its operation and goes through one of the
+// ways of CCamCtrlGuard; nothing else happens here.
+#include "LmDeviceApi.h"
+
+#include "CCamCtrlGuard.h"
+#include "CInterfaceManager.h"
+#include "CMyHandleFactory.h"
+
+using Op = CCamCtrlGuard::TakeOverOp;
+
+namespace {
+
+int CreateHandle(void** handle, const _LM_CC_DEVICE_INFO_* device, int withLog) {
+    if (!handle || !device) return static_cast<int>(LM_E_PARAMETER);
+    CMyHandleFactory* factory = CMyHandleFactory::CreateFactory();
+    if (!factory) return static_cast<int>(LM_E_RESOURCE);
+    CInterfaceManager* manager = factory->CreateHandle<CInterfaceManager>();
+    if (!manager) return static_cast<int>(LM_E_HANDLE);
+    CHandleLock lock(factory, manager);
+    if (!lock.IsValid()) {
+        factory->DestroyHandle(manager);
+        return static_cast<int>(LM_E_HANDLE);
+    }
+    uint32_t result = manager->Init(device, withLog);
+    if (result != LM_OK) {
+        // The caller never sees this object; it holds nothing after the failed Init.
+        factory->DestroyHandle(manager);
+        return static_cast<int>(result);
+    }
+    *handle = manager;
+    return static_cast<int>(LM_OK);
+}
+
+}  // namespace
+
+extern "C" {
+
+LM_CC_API unsigned int LM_CC_GetSDKVersion(void) { return LM_CC_SDK_VERSION; }
+LM_CC_API int LM_CC_EnumerateTls(void) { return static_cast<int>(LM_CC_GIGE_DEVICE | LM_CC_USB3_DEVICE); }
+LM_CC_API int LM_CC_GetFrameSpecInfoAbility(void) { return static_cast<int>(LM_E_SUPPORT); }
+LM_CC_API int LM_CC_SetFrameSpecInfoAbility(void) { return static_cast<int>(LM_E_SUPPORT); }
+
+LM_CC_API int LM_CC_CreateHandle(void** handle, const _LM_CC_DEVICE_INFO_* pstDevInfo) {
+    return CreateHandle(handle, pstDevInfo, 1);
+}
+LM_CC_API int LM_CC_CreateHandleWithoutLog(void** handle, const _LM_CC_DEVICE_INFO_* pstDevInfo) {
+    return CreateHandle(handle, pstDevInfo, 0);
+}
+LM_CC_API int LM_CC_DestroyHandle(void* handle) { return CCamCtrlGuard::TakeOver(handle, Op::Destroy); }
+
+LM_CC_API int LM_CC_OpenDevice(void* handle, unsigned int nAccessMode, unsigned short nSwitchoverKey) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return m->OpenDevice(nAccessMode, nSwitchoverKey); });
+}
+LM_CC_API int LM_CC_OpenDeviceForUpgrade(void* handle, unsigned int nAccessMode, unsigned short nSwitchoverKey) {
+    return CCamCtrlGuard::Guarded(
+        handle, [&](CInterfaceManager* m) { return m->OpenDeviceForUpgrade(nAccessMode, nSwitchoverKey); });
+}
+LM_CC_API int LM_CC_CloseDevice(void* handle) { return CCamCtrlGuard::TakeOver(handle, Op::Close); }
+
+LM_CC_API CTransportLayer* LM_CC_GetTlProxy(void* handle) {
+    CTransportLayer* port = nullptr;
+    CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) {
+        port = m->GetTlProxy();
+        return LM_OK;
+    });
+    return port;
+}
+
+LM_CC_API int LM_CC_SetBayerCvtQuality(void* handle, unsigned int) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
+}
+
+// Stream-channel settings the library leaves to the GigE library's own choice.
+LM_CC_API int LM_GIGE_SetGevSCSP(void* handle, unsigned int) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
+}
+LM_CC_API int LM_GIGE_SetGevSCDA(void* handle, unsigned int) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
+}
+LM_CC_API int LM_GIGE_SetNetTransMode(void* handle, unsigned int) {
+    return CCamCtrlGuard::Guarded(handle, [](CInterfaceManager*) { return LM_E_SUPPORT; });
+}
+
+LM_CC_API int LM_CC_StopGrabbing(void* handle) { return CCamCtrlGuard::TakeOver(handle, Op::Stop); }
+
+LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                       _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, unsigned int nMsec) {
+    return CCamCtrlGuard::FrameWait(handle, pData, nDataSize, pstFrameInfo, nMsec);
+}
+
+LM_CC_API int LM_XML_GetGenICamXML(void* handle, unsigned char* pData, unsigned int nDataSize,
+                                   unsigned int* pnDataLen) {
+    return CCamCtrlGuard::Guarded(handle,
+                                  [&](CInterfaceManager* m) { return m->GetGenICamXML(pData, nDataSize, pnDataLen); });
+}
+
+}  // extern "C"
+
+LM_CC_API int LM_CC_SetWaterMarkEnable(void* handle, bool bEnable) {
+    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return m->SetWaterMarkEnable(bEnable); });
+}
+
+extern "C" {
+
+LM_CC_API int LM_CC_ReadMemory(void* handle, void* pBuffer, long long nAddress, long long nLength) {
+    return CCamCtrlGuard::Guarded(handle,
+                                  [&](CInterfaceManager* m) { return m->ReadMemory(pBuffer, nAddress, nLength); });
+}
+LM_CC_API int LM_CC_WriteMemory(void* handle, const void* pBuffer, long long nAddress, long long nLength) {
+    return CCamCtrlGuard::Guarded(handle,
+                                  [&](CInterfaceManager* m) { return m->WriteMemory(pBuffer, nAddress, nLength); });
+}
+
+}  // extern "C"

@@ -1,0 +1,166 @@
+// Enumeration through the exported calls against simulated GigE cameras, each in its own
+// network namespace; the calls under test run in the host namespace of the bed.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "LmDeviceApi.h"
+#include "gigesim/Camera.h"
+#include "netns/NetnsBed.h"
+
+namespace {
+
+uint32_t HostOrder(const std::string& ip) {
+    in_addr address{};
+    inet_pton(AF_INET, ip.c_str(), &address);
+    return ntohl(address.s_addr);
+}
+
+std::string Text(const unsigned char* field, size_t width) {
+    return std::string(reinterpret_cast<const char*>(field), strnlen(reinterpret_cast<const char*>(field), width));
+}
+
+class CamCtrlEnumNetns : public ::testing::Test {
+protected:
+    void Start(const std::vector<std::string>& serials) {
+        std::string why;
+        if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+        lm::netns::BedOptions options;
+        options.cameras = static_cast<unsigned>(serials.size());
+        bed_ = std::make_unique<lm::netns::NetnsBed>(options);
+        ASSERT_TRUE(bed_->ok()) << bed_->error();
+        for (unsigned k = 0; k < serials.size(); ++k) {
+            lm::gigesim::CameraOptions o;
+            o.interface = bed_->cameraInterface(k);
+            o.serial = serials[k];
+            std::string error;
+            bool ok = false;
+            bed_->runIn(bed_->camera(k), [&] {
+                cameras_.push_back(std::make_unique<lm::gigesim::Camera>(o));
+                ok = cameras_.back()->start(&error);
+            });
+            ASSERT_TRUE(ok) << error;
+        }
+    }
+    void InHost(const std::function<void()>& fn) { ASSERT_TRUE(bed_->runIn(bed_->host(), fn)); }
+    void TearDown() override {
+        cameras_.clear();
+        bed_.reset();
+    }
+
+    std::unique_ptr<lm::netns::NetnsBed> bed_;
+    std::vector<std::unique_ptr<lm::gigesim::Camera>> cameras_;
+};
+
+TEST_F(CamCtrlEnumNetns, GigECamerasSortedBySerialWithTheirInterfaces) {
+    Start({"B2", "A1", "C3"});
+    InHost([&] {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);
+        ASSERT_EQ(list.nDeviceNum, 3u);
+        EXPECT_EQ(list.pDeviceInfo[3], nullptr);
+        const char* expected[] = {"A1", "B2", "C3"};
+        const unsigned cameraOf[] = {1, 0, 2};
+        for (unsigned i = 0; i < 3; ++i) {
+            const _LM_CC_DEVICE_INFO_& d = *list.pDeviceInfo[i];
+            const auto& g = d.SpecialInfo.stGigEInfo;
+            EXPECT_EQ(d.nTLayerType, LM_CC_GIGE_DEVICE);
+            EXPECT_EQ(Text(g.chSerialNumber, sizeof g.chSerialNumber), expected[i]);
+            EXPECT_EQ(Text(g.chManufacturerName, sizeof g.chManufacturerName), "Lumo Test");
+            EXPECT_EQ(g.nCurrentIp, HostOrder(bed_->cameraIp(cameraOf[i])));
+            EXPECT_EQ(g.nNetExport, HostOrder(bed_->hostIp(cameraOf[i])));
+            EXPECT_EQ(d.nReserved[0], 0u);
+        }
+    });
+}
+
+TEST_F(CamCtrlEnumNetns, MasksAndManufacturerFilter) {
+    Start({"SN1", "SN2"});
+    InHost([&] {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        for (unsigned mask : {0u, LM_CC_1394_DEVICE, LM_CC_CL_DEVICE}) {
+            std::memset(&list, 0xFF, sizeof list);
+            EXPECT_EQ(static_cast<uint32_t>(LM_CC_EnumDevices(mask, &list)), LM_E_SUPPORT) << mask;
+            EXPECT_EQ(list.nDeviceNum, 0u);
+            EXPECT_EQ(list.pDeviceInfo[0], nullptr);
+        }
+        EXPECT_EQ(static_cast<uint32_t>(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, nullptr)), LM_E_PARAMETER);
+        EXPECT_EQ(static_cast<uint32_t>(LM_CC_EnumDevicesEx(LM_CC_GIGE_DEVICE, &list, nullptr)), LM_E_PARAMETER);
+
+        ASSERT_EQ(LM_CC_EnumDevicesEx(LM_CC_GIGE_DEVICE, &list, "Lumo Test"), 0);
+        EXPECT_EQ(list.nDeviceNum, 2u);
+        ASSERT_EQ(LM_CC_EnumDevicesEx(LM_CC_GIGE_DEVICE, &list, "lumo test"), 0) << "exact, case-sensitive";
+        EXPECT_EQ(list.nDeviceNum, 0u);
+    });
+}
+
+TEST_F(CamCtrlEnumNetns, HandleRereadsItsCameraByAddress) {
+    Start({"SN1"});
+    InHost([&] {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);
+        ASSERT_EQ(list.nDeviceNum, 1u);
+        void* handle = nullptr;
+        ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&handle, list.pDeviceInfo[0]), 0);
+        _LM_CC_DEVICE_INFO_ again;
+        std::memset(&again, 0, sizeof again);
+        EXPECT_EQ(static_cast<uint32_t>(LM_CC_GetDeviceInfo(handle, nullptr)), LM_E_PARAMETER);
+        ASSERT_EQ(LM_CC_GetDeviceInfo(handle, &again), 0);
+        EXPECT_EQ(std::memcmp(&again.SpecialInfo.stGigEInfo, &list.pDeviceInfo[0]->SpecialInfo.stGigEInfo,
+                              offsetof(_LM_CC_GIGE_DEVICE_INFO_, nNetExport)),
+                  0);
+        EXPECT_EQ(LM_CC_DestroyHandle(handle), 0);
+        EXPECT_EQ(static_cast<uint32_t>(LM_CC_GetDeviceInfo(handle, &again)), LM_E_HANDLE);
+    });
+}
+
+// Debian's Aravis fake camera beside our simulator: one list, one order, one byte order.
+TEST_F(CamCtrlEnumNetns, SimulatorAndAravisFakeCameraInOneList) {
+    if (lm::netns::ChildProcess::run({"sh", "-c", "command -v arv-fake-gv-camera-0.8"}) != 0)
+        GTEST_SKIP() << "arv-fake-gv-camera-0.8 not installed";
+    Start({"SIM-B", "unused"});
+    cameras_.pop_back();  // the second namespace gets the Aravis camera instead of a simulator
+    auto aravis = bed_->spawnIn(bed_->camera(1), {"arv-fake-gv-camera-0.8", "-i", bed_->cameraInterface(1), "-s",
+                                                  "ARV-A"});
+    bool listening = false;
+    for (int i = 0; i < 100 && !listening; ++i) {
+        std::string out;
+        bed_->runCommandIn(bed_->camera(1), {"ss", "-H", "-uln", "sport = :3956"}, &out);
+        listening = out.find(':') != std::string::npos;
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(listening) << "the Aravis camera did not come up";
+    InHost([&] {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        // A machine without a USB bus may fail the USB3 half; the GigE entries stay either way.
+        const int result = LM_CC_EnumDevices(LM_CC_GIGE_DEVICE | LM_CC_USB3_DEVICE, &list);
+        ASSERT_GE(list.nDeviceNum, 2u) << std::hex << result;
+        const auto& first = list.pDeviceInfo[0]->SpecialInfo.stGigEInfo;
+        const auto& second = list.pDeviceInfo[1]->SpecialInfo.stGigEInfo;
+        EXPECT_EQ(Text(first.chSerialNumber, sizeof first.chSerialNumber), "ARV-A");
+        EXPECT_EQ(first.nNetExport, HostOrder(bed_->hostIp(1)));
+        EXPECT_EQ(Text(second.chSerialNumber, sizeof second.chSerialNumber), "SIM-B");
+
+        // The Aravis camera's current-IP register, read through a handle, in device byte order.
+        void* handle = nullptr;
+        ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&handle, list.pDeviceInfo[0]), 0);
+        ASSERT_EQ(LM_CC_OpenDeviceForUpgrade(handle, LM_CC_ACCESS_CONTROL, 0), 0);
+        unsigned char bytes[4] = {};
+        EXPECT_EQ(LM_CC_ReadMemory(handle, bytes, 0x24, 4), 0);
+        const uint32_t ip = HostOrder(bed_->cameraIp(1));
+        EXPECT_EQ(bytes[0], static_cast<unsigned char>(ip >> 24));
+        EXPECT_EQ(bytes[3], static_cast<unsigned char>(ip));
+        EXPECT_EQ(LM_CC_CloseDevice(handle), 0);
+        EXPECT_EQ(LM_CC_DestroyHandle(handle), 0);
+    });
+    aravis.stop();
+}
+
+}  // namespace

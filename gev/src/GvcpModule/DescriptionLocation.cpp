@@ -1,0 +1,76 @@
+#include "DescriptionLocation.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "GevResult.h"
+
+namespace gvcp {
+namespace {
+
+constexpr size_t kSchemeLength = 6;  // "Local:"
+constexpr size_t kMaxHexDigits = 16;
+
+// Reads hexadecimal digits up to the first other character; false when there
+// are none or the value does not fit in 32 bits.
+bool ParseHex(std::string_view s, uint32_t* value) {
+    uint64_t v = 0;
+    size_t digits = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        v = v * 16 + static_cast<uint64_t>(d);
+        if (v > 0xFFFFFFFFull) return false;
+        ++digits;
+    }
+    if (digits == 0) return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+uint32_t ParseLocalUrl(const char* text, size_t size, _LM_XML_STORE_INFO_* record) {
+    if (!text || !record) return lmgev::kErrParameter;
+    std::string_view all(text, strnlen(text, size));
+    size_t scheme = all.find("Local:");
+    if (scheme == std::string_view::npos) scheme = all.find("local:");
+    if (scheme == std::string_view::npos) return lmgev::kErrResource;
+    std::string_view rest = all.substr(scheme + kSchemeLength);
+
+    // The name runs up to its extension; ".zip" wins over ".xml".
+    size_t ext = rest.find(".zip");
+    uint32_t zip = 1;
+    if (ext == std::string_view::npos) {
+        ext = rest.find(".xml");
+        zip = 0;
+    }
+    if (ext == std::string_view::npos) return lmgev::kErrResource;
+    const size_t nameLength = ext + 4;
+    if (nameLength >= sizeof(record->chFileName)) return lmgev::kErrResource;
+
+    size_t first = rest.find(';', nameLength);
+    if (first == std::string_view::npos) return lmgev::kErrResource;
+    size_t second = rest.find(';', first + 1);
+    if (second == std::string_view::npos) return lmgev::kErrResource;
+    std::string_view addressText = rest.substr(first + 1, second - first - 1);
+    std::string_view lengthText = rest.substr(second + 1, kMaxHexDigits);
+    if (addressText.size() > kMaxHexDigits) return lmgev::kErrResource;
+
+    uint32_t address = 0;
+    uint32_t length = 0;
+    if (!ParseHex(addressText, &address) || !ParseHex(lengthText, &length)) return lmgev::kErrResource;
+    if (length > 0xFFFFFFFCu) return lmgev::kErrResource;
+
+    record->nLocation = kLocationDeviceMemory;
+    std::memcpy(record->chFileName, rest.data(), nameLength);
+    record->nZip = zip;
+    record->nAddress = address;
+    record->nLength = (length + 3u) & ~3u;
+    return lmgev::kOk;
+}
+
+}  // namespace gvcp

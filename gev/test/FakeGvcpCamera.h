@@ -1,0 +1,145 @@
+// A minimal GVCP register and memory model behind a ScriptedUdpPeer, with
+// switches for the faults the channel must survive.
+#ifndef LM_GEV_TEST_FAKE_GVCP_CAMERA_H
+#define LM_GEV_TEST_FAKE_GVCP_CAMERA_H
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "GvcpProtocol.h"
+#include "ScriptedUdpPeer.h"
+
+inline Bytes GvcpAck(uint16_t status, uint16_t ackCode, uint16_t id, const Bytes& payload) {
+    Bytes a(8 + payload.size());
+    gvcp::PutU16(&a[0], status);
+    gvcp::PutU16(&a[2], ackCode);
+    gvcp::PutU16(&a[4], static_cast<uint16_t>(payload.size()));
+    gvcp::PutU16(&a[6], id);
+    std::copy(payload.begin(), payload.end(), a.begin() + 8);
+    return a;
+}
+
+inline Bytes U32Bytes(uint32_t v) {
+    Bytes b(4);
+    gvcp::PutU32(b.data(), v);
+    return b;
+}
+
+class FakeGvcpCamera {
+public:
+    static constexpr uint32_t kMemBase = 0x10000;
+
+    FakeGvcpCamera() : m_mem(0x10000, 0), m_peer([this](const Bytes& d) { return Answer(d); }) {
+        m_regs[gvcp::kRegHeartbeatTimeout] = 3000;
+        m_regs[gvcp::kRegGvcpConfiguration] = 1;
+    }
+
+    uint16_t Port() const { return m_peer.Port(); }
+    ScriptedUdpPeer& Peer() { return m_peer; }
+
+    void SetReg(uint32_t a, uint32_t v) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_regs[a] = v;
+    }
+    uint32_t Reg(uint32_t a) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_regs[a];
+    }
+    void SetSilent(bool s) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_silent = s;
+    }
+    void SetStatus(uint16_t s) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_status = s;
+    }
+    void SetMem(uint32_t offset, const Bytes& b) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        std::memcpy(&m_mem[offset], b.data(), b.size());
+    }
+    Bytes Mem(uint32_t offset, size_t n) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return Bytes(m_mem.begin() + offset, m_mem.begin() + offset + n);
+    }
+    // WRITEMEM accepts at most this many bytes per command.
+    void SetWriteLimit(uint32_t n) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_writeLimit = n;
+    }
+    size_t CountCommands(uint16_t command) {
+        size_t n = 0;
+        for (const Bytes& d : m_peer.Received())
+            if (d.size() >= 8 && gvcp::GetU16(&d[2]) == command) ++n;
+        return n;
+    }
+
+private:
+    std::vector<Bytes> Answer(const Bytes& d) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        if (m_silent || d.size() < 8 || d[0] != gvcp::kKey) return {};
+        const uint16_t cmd = gvcp::GetU16(&d[2]);
+        const uint16_t id = gvcp::GetU16(&d[6]);
+        if (m_status != 0) return {GvcpAck(m_status, gvcp::AckCodeOf(cmd), id, {})};
+        switch (cmd) {
+            case gvcp::kReadRegCmd: {
+                Bytes values;
+                for (size_t i = 8; i + 4 <= d.size(); i += 4) {
+                    Bytes v = U32Bytes(m_regs[gvcp::GetU32(&d[i])]);
+                    values.insert(values.end(), v.begin(), v.end());
+                }
+                return {GvcpAck(0, gvcp::kReadRegAck, id, values)};
+            }
+            case gvcp::kWriteRegCmd: {
+                uint16_t index = 0;
+                for (size_t i = 8; i + 8 <= d.size(); i += 8, ++index)
+                    m_regs[gvcp::GetU32(&d[i])] = gvcp::GetU32(&d[i + 4]);
+                return {GvcpAck(0, gvcp::kWriteRegAck, id, {0, 0, 0, static_cast<uint8_t>(index)})};
+            }
+            case gvcp::kReadMemCmd: {
+                const uint32_t a = gvcp::GetU32(&d[8]);
+                const uint16_t n = gvcp::GetU16(&d[14]);
+                Bytes p = U32Bytes(a);
+                for (uint32_t i = 0; i < n; ++i) p.push_back(ByteAt(a + i));
+                return {GvcpAck(0, gvcp::kReadMemAck, id, p)};
+            }
+            case gvcp::kWriteMemCmd: {
+                const uint32_t a = gvcp::GetU32(&d[8]);
+                uint32_t n = static_cast<uint32_t>(d.size() - 12);
+                if (n > m_writeLimit) n = m_writeLimit;
+                for (uint32_t i = 0; i < n; ++i)
+                    if (a + i >= kMemBase && a + i - kMemBase < m_mem.size()) m_mem[a + i - kMemBase] = d[12 + i];
+                Bytes p{0, 0};
+                p.push_back(static_cast<uint8_t>(n >> 8));
+                p.push_back(static_cast<uint8_t>(n));
+                return {GvcpAck(0, gvcp::kWriteMemAck, id, p)};
+            }
+            default:
+                return {GvcpAck(gvcp::kStatusNotImplemented, gvcp::AckCodeOf(cmd), id, {})};
+        }
+    }
+    uint8_t ByteAt(uint32_t a) {
+        if (a >= kMemBase && a - kMemBase < m_mem.size()) return m_mem[a - kMemBase];
+        if (a >= gvcp::kRegFirstUrl && a < gvcp::kRegFirstUrl + m_url.size()) return m_url[a - gvcp::kRegFirstUrl];
+        return 0;
+    }
+
+public:
+    void SetUrl(const std::string& url) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_url.assign(url.begin(), url.end());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<uint32_t, uint32_t> m_regs;
+    Bytes m_mem;
+    Bytes m_url;
+    bool m_silent = false;
+    uint16_t m_status = 0;
+    uint32_t m_writeLimit = 0xFFFFFFFF;
+    ScriptedUdpPeer m_peer;  // last: its thread stops before the model goes
+};
+
+#endif

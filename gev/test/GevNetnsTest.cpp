@@ -1,0 +1,426 @@
+// Discovery, accessibility, force IP, register and memory access and the
+// keep-alive against real peers (Aravis's fake GigE camera and small scripted
+// responders), each inside network namespaces the test creates.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "CGigEVisionGVCP.h"
+#include "CNetUdp.h"
+#include "GevResult.h"
+#include "GvcpProtocol.h"
+#include "LmGevLink.h"
+#include "netns/NetnsBed.h"
+
+namespace {
+
+using namespace std::chrono;
+using lm::netns::BedOptions;
+using lm::netns::ChildProcess;
+using lm::netns::NetnsBed;
+
+const char* kFakeCamera = "arv-fake-gv-camera-0.8";
+
+double Seconds(steady_clock::time_point t0) { return duration<double>(steady_clock::now() - t0).count(); }
+
+uint32_t Ip(const std::string& text) {
+    in_addr a{};
+    inet_pton(AF_INET, text.c_str(), &a);
+    return ntohl(a.s_addr);
+}
+
+bool HaveProgram(const std::string& name) { return ChildProcess::run({"sh", "-c", "command -v " + name}) == 0; }
+
+// Only loopback and the bed's own links may exist where discovery broadcasts.
+bool OnlyOwnInterfaces(const NetnsBed& bed, unsigned links) {
+    bool own = true;
+    if (struct if_nameindex* list = if_nameindex()) {
+        for (struct if_nameindex* i = list; i->if_index != 0; ++i) {
+            bool known = std::string(i->if_name) == "lo";
+            for (unsigned k = 0; k < links; ++k) known |= bed.hostInterface(k) == i->if_name;
+            own &= known;
+        }
+        if_freenameindex(list);
+    }
+    return own;
+}
+
+// A bed of `links` camera namespaces; the test body runs in the host namespace.
+class Bed {
+public:
+    explicit Bed(unsigned links, bool loopbackOnly = false) : m_links(loopbackOnly ? 0 : links) {
+        BedOptions o;
+        o.cameras = links;
+        o.loopbackOnly = loopbackOnly;
+        bed = std::make_unique<NetnsBed>(o);
+    }
+    bool Ok() const { return bed->ok(); }
+    uint32_t HostIp(unsigned k) const { return Ip(bed->hostIp(k)); }
+    uint32_t CamIp(unsigned k) const { return Ip(bed->cameraIp(k)); }
+    // Runs the body inside the host namespace, after checking that it is private.
+    void InHost(const std::function<void()>& body) {
+        ASSERT_TRUE(bed->runIn(bed->host(), [&] {
+            ASSERT_TRUE(OnlyOwnInterfaces(*bed, m_links));
+            body();
+        }));
+    }
+    // Waits until something listens on UDP port in camera namespace k.
+    bool WaitUdpListener(unsigned k, uint16_t port) {
+        for (int i = 0; i < 100; ++i) {
+            std::string out;
+            bed->runCommandIn(bed->camera(k), {"ss", "-H", "-uln", "sport = :" + std::to_string(port)}, &out);
+            if (out.find(':') != std::string::npos) return true;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return false;
+    }
+    std::unique_ptr<NetnsBed> bed;
+
+private:
+    unsigned m_links;
+};
+
+class AravisBed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!NetnsBed::supported(&why)) GTEST_SKIP() << why;
+        if (!HaveProgram(kFakeCamera)) GTEST_SKIP() << kFakeCamera << " missing (aravis-tools)";
+    }
+    // Brings up `cameras` links, each with one fake camera (serial GV0<k>).
+    void StartCameras(unsigned cameras) {
+        bed = std::make_unique<Bed>(cameras);
+        ASSERT_TRUE(bed->Ok()) << bed->bed->error();
+        for (unsigned k = 0; k < cameras; ++k) {
+            // `ip netns exec` runs the camera in its own process: this pid is the camera's.
+            fakes.push_back(bed->bed->spawnIn(bed->bed->camera(k), {kFakeCamera, "-i", bed->bed->cameraInterface(k),
+                                                                    "-s", "GV0" + std::to_string(k)}));
+            ASSERT_TRUE(bed->WaitUdpListener(k, gvcp::kPort)) << "fake camera " << k << " did not start";
+        }
+    }
+    uint32_t HostIp(unsigned k = 0) const { return bed->HostIp(k); }
+    uint32_t CamIp(unsigned k = 0) const { return bed->CamIp(k); }
+
+    std::unique_ptr<Bed> bed;
+    std::vector<ChildProcess> fakes;  // stopped before the bed goes
+};
+
+// A control channel to a device, as a connection pairs it.
+struct Control {
+    Control(uint32_t hostIp, uint32_t devIp) {
+        EXPECT_EQ(net.UDP_InitSocket(1, 0), 0);
+        EXPECT_EQ(net.SetConnect(hostIp, 0, devIp, gvcp::kPort), 0);
+        _LM_IP_INFO_ info{devIp, 0, 0, gvcp::kPort, hostIp};
+        gvcp.GVCP_SetDeviceIpInfo(&info);
+        gvcp.GVCP_SetNetObject(&net);
+    }
+    CNetUdp net;
+    CGigEVisionGVCP gvcp;
+};
+
+TEST_F(AravisBed, DiscoveryFindsEveryCameraOnTwoInterfaces) {
+    StartCameras(2);
+    bed->InHost([&] {
+        void* net = LM_GEV_CreateNetObject();
+        ASSERT_NE(net, nullptr);
+        _LM_DEVICE_INFO_ devices[256];
+        std::memset(devices, 0, sizeof(devices));
+        int32_t count = 0;
+        ASSERT_EQ(LM_GEV_EnumDevice(net, &count, devices, 256), 0u);
+        ASSERT_EQ(count, 2);
+        for (int k = 0; k < 2; ++k) {
+            const _LM_DEVICE_INFO_* d = nullptr;
+            for (int i = 0; i < 2; ++i)
+                if (devices[i].nDevIp == CamIp(k)) d = &devices[i];
+            ASSERT_NE(d, nullptr) << "camera " << k;
+            EXPECT_EQ(d->nHostIp, HostIp(k)) << "answer attributed to the interface it came in on";
+            EXPECT_EQ(d->nDevPort, 3956u);
+            EXPECT_EQ(d->nCurrentIp, CamIp(k));
+            EXPECT_EQ(std::string(d->chSerialNumber, strnlen(d->chSerialNumber, 16)), "GV0" + std::to_string(k));
+            EXPECT_EQ(std::string(d->chManufacturerName, strnlen(d->chManufacturerName, 32)), "Aravis");
+        }
+
+        // Counting goes on past the records' room; records null only counts.
+        _LM_DEVICE_INFO_ one[2];
+        std::memset(one, 0, sizeof(one));
+        count = 0;
+        ASSERT_EQ(LM_GEV_EnumDevice(net, &count, one, 1), 0u);
+        EXPECT_EQ(count, 2);
+        EXPECT_NE(one[0].nDevIp, 0u);
+        EXPECT_EQ(one[1].nDevIp, 0u);
+        count = 0;
+        ASSERT_EQ(LM_GEV_EnumDevice(net, &count, nullptr, 0), 0u);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(LM_GEV_EnumDevice(nullptr, &count, nullptr, 0), lmgev::kErrParameter);
+        EXPECT_EQ(LM_GEV_EnumDevice(net, nullptr, nullptr, 0), lmgev::kErrParameter);
+
+        // One address: the camera answers; a silent address fails after one budget.
+        _LM_DEVICE_INFO_ d{};
+        ASSERT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(1), &d), 0u);
+        EXPECT_EQ(d.nDevIp, CamIp(1));
+        EXPECT_EQ(d.nHostIp, HostIp(1));
+        auto t0 = steady_clock::now();
+        EXPECT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(1) + 50, &d), lmgev::kErrNetwork);
+        EXPECT_LT(Seconds(t0), 1.0);
+        EXPECT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(1), nullptr), 0u);
+        EXPECT_EQ(LM_GEV_DestroyNetObject(net), 0u);
+        EXPECT_EQ(LM_GEV_DestroyNetObject(nullptr), 0u);
+    });
+}
+
+TEST_F(AravisBed, AccessibilityOfAFreeAControlledAndASilentCamera) {
+    StartCameras(1);
+    bed->InHost([&] {
+        const uint32_t host = HostIp(0), cam = CamIp(0);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(host, cam, 1), 0u);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(host, cam + 50, 1), lmgev::kErrNetwork);
+
+        Control ctl(host, cam);
+        ASSERT_EQ(ctl.gvcp.GVCP_SetAccessPrivilege(CGigEVisionGVCP::kAccessControl, 0), 0u);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(host, cam, 1), lmgev::kErrAccessDenied);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(host, cam, 7), 0u) << "monitoring beside a control holder";
+        EXPECT_EQ(ctl.gvcp.GVCP_ReleasePrivilege(), 0u);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(host, cam, 1), 0u);
+    });
+}
+
+TEST_F(AravisBed, RegistersMemoryAndDescriptionRoundTrip) {
+    StartCameras(1);
+    bed->InHost([&] {
+        Control ctl(HostIp(0), CamIp(0));
+        ASSERT_EQ(ctl.gvcp.GVCP_SetAccessPrivilege(CGigEVisionGVCP::kAccessExclusive, 0), 0u);
+        uint32_t v = 0;
+        ASSERT_EQ(ctl.gvcp.GVCP_ReadReg(gvcp::kRegHeartbeatTimeout, &v), 0u);
+        EXPECT_EQ(v, 3000u);
+        ASSERT_EQ(ctl.gvcp.GVCP_ReadReg(gvcp::kRegControlPrivilege, &v), 0u);
+        EXPECT_EQ(v, 1u);
+
+        _LM_XML_STORE_INFO_ rec{};
+        ASSERT_EQ(ctl.gvcp.GVCP_GetLocalXmlInfo(&rec), 0u);
+        EXPECT_STREQ(rec.chFileName, "arv-fake-camera.xml");
+        EXPECT_EQ(rec.nZip, 0u);
+        EXPECT_EQ(rec.nAddress, 0x10000u);
+        ASSERT_GT(rec.nLength, 1000u);
+        std::vector<uint8_t> xml(rec.nLength);
+        uint32_t read = 0;
+        ASSERT_EQ(ctl.gvcp.GVCP_ReadMem(rec.nAddress, rec.nLength, xml.data(), rec.nLength, &read), 0u);
+        EXPECT_EQ(read, rec.nLength);
+        std::ifstream f(LM_TESTBED_DIR "/arv-fake-camera.xml", std::ios::binary);
+        if (f) {
+            std::vector<uint8_t> expected((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            ASSERT_GE(xml.size(), expected.size());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), xml.begin())) << "description differs";
+        }
+
+        // This peer acknowledges WRITEMEM with an index of 0 (its index sits in the
+        // wrong bytes): the write must end as busy after a few rounds, not spin.
+        std::vector<uint8_t> data(1200);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31 + 5);
+        const uint32_t scratch = rec.nAddress;  // the description's own memory
+        uint16_t written = 0;
+        EXPECT_EQ(ctl.gvcp.GVCP_WriteMem(scratch, data.data(), 1200, &written), lmgev::kErrBusy);
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(ctl.gvcp.GVCP_ReleasePrivilege(), 0u);
+    });
+}
+
+TEST_F(AravisBed, KeepAliveHoldsControlThenDeclaresASilentCameraLost) {
+    StartCameras(1);
+    bed->InHost([&] {
+        Control ctl(HostIp(0), CamIp(0));
+        struct Probe {
+            static void On(uint32_t code, void* user) { static_cast<std::atomic<uint32_t>*>(user)->store(code); }
+        };
+        std::atomic<uint32_t> code{0};
+        ctl.gvcp.RegisterExceptionCallBack(&Probe::On, &code);
+        ASSERT_EQ(ctl.gvcp.GVCP_SetAccessPrivilege(CGigEVisionGVCP::kAccessControl, 0), 0u);
+        ASSERT_EQ(ctl.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, 1000), 0u);
+        ASSERT_EQ(ctl.gvcp.GVCP_StartKeepAlive(), 0u);
+        EXPECT_EQ(ctl.gvcp.GVCP_GetHeartbeatTimeout(), 1000u);
+
+        // Several heartbeat periods: the camera would drop a silent controller after 1 s.
+        std::this_thread::sleep_for(milliseconds(3500));
+        EXPECT_EQ(code.load(), 0u);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(HostIp(0), CamIp(0), 1), lmgev::kErrAccessDenied)
+            << "control still held";
+
+        // The camera stops answering: loss within the heartbeat time-out plus the last checks.
+        ASSERT_EQ(kill(fakes[0].pid(), SIGSTOP), 0);
+        auto t0 = steady_clock::now();
+        while (code.load() == 0 && Seconds(t0) < 5.0) std::this_thread::sleep_for(milliseconds(10));
+        kill(fakes[0].pid(), SIGCONT);
+        EXPECT_EQ(code.load(), lmgev::kExceptionDeviceLost);
+        EXPECT_GE(Seconds(t0), 0.9);
+        EXPECT_LT(Seconds(t0), 3.5);
+        uint32_t v;
+        EXPECT_EQ(ctl.gvcp.GVCP_ReadReg(0, &v), lmgev::kErrNetwork);
+    });
+}
+
+// The frame-number lines of tshark's output (it also prints notes of its own).
+std::string FrameNumbers(const std::string& output) {
+    std::string numbers, line;
+    std::istringstream in(output);
+    while (std::getline(in, line))
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) numbers += line + "\n";
+    return numbers;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream f(path);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// tshark's GVCP dissector, an independent decoder, reads every command the
+// library builds without finding a malformed packet.
+TEST_F(AravisBed, EveryCommandWeSendDecodesCleanly) {
+    for (const char* tool : {"tcpdump", "tshark"})
+        if (!HaveProgram(tool)) GTEST_SKIP() << tool << " missing";
+    StartCameras(1);
+    char dir[] = "/tmp/lm_gev_capXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string pcap = std::string(dir) + "/gvcp.pcap";
+    ChildProcess dump = bed->bed->spawnIn(bed->bed->host(), {"tcpdump", "-i", bed->bed->hostInterface(0), "-U",
+                                                              "--immediate-mode", "-w", pcap, "udp"});
+    for (int i = 0; i < 100 && ReadText(pcap).size() < 24; ++i) std::this_thread::sleep_for(milliseconds(20));
+    std::this_thread::sleep_for(milliseconds(300));
+    bed->InHost([&] {
+        void* netObject = LM_GEV_CreateNetObject();
+        int32_t count = 0;
+        EXPECT_EQ(LM_GEV_EnumDevice(netObject, &count, nullptr, 0), 0u);
+        LM_GEV_DestroyNetObject(netObject);
+
+        Control ctl(HostIp(0), CamIp(0));
+        ASSERT_EQ(ctl.gvcp.GVCP_SetCmdTimeout(50), 0u);
+        EXPECT_EQ(ctl.gvcp.GVCP_SetAccessPrivilege(CGigEVisionGVCP::kAccessControl, 0), 0u);
+        uint32_t v = 0;
+        EXPECT_EQ(ctl.gvcp.GVCP_ReadReg(gvcp::kRegHeartbeatTimeout, &v), 0u);
+        uint8_t mem[600];
+        uint32_t read = 0;
+        EXPECT_EQ(ctl.gvcp.GVCP_ReadMem(0x10000, 600, mem, sizeof(mem), &read), 0u);
+        uint16_t written = 0;
+        ctl.gvcp.GVCP_WriteMem(0x10000, mem, 6, &written);
+        ctl.gvcp.GVCP_PacketResend(0, 0x1234, 1, 3);
+        ctl.gvcp.GVCP_PacketResend_V20(0, 0x123456789ll, 1, 3);
+        ctl.gvcp.GVCP_Action(1, 2, 3, 0);
+        ctl.gvcp.GVCP_Event(_LM_EVENT_PARAM_{0x9001, 0, 7, 8});
+        ctl.net.SetUsedIp(HostIp(0));
+        ctl.gvcp.GVCP_ForceIp(0x0002, 0x4C4D0001, CamIp(0) + 1, 0xFFFFFF00, 0);
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(HostIp(0), CamIp(0), 7), 0u);
+        std::this_thread::sleep_for(milliseconds(200));
+    });
+    dump.stop();
+    std::string bad, seen;
+    ASSERT_EQ(ChildProcess::run({"tshark", "-r", pcap, "-Y", "_ws.malformed || _ws.expert.severity >= error", "-T",
+                                 "fields", "-e", "frame.number"}, &bad), 0);
+    EXPECT_EQ(FrameNumbers(bad), "") << "malformed frames in " << pcap;
+    ASSERT_EQ(ChildProcess::run({"tshark", "-r", pcap, "-Y", "gvcp.cmd.command", "-T", "fields", "-e",
+                                 "gvcp.cmd.command"}, &seen), 0);
+    for (const char* command : {"0x0002", "0x0004", "0x0040", "0x0080", "0x0082", "0x0084", "0x0086", "0x00c0", "0x0100"})
+        EXPECT_NE(seen.find(command), std::string::npos) << "no " << command << " decoded";
+    if (!HasFailure()) ChildProcess::run({"rm", "-rf", dir});
+}
+
+// ---- force IP over a namespace with only loopback -------------------------
+
+// A device for force IP: listens on 0.0.0.0:3956 and answers each FORCEIP
+// from a socket bound to the address it chooses.
+class ForceIpResponder {
+public:
+    enum Mode { kFromNewAddress, kFromOldAddress, kSilent, kWrongAck };
+    explicit ForceIpResponder(Mode mode) : m_mode(mode) {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(gvcp::kPort);
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) throw std::runtime_error("bind 3956");
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~ForceIpResponder() {
+        m_stop = true;
+        m_thread.join();
+        close(m_fd);
+    }
+    std::atomic<int> commands{0};
+    std::atomic<uint32_t> newIp{0};
+
+private:
+    void Run() {
+        uint8_t buf[600];
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof(from);
+            ssize_t n = recvfrom(m_fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 64 || gvcp::GetU16(buf + 2) != gvcp::kForceIpCmd) continue;
+            ++commands;
+            newIp = gvcp::GetU32(buf + 28);
+            if (m_mode == kSilent) continue;
+            uint8_t ack[8];
+            gvcp::PutU16(ack, 0);
+            gvcp::PutU16(ack + 2, m_mode == kWrongAck ? gvcp::kReadRegAck : gvcp::kForceIpAck);
+            gvcp::PutU16(ack + 4, 0);
+            gvcp::PutU16(ack + 6, gvcp::GetU16(buf + 6));
+            int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in src{};
+            src.sin_family = AF_INET;
+            src.sin_addr.s_addr = htonl(m_mode == kFromOldAddress ? 0x7F000002 : newIp.load());
+            bind(s, reinterpret_cast<sockaddr*>(&src), sizeof(src));
+            sendto(s, ack, sizeof(ack), 0, reinterpret_cast<sockaddr*>(&from), len);
+            close(s);
+        }
+    }
+    Mode m_mode;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST(GevForceIp, AnswersAreCheckedAgainstTheNewAddress) {
+    std::string why;
+    if (!NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    Bed bed(1, true);  // one namespace with only loopback
+    ASSERT_TRUE(bed.Ok()) << bed.bed->error();
+    bed.InHost([&] {
+        constexpr uint32_t kNew = 0x7F000009;
+        const struct {
+            ForceIpResponder::Mode mode;
+            uint32_t code;
+        } cases[] = {{ForceIpResponder::kFromNewAddress, 0},
+                     {ForceIpResponder::kFromOldAddress, lmgev::kErrParameter},
+                     {ForceIpResponder::kSilent, lmgev::kErrBusy},
+                     {ForceIpResponder::kWrongAck, lmgev::kErrPacket}};
+        for (const auto& c : cases) {
+            ForceIpResponder dev(c.mode);
+            CNetUdp net;
+            ASSERT_EQ(net.UDP_InitSocket(1, 0), 0);
+            net.SetUsedIp(0x7F000001);  // send through the loopback interface's socket
+            CGigEVisionGVCP g;
+            g.GVCP_SetNetObject(&net);
+            EXPECT_EQ(g.GVCP_ForceIp(0x0011, 0x22334455, 0, 0xFF000000, 0), lmgev::kErrParameter);
+            EXPECT_EQ(g.GVCP_ForceIp(0x0011, 0x22334455, 0xFFFFFFFF, 0xFF000000, 0), lmgev::kErrParameter);
+            EXPECT_EQ(dev.commands.load(), 0) << "refused before anything is sent";
+            EXPECT_EQ(g.GVCP_ForceIp(0x0011, 0x22334455, kNew, 0xFF000000, 0), c.code) << c.mode;
+            EXPECT_EQ(dev.commands.load(), 1);
+            EXPECT_EQ(dev.newIp.load(), kNew);
+        }
+    });
+}
+
+}  // namespace

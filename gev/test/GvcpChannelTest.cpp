@@ -1,0 +1,434 @@
+// The GVCP channel against a scripted device on 127.0.0.1: exchanges, retries,
+// request ids, status codes, memory transfers, privilege and keep-alive.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "CGigEVisionGVCP.h"
+#include "CNetUdp.h"
+#include "FakeGvcpCamera.h"
+#include "GevResult.h"
+
+namespace {
+
+using namespace std::chrono;
+constexpr uint32_t kLoopback = 0x7F000001;
+
+// A channel paired with a device on the loopback port.
+struct Channel {
+    explicit Channel(uint16_t port) {
+        EXPECT_EQ(net.UDP_InitSocket(0, 0), 0);
+        EXPECT_EQ(net.SetConnect(kLoopback, 0, kLoopback, port), 0);
+        _LM_IP_INFO_ info{kLoopback, 0, 0, port, kLoopback};
+        gvcp.GVCP_SetDeviceIpInfo(&info);
+        gvcp.GVCP_SetNetObject(&net);
+    }
+    CNetUdp net;
+    CGigEVisionGVCP gvcp;
+};
+
+uint16_t IdOf(const Bytes& d) { return gvcp::GetU16(&d[6]); }
+
+double Seconds(steady_clock::time_point t0) { return duration<double>(steady_clock::now() - t0).count(); }
+
+TEST(GvcpChannel, RegistersRoundTripInHostOrder) {
+    FakeGvcpCamera cam;
+    Channel ch(cam.Port());
+    EXPECT_EQ(ch.gvcp.GVCP_WriteReg(0x1234, 0xA1B2C3D4), 0u);
+    EXPECT_EQ(cam.Reg(0x1234), 0xA1B2C3D4u);
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x1234, &v), 0u);
+    EXPECT_EQ(v, 0xA1B2C3D4u);
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x1234, nullptr), lmgev::kErrParameter);
+}
+
+TEST(GvcpChannel, MemoryTransfersSplitIntoChunksOf536) {
+    FakeGvcpCamera cam;
+    Channel ch(cam.Port());
+    Bytes pattern(1000);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 3);
+    cam.SetMem(0, pattern);
+
+    Bytes got(1000);
+    uint32_t read = 0;
+    ASSERT_EQ(ch.gvcp.GVCP_ReadMem(FakeGvcpCamera::kMemBase, 1000, got.data(), 1000, &read), 0u);
+    EXPECT_EQ(read, 1000u);
+    EXPECT_EQ(got, pattern);
+    auto sent = cam.Peer().Received();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(gvcp::GetU16(&sent[0][14]), 536);
+    EXPECT_EQ(gvcp::GetU32(&sent[1][8]), FakeGvcpCamera::kMemBase + 536);
+    EXPECT_EQ(gvcp::GetU16(&sent[1][14]), 464);
+
+    // 6 bytes: asked as 8, only 6 land in the caller's buffer.
+    Bytes small(6 + 2, 0xEE);
+    read = 0;
+    ASSERT_EQ(ch.gvcp.GVCP_ReadMem(FakeGvcpCamera::kMemBase, 6, small.data(), 6, &read), 0u);
+    EXPECT_EQ(read, 6u);
+    EXPECT_EQ(Bytes(small.begin(), small.begin() + 6), Bytes(pattern.begin(), pattern.begin() + 6));
+    EXPECT_EQ(small[6], 0xEE);
+    EXPECT_EQ(gvcp::GetU16(&cam.Peer().Received().back()[14]), 8);
+
+    Bytes data(1200);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(255 - i);
+    uint16_t written = 0;
+    ASSERT_EQ(ch.gvcp.GVCP_WriteMem(FakeGvcpCamera::kMemBase + 100, data.data(), 1200, &written), 0u);
+    EXPECT_EQ(written, 1200);
+    EXPECT_EQ(cam.Mem(100, 1200), data);
+}
+
+TEST(GvcpChannel, WriteMemOfSixBytesSendsOnePaddedCommand) {
+    FakeGvcpCamera cam;
+    Channel ch(cam.Port());
+    const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+    uint16_t written = 0;
+    ASSERT_EQ(ch.gvcp.GVCP_WriteMem(FakeGvcpCamera::kMemBase, data, 6, &written), 0u);
+    Bytes cmd = cam.Peer().Received().at(0);
+    ASSERT_EQ(cmd.size(), 20u);
+    EXPECT_EQ(gvcp::GetU16(&cmd[4]), 12);
+    EXPECT_EQ(cmd[18], 0);
+    EXPECT_EQ(cmd[19], 0);
+}
+
+TEST(GvcpChannel, DeviceAcceptingPartOfAChunkGetsTheRestNext) {
+    FakeGvcpCamera cam;
+    cam.SetWriteLimit(4);
+    Channel ch(cam.Port());
+    Bytes data{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    uint16_t written = 0;
+    ASSERT_EQ(ch.gvcp.GVCP_WriteMem(FakeGvcpCamera::kMemBase, data.data(), 10, &written), 0u);
+    EXPECT_EQ(written, 10);
+    EXPECT_EQ(cam.Mem(0, 10), data);
+    EXPECT_EQ(cam.CountCommands(gvcp::kWriteMemCmd), 3u);
+
+    cam.SetWriteLimit(0);  // accepts nothing, ever
+    written = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_WriteMem(FakeGvcpCamera::kMemBase, data.data(), 10, &written), lmgev::kErrBusy);
+}
+
+TEST(GvcpChannel, FailingStatusesMapToCodes) {
+    const struct {
+        uint16_t status;
+        uint32_t code;
+    } cases[] = {{0x8001, 0x80000200}, {0x8003, 0x80000201}, {0x8004, 0x80000202},
+                 {0x8006, 0x80000203}, {0x8007, 0x80000204}, {0x8002, 0x80000004}};
+    FakeGvcpCamera cam;
+    Channel ch(cam.Port());
+    for (const auto& c : cases) {
+        cam.SetStatus(c.status);
+        uint32_t v = 0;
+        EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), c.code) << std::hex << c.status;
+        EXPECT_EQ(ch.gvcp.GVCP_WriteReg(0x0A00, 2), c.code) << std::hex << c.status;
+        uint8_t buf[8];
+        uint32_t read = 0;
+        EXPECT_EQ(ch.gvcp.GVCP_ReadMem(0x200, 8, buf, 8, &read), c.code) << std::hex << c.status;
+        uint16_t written = 0;
+        EXPECT_EQ(ch.gvcp.GVCP_WriteMem(0x200, buf, 8, &written), c.code) << std::hex << c.status;
+    }
+}
+
+TEST(GvcpChannel, SilentDeviceGivesNetworkErrorAfterTwoSendsOfOneCommand) {
+    FakeGvcpCamera cam;
+    cam.SetSilent(true);
+    Channel ch(cam.Port());
+    uint32_t v = 0;
+    // Heartbeat time-out not learnt and no GVCP time-out: two reads of 500 ms.
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+    const double took = Seconds(t0);
+    EXPECT_GE(took, 0.95);
+    EXPECT_LT(took, 3.0);
+    auto sent = cam.Peer().Received();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], sent[1]) << "the resend repeats the command and its id";
+
+    // The next command takes a new id: the lost one is never reused.
+    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(50), 0u);
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+    sent = cam.Peer().Received();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_NE(IdOf(sent[2]), IdOf(sent[0]));
+}
+
+TEST(GvcpChannel, LateAckOfALostCommandIsNotTakenForTheNext) {
+    ScriptedUdpPeer peer;
+    std::atomic<int> n{0};
+    uint16_t firstId = 0;
+    peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
+        const uint16_t id = IdOf(d);
+        const int i = n++;
+        if (i < 2) {  // first command: both sends lost
+            firstId = id;
+            return {};
+        }
+        // Its answer turns up late, right before the answer to the next command.
+        return {GvcpAck(0, gvcp::kReadRegAck, firstId, U32Bytes(111)), GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(222))};
+    });
+    Channel ch(peer.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(100), 0u);
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
+    EXPECT_EQ(v, 222u);
+}
+
+TEST(GvcpChannel, MisnumberedAckQueuedBeforeASendIsNotTakenForIt) {
+    ScriptedUdpPeer peer;
+    std::atomic<int> n{0};
+    peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
+        const uint16_t id = IdOf(d);
+        // Both sends of the first command are answered late, with the id the
+        // next command will carry; the last answer lands after the exchange gave up.
+        if (n++ < 2) {
+            std::this_thread::sleep_for(milliseconds(150));
+            return {GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 1), U32Bytes(111))};
+        }
+        return {GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(222))};
+    });
+    Channel ch(peer.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(100), 0u);
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+    std::this_thread::sleep_for(milliseconds(400));  // the late answer is queued now
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
+    EXPECT_EQ(v, 222u);
+}
+
+TEST(GvcpChannel, StaleAndForeignAcksArePassedOver) {
+    ScriptedUdpPeer peer;
+    Channel ch(peer.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(200), 0u);
+    uint32_t v = 0;
+
+    // Three stale answers then the right one: one send.
+    peer.SetScript([](const Bytes& d) -> std::vector<Bytes> {
+        const uint16_t id = IdOf(d);
+        return {GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id - 1), U32Bytes(1)),
+                GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 7), U32Bytes(2)),
+                GvcpAck(0, gvcp::kWriteRegAck, id, U32Bytes(3)),  // right id, wrong acknowledge
+                GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(4))};
+    });
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
+    EXPECT_EQ(v, 4u);
+    EXPECT_EQ(peer.ReceivedCount(), 1u);
+
+    // Four answers with other ids end the exchange: busy, no second send.
+    peer.SetScript([](const Bytes& d) -> std::vector<Bytes> {
+        std::vector<Bytes> r;
+        for (int i = 1; i <= 4; ++i)
+            r.push_back(GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(IdOf(d) + i), U32Bytes(9)));
+        return r;
+    });
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrBusy);
+    EXPECT_EQ(peer.ReceivedCount(), 2u);
+}
+
+TEST(GvcpChannel, TruncatedOrOversizedAnswersAreBadPackets) {
+    ScriptedUdpPeer peer;
+    Channel ch(peer.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(100), 0u);
+    const struct {
+        const char* what;
+        std::function<Bytes(uint16_t id)> ack;
+    } cases[] = {
+        {"READMEM answer without data", [](uint16_t id) { return GvcpAck(0, gvcp::kReadMemAck, id, U32Bytes(0)); }},
+        {"READMEM length field beyond the datagram",
+         [](uint16_t id) {
+             Bytes a = GvcpAck(0, gvcp::kReadMemAck, id, Bytes(4 + 8, 1));
+             gvcp::PutU16(&a[4], 4 + 400);
+             return a;
+         }},
+        {"READMEM answer longer than asked", [](uint16_t id) { return GvcpAck(0, gvcp::kReadMemAck, id, Bytes(4 + 64, 1)); }},
+        {"READMEM length below the address", [](uint16_t id) { return GvcpAck(0, gvcp::kReadMemAck, id, Bytes(2, 0)); }},
+    };
+    for (const auto& c : cases) {
+        peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> { return {c.ack(IdOf(d))}; });
+        uint8_t buf[16] = {};
+        uint32_t read = 0;
+        EXPECT_EQ(ch.gvcp.GVCP_ReadMem(0x10000, 16, buf, 16, &read), lmgev::kErrPacket) << c.what;
+        EXPECT_EQ(read, 0u) << c.what;
+    }
+    peer.SetScript([](const Bytes& d) -> std::vector<Bytes> { return {GvcpAck(0, gvcp::kReadRegAck, IdOf(d), {})}; });
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrPacket) << "READREG answer without a value";
+}
+
+TEST(GvcpChannel, CommandTimeoutIsBoundedAndZeroMeansDerived) {
+    CGigEVisionGVCP g;
+    EXPECT_EQ(g.GVCP_SetCmdTimeout(10000), 0u);
+    EXPECT_EQ(g.GVCP_ReadTimeoutMs(), 10000u);
+    EXPECT_EQ(g.GVCP_SetCmdTimeout(10001), lmgev::kErrParameter);
+    EXPECT_EQ(g.GVCP_ReadTimeoutMs(), 10000u);
+    EXPECT_EQ(g.GVCP_SetCmdTimeout(0), 0u);
+    EXPECT_EQ(g.GVCP_ReadTimeoutMs(), 500u) << "heartbeat not learnt yet";
+}
+
+TEST(GvcpChannel, HeartbeatWriteSetsTheDerivedReadTimeout) {
+    FakeGvcpCamera cam;
+    Channel ch(cam.Port());
+    const struct {
+        uint32_t heartbeat, readMs;
+    } cases[] = {{3000, 500}, {900, 300}, {500, 200}, {100, 200}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(ch.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, c.heartbeat), 0u);
+        EXPECT_EQ(ch.gvcp.GVCP_ReadTimeoutMs(), c.readMs) << c.heartbeat;
+    }
+    EXPECT_EQ(ch.gvcp.GVCP_GetHeartbeatTimeout(), 500u) << "written below the floor";
+}
+
+TEST(GvcpChannel, CustomCommandIsSentUnchanged) {
+    FakeGvcpCamera cam;
+    Channel ch(cam.Port());
+    const uint8_t cmd[] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04, 0x77, 0x77, 0x00, 0x00, 0x09, 0x38};
+    uint8_t ack[64];
+    uint32_t len = 99;
+    ASSERT_EQ(ch.gvcp.GVCP_CustomCommand(cmd, sizeof(cmd), ack, sizeof(ack), &len), 0u);
+    EXPECT_EQ(cam.Peer().Received().at(0), Bytes(cmd, cmd + sizeof(cmd)));
+    ASSERT_EQ(len, 12u);
+    EXPECT_EQ(gvcp::GetU16(ack + 6), 0x7777);
+    EXPECT_EQ(gvcp::GetU32(ack + 8), 3000u);
+
+    cam.SetSilent(true);
+    EXPECT_EQ(ch.gvcp.GVCP_CustomCommand(cmd, sizeof(cmd), ack, sizeof(ack), &len), 0u);
+    EXPECT_EQ(len, 0u) << "nothing within 500 ms";
+    EXPECT_EQ(ch.gvcp.GVCP_CustomCommand(nullptr, 4, ack, sizeof(ack), &len), lmgev::kErrParameter);
+}
+
+TEST(GvcpChannel, DescriptionLocationIsReadFromFirstUrl) {
+    FakeGvcpCamera cam;
+    cam.SetUrl("Local:camdesc.zip;800;1F1?SchemaVersion=1.1.0");
+    Channel ch(cam.Port());
+    _LM_XML_STORE_INFO_ rec{};
+    ASSERT_EQ(ch.gvcp.GVCP_GetLocalXmlInfo(&rec), 0u);
+    EXPECT_STREQ(rec.chFileName, "camdesc.zip");
+    EXPECT_EQ(rec.nZip, 1u);
+    EXPECT_EQ(rec.nAddress, 0x800u);
+    EXPECT_EQ(rec.nLength, 0x1F4u);
+    EXPECT_EQ(cam.CountCommands(gvcp::kReadMemCmd), 1u) << "512 bytes in one READMEM";
+
+    cam.SetUrl("File:camdesc.zip");
+    _LM_XML_STORE_INFO_ other{};
+    EXPECT_EQ(ch.gvcp.GVCP_GetLocalXmlInfo(&other), lmgev::kErrResource);
+    EXPECT_EQ(ch.gvcp.GVCP_GetLocalXmlInfo(nullptr), lmgev::kErrParameter);
+}
+
+// ---- privilege and keep-alive ---------------------------------------------
+
+struct LossProbe {
+    static void OnException(uint32_t code, void* user) {
+        auto* self = static_cast<LossProbe*>(user);
+        self->code = code;
+        self->calls++;
+    }
+    static void OnRelease(void* user) { static_cast<LossProbe*>(user)->releases++; }
+    std::atomic<uint32_t> code{0};
+    std::atomic<int> calls{0};
+    std::atomic<int> releases{0};
+};
+
+bool WaitFor(const std::function<bool()>& pred, double seconds) {
+    auto until = steady_clock::now() + duration<double>(seconds);
+    while (steady_clock::now() < until) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return pred();
+}
+
+TEST(GvcpPrivilege, AccessModesWriteTheirValues) {
+    const struct {
+        uint32_t mode;
+        uint16_t key;
+        uint32_t value;
+    } cases[] = {{1, 0, 1}, {2, 0x1234, 0x12340001}, {3, 0, 2}, {4, 0xBEEF, 0xBEEF0002}, {5, 0, 6}, {6, 7, 0x00070006}};
+    FakeGvcpCamera cam;
+    Channel ch(cam.Port());
+    for (const auto& c : cases) {
+        EXPECT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(c.mode, c.key), 0u) << c.mode;
+        EXPECT_EQ(cam.Reg(gvcp::kRegControlPrivilege), c.value) << c.mode;
+    }
+    cam.SetReg(gvcp::kRegControlPrivilege, 5);
+    EXPECT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(7, 0), 0u);
+    EXPECT_EQ(cam.Reg(gvcp::kRegControlPrivilege), 5u) << "monitoring only reads";
+    EXPECT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(8, 0), lmgev::kErrParameter);
+    cam.SetStatus(gvcp::kStatusAccessDenied);
+    EXPECT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(3, 0), lmgev::kErrAccessDenied);
+}
+
+TEST(GvcpKeepAlive, HoldsControlAcrossSeveralPeriodsAndReleasesQuietly) {
+    FakeGvcpCamera cam;
+    cam.SetReg(gvcp::kRegHeartbeatTimeout, 600);  // period 200 ms
+    Channel ch(cam.Port());
+    LossProbe probe;
+    ch.gvcp.RegisterExceptionCallBack(&LossProbe::OnException, &probe);
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(3, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    EXPECT_EQ(ch.gvcp.GVCP_GetHeartbeatTimeout(), 600u);
+    std::this_thread::sleep_for(milliseconds(1500));
+    EXPECT_GE(cam.CountCommands(gvcp::kReadRegCmd), 5u);
+    EXPECT_EQ(probe.calls, 0);
+
+    EXPECT_EQ(ch.gvcp.GVCP_ReleasePrivilege(), 0u);
+    EXPECT_EQ(cam.Reg(gvcp::kRegControlPrivilege), 0u);
+    ch.gvcp.GVCP_StopKeepAlive();
+    EXPECT_EQ(probe.calls, 0);
+    uint32_t v;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0, &v), lmgev::kErrNetwork) << "the channel ended";
+}
+
+TEST(GvcpKeepAlive, SilentDeviceIsDeclaredLostWithinTheHeartbeatBudget) {
+    FakeGvcpCamera cam;
+    cam.SetReg(gvcp::kRegHeartbeatTimeout, 500);
+    Channel ch(cam.Port());
+    LossProbe probe;
+    ch.gvcp.RegisterExceptionCallBack(&LossProbe::OnException, &probe);
+    ch.gvcp.RegisterReleaseCallbackWhenException(&LossProbe::OnRelease, &probe);
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(1, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    std::this_thread::sleep_for(milliseconds(300));
+    auto t0 = steady_clock::now();
+    cam.SetSilent(true);
+    // Reads of 200 ms each, failing reads retried until 500 ms passed, then one
+    // GVCP configuration read: well within 3 s.
+    ASSERT_TRUE(WaitFor([&] { return probe.calls > 0; }, 3.0));
+    EXPECT_GE(Seconds(t0), 0.5);
+    EXPECT_EQ(probe.code, 0x8001u);
+    EXPECT_EQ(probe.releases, 1);
+    uint32_t v;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0, &v), lmgev::kErrNetwork);
+}
+
+TEST(GvcpKeepAlive, PrivilegeTakenByAnotherApplicationIsALossAtTheNextRead) {
+    FakeGvcpCamera cam;
+    cam.SetReg(gvcp::kRegHeartbeatTimeout, 3000);  // period 1000 ms, slept as 1200
+    Channel ch(cam.Port());
+    LossProbe probe;
+    ch.gvcp.RegisterExceptionCallBack(&LossProbe::OnException, &probe);
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(3, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    std::this_thread::sleep_for(milliseconds(100));
+    cam.SetReg(gvcp::kRegControlPrivilege, 0);
+    ASSERT_TRUE(WaitFor([&] { return probe.calls > 0; }, 2.5));
+    EXPECT_EQ(probe.code, 0x8001u);
+}
+
+TEST(GvcpKeepAlive, HeartbeatWriteShortensThePeriodAtOnce) {
+    FakeGvcpCamera cam;
+    cam.SetReg(gvcp::kRegHeartbeatTimeout, 3000);
+    Channel ch(cam.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(3, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_EQ(ch.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, 1000), 0u);
+    std::this_thread::sleep_for(milliseconds(100));
+    const size_t before = cam.CountCommands(gvcp::kReadRegCmd);
+    std::this_thread::sleep_for(milliseconds(3000));
+    // Period 334 ms, slept as two 300 ms steps: five reads in 3 s, where the
+    // old period (1200 ms of sleep) would have made two or three.
+    EXPECT_GE(cam.CountCommands(gvcp::kReadRegCmd) - before, 4u);
+    ch.gvcp.GVCP_StopKeepAlive();
+}
+
+}  // namespace

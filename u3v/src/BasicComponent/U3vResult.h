@@ -1,0 +1,3 @@
+// Result codes the library returns: the SDK's shared table.
+#pragma once
+#include "LmResultCodes.h"

@@ -1,0 +1,513 @@
+#include "CDeviceControl.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "../BasicComponent/DescriptionFile.h"
+#include "../BasicComponent/U3vLog.h"
+#include "../BasicComponent/U3vProtocol.h"
+#include "../BasicComponent/U3vResult.h"
+#include "../DriverLayer/CDriverLayer.h"
+
+namespace u3v {
+namespace {
+
+constexpr size_t kBufferAlignment = 32;
+
+// Unit sizes follow the device's limits, bounded by our buffers and the u16
+// length fields, and kept to whole 32-bit registers.
+uint32_t UnitData(uint32_t transferLength, uint32_t head, uint32_t fieldLimit) {
+    if (transferLength > kChannelBufferSize)
+        transferLength = kChannelBufferSize;
+    uint32_t data = transferLength > head ? transferLength - head : 0;
+    if (data > fieldLimit)
+        data = fieldLimit;
+    return data & ~3u;
+}
+
+}  // namespace
+
+CDeviceControl::CDeviceControl() = default;
+
+CDeviceControl::~CDeviceControl() { Release(); }
+
+uint32_t CDeviceControl::Init(CDriverLayer* driver) {
+    if (!driver) {
+        LM_U3V_LOG(1, "Init CDeviceControl failed! driver instance is null\r\n");
+        return LM_E_PARAMETER;
+    }
+    m_driver = driver;
+    if (!m_cmdBuf.Allocate(kChannelBufferSize, kBufferAlignment)) {
+        LM_U3V_LOG(1, "malloc cmd buf failed!\r\n");
+        return LM_E_RESOURCE;
+    }
+    if (!m_ackBuf.Allocate(kChannelBufferSize, kBufferAlignment)) {
+        LM_U3V_LOG(1, "malloc ack buf failed!\r\n");
+        return LM_E_RESOURCE;
+    }
+    return CreateNodeMap();
+}
+
+uint32_t CDeviceControl::Release() {
+    StopHeartBeat();
+    m_nodeMap.reset();
+    m_cmdBuf.Reset();
+    m_ackBuf.Reset();
+    std::vector<uint8_t>().swap(m_file);
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::RegisterExceptionCallBack(ExceptionCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_exceptionCallback = callback;
+    m_exceptionUser = user;
+    return LM_OK;
+}
+
+// Sends the command in the command buffer and takes its acknowledge. An
+// acknowledge of an earlier command, or none at all, earns one more read.
+uint32_t CDeviceControl::Exchange(uint32_t sendLength, uint16_t ackCommand, const char* unit,
+                                  int* received, GenCpHeader* ack) {
+    int sent = m_driver->WriteSync(m_driver->GetDeviceCrtlOutEndPoint(), m_cmdBuf.data(),
+                                   sendLength, kGenCpTimeoutMs);
+    if (sent != static_cast<int>(sendLength)) {
+        LM_U3V_LOG(1, "[%s]: nLen != nSendLen nLen:[%d] nSendLen:[%u]\r\n", unit, sent, sendLength);
+        return LM_E_USB_WRITE;
+    }
+    const uint32_t ackRoom = m_nMaxAckTransferLength;
+    auto read = [&] {
+        return m_driver->ReadSync(m_driver->GetDeviceCrtlInEndPoint(), m_ackBuf.data(), ackRoom,
+                                  kGenCpTimeoutMs);
+    };
+    int got = read();
+    if (got < static_cast<int>(kGenCpHeaderLength) ||
+        IsStaleRequestId(GetU16(m_ackBuf.data() + 10), m_nRequestID))
+        got = read();
+    *received = got;
+    if (!ParseHeader(m_ackBuf.data(), got < 0 ? 0 : static_cast<size_t>(got), ack)) {
+        LM_U3V_LOG(1, "[%s]: nLen < nPreMinRecvLen: nLen:[%d] nPreMinRecvLen:[%u]\r\n", unit, got,
+                   kGenCpHeaderLength);
+        return LM_E_USB_READ;
+    }
+    if (ack->prefix != kGenCpPrefix) {
+        LM_U3V_LOG(1, "%s error: U3V_Control_Prefix != pRecvAck->prefix: U3V_Control_Prefix:[0x43563355] pRecvAck->prefix:[0x%x]\r\n",
+                   unit, ack->prefix);
+        return LM_E_USB_READ;
+    }
+    if (ack->flagsOrStatus != kGenCpStatusSuccess) {
+        LM_U3V_LOG(1, "%s error: GENCP_SUCCESS != pRecvAck->ccd.ack.status_code: GENCP_SUCCESS:[0x0000] pRecvAck->ccd.ack.status_code:[0x%x]\r\n",
+                   unit, ack->flagsOrStatus);
+        return GenCpStatusToResult(ack->flagsOrStatus);
+    }
+    if (ack->commandId != ackCommand || ack->requestId != m_nRequestID) {
+        LM_U3V_LOG(1, "%s error: ack command_id:[0x%x] request_id:[%u] expected:[0x%x] [%u]\r\n", unit,
+                   ack->commandId, ack->requestId, ackCommand, m_nRequestID);
+        return LM_E_USB_READ;
+    }
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::ReadMemUnit(uint64_t address, uint32_t n, uint8_t* destination) {
+    if (n > m_nMaxReadData)
+        return LM_E_PARAMETER;
+    if (!m_driver || !m_cmdBuf.data() || !m_ackBuf.data())
+        return LM_E_CALLORDER;
+    if (!destination)
+        return LM_E_PARAMETER;
+    const uint32_t sendLength = static_cast<uint32_t>(
+        BuildReadMemCommand(m_cmdBuf.data(), m_nRequestID, address, static_cast<uint16_t>(n)));
+    uint32_t rc = LM_E_USB_READ;
+    for (unsigned attempt = 0; attempt < kGenCpAttempts; ++attempt) {
+        int got = 0;
+        GenCpHeader ack;
+        rc = Exchange(sendLength, kGenCpReadMemAck, "ReadMemUnit", &got, &ack);
+        if (rc != LM_OK)
+            continue;
+        if (got < static_cast<int>(n + kGenCpHeaderLength) || ack.length != n) {
+            LM_U3V_LOG(1, "ReadMemUnit error: pRecvAck->ccd.ack.length != nReadLen pRecvAck->ccd.ack.length:[%d] nReadLen:[%u] nLen:[%d]\r\n",
+                       ack.length, n, got);
+            rc = LM_E_USB_READ;
+            continue;
+        }
+        std::memcpy(destination, m_ackBuf.data() + kGenCpHeaderLength, n);
+        ++m_nRequestID;
+        return LM_OK;
+    }
+    return rc;
+}
+
+uint32_t CDeviceControl::WriteMemUnit(uint64_t address, const uint8_t* data, uint32_t n) {
+    if (n > m_nMaxWriteData)
+        return LM_E_PARAMETER;
+    if (!m_driver || !m_cmdBuf.data())
+        return LM_E_CALLORDER;
+    if (!data)
+        return LM_E_PARAMETER;
+    const uint32_t sendLength = static_cast<uint32_t>(BuildWriteMemCommand(
+        m_cmdBuf.data(), m_nRequestID, address, data, static_cast<uint16_t>(n)));
+    if (!m_ackBuf.data())
+        return LM_E_CALLORDER;
+    uint32_t rc = LM_E_USB_READ;
+    for (unsigned attempt = 0; attempt < kGenCpAttempts; ++attempt) {
+        int got = 0;
+        GenCpHeader ack;
+        rc = Exchange(sendLength, kGenCpWriteMemAck, "WriteMemUnit", &got, &ack);
+        if (rc != LM_OK)
+            continue;
+        if (ack.length != kGenCpWriteMemAckScdLength ||
+            got < static_cast<int>(kGenCpHeaderLength + kGenCpWriteMemAckScdLength)) {
+            LM_U3V_LOG(1, "[WriteMemUnit]: pRecvAck->ccd.ack.length != sizeof(U3V_WRITEMEM_ACK_STRU) length:[%d]\r\n",
+                       ack.length);
+            rc = LM_E_USB_READ;
+            continue;
+        }
+        const uint16_t written = GetU16(m_ackBuf.data() + 14);
+        if (written != n) {
+            LM_U3V_LOG(1, "[WriteMemUnit]: pstAck->length != nWriteLen pstAck->length:[%d] nWriteLen:[%u] \r\n",
+                       written, n);
+            rc = LM_E_USB_WRITE;
+            continue;
+        }
+        ++m_nRequestID;
+        return LM_OK;
+    }
+    return rc;
+}
+
+uint32_t CDeviceControl::ReadMem(uint64_t address, uint32_t length, uint8_t* buffer) {
+    if (!buffer)
+        return LM_E_PARAMETER;
+    uint32_t done = 0;
+    while (done < length) {
+        uint32_t rc;
+        {
+            std::lock_guard<CLMMutex> lock(m_channelMutex);
+            if (m_nMaxReadData == 0)
+                return LM_E_CALLORDER;
+            uint32_t n = length - done < m_nMaxReadData ? length - done : m_nMaxReadData;
+            rc = ReadMemUnit(address + done, n, buffer + done);
+            done += n;
+        }
+        if (rc != LM_OK)
+            return rc;
+    }
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::WriteMem(uint64_t address, const uint8_t* buffer, uint32_t length) {
+    if (!buffer)
+        return LM_E_PARAMETER;
+    uint32_t done = 0;
+    while (done < length) {
+        uint32_t rc;
+        {
+            std::lock_guard<CLMMutex> lock(m_channelMutex);
+            if (m_nMaxWriteData == 0)
+                return LM_E_CALLORDER;
+            uint32_t n = length - done < m_nMaxWriteData ? length - done : m_nMaxWriteData;
+            rc = WriteMemUnit(address + done, buffer + done, n);
+            done += n;
+        }
+        if (rc != LM_OK)
+            return rc;
+    }
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::ReadU32(uint64_t address, uint32_t* value) {
+    uint8_t b[4];
+    uint32_t rc = ReadMem(address, 4, b);
+    if (rc == LM_OK)
+        *value = GetU32(b);
+    return rc;
+}
+
+uint32_t CDeviceControl::ReadU64(uint64_t address, uint64_t* value) {
+    uint8_t b[8];
+    uint32_t rc = ReadMem(address, 8, b);
+    if (rc == LM_OK)
+        *value = GetU64(b);
+    return rc;
+}
+
+uint32_t CDeviceControl::WriteU32(uint64_t address, uint32_t value) {
+    uint8_t b[4];
+    PutU32(b, value);
+    return WriteMem(address, b, 4);
+}
+
+uint32_t CDeviceControl::ConnectDevice() {
+    uint32_t rc;
+    uint32_t u32 = 0;
+    uint64_t u64 = 0;
+    auto fail = [](uint32_t code, const char* text) {
+        LM_U3V_LOG(1, "%s", text);
+        return code;
+    };
+    if ((rc = ReadU32(kAbrmMaxDeviceResponseTime, &u32)) != LM_OK)
+        return fail(rc, "get U3V_REG_MaxDeviceResponseTime error\r\n");
+    if ((rc = ReadU64(kAbrmDeviceCapability, &u64)) != LM_OK)
+        return fail(rc, "get U3V_REG_DeviceCapability error\r\n");
+    if ((rc = ReadU64(kAbrmSbrmAddress, &m_sbrmBase)) != LM_OK)
+        return fail(rc, "get U3V_REG_SBRM_Address error\r\n");
+
+    if ((rc = ReadU32(m_sbrmBase + kSbrmMaxCmdTransferLength, &u32)) != LM_OK)
+        return fail(rc, "get U3V_REG_SBRM_Address error\r\n");
+    // A command must leave room for at least one register of WRITEMEM data.
+    const uint32_t writeData = UnitData(u32, kGenCpWriteMemCmdHeader, kMaxWriteUnitData);
+    if (u32 < kMinCmdTransferLength || writeData == 0)
+        return fail(LM_E_USB_DEVICE, "[ConnectDevice] m_nMaxCmdTransferLength < U3V_MIN_WRITE_SIZE\r\n");
+    {
+        std::lock_guard<CLMMutex> lock(m_channelMutex);
+        m_nMaxCmdTransferLength = u32 > kChannelBufferSize ? kChannelBufferSize : u32;
+        m_nMaxWriteData = writeData;
+    }
+    if ((rc = ReadU32(m_sbrmBase + kSbrmMaxAckTransferLength, &u32)) != LM_OK)
+        return fail(rc, "get U3V_DEFAULT_READ_SIZE error\r\n");
+    const uint32_t readData = UnitData(u32, kGenCpHeaderLength, kMaxReadUnitData);
+    if (u32 < kMinAckTransferLength || readData == 0)
+        return fail(LM_E_USB_DEVICE, "[ConnectDevice] m_nMaxCmdTransferLength < U3V_MIN_WRITE_SIZE\r\n");
+    {
+        std::lock_guard<CLMMutex> lock(m_channelMutex);
+        m_nMaxAckTransferLength = u32 > kChannelBufferSize ? kChannelBufferSize : u32;
+        m_nMaxReadData = readData;
+    }
+    if ((rc = ReadU64(m_sbrmBase + kSbrmU3vcpCapability, &u64)) != LM_OK)
+        return fail(rc, "get SBRM_offset_U3VCP_CapabilityReg error\r\n");
+    if ((rc = ReadU64(m_sbrmBase + kSbrmSirmAddress, &m_sirmBase)) != LM_OK)
+        return fail(rc, "get SBRM_offset_SIRM_Address error\r\n");
+
+    if ((rc = ReadU32(m_sirmBase + kSirmControl, &u32)) != LM_OK)
+        return fail(rc, "get SIRM_offset_Control error\r\n");
+    if ((rc = ReadU32(m_sirmBase + kSirmInfo, &u32)) != LM_OK)
+        return fail(rc, "get SIRM_offset_Info error\r\n");
+    if ((rc = ReadU32(m_sirmBase + kSirmRequiredLeaderSize, &u32)) != LM_OK)
+        return fail(rc, "get SIRM_offset_Min_Leader_Size error\r\n");
+    if ((rc = ReadU32(m_sirmBase + kSirmRequiredTrailerSize, &u32)) != LM_OK)
+        return fail(rc, "get SIRM_offset_Min_Trailer_Size error\r\n");
+    if ((rc = ReadU32(m_sirmBase + kSirmPayloadTransferCount, &m_nPayloadTransferCount)) != LM_OK)
+        return fail(rc, "get SIRM_offset_Payload_Transfer_Count error\r\n");
+
+    uint64_t manifest = 0;
+    if ((rc = ReadU64(kAbrmManifestTableAddress, &manifest)) != LM_OK)
+        return fail(rc, "get U3V_REG_ManifestTableAddress error\r\n");
+    uint64_t entries = 0;
+    if ((rc = ReadU64(manifest, &entries)) != LM_OK)
+        return fail(rc, "get Manifest_offset_EntryCount error\r\n");
+    if (entries == 0)
+        return fail(LM_E_USB_DEVICE, "get Manifest_offset_EntryCount error\r\n");
+    uint8_t entry[kManifestEntrySize];
+    if ((rc = ReadMem(manifest + kManifestEntryCountSize, kManifestEntrySize, entry)) != LM_OK)
+        return fail(rc, "get Manifest_offset_MTEntry0 error\r\n");
+    const ManifestEntry file = ParseManifestEntry(entry);
+    // The device's size is bounded before anything is allocated for it.
+    if (file.size == 0 || file.size > kMaxDescriptionFileSize)
+        return fail(LM_E_USB_DEVICE, "get Manifest_offset_MTEntry0 error\r\n");
+    m_fileType = file.fileType;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(file.size));
+    } catch (const std::bad_alloc&) {
+        return fail(LM_E_RESOURCE, "get Manifest_offset_MTEntry0 error\r\n");
+    }
+    if ((rc = ReadMem(file.address, static_cast<uint32_t>(file.size), bytes.data())) != LM_OK)
+        return fail(rc, "get xml error\r\n");
+    m_file.swap(bytes);
+    if ((rc = InitGenICam(m_file.data(), static_cast<uint32_t>(m_file.size()))) != LM_OK)
+        return fail(rc, "get xml error\r\n");
+    if ((rc = StartHeartBeat()) != LM_OK)
+        return fail(rc, "[StartHeartBeat] error\r\n");
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::DisConnectDevice() {
+    uint32_t rc = LM_OK;
+    if (m_acquisitionStarted)
+        rc = StopAcquisition();
+    if (rc == LM_OK)
+        rc = WriteU32(m_sirmBase + kSirmControl, kSirmControlDisable);
+    // The heartbeat stops even when the device no longer answers, and the node
+    // map goes, so that the channel can connect again.
+    StopHeartBeat();
+    DropNodeMap();
+    return rc;
+}
+
+uint32_t CDeviceControl::CopyFile(uint8_t* buffer, uint32_t size, uint32_t* length) const {
+    if (!length || !buffer)
+        return LM_E_PARAMETER;
+    const uint32_t n = static_cast<uint32_t>(m_file.size());
+    if (size < n) {
+        *length = n;
+        return LM_E_BUFOVER;
+    }
+    std::memcpy(buffer, m_file.data(), n);
+    *length = n;
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::GetGenICamZIP(uint8_t* buffer, uint32_t size, uint32_t* length) {
+    if (m_file.empty())
+        return LM_E_CALLORDER;
+    if (m_fileType != kFileTypeZip)
+        return LM_E_SUPPORT;
+    return CopyFile(buffer, size, length);
+}
+
+uint32_t CDeviceControl::GetGenICamXML(uint8_t* buffer, uint32_t size, uint32_t* length) {
+    if (m_file.empty())
+        return LM_E_CALLORDER;
+    if (m_fileType == kFileTypeZip)
+        return GetXmlDataFromZipData(m_file.data(), static_cast<uint32_t>(m_file.size()), buffer,
+                                     size, length);
+    if (m_fileType != kFileTypeXml)
+        return LM_E_UNKNOW;
+    return CopyFile(buffer, size, length);
+}
+
+uint32_t CDeviceControl::StartHeartBeat() {
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> lock(m_heartbeatMutex);
+        if (m_heartbeat.joinable() && m_heartbeatRunning)
+            return LM_OK;
+        finished.swap(m_heartbeat);  // one that ended after reporting a loss
+    }
+    if (finished.joinable())
+        finished.join();
+    std::lock_guard<std::mutex> lock(m_heartbeatMutex);
+    m_heartbeatRunning = true;
+    try {
+        m_heartbeat = std::thread(&CDeviceControl::HeartBeatProcess, this);
+    } catch (const std::system_error&) {
+        m_heartbeatRunning = false;
+        return LM_E_RESOURCE;
+    }
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::StopHeartBeat() {
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(m_heartbeatMutex);
+        m_heartbeatRunning = false;
+        thread.swap(m_heartbeat);
+    }
+    m_heartbeatWake.notify_all();
+    if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();  // stopped from the exception callback: the thread ends on its own
+        else
+            thread.join();
+    }
+    return LM_OK;
+}
+
+void CDeviceControl::HeartBeatProcess() {
+    std::unique_lock<std::mutex> lock(m_heartbeatMutex);
+    while (m_heartbeatRunning) {
+        lock.unlock();
+        uint8_t version[4];
+        const uint32_t rc = ReadMem(kAbrmGenCpVersion, sizeof version, version);
+        if (rc != LM_OK) {
+            ExceptionCallback callback;
+            void* user;
+            {
+                std::lock_guard<std::mutex> cb(m_callbackMutex);
+                callback = m_exceptionCallback;
+                user = m_exceptionUser;
+            }
+            if (callback) {
+                LM_U3V_LOG(1, "[HeartBeat] device lost, code:[0x%x]\r\n", rc);
+                {
+                    std::lock_guard<std::mutex> state(m_heartbeatMutex);
+                    m_heartbeatRunning = false;
+                }
+                callback(kExceptionDeviceLost, user);
+                return;  // nothing of this object is touched after the callback
+            }
+        }
+        lock.lock();
+        m_heartbeatWake.wait_for(lock, std::chrono::milliseconds(m_heartbeatIntervalMs),
+                                 [this] { return !m_heartbeatRunning; });
+    }
+}
+
+void CDeviceControl::VirtualReadMemCB(uint64_t address, uint32_t length, uint8_t* buffer,
+                                      void* user) {
+    if (user)
+        static_cast<CDeviceControl*>(user)->ReadMem(address, length, buffer);
+}
+
+void CDeviceControl::VirtualWriteMemCB(uint64_t address, uint32_t length, uint8_t* buffer,
+                                       void* user) {
+    if (user)
+        static_cast<CDeviceControl*>(user)->WriteMem(address, buffer, length);
+}
+
+// ---- stream interface ----------------------------------------------------
+
+uint32_t CDeviceControl::SetSIRMInfo() {
+    uint32_t rc;
+    uint32_t info = 0;
+    if ((rc = ReadU32(m_sirmBase + kSirmInfo, &info)) != LM_OK)
+        return rc;
+    m_nPayloadAlignment = AlignmentFromSiInfo(info);
+    uint32_t control = 0;
+    if ((rc = ReadU32(m_sirmBase + kSirmControl, &control)) != LM_OK)
+        return rc;
+    if (control != kSirmControlDisable &&
+        (rc = WriteU32(m_sirmBase + kSirmControl, kSirmControlDisable)) != LM_OK)
+        return rc;
+    uint64_t payload = 0;
+    if ((rc = ReadU64(m_sirmBase + kSirmRequiredPayloadSize, &payload)) != LM_OK)
+        return rc;
+    m_nRequiredPayloadSize = static_cast<uint32_t>(payload);
+    if ((rc = WriteU32(m_sirmBase + kSirmPayloadTransferSize, m_nPayloadTransferSize)) != LM_OK)
+        return rc;
+    const TransferLayout layout =
+        ComputeTransferLayout(m_nRequiredPayloadSize, m_nPayloadTransferSize, m_nPayloadAlignment);
+    m_nPayloadTransferCount = layout.count;
+    if ((rc = WriteU32(m_sirmBase + kSirmPayloadTransferCount, layout.count)) != LM_OK)
+        return rc;
+    m_nPayloadFinalTransfer1Size = layout.final1;
+    if ((rc = WriteU32(m_sirmBase + kSirmPayloadFinalTransfer1Size, layout.final1)) != LM_OK)
+        return rc;
+    if ((rc = WriteU32(m_sirmBase + kSirmPayloadFinalTransfer2Size, 0)) != LM_OK)
+        return rc;
+    if ((rc = WriteU32(m_sirmBase + kSirmMaxLeaderSize, m_nMaxLeaderSize)) != LM_OK)
+        return rc;
+    return WriteU32(m_sirmBase + kSirmMaxTrailerSize, m_nMaxTrailerSize);
+}
+
+uint32_t CDeviceControl::AcquisitionConfig() {
+    uint32_t rc = SetSIRMInfo();
+    if (rc != LM_OK)
+        return rc;
+    rc = WriteU32(m_sirmBase + kSirmControl, kSirmControlEnable);
+    if (rc != LM_OK)
+        LM_U3V_LOG(1, "set SI 1 fail, error code:[%x]\r\n", rc);
+    return rc;
+}
+
+uint32_t CDeviceControl::GetStreamConfig(_U3V_STREAM_CONFIG_T* config) const {
+    if (!config)
+        return LM_E_PARAMETER;
+    config->nRequiredPayloadSize = m_nRequiredPayloadSize;
+    config->nPayloadTransferSize = m_nPayloadTransferSize;
+    config->nPayloadTransferCount = m_nPayloadTransferCount;
+    config->nPayloadFinalTransfer1Size = m_nPayloadFinalTransfer1Size;
+    config->nPayloadFinalTransfer2Size = 0;
+    config->nMaxLeaderSize = m_nMaxLeaderSize;
+    config->nMaxTrailerSize = m_nMaxTrailerSize;
+    return LM_OK;
+}
+
+uint32_t CDeviceControl::SetSIControl() {
+    uint32_t rc = WriteU32(m_sirmBase + kSirmControl, kSirmControlEnable);
+    if (rc != LM_OK)
+        LM_U3V_LOG(1, "set SI 1 fail111, error code:[%x]\r\n", rc);
+    return rc;
+}
+
+}  // namespace u3v

@@ -1,0 +1,668 @@
+#include "CStreamProcess.h"
+
+#include <libusb.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "../BasicComponent/U3vLog.h"
+#include "../BasicComponent/U3vResult.h"
+#include "../DeviceControl/CDeviceControl.h"
+#include "../DriverLayer/CDriverLayer.h"
+
+namespace u3v {
+namespace {
+
+constexpr uint32_t kFrameNodeSize = 0x100000;
+constexpr uint32_t kFrameInfoSize = sizeof(U3V_FRAME_INFO_T);
+constexpr uint32_t kDefaultTransferNodeSize = 0x400800;
+constexpr size_t kTransferBufferAlignment = 64;
+constexpr unsigned kSubmitRetries = 100;
+constexpr auto kSubmitRetryPause = std::chrono::milliseconds(2);
+constexpr unsigned kTransferPollMs = 1000;
+constexpr uint32_t kMaxClearsInARow = 2;  // the next stall after this many ends the stream
+constexpr auto kErrorFramePause = std::chrono::milliseconds(1);
+
+std::unique_ptr<CBufCtrl> MakeRing(uint32_t nodes, uint32_t mainSize, uint32_t sideSize,
+                                   uint32_t* rc) {
+    std::unique_ptr<CBufCtrl> ring(new (std::nothrow) CBufCtrl);
+    if (!ring) {
+        *rc = LM_E_RESOURCE;
+        return nullptr;
+    }
+    *rc = ring->Init(nodes, mainSize, sideSize);
+    if (*rc != LM_OK)
+        return nullptr;
+    return ring;
+}
+
+// Which submission failed, as the log names it: leader, payload, final 1, final 2, trailer.
+int SlotKind(uint32_t slot, uint32_t slots, const _U3V_STREAM_CONFIG_T& c) {
+    if (slot == 0)
+        return 1;
+    if (slot + 1 == slots)
+        return 5;
+    if (slot <= c.nPayloadTransferCount)
+        return 2;
+    if (slot == c.nPayloadTransferCount + 1 && c.nPayloadFinalTransfer1Size)
+        return 3;
+    return 4;
+}
+
+}  // namespace
+
+CStreamProcess::CStreamProcess() = default;
+
+CStreamProcess::~CStreamProcess() { Release(); }
+
+uint32_t CStreamProcess::Init(CDriverLayer* driver, CDeviceControl* control) {
+    if (!driver)
+        return LM_E_PARAMETER;
+    m_driver = driver;
+    m_control = control;
+    uint32_t rc = LM_OK;
+    auto frames = MakeRing(1, kFrameNodeSize, kFrameInfoSize, &rc);
+    if (!frames)
+        return rc;
+    auto copies = MakeRing(1, kFrameNodeSize, kFrameInfoSize, &rc);
+    if (!copies)
+        return rc;
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        m_frameRing = std::move(frames);
+        m_copyRing = std::move(copies);
+    }
+    m_imageNodeNum = 1;
+    for (TransferNode& node : m_nodes)
+        if (!node.buffer.Allocate(kDefaultTransferNodeSize, kTransferBufferAlignment))
+            return LM_E_RESOURCE;
+    m_nodeSize = kDefaultTransferNodeSize;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::Release() {
+    m_running = false;
+    for (TransferNode& node : m_nodes)
+        CancelNode(node);
+    JoinThreads();
+    ReleaseAsyncMode();
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    m_frameRing.reset();
+    m_copyRing.reset();
+    return LM_OK;
+}
+
+// ---- registrations ----------------------------------------------------------
+
+uint32_t CStreamProcess::RegisterExceptionCallBack(StreamExceptionCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_exceptionCallback = callback;
+    m_exceptionUser = user;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::RegisterImageCallBack(ImageCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_imageCallback = callback;
+    m_imageUser = user;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::RegisterImageCompleteCallback(UserCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_imageCompleteCallback = callback;
+    m_imageCompleteUser = user;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::RegisterCopyCompleteCallback(UserCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_copyCompleteCallback = callback;
+    m_copyCompleteUser = user;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::RegisterRecieveBuffer(uint8_t* buffer, uint32_t size,
+                                               U3V_FRAME_INFO_T* info) {
+    std::lock_guard<std::mutex> lock(m_recvBuffer.mutex);
+    m_recvBuffer.buffer = buffer;
+    m_recvBuffer.size = size;
+    m_recvBuffer.info = info;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::RegisterCopyBuffer(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info) {
+    std::lock_guard<std::mutex> lock(m_copyBuffer.mutex);
+    m_copyBuffer.buffer = buffer;
+    m_copyBuffer.size = size;
+    m_copyBuffer.info = info;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::SetDataCopyEnable(uint32_t enable) {
+    m_dataCopyEnable = enable;
+    return LM_OK;
+}
+
+void CStreamProcess::RaiseException(uint32_t code) {
+    StreamExceptionCallback callback;
+    void* user;
+    {
+        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        callback = m_exceptionCallback;
+        user = m_exceptionUser;
+    }
+    if (callback)
+        callback(code, user);
+}
+
+// ---- configuration ------------------------------------------------------------
+
+uint32_t CStreamProcess::SetImageNodeNum(uint32_t count) {
+    if (m_running)
+        return LM_E_CALLORDER;
+    if (count < 1 || count > kMaxImageNodes)
+        return LM_E_PARAMETER;
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    if (count == m_imageNodeNum && m_frameRing)
+        return LM_OK;
+    m_frameRing.reset();
+    uint32_t rc = LM_OK;
+    m_frameRing = MakeRing(count, kFrameNodeSize, kFrameInfoSize, &rc);
+    if (!m_frameRing) {
+        m_imageNodeNum = 0;
+        return LM_E_RESOURCE;
+    }
+    m_imageNodeNum = count;
+    LM_U3V_LOG(3, "set image node [%u]\r\n", count);
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::SetStreamConfig(const _U3V_STREAM_CONFIG_T* config) {
+    if (!config)
+        return LM_E_PARAMETER;
+    if (m_running)
+        return LM_E_CALLORDER;
+    const FrameLayout layout(*config);
+    if (!layout.Valid()) {
+        // Transfers the image could overrun, or sizes we cannot lay out.
+        LM_U3V_LOG(1, "[SetStreamConfig] unusable stream configuration payload[%u] size[%u] count[%u] final1[%u] final2[%u]\r\n",
+                   config->nRequiredPayloadSize, config->nPayloadTransferSize,
+                   config->nPayloadTransferCount, config->nPayloadFinalTransfer1Size,
+                   config->nPayloadFinalTransfer2Size);
+        return LM_E_PARAMETER;
+    }
+    ReleaseAsyncMode();
+    m_config = *config;
+    const uint32_t slots = layout.SlotCount();
+    m_slotOffset.resize(slots);
+    m_slotSize.resize(slots);
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < slots; ++i) {
+        m_slotOffset[i] = at;
+        m_slotSize[i] = layout.SlotSize(i);
+        at += m_slotSize[i];
+    }
+    const uint32_t needed = layout.TotalSize();
+    if (needed > m_nodeSize) {
+        m_nodeSize = 0;
+        for (TransferNode& node : m_nodes)
+            if (!node.buffer.Allocate(needed, kTransferBufferAlignment))
+                return LM_E_RESOURCE;
+        m_nodeSize = needed;
+    }
+    return InitAsyncMode();
+}
+
+// Allocates every node's transfers; none is submitted yet.
+uint32_t CStreamProcess::InitAsyncMode() {
+    const uint8_t endpoint = m_driver->GetStreamEndPoint();
+    for (TransferNode& node : m_nodes) {
+        node.transfers.resize(m_slotSize.size());
+        node.actual.assign(m_slotSize.size(), -1);
+        node.next = 0;
+        node.failed = false;
+        for (auto& transfer : node.transfers) {
+            if (transfer)
+                continue;
+            if (m_driver->BulkSetupAsync(&transfer, endpoint) != LM_OK) {
+                ReleaseAsyncMode();
+                return LM_E_RESOURCE;
+            }
+        }
+    }
+    return LM_OK;
+}
+
+void CStreamProcess::CancelNode(TransferNode& node) {
+    for (auto& transfer : node.transfers)
+        if (transfer)
+            m_driver->CancelAsync(transfer.get());
+}
+
+// Cancels the node's transfers and waits until the USB stack has handed each
+// back, so that its buffer may be written again or freed.
+void CStreamProcess::CancelAndReap(TransferNode& node) {
+    for (auto& transfer : node.transfers) {
+        if (!transfer)
+            continue;
+        m_driver->CancelAsync(transfer.get());
+        for (int round = 0; round < 30 && transfer->Status() == kTransferPending; ++round)
+            m_driver->ReadAsync(transfer.get(), 100);
+    }
+}
+
+// Frees every transfer. A transfer the USB stack does not give back keeps its
+// buffer alive for good: a leak is better than the stack writing into freed memory.
+void CStreamProcess::ReleaseAsyncMode() {
+    for (TransferNode& node : m_nodes) {
+        bool held = false;
+        for (auto& transfer : node.transfers) {
+            if (!transfer)
+                continue;
+            m_driver->FreeAsync(&transfer);
+            if (transfer) {
+                held = true;
+                (void)transfer.release();
+            }
+        }
+        node.transfers.clear();
+        node.actual.clear();
+        node.next = 0;
+        node.failed = false;
+        if (held) {
+            LM_U3V_LOG(1, "[ReleaseAsyncMode] transfer still held by the USB stack, buffer kept\r\n");
+            (void)node.buffer.Detach();
+            m_nodeSize = 0;
+        }
+    }
+}
+
+// ---- start and stop -----------------------------------------------------------
+
+uint32_t CStreamProcess::Start() {
+    if (m_running)
+        return LM_OK;
+    JoinThreads();  // a receive thread that ended on its own
+    m_frameWaits = 0;
+    m_framesHandedOut = 0;
+    m_framesStored = 0;
+    m_nClearHaltCount = 0;
+    m_roundRobin = 0;
+    m_stopStream = false;
+    m_running = true;
+    m_receiving = true;
+    try {
+        m_recvThread = std::thread(&CStreamProcess::RecvThreadProcess, this);
+        m_eventThread = std::thread(&CStreamProcess::LibusbEventRecvThreadProcess, this);
+    } catch (const std::system_error&) {
+        m_running = false;
+        for (TransferNode& node : m_nodes)
+            CancelNode(node);
+        JoinThreads();
+        return LM_E_RESOURCE;
+    }
+    return LM_OK;
+}
+
+void CStreamProcess::JoinThreads() {
+    for (std::thread* t : {&m_recvThread, &m_eventThread}) {
+        if (!t->joinable())
+            continue;
+        if (t->get_id() == std::this_thread::get_id())
+            t->detach();  // stopped from the exception callback: the thread ends by itself
+        else
+            t->join();
+    }
+}
+
+void CStreamProcess::DropFrames(CBufCtrl* ring) {
+    if (!ring)
+        return;
+    while (ring->GetDataNode())
+        ring->CommitRead();
+}
+
+uint32_t CStreamProcess::Stop() {
+    // Running off first, so the receive thread submits nothing after the cancel.
+    m_running = false;
+    for (TransferNode& node : m_nodes)
+        CancelNode(node);
+    JoinThreads();
+    ReleaseAsyncMode();
+    m_frameEvent.Reset();
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        DropFrames(m_frameRing.get());
+        DropFrames(m_copyRing.get());
+        m_roundRobin = 0;
+        m_lastFrameNum = 0;
+    }
+    LM_U3V_LOG(1, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_frameWaits.load(),
+               m_framesHandedOut.load(), m_framesStored.load());
+    return LM_OK;
+}
+
+void CStreamProcess::LibusbEventRecvThreadProcess() {
+    IUsbBackend& usb = UsbBackend();
+    while (m_running) {
+        int rc = usb.HandleEvents(kTransferPollMs);
+        if (rc != 0)
+            LM_U3V_LOG(1, "[libusb_handle_events] errcode:[%d] [%s]\r\n", rc, usb.ErrorName(rc));
+    }
+}
+
+// ---- receiving -------------------------------------------------------------------
+
+uint32_t CStreamProcess::SubmitReadAsync(TransferNode& node) {
+    const uint32_t slots = static_cast<uint32_t>(node.transfers.size());
+    node.next = 0;
+    node.failed = false;
+    for (uint32_t i = 0; i < slots; ++i) {
+        node.actual[i] = -1;
+        int rc = m_driver->SubmitAsyncReadReq(node.transfers[i].get(),
+                                              node.buffer.data() + m_slotOffset[i], m_slotSize[i]);
+        for (unsigned retry = 0; rc != 0 && retry < kSubmitRetries && m_running; ++retry) {
+            std::this_thread::sleep_for(kSubmitRetryPause);
+            rc = m_driver->SubmitAsyncReadReq(node.transfers[i].get(),
+                                              node.buffer.data() + m_slotOffset[i], m_slotSize[i]);
+        }
+        if (rc != 0) {
+            LM_U3V_LOG(1, "faied submit%d,times %u\r\n", SlotKind(i, slots, m_config), kSubmitRetries);
+            return LM_E_RESOURCE;
+        }
+    }
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::SubmitAll() {
+    for (TransferNode& node : m_nodes) {
+        uint32_t rc = SubmitReadAsync(node);
+        if (rc != LM_OK)
+            return rc;
+    }
+    return LM_OK;
+}
+
+// A stalled stream endpoint: take every transfer back, clear the halt, arm all
+// three frames again and switch the stream interface on.
+void CStreamProcess::RecoverStall() {
+    for (TransferNode& node : m_nodes)
+        CancelAndReap(node);
+    m_driver->ClearHaltStreamEP();
+    // The stream interface is switched on before the transfers go out: a
+    // device that restarts its block on that write must not do so halfway
+    // into transfers already under way.
+    if (m_control)
+        m_control->SetSIControl();
+    uint32_t rc = SubmitAll();
+    if (rc != LM_OK)
+        LM_U3V_LOG(1, "[SubmitReadAsync] error code is:[0x%x],InitAsyncMode fail\r\n", rc);
+    m_roundRobin = 0;
+    ++m_nClearHaltCount;
+}
+
+void CStreamProcess::RecvThreadProcess() {
+    uint32_t rc = SubmitAll();
+    if (rc != LM_OK)
+        LM_U3V_LOG(1, "[SubmitReadAsync] error code is:[0x%x],InitAsyncMode fail\r\n", rc);
+    while (m_running && !m_stopStream) {
+        TransferNode& node = m_nodes[m_roundRobin];
+        if (node.transfers.size() < 2 || !node.buffer.data()) {
+            LM_U3V_LOG(1, "TransferCount:[%d] is illegal\r\n", static_cast<int>(node.transfers.size()));
+            break;
+        }
+        bool stalled = false;
+        bool pending = false;
+        bool gone = false;
+        while (node.next < node.transfers.size()) {
+            IUsbTransfer* transfer = node.transfers[node.next].get();
+            const int status = m_driver->ReadAsync(transfer, kTransferPollMs);
+            if (status == kTransferPending) {
+                pending = true;
+                break;
+            }
+            if (status == LIBUSB_TRANSFER_STALL) {
+                LM_U3V_LOG(1, "[ReadAsync] error code is:[%d],i = [%d],m_nClearHaltCount[%u]\r\n",
+                           status, static_cast<int>(node.next), m_nClearHaltCount);
+                stalled = true;
+                break;
+            }
+            m_nClearHaltCount = 0;
+            if (status == LIBUSB_TRANSFER_COMPLETED) {
+                node.actual[node.next] = transfer->ActualLength();
+            } else {
+                node.failed = true;
+                if (status == LIBUSB_TRANSFER_NO_DEVICE) {
+                    gone = true;
+                    break;
+                }
+                if (status != LIBUSB_TRANSFER_CANCELLED || m_running)
+                    LM_U3V_LOG(1, "[ReadAsync] error code is:[%d],i = [%d]\r\n", status,
+                               static_cast<int>(node.next));
+            }
+            ++node.next;
+        }
+        if (gone) {
+            LM_U3V_LOG(1, "[ReadAsync] device gone, receiving ends\r\n");
+            break;
+        }
+        if (stalled) {
+            if (m_nClearHaltCount > kMaxClearsInARow)
+                m_stopStream = true;
+            RecoverStall();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (pending || !m_running)
+            continue;
+
+        bool abnormal = false;
+        const FrameLayout layout(m_config);
+        if (node.failed) {
+            // Not a whole frame: dropped, and the stream goes on.
+            ++m_incompleteFrames;
+            LM_U3V_LOG(2, "[RecvThread] frame with a failed transfer dropped\r\n");
+            std::this_thread::sleep_for(kErrorFramePause);
+        } else {
+            if (!layout.PayloadComplete(node.actual.data())) {
+                ++m_incompleteFrames;
+                LM_U3V_LOG(2, "[RecvThread] short frame dropped\r\n");
+            } else {
+                rc = ParsePacket(node);
+                if (rc == LM_E_FRAME_INCOMPLETE) {
+                    ++m_incompleteFrames;
+                } else if (rc != LM_OK) {
+                    ++m_parseFailures;
+                    LM_U3V_LOG(1, "ParsePacket error [%x]\r\n", rc);
+                    RaiseException(kExceptionStreamParse);
+                    abnormal = true;
+                }
+            }
+            // Counted once the frame is in the ring, so a caller that sees
+            // the count can take the frame.
+            ++m_framesReceived;
+        }
+        m_roundRobin = (m_roundRobin + 1) % kTransferNodes;
+        if (!m_running)
+            break;
+        rc = SubmitReadAsync(node);
+        if (rc != LM_OK) {
+            LM_U3V_LOG(1, "[SubmitReadAsync] error code is:[0x%x]\r\n", rc);
+            break;
+        }
+        if (abnormal) {
+            LM_U3V_LOG(1, "bFrameNormal:[%d]\r\n", 0);
+            break;
+        }
+    }
+    m_receiving = false;
+    LM_U3V_LOG(1, "RecvThread exit\r\n");
+}
+
+// Leader and trailer of a whole frame; the image is stored with its record.
+// Returns a parse failure, LM_E_FRAME_INCOMPLETE for a frame whose leader and
+// trailer belong to different blocks, or the store's own result (logged here,
+// since a lost store is no fault of the camera's).
+uint32_t CStreamProcess::ParsePacket(TransferNode& node) {
+    const uint8_t* b = node.buffer.data();
+    LeaderInfo leader;
+    uint32_t rc = ParseGenericLeader(b, static_cast<size_t>(node.actual.front()), &leader);
+    if (rc == LM_E_SUPPORT)
+        LM_U3V_LOG(1, "[ParseGenericLeader] payload type is not supported [%d]\r\n", leader.payloadType);
+    if (rc != LM_OK)
+        return rc;
+    TrailerInfo trailer;
+    rc = ParseGenericTrailer(b + m_slotOffset.back(), static_cast<size_t>(node.actual.back()), &trailer);
+    if (rc != LM_OK)
+        return rc;
+    if (trailer.blockId != leader.blockId) {
+        LM_U3V_LOG(2, "[ParsePacket] leader block [%llu] trailer block [%llu]\r\n",
+                   static_cast<unsigned long long>(leader.blockId),
+                   static_cast<unsigned long long>(trailer.blockId));
+        return LM_E_FRAME_INCOMPLETE;
+    }
+    const U3V_FRAME_INFO_T info = MakeFrameInfo(leader, trailer);
+    const FrameLayout layout(m_config);
+    rc = AddtoDataNode(b + layout.ImageOffset(), layout.ImageSize(), info);
+    if (rc != LM_OK) {
+        LM_U3V_LOG(1, "[AddtoDataNode] frame lost [0x%x]\r\n", rc);
+        return LM_OK;
+    }
+    m_frameEvent.Set();
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::AddtoDataNode(const uint8_t* data, uint32_t length,
+                                       const U3V_FRAME_INFO_T& info) {
+    ++m_framesStored;
+    CBufCtrl* ring = m_frameRing.get();  // replaced only while not running
+    if (!ring || !m_running)
+        return LM_E_CALLORDER;
+    DATA_NODE* node;
+    while ((node = ring->GetSpareNode()) == nullptr) {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        LM_U3V_LOG(2, "delete one DataNode\r\n");
+        if (ring->GetDataNode())
+            ring->CommitRead();
+        m_frameEvent.Reset();
+        if (!m_running)
+            return LM_E_CALLORDER;
+    }
+    if (node->nMainSize < length || !node->pMainBuf) {
+        uint32_t rc = ring->RellocNodeMainBuf(node, length);
+        if (rc != LM_OK)
+            return rc;
+    }
+    std::memcpy(node->pMainBuf, data, length);
+    node->nMainLen = length;
+    std::memcpy(node->pSideBuf, &info, kFrameInfoSize);
+    node->nSideLen = kFrameInfoSize;
+    ring->CommitWrite();
+    return LM_OK;
+}
+
+// ---- handing frames out ------------------------------------------------------------
+
+uint32_t CStreamProcess::GetOneNodeData(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info) {
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    if (!m_frameRing)
+        return LM_E_CALLORDER;
+    DATA_NODE* node = m_frameRing->GetDataNode();
+    if (!node)
+        return LM_E_NODATA;
+    if (!info || !buffer)
+        return LM_E_PARAMETER;
+    std::memcpy(info, node->pSideBuf, kFrameInfoSize);
+    if (node->nMainLen > size)
+        return LM_E_FRAMEBUF_SMALL;
+    std::memcpy(buffer, node->pMainBuf, node->nMainLen);
+    m_frameRing->CommitRead();
+    const uint32_t number = info->nFrameNum;
+    if (number == m_lastFrameNum && number != 0) {
+        LM_U3V_LOG(1, "nFrameNum[%u]\r\n", number);
+        return LM_E_NODATA;
+    }
+    if (number != m_lastFrameNum + 1)
+        LM_U3V_LOG(1, "nFrameNum[%u] pstFrameInfo->nFrameNum[%u]\r\n", m_lastFrameNum, number);
+    m_lastFrameNum = number;
+    ++m_framesHandedOut;
+    return LM_OK;
+}
+
+uint32_t CStreamProcess::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info,
+                                            uint32_t timeoutMs) {
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        if (!m_frameRing)
+            return LM_E_CALLORDER;
+    }
+    ++m_frameWaits;
+    uint32_t rc = GetOneNodeData(buffer, size, info);
+    if (rc == LM_OK) {
+        m_frameEvent.Reset();
+        return LM_OK;
+    }
+    if (rc != LM_E_NODATA)
+        return rc;
+    if (timeoutMs == 0xFFFFFFFFu) {
+        for (;;) {
+            if (m_quitWaits)
+                return LM_E_NODATA;
+            m_frameEvent.WaitImpl();
+            if (m_quitWaits)
+                return LM_E_NODATA;
+            rc = GetOneNodeData(buffer, size, info);
+            if (rc != LM_E_NODATA)
+                return rc;
+        }
+    }
+    // A signal left from a frame already taken must not end the wait early.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (m_quitWaits || left <= 0 || m_frameEvent.WaitImpl(static_cast<long>(left)) != 0 ||
+            m_quitWaits)
+            return LM_E_NODATA;
+        rc = GetOneNodeData(buffer, size, info);
+        if (rc != LM_E_NODATA)
+            return rc;
+    }
+}
+
+uint32_t CStreamProcess::GetOneFrameCopy(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info) {
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    if (!m_copyRing)
+        return LM_E_CALLORDER;
+    DATA_NODE* node = m_copyRing->GetDataNode();
+    if (!node)
+        return LM_E_NODATA;
+    if (!info || !buffer)
+        return LM_E_PARAMETER;
+    std::memcpy(info, node->pSideBuf, kFrameInfoSize);
+    if (node->nMainLen > size) {
+        LM_U3V_LOG(1, "input datasize too small!\r\n");
+        return LM_E_BUFOVER;
+    }
+    std::memcpy(buffer, node->pMainBuf, node->nMainLen);
+    m_copyRing->CommitRead();
+    return LM_OK;
+}
+
+void CStreamProcess::InterruptFrameWaits(bool on) {
+    m_quitWaits = on;
+    if (on)
+        m_frameEvent.Set();
+}
+
+uint32_t CStreamProcess::GetU3VTransferInfo(U3V_STREAM_INFO_* info) const {
+    if (!info)
+        return LM_E_PARAMETER;
+    info->nRecvFrames = m_framesReceived.load();
+    info->nParseFailFrames = m_parseFailures.load();
+    info->nIncompleteFrames = m_incompleteFrames.load();
+    return LM_OK;
+}
+
+}  // namespace u3v

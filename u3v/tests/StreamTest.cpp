@@ -1,0 +1,227 @@
+// The stream receiver through the library's exports against the simulated camera.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "StreamProcess/CStreamProcess.h"
+#include "U3vTestSupport.h"
+
+using namespace u3vtest;
+
+namespace {
+
+constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kMono16 = 0x01100007;
+constexpr uint32_t kRgb8 = 0x02180014;
+constexpr uint32_t kBig = 16u << 20;
+
+class StreamTest : public CameraSession {
+protected:
+    // Takes one frame and checks it byte for byte against what the camera sent.
+    U3V_FRAME_INFO_T TakeExact(uint32_t payload, uint32_t timeoutMs = 3000) {
+        U3V_FRAME_INFO_T fi{};
+        EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, timeoutMs), 0u);
+        std::vector<uint8_t> expected(payload);
+        u3vsim::Camera::FillImage(fi.nFrameNum, expected.data(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.begin()))
+            << "frame " << fi.nFrameNum << " differs";
+        return fi;
+    }
+    std::vector<uint8_t> frame = std::vector<uint8_t>(kBig);
+};
+
+std::atomic<int> g_parseExceptions{0};
+void OnException(uint32_t code, void* user) {
+    if (code == LM_EXCEPTION_STREAM_PARSE)
+        ++*static_cast<std::atomic<int>*>(user);
+}
+
+}  // namespace
+
+TEST_F(StreamTest, FramesOfEverySizeAndFormatArriveByteExact) {
+    struct Case {
+        uint32_t width, height, format, alignLog2, offsetX;
+    };
+    const Case cases[] = {
+        {640, 480, kMono8, 6, 0},      // one final transfer, on the alignment
+        {1001, 999, kMono8, 6, 16},    // final transfer padded by one byte; width stays SizeX
+        {1024, 1024, kMono16, 6, 0},   // exactly two transfers, no final
+        {1000, 700, kRgb8, 6, 0},      // two transfers and a padded final
+        {1025, 1023, kMono8, 9, 0},    // under one transfer, padded by one byte to 512
+        {3, 1, kMono8, 12, 0},         // a tiny image in a 4 KiB final transfer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " fmt " << std::hex << c.format);
+        u3vsim::ScopedBus local;
+        u3vsim::CameraConfig cfg;
+        cfg.alignmentLog2 = c.alignLog2;
+        cam = local->Add(cfg);
+        U3V_DEV_INFO_LIST_T list{};
+        ASSERT_EQ(LM_U3V_EnumDevice(&list), 0u);
+        void* hc = nullptr;
+        ASSERT_EQ(LM_U3V_CreateHandleEx(&hc, 0), 0u);
+        h = hc;
+        ASSERT_EQ(LM_U3V_ConnectDevice(h, &list.stDeviceInfo[0]), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegWidth, c.width), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegHeight, c.height), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegPixelFormat, c.format), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegOffsetX, c.offsetX), 0u);
+        const uint32_t payload = c.width * c.height * ((c.format >> 16) & 0xFF) / 8;
+        ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+        uint32_t last = 0;
+        for (int i = 0; i < 4; ++i) {
+            const U3V_FRAME_INFO_T fi = TakeExact(payload);
+            EXPECT_EQ(fi.nWidth, c.width);
+            EXPECT_EQ(fi.nHeight, c.height);
+            EXPECT_EQ(fi.nPixelFormat, c.format);
+            EXPECT_GT(fi.nFrameNum, last);
+            const uint64_t stamp = (static_cast<uint64_t>(fi.nTimeStampHigh) << 32) | fi.nTimeStampLow;
+            EXPECT_EQ(stamp, fi.nFrameNum * 1000003ull);
+            last = fi.nFrameNum;
+        }
+        // A buffer one byte short keeps the frame for a larger one.
+        U3V_FRAME_INFO_T fi{};
+        ASSERT_TRUE(WaitFor([&] { return Stats().nRecvFrames >= 6; }));
+        EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), payload - 1, &fi, 1000), LM_E_FRAMEBUF_SMALL);
+        EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), payload, &fi, 1000), 0u);
+        EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+        EXPECT_EQ(Stats().nParseFailFrames, 0u);
+        ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
+        h = nullptr;
+    }
+}
+
+TEST_F(StreamTest, RestartAfterStopAndEmptyWaits) {
+    Open();
+    U3V_FRAME_INFO_T fi{};
+    EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, 0), LM_E_NODATA);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+        TakeExact(640 * 480);
+        EXPECT_EQ(LM_U3V_SetImageNodeNum(h, 2), LM_E_CALLORDER);  // not while running
+        ASSERT_EQ(LM_U3V_StopAcquisition(h), 0u);
+        EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, 0), LM_E_NODATA);
+    }
+    EXPECT_EQ(LM_U3V_SetImageNodeNum(h, 0), LM_E_PARAMETER);
+    EXPECT_EQ(LM_U3V_SetImageNodeNum(h, 31), LM_E_PARAMETER);
+    EXPECT_EQ(LM_U3V_SetImageNodeNum(h, 30), 0u);
+    EXPECT_EQ(LM_U3V_GetOneFrameCopy(h, frame.data(), kBig, &fi), LM_E_NODATA);
+}
+
+TEST_F(StreamTest, StopWhileTheCameraSendsNothingEndsPromptly) {
+    Open();
+    cam->faults().frameLimit = 1;
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    TakeExact(640 * 480);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+    // Generous: the point is that the pending transfers were cancelled, not waited out.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+TEST_F(StreamTest, FullRingDropsItsOldestFrames) {
+    Open();
+    ASSERT_EQ(LM_U3V_SetImageNodeNum(h, 3), 0u);
+    cam->faults().frameLimit = 6;
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    ASSERT_TRUE(WaitFor([&] { return Stats().nRecvFrames == 6; }));
+    for (uint32_t expected : {4u, 5u, 6u})
+        EXPECT_EQ(TakeExact(640 * 480, 0).nFrameNum, expected);
+    U3V_FRAME_INFO_T fi{};
+    EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, 0), LM_E_NODATA);
+}
+
+TEST_F(StreamTest, ClearedStallsLetTheStreamGoOn) {
+    Open();
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    const uint32_t first = TakeExact(640 * 480).nFrameNum;
+    {
+        std::lock_guard<std::mutex> lock(cam->mutex());
+        cam->faults().haltStream = 3;  // three stalls in a row, each cleared
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(cam->mutex());
+        return cam->faults().haltStream == 0;
+    }));
+    uint32_t last = first;
+    for (int i = 0; i < 5; ++i)
+        last = TakeExact(640 * 480).nFrameNum;
+    EXPECT_GT(last, first);
+    EXPECT_TRUE(manager()->StreamProcess()->IsReceiving());
+    EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+}
+
+TEST_F(StreamTest, FourthStallInARowEndsTheStreamUntilRestart) {
+    Open();
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    TakeExact(640 * 480);
+    {
+        std::lock_guard<std::mutex> lock(cam->mutex());
+        cam->faults().haltStream = 4;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !manager()->StreamProcess()->IsReceiving(); }));
+    EXPECT_TRUE(manager()->StreamProcess()->IsRunning());  // running until stopped
+    ASSERT_EQ(LM_U3V_StopAcquisition(h), 0u);
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    TakeExact(640 * 480);
+    EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+}
+
+TEST_F(StreamTest, UnparsableFrameRaises8003AndEndsTheStream) {
+    Open();
+    g_parseExceptions = 0;
+    ASSERT_EQ(LM_U3V_RegisterExceptionCallBack(h, &OnException, &g_parseExceptions), 0u);
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    TakeExact(640 * 480);
+    {
+        std::lock_guard<std::mutex> lock(cam->mutex());
+        cam->faults().badPayloadType = 1;
+    }
+    ASSERT_TRUE(WaitFor([&] { return g_parseExceptions.load() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !manager()->StreamProcess()->IsReceiving(); }));
+    EXPECT_EQ(Stats().nParseFailFrames, 1u);
+    EXPECT_EQ(g_parseExceptions.load(), 1);
+    ASSERT_EQ(LM_U3V_StopAcquisition(h), 0u);
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    TakeExact(640 * 480);
+    EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+}
+
+TEST_F(StreamTest, ShortOrFailedTransfersDropTheirFrameAndTheStreamGoesOn) {
+    for (const char* fault : {"short", "error"}) {
+        SCOPED_TRACE(fault);
+        u3vsim::ScopedBus local;
+        cam = local->Add({});
+        U3V_DEV_INFO_LIST_T list{};
+        ASSERT_EQ(LM_U3V_EnumDevice(&list), 0u);
+        void* hc = nullptr;
+        ASSERT_EQ(LM_U3V_CreateHandleEx(&hc, 0), 0u);
+        h = hc;
+        ASSERT_EQ(LM_U3V_ConnectDevice(h, &list.stDeviceInfo[0]), 0u);
+        // 2.5 MB frames: two full payload transfers and a final one.
+        ASSERT_EQ(WriteReg(u3vsim::kRegWidth, 2500), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegHeight, 1000), 0u);
+        ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+        const uint32_t before = TakeExact(2500000).nFrameNum;
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            if (std::string(fault) == "short")
+                cam->faults().shortStream = 1;
+            else
+                cam->faults().errorStream = 1;
+        }
+        std::vector<uint32_t> numbers;
+        for (int i = 0; i < 6; ++i)
+            numbers.push_back(TakeExact(2500000).nFrameNum);  // byte-exact: no broken frame
+        EXPECT_GT(numbers.back(), before);
+        EXPECT_TRUE(manager()->StreamProcess()->IsReceiving());
+        u3v::U3V_STREAM_INFO_ si{};
+        manager()->StreamProcess()->GetU3VTransferInfo(&si);
+        EXPECT_EQ(si.nIncompleteFrames, 1u);
+        EXPECT_EQ(si.nParseFailFrames, 0u);
+        EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+        ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
+        h = nullptr;
+    }
+}

@@ -1,0 +1,85 @@
+// Shared pieces of the tests that drive the library through its exports
+// against the simulated camera.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "LmU3vLink.h"
+#include "Manager/CManager.h"
+#include "DeviceControl/CDeviceControl.h"
+#include "U3vSimCamera.h"
+
+namespace u3vtest {
+
+// The plain description is written to the working directory: use a fresh one.
+class TempWorkingDirectory {
+public:
+    TempWorkingDirectory() {
+        char templ[] = "/tmp/u3v_test_XXXXXX";
+        m_dir = mkdtemp(templ);
+        m_old = getcwd(nullptr, 0);
+        EXPECT_EQ(chdir(m_dir.c_str()), 0);
+    }
+    ~TempWorkingDirectory() {
+        EXPECT_EQ(chdir(m_old), 0);
+        std::free(m_old);
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+    const std::string& path() const { return m_dir; }
+
+private:
+    std::string m_dir;
+    char* m_old = nullptr;
+};
+
+inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+    for (int i = 0; i < ms / 2 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+}
+
+// One camera on a simulated bus, opened through a handle.
+class CameraSession : public ::testing::Test {
+protected:
+    void Open(u3vsim::CameraConfig config = {}, bool connect = true) {
+        cam = bus->Add(config);
+        U3V_DEV_INFO_LIST_T list{};
+        ASSERT_EQ(LM_U3V_EnumDevice(&list), 0u);
+        ASSERT_GE(list.nDeviceNum, 1u);
+        info = list.stDeviceInfo[list.nDeviceNum - 1];
+        ASSERT_EQ(LM_U3V_CreateHandleEx(&h, 0), 0u);
+        if (connect) {
+            ASSERT_EQ(LM_U3V_ConnectDevice(h, &info), 0u);
+        }
+    }
+    void TearDown() override {
+        if (h)
+            LM_U3V_DestroyHandle(h);
+    }
+    u3v::CManager* manager() const { return static_cast<u3v::CManager*>(h); }
+    uint32_t WriteReg(uint64_t address, uint32_t value) {
+        uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        return LM_U3V_WriteMem(h, b, static_cast<int64_t>(address), 4);
+    }
+    _LM_U3V_TRANSFER_INFO_T Stats() {
+        _LM_U3V_TRANSFER_INFO_T s{};
+        EXPECT_EQ(LM_U3V_GetU3VTranferInfo(h, &s), 0u);
+        return s;
+    }
+
+    TempWorkingDirectory cwd;
+    u3vsim::ScopedBus bus;
+    std::shared_ptr<u3vsim::Camera> cam;
+    U3V_DEV_INFO_T info{};
+    void* h = nullptr;
+};
+
+}  // namespace u3vtest
