@@ -2,6 +2,7 @@
 // transport type and grabbing state before the node map or the adapter is reached.
 #include "CCamCtrlGuard.h"
 #include "CLmXmlParse.h"
+#include "CUsb3Device.h"
 #include "LmDeviceApi.h"
 
 namespace {
@@ -19,11 +20,13 @@ uint32_t OtherTransportCode(uint32_t type) {
 }
 
 // USB3 only: the debug transfers of the control endpoint.
-uint32_t DebugTransfer(CInterfaceManager* m, const char* buffer) {
+uint32_t DebugTransfer(CInterfaceManager* m, bool write, int request, char* buffer, uint32_t length) {
     if (!buffer) return LM_E_PARAMETER;
     switch (m->DeviceInfo().nTLayerType) {
         case LM_CC_USB3_DEVICE:
-            return LM_E_CALLORDER;  // the USB3 adapter is not in this build
+            return m->WithUsb3([&](CUsb3Device* u) {
+                return write ? u->WriteDebugInfo(request, buffer, length) : u->ReadDebugInfo(request, buffer, length);
+            });
         case LM_CC_GIGE_DEVICE:
         case LM_CC_1394_DEVICE:
         case LM_CC_CL_DEVICE:
@@ -55,15 +58,13 @@ LM_CC_API int LM_GIGE_GetGevSCDA(void* handle, unsigned int* pnIp) {
 }
 
 LM_CC_API int LM_CC_ReadDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength) {
-    (void)nRequest;
-    (void)nLength;
-    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return DebugTransfer(m, pBuffer); });
+    return CCamCtrlGuard::Guarded(
+        handle, [&](CInterfaceManager* m) { return DebugTransfer(m, false, nRequest, pBuffer, nLength); });
 }
 
 LM_CC_API int LM_CC_WriteDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength) {
-    (void)nRequest;
-    (void)nLength;
-    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return DebugTransfer(m, pBuffer); });
+    return CCamCtrlGuard::Guarded(
+        handle, [&](CInterfaceManager* m) { return DebugTransfer(m, true, nRequest, pBuffer, nLength); });
 }
 
 }  // extern "C"
