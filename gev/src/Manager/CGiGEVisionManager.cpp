@@ -427,7 +427,7 @@ uint32_t CGiGEVisionManager::GiGEVision_GetXmlDataFromZipData(const uint8_t* zip
     *length = unpacked;
     if (size < unpacked) return LM_E_FRAMEBUF_SMALL;
     std::memcpy(buffer, text.data(), unpacked);
-    const uint32_t removed = DeleteBOM(buffer, size);
+    const uint32_t removed = DeleteBOM(buffer, unpacked);  // never past the text: the rest of the buffer is stale
     *length = unpacked > removed ? unpacked - removed : 0;
     return kOk;
 }
