@@ -1,6 +1,10 @@
 # Third-party packages, found once for the whole tree.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
+if(LM_M32)
+  # pkg-config finds Debian's i386 packages only, so no folder links a 64-bit library by mistake.
+  set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+endif()
 
 if(LM_M32)
   # Debian ships no i386 GoogleTest binaries; build it from its packaged source.

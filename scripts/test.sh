@@ -12,8 +12,9 @@ build() {  # build <dir> <cmake options...>
 }
 
 status=0
-build build/m32 -DLM_M32=ON || exit 1
-build build/asan -DLM_SANITIZE=ON -DLM_BUILD_PROGRAMS=OFF -DCMAKE_BUILD_TYPE=Debug || exit 1
+# The 32-bit and sanitizer runs repeat only the "unit" tests, so only those are built there.
+build build/m32 -DLM_M32=ON -DLM_ONLY_UNIT_TESTS=ON || exit 1
+build build/asan -DLM_SANITIZE=ON -DLM_BUILD_PROGRAMS=OFF -DLM_ONLY_UNIT_TESTS=ON -DCMAKE_BUILD_TYPE=Debug || exit 1
 build build/main || exit 1
 # libFuzzer needs clang; only the fuzz targets (and what they link) are built there.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DLM_FUZZ=ON -DLM_SANITIZE=ON \

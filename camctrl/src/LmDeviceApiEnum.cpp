@@ -29,6 +29,7 @@ LM_CC_API int LM_CC_GetDeviceInfo(void* handle, _LM_CC_DEVICE_INFO_* pstDevInfo)
 #include <mutex>
 
 #include "CGigEDevice.h"
+#include "CUsb3Device.h"
 
 extern "C" {
 
@@ -38,8 +39,13 @@ LM_CC_API int LM_CC_IsDeviceAccessible(_LM_CC_DEVICE_INFO_* pstDevInfo, unsigned
     switch (pstDevInfo->nTLayerType) {
         case LM_CC_GIGE_DEVICE:
             return CGigEDevice::IsDeviceAccessible(pstDevInfo, nAccessMode) ? 1 : 0;
+        case LM_CC_USB3_DEVICE: {
+            // A USB3 camera is accessible exactly when it can be opened now.
+            CUsb3Device probe;
+            return probe.OpenDevice(pstDevInfo, 1) == LM_OK ? 1 : 0;  // the probe closes it
+        }
         default:
-            return 0;  // USB3 cameras are probed by opening them, which this build cannot yet
+            return 0;
     }
 }
 
@@ -81,14 +87,14 @@ LM_CC_API int LM_CC_RegisterExceptionCallBack(void* handle, LM_CC_ExceptionCallB
 LM_CC_API int LM_CC_LocalUpgrade(void* handle, const void* pFilePathName) {
     return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) -> uint32_t {
         if (!pFilePathName) return LM_E_PARAMETER;
-        return m->WithAdapter([&](CGigEDevice* g) { return g->LocalUpgrade(pFilePathName); });
+        return m->WithAdapter([&](auto* adapter) { return adapter->LocalUpgrade(pFilePathName); });
     });
 }
 
 LM_CC_API int LM_CC_GetUpgradeProcess(void* handle, unsigned int* pnProcess) {
     return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) -> uint32_t {
         if (!pnProcess) return LM_E_PARAMETER;
-        return m->WithAdapter([&](CGigEDevice* g) { return g->GetUpgradeProcess(pnProcess); });
+        return m->WithAdapter([&](auto* adapter) { return adapter->GetUpgradeProcess(pnProcess); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "CCamCtrlGuard.h"
 #include "CGigEDevice.h"
 #include "CLmXmlParse.h"
+#include "CUsb3Device.h"
 #include "LmDeviceApi.h"
 
 namespace {
@@ -30,11 +31,13 @@ uint32_t GigEOnly(CInterfaceManager* m, Op&& op) {
 constexpr unsigned int kMaxResendPercent = 100;
 
 // USB3 only: the debug transfers of the control endpoint.
-uint32_t DebugTransfer(CInterfaceManager* m, const char* buffer) {
+uint32_t DebugTransfer(CInterfaceManager* m, bool write, int request, char* buffer, uint32_t length) {
     if (!buffer) return LM_E_PARAMETER;
     switch (m->DeviceInfo().nTLayerType) {
         case LM_CC_USB3_DEVICE:
-            return LM_E_CALLORDER;  // the USB3 adapter is not in this build
+            return m->WithUsb3([&](CUsb3Device* u) {
+                return write ? u->WriteDebugInfo(request, buffer, length) : u->ReadDebugInfo(request, buffer, length);
+            });
         case LM_CC_GIGE_DEVICE:
         case LM_CC_1394_DEVICE:
         case LM_CC_CL_DEVICE:
@@ -66,15 +69,13 @@ LM_CC_API int LM_GIGE_GetGevSCDA(void* handle, unsigned int* pnIp) {
 }
 
 LM_CC_API int LM_CC_ReadDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength) {
-    (void)nRequest;
-    (void)nLength;
-    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return DebugTransfer(m, pBuffer); });
+    return CCamCtrlGuard::Guarded(
+        handle, [&](CInterfaceManager* m) { return DebugTransfer(m, false, nRequest, pBuffer, nLength); });
 }
 
 LM_CC_API int LM_CC_WriteDebugInfo(void* handle, int nRequest, char* pBuffer, unsigned int nLength) {
-    (void)nRequest;
-    (void)nLength;
-    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) { return DebugTransfer(m, pBuffer); });
+    return CCamCtrlGuard::Guarded(
+        handle, [&](CInterfaceManager* m) { return DebugTransfer(m, true, nRequest, pBuffer, nLength); });
 }
 
 LM_CC_API int LM_GIGE_SetResend(void* handle, int bEnable, unsigned int nMaxResendPercent, unsigned int nResendTimeout) {
@@ -97,7 +98,7 @@ LM_CC_API int LM_GIGE_GetNetTransInfo(void* handle, _LM_NETTRANS_INFO_* pstInfo)
 LM_CC_API int LM_CC_GetAllMatchInfo(void* handle, _LM_ALL_MATCH_INFO_* pstInfo) {
     return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) -> uint32_t {
         if (!pstInfo) return LM_E_PARAMETER;
-        return m->WithAdapter([&](CGigEDevice* g) { return g->GetAllMatchInfo(pstInfo); });
+        return m->WithAdapter([&](auto* adapter) { return adapter->GetAllMatchInfo(pstInfo); });
     });
 }
 

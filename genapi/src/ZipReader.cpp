@@ -90,3 +90,14 @@ std::vector<char> unzipFirstEntry(const void* data, size_t size, size_t limit)
 }
 
 } // namespace lmgenapi
+
+bool GenApi_3_0::UnzipFirstEntry(const void* data, size_t size, std::vector<char>& out, size_t limit) noexcept
+{
+    out.clear();
+    try {
+        out = lmgenapi::unzipFirstEntry(data, size, limit);
+        return true;
+    } catch (...) { // the reader's own errors and running out of memory alike
+        return false;
+    }
+}

@@ -19,7 +19,7 @@
 
 #include "CFilterDriver.h"
 #include "CGiGEVisionManager.h"
-#include "DescriptionZip.h"
+#include "DescriptionText.h"
 #include "FakeGvcpCamera.h"
 #include "GevResult.h"
 #include "GvspProtocol.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -25,6 +26,21 @@ bool Consume(CBufCtrl& ring, uint32_t* value) {
     memcpy(value, node->pMainBuf, sizeof *value);
     return ring.CommitRead() == 1;
 }
+
+// Waits for the other thread of a pair: retries at once while it is likely running on another
+// core, then sleeps. A yield would not do on a loaded machine: each one can hand a whole time slice
+// to an unrelated process, so thousands of hand-overs took minutes; a sleeper gets its core back
+// soon after it wakes.
+class Backoff {
+public:
+    void Wait() {
+        if (++m_nIdle >= 1000) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    void Reset() { m_nIdle = 0; }
+
+private:
+    unsigned m_nIdle = 0;
+};
 
 int UsableNodes(CBufCtrl& ring) {
     int n = 0;
@@ -191,13 +207,20 @@ TEST(BufRing, ProducerAndConsumerThreadsLoseAndDuplicateNothing) {
     CBufCtrl ring;
     ASSERT_EQ(ring.Init(4, kPayload, 4), LM_OK);
 
+    std::atomic<bool> producerDone{false};
     std::thread producer([&] {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag.store(true, std::memory_order_release); }
+        } done{producerDone};  // also when an assertion ends the producer early
+        Backoff backoff;
         for (uint32_t seq = 0; seq < kRecords;) {
             DATA_NODE* node = ring.GetSpareNode();
             if (!node) {
-                std::this_thread::yield();
+                backoff.Wait();
                 continue;
             }
+            backoff.Reset();
             memset(node->pMainBuf, static_cast<int>(seq & 0xFF), kPayload);
             memcpy(node->pMainBuf, &seq, sizeof seq);
             memcpy(node->pSideBuf, &seq, sizeof seq);
@@ -209,12 +232,17 @@ TEST(BufRing, ProducerAndConsumerThreadsLoseAndDuplicateNothing) {
 
     uint32_t expected = 0;
     uint32_t torn = 0;
+    Backoff backoff;
     while (expected < kRecords) {
+        // Read before looking at the ring: once it is set, everything the producer wrote is visible.
+        const bool producerStopped = producerDone.load(std::memory_order_acquire);
         DATA_NODE* node = ring.GetDataNode();
         if (!node) {
-            std::this_thread::yield();
+            if (producerStopped) break;
+            backoff.Wait();
             continue;
         }
+        backoff.Reset();
         uint32_t seq = 0, side = 0;
         memcpy(&seq, node->pMainBuf, sizeof seq);
         memcpy(&side, node->pSideBuf, sizeof side);
@@ -227,6 +255,7 @@ TEST(BufRing, ProducerAndConsumerThreadsLoseAndDuplicateNothing) {
         ++expected;
     }
     producer.join();
+    EXPECT_EQ(expected, kRecords) << "the producer stopped early";
     EXPECT_EQ(torn, 0u) << "the consumer saw a node the producer was still filling";
     EXPECT_EQ(ring.GetDataNode(), nullptr);
 }

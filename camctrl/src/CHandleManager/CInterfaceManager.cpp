@@ -7,11 +7,13 @@
 
 #include "CDeviceEnumeration.h"
 #include "CGigEDevice.h"
+#include "CUsb3Device.h"
 #include "CLmXmlParse.h"
 #include "CTransportLayer.h"
 #include "LmGevLink.h"
 #include "LmRuntime.h"
 #include "LmU3vLink.h"
+#include "PixelTypeMap.h"
 
 namespace {
 constexpr uint32_t kXmlBufSize = 0x300000;
@@ -47,6 +49,7 @@ CInterfaceManager::CInterfaceManager()
       m_pExceptionCallBack(nullptr),
       m_pExceptionUser(nullptr),
       m_pGigEDevice(nullptr),
+      m_pUsb3Device(nullptr),
       m_pXmlParse(nullptr),
       m_pTransportLayer(nullptr),
       m_nLoaded(0),
@@ -86,6 +89,9 @@ uint32_t CInterfaceManager::Init(const _LM_CC_DEVICE_INFO_* device, int withLog)
             if (!m_pGigEDevice) result = LM_E_RESOURCE;
             break;
         case LM_CC_USB3_DEVICE:
+            delete m_pUsb3Device;
+            m_pUsb3Device = new (std::nothrow) CUsb3Device;
+            if (!m_pUsb3Device) result = LM_E_RESOURCE;
             break;
         case LM_CC_1394_DEVICE:
         case LM_CC_CL_DEVICE:
@@ -118,6 +124,8 @@ void CInterfaceManager::Release() {
     m_pXmlParse = nullptr;
     delete m_pGigEDevice;  // closes its device
     m_pGigEDevice = nullptr;
+    delete m_pUsb3Device;  // closes its device
+    m_pUsb3Device = nullptr;
     delete m_pTransportLayer;
     m_pTransportLayer = nullptr;
     m_nLoaded = 0;
@@ -172,7 +180,8 @@ uint32_t CInterfaceManager::CheckAdapter() const {
     uint32_t result = CheckTransport();
     if (result != LM_OK) return result;
     if (m_stDevInfo.nTLayerType == LM_CC_GIGE_DEVICE && m_pGigEDevice) return LM_OK;
-    return LM_E_CALLORDER;  // the USB3 adapter is not in this build
+    if (m_stDevInfo.nTLayerType == LM_CC_USB3_DEVICE && m_pUsb3Device) return LM_OK;
+    return LM_E_CALLORDER;
 }
 
 uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverKey) {
@@ -180,8 +189,15 @@ uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverK
     if (result != LM_OK) return result;
     result = CheckAdapter();
     if (result != LM_OK) return result;
-    if (CDeviceEnumeration::HasIpConflict(m_stDevInfo)) return LM_E_GIGE_IP_CONFLICT;
-    result = m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
+    const int withLog = static_cast<int>(m_nWithLog);
+    if (m_pGigEDevice) {
+        if (CDeviceEnumeration::HasIpConflict(m_stDevInfo)) return LM_E_GIGE_IP_CONFLICT;
+        result = m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, withLog);
+    } else {
+        // A USB3 camera that was just released by another process may refuse once.
+        result = m_pUsb3Device->OpenDevice(&m_stDevInfo, withLog);
+        if (result != LM_OK) result = m_pUsb3Device->OpenDevice(&m_stDevInfo, withLog);
+    }
     if (result != LM_OK) return result;
     m_nOpened = 1;
     if (!m_nLoaded) {
@@ -231,6 +247,7 @@ uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t s
     if (result != LM_OK) return result;
     result = CheckAdapter();
     if (result != LM_OK) return result;
+    if (m_pUsb3Device) return m_pUsb3Device->OpenDeviceForUpgrade(&m_stDevInfo);
     return m_pGigEDevice->OpenDevice(&m_stDevInfo, accessMode, switchoverKey, static_cast<int>(m_nWithLog));
 }
 
@@ -238,8 +255,7 @@ uint32_t CInterfaceManager::CloseDevice() {
     // The receive and display threads end with the close; their current round ends first.
     m_nGrabbing = 0;
     StopThreads();
-    uint32_t result = CheckAdapter();
-    if (result == LM_OK) result = m_pGigEDevice->CloseDevice();
+    uint32_t result = WithAdapter([](auto* adapter) { return adapter->CloseDevice(); });
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;
@@ -275,12 +291,14 @@ uint32_t CInterfaceManager::FetchDescription() {
     m_nZipLen = 0;
     m_nXmlLen = 0;
     uint32_t length = 0;
-    if (m_pGigEDevice->GetGenICamZip(m_pZipBuf, kZipBufSize, &length) == LM_OK && length <= kZipBufSize) {
+    const uint32_t zipped = m_pGigEDevice ? m_pGigEDevice->GetGenICamZip(m_pZipBuf, kZipBufSize, &length)
+                                          : m_pUsb3Device->GetGenICamZIP(m_pZipBuf, kZipBufSize, &length);
+    if (zipped == LM_OK && length && length <= kZipBufSize) {
         m_nZipLen = length;
         m_bZipFetched = 1;
     }
     length = 0;
-    result = m_pGigEDevice->GetGenICamXML(m_pXmlBuf, kXmlBufSize, &length);
+    result = WithAdapter([&](auto* adapter) { return adapter->GetGenICamXML(m_pXmlBuf, kXmlBufSize, &length); });
     if (result != LM_OK) return result;
     // A length beyond the buffer never leads a later copy past it.
     m_nXmlLen = length <= kXmlBufSize ? length : kXmlBufSize;
@@ -289,16 +307,16 @@ uint32_t CInterfaceManager::FetchDescription() {
 
 uint32_t CInterfaceManager::ReadMemory(void* buffer, int64_t address, int64_t length) {
     if (!buffer) return LM_E_PARAMETER;
-    return WithAdapter([&](CGigEDevice* gige) { return gige->ReadMemory(buffer, address, length); });
+    return WithAdapter([&](auto* adapter) { return adapter->ReadMemory(buffer, address, length); });
 }
 
 uint32_t CInterfaceManager::WriteMemory(const void* buffer, int64_t address, int64_t length) {
     if (!buffer) return LM_E_PARAMETER;
-    return WithAdapter([&](CGigEDevice* gige) { return gige->WriteMemory(buffer, address, length); });
+    return WithAdapter([&](auto* adapter) { return adapter->WriteMemory(buffer, address, length); });
 }
 
 uint32_t CInterfaceManager::RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user) {
-    uint32_t result = WithAdapter([&](CGigEDevice* gige) { return gige->RegisterExceptionCallBack(callback, user); });
+    uint32_t result = WithAdapter([&](auto* adapter) { return adapter->RegisterExceptionCallBack(callback, user); });
     // Kept whatever the adapter answered, so a later open can hand it on.
     m_pExceptionCallBack = callback;
     m_pExceptionUser = user;
@@ -315,7 +333,7 @@ uint32_t CInterfaceManager::StartGrabbing() {
         uint32_t reserved = m_receive.ReserveReceiveBuffer(static_cast<uint32_t>(size));
         if (reserved != LM_OK) return reserved;
     }
-    uint32_t result = WithAdapter([](CGigEDevice* gige) { return gige->StartGrabbing(); });
+    uint32_t result = WithAdapter([](auto* adapter) { return adapter->StartGrabbing(); });
     if (result != LM_OK) return result;
     m_pXmlParse->XML_TLParamsLock(1);
     m_nGrabbing = 1;
@@ -327,7 +345,8 @@ uint32_t CInterfaceManager::StartGrabbing() {
 uint32_t CInterfaceManager::StopGrabbing() {
     uint32_t result = CheckAdapter();
     if (result != LM_OK) return result;
-    result = m_pGigEDevice->StopGrabbing();  // not grabbing: 0x80000003, and the rest runs anyway
+    // Not grabbing: 0x80000003, and the rest runs anyway.
+    result = WithAdapter([](auto* adapter) { return adapter->StopGrabbing(); });
     if (!m_pXmlParse || !m_nLoaded) return LM_E_CALLORDER;
     m_pXmlParse->XML_TLParamsLock(0);
     m_nGrabbing = 0;
@@ -341,7 +360,7 @@ uint32_t CInterfaceManager::SetImageNodeNum(uint32_t count) {
     if (IsGrabbing() || !IsOpened()) return LM_E_CALLORDER;
     if (count < 1 || count > kMaxImageNodeNum) return LM_E_PARAMETER;
     if (count == m_nImageNodeNum) return LM_OK;
-    uint32_t result = WithAdapter([&](CGigEDevice* gige) { return gige->SetImageNodeNum(count); });
+    uint32_t result = WithAdapter([&](auto* adapter) { return adapter->SetImageNodeNum(count); });
     if (result == LM_OK) m_nImageNodeNum = count;
     return result;
 }
@@ -368,9 +387,15 @@ uint32_t CInterfaceManager::InnerGetOneFrameTimeout(unsigned char* data, uint32_
         SleepMs(1);
         return LM_E_CALLORDER;
     }
-    return WithAdapter([&](CGigEDevice* gige) {
-        return gige->GetOneFrameTimeout(data, size, info, static_cast<int>(timeoutMs > INT32_MAX ? INT32_MAX : timeoutMs));
-    });
+    const int waitMs = static_cast<int>(timeoutMs > INT32_MAX ? INT32_MAX : timeoutMs);
+    if (m_pUsb3Device) {
+        uint32_t result = m_pUsb3Device->GetOneFrameTimeout(data, size, info, waitMs);
+        // The USB3 record has no length: the image size, never more than the caller's buffer holds.
+        const uint64_t bytes = lmcc::FrameBytes(info->enPixelType, info->nWidth, info->nHeight);
+        info->nFrameLen = static_cast<uint32_t>(bytes < size ? bytes : size);
+        return result;
+    }
+    return WithAdapter([&](auto* adapter) { return adapter->GetOneFrameTimeout(data, size, info, waitMs); });
 }
 
 void CInterfaceManager::StopThreads() {
@@ -451,6 +476,7 @@ uint32_t CInterfaceManager::SetWaterMarkEnable(bool enable) {
 void CInterfaceManager::WakeFrameWaits() {
     m_nQuitWaits.store(1);
     if (m_pGigEDevice && m_pGigEDevice->IsGrabbing()) m_pGigEDevice->StopGrabbing();
+    if (m_pUsb3Device && m_pUsb3Device->IsGrabbing()) m_pUsb3Device->StopGrabbing();
     m_pipeline.WakeWaiters();
 }
 

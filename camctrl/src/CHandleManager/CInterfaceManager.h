@@ -16,6 +16,7 @@
 
 class CLmXmlParse;
 class CGigEDevice;
+class CUsb3Device;
 
 class CInterfaceManager {
 public:
@@ -99,13 +100,22 @@ public:
         if (!m_pGigEDevice) return LM_E_CALLORDER;
         return op(m_pGigEDevice);
     }
-    // Calls both transports have; only the GigE adapter exists in this build.
+    // Calls both transports have: op takes the record's adapter (a generic lambda); a missing
+    // adapter is a state error.
     template <class Op>
     uint32_t WithAdapter(Op&& op) {
         uint32_t result = CheckTransport();
         if (result != LM_OK) return result;
-        if (m_stDevInfo.nTLayerType != LM_CC_GIGE_DEVICE || !m_pGigEDevice) return LM_E_CALLORDER;
-        return op(m_pGigEDevice);
+        if (m_stDevInfo.nTLayerType == LM_CC_GIGE_DEVICE && m_pGigEDevice) return op(m_pGigEDevice);
+        if (m_stDevInfo.nTLayerType == LM_CC_USB3_DEVICE && m_pUsb3Device) return op(m_pUsb3Device);
+        return LM_E_CALLORDER;
+    }
+    // USB3-only calls: another transport is not supported, a missing adapter is a state error.
+    template <class Op>
+    uint32_t WithUsb3(Op&& op) {
+        if (m_stDevInfo.nTLayerType != LM_CC_USB3_DEVICE) return LM_E_SUPPORT;
+        if (!m_pUsb3Device) return LM_E_CALLORDER;
+        return op(m_pUsb3Device);
     }
     uint32_t RegisterExceptionCallBack(void (*callback)(unsigned int, void*), void* user);
 
@@ -143,6 +153,7 @@ private:
     void (*m_pExceptionCallBack)(unsigned int, void*);
     void* m_pExceptionUser;
     CGigEDevice* m_pGigEDevice;
+    CUsb3Device* m_pUsb3Device;
     CLmXmlParse* m_pXmlParse;
     CTransportLayer* m_pTransportLayer;
     uint32_t m_nLoaded;  // the node map was built from the camera's description

@@ -9,3 +9,4 @@
 #include <GenApi/NodeMapRef.h>
 #include <GenApi/Persistence.h>
 #include <GenApi/Filestream.h>
+#include <GenApi/DescriptionZip.h>

@@ -1,5 +1,6 @@
 #include "CGiGEVisionManager.h"
 
+#include <GenApi/DescriptionZip.h>
 #include <GenApi/GenApi.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@
 #include "CGigEVisionTranslayer.h"
 #include "CNetUdp.h"
 #include "CUpgradeProc.h"
-#include "DescriptionZip.h"
+#include "DescriptionText.h"
 #include "GevLog.h"
 #include "GevResult.h"
 #include "GvcpProtocol.h"
@@ -420,13 +421,14 @@ uint32_t CGiGEVisionManager::GiGEVision_GetGenICamXML(uint8_t* buffer, uint32_t 
 uint32_t CGiGEVisionManager::GiGEVision_GetXmlDataFromZipData(const uint8_t* zip, uint32_t zipLength, uint8_t* buffer,
                                                               uint32_t size, uint32_t* length) {
     if (!buffer || !zip || !length) return kErrParameter;
-    ZipEntry entry{};
-    if (!FindFirstZipEntry(zip, zipLength, &entry)) return kErrGenICam;
-    *length = entry.uncompressedSize;
-    if (size < entry.uncompressedSize) return LM_E_FRAMEBUF_SMALL;
-    if (!UnzipEntry(zip, zipLength, entry, buffer, size)) return kErrGenICam;
-    const uint32_t removed = DeleteBOM(buffer, size);
-    *length = entry.uncompressedSize > removed ? entry.uncompressedSize - removed : 0;
+    std::vector<char> text;
+    if (!GenApi::UnzipFirstEntry(zip, zipLength, text)) return kErrGenICam;
+    const uint32_t unpacked = static_cast<uint32_t>(text.size());  // the unzip limit keeps it in range
+    *length = unpacked;
+    if (size < unpacked) return LM_E_FRAMEBUF_SMALL;
+    std::memcpy(buffer, text.data(), unpacked);
+    const uint32_t removed = DeleteBOM(buffer, unpacked);  // never past the text: the rest of the buffer is stale
+    *length = unpacked > removed ? unpacked - removed : 0;
     return kOk;
 }
 

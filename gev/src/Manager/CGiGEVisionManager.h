@@ -95,6 +95,10 @@ public:
     CGigEVisionTranslayer* GetPort() const { return m_pPort.get(); }
     bool IsConnected() const { return m_bConnected; }
 
+    // Unzips a zipped description into the caller's buffer, byte-order mark removed.
+    static uint32_t GiGEVision_GetXmlDataFromZipData(const uint8_t* zip, uint32_t zipLength, uint8_t* buffer,
+                                                     uint32_t size, uint32_t* length);
+
 private:
     struct Statistics {
         uint32_t appGetCount = 0;
@@ -123,8 +127,6 @@ private:
     uint32_t ReadDescriptionLocation();
     uint32_t FetchWholeDescription();
     uint32_t ConnectResendChannel();
-    static uint32_t GiGEVision_GetXmlDataFromZipData(const uint8_t* zip, uint32_t zipLength, uint8_t* buffer,
-                                                     uint32_t size, uint32_t* length);
     void Release();
     void ReleaseInThread();
     void StopEventThread();

@@ -56,8 +56,12 @@ TEST_F(GigeSimAravis, StreamsEveryFrameWithResendUnderLoss) {
   if (IsSkipped() || HasFailure()) return;
   ASSERT_TRUE(bed_->setLoss(0, 20));  // 2 % of stream packets dropped on the camera side
   std::string out;
+  // The client's defaults (100 ms frame retention, resends for at most a quarter of a frame) give up on a
+  // frame when a loaded machine delays its stream thread and its capture ring overflows; the loss is
+  // then the machine's, not the simulator's. A second of retention and whole-frame resends keep the
+  // check on the simulator's resend path.
   host({"arv-camera-test-0.8", "-n", bed_->cameraIp(), "-w", "512", "-h", "256", "-f", "25", "-i", "1500", "-j",
-        "never", "--duration=4"},
+        "never", "-m", "1000", "-q", "1.0", "--duration=4"},
        &out, 60000);
   const long completed = field(out, "n_completed_buffers");
   EXPECT_GE(completed, 60) << out;

@@ -2,8 +2,10 @@
 // namespace: what a host library under test will meet.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -414,12 +416,18 @@ TEST_F(GigeSimNetns, FrameEventsFollowTheStream) {
     std::vector<uint64_t> eventBlocks;
     uint8_t buf[600];
     Endpoint from;
+    uint16_t lastRequest = 0;
     while (events.receive(buf, sizeof buf, &from, 300) == 24) {
       EXPECT_EQ(wire::get16(buf + 10), kEventFrameStart);
-      eventBlocks.push_back(wire::get16(buf + 14));
+      const uint16_t request = wire::get16(buf + 6);
       Bytes ack(8);
-      wire::buildAckHeader(ack.data(), {0, kEventAck, 0, wire::get16(buf + 6)});
+      wire::buildAckHeader(ack.data(), {0, kEventAck, 0, request});
       events.sendTo(from, ack.data(), ack.size());
+      // An event still unacknowledged when its time-out passed (the test was busy streaming) comes
+      // again under the same request id: one event, not two.
+      if (!eventBlocks.empty() && request == lastRequest) continue;
+      lastRequest = request;
+      eventBlocks.push_back(wire::get16(buf + 14));
     }
     EXPECT_EQ(eventBlocks, (std::vector<uint64_t>{blocks[0].id, blocks[1].id, blocks[2].id}));
     // The event's data is readable through the EventFrameStart* features.
@@ -446,12 +454,32 @@ TEST_F(GigeSimNetns, PacesByPacketDelayAndFrameRate) {
     EXPECT_EQ(p->writeReg(kDevAcquisitionMode, kAcqMultiFrame), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionFrameCount, 3), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
+    // The kernel's arrival times: a test thread scheduled late reads a queued burst at once, which
+    // would make the gaps look shorter than they were sent.
+    const int on = 1;
+    ASSERT_EQ(setsockopt(rx.fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
     uint8_t buf[2048];
-    std::vector<std::chrono::steady_clock::time_point> leaders, trailers;
-    while (rx.receive(buf, sizeof buf, nullptr, 500) > 0) {
-      auto h = wire::parseGvspHeader(buf, sizeof buf);
-      if (h && h->format == kGvspLeader) leaders.push_back(std::chrono::steady_clock::now());
-      if (h && h->format == kGvspTrailer) trailers.push_back(std::chrono::steady_clock::now());
+    std::vector<std::chrono::nanoseconds> leaders, trailers;
+    for (;;) {
+      pollfd pfd{rx.fd(), POLLIN, 0};
+      if (poll(&pfd, 1, 500) <= 0) break;
+      iovec iov{buf, sizeof buf};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+      msghdr msg{};
+      msg.msg_iov = &iov;
+      msg.msg_iovlen = 1;
+      msg.msg_control = control;
+      msg.msg_controllen = sizeof control;
+      const ssize_t n = recvmsg(rx.fd(), &msg, 0);
+      if (n <= 0) break;
+      const cmsghdr* c = CMSG_FIRSTHDR(&msg);
+      ASSERT_TRUE(c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS);
+      timespec ts;
+      std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+      const std::chrono::nanoseconds at = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+      auto h = wire::parseGvspHeader(buf, std::size_t(n));
+      if (h && h->format == kGvspLeader) leaders.push_back(at);
+      if (h && h->format == kGvspTrailer) trailers.push_back(at);
     }
     ASSERT_EQ(leaders.size(), 3u);
     ASSERT_EQ(trailers.size(), 3u);

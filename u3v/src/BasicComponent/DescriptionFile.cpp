@@ -1,8 +1,9 @@
 #include "DescriptionFile.h"
 
-#include <minizip/unzip.h>
+#include <GenApi/DescriptionZip.h>
 
 #include <cstring>
+#include <vector>
 
 #include "U3vResult.h"
 
@@ -19,63 +20,6 @@ unsigned MarkLength(const uint8_t* b, uint32_t c) {
         return 2;
     return 0;
 }
-
-// The zip archive is read from memory through minizip's file-function table.
-struct MemoryStream {
-    const uint8_t* data;
-    uint64_t size;
-    uint64_t pos;
-};
-
-voidpf ZCALLBACK MemOpen(voidpf opaque, const void*, int) { return opaque; }
-uLong ZCALLBACK MemRead(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* s = static_cast<MemoryStream*>(stream);
-    uint64_t n = s->size - s->pos < size ? s->size - s->pos : size;
-    std::memcpy(buf, s->data + s->pos, n);
-    s->pos += n;
-    return static_cast<uLong>(n);
-}
-uLong ZCALLBACK MemWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->pos; }
-long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* s = static_cast<MemoryStream*>(stream);
-    uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0
-                    : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos
-                                                       : s->size;
-    if (offset > s->size - base)
-        return -1;
-    s->pos = base + offset;
-    return 0;
-}
-int ZCALLBACK MemClose(voidpf, voidpf) { return 0; }
-int ZCALLBACK MemError(voidpf, voidpf) { return 0; }
-
-class ZipArchive {
-public:
-    ZipArchive(const uint8_t* data, uint32_t size) : m_stream{data, size, 0} {
-        zlib_filefunc64_def f{};
-        f.zopen64_file = MemOpen;
-        f.zread_file = MemRead;
-        f.zwrite_file = MemWrite;
-        f.ztell64_file = MemTell;
-        f.zseek64_file = MemSeek;
-        f.zclose_file = MemClose;
-        f.zerror_file = MemError;
-        f.opaque = &m_stream;
-        m_zip = unzOpen2_64("memory", &f);
-    }
-    ~ZipArchive() {
-        if (m_zip)
-            unzClose(m_zip);
-    }
-    ZipArchive(const ZipArchive&) = delete;
-    ZipArchive& operator=(const ZipArchive&) = delete;
-    unzFile get() const { return m_zip; }
-
-private:
-    MemoryStream m_stream;
-    unzFile m_zip = nullptr;
-};
 
 }  // namespace
 
@@ -104,31 +48,14 @@ uint32_t GetXmlDataFromZipData(const uint8_t* zip, uint32_t zipLength, uint8_t* 
                                uint32_t size, uint32_t* length) {
     if (!zip || !out || !length)
         return LM_E_PARAMETER;
-    ZipArchive archive(zip, zipLength);
-    if (!archive.get() || unzGoToFirstFile(archive.get()) != UNZ_OK)
+    std::vector<char> text;
+    if (!GenApi::UnzipFirstEntry(zip, zipLength, text))
         return LM_E_UNKNOW;
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
-        UNZ_OK)
-        return LM_E_UNKNOW;
-    if (info.uncompressed_size > 0xFFFFFFFFull)
-        return LM_E_UNKNOW;
-    const uint32_t unpacked = static_cast<uint32_t>(info.uncompressed_size);
+    const uint32_t unpacked = static_cast<uint32_t>(text.size());  // the unzip limit keeps it in range
     *length = unpacked;
     if (size < unpacked)
         return LM_E_FRAMEBUF_SMALL;
-    if (unzOpenCurrentFile(archive.get()) != UNZ_OK)
-        return LM_E_UNKNOW;
-    uint32_t got = 0;
-    while (got < unpacked) {
-        int n = unzReadCurrentFile(archive.get(), out + got, unpacked - got);
-        if (n <= 0)
-            break;
-        got += static_cast<uint32_t>(n);
-    }
-    const bool intact = unzCloseCurrentFile(archive.get()) == UNZ_OK;
-    if (got != unpacked || !intact)
-        return LM_E_UNKNOW;
+    std::memcpy(out, text.data(), unpacked);
     *length = unpacked - DeleteBOM(out, unpacked);
     return LM_OK;
 }

@@ -1,0 +1,235 @@
+// The USB3 path through the exported interface only, against simulated USB3 cameras plugged
+// into the USB3 library's own copy of its USB seam: enumeration, open, features by name,
+// registers and memory, the description, close and reopen, destroyed handles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LmDeviceApi.h"
+#include "LmU3vLinkTest.h"
+#include "U3vSimCamera.h"
+
+namespace {
+
+constexpr uint32_t kMono8 = 0x01080001;
+
+class Usb3EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Two cameras listed out of serial order, so the sort shows.
+        m_second = AddCamera("SIMU3V-B", 2);
+        m_first = AddCamera("SIMU3V-A", 3);
+        LM_U3V_TestSetUsbBackend(static_cast<u3v::IUsbBackend*>(&m_bus));
+    }
+    void TearDown() override {
+        for (void* h : m_handles) LM_CC_DestroyHandle(h);
+        LM_U3V_TestSetUsbBackend(nullptr);
+    }
+
+    std::shared_ptr<u3vsim::Camera> AddCamera(const char* serial, uint8_t address) {
+        u3vsim::CameraConfig config;
+        config.serial = serial;
+        config.address = address;
+        return m_bus.Add(config);
+    }
+
+    // Enumerates USB3 alone and returns the record with the given serial number.
+    _LM_CC_DEVICE_INFO_ Find(const char* serial) {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        std::memset(&list, 0, sizeof list);
+        EXPECT_EQ(LM_CC_EnumDevices(LM_CC_USB3_DEVICE, &list), 0);
+        for (uint32_t i = 0; i < list.nDeviceNum; ++i) {
+            const _LM_CC_DEVICE_INFO_* d = list.pDeviceInfo[i];
+            if (std::strcmp(reinterpret_cast<const char*>(d->SpecialInfo.stUsb3Info.chSerialNumber), serial) == 0)
+                return *d;
+        }
+        ADD_FAILURE() << "no camera " << serial;
+        _LM_CC_DEVICE_INFO_ none;
+        std::memset(&none, 0, sizeof none);
+        return none;
+    }
+
+    void* Handle(const _LM_CC_DEVICE_INFO_& device) {
+        void* handle = nullptr;
+        EXPECT_EQ(LM_CC_CreateHandleWithoutLog(&handle, &device), 0);
+        if (handle) m_handles.push_back(handle);
+        return handle;
+    }
+
+    void* OpenedHandle(const char* serial = "SIMU3V-A") {
+        void* handle = Handle(Find(serial));
+        EXPECT_EQ(LM_CC_OpenDevice(handle, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+        return handle;
+    }
+
+    void Forget(void* handle) { m_handles.erase(std::find(m_handles.begin(), m_handles.end(), handle)); }
+
+    u3vsim::Bus m_bus;
+    std::shared_ptr<u3vsim::Camera> m_first, m_second;
+    std::vector<void*> m_handles;
+};
+
+TEST_F(Usb3EndToEnd, EnumeratesOnlyTheSimulatedCamerasSortedBySerial) {
+    _LM_CC_DEVICE_INFO_LIST_ list;
+    std::memset(&list, 0, sizeof list);
+    ASSERT_EQ(LM_CC_EnumDevices(LM_CC_USB3_DEVICE, &list), 0);
+    ASSERT_EQ(list.nDeviceNum, 2u);
+    const char* expected[] = {"SIMU3V-A", "SIMU3V-B"};
+    for (uint32_t i = 0; i < 2; ++i) {
+        const _LM_CC_DEVICE_INFO_& d = *list.pDeviceInfo[i];
+        EXPECT_EQ(d.nTLayerType, LM_CC_USB3_DEVICE);
+        EXPECT_STREQ(reinterpret_cast<const char*>(d.SpecialInfo.stUsb3Info.chSerialNumber), expected[i]);
+        EXPECT_STREQ(reinterpret_cast<const char*>(d.SpecialInfo.stUsb3Info.chModelName), "U3V-Sim");
+        EXPECT_EQ(LM_CC_IsDeviceAccessible(list.pDeviceInfo[i], LM_CC_ACCESS_EXCLUSIVE), 1);
+    }
+    EXPECT_FALSE(m_first->claimed()) << "the accessibility probe gives the camera back";
+}
+
+TEST_F(Usb3EndToEnd, OpenIsExclusiveAndClosingGivesTheCameraBack) {
+    const _LM_CC_DEVICE_INFO_ device = Find("SIMU3V-A");
+    void* first = Handle(device);
+    void* second = Handle(device);
+    ASSERT_EQ(LM_CC_OpenDevice(first, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    EXPECT_TRUE(m_first->claimed());
+    EXPECT_NE(LM_CC_GetTlProxy(first), nullptr);
+    EXPECT_NE(LM_CC_OpenDevice(second, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    EXPECT_EQ(LM_CC_GetTlProxy(second), nullptr);
+    _LM_CC_DEVICE_INFO_ copy = device;
+    EXPECT_EQ(LM_CC_IsDeviceAccessible(&copy, LM_CC_ACCESS_EXCLUSIVE), 0);
+    // A second open of the opened handle is refused and the first connection stays.
+    EXPECT_EQ(static_cast<uint32_t>(LM_CC_OpenDevice(first, LM_CC_ACCESS_EXCLUSIVE, 0)), LM_E_CALLORDER);
+    _LMCC_INTVALUE_T width;
+    EXPECT_EQ(LM_CC_GetIntValue(first, "Width", &width), 0);
+
+    ASSERT_EQ(LM_CC_CloseDevice(first), 0);
+    EXPECT_FALSE(m_first->claimed());
+    EXPECT_EQ(LM_CC_GetTlProxy(first), nullptr);
+    EXPECT_EQ(LM_CC_OpenDevice(second, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+}
+
+TEST_F(Usb3EndToEnd, TypedFeaturesByName) {
+    void* h = OpenedHandle();
+    _LMCC_INTVALUE_T width;
+    ASSERT_EQ(LM_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+    EXPECT_EQ(width.nMin, 8u);
+    EXPECT_EQ(width.nMax, 4096u);
+    EXPECT_EQ(width.nInc, 8u);
+    ASSERT_EQ(LM_CC_SetIntValue(h, "Width", 1280), 0);
+    EXPECT_EQ(m_first->ReadRegister(u3vsim::kRegWidth), 1280u);
+    EXPECT_EQ(LM_CC_GetWidth(h, &width), 0);
+    EXPECT_EQ(width.nCurValue, 1280u);
+
+    struct Refusal {
+        const char* what;
+        int result;
+    } refusals[] = {
+        {"above the maximum", LM_CC_SetIntValue(h, "Width", 8192)},
+        {"off the increment", LM_CC_SetIntValue(h, "Width", 1283)},
+        {"read-only", LM_CC_SetIntValue(h, "PayloadSize", 4)},
+        {"missing name", LM_CC_SetIntValue(h, "NoSuchFeature", 1)},
+    };
+    for (const Refusal& r : refusals) EXPECT_NE(r.result, 0) << r.what;
+    EXPECT_EQ(m_first->ReadRegister(u3vsim::kRegWidth), 1280u) << "refused writes leave the camera alone";
+
+    _LMCC_ENUMVALUE_T format;
+    ASSERT_EQ(LM_CC_GetEnumValue(h, "PixelFormat", &format), 0);
+    EXPECT_EQ(format.nCurValue, kMono8);
+    EXPECT_GE(format.nSupportedNum, 1u);
+
+    _LMCC_STRINGVALUE_T user;
+    ASSERT_EQ(LM_CC_SetStringValue(h, "DeviceUserID", "line 3"), 0);
+    ASSERT_EQ(LM_CC_GetStringValue(h, "DeviceUserID", &user), 0);
+    EXPECT_STREQ(user.chCurValue, "line 3");
+    ASSERT_EQ(LM_CC_GetStringValue(h, "DeviceSerialNumber", &user), 0);
+    EXPECT_STREQ(user.chCurValue, "SIMU3V-A");
+    EXPECT_NE(LM_CC_SetStringValue(h, "DeviceSerialNumber", "X"), 0);
+
+    EXPECT_EQ(LM_CC_SetCommandValue(h, "AcquisitionStop"), 0);
+}
+
+TEST_F(Usb3EndToEnd, RegistersMemoryAndDescription) {
+    void* h = OpenedHandle();
+    // USB3 registers are little-endian on the wire and reach the caller as they are.
+    unsigned char reg[4] = {};
+    ASSERT_EQ(LM_CC_ReadMemory(h, reg, static_cast<long long>(u3vsim::kRegHeight), 4), 0);
+    EXPECT_EQ(reg[0] | reg[1] << 8 | reg[2] << 16 | reg[3] << 24, 480);
+    const unsigned char height[4] = {0x00, 0x02, 0x00, 0x00};  // 512
+    ASSERT_EQ(LM_CC_WriteMemory(h, height, static_cast<long long>(u3vsim::kRegHeight), 4), 0);
+    EXPECT_EQ(m_first->ReadRegister(u3vsim::kRegHeight), 512u);
+
+    std::vector<unsigned char> block(3000), back(3000);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_EQ(LM_CC_WriteMemory(h, block.data(), static_cast<long long>(u3vsim::kScratchBase), 3000), 0);
+    ASSERT_EQ(LM_CC_ReadMemory(h, back.data(), static_cast<long long>(u3vsim::kScratchBase), 3000), 0);
+    EXPECT_EQ(back, block);
+
+    unsigned int length = 0;
+    unsigned char small[100];
+    EXPECT_EQ(static_cast<uint32_t>(LM_XML_GetGenICamXML(h, small, sizeof small, &length)), LM_E_PARAMETER);
+    const std::string text = m_first->Description();
+    ASSERT_EQ(length, text.size());
+    std::vector<unsigned char> xml(length);
+    ASSERT_EQ(LM_XML_GetGenICamXML(h, xml.data(), length, &length), 0);
+    EXPECT_EQ(std::string(xml.begin(), xml.end()), text);
+}
+
+TEST_F(Usb3EndToEnd, ReopenReadsTheCameraAfresh) {
+    void* h = OpenedHandle();
+    ASSERT_EQ(LM_CC_SetIntValue(h, "Width", 1024), 0);
+    ASSERT_EQ(LM_CC_CloseDevice(h), 0);
+    // Changed behind the closed handle's back: nothing cached may be served.
+    m_first->WriteRegister(u3vsim::kRegWidth, 2048);
+    _LMCC_INTVALUE_T width;
+    EXPECT_NE(LM_CC_GetIntValue(h, "Width", &width), 0) << "closed";
+    ASSERT_EQ(LM_CC_OpenDevice(h, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(LM_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 2048u);
+}
+
+TEST_F(Usb3EndToEnd, LostCameraReachesTheExceptionCallback) {
+    void* h = OpenedHandle();
+    std::atomic<uint32_t> code{0};
+    ASSERT_EQ(LM_CC_RegisterExceptionCallBack(
+                  h, [](unsigned int c, void* user) { static_cast<std::atomic<uint32_t>*>(user)->store(c); }, &code),
+              0);
+    EXPECT_EQ(static_cast<uint32_t>(LM_GIGE_SetGvcpTimeout(h, 100)), LM_E_SUPPORT);
+    EXPECT_EQ(static_cast<uint32_t>(LM_CC_ReadDebugInfo(h, 5, nullptr, 4)), LM_E_PARAMETER);
+    m_first->Unplug();
+    // The USB3 library's heartbeat notices within its period (a second).
+    for (int i = 0; i < 500 && code.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(code.load(), 0x8001u);
+    EXPECT_NE(LM_CC_ReadMemory(h, &code, static_cast<long long>(u3vsim::kRegWidth), 4), 0);
+}
+
+TEST_F(Usb3EndToEnd, DestroyedHandleAnswersHandleError) {
+    void* h = OpenedHandle();
+    ASSERT_EQ(LM_CC_DestroyHandle(h), 0);
+    Forget(h);
+    EXPECT_FALSE(m_first->claimed()) << "destroy closes the camera";
+    _LMCC_INTVALUE_T width;
+    unsigned char reg[4];
+    unsigned int length = 0;
+    const int results[] = {
+        LM_CC_OpenDevice(h, LM_CC_ACCESS_EXCLUSIVE, 0),
+        LM_CC_CloseDevice(h),
+        LM_CC_GetIntValue(h, "Width", &width),
+        LM_CC_SetIntValue(h, "Width", 64),
+        LM_CC_ReadMemory(h, reg, static_cast<long long>(u3vsim::kRegWidth), 4),
+        LM_CC_WriteMemory(h, reg, static_cast<long long>(u3vsim::kRegWidth), 4),
+        LM_XML_GetGenICamXML(h, nullptr, 0, &length),
+        LM_CC_RegisterExceptionCallBack(h, nullptr, nullptr),
+        LM_CC_DestroyHandle(h),
+    };
+    for (int r : results) EXPECT_EQ(static_cast<uint32_t>(r), LM_E_HANDLE);
+    EXPECT_EQ(LM_CC_GetTlProxy(h), nullptr);
+}
+
+}  // namespace
