@@ -278,12 +278,13 @@ TEST_F(AravisBed, ConnectDescriptionAndStreamThroughTheExports) {
                 ASSERT_EQ(frame.nPixelType, format);
                 ASSERT_EQ(frame.nFrameLen, image);
             }
-            // Loss counts are not compared: this peer's block ids do not start
-            // at 1, and it cuts its packets differently from SCPS, so one
-            // packet more than the receiver reckons arrives per frame.
+            // This peer sends a trailer height of 0; its frames are complete
+            // all the same. (Lost frames are not compared: its block ids do
+            // not start at 1.)
             _LM_GIGE_NETTRANS_INFO_ stats{};
             ASSERT_EQ(LM_GEV_GetNetTransInfo(h, &stats), 0u);
             EXPECT_GT(stats.nReceiveDataSize, 0u);
+            EXPECT_EQ(stats.nLostPackets, 0u);
             EXPECT_EQ(LM_GEV_StopAcquisition(h), 0u);
         }
         EXPECT_EQ(LM_GEV_DisConnectDevice(h), 0u);

@@ -743,8 +743,9 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     if (!node) return LM_E_GIGE_PACKET;
     _LM_FRAME_HEADER_STRU_& h = *node->header;
     if (t.payloadType == kPayloadImage) {
-      if (h.width == 0 || t.value == 0) return LM_E_CALLORDER;
-      h.height = uint16_t(t.value);
+      if (h.width == 0) return LM_E_CALLORDER;
+      // Some cameras leave the trailer's height at 0: the leader's stands.
+      if (t.value != 0) h.height = uint16_t(t.value);
     } else if (t.payloadType == kPayloadChunk) {
       uint32_t imageSize = h.frameLength;
       WalkChunks(node->data.get(), std::min(t.value, node->dataLength), &h, &imageSize,
@@ -758,8 +759,10 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
 
   m_expectedPackets = expected;
   if (t.payloadType == kPayloadImage) {
-    m_height = t.value;
-    if (m_width == 0 || m_height == 0) return LM_E_CALLORDER;
+    if (m_width == 0) return LM_E_CALLORDER;
+    // A height of 0 tells nothing; refusing the trailer for it would count
+    // the trailer lost in every frame of such a camera.
+    if (t.value != 0) m_height = t.value;
   }
   if (node) {
     _LM_FRAME_HEADER_STRU_& h = *node->header;

@@ -212,6 +212,34 @@ TEST_F(GvspReceiver, MaximumOfZeroNeverRequestsNorWaits) {
   EXPECT_TRUE(requests.empty());
 }
 
+// The layout of an independent fake camera at a stream packet size of 1400:
+// 64x64 Mono8 in 1364-byte payloads (the last one 4 bytes), the trailer at
+// packet 5, and a trailer height of 0. The trailer still ends a complete frame.
+TEST_F(GvspReceiver, TrailerWithoutHeightEndsACompleteFrame) {
+  constexpr uint32_t kPeerPayload = 1400 - 28 - kStandardHeaderLength;
+  for (bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    rx.Clear();
+    Resend(resend, 20, 50);
+    rx.SetMaxPktDataSize(1400 - 28);
+    for (uint64_t block : {0xFFFEull, 0xFFFFull, 1ull}) {
+      FrameSpec s = Spec(block);
+      s.height = 64;
+      s.payloadPerPacket = kPeerPayload;
+      std::vector<Packet> packets = MakeFrame(s);
+      ASSERT_EQ(packets.size(), 6u);
+      ASSERT_EQ(packets[4].size(), kStandardHeaderLength + 4);
+      EncodeTrailer(packets.back().data() + kStandardHeaderLength, kPayloadImage, 0);
+      for (const Packet& p : packets) Send(p);
+      Frame f;
+      ASSERT_TRUE(Read(&f)) << "block " << block << " is handed out at its trailer";
+      ExpectExact(f, s);
+      EXPECT_EQ(f.header.frameLength, 64u * 64u);
+    }
+    EXPECT_TRUE(requests.empty());
+  }
+}
+
 TEST_F(GvspReceiver, StreamJoinedInTheMiddleOfABlock) {
   Resend(true, 20, 50);
   rx.SetMaxPktDataSize(100 + kStandardHeaderLength);
