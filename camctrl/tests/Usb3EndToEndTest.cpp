@@ -1,6 +1,7 @@
 // The USB3 path through the exported interface only, against simulated USB3 cameras plugged
 // into the USB3 library's own copy of its USB seam: enumeration, open, features by name,
-// registers and memory, the description, close and reopen, destroyed handles.
+// registers and memory, the description, a caller's own node map, close and reopen, destroyed
+// handles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallerNodeMap.h"
 #include "LmDeviceApi.h"
 #include "LmU3vLinkTest.h"
 #include "U3vSimCamera.h"
@@ -179,6 +181,68 @@ TEST_F(Usb3EndToEnd, RegistersMemoryAndDescription) {
     std::vector<unsigned char> xml(length);
     ASSERT_EQ(LM_XML_GetGenICamXML(h, xml.data(), length, &length), 0);
     EXPECT_EQ(std::string(xml.begin(), xml.end()), text);
+}
+
+TEST_F(Usb3EndToEnd, CallersNodeMapOverTheHandlesPortAgreesWithTheTypedCalls) {
+    void* h = OpenedHandle();
+    std::unique_ptr<GenApi::CNodeMapRef> map = camctrltest::CallerNodeMap(h);
+    ASSERT_NE(map, nullptr);
+    GenApi::CIntegerPtr width(map->_GetNode("Width"));
+    GenApi::CIntegerPtr gain(map->_GetNode("Gain"));
+    GenApi::CEnumerationPtr format(map->_GetNode("PixelFormat"));
+    GenApi::CStringPtr user(map->_GetNode("DeviceUserID"));
+    GenApi::CStringPtr serial(map->_GetNode("DeviceSerialNumber"));
+    ASSERT_TRUE(width && gain && format && user && serial);
+
+    _LMCC_INTVALUE_T integer;
+    ASSERT_EQ(LM_CC_GetIntValue(h, "Width", &integer), 0);
+    EXPECT_EQ(width->GetValue(), integer.nCurValue);
+    EXPECT_EQ(width->GetMin(), integer.nMin);
+    EXPECT_EQ(width->GetMax(), integer.nMax);
+    EXPECT_EQ(width->GetInc(), integer.nInc);
+    _LMCC_ENUMVALUE_T enumeration;
+    ASSERT_EQ(LM_CC_GetEnumValue(h, "PixelFormat", &enumeration), 0);
+    EXPECT_EQ(format->GetIntValue(), enumeration.nCurValue);
+    EXPECT_STREQ(format->ToString().c_str(), "Mono8");
+    _LMCC_STRINGVALUE_T text;
+    ASSERT_EQ(LM_CC_GetStringValue(h, "DeviceSerialNumber", &text), 0);
+    EXPECT_STREQ(serial->GetValue().c_str(), text.chCurValue);
+
+    // Written by the library, read through the caller's map. Each map keeps what it last read or
+    // wrote of a write-through register, so the caller drops its cache to see another writer.
+    ASSERT_EQ(LM_CC_SetIntValue(h, "Width", 320), 0);
+    ASSERT_EQ(LM_CC_SetIntValue(h, "Gain", 7), 0);
+    ASSERT_EQ(LM_CC_SetEnumValue(h, "PixelFormat", 0x01100007), 0);
+    ASSERT_EQ(LM_CC_SetStringValue(h, "DeviceUserID", "from library"), 0);
+    map->_InvalidateNodes();
+    EXPECT_EQ(width->GetValue(), 320);
+    EXPECT_EQ(gain->GetValue(), 7);
+    EXPECT_STREQ(format->ToString().c_str(), "Mono16");
+    EXPECT_STREQ(user->GetValue().c_str(), "from library");
+
+    // Written through the caller's map: the camera and the handle's register reads see it.
+    width->SetValue(1024);
+    format->FromString("RGB8");
+    user->SetValue("from caller");
+    EXPECT_EQ(m_first->ReadRegister(u3vsim::kRegWidth), 1024u);
+    EXPECT_EQ(m_first->ReadRegister(u3vsim::kRegPixelFormat), 0x02180014u);
+    unsigned char reg[4] = {};
+    ASSERT_EQ(LM_CC_ReadMemory(h, reg, static_cast<long long>(u3vsim::kRegWidth), 4), 0);
+    EXPECT_EQ(reg[0] | reg[1] << 8 | reg[2] << 16 | reg[3] << 24, 1024);
+    // The library's typed calls read with its own cache allowed: a feature it has not cached yet
+    // comes from the camera.
+    GenApi::CIntegerPtr exposure(map->_GetNode("ExposureTime"));
+    ASSERT_TRUE(exposure);
+    exposure->SetValue(5000);
+    ASSERT_EQ(LM_CC_GetIntValue(h, "ExposureTime", &integer), 0);
+    EXPECT_EQ(integer.nCurValue, 5000u);
+
+    EXPECT_THROW(width->SetValue(1283), GenICam::OutOfRangeException);
+    EXPECT_EQ(m_first->ReadRegister(u3vsim::kRegWidth), 1024u) << "a refused write leaves the camera alone";
+
+    map.reset();  // before the close: the port goes with the open handle
+    ASSERT_EQ(LM_CC_CloseDevice(h), 0);
+    EXPECT_EQ(LM_CC_GetTlProxy(h), nullptr);
 }
 
 TEST_F(Usb3EndToEnd, ReopenReadsTheCameraAfresh) {
