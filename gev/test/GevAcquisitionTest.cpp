@@ -211,6 +211,50 @@ TEST_F(Acquisition, RefusedCameraStartFailsTheStart) {
     lmgev::CFilterDriver::SetOpener(nullptr);
 }
 
+// A stop ends a frame wait on the socket path promptly, whether the waiter is
+// already asleep or not yet scheduled when the stop wakes and re-arms the
+// event; the stop is issued at staggered moments to cover both, the last one
+// running the waiter only once the stop is over. A wait after the next start
+// runs its full time-out again.
+TEST_F(Acquisition, StopEndsAFrameWaitOnTheSocketPath) {
+    lmgev::CFilterDriver::SetOpener([] { return -1; });
+    CGiGEVisionManager m;
+    ASSERT_EQ(m.Init(0), 0u);
+    lmgev::CFilterDriver::SetOpener(nullptr);
+    ASSERT_EQ(Connect(m), 0u);
+    constexpr int32_t kLongWaitMs = 5000;
+    std::vector<uint8_t> out(64 * 32 + 4096);
+    for (int i = 0; i < 48; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+        std::atomic<uint32_t> result{0};
+        std::atomic<bool> done{false};
+        auto wait = [&] {
+            _LM_IMAGE_INFO_ info{};
+            result = m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, kLongWaitMs);
+            done = true;
+        };
+        std::thread waiter;
+        if (i % 4 != 3) waiter = std::thread(wait);
+        if (i % 4 == 1) std::this_thread::sleep_for(microseconds(200 * (i % 7)));
+        if (i % 4 == 2) std::this_thread::sleep_for(milliseconds(20));
+        m.GiGEVision_StopAcquisition();
+        if (i % 4 == 3) waiter = std::thread(wait);
+        const auto deadline = steady_clock::now() + seconds(2);
+        while (!done && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+        const bool ended = done;
+        waiter.join();  // bounded by the waiter's own time-out when the stop was missed
+        ASSERT_TRUE(ended) << "the waiter slept through the stop";
+        EXPECT_EQ(result.load(), uint32_t(LM_E_NODATA));
+    }
+    ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+    _LM_IMAGE_INFO_ info{};
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 150), uint32_t(LM_E_NODATA));
+    EXPECT_GE(duration<double>(steady_clock::now() - t0).count(), 0.14) << "no stale stop ends the new wait";
+    m.GiGEVision_StopAcquisition();
+}
+
 // 65536 x 65536 Mono8 wraps to 0 in 32 bits; the frame buffer takes the cap.
 TEST_F(Acquisition, FrameBufferSizeDoesNotWrap) {
     DriverPair driver;

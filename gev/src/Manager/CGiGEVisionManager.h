@@ -132,6 +132,7 @@ private:
     void StopEventThread();
     void SendStop(uint32_t ip, uint16_t port);
     uint32_t StopAcquisitionLocked();
+    bool WaitFrameEvent(int32_t timeoutMs);
     uint32_t GiGEVision_SetAcquisitionStart();
     uint32_t GiGEVision_SetAcquisitionStop();
     uint32_t ReadStreamReg(uint32_t address, uint32_t* value);

@@ -25,6 +25,7 @@ using lm::gvsp::_LM_LOST_PACKET_INFO_;
 
 namespace {
 constexpr uint32_t kMinPacketSize = 64;
+constexpr long kStopCheckSliceMs = 50;
 constexpr uint32_t kMaxPacketSize = 10240;
 constexpr uint32_t kDoNotFragment = 0x40000000;
 constexpr uint32_t kFireTestPacket = 0x80000000;
@@ -254,6 +255,21 @@ uint32_t CGiGEVisionManager::FrameFromDriver(uint8_t* buffer, uint32_t size, _LM
     return kOk;
 }
 
+// A stop wakes the event and re-arms it once its stream thread is gone, so a
+// waiter not scheduled in between would sleep its whole time-out: the wait
+// runs in slices and ends as soon as grabbing has stopped.
+bool CGiGEVisionManager::WaitFrameEvent(int32_t timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        if (!m_bGrabbing) return false;
+        const long left = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        const long slice = left <= 0 ? 0 : (left < kStopCheckSliceMs ? left : kStopCheckSliceMs);
+        if (m_pFrameEvent->WaitImpl(slice) == 0) return true;
+        if (left <= slice) return false;
+    }
+}
+
 uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, _LM_IMAGE_INFO_* info,
                                                 int32_t timeoutMs) {
     struct CallCount {
@@ -279,7 +295,7 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
         m_pGvsp->GetRemainFrame(&any);
         bool signalled = true;
         if (any) m_pFrameEvent->Reset();
-        else signalled = m_pFrameEvent->WaitImpl(timeoutMs) == 0;
+        else signalled = WaitFrameEvent(timeoutMs);
         if (!m_bGrabbing) return kErrNoData;
         if (!any && !signalled) {
             m_pGvsp->GetRemainFrame(&any);
