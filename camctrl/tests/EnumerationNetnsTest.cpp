@@ -236,12 +236,16 @@ TEST_F(CamCtrlEnumNetns, GigEAndUsb3CamerasInOneList) {
             void* handle = nullptr;
             ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&handle, list.pDeviceInfo[o.index]), 0);
             EXPECT_EQ(LM_CC_OpenDevice(handle, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
-            if (o.usb) EXPECT_TRUE(o.usb->claimed());
+            if (o.usb) {
+                EXPECT_TRUE(o.usb->claimed());
+            }
             _LMCC_INTVALUE_T width;
             EXPECT_EQ(LM_CC_GetIntValue(handle, "Width", &width), 0);
             EXPECT_GT(width.nCurValue, 0u);
             EXPECT_EQ(LM_CC_CloseDevice(handle), 0);
-            if (o.usb) EXPECT_FALSE(o.usb->claimed());
+            if (o.usb) {
+                EXPECT_FALSE(o.usb->claimed());
+            }
             EXPECT_EQ(LM_CC_DestroyHandle(handle), 0);
         }
     });
