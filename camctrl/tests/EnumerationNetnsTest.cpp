@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "LmDeviceApi.h"
+#include "LmU3vLinkTest.h"
+#include "U3vSimCamera.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
 
@@ -50,6 +52,25 @@ protected:
         }
     }
     void InHost(const std::function<void()>& fn) { ASSERT_TRUE(bed_->runIn(bed_->host(), fn)); }
+    static bool AravisInstalled() {
+        return lm::netns::ChildProcess::run({"sh", "-c", "command -v arv-fake-gv-camera-0.8"}) == 0;
+    }
+    // The second namespace gets Debian's Aravis fake camera instead of a simulator; returns once
+    // it listens on the GVCP port (*up says whether it did).
+    lm::netns::ChildProcess StartAravisInSecond(const std::string& serial, bool* up) {
+        cameras_.pop_back();
+        auto aravis = bed_->spawnIn(bed_->camera(1), {"arv-fake-gv-camera-0.8", "-i", bed_->cameraInterface(1), "-s",
+                                                      serial});
+        bool listening = false;
+        for (int i = 0; i < 100 && !listening; ++i) {
+            std::string out;
+            bed_->runCommandIn(bed_->camera(1), {"ss", "-H", "-uln", "sport = :3956"}, &out);
+            listening = out.find(':') != std::string::npos;
+            if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        *up = listening;
+        return aravis;
+    }
     void TearDown() override {
         cameras_.clear();
         bed_.reset();
@@ -123,20 +144,11 @@ TEST_F(CamCtrlEnumNetns, HandleRereadsItsCameraByAddress) {
 
 // Debian's Aravis fake camera beside our simulator: one list, one order, one byte order.
 TEST_F(CamCtrlEnumNetns, SimulatorAndAravisFakeCameraInOneList) {
-    if (lm::netns::ChildProcess::run({"sh", "-c", "command -v arv-fake-gv-camera-0.8"}) != 0)
-        GTEST_SKIP() << "arv-fake-gv-camera-0.8 not installed";
+    if (!AravisInstalled()) GTEST_SKIP() << "arv-fake-gv-camera-0.8 not installed";
     Start({"SIM-B", "unused"});
-    cameras_.pop_back();  // the second namespace gets the Aravis camera instead of a simulator
-    auto aravis = bed_->spawnIn(bed_->camera(1), {"arv-fake-gv-camera-0.8", "-i", bed_->cameraInterface(1), "-s",
-                                                  "ARV-A"});
-    bool listening = false;
-    for (int i = 0; i < 100 && !listening; ++i) {
-        std::string out;
-        bed_->runCommandIn(bed_->camera(1), {"ss", "-H", "-uln", "sport = :3956"}, &out);
-        listening = out.find(':') != std::string::npos;
-        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(listening) << "the Aravis camera did not come up";
+    bool up = false;
+    auto aravis = StartAravisInSecond("ARV-A", &up);
+    ASSERT_TRUE(up) << "the Aravis camera did not come up";
     InHost([&] {
         _LM_CC_DEVICE_INFO_LIST_ list;
         // A machine without a USB bus may fail the USB3 half; the GigE entries stay either way.
@@ -159,6 +171,83 @@ TEST_F(CamCtrlEnumNetns, SimulatorAndAravisFakeCameraInOneList) {
         EXPECT_EQ(bytes[3], static_cast<unsigned char>(ip));
         EXPECT_EQ(LM_CC_CloseDevice(handle), 0);
         EXPECT_EQ(LM_CC_DestroyHandle(handle), 0);
+    });
+    aravis.stop();
+}
+
+// GigE cameras in namespaces and simulated USB3 cameras on the USB3 library's seam, asked for
+// together: one list, each transport's records sorted by serial, and each kind opens in turn.
+TEST_F(CamCtrlEnumNetns, GigEAndUsb3CamerasInOneList) {
+    if (!AravisInstalled()) GTEST_SKIP() << "arv-fake-gv-camera-0.8 not installed";
+    Start({"SIM-B", "unused"});
+    bool up = false;
+    auto aravis = StartAravisInSecond("ARV-A", &up);
+    ASSERT_TRUE(up) << "the Aravis camera did not come up";
+
+    u3vsim::Bus bus;
+    std::shared_ptr<u3vsim::Camera> usb[2];
+    const char* usbSerials[] = {"U3V-D", "U3V-C"};  // plugged out of order, so the sort shows
+    for (unsigned k = 0; k < 2; ++k) {
+        u3vsim::CameraConfig config;
+        config.serial = usbSerials[k];
+        config.address = static_cast<uint8_t>(2 + k);
+        usb[k] = bus.Add(config);
+    }
+    LM_U3V_TestSetUsbBackend(static_cast<u3v::IUsbBackend*>(&bus));
+    struct Unplug {
+        ~Unplug() { LM_U3V_TestSetUsbBackend(nullptr); }
+    } unplug;
+
+    InHost([&] {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE | LM_CC_USB3_DEVICE, &list), 0);
+        ASSERT_EQ(list.nDeviceNum, 4u);
+        EXPECT_EQ(list.pDeviceInfo[4], nullptr);
+        struct Expected {
+            uint32_t transport;
+            const char* serial;
+        } expected[] = {{LM_CC_GIGE_DEVICE, "ARV-A"},
+                        {LM_CC_GIGE_DEVICE, "SIM-B"},
+                        {LM_CC_USB3_DEVICE, "U3V-C"},
+                        {LM_CC_USB3_DEVICE, "U3V-D"}};
+        for (unsigned i = 0; i < 4; ++i) {
+            const _LM_CC_DEVICE_INFO_& d = *list.pDeviceInfo[i];
+            ASSERT_EQ(d.nTLayerType, expected[i].transport) << i;
+            if (d.nTLayerType == LM_CC_GIGE_DEVICE) {
+                const auto& g = d.SpecialInfo.stGigEInfo;
+                const unsigned camera = i == 0 ? 1 : 0;
+                EXPECT_EQ(Text(g.chSerialNumber, sizeof g.chSerialNumber), expected[i].serial);
+                EXPECT_EQ(g.nCurrentIp, HostOrder(bed_->cameraIp(camera)));
+                EXPECT_EQ(g.nNetExport, HostOrder(bed_->hostIp(camera)));
+            } else {
+                const auto& u = d.SpecialInfo.stUsb3Info;
+                EXPECT_EQ(Text(u.chSerialNumber, sizeof u.chSerialNumber), expected[i].serial);
+                EXPECT_EQ(Text(u.chModelName, sizeof u.chModelName), "U3V-Sim");
+            }
+        }
+
+        // The GigE simulator, then a USB3 camera, each opened and read through its own handle.
+        struct Open {
+            unsigned index;
+            std::shared_ptr<u3vsim::Camera> usb;
+        } opens[] = {{1, nullptr}, {2, usb[1]}};
+        for (const Open& o : opens) {
+            SCOPED_TRACE(expected[o.index].serial);
+            void* handle = nullptr;
+            ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&handle, list.pDeviceInfo[o.index]), 0);
+            EXPECT_EQ(LM_CC_OpenDevice(handle, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+            if (o.usb) {
+                EXPECT_TRUE(o.usb->claimed());
+            }
+            _LMCC_INTVALUE_T width;
+            EXPECT_EQ(LM_CC_GetIntValue(handle, "Width", &width), 0);
+            EXPECT_GT(width.nCurValue, 0u);
+            EXPECT_EQ(LM_CC_CloseDevice(handle), 0);
+            if (o.usb) {
+                EXPECT_FALSE(o.usb->claimed());
+            }
+            EXPECT_EQ(LM_CC_DestroyHandle(handle), 0);
+        }
     });
     aravis.stop();
 }
