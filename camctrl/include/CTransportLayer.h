@@ -6,7 +6,9 @@
 
 #include <GenApi/GenApi.h>
 
-class CTransportLayer : virtual public GenApi::IPort {
+// Callers receive this class from LM_CC_GetTlProxy and convert it to IPort, so its vtable and
+// type information are part of the library's interface.
+class __attribute__((visibility("default"))) CTransportLayer : virtual public GenApi::IPort {
 public:
     CTransportLayer() : m_pOwner(nullptr) {}
     ~CTransportLayer() override = default;
