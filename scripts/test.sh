@@ -24,15 +24,27 @@ if cmake --build build/fuzz --target help | grep -q '^lm_fuzzers'; then
   fuzz=1
 fi
 
-echo "== 32-bit unit tests"
-(cd build/m32 && ctest -L unit --output-on-failure -j "$jobs") || status=1
-echo "== sanitizer unit tests"
-(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest -L unit --output-on-failure -j "$jobs") || status=1
+# Each run's failures are repeated at the very end, where a CI log's tail shows them.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+failed=()
+run() {  # run <name> <dir> <ctest args...>
+  local name=$1 dir=$2; shift 2
+  echo "== $name"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$logs/$name.log"
+  if [ "${PIPESTATUS[0]}" != 0 ]; then
+    status=1
+    failed+=("$name")
+  fi
+}
+run "32-bit unit tests" build/m32 -L unit
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "sanitizer unit tests" build/asan -L unit
 if [ "${fuzz:-0}" = 1 ]; then
-  echo "== fuzzers"
-  (cd build/fuzz && ctest -L fuzz --output-on-failure -j "$jobs") || status=1
+  run "fuzzers" build/fuzz -L fuzz
 fi
-echo "== all tests"
-(cd build/main && ctest --output-on-failure -j "$jobs") || status=1
+run "all tests" build/main
+for name in "${failed[@]}"; do
+  echo "== FAILED in $name:"
+  sed -n '/tests failed out of/,$p' "$logs/$name.log"
+done
 exit $status

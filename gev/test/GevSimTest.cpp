@@ -512,7 +512,9 @@ TEST_F(SimBed, ZippedDescriptionIsServedZippedAndPlain) {
 
 TEST_F(SimBed, ResendRecoversDroppedPacketsIntoByteExactFrames) {
     Start(1, [](unsigned, CameraOptions& c) {
-        c.frameRate = 100;
+        // A modest rate and the longest resend time-out keep this about resend, not about
+        // how fast a loaded test machine schedules the receiver.
+        c.frameRate = 25;
         c.faults.streamDropPermille = 20;
     });
     InHost([&] {
@@ -520,7 +522,7 @@ TEST_F(SimBed, ResendRecoversDroppedPacketsIntoByteExactFrames) {
         ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
         EXPECT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 10, 0), lmgev::kErrParameter);
         EXPECT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 10, 1001), lmgev::kErrParameter);
-        ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 100), 0u);
+        ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
         ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
         ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
         // A resend that misses its time-out under load drops that frame (throw-abnormal

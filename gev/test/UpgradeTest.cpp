@@ -50,7 +50,10 @@ struct Service {
         peer.SetScript([this](const Bytes& d) -> std::vector<Bytes> {
             if (d.size() < 8) return {};
             if (Cmd(d) == upg::kCmdQueryProgress) {
+                // A query repeated after a late answer gets the same step again, as from a camera.
+                if (next > 0 && Seq(d) == lastSequence) return {Answer(progress[next - 1], upg::kProgressAnswer, Seq(d))};
                 if (next >= progress.size()) return {};  // stops answering
+                lastSequence = Seq(d);
                 return {Answer(progress[next++], upg::kProgressAnswer, Seq(d))};
             }
             return {Answer(0, transferStatus(d), Seq(d))};
@@ -59,6 +62,7 @@ struct Service {
     std::function<uint16_t(const Bytes&)> transferStatus = [](const Bytes&) { return upg::kStatusAccepted; };
     std::vector<uint8_t> progress;
     size_t next = 0;
+    uint16_t lastSequence = 0;
     ScriptedUdpPeer peer;  // last: stops before the script's state goes
 };
 
