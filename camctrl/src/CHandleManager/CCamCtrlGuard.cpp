@@ -31,6 +31,22 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
 
 }  // namespace
 
+namespace {
+
+// Runs fn(manager) under the handle mutex while the registry still maps the handle to the
+// mutex and the signal record found before; false when it does not.
+template <class Fn>
+bool UnderHandleMutex(CMyHandleFactory* factory, void* handle, HANDLE_SIGNAL* signal, Fn&& fn) {
+    CLMMutex* mutex = factory->GetHandleMutex(handle);
+    if (!mutex) return false;
+    std::lock_guard<CLMMutex> handleLock(*mutex);
+    if (factory->GetMutexHandle(mutex) != handle || factory->GetHandleSignal(handle) != signal) return false;
+    fn(static_cast<CInterfaceManager*>(handle));
+    return true;
+}
+
+}  // namespace
+
 int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
     CMyHandleFactory* factory = CMyHandleFactory::GetFactory();
     HANDLE_SIGNAL* signal = factory ? factory->GetHandleSignal(handle) : nullptr;
@@ -39,24 +55,44 @@ int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
         std::lock_guard<CLMMutex> flag(signal->flagMutex);
         signal->nClosing.store(1);
     }
+    auto endClosing = [signal] {
+        std::lock_guard<CLMMutex> flag(signal->flagMutex);
+        signal->nClosing.store(0);
+    };
 
-    uint32_t result = LM_E_HANDLE;
-    bool destroyed = false;
-    if (CLMMutex* mutex = factory->GetHandleMutex(handle)) {
-        std::lock_guard<CLMMutex> handleLock(*mutex);
-        if (factory->GetMutexHandle(mutex) == handle && factory->GetHandleSignal(handle) == signal) {
-            signal->nQuit.store(1);
-            std::lock_guard<CLMMutex> busy(signal->busyMutex);
-            signal->nQuit.store(0);
-            result = RunTakeOver(factory, static_cast<CInterfaceManager*>(handle), signal, op);
-            destroyed = op == TakeOverOp::Destroy;
+    // Close and destroy end the handle's threads first and join them outside the handle mutex:
+    // an image callback on the receive thread may be waiting for that mutex. A destroy from one
+    // of those threads would free the object it runs in, so it is refused.
+    const bool endsThreads = op != TakeOverOp::Stop;
+    if (endsThreads) {
+        uint32_t check = LM_E_HANDLE;
+        CInterfaceManager::RetiredThreads threads;
+        UnderHandleMutex(factory, handle, signal, [&](CInterfaceManager* manager) {
+            if (op == TakeOverOp::Destroy && manager->OnOwnThread()) {
+                check = LM_E_CALLORDER;
+                return;
+            }
+            threads = manager->RetireThreads();
+            check = LM_OK;
+        });
+        threads.Join();
+        if (check != LM_OK) {
+            endClosing();
+            return static_cast<int>(check);
         }
     }
 
-    if (!destroyed) {
-        std::lock_guard<CLMMutex> flag(signal->flagMutex);
-        signal->nClosing.store(0);
-    }
+    uint32_t result = LM_E_HANDLE;
+    bool destroyed = false;
+    UnderHandleMutex(factory, handle, signal, [&](CInterfaceManager* manager) {
+        signal->nQuit.store(1);
+        std::lock_guard<CLMMutex> busy(signal->busyMutex);
+        signal->nQuit.store(0);
+        if (endsThreads && op != TakeOverOp::Destroy) manager->EndRetire();
+        result = RunTakeOver(factory, manager, signal, op);
+        destroyed = op == TakeOverOp::Destroy;
+    });
+    if (!destroyed) endClosing();
     return static_cast<int>(result);
 }
 

@@ -99,26 +99,15 @@ void CDisplayPipeline::ResetEvents() {
 void CDisplayPipeline::WakeWaiters() { LM_SetEvent(m_getFrameEvent.handle); }
 
 uint32_t CDisplayPipeline::StartThread() {
-    if (m_thread.joinable()) return LM_OK;
     if (!m_getFrameEvent.handle || !m_displayEvent.handle) return LM_E_RESOURCE;
-    m_bRun.store(true);
-    try {
-        m_thread = std::thread(&CDisplayPipeline::DisplayProcess, this);
-    } catch (...) {
-        m_bRun.store(false);
-        return LM_E_RESOURCE;
-    }
-    return LM_OK;
+    return m_worker.Start([this] { DisplayProcess(); });
 }
 
-void CDisplayPipeline::StopThread() {
-    m_bRun.store(false);
-    if (m_thread.joinable()) m_thread.join();
-}
+void CDisplayPipeline::StopThread() { m_worker.Stop(); }
 
 void CDisplayPipeline::DisplayProcess() {
     LM_LOG(LM_TRACE_INFO, "Camctrl DisplayThread Start, ThreadId[%d]\r\n", static_cast<int>(syscall(SYS_gettid)));
-    while (m_bRun.load() && DisplayRound()) {
+    while (m_worker.Running() && DisplayRound()) {
     }
     LM_LOG(LM_TRACE_ERROR, "DisplayProcess exit\r\n");
 }

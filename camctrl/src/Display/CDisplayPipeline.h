@@ -13,6 +13,7 @@
 
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
+#include "CWorkerThread.h"
 
 class CDisplayPipeline {
 public:
@@ -30,6 +31,8 @@ public:
     bool HasEvents() const { return m_getFrameEvent.handle && m_displayEvent.handle; }
     uint32_t StartThread();  // no-op while it runs
     void StopThread();       // ends the loop and joins (at most one round, about 100 ms)
+    std::thread RetireThread() { return m_worker.Retire(); }  // ends the loop; the caller joins
+    bool OnThread() const { return m_worker.IsCurrent(); }
     void ResetEvents();
     void WakeWaiters();
 
@@ -64,12 +67,11 @@ private:
     _LM_FRAME_OUT_INFO_EX_ m_stStoredInfo;
     std::atomic<bool> m_bDisplayIdle{false};
     std::atomic<bool> m_bFrameCaller{false};
-    std::atomic<bool> m_bRun{false};
-    std::thread m_thread;
     // the display thread's own copies
     AlignedBuffer m_displayBuf;
     AlignedBuffer m_displayRgb;
     AlignedBuffer m_displayMono;
+    CWorkerThread m_worker;  // last: stopped before the buffers go
 };
 
 #endif
