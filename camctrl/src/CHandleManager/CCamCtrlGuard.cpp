@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "CProcessExit.h"
+
 namespace {
 
 uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HANDLE_SIGNAL* signal,
@@ -19,6 +21,7 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
             // before the busy mutex opens again, so no new wait can find it.
             manager->WakeFrameWaits();
             manager->WaitFrameWaitsGone();
+            CProcessExit::Untrack(manager);
             manager->DeInit();
             // Cleared here, inside the handle mutex, because the record may serve a new
             // handle as soon as this one is unmapped.
