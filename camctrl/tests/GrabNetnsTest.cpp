@@ -13,12 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "ConvertSaveCheck.h"
 #include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
 #include "gigesim/Camera.h"
 #include "gigesim/Protocol.h"
 #include "gigesim/TestPattern.h"
 #include "netns/NetnsBed.h"
+#include "TestTempDir.h"
 
 namespace {
 
@@ -235,6 +237,31 @@ TEST_F(CamCtrlGrabNetns, ChunkModeFillsTheChunkWordsOfEachFrame) {
         ASSERT_EQ(LM_CC_GetOneFrameTimeout(handle_, buffer.data(), uint32_t(buffer.size()), &info, 2000), 0);
         for (uint32_t word : info.nChunkWord) EXPECT_EQ(word, 0u);
         EXPECT_EQ(info.nChunkValue16[0], 0u);
+    });
+}
+
+// One frame of every pixel type the camera sends, converted to RGB8 and BGR8 and saved as BMP
+// and JPEG through the library, each result checked against what the frame's bytes say.
+TEST_F(CamCtrlGrabNetns, EveryCameraPixelTypeConvertsAndSaves) {
+    TestTempDir dir;
+    InHost([&] {
+        Open();
+        const uint32_t w = 64, h = 48;
+        for (const camctrltest::PixelKind& kind : camctrltest::CameraPixelTypes()) {
+            SCOPED_TRACE(kind.name);
+            SetSize(w, h, kind.code);
+            ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+            const uint32_t bytes = w * h * ((kind.code >> 16) & 0xFF) / 8;
+            std::vector<unsigned char> frame(bytes + 4096);
+            _LM_FRAME_OUT_INFO_EX_ info{};
+            ASSERT_EQ(LM_CC_GetOneFrameTimeout(handle_, frame.data(), uint32_t(frame.size()), &info, 2000), 0);
+            ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
+            ASSERT_EQ(static_cast<uint64_t>(info.enPixelType), kind.code);
+            ASSERT_EQ(info.nFrameLen, bytes);
+            ASSERT_EQ(sim::findTestPatternMismatch(frame.data(), bytes, info.nFrameNum), bytes);
+            frame.resize(bytes);
+            camctrltest::CheckConvertAndSave(handle_, kind, w, h, frame, dir.path().string());
+        }
     });
 }
 

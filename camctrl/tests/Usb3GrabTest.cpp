@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "ConvertSaveCheck.h"
 #include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
+#include "TestTempDir.h"
 #include "Usb3Fixture.h"
 
 namespace {
@@ -219,6 +221,33 @@ TEST_F(Usb3Grab, FrameCallsThatHoldTheHandleMutex) {
     }
     EXPECT_EQ(Code(LM_CC_GetImageForRGB(h, buffer.data(), 100, &info, 5000)), LM_E_FRAMEBUF_SMALL)
         << "the converted frame does not fit";
+}
+
+// One frame of each pixel type the USB3 camera sends, through conversion and saving. Mono16 has
+// no place in the image library's types: converting or saving it is refused.
+TEST_F(Usb3Grab, EveryCameraPixelTypeConvertsAndSaves) {
+    TestTempDir dir;
+    void* h = OpenedHandle();
+    const uint32_t w = 64, hh = 48;
+    for (const uint32_t code : {kMono8, kBayerRG8, kRgb8, kMono16}) {
+        SetSize(h, w, hh, code);
+        ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+        const uint32_t bytes = w * hh * ((code >> 16) & 0xFF) / 8;
+        std::vector<unsigned char> frame(bytes);
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, frame.data(), bytes, &info, 5000), 0);
+        ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
+        ASSERT_EQ(frame, Pattern(info.nFrameNum, bytes));
+        if (code == kMono16) {
+            int result = 0;
+            camctrltest::Convert(h, code, w, hh, frame, kRgb8, &result);
+            EXPECT_NE(result, 0) << "Mono16 to RGB8";
+            EXPECT_NE(camctrltest::Save(frame, code, w, hh, LM_CC_IMAGE_BMP, dir.path().string() + "/m16.bmp"), 0);
+            continue;
+        }
+        for (const camctrltest::PixelKind& kind : camctrltest::CameraPixelTypes())
+            if (kind.code == code) camctrltest::CheckConvertAndSave(h, kind, w, hh, frame, dir.path().string());
+    }
 }
 
 struct CallbackLog {
