@@ -25,9 +25,13 @@ std::once_flag g_registered;
 }  // namespace
 
 void CProcessExit::Track(void* handle) {
-    std::call_once(g_registered, [] { std::atexit(&CProcessExit::OnExit); });
-    std::lock_guard<std::mutex> lock(LiveMutex());
-    Live().push_back(handle);
+    // No exception leaves the library: a handle that cannot be listed is only left out at exit.
+    try {
+        std::call_once(g_registered, [] { std::atexit(&CProcessExit::OnExit); });
+        std::lock_guard<std::mutex> lock(LiveMutex());
+        Live().push_back(handle);
+    } catch (...) {
+    }
 }
 
 void CProcessExit::Untrack(void* handle) {
