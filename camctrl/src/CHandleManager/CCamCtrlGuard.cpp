@@ -32,10 +32,6 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
     return LM_E_PARAMETER;
 }
 
-}  // namespace
-
-namespace {
-
 // Runs fn(manager) under the handle mutex while the registry still maps the handle to the
 // mutex and the signal record found before; false when it does not.
 template <class Fn>
