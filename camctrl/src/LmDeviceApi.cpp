@@ -5,6 +5,7 @@
 #include "CCamCtrlGuard.h"
 #include "CInterfaceManager.h"
 #include "CMyHandleFactory.h"
+#include "CProcessExit.h"
 
 using Op = CCamCtrlGuard::TakeOverOp;
 
@@ -28,6 +29,7 @@ int CreateHandle(void** handle, const _LM_CC_DEVICE_INFO_* device, int withLog) 
         return static_cast<int>(result);
     }
     *handle = manager;
+    CProcessExit::Track(manager);
     return static_cast<int>(LM_OK);
 }
 

@@ -13,12 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "ConvertSaveCheck.h"
 #include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
 #include "gigesim/Camera.h"
 #include "gigesim/Protocol.h"
 #include "gigesim/TestPattern.h"
 #include "netns/NetnsBed.h"
+#include "TestTempDir.h"
 
 namespace {
 
@@ -173,6 +175,93 @@ TEST_F(CamCtrlGrabNetns, StopWakesAWaitAndCloseStopsTheStream) {
         ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
         ASSERT_EQ(LM_CC_CloseDevice(handle_), 0);
         EXPECT_FALSE(camera_->streaming()) << "close stops grabbing";
+    });
+}
+
+// The camera maker's frame-information chunks as the frame information carries them: the GigE
+// library's values in its order (gain, shutter high and low, temperature and frame counter as
+// floats, trigger counter, the region's two halves and second word, words 5 and 6, the two I/O
+// bytes), then the two 12-bit values of the last chunk.
+void ExpectChunkWords(const _LM_FRAME_OUT_INFO_EX_& info, uint32_t width, uint32_t height) {
+    const sim::FrameInfo f = sim::frameInfoFor(info.nFrameNum, width, height);
+    auto asFloat = [](uint32_t word) {
+        float value;
+        std::memcpy(&value, &word, sizeof value);
+        return value;
+    };
+    EXPECT_EQ(info.nChunkWord[0], f.gainCode);
+    EXPECT_EQ(info.nChunkWord[1], f.shutterHigh);
+    EXPECT_EQ(info.nChunkWord[2], f.shutterLow);
+    // The library stores the degrees (milli-degrees / 1000, as an integer) and reports them as
+    // an unsigned value / 1000.
+    const int32_t degrees = static_cast<int32_t>(static_cast<double>(f.temperatureMilli) / 1000.0);
+    EXPECT_FLOAT_EQ(asFloat(info.nChunkWord[3]), static_cast<float>(static_cast<uint32_t>(degrees)) / 1000.0f);
+    EXPECT_FLOAT_EQ(asFloat(info.nChunkWord[4]), static_cast<float>(f.frameCounter));
+    EXPECT_EQ(info.nChunkWord[5], f.triggerCounter);
+    EXPECT_EQ(info.nChunkWord[6], f.roiLow);
+    EXPECT_EQ(info.nChunkWord[7], f.roiHigh);
+    EXPECT_EQ(info.nChunkWord[8], f.roiWord1);
+    EXPECT_EQ(info.nChunkWord[9], f.word5);
+    EXPECT_EQ(info.nChunkWord[10], f.word6);
+    EXPECT_EQ(info.nChunkWord[11], f.ioByte3);
+    EXPECT_EQ(info.nChunkWord[12], f.ioByte2);
+    EXPECT_EQ(info.nChunkValue16[0], f.value116);
+    EXPECT_EQ(info.nChunkValue16[1], f.value118);
+}
+
+TEST_F(CamCtrlGrabNetns, ChunkModeFillsTheChunkWordsOfEachFrame) {
+    InHost([&] {
+        Open();
+        SetSize(320, 240, sim::kMono8);
+        ASSERT_EQ(LM_CC_SetBoolValue(handle_, "ChunkModeActive", true), 0);
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        const uint32_t image = 320 * 240;
+        std::vector<unsigned char> buffer(image + 4096);
+        for (int i = 0; i < 6; ++i) {
+            _LM_FRAME_OUT_INFO_EX_ info;
+            std::memset(&info, 0xA5, sizeof info);
+            ASSERT_EQ(LM_CC_GetOneFrameTimeout(handle_, buffer.data(), uint32_t(buffer.size()), &info, 2000), 0);
+            ASSERT_EQ(info.nFrameLen, image) << "the image chunk alone";
+            ASSERT_EQ(sim::findTestPatternMismatch(buffer.data(), image, info.nFrameNum), image);
+            ExpectChunkWords(info, 320, 240);
+            EXPECT_EQ(info.nReserved0, 0xA5A5A5A5u) << "never written";
+            EXPECT_EQ(info.nReserved[0], 0xA5A5A5A5u) << "never written";
+        }
+        ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
+
+        // Without chunks the words say nothing: the library's zeroed record.
+        ASSERT_EQ(LM_CC_SetBoolValue(handle_, "ChunkModeActive", false), 0);
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        _LM_FRAME_OUT_INFO_EX_ info;
+        std::memset(&info, 0xA5, sizeof info);
+        ASSERT_EQ(LM_CC_GetOneFrameTimeout(handle_, buffer.data(), uint32_t(buffer.size()), &info, 2000), 0);
+        for (uint32_t word : info.nChunkWord) EXPECT_EQ(word, 0u);
+        EXPECT_EQ(info.nChunkValue16[0], 0u);
+    });
+}
+
+// One frame of every pixel type the camera sends, converted to RGB8 and BGR8 and saved as BMP
+// and JPEG through the library, each result checked against what the frame's bytes say.
+TEST_F(CamCtrlGrabNetns, EveryCameraPixelTypeConvertsAndSaves) {
+    TestTempDir dir;
+    InHost([&] {
+        Open();
+        const uint32_t w = 64, h = 48;
+        for (const camctrltest::PixelKind& kind : camctrltest::CameraPixelTypes()) {
+            SCOPED_TRACE(kind.name);
+            SetSize(w, h, kind.code);
+            ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+            const uint32_t bytes = w * h * ((kind.code >> 16) & 0xFF) / 8;
+            std::vector<unsigned char> frame(bytes + 4096);
+            _LM_FRAME_OUT_INFO_EX_ info{};
+            ASSERT_EQ(LM_CC_GetOneFrameTimeout(handle_, frame.data(), uint32_t(frame.size()), &info, 2000), 0);
+            ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
+            ASSERT_EQ(static_cast<uint64_t>(info.enPixelType), kind.code);
+            ASSERT_EQ(info.nFrameLen, bytes);
+            ASSERT_EQ(sim::findTestPatternMismatch(frame.data(), bytes, info.nFrameNum), bytes);
+            frame.resize(bytes);
+            camctrltest::CheckConvertAndSave(handle_, kind, w, h, frame, dir.path().string());
+        }
     });
 }
 

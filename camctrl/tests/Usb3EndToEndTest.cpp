@@ -15,68 +15,13 @@
 
 #include "CallerNodeMap.h"
 #include "LmDeviceApi.h"
-#include "LmU3vLinkTest.h"
-#include "U3vSimCamera.h"
+#include "Usb3Fixture.h"
 
 namespace {
 
 constexpr uint32_t kMono8 = 0x01080001;
 
-class Usb3EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Two cameras listed out of serial order, so the sort shows.
-        m_second = AddCamera("SIMU3V-B", 2);
-        m_first = AddCamera("SIMU3V-A", 3);
-        LM_U3V_TestSetUsbBackend(static_cast<u3v::IUsbBackend*>(&m_bus));
-    }
-    void TearDown() override {
-        for (void* h : m_handles) LM_CC_DestroyHandle(h);
-        LM_U3V_TestSetUsbBackend(nullptr);
-    }
-
-    std::shared_ptr<u3vsim::Camera> AddCamera(const char* serial, uint8_t address) {
-        u3vsim::CameraConfig config;
-        config.serial = serial;
-        config.address = address;
-        return m_bus.Add(config);
-    }
-
-    // Enumerates USB3 alone and returns the record with the given serial number.
-    _LM_CC_DEVICE_INFO_ Find(const char* serial) {
-        _LM_CC_DEVICE_INFO_LIST_ list;
-        std::memset(&list, 0, sizeof list);
-        EXPECT_EQ(LM_CC_EnumDevices(LM_CC_USB3_DEVICE, &list), 0);
-        for (uint32_t i = 0; i < list.nDeviceNum; ++i) {
-            const _LM_CC_DEVICE_INFO_* d = list.pDeviceInfo[i];
-            if (std::strcmp(reinterpret_cast<const char*>(d->SpecialInfo.stUsb3Info.chSerialNumber), serial) == 0)
-                return *d;
-        }
-        ADD_FAILURE() << "no camera " << serial;
-        _LM_CC_DEVICE_INFO_ none;
-        std::memset(&none, 0, sizeof none);
-        return none;
-    }
-
-    void* Handle(const _LM_CC_DEVICE_INFO_& device) {
-        void* handle = nullptr;
-        EXPECT_EQ(LM_CC_CreateHandleWithoutLog(&handle, &device), 0);
-        if (handle) m_handles.push_back(handle);
-        return handle;
-    }
-
-    void* OpenedHandle(const char* serial = "SIMU3V-A") {
-        void* handle = Handle(Find(serial));
-        EXPECT_EQ(LM_CC_OpenDevice(handle, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
-        return handle;
-    }
-
-    void Forget(void* handle) { m_handles.erase(std::find(m_handles.begin(), m_handles.end(), handle)); }
-
-    u3vsim::Bus m_bus;
-    std::shared_ptr<u3vsim::Camera> m_first, m_second;
-    std::vector<void*> m_handles;
-};
+using Usb3EndToEnd = camctrltest::Usb3Fixture;
 
 TEST_F(Usb3EndToEnd, EnumeratesOnlyTheSimulatedCamerasSortedBySerial) {
     _LM_CC_DEVICE_INFO_LIST_ list;

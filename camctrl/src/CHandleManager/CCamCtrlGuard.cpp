@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "CProcessExit.h"
+
 namespace {
 
 uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HANDLE_SIGNAL* signal,
@@ -19,6 +21,7 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
             // before the busy mutex opens again, so no new wait can find it.
             manager->WakeFrameWaits();
             manager->WaitFrameWaitsGone();
+            CProcessExit::Untrack(manager);
             manager->DeInit();
             // Cleared here, inside the handle mutex, because the record may serve a new
             // handle as soon as this one is unmapped.
@@ -27,6 +30,18 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
             return LM_OK;
     }
     return LM_E_PARAMETER;
+}
+
+// Runs fn(manager) under the handle mutex while the registry still maps the handle to the
+// mutex and the signal record found before; false when it does not.
+template <class Fn>
+bool UnderHandleMutex(CMyHandleFactory* factory, void* handle, HANDLE_SIGNAL* signal, Fn&& fn) {
+    CLMMutex* mutex = factory->GetHandleMutex(handle);
+    if (!mutex) return false;
+    std::lock_guard<CLMMutex> handleLock(*mutex);
+    if (factory->GetMutexHandle(mutex) != handle || factory->GetHandleSignal(handle) != signal) return false;
+    fn(static_cast<CInterfaceManager*>(handle));
+    return true;
 }
 
 }  // namespace
@@ -39,24 +54,44 @@ int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
         std::lock_guard<CLMMutex> flag(signal->flagMutex);
         signal->nClosing.store(1);
     }
+    auto endClosing = [signal] {
+        std::lock_guard<CLMMutex> flag(signal->flagMutex);
+        signal->nClosing.store(0);
+    };
 
-    uint32_t result = LM_E_HANDLE;
-    bool destroyed = false;
-    if (CLMMutex* mutex = factory->GetHandleMutex(handle)) {
-        std::lock_guard<CLMMutex> handleLock(*mutex);
-        if (factory->GetMutexHandle(mutex) == handle && factory->GetHandleSignal(handle) == signal) {
-            signal->nQuit.store(1);
-            std::lock_guard<CLMMutex> busy(signal->busyMutex);
-            signal->nQuit.store(0);
-            result = RunTakeOver(factory, static_cast<CInterfaceManager*>(handle), signal, op);
-            destroyed = op == TakeOverOp::Destroy;
+    // Close and destroy end the handle's threads first and join them outside the handle mutex:
+    // an image callback on the receive thread may be waiting for that mutex. A destroy from one
+    // of those threads would free the object it runs in, so it is refused.
+    const bool endsThreads = op != TakeOverOp::Stop;
+    if (endsThreads) {
+        uint32_t check = LM_E_HANDLE;
+        CInterfaceManager::RetiredThreads threads;
+        UnderHandleMutex(factory, handle, signal, [&](CInterfaceManager* manager) {
+            if (op == TakeOverOp::Destroy && manager->OnOwnThread()) {
+                check = LM_E_CALLORDER;
+                return;
+            }
+            threads = manager->RetireThreads();
+            check = LM_OK;
+        });
+        threads.Join();
+        if (check != LM_OK) {
+            endClosing();
+            return static_cast<int>(check);
         }
     }
 
-    if (!destroyed) {
-        std::lock_guard<CLMMutex> flag(signal->flagMutex);
-        signal->nClosing.store(0);
-    }
+    uint32_t result = LM_E_HANDLE;
+    bool destroyed = false;
+    UnderHandleMutex(factory, handle, signal, [&](CInterfaceManager* manager) {
+        signal->nQuit.store(1);
+        std::lock_guard<CLMMutex> busy(signal->busyMutex);
+        signal->nQuit.store(0);
+        if (endsThreads && op != TakeOverOp::Destroy) manager->EndRetire();
+        result = RunTakeOver(factory, manager, signal, op);
+        destroyed = op == TakeOverOp::Destroy;
+    });
+    if (!destroyed) endClosing();
     return static_cast<int>(result);
 }
 

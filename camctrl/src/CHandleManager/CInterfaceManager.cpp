@@ -46,6 +46,7 @@ CInterfaceManager::CInterfaceManager()
       m_nQuitWaits(0),
       m_nGetFrameCount(0),
       m_nImageNodeNum(1),
+      m_nRetiring(0),
       m_pExceptionCallBack(nullptr),
       m_pExceptionUser(nullptr),
       m_pGigEDevice(nullptr),
@@ -337,6 +338,8 @@ uint32_t CInterfaceManager::StartGrabbing() {
     if (result != LM_OK) return result;
     m_pXmlParse->XML_TLParamsLock(1);
     m_nGrabbing = 1;
+    // A close or destroy that is joining the old threads comes next; it ends this grabbing.
+    if (m_nRetiring) return result;
     if (m_receive.StartThread() != LM_OK) result = LM_E_RESOURCE;
     if (m_pipeline.StartThread() != LM_OK) result = LM_E_RESOURCE;
     return result;
@@ -396,6 +399,19 @@ uint32_t CInterfaceManager::InnerGetOneFrameTimeout(unsigned char* data, uint32_
         return result;
     }
     return WithAdapter([&](auto* adapter) { return adapter->GetOneFrameTimeout(data, size, info, waitMs); });
+}
+
+CInterfaceManager::RetiredThreads CInterfaceManager::RetireThreads() {
+    ++m_nRetiring;
+    RetiredThreads threads;
+    threads.receive = m_receive.RetireThread();
+    threads.display = m_pipeline.RetireThread();
+    return threads;
+}
+
+void CInterfaceManager::RetiredThreads::Join() {
+    if (receive.joinable()) receive.join();
+    if (display.joinable()) display.join();
 }
 
 void CInterfaceManager::StopThreads() {

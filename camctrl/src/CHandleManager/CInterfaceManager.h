@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "CDisplayPipeline.h"
 #include "CHandleDisplay.h"
@@ -93,6 +94,20 @@ public:
     void WakeFrameWaits();
     void WaitFrameWaitsGone() const;
 
+    // Close and destroy end the receive and display threads in two steps: under the handle
+    // mutex they take the threads over (RetireThreads), then join them holding no lock of the
+    // handle, since an image callback on the receive thread may be calling into this handle.
+    // Until the take-over ends (EndRetire, under the mutex again) a start runs no new threads.
+    struct RetiredThreads {
+        std::thread receive;
+        std::thread display;
+        void Join();
+    };
+    RetiredThreads RetireThreads();
+    void EndRetire() { --m_nRetiring; }
+    // Whether the caller runs on one of this handle's threads (an image callback, for one).
+    bool OnOwnThread() const { return m_receive.OnThread() || m_pipeline.OnThread(); }
+
     // GigE-only calls: another transport is not supported, a missing adapter is a state error.
     template <class Op>
     uint32_t WithGigE(Op&& op) {
@@ -149,6 +164,7 @@ private:
     std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
     uint32_t m_nGetFrameCount;
     uint32_t m_nImageNodeNum;
+    uint32_t m_nRetiring;  // take-overs between RetireThreads and EndRetire; under the handle mutex
 
     void (*m_pExceptionCallBack)(unsigned int, void*);
     void* m_pExceptionUser;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "CProcessExit.h"
+
 namespace LmCamCtrl {
 namespace DeviceMembers {
 
@@ -19,7 +21,8 @@ LmDeviceMembers* Make(const _LM_CC_DEVICE_INFO_& device) {
 
 void Free(LmDeviceMembers*& members) {
     if (!members) return;
-    if (members->handle) LM_CC_DestroyHandle(members->handle);
+    // At process exit the handle went with the exit handler, before any static destructor.
+    if (members->handle && !CProcessExit::Exiting()) LM_CC_DestroyHandle(members->handle);
     delete members->port;
     delete members->lock;
     delete members;

@@ -70,6 +70,7 @@ uint32_t CDisplayPipeline::CopyDataWhenSetDisplay(const unsigned char* data, uin
     std::memcpy(m_copy.data, data, length);
     m_stStoredInfo = info;
     m_stStoredInfo.nFrameLen = length;
+    m_bFresh = true;
     LM_SetEvent(m_getFrameEvent.handle);
     LM_SetEvent(m_displayEvent.handle);
     return LM_OK;
@@ -82,43 +83,53 @@ uint32_t CDisplayPipeline::WaitFrame(unsigned char* data, uint32_t size, _LM_FRA
         return LM_E_PRECONDITION;
     }
     m_bFrameCaller.store(true);
-    const int wait = timeoutMs > 0x7FFFFFFFu ? -1 : static_cast<int>(timeoutMs);
-    if (LM_WaitEvent(m_getFrameEvent.handle, wait) != 0) return LM_E_NODATA;
-    std::lock_guard<std::mutex> lock(m_copyMutex);
-    if (!data || !info || size < m_stStoredInfo.nFrameLen) return LM_E_PARAMETER;
-    *info = m_stStoredInfo;
-    std::memcpy(data, m_copy.data, m_stStoredInfo.nFrameLen);
-    return LM_OK;
+    const bool forever = timeoutMs > 0x7FFFFFFFu;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    // The event can outlive its frame: a hand-off that lands after a waiter woke but before it
+    // copied is taken by that waiter, and its signal must not hand the frame out again.
+    for (;;) {
+        int wait = -1;
+        if (!forever) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return LM_E_NODATA;
+            wait = static_cast<int>(left.count());
+        }
+        if (m_bQuit.load() || LM_WaitEvent(m_getFrameEvent.handle, wait) != 0 || m_bQuit.load()) return LM_E_NODATA;
+        std::lock_guard<std::mutex> lock(m_copyMutex);
+        if (!m_bFresh) continue;
+        if (!data || !info || size < m_stStoredInfo.nFrameLen) return LM_E_PARAMETER;
+        *info = m_stStoredInfo;
+        std::memcpy(data, m_copy.data, m_stStoredInfo.nFrameLen);
+        m_bFresh = false;
+        return LM_OK;
+    }
 }
 
 void CDisplayPipeline::ResetEvents() {
+    {
+        std::lock_guard<std::mutex> lock(m_copyMutex);
+        m_bFresh = false;
+    }
     LM_ResetEvent(m_getFrameEvent.handle);
     LM_ResetEvent(m_displayEvent.handle);
 }
 
-void CDisplayPipeline::WakeWaiters() { LM_SetEvent(m_getFrameEvent.handle); }
+void CDisplayPipeline::WakeWaiters() {
+    m_bQuit.store(true);
+    LM_SetEvent(m_getFrameEvent.handle);
+}
 
 uint32_t CDisplayPipeline::StartThread() {
-    if (m_thread.joinable()) return LM_OK;
     if (!m_getFrameEvent.handle || !m_displayEvent.handle) return LM_E_RESOURCE;
-    m_bRun.store(true);
-    try {
-        m_thread = std::thread(&CDisplayPipeline::DisplayProcess, this);
-    } catch (...) {
-        m_bRun.store(false);
-        return LM_E_RESOURCE;
-    }
-    return LM_OK;
+    return m_worker.Start([this] { DisplayProcess(); });
 }
 
-void CDisplayPipeline::StopThread() {
-    m_bRun.store(false);
-    if (m_thread.joinable()) m_thread.join();
-}
+void CDisplayPipeline::StopThread() { m_worker.Stop(); }
 
 void CDisplayPipeline::DisplayProcess() {
     LM_LOG(LM_TRACE_INFO, "Camctrl DisplayThread Start, ThreadId[%d]\r\n", static_cast<int>(syscall(SYS_gettid)));
-    while (m_bRun.load() && DisplayRound()) {
+    while (m_worker.Running() && DisplayRound()) {
     }
     LM_LOG(LM_TRACE_ERROR, "DisplayProcess exit\r\n");
 }

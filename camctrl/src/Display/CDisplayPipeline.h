@@ -13,6 +13,7 @@
 
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
+#include "CWorkerThread.h"
 
 class CDisplayPipeline {
 public:
@@ -24,14 +25,17 @@ public:
     // Receive thread: copies the frame (at most capacity bytes) while the display thread is
     // idle or a display-mode frame caller exists.
     uint32_t CopyDataWhenSetDisplay(const unsigned char* data, uint32_t capacity, const _LM_FRAME_OUT_INFO_EX_& info);
-    // Display-mode frame wait: the frame the receive thread handed off.
+    // Display-mode frame wait: the frame the receive thread handed off, each frame once (a
+    // hand-off that lands between a waiter's wake-up and its copy is not handed out again).
     uint32_t WaitFrame(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info, uint32_t timeoutMs);
 
     bool HasEvents() const { return m_getFrameEvent.handle && m_displayEvent.handle; }
     uint32_t StartThread();  // no-op while it runs
     void StopThread();       // ends the loop and joins (at most one round, about 100 ms)
-    void ResetEvents();
-    void WakeWaiters();
+    std::thread RetireThread() { return m_worker.Retire(); }  // ends the loop; the caller joins
+    bool OnThread() const { return m_worker.IsCurrent(); }
+    void ResetEvents();  // also forgets a frame no one took
+    void WakeWaiters();  // for good: the handle is going
 
     static bool IsColorPixelFormat(uint64_t pixelType);
     static bool IsMonoPixelFormat(uint64_t pixelType);
@@ -61,15 +65,16 @@ private:
     Event m_getFrameEvent;
     Event m_displayEvent;
     AlignedBuffer m_copy;  // the hand-off
+    bool m_bFresh = false;  // the hand-off holds a frame no frame wait has taken; under m_copyMutex
+    std::atomic<bool> m_bQuit{false};
     _LM_FRAME_OUT_INFO_EX_ m_stStoredInfo;
     std::atomic<bool> m_bDisplayIdle{false};
     std::atomic<bool> m_bFrameCaller{false};
-    std::atomic<bool> m_bRun{false};
-    std::thread m_thread;
     // the display thread's own copies
     AlignedBuffer m_displayBuf;
     AlignedBuffer m_displayRgb;
     AlignedBuffer m_displayMono;
+    CWorkerThread m_worker;  // last: stopped before the buffers go
 };
 
 #endif

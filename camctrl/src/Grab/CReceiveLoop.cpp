@@ -56,27 +56,14 @@ uint32_t CReceiveLoop::ReserveReceiveBuffer(uint32_t size) {
     return LM_OK;
 }
 
-uint32_t CReceiveLoop::StartThread() {
-    if (m_thread.joinable()) return LM_OK;
-    m_bRun.store(true);
-    try {
-        m_thread = std::thread(&CReceiveLoop::RecvThreadProcess, this);
-    } catch (...) {
-        m_bRun.store(false);
-        return LM_E_RESOURCE;
-    }
-    return LM_OK;
-}
+uint32_t CReceiveLoop::StartThread() { return m_worker.Start([this] { RecvThreadProcess(); }); }
 
-void CReceiveLoop::StopThread() {
-    m_bRun.store(false);
-    if (m_thread.joinable()) m_thread.join();
-}
+void CReceiveLoop::StopThread() { m_worker.Stop(); }
 
 void CReceiveLoop::RecvThreadProcess() {
     LM_LOG(LM_TRACE_INFO, "Camctrl RecvThread Start, ThreadId[%d]\r\n", static_cast<int>(syscall(SYS_gettid)));
     std::memset(&m_stShortInfo, 0, sizeof m_stShortInfo);
-    while (m_bRun.load()) Round();
+    while (m_worker.Running()) Round();
     LM_LOG(LM_TRACE_INFO, "RecvThreadProcess exit\r\n");
 }
 

@@ -13,6 +13,7 @@
 #include "CDisplayPipeline.h"
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
+#include "CWorkerThread.h"
 #include "ImageCallBacks.h"
 
 class CReceiveLoop {
@@ -29,6 +30,8 @@ public:
     uint32_t ReserveReceiveBuffer(uint32_t size);
     uint32_t StartThread();  // no-op while it runs
     void StopThread();       // ends the loop after its current wait (at most about 100 ms) and joins
+    std::thread RetireThread() { return m_worker.Retire(); }  // ends the loop; the caller joins
+    bool OnThread() const { return m_worker.IsCurrent(); }
 
 private:
     void RecvThreadProcess();
@@ -40,13 +43,12 @@ private:
     CImageConverter& m_converter;
     CDisplayPipeline& m_pipeline;
     const CHandleDisplay& m_display;
-    std::atomic<bool> m_bRun{false};
-    std::thread m_thread;
     unsigned char* m_pRecvBuf = nullptr;
     uint32_t m_nRecvBufSize = 0;
     unsigned char* m_pRgbBuf = nullptr;
     uint32_t m_nRgbBufSize = 0;
     _LM_FRAME_OUT_INFO_ m_stShortInfo;
+    CWorkerThread m_worker;  // last: stopped before the buffers go
 };
 
 #endif

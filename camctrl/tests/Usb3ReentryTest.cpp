@@ -1,0 +1,194 @@
+// An image callback that calls back into the library while another thread closes or destroys
+// the handle, and a callback that closes or destroys its own handle: nothing may deadlock, and
+// a thread must never join itself. Each race is forced: the callback holds its frame until the
+// other thread is inside the close, then calls in.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "LmDeviceApi.h"
+#include "Usb3Fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+uint32_t Code(int result) { return static_cast<uint32_t>(result); }
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits for flag up to a generous limit; false when it did not come.
+bool WaitFor(const std::atomic<bool>& flag, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!flag.load() && Clock::now() < deadline) SleepMs(1);
+    return flag.load();
+}
+
+// A deadlock cannot be recovered from inside the process: say which case hung and end it.
+void Watchdog(const std::atomic<bool>& done, const char* what) {
+    if (!WaitFor(done, std::chrono::seconds(60))) {
+        std::fprintf(stderr, "deadlock: %s did not return within 60 s\n", what);
+        std::abort();
+    }
+}
+
+struct Reentry {
+    void* handle = nullptr;
+    std::function<int(void*)> call;  // what the callback calls on its own handle
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> closerStarted{false};
+    std::atomic<bool> callbackDone{false};
+    std::atomic<int> frames{0};
+    std::vector<uint32_t> results;  // of the calls from the callback (first frame only)
+};
+
+// The first frame waits until the other thread has begun its close, gives it time to get
+// inside, then calls into the handle a few times.
+void OnFrame(unsigned char*, _LM_FRAME_OUT_INFO_EX_*, void* user) {
+    Reentry* r = static_cast<Reentry*>(user);
+    if (r->frames.fetch_add(1) != 0) return;
+    r->inCallback = true;
+    if (r->closerStarted.load() || WaitFor(r->closerStarted, std::chrono::seconds(30))) SleepMs(100);
+    for (int i = 0; i < 5; ++i) {
+        r->results.push_back(Code(r->call(r->handle)));
+        SleepMs(10);
+    }
+    r->callbackDone = true;
+}
+
+class Usb3Reentry : public camctrltest::Usb3Fixture {
+protected:
+    // Grabs with the re-entering callback, then ends the handle from another thread.
+    void Race(Reentry& r, bool destroy) {
+        r.handle = OpenedHandle();
+        ASSERT_EQ(LM_CC_RegisterImageCallBackEx(r.handle, OnFrame, &r), 0);
+        ASSERT_EQ(LM_CC_StartGrabbing(r.handle), 0);
+        ASSERT_TRUE(WaitFor(r.inCallback, std::chrono::seconds(30))) << "no frame reached the callback";
+        std::atomic<bool> done{false};
+        int result = -1;
+        std::thread closer([&] {
+            r.closerStarted = true;
+            result = destroy ? LM_CC_DestroyHandle(r.handle) : LM_CC_CloseDevice(r.handle);
+            done = true;
+        });
+        Watchdog(done, destroy ? "destroy" : "close");
+        closer.join();
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(r.callbackDone.load()) << "the close waited for the callback to return";
+        EXPECT_EQ(r.results.size(), 5u);
+        EXPECT_FALSE(m_first->claimed());
+        if (destroy) Forget(r.handle);
+    }
+};
+
+TEST_F(Usb3Reentry, CallbackReadsAFeatureWhileAnotherThreadCloses) {
+    Reentry r;
+    r.call = [](void* h) {
+        _LMCC_INTVALUE_T width;
+        return LM_CC_GetIntValue(h, "Width", &width);
+    };
+    Race(r, false);
+    // The handle is closed but whole: it opens and grabs again.
+    ASSERT_EQ(LM_CC_RegisterImageCallBackEx(r.handle, nullptr, nullptr), 0);
+    ASSERT_EQ(LM_CC_OpenDevice(r.handle, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(LM_CC_StartGrabbing(r.handle), 0);
+    std::vector<unsigned char> buffer(640 * 480);
+    _LM_FRAME_OUT_INFO_EX_ info{};
+    EXPECT_EQ(LM_CC_GetOneFrameTimeout(r.handle, buffer.data(), uint32_t(buffer.size()), &info, 5000), 0);
+}
+
+TEST_F(Usb3Reentry, CallbackWaitsForAFrameWhileAnotherThreadDestroys) {
+    Reentry r;
+    r.call = [](void* h) {
+        unsigned char byte = 0;
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        return LM_CC_GetOneFrameTimeout(h, &byte, 1, &info, 50);
+    };
+    Race(r, true);
+    for (uint32_t code : r.results) EXPECT_EQ(code, LM_E_CALLORDER) << "a callback takes the frames";
+}
+
+TEST_F(Usb3Reentry, CallbackStopsGrabbingWhileAnotherThreadCloses) {
+    Reentry r;
+    r.call = [](void* h) { return LM_CC_StopGrabbing(h); };
+    Race(r, false);
+}
+
+TEST_F(Usb3Reentry, CallbackConvertsWhileAnotherThreadDestroys) {
+    Reentry r;
+    r.call = [](void* h) {
+        unsigned char src[4] = {1, 2, 3, 4}, dst[12] = {};
+        _LM_PIXEL_CONVERT_PARAM_T_ p{};
+        p.nWidth = 2;
+        p.nHeight = 2;
+        p.enSrcPixelType = static_cast<LmGvspPixelType>(0x01080001);
+        p.pSrcData = src;
+        p.nSrcDataLen = 4;
+        p.enDstPixelType = static_cast<LmGvspPixelType>(0x02180014);
+        p.pDstBuffer = dst;
+        p.nDstBufferSize = sizeof dst;
+        return LM_CC_ConvertPixelType(h, &p);
+    };
+    Race(r, true);
+}
+
+// A callback that closes its own handle: the close ends the grabbing and gives the camera back
+// without joining the thread it runs on; the handle opens and grabs again and its callback
+// keeps being called; a later destroy from another thread ends that thread.
+TEST_F(Usb3Reentry, CallbackClosesItsOwnHandle) {
+    Reentry r;
+    r.handle = OpenedHandle();
+    r.closerStarted = true;  // nothing to wait for
+    r.call = [](void* h) { return LM_CC_CloseDevice(h); };
+    ASSERT_EQ(LM_CC_RegisterImageCallBackEx(r.handle, OnFrame, &r), 0);
+    ASSERT_EQ(LM_CC_StartGrabbing(r.handle), 0);
+    ASSERT_TRUE(WaitFor(r.callbackDone, std::chrono::seconds(60)));
+    ASSERT_EQ(r.results.size(), 5u);
+    EXPECT_EQ(r.results[0], 0u);
+    EXPECT_EQ(r.results[1], LM_E_CALLORDER) << "already closed";
+    EXPECT_FALSE(m_first->claimed());
+    EXPECT_FALSE(m_first->acquiring());
+
+    const int before = r.frames.load();
+    ASSERT_EQ(LM_CC_OpenDevice(r.handle, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(LM_CC_StartGrabbing(r.handle), 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (r.frames.load() < before + 3 && Clock::now() < deadline) SleepMs(5);
+    EXPECT_GE(r.frames.load(), before + 3) << "the receive thread still serves the handle";
+
+    std::atomic<bool> done{false};
+    std::thread destroyer([&] {
+        EXPECT_EQ(LM_CC_DestroyHandle(r.handle), 0);
+        done = true;
+    });
+    Watchdog(done, "destroy after a self-close");
+    destroyer.join();
+    Forget(r.handle);
+    EXPECT_FALSE(m_first->claimed());
+}
+
+// A callback cannot destroy the handle whose thread it runs on: refused, and the handle goes on.
+TEST_F(Usb3Reentry, CallbackCannotDestroyItsOwnHandle) {
+    Reentry r;
+    r.handle = OpenedHandle();
+    r.closerStarted = true;
+    r.call = [](void* h) { return LM_CC_DestroyHandle(h); };
+    ASSERT_EQ(LM_CC_RegisterImageCallBackEx(r.handle, OnFrame, &r), 0);
+    ASSERT_EQ(LM_CC_StartGrabbing(r.handle), 0);
+    ASSERT_TRUE(WaitFor(r.callbackDone, std::chrono::seconds(60)));
+    for (uint32_t code : r.results) EXPECT_EQ(code, LM_E_CALLORDER);
+    const int before = r.frames.load();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (r.frames.load() < before + 3 && Clock::now() < deadline) SleepMs(5);
+    EXPECT_GE(r.frames.load(), before + 3) << "still grabbing";
+    _LMCC_INTVALUE_T width;
+    EXPECT_EQ(LM_CC_GetIntValue(r.handle, "Width", &width), 0);
+}
+
+}  // namespace
