@@ -197,80 +197,23 @@ double SwissKnifeNode::getFloat(bool, bool)
 
 bool ConverterNode::configureElement(const char* tag, pugi::xml_node el)
 {
-    m_vars.converter = true;
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "FormulaTo"))
-        m_toEl = el;
-    else if (!std::strcmp(tag, "FormulaFrom"))
-        m_fromEl = el;
-    else if (!std::strcmp(tag, "pValue"))
-        m_value = ref(el);
-    else if (!std::strcmp(tag, "Slope") || !std::strcmp(tag, "IsLinear"))
-        return true;
-    else
-        return FloatBase::configureElement(tag, el);
-    return true;
+    return m_conv.configureElement(*this, tag, el) || FloatBase::configureElement(tag, el);
 }
 
-void ConverterNode::finishConfigure()
-{
-    if (!m_value)
-        throwBad("converter without pValue");
-    m_vars.parse(*this, m_to, m_toEl);
-    m_vars.parse(*this, m_from, m_fromEl);
-    m_slotFrom = m_vars.resolve(*this, "FROM");
-    m_slotTo = m_vars.resolve(*this, "TO");
-}
+double ConverterNode::getFloat(bool, bool ignoreCache) { return m_conv.read(ignoreCache).asFloat(); }
 
-EAccessMode ConverterNode::baseAccessMode() const { return m_value->GetAccessMode(); }
+void ConverterNode::setFloat(double v, bool verify) { m_conv.write(FValue::ofFloat(v), verify); }
 
-double ConverterNode::convertFrom(FValue to)
-{
-    m_vars.setSpecial(m_slotTo, to);
-    return m_from.eval([this](int s) { return m_vars.read(s, true); }, true).asFloat();
-}
-
-double ConverterNode::getFloat(bool, bool ignoreCache) { return convertFrom(m_value->readValue(ignoreCache)); }
-
-void ConverterNode::setFloat(double v, bool verify)
-{
-    m_vars.setSpecial(m_slotFrom, FValue::ofFloat(v));
-    FValue to = m_to.eval([this](int s) { return m_vars.read(s, true); }, true);
-    if (m_value->holdsFloat())
-        m_value->writeFloat(to.asFloat(), verify);
-    else
-        m_value->writeInt(to.asRoundedInt(), verify);
-}
-
-// The range of the target mapped through FormulaFrom; unbounded when the target is or when the
-// mapping fails at an end (a division by zero at 0, say).
 double ConverterNode::minFloat()
 {
-    double lo = m_value->minFloat(), hi = m_value->maxFloat();
-    if (lo <= -9.2e18 || hi >= 9.2e18)
-        return -DBL_MAX;
-    try {
-        double a = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(lo) : FValue::ofInt(m_value->minInt()));
-        double b = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(hi) : FValue::ofInt(m_value->maxInt()));
-        return std::isnan(a) || std::isnan(b) ? -DBL_MAX : std::min(a, b);
-    } catch (const GenICam::GenericException&) {
-        return -DBL_MAX;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::min(a.f, b.f) : -DBL_MAX;
 }
 
 double ConverterNode::maxFloat()
 {
-    double lo = m_value->minFloat(), hi = m_value->maxFloat();
-    if (lo <= -9.2e18 || hi >= 9.2e18)
-        return DBL_MAX;
-    try {
-        double a = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(lo) : FValue::ofInt(m_value->minInt()));
-        double b = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(hi) : FValue::ofInt(m_value->maxInt()));
-        return std::isnan(a) || std::isnan(b) ? DBL_MAX : std::max(a, b);
-    } catch (const GenICam::GenericException&) {
-        return DBL_MAX;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::max(a.f, b.f) : DBL_MAX;
 }
 
 } // namespace lmgenapi

@@ -233,75 +233,23 @@ int64_t IntSwissKnifeNode::getInt(bool, bool)
 
 bool IntConverterNode::configureElement(const char* tag, pugi::xml_node el)
 {
-    m_vars.converter = true;
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "FormulaTo"))
-        m_toEl = el;
-    else if (!std::strcmp(tag, "FormulaFrom"))
-        m_fromEl = el;
-    else if (!std::strcmp(tag, "pValue"))
-        m_value = ref(el);
-    else if (!std::strcmp(tag, "Slope") || !std::strcmp(tag, "IsLinear"))
-        return true;
-    else
-        return IntegerBase::configureElement(tag, el);
-    return true;
+    return m_conv.configureElement(*this, tag, el) || IntegerBase::configureElement(tag, el);
 }
 
-void IntConverterNode::finishConfigure()
-{
-    if (!m_value)
-        throwBad("converter without pValue");
-    m_vars.parse(*this, m_to, m_toEl);
-    m_vars.parse(*this, m_from, m_fromEl);
-    m_slotFrom = m_vars.resolve(*this, "FROM");
-    m_slotTo = m_vars.resolve(*this, "TO");
-}
+int64_t IntConverterNode::getInt(bool, bool ignoreCache) { return m_conv.read(ignoreCache).i; }
 
-EAccessMode IntConverterNode::baseAccessMode() const { return m_value->GetAccessMode(); }
+void IntConverterNode::setInt(int64_t v, bool verify) { m_conv.write(FValue::ofInt(v), verify); }
 
-int64_t IntConverterNode::convertFrom(FValue to)
-{
-    m_vars.setSpecial(m_slotTo, to);
-    return m_from.eval([this](int s) { return m_vars.read(s, false); }, false).asRoundedInt();
-}
-
-int64_t IntConverterNode::getInt(bool, bool ignoreCache) { return convertFrom(m_value->readValue(ignoreCache)); }
-
-void IntConverterNode::setInt(int64_t v, bool verify)
-{
-    m_vars.setSpecial(m_slotFrom, FValue::ofInt(v));
-    FValue to = m_to.eval([this](int s) { return m_vars.read(s, false); }, false);
-    if (m_value->holdsFloat())
-        m_value->writeFloat(to.asFloat(), verify);
-    else
-        m_value->writeInt(to.asRoundedInt(), verify);
-}
-
-// The range of the target mapped through FormulaFrom; unbounded when the target is.
 int64_t IntConverterNode::minInt()
 {
-    int64_t lo = m_value->minInt(), hi = m_value->maxInt();
-    if (lo == INT64_MIN || hi == INT64_MAX)
-        return INT64_MIN;
-    try {
-        return std::min(convertFrom(FValue::ofInt(lo)), convertFrom(FValue::ofInt(hi)));
-    } catch (const GenICam::GenericException&) {
-        return INT64_MIN;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::min(a.i, b.i) : INT64_MIN;
 }
 
 int64_t IntConverterNode::maxInt()
 {
-    int64_t lo = m_value->minInt(), hi = m_value->maxInt();
-    if (lo == INT64_MIN || hi == INT64_MAX)
-        return INT64_MAX;
-    try {
-        return std::max(convertFrom(FValue::ofInt(lo)), convertFrom(FValue::ofInt(hi)));
-    } catch (const GenICam::GenericException&) {
-        return INT64_MAX;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::max(a.i, b.i) : INT64_MAX;
 }
 
 } // namespace lmgenapi

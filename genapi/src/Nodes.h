@@ -73,6 +73,33 @@ private:
     int m_exprDepth = 0;
 };
 
+// FormulaTo, FormulaFrom and the pValue target of a Converter or IntConverter; floatMode is the
+// arithmetic of the kind (float for Converter, integer for IntConverter).
+class ConverterCore {
+public:
+    explicit ConverterCore(bool floatMode) : m_float(floatMode) { m_vars.converter = true; }
+    bool configureElement(NodeBase& owner, const char* tag, pugi::xml_node el);
+    void finish(NodeBase& owner);
+    EAccessMode access() const { return m_value->GetAccessMode(); }
+    // The target's value mapped through FormulaFrom, as a float or an integer after the kind.
+    FValue read(bool ignoreCache) { return from(m_value->readValue(ignoreCache)); }
+    // Maps v through FormulaTo and writes it to the target.
+    void write(FValue v, bool verify);
+    // FormulaFrom at both ends of the target's range, in either order; false (unbounded) when the
+    // target is unbounded or the mapping fails at an end (a division by zero at 0, say).
+    bool mappedEnds(FValue& a, FValue& b);
+
+private:
+    FValue from(FValue to);
+    FValue eval(const Formula& f);
+    bool m_float;
+    FormulaVars m_vars;
+    Formula m_to, m_from;
+    pugi::xml_node m_toEl, m_fromEl;
+    int m_slotFrom = -1, m_slotTo = -1;
+    NodeBase* m_value = nullptr;
+};
+
 class CategoryNode final : public NodeBase, public ICategory {
 public:
     CategoryNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
@@ -210,18 +237,13 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    EAccessMode baseAccessMode() const override;
+    void finishConfigure() override { m_conv.finish(*this); }
+    EAccessMode baseAccessMode() const override { return m_conv.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
 
 private:
-    int64_t convertFrom(FValue to);
-    FormulaVars m_vars;
-    Formula m_to, m_from;
-    pugi::xml_node m_toEl, m_fromEl;
-    int m_slotFrom = -1, m_slotTo = -1;
-    NodeBase* m_value = nullptr;
+    ConverterCore m_conv{false};
 };
 
 class FloatBase : public NodeBase, public IFloat {
@@ -328,18 +350,13 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    EAccessMode baseAccessMode() const override;
+    void finishConfigure() override { m_conv.finish(*this); }
+    EAccessMode baseAccessMode() const override { return m_conv.access(); }
     double getFloat(bool verify, bool ignoreCache) override;
     void setFloat(double v, bool verify) override;
 
 private:
-    double convertFrom(FValue to);
-    FormulaVars m_vars;
-    Formula m_to, m_from;
-    pugi::xml_node m_toEl, m_fromEl;
-    int m_slotFrom = -1, m_slotTo = -1;
-    NodeBase* m_value = nullptr;
+    ConverterCore m_conv{true};
 };
 
 class BooleanNode final : public NodeBase, public IBoolean {
