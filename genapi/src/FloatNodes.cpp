@@ -108,70 +108,32 @@ void FloatBase::FromString(const gcstring& text, bool verify)
 
 bool FloatNode::configureElement(const char* tag, pugi::xml_node el)
 {
-    if (m_src.handle(*this, tag, el, true))
-        return true;
-    if (!std::strcmp(tag, "Min") || !std::strcmp(tag, "pMin"))
-        readNum(m_min, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Max") || !std::strcmp(tag, "pMax"))
-        readNum(m_max, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Inc") || !std::strcmp(tag, "pInc"))
-        readNum(m_inc, el, tag[0] == 'p');
-    else
-        return FloatBase::configureElement(tag, el);
-    return true;
+    return m_src.handle(*this, tag, el, true) || FloatBase::configureElement(tag, el);
 }
 
-EAccessMode FloatNode::baseAccessMode() const
-{
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->GetAccessMode();
-    return RW;
-}
+double FloatNode::getFloat(bool, bool ignoreCache) { return m_src.read(*this, ignoreCache).asFloat(); }
 
-double FloatNode::getFloat(bool, bool ignoreCache)
-{
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        return r.node->readValue(ignoreCache).asFloat();
-    return r.constant.asFloat();
-}
-
-void FloatNode::setFloat(double v, bool verify)
-{
-    NumRef& r = m_src.select(*this);
-    auto put = [&](NodeBase* n) {
-        if (n->holdsFloat())
-            n->writeFloat(v, verify);
-        else
-            n->writeInt(saturatingRound(v), verify);
-    };
-    if (r.node)
-        put(r.node);
-    else
-        r.constant = FValue::ofFloat(v);
-    for (NodeBase* c : m_src.copies)
-        put(c);
-}
+void FloatNode::setFloat(double v, bool verify) { m_src.write(*this, FValue::ofFloat(v), verify); }
 
 double FloatNode::minFloat()
 {
-    if (m_min.present)
-        return numValue(m_min).asFloat();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->minFloat();
+    if (m_src.min.present)
+        return numValue(m_src.min).asFloat();
+    if (NodeBase* target = m_src.target())
+        return target->minFloat();
     return -DBL_MAX;
 }
 
 double FloatNode::maxFloat()
 {
-    if (m_max.present)
-        return numValue(m_max).asFloat();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->maxFloat();
+    if (m_src.max.present)
+        return numValue(m_src.max).asFloat();
+    if (NodeBase* target = m_src.target())
+        return target->maxFloat();
     return DBL_MAX;
 }
 
-double FloatNode::incFloat() { return m_inc.present ? numValue(m_inc).asFloat() : 0.0; }
+double FloatNode::incFloat() { return m_src.inc.present ? numValue(m_src.inc).asFloat() : 0.0; }
 
 // ---- SwissKnife
 

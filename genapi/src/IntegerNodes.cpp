@@ -143,68 +143,36 @@ void IntegerBase::FromString(const gcstring& text, bool verify)
 
 bool IntegerNode::configureElement(const char* tag, pugi::xml_node el)
 {
-    if (m_src.handle(*this, tag, el, false))
-        return true;
-    if (!std::strcmp(tag, "Min") || !std::strcmp(tag, "pMin"))
-        readNum(m_min, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Max") || !std::strcmp(tag, "pMax"))
-        readNum(m_max, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Inc") || !std::strcmp(tag, "pInc"))
-        readNum(m_inc, el, tag[0] == 'p');
-    else
-        return IntegerBase::configureElement(tag, el);
-    return true;
+    return m_src.handle(*this, tag, el, false) || IntegerBase::configureElement(tag, el);
 }
 
-EAccessMode IntegerNode::baseAccessMode() const
-{
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->GetAccessMode();
-    return RW;
-}
+int64_t IntegerNode::getInt(bool, bool ignoreCache) { return m_src.read(*this, ignoreCache).asRoundedInt(); }
 
-int64_t IntegerNode::getInt(bool, bool ignoreCache)
-{
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        return r.node->readValue(ignoreCache).asRoundedInt();
-    return r.constant.asRoundedInt();
-}
-
-void IntegerNode::setInt(int64_t v, bool verify)
-{
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        r.node->writeInt(v, verify);
-    else
-        r.constant = FValue::ofInt(v);
-    for (NodeBase* c : m_src.copies)
-        c->writeInt(v, verify);
-}
+void IntegerNode::setInt(int64_t v, bool verify) { m_src.write(*this, FValue::ofInt(v), verify); }
 
 int64_t IntegerNode::minInt()
 {
-    if (m_min.present)
-        return numValue(m_min).asRoundedInt();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->minInt();
+    if (m_src.min.present)
+        return numValue(m_src.min).asRoundedInt();
+    if (NodeBase* target = m_src.target())
+        return target->minInt();
     return INT64_MIN;
 }
 
 int64_t IntegerNode::maxInt()
 {
-    if (m_max.present)
-        return numValue(m_max).asRoundedInt();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->maxInt();
+    if (m_src.max.present)
+        return numValue(m_src.max).asRoundedInt();
+    if (NodeBase* target = m_src.target())
+        return target->maxInt();
     return INT64_MAX;
 }
 
 int64_t IntegerNode::incInt()
 {
-    if (m_inc.present)
-        return numValue(m_inc).asRoundedInt();
-    if (auto target = dynamic_cast<IntegerBase*>(m_src.value.node); target && !m_src.index)
+    if (m_src.inc.present)
+        return numValue(m_src.inc).asRoundedInt();
+    if (auto target = dynamic_cast<IntegerBase*>(m_src.target()))
         return target->incInt();
     return 1;
 }

@@ -160,6 +160,18 @@ struct ValueSource {
     std::vector<NodeBase*> copies;
     bool handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat);
     NumRef& select(NodeBase& owner);
+    // The node that alone holds the value (pValue without pIndex), or null.
+    NodeBase* target() const { return index ? nullptr : value.node; }
+    EAccessMode access() const { return target() ? target()->GetAccessMode() : RW; }
+    FValue read(NodeBase& owner, bool ignoreCache);
+    // Writes the selected value and every pValueCopy; a float goes to integer nodes rounded.
+    void write(NodeBase& owner, FValue v, bool verify);
+};
+
+// The value of an Integer or Float and its Min, Max and Inc, each inline or through another node.
+struct NumberSource : ValueSource {
+    NumRef min, max, inc;
+    bool handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat);
 };
 
 class IntegerNode final : public IntegerBase {
@@ -171,13 +183,12 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
 
 private:
-    ValueSource m_src;
-    NumRef m_min, m_max, m_inc;
+    NumberSource m_src;
 };
 
 class IntRegNode final : public IntegerBase, public IRegister {
@@ -289,17 +300,16 @@ public:
     double minFloat() override;
     double maxFloat() override;
     double incFloat() override;
-    bool HasInc() override { return m_inc.present; }
+    bool HasInc() override { return m_src.inc.present; }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     double getFloat(bool verify, bool ignoreCache) override;
     void setFloat(double v, bool verify) override;
 
 private:
-    ValueSource m_src;
-    NumRef m_min, m_max, m_inc;
+    NumberSource m_src;
 };
 
 class FloatRegNode final : public FloatBase, public IRegister {
@@ -372,7 +382,7 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
 
@@ -397,7 +407,7 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
 
 private:
     ValueSource m_src;
@@ -459,7 +469,7 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
 

@@ -50,6 +50,44 @@ NumRef& ValueSource::select(NodeBase& owner)
     GENICAM_THROW(OutOfRangeException, text.c_str());
 }
 
+FValue ValueSource::read(NodeBase& owner, bool ignoreCache)
+{
+    NumRef& r = select(owner);
+    return r.node ? r.node->readValue(ignoreCache) : r.constant;
+}
+
+void ValueSource::write(NodeBase& owner, FValue v, bool verify)
+{
+    auto put = [&](NodeBase* n) {
+        if (!v.isFloat)
+            n->writeInt(v.i, verify);
+        else if (n->holdsFloat())
+            n->writeFloat(v.f, verify);
+        else
+            n->writeInt(saturatingRound(v.f), verify);
+    };
+    NumRef& r = select(owner);
+    if (r.node)
+        put(r.node);
+    else
+        r.constant = v;
+    for (NodeBase* c : copies)
+        put(c);
+}
+
+bool NumberSource::handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat)
+{
+    if (ValueSource::handle(owner, tag, el, isFloat))
+        return true;
+    bool isRef = tag[0] == 'p';
+    const char* bound = tag + (isRef ? 1 : 0);
+    NumRef* r = !std::strcmp(bound, "Min") ? &min : !std::strcmp(bound, "Max") ? &max : !std::strcmp(bound, "Inc") ? &inc : nullptr;
+    if (!r)
+        return false;
+    owner.readNum(*r, el, isRef);
+    return true;
+}
+
 // ---- formula variables
 
 bool FormulaVars::configureElement(NodeBase& owner, const char* tag, pugi::xml_node el)
