@@ -24,6 +24,11 @@ public:
     void drop() { m_valid = false; }
     bool valid() const { return m_valid; }
     bool overlaps(const PortNode* port, int64_t address, int64_t length) const;
+    // The owner's IRegister calls, with the map lock and the access checks.
+    void get(uint8_t* buf, int64_t len, bool ignoreCache);
+    void set(const uint8_t* buf, int64_t len);
+    int64_t lockedLength();
+    int64_t lockedAddress();
     bool volatileValue() const;
     EEndianess endian() const { return m_endian; }
     NodeBase* owner() const { return &m_owner; }
@@ -48,6 +53,30 @@ private:
     int64_t m_cacheAddress = 0;
     bool m_valid = false;
     int64_t m_sincePoll = 0;
+};
+
+// The IRegister face and the register cache of a register-backed kind built on Base.
+template <class Base>
+class RegisterNode : public Base, public IRegister {
+public:
+    RegisterNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg = {})
+        : Base(map, el, name, structReg), m_reg(*this) {}
+    void Set(const uint8_t* pBuffer, int64_t Length, bool = true) override { m_reg.set(pBuffer, Length); }
+    void Get(uint8_t* pBuffer, int64_t Length, bool = false, bool IgnoreCache = false) override { m_reg.get(pBuffer, Length, IgnoreCache); }
+    int64_t GetLength() override { return m_reg.lockedLength(); }
+    int64_t GetAddress() override { return m_reg.lockedAddress(); }
+    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    void dropCache() override
+    {
+        Base::dropCache();
+        m_reg.drop();
+    }
+
+protected:
+    void finishConfigure() override { m_reg.finish(); }
+    EAccessMode baseAccessMode() const override { return m_reg.access(); }
+    bool ownVolatile() override { return m_reg.volatileValue(); }
+    RegisterCore m_reg;
 };
 
 // The formula variables of a SwissKnife or converter: pVariable, Constant, Expression, FROM/TO.
@@ -191,34 +220,25 @@ private:
     NumberSource m_src;
 };
 
-class IntRegNode final : public IntegerBase, public IRegister {
+class IntRegNode final : public RegisterNode<IntegerBase> {
 public:
     enum Flavour { IntReg, MaskedIntReg, StructEntry };
-    IntRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg, Flavour f);
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    IntRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg, Flavour f)
+        : RegisterNode(map, el, name, structReg), m_flavour(f) {}
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return IntegerBase::ToString(Verify, IgnoreCache); }
     void FromString(const gcstring& s, bool Verify = true) override { IntegerBase::FromString(s, Verify); }
     int64_t minInt() override;
     int64_t maxInt() override;
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
-    RegisterCore& core() { return m_reg; }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
     void finishConfigure() override;
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
-    bool ownVolatile() override { return m_reg.volatileValue(); }
 
 private:
     int width() const { return m_msb - m_lsb + 1; }
     void fieldBits();
-    RegisterCore m_reg;
     Flavour m_flavour;
     ESign m_sign = Unsigned;
     int m_lsbRaw = -1, m_msbRaw = -1;
@@ -312,29 +332,16 @@ private:
     NumberSource m_src;
 };
 
-class FloatRegNode final : public FloatBase, public IRegister {
+class FloatRegNode final : public RegisterNode<FloatBase> {
 public:
-    FloatRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
-        : FloatBase(map, el, name), m_reg(*this) {}
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    using RegisterNode::RegisterNode;
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return FloatBase::ToString(Verify, IgnoreCache); }
     void FromString(const gcstring& s, bool Verify = true) override { FloatBase::FromString(s, Verify); }
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_reg.finish(); }
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
     double getFloat(bool verify, bool ignoreCache) override;
     void setFloat(double v, bool verify) override;
-    bool ownVolatile() override { return m_reg.volatileValue(); }
-
-private:
-    RegisterCore m_reg;
 };
 
 class SwissKnifeNode final : public FloatBase {
@@ -500,55 +507,31 @@ private:
     NodeBase* m_targetNode = nullptr;
 };
 
-class StringRegNode final : public NodeBase, public IString, public IRegister {
+class StringRegNode final : public RegisterNode<NodeBase>, public IString {
 public:
-    StringRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name) : NodeBase(map, el, name), m_reg(*this) {}
+    using RegisterNode::RegisterNode;
     INode* GetNode() override { return this; }
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return GetValue(Verify, IgnoreCache); }
     void FromString(const gcstring& ValueStr, bool Verify = true) override { SetValue(ValueStr, Verify); }
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
     void SetValue(const gcstring& Value, bool Verify = true) override;
     gcstring GetValue(bool Verify = false, bool IgnoreCache = false) override;
     int64_t GetMaxLength() override;
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIString; }
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_reg.finish(); }
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
-    bool ownVolatile() override { return m_reg.volatileValue(); }
-
-private:
-    RegisterCore m_reg;
 };
 
-class RawRegisterNode final : public NodeBase, public IRegister {
+class RawRegisterNode final : public RegisterNode<NodeBase> {
 public:
-    RawRegisterNode(NodeMapImpl& map, pugi::xml_node el, const char* name) : NodeBase(map, el, name), m_reg(*this) {}
+    using RegisterNode::RegisterNode;
     INode* GetNode() override { return this; }
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueStr, bool Verify = true) override;
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIRegister; }
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_reg.finish(); }
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
-    bool ownVolatile() override { return m_reg.volatileValue(); }
-
-private:
-    RegisterCore m_reg;
 };
 
 class PortNode final : public NodeBase, public IPort {
