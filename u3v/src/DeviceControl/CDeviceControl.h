@@ -76,6 +76,12 @@ private:
     uint32_t WriteMemUnit(uint64_t address, const uint8_t* data, uint32_t length);
     uint32_t Exchange(uint32_t sendLength, uint16_t ackCommand, const char* unit, int* received,
                       GenCpHeader* ack);
+    template <class Check>
+    uint32_t Transact(uint32_t sendLength, uint16_t ackCommand, const char* unit, Check check);
+    template <class Unit>
+    uint32_t InUnits(uint32_t length, const uint32_t& unitLimit, Unit unit);
+    struct TransferLimit;
+    uint32_t ReadTransferLimit(const TransferLimit& limit, uint32_t* transferLength, uint32_t* unitData);
     uint32_t ReadU32(uint64_t address, uint32_t* value);
     uint32_t ReadU64(uint64_t address, uint64_t* value);
     uint32_t WriteU32(uint64_t address, uint32_t value);
