@@ -58,9 +58,7 @@ uint32_t CDeviceControl::Release() {
 }
 
 uint32_t CDeviceControl::RegisterExceptionCallBack(ExceptionCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_exceptionCallback = callback;
-    m_exceptionUser = user;
+    m_exceptionCallback.Set(callback, user);
     return LM_OK;
 }
 
@@ -429,13 +427,7 @@ void CDeviceControl::HeartBeatProcess() {
         uint8_t version[4];
         const uint32_t rc = ReadMem(kAbrmGenCpVersion, sizeof version, version);
         if (rc != LM_OK) {
-            ExceptionCallback callback;
-            void* user;
-            {
-                std::lock_guard<std::mutex> cb(m_callbackMutex);
-                callback = m_exceptionCallback;
-                user = m_exceptionUser;
-            }
+            const auto [callback, user] = m_exceptionCallback.Get();
             if (callback) {
                 LM_U3V_LOG(1, "[HeartBeat] device lost, code:[0x%x]\r\n", rc);
                 {

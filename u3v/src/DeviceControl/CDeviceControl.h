@@ -12,6 +12,7 @@
 
 #include "CLMMutex.h"
 #include "../BasicComponent/AlignedBuffer.h"
+#include "../BasicComponent/CallbackSlot.h"
 #include "../BasicComponent/GenCpPacket.h"
 
 namespace u3v {
@@ -95,8 +96,7 @@ private:
     uint32_t StopHeartBeat();
     void HeartBeatProcess();
 
-    std::mutex m_callbackMutex;
-    ExceptionCallback m_exceptionCallback = nullptr;
+    CallbackSlot<ExceptionCallback> m_exceptionCallback;
     CDriverLayer* m_driver = nullptr;
     AlignedBuffer m_cmdBuf;
     AlignedBuffer m_ackBuf;
@@ -119,7 +119,6 @@ private:
     std::vector<uint8_t> m_file;
     std::unique_ptr<NodeMapState, NodeMapStateDeleter> m_nodeMap;
     uint32_t m_fileType = kFileTypeXml;
-    void* m_exceptionUser = nullptr;
 
     uint32_t m_nRequiredPayloadSize = 0;
     uint32_t m_nPayloadAlignment = 1;

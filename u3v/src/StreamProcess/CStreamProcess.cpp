@@ -95,47 +95,33 @@ uint32_t CStreamProcess::Release() {
 // ---- registrations ----------------------------------------------------------
 
 uint32_t CStreamProcess::RegisterExceptionCallBack(StreamExceptionCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_exceptionCallback = callback;
-    m_exceptionUser = user;
+    m_exceptionCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterImageCallBack(ImageCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_imageCallback = callback;
-    m_imageUser = user;
+    m_imageCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterImageCompleteCallback(UserCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_imageCompleteCallback = callback;
-    m_imageCompleteUser = user;
+    m_imageCompleteCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterCopyCompleteCallback(UserCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_copyCompleteCallback = callback;
-    m_copyCompleteUser = user;
+    m_copyCompleteCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterRecieveBuffer(uint8_t* buffer, uint32_t size,
                                                U3V_FRAME_INFO_T* info) {
-    std::lock_guard<std::mutex> lock(m_recvBuffer.mutex);
-    m_recvBuffer.buffer = buffer;
-    m_recvBuffer.size = size;
-    m_recvBuffer.info = info;
+    m_recvBuffer.Set(buffer, size, info);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterCopyBuffer(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info) {
-    std::lock_guard<std::mutex> lock(m_copyBuffer.mutex);
-    m_copyBuffer.buffer = buffer;
-    m_copyBuffer.size = size;
-    m_copyBuffer.info = info;
+    m_copyBuffer.Set(buffer, size, info);
     return LM_OK;
 }
 
@@ -145,13 +131,7 @@ uint32_t CStreamProcess::SetDataCopyEnable(uint32_t enable) {
 }
 
 void CStreamProcess::RaiseException(uint32_t code) {
-    StreamExceptionCallback callback;
-    void* user;
-    {
-        std::lock_guard<std::mutex> lock(m_callbackMutex);
-        callback = m_exceptionCallback;
-        user = m_exceptionUser;
-    }
+    const auto [callback, user] = m_exceptionCallback.Get();
     if (callback)
         callback(code, user);
 }
