@@ -1,4 +1,4 @@
-// Float, SwissKnife and Converter, and the IFloat behaviour they share with FloatReg.
+// Float and Converter, and the IFloat behaviour they share with FloatReg.
 #include "Nodes.h"
 
 #include <algorithm>
@@ -135,32 +135,7 @@ double FloatNode::maxFloat()
 
 double FloatNode::incFloat() { return m_src.inc.present ? numValue(m_src.inc).asFloat() : 0.0; }
 
-// ---- SwissKnife
-
-bool SwissKnifeNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "Formula")) {
-        m_formulaEl = el;
-        return true;
-    }
-    return FloatBase::configureElement(tag, el);
-}
-
-void SwissKnifeNode::finishConfigure() { m_vars.parse(*this, m_formula, m_formulaEl); }
-
-double SwissKnifeNode::getFloat(bool, bool)
-{
-    return m_formula.eval([this](int s) { return m_vars.read(s, true); }, true).asFloat();
-}
-
 // ---- Converter
-
-bool ConverterNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    return m_conv.configureElement(*this, tag, el) || FloatBase::configureElement(tag, el);
-}
 
 double ConverterNode::getFloat(bool, bool ignoreCache) { return m_conv.read(ignoreCache).asFloat(); }
 

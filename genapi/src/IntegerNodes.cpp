@@ -1,4 +1,4 @@
-// Integer, IntSwissKnife and IntConverter, and the IInteger behaviour they share with IntReg.
+// Integer and IntConverter, and the IInteger behaviour they share with IntReg.
 #include "Nodes.h"
 
 #include <algorithm>
@@ -177,32 +177,7 @@ int64_t IntegerNode::incInt()
     return 1;
 }
 
-// ---- IntSwissKnife
-
-bool IntSwissKnifeNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "Formula")) {
-        m_formulaEl = el;
-        return true;
-    }
-    return IntegerBase::configureElement(tag, el);
-}
-
-void IntSwissKnifeNode::finishConfigure() { m_vars.parse(*this, m_formula, m_formulaEl); }
-
-int64_t IntSwissKnifeNode::getInt(bool, bool)
-{
-    return m_formula.eval([this](int s) { return m_vars.read(s, false); }, false).asRoundedInt();
-}
-
 // ---- IntConverter
-
-bool IntConverterNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    return m_conv.configureElement(*this, tag, el) || IntegerBase::configureElement(tag, el);
-}
 
 int64_t IntConverterNode::getInt(bool, bool ignoreCache) { return m_conv.read(ignoreCache).i; }
 

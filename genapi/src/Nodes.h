@@ -3,7 +3,9 @@
 
 #include "NodeBase.h"
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace lmgenapi {
 
@@ -245,38 +247,6 @@ private:
     int m_lsb = 0, m_msb = 63;  // little-endian bit positions within the register value
 };
 
-class IntSwissKnifeNode final : public IntegerBase {
-public:
-    using IntegerBase::IntegerBase;
-
-protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    int64_t getInt(bool verify, bool ignoreCache) override;
-
-private:
-    FormulaVars m_vars;
-    Formula m_formula;
-    pugi::xml_node m_formulaEl;
-};
-
-class IntConverterNode final : public IntegerBase {
-public:
-    using IntegerBase::IntegerBase;
-    int64_t minInt() override;
-    int64_t maxInt() override;
-
-protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_conv.finish(*this); }
-    EAccessMode baseAccessMode() const override { return m_conv.access(); }
-    int64_t getInt(bool verify, bool ignoreCache) override;
-    void setInt(int64_t v, bool verify) override;
-
-private:
-    ConverterCore m_conv{false};
-};
-
 class FloatBase : public NodeBase, public IFloat {
 public:
     using NodeBase::NodeBase;
@@ -344,14 +314,25 @@ protected:
     void setFloat(double v, bool verify) override;
 };
 
-class SwissKnifeNode final : public FloatBase {
+// The formula kinds over either arithmetic: Base is IntegerBase (integer formulas) or FloatBase.
+template <class Base>
+class SwissKnifeOf : public Base {
 public:
-    using FloatBase::FloatBase;
+    using Base::Base;
 
 protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    double getFloat(bool verify, bool ignoreCache) override;
+    static constexpr bool kFloat = std::is_same_v<Base, FloatBase>;
+    bool configureElement(const char* tag, pugi::xml_node el) override
+    {
+        if (m_vars.configureElement(*this, tag, el))
+            return true;
+        if (std::strcmp(tag, "Formula"))
+            return Base::configureElement(tag, el);
+        m_formulaEl = el;
+        return true;
+    }
+    void finishConfigure() override { m_vars.parse(*this, m_formula, m_formulaEl); }
+    FValue evaluate() { return m_formula.eval([this](int s) { return m_vars.read(s, kFloat); }, kFloat); }
 
 private:
     FormulaVars m_vars;
@@ -359,21 +340,57 @@ private:
     pugi::xml_node m_formulaEl;
 };
 
-class ConverterNode final : public FloatBase {
+class IntSwissKnifeNode final : public SwissKnifeOf<IntegerBase> {
 public:
-    using FloatBase::FloatBase;
+    using SwissKnifeOf::SwissKnifeOf;
+
+protected:
+    int64_t getInt(bool, bool) override { return evaluate().asRoundedInt(); }
+};
+
+class SwissKnifeNode final : public SwissKnifeOf<FloatBase> {
+public:
+    using SwissKnifeOf::SwissKnifeOf;
+
+protected:
+    double getFloat(bool, bool) override { return evaluate().asFloat(); }
+};
+
+template <class Base>
+class ConverterOf : public Base {
+public:
+    using Base::Base;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override
+    {
+        return m_conv.configureElement(*this, tag, el) || Base::configureElement(tag, el);
+    }
+    void finishConfigure() override { m_conv.finish(*this); }
+    EAccessMode baseAccessMode() const override { return m_conv.access(); }
+    ConverterCore m_conv{std::is_same_v<Base, FloatBase>};
+};
+
+class IntConverterNode final : public ConverterOf<IntegerBase> {
+public:
+    using ConverterOf::ConverterOf;
+    int64_t minInt() override;
+    int64_t maxInt() override;
+
+protected:
+    int64_t getInt(bool verify, bool ignoreCache) override;
+    void setInt(int64_t v, bool verify) override;
+};
+
+class ConverterNode final : public ConverterOf<FloatBase> {
+public:
+    using ConverterOf::ConverterOf;
     double minFloat() override;
     double maxFloat() override;
 
 protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_conv.finish(*this); }
-    EAccessMode baseAccessMode() const override { return m_conv.access(); }
     double getFloat(bool verify, bool ignoreCache) override;
     void setFloat(double v, bool verify) override;
-
-private:
-    ConverterCore m_conv{true};
 };
 
 class BooleanNode final : public NodeBase, public IBoolean {
