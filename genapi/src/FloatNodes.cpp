@@ -18,20 +18,12 @@ std::string floatText(const char* node, const std::string& what, double v)
 bool FloatBase::configureElement(const char* tag, pugi::xml_node el)
 {
     const char* text = el.text().get();
-    if (!std::strcmp(tag, "Representation")) {
-        static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
-        for (int i = 0; i < 7; ++i)
-            if (!std::strcmp(text, names[i]))
-                m_repr = static_cast<ERepresentation>(i);
-    } else if (!std::strcmp(tag, "Unit")) {
-        m_unit = text;
-    } else if (!std::strcmp(tag, "DisplayNotation")) {
+    if (!std::strcmp(tag, "DisplayNotation"))
         m_notation = !std::strcmp(text, "Fixed") ? fnFixed : !std::strcmp(text, "Scientific") ? fnScientific : fnAutomatic;
-    } else if (!std::strcmp(tag, "DisplayPrecision")) {
+    else if (!std::strcmp(tag, "DisplayPrecision"))
         m_precision = parseInt(text);
-    } else {
-        return NodeBase::configureElement(tag, el);
-    }
+    else
+        return NumberBase::configureElement(tag, el);
     return true;
 }
 
@@ -52,35 +44,6 @@ void FloatBase::checkRange(double v)
                 GENICAM_THROW(OutOfRangeException, floatText(name(), "must be min plus a multiple of the increment " + formatFloat(inc), v).c_str());
         }
     }
-}
-
-void FloatBase::SetValue(double value, bool verify)
-{
-    AutoLock lock(map().GetLock());
-    requireWritable();
-    writeFloat(value, verify);
-}
-
-double FloatBase::GetValue(bool verify, bool ignoreCache)
-{
-    AutoLock lock(map().GetLock());
-    requireReadable();
-    double v = readFloat(verify, ignoreCache);
-    if (verify)
-        checkRange(v);
-    return v;
-}
-
-double FloatBase::GetMin()
-{
-    AutoLock lock(map().GetLock());
-    return minFloat();
-}
-
-double FloatBase::GetMax()
-{
-    AutoLock lock(map().GetLock());
-    return maxFloat();
 }
 
 double FloatBase::GetInc()

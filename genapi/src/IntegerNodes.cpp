@@ -40,23 +40,6 @@ bool parseIntegerText(const std::string& s, int64_t& out)
 
 // ---- IInteger behaviour
 
-bool IntegerBase::configureElement(const char* tag, pugi::xml_node el)
-{
-    const char* text = el.text().get();
-    if (!std::strcmp(tag, "Representation")) {
-        static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
-        for (int i = 0; i < 7; ++i)
-            if (!std::strcmp(text, names[i]))
-                m_repr = static_cast<ERepresentation>(i);
-        return true;
-    }
-    if (!std::strcmp(tag, "Unit")) {
-        m_unit = text;
-        return true;
-    }
-    return NodeBase::configureElement(tag, el);
-}
-
 void IntegerBase::checkRange(int64_t v)
 {
     int64_t mn = minInt(), mx = maxInt();
@@ -67,35 +50,6 @@ void IntegerBase::checkRange(int64_t v)
     int64_t inc = incInt();
     if (inc > 1 && (static_cast<uint64_t>(v) - static_cast<uint64_t>(mn)) % static_cast<uint64_t>(inc) != 0)
         GENICAM_THROW(OutOfRangeException, intText(name(), ("must be min plus a multiple of the increment " + std::to_string(inc)).c_str(), v).c_str());
-}
-
-void IntegerBase::SetValue(int64_t value, bool verify)
-{
-    AutoLock lock(map().GetLock());
-    requireWritable();
-    writeInt(value, verify);
-}
-
-int64_t IntegerBase::GetValue(bool verify, bool ignoreCache)
-{
-    AutoLock lock(map().GetLock());
-    requireReadable();
-    int64_t v = readInt(verify, ignoreCache);
-    if (verify)
-        checkRange(v);
-    return v;
-}
-
-int64_t IntegerBase::GetMin()
-{
-    AutoLock lock(map().GetLock());
-    return minInt();
-}
-
-int64_t IntegerBase::GetMax()
-{
-    AutoLock lock(map().GetLock());
-    return maxInt();
 }
 
 int64_t IntegerBase::GetInc()

@@ -151,31 +151,88 @@ private:
     NodeList m_features;
 };
 
-class IntegerBase : public NodeBase, public IInteger {
+// The value face the integer and float kinds share: T is int64_t for IInteger, double for IFloat.
+template <class T, class Interface>
+class NumberBase : public NodeBase, public Interface {
 public:
+    static constexpr bool kFloat = std::is_same_v<T, double>;
     using NodeBase::NodeBase;
     INode* GetNode() override { return this; }
+    bool IsValueCacheValid() const override { return false; }
+    void SetValue(T Value, bool Verify = true) override
+    {
+        AutoLock lock(map().GetLock());
+        requireWritable();
+        if constexpr (kFloat)
+            writeFloat(Value, Verify);
+        else
+            writeInt(Value, Verify);
+    }
+    T GetValue(bool Verify = false, bool IgnoreCache = false) override
+    {
+        AutoLock lock(map().GetLock());
+        requireReadable();
+        T v;
+        if constexpr (kFloat)
+            v = readFloat(Verify, IgnoreCache);
+        else
+            v = readInt(Verify, IgnoreCache);
+        if (Verify)
+            checkRange(v);
+        return v;
+    }
+    T GetMin() override
+    {
+        AutoLock lock(map().GetLock());
+        if constexpr (kFloat)
+            return minFloat();
+        else
+            return minInt();
+    }
+    T GetMax() override
+    {
+        AutoLock lock(map().GetLock());
+        if constexpr (kFloat)
+            return maxFloat();
+        else
+            return maxInt();
+    }
+    ERepresentation GetRepresentation() override { return m_repr; }
+    gcstring GetUnit() const override { return m_unit; }
+    virtual void checkRange(T v) = 0;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override
+    {
+        const char* text = el.text().get();
+        if (!std::strcmp(tag, "Representation")) {
+            static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
+            for (int i = 0; i < 7; ++i)
+                if (!std::strcmp(text, names[i]))
+                    m_repr = static_cast<ERepresentation>(i);
+        } else if (!std::strcmp(tag, "Unit")) {
+            m_unit = text;
+        } else {
+            return NodeBase::configureElement(tag, el);
+        }
+        return true;
+    }
+    ERepresentation m_repr = _UndefinedRepresentation;
+    const char* m_unit = "";
+};
+
+class IntegerBase : public NumberBase<int64_t, IInteger> {
+public:
+    using NumberBase::NumberBase;
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueStr, bool Verify = true) override;
-    bool IsValueCacheValid() const override { return false; }
-    void SetValue(int64_t Value, bool Verify = true) override;
-    int64_t GetValue(bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetMin() override;
-    int64_t GetMax() override;
     EIncMode GetIncMode() override { return fixedIncrement; }
     int64_t GetInc() override;
     int64_autovector_t GetListOfValidValues(bool bounded = true) override;
-    ERepresentation GetRepresentation() override { return m_repr; }
-    gcstring GetUnit() const override { return m_unit; }
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
     virtual int64_t incInt() { return 1; }
-    void checkRange(int64_t v);
+    void checkRange(int64_t v) override;
     void verifyInt(int64_t v) override { checkRange(v); }
-
-protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    ERepresentation m_repr = _UndefinedRepresentation;
-    const char* m_unit = "";
 };
 
 // A value held inline, in another node, or chosen from a table by pIndex.
@@ -247,23 +304,15 @@ private:
     int m_lsb = 0, m_msb = 63;  // little-endian bit positions within the register value
 };
 
-class FloatBase : public NodeBase, public IFloat {
+class FloatBase : public NumberBase<double, IFloat> {
 public:
-    using NodeBase::NodeBase;
-    INode* GetNode() override { return this; }
+    using NumberBase::NumberBase;
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueStr, bool Verify = true) override;
-    bool IsValueCacheValid() const override { return false; }
-    void SetValue(double Value, bool Verify = true) override;
-    double GetValue(bool Verify = false, bool IgnoreCache = false) override;
-    double GetMin() override;
-    double GetMax() override;
     bool HasInc() override { return false; }
     EIncMode GetIncMode() override { return HasInc() ? fixedIncrement : noIncrement; }
     double GetInc() override;
     double_autovector_t GetListOfValidValues(bool) override { return {}; }
-    ERepresentation GetRepresentation() override { return m_repr; }
-    gcstring GetUnit() const override { return m_unit; }
     EDisplayNotation GetDisplayNotation() const override { return m_notation; }
     int64_t GetDisplayPrecision() const override { return m_precision; }
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
@@ -271,15 +320,13 @@ public:
     double minFloat() override { return -1.7976931348623157e308; }
     double maxFloat() override { return 1.7976931348623157e308; }
     virtual double incFloat() { return 0.0; }
-    void checkRange(double v);
+    void checkRange(double v) override;
     void verifyFloat(double v) override { checkRange(v); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
     int64_t getInt(bool verify, bool ignoreCache) override { return saturatingRound(getFloat(verify, ignoreCache)); }
     void setInt(int64_t v, bool verify) override { setFloat(static_cast<double>(v), verify); }
-    ERepresentation m_repr = _UndefinedRepresentation;
-    const char* m_unit = "";
     EDisplayNotation m_notation = fnAutomatic;
     int64_t m_precision = 6;
 };
