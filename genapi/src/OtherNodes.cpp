@@ -24,13 +24,7 @@ void CategoryNode::FromString(const gcstring&, bool)
     GENICAM_THROW(AccessException, (std::string("Category '") + name() + "' has no value").c_str());
 }
 
-void CategoryNode::GetFeatures(FeatureList_t& features)
-{
-    features.clear();
-    for (NodeBase* n : m_features)
-        if (auto v = dynamic_cast<IValue*>(n))
-            features.push_back(v);
-}
+void CategoryNode::GetFeatures(FeatureList_t& features) { featuresOf(m_features, features); }
 
 void CategoryNode::GetChildren(NodeList_t& children, ELinkType type) const
 {
