@@ -27,6 +27,35 @@ T& required(INodeMap* map, const char* name)
     }
     return *p;
 }
+
+// What opening and closing share between the two stream buffers: a fresh adapter that holds the
+// file open, and its release.
+bool openOnAdapter(std::unique_ptr<FileProtocolAdapter>& adapter, std::string& fileName, INodeMap* map,
+                   const char* pFileName, std::ios_base::openmode mode)
+{
+    auto fresh = std::make_unique<FileProtocolAdapter>();
+    if (!fresh->attach(map) || !fresh->openFile(pFileName, mode))
+        return false;
+    adapter = std::move(fresh);
+    fileName = pFileName;
+    return true;
+}
+
+bool closeOnAdapter(std::unique_ptr<FileProtocolAdapter>& adapter, const std::string& fileName)
+{
+    bool ok = adapter->closeFile(fileName.c_str());
+    adapter.reset();
+    return ok;
+}
+
+template <class Buf>
+void closeQuietly(Buf& buf)
+{
+    try {
+        buf.close();
+    } catch (...) {  // a destructor cannot report a device that went away
+    }
+}
 } // namespace
 
 FileProtocolAdapter::FileProtocolAdapter() = default;
@@ -164,23 +193,12 @@ std::streamsize FileProtocolAdapter::read(char* buf, std::streampos offs, std::s
 // ---- stream buffers
 
 IDevFileStreamBuf::IDevFileStreamBuf() = default;
-IDevFileStreamBuf::~IDevFileStreamBuf()
-{
-    try {
-        close();
-    } catch (...) {  // a destructor cannot report a device that went away
-    }
-}
+IDevFileStreamBuf::~IDevFileStreamBuf() { closeQuietly(*this); }
 
 IDevFileStreamBuf* IDevFileStreamBuf::open(INodeMap* pInterface, const char* pFileName, std::ios_base::openmode mode)
 {
-    if (m_open)
+    if (m_open || !openOnAdapter(m_pAdapter, m_fileName, pInterface, pFileName, mode))
         return nullptr;
-    auto adapter = std::make_unique<FileProtocolAdapter>();
-    if (!adapter->attach(pInterface) || !adapter->openFile(pFileName, mode))
-        return nullptr;
-    m_pAdapter = std::move(adapter);
-    m_fileName = pFileName;
     m_open = true;
     m_fpos = 0;
     auto size = dynamic_cast<IInteger*>(pInterface->GetNode("FileSize"));
@@ -195,9 +213,7 @@ IDevFileStreamBuf* IDevFileStreamBuf::close()
     if (!m_open)
         return nullptr;
     m_open = false;
-    bool ok = m_pAdapter->closeFile(m_fileName.c_str());
-    m_pAdapter.reset();
-    return ok ? this : nullptr;
+    return closeOnAdapter(m_pAdapter, m_fileName) ? this : nullptr;
 }
 
 IDevFileStreamBuf::int_type IDevFileStreamBuf::underflow()
@@ -221,23 +237,12 @@ std::streamsize IDevFileStreamBuf::showmanyc()
 }
 
 ODevFileStreamBuf::ODevFileStreamBuf() = default;
-ODevFileStreamBuf::~ODevFileStreamBuf()
-{
-    try {
-        close();
-    } catch (...) {  // a destructor cannot report a device that went away
-    }
-}
+ODevFileStreamBuf::~ODevFileStreamBuf() { closeQuietly(*this); }
 
 ODevFileStreamBuf* ODevFileStreamBuf::open(INodeMap* pInterface, const char* pFileName, std::ios_base::openmode mode)
 {
-    if (m_open)
+    if (m_open || !openOnAdapter(m_pAdapter, m_fileName, pInterface, pFileName, mode))
         return nullptr;
-    auto adapter = std::make_unique<FileProtocolAdapter>();
-    if (!adapter->attach(pInterface) || !adapter->openFile(pFileName, mode))
-        return nullptr;
-    m_pAdapter = std::move(adapter);
-    m_fileName = pFileName;
     m_open = true;
     m_fpos = 0;
     m_buf.assign(static_cast<size_t>(std::max<int64_t>(1, m_pAdapter->getBufSize(pFileName, mode))), 0);
@@ -281,9 +286,7 @@ ODevFileStreamBuf* ODevFileStreamBuf::close()
     } catch (const GenICam::GenericException&) {  // the file is closed all the same
     }
     m_open = false;
-    ok = m_pAdapter->closeFile(m_fileName.c_str()) && ok;
-    m_pAdapter.reset();
-    return ok ? this : nullptr;
+    return closeOnAdapter(m_pAdapter, m_fileName) && ok ? this : nullptr;
 }
 
 // ---- streams: transfer failures surface as the GenICam exception that caused them

@@ -1,4 +1,4 @@
-// Float, SwissKnife and Converter, and the IFloat behaviour they share with FloatReg.
+// Float and Converter, and the IFloat behaviour they share with FloatReg.
 #include "Nodes.h"
 
 #include <algorithm>
@@ -18,20 +18,12 @@ std::string floatText(const char* node, const std::string& what, double v)
 bool FloatBase::configureElement(const char* tag, pugi::xml_node el)
 {
     const char* text = el.text().get();
-    if (!std::strcmp(tag, "Representation")) {
-        static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
-        for (int i = 0; i < 7; ++i)
-            if (!std::strcmp(text, names[i]))
-                m_repr = static_cast<ERepresentation>(i);
-    } else if (!std::strcmp(tag, "Unit")) {
-        m_unit = text;
-    } else if (!std::strcmp(tag, "DisplayNotation")) {
+    if (!std::strcmp(tag, "DisplayNotation"))
         m_notation = !std::strcmp(text, "Fixed") ? fnFixed : !std::strcmp(text, "Scientific") ? fnScientific : fnAutomatic;
-    } else if (!std::strcmp(tag, "DisplayPrecision")) {
+    else if (!std::strcmp(tag, "DisplayPrecision"))
         m_precision = parseInt(text);
-    } else {
-        return NodeBase::configureElement(tag, el);
-    }
+    else
+        return NumberBase::configureElement(tag, el);
     return true;
 }
 
@@ -52,35 +44,6 @@ void FloatBase::checkRange(double v)
                 GENICAM_THROW(OutOfRangeException, floatText(name(), "must be min plus a multiple of the increment " + formatFloat(inc), v).c_str());
         }
     }
-}
-
-void FloatBase::SetValue(double value, bool verify)
-{
-    AutoLock lock(map().GetLock());
-    requireWritable();
-    writeFloat(value, verify);
-}
-
-double FloatBase::GetValue(bool verify, bool ignoreCache)
-{
-    AutoLock lock(map().GetLock());
-    requireReadable();
-    double v = readFloat(verify, ignoreCache);
-    if (verify)
-        checkRange(v);
-    return v;
-}
-
-double FloatBase::GetMin()
-{
-    AutoLock lock(map().GetLock());
-    return minFloat();
-}
-
-double FloatBase::GetMax()
-{
-    AutoLock lock(map().GetLock());
-    return maxFloat();
 }
 
 double FloatBase::GetInc()
@@ -108,169 +71,49 @@ void FloatBase::FromString(const gcstring& text, bool verify)
 
 bool FloatNode::configureElement(const char* tag, pugi::xml_node el)
 {
-    if (m_src.handle(*this, tag, el, true))
-        return true;
-    if (!std::strcmp(tag, "Min") || !std::strcmp(tag, "pMin"))
-        readNum(m_min, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Max") || !std::strcmp(tag, "pMax"))
-        readNum(m_max, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Inc") || !std::strcmp(tag, "pInc"))
-        readNum(m_inc, el, tag[0] == 'p');
-    else
-        return FloatBase::configureElement(tag, el);
-    return true;
+    return m_src.handle(*this, tag, el, true) || FloatBase::configureElement(tag, el);
 }
 
-EAccessMode FloatNode::baseAccessMode() const
-{
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->GetAccessMode();
-    return RW;
-}
+double FloatNode::getFloat(bool, bool ignoreCache) { return m_src.read(*this, ignoreCache).asFloat(); }
 
-double FloatNode::getFloat(bool, bool ignoreCache)
-{
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        return r.node->readValue(ignoreCache).asFloat();
-    return r.constant.asFloat();
-}
-
-void FloatNode::setFloat(double v, bool verify)
-{
-    NumRef& r = m_src.select(*this);
-    auto put = [&](NodeBase* n) {
-        if (n->holdsFloat())
-            n->writeFloat(v, verify);
-        else
-            n->writeInt(saturatingRound(v), verify);
-    };
-    if (r.node)
-        put(r.node);
-    else
-        r.constant = FValue::ofFloat(v);
-    for (NodeBase* c : m_src.copies)
-        put(c);
-}
+void FloatNode::setFloat(double v, bool verify) { m_src.write(*this, FValue::ofFloat(v), verify); }
 
 double FloatNode::minFloat()
 {
-    if (m_min.present)
-        return numValue(m_min).asFloat();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->minFloat();
+    if (m_src.min.present)
+        return numValue(m_src.min).asFloat();
+    if (NodeBase* target = m_src.target())
+        return target->minFloat();
     return -DBL_MAX;
 }
 
 double FloatNode::maxFloat()
 {
-    if (m_max.present)
-        return numValue(m_max).asFloat();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->maxFloat();
+    if (m_src.max.present)
+        return numValue(m_src.max).asFloat();
+    if (NodeBase* target = m_src.target())
+        return target->maxFloat();
     return DBL_MAX;
 }
 
-double FloatNode::incFloat() { return m_inc.present ? numValue(m_inc).asFloat() : 0.0; }
-
-// ---- SwissKnife
-
-bool SwissKnifeNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "Formula")) {
-        m_formulaEl = el;
-        return true;
-    }
-    return FloatBase::configureElement(tag, el);
-}
-
-void SwissKnifeNode::finishConfigure() { m_vars.parse(*this, m_formula, m_formulaEl); }
-
-double SwissKnifeNode::getFloat(bool, bool)
-{
-    return m_formula.eval([this](int s) { return m_vars.read(s, true); }, true).asFloat();
-}
+double FloatNode::incFloat() { return m_src.inc.present ? numValue(m_src.inc).asFloat() : 0.0; }
 
 // ---- Converter
 
-bool ConverterNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    m_vars.converter = true;
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "FormulaTo"))
-        m_toEl = el;
-    else if (!std::strcmp(tag, "FormulaFrom"))
-        m_fromEl = el;
-    else if (!std::strcmp(tag, "pValue"))
-        m_value = ref(el);
-    else if (!std::strcmp(tag, "Slope") || !std::strcmp(tag, "IsLinear"))
-        return true;
-    else
-        return FloatBase::configureElement(tag, el);
-    return true;
-}
+double ConverterNode::getFloat(bool, bool ignoreCache) { return m_conv.read(ignoreCache).asFloat(); }
 
-void ConverterNode::finishConfigure()
-{
-    if (!m_value)
-        throwBad("converter without pValue");
-    m_vars.parse(*this, m_to, m_toEl);
-    m_vars.parse(*this, m_from, m_fromEl);
-    m_slotFrom = m_vars.resolve(*this, "FROM");
-    m_slotTo = m_vars.resolve(*this, "TO");
-}
+void ConverterNode::setFloat(double v, bool verify) { m_conv.write(FValue::ofFloat(v), verify); }
 
-EAccessMode ConverterNode::baseAccessMode() const { return m_value->GetAccessMode(); }
-
-double ConverterNode::convertFrom(FValue to)
-{
-    m_vars.setSpecial(m_slotTo, to);
-    return m_from.eval([this](int s) { return m_vars.read(s, true); }, true).asFloat();
-}
-
-double ConverterNode::getFloat(bool, bool ignoreCache) { return convertFrom(m_value->readValue(ignoreCache)); }
-
-void ConverterNode::setFloat(double v, bool verify)
-{
-    m_vars.setSpecial(m_slotFrom, FValue::ofFloat(v));
-    FValue to = m_to.eval([this](int s) { return m_vars.read(s, true); }, true);
-    if (m_value->holdsFloat())
-        m_value->writeFloat(to.asFloat(), verify);
-    else
-        m_value->writeInt(to.asRoundedInt(), verify);
-}
-
-// The range of the target mapped through FormulaFrom; unbounded when the target is or when the
-// mapping fails at an end (a division by zero at 0, say).
 double ConverterNode::minFloat()
 {
-    double lo = m_value->minFloat(), hi = m_value->maxFloat();
-    if (lo <= -9.2e18 || hi >= 9.2e18)
-        return -DBL_MAX;
-    try {
-        double a = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(lo) : FValue::ofInt(m_value->minInt()));
-        double b = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(hi) : FValue::ofInt(m_value->maxInt()));
-        return std::isnan(a) || std::isnan(b) ? -DBL_MAX : std::min(a, b);
-    } catch (const GenICam::GenericException&) {
-        return -DBL_MAX;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::min(a.f, b.f) : -DBL_MAX;
 }
 
 double ConverterNode::maxFloat()
 {
-    double lo = m_value->minFloat(), hi = m_value->maxFloat();
-    if (lo <= -9.2e18 || hi >= 9.2e18)
-        return DBL_MAX;
-    try {
-        double a = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(lo) : FValue::ofInt(m_value->minInt()));
-        double b = convertFrom(m_value->holdsFloat() ? FValue::ofFloat(hi) : FValue::ofInt(m_value->maxInt()));
-        return std::isnan(a) || std::isnan(b) ? DBL_MAX : std::max(a, b);
-    } catch (const GenICam::GenericException&) {
-        return DBL_MAX;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::max(a.f, b.f) : DBL_MAX;
 }
 
 } // namespace lmgenapi

@@ -1,4 +1,4 @@
-// Integer, IntSwissKnife and IntConverter, and the IInteger behaviour they share with IntReg.
+// Integer and IntConverter, and the IInteger behaviour they share with IntReg.
 #include "Nodes.h"
 
 #include <algorithm>
@@ -40,23 +40,6 @@ bool parseIntegerText(const std::string& s, int64_t& out)
 
 // ---- IInteger behaviour
 
-bool IntegerBase::configureElement(const char* tag, pugi::xml_node el)
-{
-    const char* text = el.text().get();
-    if (!std::strcmp(tag, "Representation")) {
-        static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
-        for (int i = 0; i < 7; ++i)
-            if (!std::strcmp(text, names[i]))
-                m_repr = static_cast<ERepresentation>(i);
-        return true;
-    }
-    if (!std::strcmp(tag, "Unit")) {
-        m_unit = text;
-        return true;
-    }
-    return NodeBase::configureElement(tag, el);
-}
-
 void IntegerBase::checkRange(int64_t v)
 {
     int64_t mn = minInt(), mx = maxInt();
@@ -67,35 +50,6 @@ void IntegerBase::checkRange(int64_t v)
     int64_t inc = incInt();
     if (inc > 1 && (static_cast<uint64_t>(v) - static_cast<uint64_t>(mn)) % static_cast<uint64_t>(inc) != 0)
         GENICAM_THROW(OutOfRangeException, intText(name(), ("must be min plus a multiple of the increment " + std::to_string(inc)).c_str(), v).c_str());
-}
-
-void IntegerBase::SetValue(int64_t value, bool verify)
-{
-    AutoLock lock(map().GetLock());
-    requireWritable();
-    writeInt(value, verify);
-}
-
-int64_t IntegerBase::GetValue(bool verify, bool ignoreCache)
-{
-    AutoLock lock(map().GetLock());
-    requireReadable();
-    int64_t v = readInt(verify, ignoreCache);
-    if (verify)
-        checkRange(v);
-    return v;
-}
-
-int64_t IntegerBase::GetMin()
-{
-    AutoLock lock(map().GetLock());
-    return minInt();
-}
-
-int64_t IntegerBase::GetMax()
-{
-    AutoLock lock(map().GetLock());
-    return maxInt();
 }
 
 int64_t IntegerBase::GetInc()
@@ -143,165 +97,56 @@ void IntegerBase::FromString(const gcstring& text, bool verify)
 
 bool IntegerNode::configureElement(const char* tag, pugi::xml_node el)
 {
-    if (m_src.handle(*this, tag, el, false))
-        return true;
-    if (!std::strcmp(tag, "Min") || !std::strcmp(tag, "pMin"))
-        readNum(m_min, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Max") || !std::strcmp(tag, "pMax"))
-        readNum(m_max, el, tag[0] == 'p');
-    else if (!std::strcmp(tag, "Inc") || !std::strcmp(tag, "pInc"))
-        readNum(m_inc, el, tag[0] == 'p');
-    else
-        return IntegerBase::configureElement(tag, el);
-    return true;
+    return m_src.handle(*this, tag, el, false) || IntegerBase::configureElement(tag, el);
 }
 
-EAccessMode IntegerNode::baseAccessMode() const
-{
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->GetAccessMode();
-    return RW;
-}
+int64_t IntegerNode::getInt(bool, bool ignoreCache) { return m_src.read(*this, ignoreCache).asRoundedInt(); }
 
-int64_t IntegerNode::getInt(bool, bool ignoreCache)
-{
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        return r.node->readValue(ignoreCache).asRoundedInt();
-    return r.constant.asRoundedInt();
-}
-
-void IntegerNode::setInt(int64_t v, bool verify)
-{
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        r.node->writeInt(v, verify);
-    else
-        r.constant = FValue::ofInt(v);
-    for (NodeBase* c : m_src.copies)
-        c->writeInt(v, verify);
-}
+void IntegerNode::setInt(int64_t v, bool verify) { m_src.write(*this, FValue::ofInt(v), verify); }
 
 int64_t IntegerNode::minInt()
 {
-    if (m_min.present)
-        return numValue(m_min).asRoundedInt();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->minInt();
+    if (m_src.min.present)
+        return numValue(m_src.min).asRoundedInt();
+    if (NodeBase* target = m_src.target())
+        return target->minInt();
     return INT64_MIN;
 }
 
 int64_t IntegerNode::maxInt()
 {
-    if (m_max.present)
-        return numValue(m_max).asRoundedInt();
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->maxInt();
+    if (m_src.max.present)
+        return numValue(m_src.max).asRoundedInt();
+    if (NodeBase* target = m_src.target())
+        return target->maxInt();
     return INT64_MAX;
 }
 
 int64_t IntegerNode::incInt()
 {
-    if (m_inc.present)
-        return numValue(m_inc).asRoundedInt();
-    if (auto target = dynamic_cast<IntegerBase*>(m_src.value.node); target && !m_src.index)
+    if (m_src.inc.present)
+        return numValue(m_src.inc).asRoundedInt();
+    if (auto target = dynamic_cast<IntegerBase*>(m_src.target()))
         return target->incInt();
     return 1;
 }
 
-// ---- IntSwissKnife
-
-bool IntSwissKnifeNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "Formula")) {
-        m_formulaEl = el;
-        return true;
-    }
-    return IntegerBase::configureElement(tag, el);
-}
-
-void IntSwissKnifeNode::finishConfigure() { m_vars.parse(*this, m_formula, m_formulaEl); }
-
-int64_t IntSwissKnifeNode::getInt(bool, bool)
-{
-    return m_formula.eval([this](int s) { return m_vars.read(s, false); }, false).asRoundedInt();
-}
-
 // ---- IntConverter
 
-bool IntConverterNode::configureElement(const char* tag, pugi::xml_node el)
-{
-    m_vars.converter = true;
-    if (m_vars.configureElement(*this, tag, el))
-        return true;
-    if (!std::strcmp(tag, "FormulaTo"))
-        m_toEl = el;
-    else if (!std::strcmp(tag, "FormulaFrom"))
-        m_fromEl = el;
-    else if (!std::strcmp(tag, "pValue"))
-        m_value = ref(el);
-    else if (!std::strcmp(tag, "Slope") || !std::strcmp(tag, "IsLinear"))
-        return true;
-    else
-        return IntegerBase::configureElement(tag, el);
-    return true;
-}
+int64_t IntConverterNode::getInt(bool, bool ignoreCache) { return m_conv.read(ignoreCache).i; }
 
-void IntConverterNode::finishConfigure()
-{
-    if (!m_value)
-        throwBad("converter without pValue");
-    m_vars.parse(*this, m_to, m_toEl);
-    m_vars.parse(*this, m_from, m_fromEl);
-    m_slotFrom = m_vars.resolve(*this, "FROM");
-    m_slotTo = m_vars.resolve(*this, "TO");
-}
+void IntConverterNode::setInt(int64_t v, bool verify) { m_conv.write(FValue::ofInt(v), verify); }
 
-EAccessMode IntConverterNode::baseAccessMode() const { return m_value->GetAccessMode(); }
-
-int64_t IntConverterNode::convertFrom(FValue to)
-{
-    m_vars.setSpecial(m_slotTo, to);
-    return m_from.eval([this](int s) { return m_vars.read(s, false); }, false).asRoundedInt();
-}
-
-int64_t IntConverterNode::getInt(bool, bool ignoreCache) { return convertFrom(m_value->readValue(ignoreCache)); }
-
-void IntConverterNode::setInt(int64_t v, bool verify)
-{
-    m_vars.setSpecial(m_slotFrom, FValue::ofInt(v));
-    FValue to = m_to.eval([this](int s) { return m_vars.read(s, false); }, false);
-    if (m_value->holdsFloat())
-        m_value->writeFloat(to.asFloat(), verify);
-    else
-        m_value->writeInt(to.asRoundedInt(), verify);
-}
-
-// The range of the target mapped through FormulaFrom; unbounded when the target is.
 int64_t IntConverterNode::minInt()
 {
-    int64_t lo = m_value->minInt(), hi = m_value->maxInt();
-    if (lo == INT64_MIN || hi == INT64_MAX)
-        return INT64_MIN;
-    try {
-        return std::min(convertFrom(FValue::ofInt(lo)), convertFrom(FValue::ofInt(hi)));
-    } catch (const GenICam::GenericException&) {
-        return INT64_MIN;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::min(a.i, b.i) : INT64_MIN;
 }
 
 int64_t IntConverterNode::maxInt()
 {
-    int64_t lo = m_value->minInt(), hi = m_value->maxInt();
-    if (lo == INT64_MIN || hi == INT64_MAX)
-        return INT64_MAX;
-    try {
-        return std::max(convertFrom(FValue::ofInt(lo)), convertFrom(FValue::ofInt(hi)));
-    } catch (const GenICam::GenericException&) {
-        return INT64_MAX;
-    }
+    FValue a, b;
+    return m_conv.mappedEnds(a, b) ? std::max(a.i, b.i) : INT64_MAX;
 }
 
 } // namespace lmgenapi

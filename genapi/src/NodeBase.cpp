@@ -563,21 +563,17 @@ void NodeBase::GetParents(NodeList_t& parents) const
         parents.push_back(d);
 }
 
-void NodeBase::GetSelectedFeatures(FeatureList_t& list) const
+void featuresOf(const NodeList& nodes, FeatureList_t& list)
 {
     list.clear();
-    for (NodeBase* n : m_selected)
+    for (NodeBase* n : nodes)
         if (auto v = dynamic_cast<IValue*>(n))
             list.push_back(v);
 }
 
-void NodeBase::GetSelectingFeatures(FeatureList_t& list) const
-{
-    list.clear();
-    for (NodeBase* n : m_selecting)
-        if (auto v = dynamic_cast<IValue*>(n))
-            list.push_back(v);
-}
+void NodeBase::GetSelectedFeatures(FeatureList_t& list) const { featuresOf(m_selected, list); }
+
+void NodeBase::GetSelectingFeatures(FeatureList_t& list) const { featuresOf(m_selecting, list); }
 
 void NodeBase::GetPropertyNames(gcstring_vector& names) const
 {

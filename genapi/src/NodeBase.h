@@ -166,6 +166,8 @@ private:
     NodeBase& m_node;
 };
 
+// The nodes of the list that have a value, as the features a caller sees.
+void featuresOf(const NodeList& nodes, FeatureList_t& list);
 EAccessMode combineAccess(EAccessMode a, EAccessMode b);
 EAccessMode parseAccessMode(const char* text);
 int64_t parseInt(const char* text, bool* ok = nullptr);

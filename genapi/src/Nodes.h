@@ -3,7 +3,9 @@
 
 #include "NodeBase.h"
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace lmgenapi {
 
@@ -24,6 +26,11 @@ public:
     void drop() { m_valid = false; }
     bool valid() const { return m_valid; }
     bool overlaps(const PortNode* port, int64_t address, int64_t length) const;
+    // The owner's IRegister calls, with the map lock and the access checks.
+    void get(uint8_t* buf, int64_t len, bool ignoreCache);
+    void set(const uint8_t* buf, int64_t len);
+    int64_t lockedLength();
+    int64_t lockedAddress();
     bool volatileValue() const;
     EEndianess endian() const { return m_endian; }
     NodeBase* owner() const { return &m_owner; }
@@ -50,6 +57,30 @@ private:
     int64_t m_sincePoll = 0;
 };
 
+// The IRegister face and the register cache of a register-backed kind built on Base.
+template <class Base>
+class RegisterNode : public Base, public IRegister {
+public:
+    RegisterNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg = {})
+        : Base(map, el, name, structReg), m_reg(*this) {}
+    void Set(const uint8_t* pBuffer, int64_t Length, bool = true) override { m_reg.set(pBuffer, Length); }
+    void Get(uint8_t* pBuffer, int64_t Length, bool = false, bool IgnoreCache = false) override { m_reg.get(pBuffer, Length, IgnoreCache); }
+    int64_t GetLength() override { return m_reg.lockedLength(); }
+    int64_t GetAddress() override { return m_reg.lockedAddress(); }
+    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    void dropCache() override
+    {
+        Base::dropCache();
+        m_reg.drop();
+    }
+
+protected:
+    void finishConfigure() override { m_reg.finish(); }
+    EAccessMode baseAccessMode() const override { return m_reg.access(); }
+    bool ownVolatile() override { return m_reg.volatileValue(); }
+    RegisterCore m_reg;
+};
+
 // The formula variables of a SwissKnife or converter: pVariable, Constant, Expression, FROM/TO.
 class FormulaVars {
 public:
@@ -73,6 +104,33 @@ private:
     int m_exprDepth = 0;
 };
 
+// FormulaTo, FormulaFrom and the pValue target of a Converter or IntConverter; floatMode is the
+// arithmetic of the kind (float for Converter, integer for IntConverter).
+class ConverterCore {
+public:
+    explicit ConverterCore(bool floatMode) : m_float(floatMode) { m_vars.converter = true; }
+    bool configureElement(NodeBase& owner, const char* tag, pugi::xml_node el);
+    void finish(NodeBase& owner);
+    EAccessMode access() const { return m_value->GetAccessMode(); }
+    // The target's value mapped through FormulaFrom, as a float or an integer after the kind.
+    FValue read(bool ignoreCache) { return from(m_value->readValue(ignoreCache)); }
+    // Maps v through FormulaTo and writes it to the target.
+    void write(FValue v, bool verify);
+    // FormulaFrom at both ends of the target's range, in either order; false (unbounded) when the
+    // target is unbounded or the mapping fails at an end (a division by zero at 0, say).
+    bool mappedEnds(FValue& a, FValue& b);
+
+private:
+    FValue from(FValue to);
+    FValue eval(const Formula& f);
+    bool m_float;
+    FormulaVars m_vars;
+    Formula m_to, m_from;
+    pugi::xml_node m_toEl, m_fromEl;
+    int m_slotFrom = -1, m_slotTo = -1;
+    NodeBase* m_value = nullptr;
+};
+
 class CategoryNode final : public NodeBase, public ICategory {
 public:
     CategoryNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
@@ -93,31 +151,88 @@ private:
     NodeList m_features;
 };
 
-class IntegerBase : public NodeBase, public IInteger {
+// The value face the integer and float kinds share: T is int64_t for IInteger, double for IFloat.
+template <class T, class Interface>
+class NumberBase : public NodeBase, public Interface {
 public:
+    static constexpr bool kFloat = std::is_same_v<T, double>;
     using NodeBase::NodeBase;
     INode* GetNode() override { return this; }
+    bool IsValueCacheValid() const override { return false; }
+    void SetValue(T Value, bool Verify = true) override
+    {
+        AutoLock lock(map().GetLock());
+        requireWritable();
+        if constexpr (kFloat)
+            writeFloat(Value, Verify);
+        else
+            writeInt(Value, Verify);
+    }
+    T GetValue(bool Verify = false, bool IgnoreCache = false) override
+    {
+        AutoLock lock(map().GetLock());
+        requireReadable();
+        T v;
+        if constexpr (kFloat)
+            v = readFloat(Verify, IgnoreCache);
+        else
+            v = readInt(Verify, IgnoreCache);
+        if (Verify)
+            checkRange(v);
+        return v;
+    }
+    T GetMin() override
+    {
+        AutoLock lock(map().GetLock());
+        if constexpr (kFloat)
+            return minFloat();
+        else
+            return minInt();
+    }
+    T GetMax() override
+    {
+        AutoLock lock(map().GetLock());
+        if constexpr (kFloat)
+            return maxFloat();
+        else
+            return maxInt();
+    }
+    ERepresentation GetRepresentation() override { return m_repr; }
+    gcstring GetUnit() const override { return m_unit; }
+    virtual void checkRange(T v) = 0;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override
+    {
+        const char* text = el.text().get();
+        if (!std::strcmp(tag, "Representation")) {
+            static const char* const names[] = {"Linear", "Logarithmic", "Boolean", "PureNumber", "HexNumber", "IPV4Address", "MACAddress"};
+            for (int i = 0; i < 7; ++i)
+                if (!std::strcmp(text, names[i]))
+                    m_repr = static_cast<ERepresentation>(i);
+        } else if (!std::strcmp(tag, "Unit")) {
+            m_unit = text;
+        } else {
+            return NodeBase::configureElement(tag, el);
+        }
+        return true;
+    }
+    ERepresentation m_repr = _UndefinedRepresentation;
+    const char* m_unit = "";
+};
+
+class IntegerBase : public NumberBase<int64_t, IInteger> {
+public:
+    using NumberBase::NumberBase;
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueStr, bool Verify = true) override;
-    bool IsValueCacheValid() const override { return false; }
-    void SetValue(int64_t Value, bool Verify = true) override;
-    int64_t GetValue(bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetMin() override;
-    int64_t GetMax() override;
     EIncMode GetIncMode() override { return fixedIncrement; }
     int64_t GetInc() override;
     int64_autovector_t GetListOfValidValues(bool bounded = true) override;
-    ERepresentation GetRepresentation() override { return m_repr; }
-    gcstring GetUnit() const override { return m_unit; }
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
     virtual int64_t incInt() { return 1; }
-    void checkRange(int64_t v);
+    void checkRange(int64_t v) override;
     void verifyInt(int64_t v) override { checkRange(v); }
-
-protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    ERepresentation m_repr = _UndefinedRepresentation;
-    const char* m_unit = "";
 };
 
 // A value held inline, in another node, or chosen from a table by pIndex.
@@ -133,6 +248,18 @@ struct ValueSource {
     std::vector<NodeBase*> copies;
     bool handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat);
     NumRef& select(NodeBase& owner);
+    // The node that alone holds the value (pValue without pIndex), or null.
+    NodeBase* target() const { return index ? nullptr : value.node; }
+    EAccessMode access() const { return target() ? target()->GetAccessMode() : RW; }
+    FValue read(NodeBase& owner, bool ignoreCache);
+    // Writes the selected value and every pValueCopy; a float goes to integer nodes rounded.
+    void write(NodeBase& owner, FValue v, bool verify);
+};
+
+// The value of an Integer or Float and its Min, Max and Inc, each inline or through another node.
+struct NumberSource : ValueSource {
+    NumRef min, max, inc;
+    bool handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat);
 };
 
 class IntegerNode final : public IntegerBase {
@@ -144,103 +271,48 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
 
 private:
-    ValueSource m_src;
-    NumRef m_min, m_max, m_inc;
+    NumberSource m_src;
 };
 
-class IntRegNode final : public IntegerBase, public IRegister {
+class IntRegNode final : public RegisterNode<IntegerBase> {
 public:
     enum Flavour { IntReg, MaskedIntReg, StructEntry };
-    IntRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg, Flavour f);
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    IntRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg, Flavour f)
+        : RegisterNode(map, el, name, structReg), m_flavour(f) {}
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return IntegerBase::ToString(Verify, IgnoreCache); }
     void FromString(const gcstring& s, bool Verify = true) override { IntegerBase::FromString(s, Verify); }
     int64_t minInt() override;
     int64_t maxInt() override;
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
-    RegisterCore& core() { return m_reg; }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
     void finishConfigure() override;
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
-    bool ownVolatile() override { return m_reg.volatileValue(); }
 
 private:
     int width() const { return m_msb - m_lsb + 1; }
     void fieldBits();
-    RegisterCore m_reg;
     Flavour m_flavour;
     ESign m_sign = Unsigned;
     int m_lsbRaw = -1, m_msbRaw = -1;
     int m_lsb = 0, m_msb = 63;  // little-endian bit positions within the register value
 };
 
-class IntSwissKnifeNode final : public IntegerBase {
+class FloatBase : public NumberBase<double, IFloat> {
 public:
-    using IntegerBase::IntegerBase;
-
-protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    int64_t getInt(bool verify, bool ignoreCache) override;
-
-private:
-    FormulaVars m_vars;
-    Formula m_formula;
-    pugi::xml_node m_formulaEl;
-};
-
-class IntConverterNode final : public IntegerBase {
-public:
-    using IntegerBase::IntegerBase;
-    int64_t minInt() override;
-    int64_t maxInt() override;
-
-protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    EAccessMode baseAccessMode() const override;
-    int64_t getInt(bool verify, bool ignoreCache) override;
-    void setInt(int64_t v, bool verify) override;
-
-private:
-    int64_t convertFrom(FValue to);
-    FormulaVars m_vars;
-    Formula m_to, m_from;
-    pugi::xml_node m_toEl, m_fromEl;
-    int m_slotFrom = -1, m_slotTo = -1;
-    NodeBase* m_value = nullptr;
-};
-
-class FloatBase : public NodeBase, public IFloat {
-public:
-    using NodeBase::NodeBase;
-    INode* GetNode() override { return this; }
+    using NumberBase::NumberBase;
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueStr, bool Verify = true) override;
-    bool IsValueCacheValid() const override { return false; }
-    void SetValue(double Value, bool Verify = true) override;
-    double GetValue(bool Verify = false, bool IgnoreCache = false) override;
-    double GetMin() override;
-    double GetMax() override;
     bool HasInc() override { return false; }
     EIncMode GetIncMode() override { return HasInc() ? fixedIncrement : noIncrement; }
     double GetInc() override;
     double_autovector_t GetListOfValidValues(bool) override { return {}; }
-    ERepresentation GetRepresentation() override { return m_repr; }
-    gcstring GetUnit() const override { return m_unit; }
     EDisplayNotation GetDisplayNotation() const override { return m_notation; }
     int64_t GetDisplayPrecision() const override { return m_precision; }
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
@@ -248,15 +320,13 @@ public:
     double minFloat() override { return -1.7976931348623157e308; }
     double maxFloat() override { return 1.7976931348623157e308; }
     virtual double incFloat() { return 0.0; }
-    void checkRange(double v);
+    void checkRange(double v) override;
     void verifyFloat(double v) override { checkRange(v); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
     int64_t getInt(bool verify, bool ignoreCache) override { return saturatingRound(getFloat(verify, ignoreCache)); }
     void setInt(int64_t v, bool verify) override { setFloat(static_cast<double>(v), verify); }
-    ERepresentation m_repr = _UndefinedRepresentation;
-    const char* m_unit = "";
     EDisplayNotation m_notation = fnAutomatic;
     int64_t m_precision = 6;
 };
@@ -267,52 +337,49 @@ public:
     double minFloat() override;
     double maxFloat() override;
     double incFloat() override;
-    bool HasInc() override { return m_inc.present; }
+    bool HasInc() override { return m_src.inc.present; }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     double getFloat(bool verify, bool ignoreCache) override;
     void setFloat(double v, bool verify) override;
 
 private:
-    ValueSource m_src;
-    NumRef m_min, m_max, m_inc;
+    NumberSource m_src;
 };
 
-class FloatRegNode final : public FloatBase, public IRegister {
+class FloatRegNode final : public RegisterNode<FloatBase> {
 public:
-    FloatRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name)
-        : FloatBase(map, el, name), m_reg(*this) {}
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
+    using RegisterNode::RegisterNode;
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return FloatBase::ToString(Verify, IgnoreCache); }
     void FromString(const gcstring& s, bool Verify = true) override { FloatBase::FromString(s, Verify); }
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_reg.finish(); }
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
     double getFloat(bool verify, bool ignoreCache) override;
     void setFloat(double v, bool verify) override;
-    bool ownVolatile() override { return m_reg.volatileValue(); }
-
-private:
-    RegisterCore m_reg;
 };
 
-class SwissKnifeNode final : public FloatBase {
+// The formula kinds over either arithmetic: Base is IntegerBase (integer formulas) or FloatBase.
+template <class Base>
+class SwissKnifeOf : public Base {
 public:
-    using FloatBase::FloatBase;
+    using Base::Base;
 
 protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    double getFloat(bool verify, bool ignoreCache) override;
+    static constexpr bool kFloat = std::is_same_v<Base, FloatBase>;
+    bool configureElement(const char* tag, pugi::xml_node el) override
+    {
+        if (m_vars.configureElement(*this, tag, el))
+            return true;
+        if (std::strcmp(tag, "Formula"))
+            return Base::configureElement(tag, el);
+        m_formulaEl = el;
+        return true;
+    }
+    void finishConfigure() override { m_vars.parse(*this, m_formula, m_formulaEl); }
+    FValue evaluate() { return m_formula.eval([this](int s) { return m_vars.read(s, kFloat); }, kFloat); }
 
 private:
     FormulaVars m_vars;
@@ -320,26 +387,57 @@ private:
     pugi::xml_node m_formulaEl;
 };
 
-class ConverterNode final : public FloatBase {
+class IntSwissKnifeNode final : public SwissKnifeOf<IntegerBase> {
 public:
-    using FloatBase::FloatBase;
+    using SwissKnifeOf::SwissKnifeOf;
+
+protected:
+    int64_t getInt(bool, bool) override { return evaluate().asRoundedInt(); }
+};
+
+class SwissKnifeNode final : public SwissKnifeOf<FloatBase> {
+public:
+    using SwissKnifeOf::SwissKnifeOf;
+
+protected:
+    double getFloat(bool, bool) override { return evaluate().asFloat(); }
+};
+
+template <class Base>
+class ConverterOf : public Base {
+public:
+    using Base::Base;
+
+protected:
+    bool configureElement(const char* tag, pugi::xml_node el) override
+    {
+        return m_conv.configureElement(*this, tag, el) || Base::configureElement(tag, el);
+    }
+    void finishConfigure() override { m_conv.finish(*this); }
+    EAccessMode baseAccessMode() const override { return m_conv.access(); }
+    ConverterCore m_conv{std::is_same_v<Base, FloatBase>};
+};
+
+class IntConverterNode final : public ConverterOf<IntegerBase> {
+public:
+    using ConverterOf::ConverterOf;
+    int64_t minInt() override;
+    int64_t maxInt() override;
+
+protected:
+    int64_t getInt(bool verify, bool ignoreCache) override;
+    void setInt(int64_t v, bool verify) override;
+};
+
+class ConverterNode final : public ConverterOf<FloatBase> {
+public:
+    using ConverterOf::ConverterOf;
     double minFloat() override;
     double maxFloat() override;
 
 protected:
-    bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override;
-    EAccessMode baseAccessMode() const override;
     double getFloat(bool verify, bool ignoreCache) override;
     void setFloat(double v, bool verify) override;
-
-private:
-    double convertFrom(FValue to);
-    FormulaVars m_vars;
-    Formula m_to, m_from;
-    pugi::xml_node m_toEl, m_fromEl;
-    int m_slotFrom = -1, m_slotTo = -1;
-    NodeBase* m_value = nullptr;
 };
 
 class BooleanNode final : public NodeBase, public IBoolean {
@@ -355,7 +453,7 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
 
@@ -380,7 +478,7 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
 
 private:
     ValueSource m_src;
@@ -442,7 +540,7 @@ public:
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    EAccessMode baseAccessMode() const override;
+    EAccessMode baseAccessMode() const override { return m_src.access(); }
     int64_t getInt(bool verify, bool ignoreCache) override;
     void setInt(int64_t v, bool verify) override;
 
@@ -473,55 +571,31 @@ private:
     NodeBase* m_targetNode = nullptr;
 };
 
-class StringRegNode final : public NodeBase, public IString, public IRegister {
+class StringRegNode final : public RegisterNode<NodeBase>, public IString {
 public:
-    StringRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name) : NodeBase(map, el, name), m_reg(*this) {}
+    using RegisterNode::RegisterNode;
     INode* GetNode() override { return this; }
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override { return GetValue(Verify, IgnoreCache); }
     void FromString(const gcstring& ValueStr, bool Verify = true) override { SetValue(ValueStr, Verify); }
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
     void SetValue(const gcstring& Value, bool Verify = true) override;
     gcstring GetValue(bool Verify = false, bool IgnoreCache = false) override;
     int64_t GetMaxLength() override;
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIString; }
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_reg.finish(); }
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
-    bool ownVolatile() override { return m_reg.volatileValue(); }
-
-private:
-    RegisterCore m_reg;
 };
 
-class RawRegisterNode final : public NodeBase, public IRegister {
+class RawRegisterNode final : public RegisterNode<NodeBase> {
 public:
-    RawRegisterNode(NodeMapImpl& map, pugi::xml_node el, const char* name) : NodeBase(map, el, name), m_reg(*this) {}
+    using RegisterNode::RegisterNode;
     INode* GetNode() override { return this; }
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueStr, bool Verify = true) override;
-    bool IsValueCacheValid() const override { return m_reg.valid(); }
-    void Set(const uint8_t* pBuffer, int64_t Length, bool Verify = true) override;
-    void Get(uint8_t* pBuffer, int64_t Length, bool Verify = false, bool IgnoreCache = false) override;
-    int64_t GetLength() override;
-    int64_t GetAddress() override;
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIRegister; }
-    void dropCache() override { NodeBase::dropCache(); m_reg.drop(); }
 
 protected:
     bool configureElement(const char* tag, pugi::xml_node el) override;
-    void finishConfigure() override { m_reg.finish(); }
-    EAccessMode baseAccessMode() const override { return m_reg.access(); }
-    bool ownVolatile() override { return m_reg.volatileValue(); }
-
-private:
-    RegisterCore m_reg;
 };
 
 class PortNode final : public NodeBase, public IPort {

@@ -24,13 +24,7 @@ void CategoryNode::FromString(const gcstring&, bool)
     GENICAM_THROW(AccessException, (std::string("Category '") + name() + "' has no value").c_str());
 }
 
-void CategoryNode::GetFeatures(FeatureList_t& features)
-{
-    features.clear();
-    for (NodeBase* n : m_features)
-        if (auto v = dynamic_cast<IValue*>(n))
-            features.push_back(v);
-}
+void CategoryNode::GetFeatures(FeatureList_t& features) { featuresOf(m_features, features); }
 
 void CategoryNode::GetChildren(NodeList_t& children, ELinkType type) const
 {
@@ -70,13 +64,6 @@ void BooleanNode::finishConfigure()
         m_src.value.constant = FValue::ofInt(m_valueWord ? m_on : m_off);
 }
 
-EAccessMode BooleanNode::baseAccessMode() const
-{
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->GetAccessMode();
-    return RW;
-}
-
 bool BooleanNode::decode(int64_t raw, bool verify) const
 {
     if (raw == m_on)
@@ -92,22 +79,10 @@ bool BooleanNode::decode(int64_t raw, bool verify) const
 
 int64_t BooleanNode::getInt(bool verify, bool ignoreCache)
 {
-    NumRef& r = m_src.select(*this);
-    int64_t raw = r.node ? r.node->readValue(ignoreCache).asRoundedInt() : r.constant.asRoundedInt();
-    return decode(raw, verify) ? 1 : 0;
+    return decode(m_src.read(*this, ignoreCache).asRoundedInt(), verify) ? 1 : 0;
 }
 
-void BooleanNode::setInt(int64_t v, bool verify)
-{
-    int64_t raw = v ? m_on : m_off;
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        r.node->writeInt(raw, verify);
-    else
-        r.constant = FValue::ofInt(raw);
-    for (NodeBase* c : m_src.copies)
-        c->writeInt(raw, verify);
-}
+void BooleanNode::setInt(int64_t v, bool verify) { m_src.write(*this, FValue::ofInt(v ? m_on : m_off), verify); }
 
 bool BooleanNode::GetValue(bool verify, bool ignoreCache) const
 {
@@ -148,13 +123,6 @@ bool CommandNode::configureElement(const char* tag, pugi::xml_node el)
     else
         return NodeBase::configureElement(tag, el);
     return true;
-}
-
-EAccessMode CommandNode::baseAccessMode() const
-{
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->GetAccessMode();
-    return RW;
 }
 
 void CommandNode::Execute(bool verify)
@@ -229,13 +197,6 @@ bool EnumerationNode::configureElement(const char* tag, pugi::xml_node el)
     return NodeBase::configureElement(tag, el);
 }
 
-EAccessMode EnumerationNode::baseAccessMode() const
-{
-    if (m_src.value.node && !m_src.index)
-        return m_src.value.node->GetAccessMode();
-    return RW;
-}
-
 EnumEntryNode* EnumerationNode::entryByValue(int64_t v) const
 {
     for (EnumEntryNode* e : m_entries)
@@ -263,11 +224,7 @@ int64_t EnumerationNode::maxInt()
     return v == INT64_MIN ? INT64_MAX : v;
 }
 
-int64_t EnumerationNode::getInt(bool, bool ignoreCache)
-{
-    NumRef& r = m_src.select(*this);
-    return r.node ? r.node->readValue(ignoreCache).asRoundedInt() : r.constant.asRoundedInt();
-}
+int64_t EnumerationNode::getInt(bool, bool ignoreCache) { return m_src.read(*this, ignoreCache).asRoundedInt(); }
 
 void EnumerationNode::setInt(int64_t v, bool verify)
 {
@@ -278,13 +235,7 @@ void EnumerationNode::setInt(int64_t v, bool verify)
             GENICAM_THROW(OutOfRangeException, text.c_str());
         }
     }
-    NumRef& r = m_src.select(*this);
-    if (r.node)
-        r.node->writeInt(v, verify);
-    else
-        r.constant = FValue::ofInt(v);
-    for (NodeBase* c : m_src.copies)
-        c->writeInt(v, verify);
+    m_src.write(*this, FValue::ofInt(v), verify);
 }
 
 void EnumerationNode::GetSymbolics(StringList_t& symbolics)

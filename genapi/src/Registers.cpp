@@ -33,37 +33,6 @@ void encodeUnsigned(uint64_t v, uint8_t* b, size_t len, EEndianess e)
     GENICAM_THROW(OutOfRangeException, text.c_str());
 }
 
-// IRegister::Get/Set shared by every register-backed node.
-void registerGet(NodeBase& n, RegisterCore& reg, uint8_t* buf, int64_t len, bool ignoreCache)
-{
-    AutoLock lock(n.map().GetLock());
-    n.requireReadable();
-    EvalGuard g(n);
-    const std::vector<uint8_t>& bytes = reg.bytes(ignoreCache);
-    if (len < 0 || static_cast<size_t>(len) > bytes.size())
-        throwOutOfRange(n, "buffer length does not match the register length");
-    std::memcpy(buf, bytes.data(), static_cast<size_t>(len));
-}
-
-void registerSet(NodeBase& n, RegisterCore& reg, const uint8_t* buf, int64_t len)
-{
-    AutoLock lock(n.map().GetLock());
-    n.requireWritable();
-    {
-        EvalGuard g(n);
-        int64_t full = reg.length();
-        if (len < 0 || len > full)
-            throwOutOfRange(n, "buffer longer than the register");
-        if (len == full) {
-            reg.write(buf, static_cast<size_t>(len));
-        } else {
-            std::vector<uint8_t> bytes = reg.bytes(false);
-            std::memcpy(bytes.data(), buf, static_cast<size_t>(len));
-            reg.write(bytes.data(), bytes.size());
-        }
-    }
-    n.changed();
-}
 } // namespace
 
 bool RegisterCore::configureElement(const char* tag, pugi::xml_node el, NodeBase*)
@@ -219,6 +188,49 @@ bool RegisterCore::overlaps(const PortNode* port, int64_t address, int64_t len) 
 
 bool RegisterCore::volatileValue() const { return m_owner.GetCachingMode() == NoCache; }
 
+void RegisterCore::get(uint8_t* buf, int64_t len, bool ignoreCache)
+{
+    AutoLock lock(m_owner.map().GetLock());
+    m_owner.requireReadable();
+    EvalGuard g(m_owner);
+    const std::vector<uint8_t>& b = bytes(ignoreCache);
+    if (len < 0 || static_cast<size_t>(len) > b.size())
+        throwOutOfRange(m_owner, "buffer length does not match the register length");
+    std::memcpy(buf, b.data(), static_cast<size_t>(len));
+}
+
+void RegisterCore::set(const uint8_t* buf, int64_t len)
+{
+    AutoLock lock(m_owner.map().GetLock());
+    m_owner.requireWritable();
+    {
+        EvalGuard g(m_owner);
+        int64_t full = length();
+        if (len < 0 || len > full)
+            throwOutOfRange(m_owner, "buffer longer than the register");
+        if (len == full) {
+            write(buf, static_cast<size_t>(len));
+        } else {
+            std::vector<uint8_t> b = bytes(false);
+            std::memcpy(b.data(), buf, static_cast<size_t>(len));
+            write(b.data(), b.size());
+        }
+    }
+    m_owner.changed();
+}
+
+int64_t RegisterCore::lockedLength()
+{
+    AutoLock lock(m_owner.map().GetLock());
+    return length();
+}
+
+int64_t RegisterCore::lockedAddress()
+{
+    AutoLock lock(m_owner.map().GetLock());
+    return address();
+}
+
 void RegisterCore::poll(int64_t elapsed)
 {
     int64_t period = m_owner.GetPollingTime();
@@ -232,11 +244,6 @@ void RegisterCore::poll(int64_t elapsed)
 }
 
 // ---- IntReg, MaskedIntReg, StructEntry
-
-IntRegNode::IntRegNode(NodeMapImpl& map, pugi::xml_node el, const char* name, pugi::xml_node structReg, Flavour f)
-    : IntegerBase(map, el, name, structReg), m_reg(*this), m_flavour(f)
-{
-}
 
 bool IntRegNode::configureElement(const char* tag, pugi::xml_node el)
 {
@@ -258,7 +265,7 @@ bool IntRegNode::configureElement(const char* tag, pugi::xml_node el)
 
 void IntRegNode::finishConfigure()
 {
-    m_reg.finish();
+    RegisterNode::finishConfigure();
     if (m_flavour != IntReg && m_lsbRaw < 0 && m_msbRaw < 0)
         throwBad("bit field without LSB, MSB or Bit");
 }
@@ -338,21 +345,6 @@ int64_t IntRegNode::maxInt()
     return w >= 64 ? INT64_MAX : (int64_t(1) << (w - 1)) - 1;
 }
 
-void IntRegNode::Set(const uint8_t* b, int64_t len, bool) { registerSet(*this, m_reg, b, len); }
-void IntRegNode::Get(uint8_t* b, int64_t len, bool, bool ignoreCache) { registerGet(*this, m_reg, b, len, ignoreCache); }
-
-int64_t IntRegNode::GetLength()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.length();
-}
-
-int64_t IntRegNode::GetAddress()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.address();
-}
-
 // ---- FloatReg
 
 bool FloatRegNode::configureElement(const char* tag, pugi::xml_node el)
@@ -403,21 +395,6 @@ void FloatRegNode::setFloat(double v, bool)
     m_reg.write(b.data(), len);
 }
 
-void FloatRegNode::Set(const uint8_t* b, int64_t len, bool) { registerSet(*this, m_reg, b, len); }
-void FloatRegNode::Get(uint8_t* b, int64_t len, bool, bool ignoreCache) { registerGet(*this, m_reg, b, len, ignoreCache); }
-
-int64_t FloatRegNode::GetLength()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.length();
-}
-
-int64_t FloatRegNode::GetAddress()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.address();
-}
-
 // ---- StringReg
 
 bool StringRegNode::configureElement(const char* tag, pugi::xml_node el)
@@ -454,20 +431,6 @@ void StringRegNode::SetValue(const gcstring& value, bool)
 }
 
 int64_t StringRegNode::GetMaxLength() { return GetLength(); }
-void StringRegNode::Set(const uint8_t* b, int64_t len, bool) { registerSet(*this, m_reg, b, len); }
-void StringRegNode::Get(uint8_t* b, int64_t len, bool, bool ignoreCache) { registerGet(*this, m_reg, b, len, ignoreCache); }
-
-int64_t StringRegNode::GetLength()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.length();
-}
-
-int64_t StringRegNode::GetAddress()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.address();
-}
 
 // ---- Register
 
@@ -508,21 +471,6 @@ void RawRegisterNode::FromString(const gcstring& text, bool verify)
         b.push_back(static_cast<uint8_t>(v));
     }
     Set(b.data(), static_cast<int64_t>(b.size()), verify);
-}
-
-void RawRegisterNode::Set(const uint8_t* b, int64_t len, bool) { registerSet(*this, m_reg, b, len); }
-void RawRegisterNode::Get(uint8_t* b, int64_t len, bool, bool ignoreCache) { registerGet(*this, m_reg, b, len, ignoreCache); }
-
-int64_t RawRegisterNode::GetLength()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.length();
-}
-
-int64_t RawRegisterNode::GetAddress()
-{
-    AutoLock lock(map().GetLock());
-    return m_reg.address();
 }
 
 // ---- Port

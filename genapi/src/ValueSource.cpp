@@ -1,5 +1,6 @@
 #include "Nodes.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace lmgenapi {
@@ -47,6 +48,44 @@ NumRef& ValueSource::select(NodeBase& owner)
         return fallback;
     std::string text = std::string("Node '") + owner.name() + "' has no value for index " + std::to_string(i);
     GENICAM_THROW(OutOfRangeException, text.c_str());
+}
+
+FValue ValueSource::read(NodeBase& owner, bool ignoreCache)
+{
+    NumRef& r = select(owner);
+    return r.node ? r.node->readValue(ignoreCache) : r.constant;
+}
+
+void ValueSource::write(NodeBase& owner, FValue v, bool verify)
+{
+    auto put = [&](NodeBase* n) {
+        if (!v.isFloat)
+            n->writeInt(v.i, verify);
+        else if (n->holdsFloat())
+            n->writeFloat(v.f, verify);
+        else
+            n->writeInt(saturatingRound(v.f), verify);
+    };
+    NumRef& r = select(owner);
+    if (r.node)
+        put(r.node);
+    else
+        r.constant = v;
+    for (NodeBase* c : copies)
+        put(c);
+}
+
+bool NumberSource::handle(NodeBase& owner, const char* tag, pugi::xml_node el, bool isFloat)
+{
+    if (ValueSource::handle(owner, tag, el, isFloat))
+        return true;
+    bool isRef = tag[0] == 'p';
+    const char* bound = tag + (isRef ? 1 : 0);
+    NumRef* r = !std::strcmp(bound, "Min") ? &min : !std::strcmp(bound, "Max") ? &max : !std::strcmp(bound, "Inc") ? &inc : nullptr;
+    if (!r)
+        return false;
+    owner.readNum(*r, el, isRef);
+    return true;
 }
 
 // ---- formula variables
@@ -132,6 +171,82 @@ FValue FormulaVars::read(int slot, bool floatMode)
         return m_exprs[static_cast<size_t>(s.expr)].eval([&](int i) { return read(i, floatMode); }, floatMode);
     }
     return s.constant;
+}
+
+
+// ---- converter formulas
+
+bool ConverterCore::configureElement(NodeBase& owner, const char* tag, pugi::xml_node el)
+{
+    if (m_vars.configureElement(owner, tag, el))
+        return true;
+    if (!std::strcmp(tag, "FormulaTo"))
+        m_toEl = el;
+    else if (!std::strcmp(tag, "FormulaFrom"))
+        m_fromEl = el;
+    else if (!std::strcmp(tag, "pValue"))
+        m_value = owner.ref(el);
+    else if (std::strcmp(tag, "Slope") && std::strcmp(tag, "IsLinear"))
+        return false;
+    return true;
+}
+
+void ConverterCore::finish(NodeBase& owner)
+{
+    if (!m_value)
+        owner.throwBad("converter without pValue");
+    m_vars.parse(owner, m_to, m_toEl);
+    m_vars.parse(owner, m_from, m_fromEl);
+    m_slotFrom = m_vars.resolve(owner, "FROM");
+    m_slotTo = m_vars.resolve(owner, "TO");
+}
+
+FValue ConverterCore::eval(const Formula& f)
+{
+    return f.eval([this](int s) { return m_vars.read(s, m_float); }, m_float);
+}
+
+FValue ConverterCore::from(FValue to)
+{
+    m_vars.setSpecial(m_slotTo, to);
+    FValue v = eval(m_from);
+    return m_float ? FValue::ofFloat(v.asFloat()) : FValue::ofInt(v.asRoundedInt());
+}
+
+void ConverterCore::write(FValue v, bool verify)
+{
+    m_vars.setSpecial(m_slotFrom, v);
+    FValue to = eval(m_to);
+    if (m_value->holdsFloat())
+        m_value->writeFloat(to.asFloat(), verify);
+    else
+        m_value->writeInt(to.asRoundedInt(), verify);
+}
+
+bool ConverterCore::mappedEnds(FValue& a, FValue& b)
+{
+    FValue lo, hi;
+    if (m_float) {
+        double l = m_value->minFloat(), h = m_value->maxFloat();
+        if (l <= -9.2e18 || h >= 9.2e18)
+            return false;
+        bool f = m_value->holdsFloat();
+        lo = f ? FValue::ofFloat(l) : FValue::ofInt(m_value->minInt());
+        hi = f ? FValue::ofFloat(h) : FValue::ofInt(m_value->maxInt());
+    } else {
+        int64_t l = m_value->minInt(), h = m_value->maxInt();
+        if (l == INT64_MIN || h == INT64_MAX)
+            return false;
+        lo = FValue::ofInt(l);
+        hi = FValue::ofInt(h);
+    }
+    try {
+        a = from(lo);
+        b = from(hi);
+    } catch (const GenICam::GenericException&) {
+        return false;
+    }
+    return !m_float || (!std::isnan(a.f) && !std::isnan(b.f));
 }
 
 } // namespace lmgenapi

@@ -42,6 +42,9 @@ uint32_t Ip(const std::string& text) {
 
 double Seconds(steady_clock::time_point t0) { return duration<double>(steady_clock::now() - t0).count(); }
 
+// An exception callback that keeps the code in the std::atomic<uint32_t> it is given.
+void StoreExceptionCode(uint32_t code, void* user) { static_cast<std::atomic<uint32_t>*>(user)->store(code); }
+
 std::string IpText(uint32_t ip) {
     in_addr a{htonl(ip)};
     char text[INET_ADDRSTRLEN] = {};
@@ -269,12 +272,9 @@ TEST_F(SimBed, FailingStatusesSilenceAndForeignIdsGiveTheirCodes) {
 TEST_F(SimBed, KeepAliveHoldsControlThenReportsTheLoss) {
     Start(1, [](unsigned, CameraOptions& c) { c.heartbeatMs = 1000; });
     InHost([&] {
-        struct Probe {
-            static void On(uint32_t code, void* user) { static_cast<std::atomic<uint32_t>*>(user)->store(code); }
-        };
         std::atomic<uint32_t> code{0};
         Handle handle;
-        ASSERT_EQ(LM_GEV_RegisterExceptionCallBack(handle.h, &Probe::On, &code), 0u);
+        ASSERT_EQ(LM_GEV_RegisterExceptionCallBack(handle.h, &StoreExceptionCode, &code), 0u);
         ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 3), 0u);
         std::this_thread::sleep_for(milliseconds(3500));  // three heartbeat periods
         EXPECT_EQ(code.load(), 0u);
@@ -644,12 +644,9 @@ TEST_F(SimBed, CameraLostDuringAcquisitionRaisesTheExceptionAndLaterCallsFailCle
         c.frameRate = 50;
     });
     InHost([&] {
-        struct Probe {
-            static void On(uint32_t code, void* user) { static_cast<std::atomic<uint32_t>*>(user)->store(code); }
-        };
         std::atomic<uint32_t> code{0};
         Handle handle;
-        ASSERT_EQ(LM_GEV_RegisterExceptionCallBack(handle.h, &Probe::On, &code), 0u);
+        ASSERT_EQ(LM_GEV_RegisterExceptionCallBack(handle.h, &StoreExceptionCode, &code), 0u);
         ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
         ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
         ExpectPatternFrames(handle.h, 640, 480, 1, 5);

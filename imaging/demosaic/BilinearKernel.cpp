@@ -3,7 +3,7 @@
 #include "ByteAverages.h"
 #include "HalfRows.h"
 #include "InteriorRows.h"
-#include "LmImaging.h"
+#include "KernelEntry.h"
 
 namespace lmbcfa {
 namespace {
@@ -120,14 +120,21 @@ LM_HOT_CLONES void interior8rgb(const uint8_t* in, int w, int h, int p, uint8_t*
 LM_HOT_CLONES void interior8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
   bilinearInterior8<4>(in, w, h, p, out, m, s);
 }
+// 8-bit input up to 255 takes the AVX2 rows where the processor has them.
+template <int CH>
+void interior8(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int, void* s) {
+  if (m >= 255 && bilinearInteriorBytesAvx2(in, w, h, p, out, CH))
+    return;
+  if constexpr (CH == 3)
+    interior8rgb(in, w, h, p, out, m, s);
+  else
+    interior8rgba(in, w, h, p, out, m, s);
+}
 LM_HOT_CLONES void interior16rgb(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
   bilinearInterior<uint16_t, 3, false>(in, w, h, p, out, m, sh, s);
 }
 LM_HOT_CLONES void interior16rgba(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
   bilinearInterior<uint16_t, 4, false>(in, w, h, p, out, m, sh, s);
-}
-bool usable(const void* in, int w, int h, const void* out, const void* scratch) {
-  return in && out && scratch && w >= 2 && h >= 2;
 }
 
 }  // namespace
@@ -135,27 +142,17 @@ bool usable(const void* in, int w, int h, const void* out, const void* scratch) 
 
 extern "C" {
 void LMBCFA_Bilinear_RGB_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  if (maxValue < 255 || !lmbcfa::bilinearInteriorBytesAvx2(in, w, h, phase, out, 3))
-    lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
-  LMBCFA_Bounds_RGB_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<3>(lmbcfa::interior8<3>, in, w, h, phase, out, maxValue, 0, scratch);
 }
 void LMBCFA_Bilinear_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  if (maxValue < 255 || !lmbcfa::bilinearInteriorBytesAvx2(in, w, h, phase, out, 4))
-    lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
-  LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<4>(lmbcfa::interior8<4>, in, w, h, phase, out, maxValue, 0, scratch);
 }
 void LMBCFA_Bilinear_RGB_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                              void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior16rgb(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<3>(lmbcfa::interior16rgb, in, w, h, phase, out, maxValue, bits - 8, scratch);
 }
 void LMBCFA_Bilinear_RGBA_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                               void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior16rgba(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<4>(lmbcfa::interior16rgba, in, w, h, phase, out, maxValue, bits - 8, scratch);
 }
 }

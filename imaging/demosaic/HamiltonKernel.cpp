@@ -9,7 +9,7 @@
 
 #include "HalfRows.h"
 #include "InteriorRows.h"
-#include "LmImaging.h"
+#include "KernelEntry.h"
 
 namespace lmbcfa {
 namespace {
@@ -155,10 +155,10 @@ LM_INLINE void hamiltonInterior(const T* in, int w, int h, int phase, uint8_t* o
   }
 }
 
-LM_HOT_CLONES void interior8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
+LM_HOT_CLONES void interior8rgb(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int, void* s) {
   hamiltonInterior<uint8_t, 3>(in, w, h, p, out, m, 0, s);
 }
-LM_HOT_CLONES void interior8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, void* s) {
+LM_HOT_CLONES void interior8rgba(const uint8_t* in, int w, int h, int p, uint8_t* out, int m, int, void* s) {
   hamiltonInterior<uint8_t, 4>(in, w, h, p, out, m, 0, s);
 }
 LM_HOT_CLONES void interior16rgb(const uint16_t* in, int w, int h, int p, uint8_t* out, int m, int sh, void* s) {
@@ -168,34 +168,22 @@ LM_HOT_CLONES void interior16rgba(const uint16_t* in, int w, int h, int p, uint8
   hamiltonInterior<uint16_t, 4>(in, w, h, p, out, m, sh, s);
 }
 
-bool usable(const void* in, int w, int h, const void* out, const void* scratch) {
-  return in && out && scratch && w >= 2 && h >= 2;
-}
-
 }  // namespace
 }  // namespace lmbcfa
 
 extern "C" {
 void LMBCFA_Hamilton_RGB_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior8rgb(in, w, h, phase, out, maxValue, scratch);
-  LMBCFA_Bounds_RGB_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<3>(lmbcfa::interior8rgb, in, w, h, phase, out, maxValue, 0, scratch);
 }
 void LMBCFA_Hamilton_RGBA_08U(const uint8_t* in, int w, int h, int phase, uint8_t* out, int maxValue, void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior8rgba(in, w, h, phase, out, maxValue, scratch);
-  LMBCFA_Bounds_RGBA_08U_OPT(in, w, h, phase, out, maxValue, static_cast<uint8_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<4>(lmbcfa::interior8rgba, in, w, h, phase, out, maxValue, 0, scratch);
 }
 void LMBCFA_Hamilton_RGB_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                              void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior16rgb(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGB_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<3>(lmbcfa::interior16rgb, in, w, h, phase, out, maxValue, bits - 8, scratch);
 }
 void LMBCFA_Hamilton_RGBA_16U(const uint16_t* in, int w, int h, int phase, uint8_t* out, int maxValue, int bits,
                               void* scratch) {
-  if (!lmbcfa::usable(in, w, h, out, scratch)) return;
-  lmbcfa::interior16rgba(in, w, h, phase, out, maxValue, bits - 8, scratch);
-  LMBCFA_Bounds_RGBA_16U_OPT(in, w, h, phase, out, maxValue, bits - 8, static_cast<uint16_t*>(scratch), lmbcfa::kBand);
+  lmbcfa::interpolate<4>(lmbcfa::interior16rgba, in, w, h, phase, out, maxValue, bits - 8, scratch);
 }
 }

@@ -19,37 +19,15 @@
 #include "DeviceControl/CDeviceControl.h"
 #include "DriverLayer/CDriverLayer.h"
 #include "U3vSimCamera.h"
+#include "U3vTestSupport.h"
 
 using namespace u3v;
 
 namespace {
 
-// The plain description is written to the working directory: use a fresh one.
-class TempWorkingDirectory {
-public:
-    TempWorkingDirectory() {
-        char templ[] = "/tmp/u3v_control_XXXXXX";
-        m_dir = mkdtemp(templ);
-        m_old = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(m_dir.c_str()), 0);
-    }
-    ~TempWorkingDirectory() {
-        EXPECT_EQ(chdir(m_old), 0);
-        std::free(m_old);
-        std::remove((m_dir + "/u3v.xml").c_str());
-        rmdir(m_dir.c_str());
-    }
+using u3vtest::TempWorkingDirectory;
 
-private:
-    std::string m_dir;
-    char* m_old = nullptr;
-};
-
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 400 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done) { return u3vtest::WaitFor(done, 2000); }
 
 class ControlTest : public ::testing::Test {
 protected:
@@ -83,6 +61,18 @@ protected:
     std::shared_ptr<u3vsim::Camera> cam;
     CDriverLayer driver;
     CDeviceControl control;  // destroyed first: stops the heartbeat before the driver goes
+};
+
+// A channel of a case's own on the first camera of the bus the case sets up.
+struct CaseChannel {
+    CDriverLayer driver;
+    CDeviceControl control;  // destroyed first: stops the heartbeat before the driver goes
+    void Open() {
+        U3V_DEV_INFO_LIST_T list{};
+        ASSERT_EQ(CDriverLayer::EnumDevice(&list), 0u);
+        ASSERT_EQ(driver.OpenDevice(&list.stDeviceInfo[0]), 0u);
+        ASSERT_EQ(control.Init(&driver), 0u);
+    }
 };
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
@@ -284,12 +274,9 @@ TEST_F(ControlTest, DeviceLimitsAreBoundedBeforeUse) {
         cfg.maxCmdTransfer = c.cmd;
         cfg.maxAckTransfer = c.ack;
         auto camera = local->Add(cfg);
-        U3V_DEV_INFO_LIST_T list{};
-        ASSERT_EQ(CDriverLayer::EnumDevice(&list), 0u);
-        CDriverLayer d;
-        ASSERT_EQ(d.OpenDevice(&list.stDeviceInfo[0]), 0u);
-        CDeviceControl ch;
-        ASSERT_EQ(ch.Init(&d), 0u);
+        CaseChannel channel;
+        ASSERT_NO_FATAL_FAILURE(channel.Open());
+        CDeviceControl& ch = channel.control;
         ASSERT_EQ(ch.ConnectDevice(), c.result);
         if (c.result != 0)
             continue;
@@ -317,12 +304,9 @@ TEST_F(ControlTest, ManifestValuesAreBoundedBeforeUse) {
         u3vsim::ScopedBus local;
         auto camera = local->Add({});
         camera->WriteRegister(u3vsim::kManifestBase + c.offset, c.value);
-        U3V_DEV_INFO_LIST_T list{};
-        ASSERT_EQ(CDriverLayer::EnumDevice(&list), 0u);
-        CDriverLayer d;
-        ASSERT_EQ(d.OpenDevice(&list.stDeviceInfo[0]), 0u);
-        CDeviceControl ch;
-        ASSERT_EQ(ch.Init(&d), 0u);
+        CaseChannel channel;
+        ASSERT_NO_FATAL_FAILURE(channel.Open());
+        CDeviceControl& ch = channel.control;
         EXPECT_EQ(ch.ConnectDevice(), LM_E_USB_DEVICE);
     }
 }
@@ -439,12 +423,9 @@ TEST_F(ControlTest, AcquisitionConfigProgramsTheStreamInterface) {
         cfg.alignmentLog2 = c.alignLog2;
         auto camera = local->Add(cfg);
         camera->SetPayloadSize(c.payload);
-        U3V_DEV_INFO_LIST_T list{};
-        ASSERT_EQ(CDriverLayer::EnumDevice(&list), 0u);
-        CDriverLayer d;
-        ASSERT_EQ(d.OpenDevice(&list.stDeviceInfo[0]), 0u);
-        CDeviceControl ch;
-        ASSERT_EQ(ch.Init(&d), 0u);
+        CaseChannel channel;
+        ASSERT_NO_FATAL_FAILURE(channel.Open());
+        CDeviceControl& ch = channel.control;
         ASSERT_EQ(ch.ConnectDevice(), 0u);
         ASSERT_EQ(ch.AcquisitionConfig(), 0u);
         auto reg = [&](uint64_t offset) { return camera->ReadRegister(u3vsim::kSirmBase + offset); };
@@ -560,12 +541,9 @@ TEST_F(ControlTest, StartAndStopGoThroughTheCamerasFeatures) {
         u3vsim::CameraConfig cfg;
         cfg.zipped = zipped;
         auto camera = local->Add(cfg);
-        U3V_DEV_INFO_LIST_T list{};
-        ASSERT_EQ(CDriverLayer::EnumDevice(&list), 0u);
-        CDriverLayer d;
-        ASSERT_EQ(d.OpenDevice(&list.stDeviceInfo[0]), 0u);
-        CDeviceControl ch;
-        ASSERT_EQ(ch.Init(&d), 0u);
+        CaseChannel channel;
+        ASSERT_NO_FATAL_FAILURE(channel.Open());
+        CDeviceControl& ch = channel.control;
         ASSERT_EQ(ch.ConnectDevice(), 0u);
         ASSERT_EQ(ch.AcquisitionConfig(), 0u);
         ASSERT_EQ(ch.StartAcquisition(), 0u);

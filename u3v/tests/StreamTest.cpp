@@ -56,13 +56,7 @@ TEST_F(StreamTest, FramesOfEverySizeAndFormatArriveByteExact) {
         u3vsim::ScopedBus local;
         u3vsim::CameraConfig cfg;
         cfg.alignmentLog2 = c.alignLog2;
-        cam = local->Add(cfg);
-        U3V_DEV_INFO_LIST_T list{};
-        ASSERT_EQ(LM_U3V_EnumDevice(&list), 0u);
-        void* hc = nullptr;
-        ASSERT_EQ(LM_U3V_CreateHandleEx(&hc, 0), 0u);
-        h = hc;
-        ASSERT_EQ(LM_U3V_ConnectDevice(h, &list.stDeviceInfo[0]), 0u);
+        ASSERT_NO_FATAL_FAILURE(OpenOn(local, cfg));
         ASSERT_EQ(WriteReg(u3vsim::kRegWidth, c.width), 0u);
         ASSERT_EQ(WriteReg(u3vsim::kRegHeight, c.height), 0u);
         ASSERT_EQ(WriteReg(u3vsim::kRegPixelFormat, c.format), 0u);
@@ -192,13 +186,7 @@ TEST_F(StreamTest, ShortOrFailedTransfersDropTheirFrameAndTheStreamGoesOn) {
     for (const char* fault : {"short", "error"}) {
         SCOPED_TRACE(fault);
         u3vsim::ScopedBus local;
-        cam = local->Add({});
-        U3V_DEV_INFO_LIST_T list{};
-        ASSERT_EQ(LM_U3V_EnumDevice(&list), 0u);
-        void* hc = nullptr;
-        ASSERT_EQ(LM_U3V_CreateHandleEx(&hc, 0), 0u);
-        h = hc;
-        ASSERT_EQ(LM_U3V_ConnectDevice(h, &list.stDeviceInfo[0]), 0u);
+        ASSERT_NO_FATAL_FAILURE(OpenOn(local));
         // 2.5 MB frames: two full payload transfers and a final one.
         ASSERT_EQ(WriteReg(u3vsim::kRegWidth, 2500), 0u);
         ASSERT_EQ(WriteReg(u3vsim::kRegHeight, 1000), 0u);

@@ -48,8 +48,10 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
 // One camera on a simulated bus, opened through a handle.
 class CameraSession : public ::testing::Test {
 protected:
-    void Open(u3vsim::CameraConfig config = {}, bool connect = true) {
-        cam = bus->Add(config);
+    void Open(u3vsim::CameraConfig config = {}, bool connect = true) { OpenOn(bus, config, connect); }
+    // The same on a bus of the test's own (a fresh one per case).
+    void OpenOn(u3vsim::ScopedBus& on, u3vsim::CameraConfig config = {}, bool connect = true) {
+        cam = on->Add(config);
         U3V_DEV_INFO_LIST_T list{};
         ASSERT_EQ(LM_U3V_EnumDevice(&list), 0u);
         ASSERT_GE(list.nDeviceNum, 1u);

@@ -103,10 +103,16 @@ uint32_t CGigEVisionGVCP::GVCP_WriteCmd(void* command, uint32_t commandLength, v
                     ackLength);
 }
 
-uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, uint32_t ackSize,
-                                   uint32_t* ackLength) {
+// The id for the next command; every command takes a fresh one.
+uint16_t CGigEVisionGVCP::TakeRequestId() {
     const uint16_t id = static_cast<uint16_t>(GVCP_GetReqId());
     m_nNextRequestId = gvcp::NormalizeRequestId(id + 1u);
+    return id;
+}
+
+uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, uint32_t ackSize,
+                                   uint32_t* ackLength) {
+    const uint16_t id = TakeRequestId();
     gvcp::SetRequestId(cmd, id);
     const uint16_t code = gvcp::CommandCodeOf(cmd);
     const uint32_t timeoutUs = GVCP_ReadTimeoutMs() * 1000;
@@ -159,6 +165,19 @@ void CGigEVisionGVCP::DrainLateAnswers() {
     }
 }
 
+// Sends a built command and takes its acknowledge into ack (kPacketSize bytes); kErrBusy when no
+// answer came.
+uint32_t CGigEVisionGVCP::Acknowledged(uint8_t* cmd, size_t length, uint8_t* ack, uint32_t* ackLength,
+                                       gvcp::AckHeader* header) {
+    *ackLength = 0;
+    *header = gvcp::AckHeader{};
+    uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(length), ack, gvcp::kPacketSize, ackLength);
+    if (r != kOk) return r;
+    if (*ackLength == 0) return kErrBusy;
+    gvcp::ParseAckHeader(ack, *ackLength, header);
+    return kOk;
+}
+
 uint32_t CGigEVisionGVCP::GVCP_ReadMultiReg(_LM_REG_PARAM_* pairs, uint32_t count) {
     if (!pairs || count == 0 || count > gvcp::kMaxReadRegs) return kErrParameter;
     uint8_t cmd[gvcp::kPacketSize];
@@ -167,11 +186,9 @@ uint32_t CGigEVisionGVCP::GVCP_ReadMultiReg(_LM_REG_PARAM_* pairs, uint32_t coun
     for (uint32_t i = 0; i < count; ++i) addresses[i] = pairs[i].nAddress;
     size_t n = gvcp::BuildReadReg(cmd, addresses, count);
     uint32_t ackLength = 0;
-    uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(n), ack, sizeof(ack), &ackLength);
-    if (r != kOk) return r;
-    if (ackLength == 0) return kErrBusy;
     gvcp::AckHeader h{};
-    gvcp::ParseAckHeader(ack, ackLength, &h);
+    uint32_t r = Acknowledged(cmd, n, ack, &ackLength, &h);
+    if (r != kOk) return r;
     if (h.status != gvcp::kStatusSuccess) return GVCP_GetErrCode(h.status);
     if (ackLength < gvcp::kHeaderSize + 4 * count) return kErrPacket;
     for (uint32_t i = 0; i < count; ++i) pairs[i].nValue = gvcp::GetU32(ack + gvcp::kHeaderSize + 4 * i);
@@ -203,11 +220,9 @@ uint32_t CGigEVisionGVCP::GVCP_WriteMultiReg(const _LM_REG_PARAM_* pairs, uint32
     }
     size_t n = gvcp::BuildWriteReg(cmd, addresses, values, count);
     uint32_t ackLength = 0;
-    uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(n), ack, sizeof(ack), &ackLength);
-    if (r != kOk) return r;
-    if (ackLength == 0) return kErrBusy;
     gvcp::AckHeader h{};
-    gvcp::ParseAckHeader(ack, ackLength, &h);
+    uint32_t r = Acknowledged(cmd, n, ack, &ackLength, &h);
+    if (r != kOk) return r;
     if (ackLength >= 12) *index = gvcp::GetU16(ack + 10);
     return GVCP_GetErrCode(h.status);
 }
@@ -239,11 +254,9 @@ uint32_t CGigEVisionGVCP::GVCP_ReadMem(uint32_t address, uint32_t length, void* 
         const uint32_t chunk = gvcp::RoundUp4(std::min(remaining, gvcp::kMaxMemChunk));
         size_t n = gvcp::BuildReadMem(cmd, address + offset, static_cast<uint16_t>(chunk));
         uint32_t ackLength = 0;
-        uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(n), ack, sizeof(ack), &ackLength);
-        if (r != kOk) return r;
-        if (ackLength == 0) return kErrBusy;
         gvcp::AckHeader h{};
-        gvcp::ParseAckHeader(ack, ackLength, &h);
+        uint32_t r = Acknowledged(cmd, n, ack, &ackLength, &h);
+        if (r != kOk) return r;
         if (h.status != gvcp::kStatusSuccess) return GVCP_GetErrCode(h.status);
         if (h.length < 4 || ackLength < 12) return kErrPacket;
         const uint32_t got = h.length - 4u;
@@ -271,11 +284,9 @@ uint32_t CGigEVisionGVCP::GVCP_WriteMem(uint32_t address, const void* data, uint
         const uint32_t chunk = std::min(remaining, gvcp::kMaxMemChunk);
         size_t n = gvcp::BuildWriteMem(cmd, address + offset, in + offset, chunk);
         uint32_t ackLength = 0;
-        uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(n), ack, sizeof(ack), &ackLength);
-        if (r != kOk) return r;
-        if (ackLength == 0) return kErrBusy;
         gvcp::AckHeader h{};
-        gvcp::ParseAckHeader(ack, ackLength, &h);
+        uint32_t r = Acknowledged(cmd, n, ack, &ackLength, &h);
+        if (r != kOk) return r;
         const uint32_t index = ackLength >= 12 ? gvcp::GetU16(ack + 10) : 0;
         if (h.status != gvcp::kStatusSuccess) {
             *bytesWritten = static_cast<uint16_t>(*bytesWritten + index);
@@ -306,23 +317,20 @@ uint32_t CGigEVisionGVCP::GVCP_PacketResend_V20(uint16_t channel, int64_t blockI
     return GVCP_WriteCmd(cmd, static_cast<uint32_t>(n), nullptr, 0, nullptr);
 }
 
-namespace {
 // Status of an acknowledged command, or its failure.
-uint32_t StatusResult(uint32_t r, const uint8_t* ack, uint32_t ackLength) {
-    if (r != kOk) return r;
-    if (ackLength == 0) return kErrBusy;
-    return gvcp::StatusToCode(gvcp::GetU16(ack));
+uint32_t CGigEVisionGVCP::StatusOf(uint8_t* cmd, size_t length) {
+    uint8_t ack[gvcp::kPacketSize];
+    uint32_t ackLength = 0;
+    gvcp::AckHeader h{};
+    uint32_t r = Acknowledged(cmd, length, ack, &ackLength, &h);
+    return r != kOk ? r : GVCP_GetErrCode(h.status);
 }
-}  // namespace
 
 uint32_t CGigEVisionGVCP::GVCP_Action(int32_t deviceKey, int32_t groupKey, int32_t groupMask, int64_t actionTime) {
     uint8_t cmd[gvcp::kPacketSize];
-    uint8_t ack[gvcp::kPacketSize];
     size_t n = gvcp::BuildAction(cmd, static_cast<uint32_t>(deviceKey), static_cast<uint32_t>(groupKey),
                                  static_cast<uint32_t>(groupMask), static_cast<uint64_t>(actionTime));
-    uint32_t ackLength = 0;
-    uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(n), ack, sizeof(ack), &ackLength);
-    return StatusResult(r, ack, ackLength);
+    return StatusOf(cmd, n);
 }
 
 uint32_t CGigEVisionGVCP::GVCP_Event(_LM_EVENT_PARAM_ event) { return GVCP_MultiEvent(&event, 1); }
@@ -334,11 +342,8 @@ uint32_t CGigEVisionGVCP::GVCP_MultiEvent(const _LM_EVENT_PARAM_* events, uint32
         items[i] = gvcp::EventItem{events[i].nEventId, events[i].nStreamChannel, events[i].nBlockId,
                                    events[i].nTimestamp};
     uint8_t cmd[gvcp::kPacketSize];
-    uint8_t ack[gvcp::kPacketSize];
     size_t n = gvcp::BuildEvent(cmd, items, count);
-    uint32_t ackLength = 0;
-    uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(n), ack, sizeof(ack), &ackLength);
-    return StatusResult(r, ack, ackLength);
+    return StatusOf(cmd, n);
 }
 
 // Runs under the command mutex, so that a keep-alive read cannot take this
@@ -542,39 +547,55 @@ uint32_t CGigEVisionGVCP::GVCP_GetLocalXmlInfo(_LM_XML_STORE_INFO_* record) {
 
 // ---- discovery, force IP, accessibility ------------------------------------
 
-uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* net, int32_t* count, _LM_DEVICE_INFO_* records, int32_t max) {
-    if (!net || !count) return kErrParameter;
+namespace {
+// DISCOVERY to one device, or to the broadcast address on every interface.
+bool SendDiscovery(CNetUdp* net, uint32_t ip) {
     uint8_t cmd[gvcp::kHeaderSize];
     size_t n = gvcp::BuildDiscovery(cmd);
-    if (net->UDP_WritenAll(cmd, static_cast<int32_t>(n), 0xFFFFFFFFu, gvcp::kPort) <= 0) return kErrNetwork;
-    uint8_t ack[gvcp::kPacketSize];
-    for (;;) {
-        uint32_t srcIp = 0, ifIp = 0;
-        uint16_t srcPort = 0;
-        int32_t r = net->UDP_ReadnTimeoutAll(ack, sizeof(ack), &srcIp, &srcPort, &ifIp, kDiscoveryBudgetUs);
-        if (r <= 0) return kOk;
-        ++*count;
-        if (records && *count <= max)
-            gvcp::ParseDiscoveryAck(ack, static_cast<size_t>(r), srcIp, srcPort, ifIp, &records[*count - 1]);
+    return net->UDP_WritenAll(cmd, static_cast<int32_t>(n), ip, gvcp::kPort) > 0;
+}
+
+// One answer to a discovery, with where it came from and the interface it came in on.
+struct DiscoveryAnswer {
+    uint8_t data[gvcp::kPacketSize];
+    int32_t length = 0;
+    uint32_t srcIp = 0, ifIp = 0;
+    uint16_t srcPort = 0;
+    // False when the read budget passed without an answer.
+    bool Read(CNetUdp* net) {
+        srcIp = ifIp = 0;
+        srcPort = 0;
+        length = net->UDP_ReadnTimeoutAll(data, sizeof(data), &srcIp, &srcPort, &ifIp, kDiscoveryBudgetUs);
+        return length > 0;
     }
+    void Parse(_LM_DEVICE_INFO_* record) const {
+        gvcp::ParseDiscoveryAck(data, static_cast<size_t>(length), srcIp, srcPort, ifIp, record);
+    }
+};
+}  // namespace
+
+uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* net, int32_t* count, _LM_DEVICE_INFO_* records, int32_t max) {
+    if (!net || !count) return kErrParameter;
+    if (!SendDiscovery(net, 0xFFFFFFFFu)) return kErrNetwork;
+    DiscoveryAnswer answer;
+    while (answer.Read(net)) {
+        ++*count;
+        if (records && *count <= max) answer.Parse(&records[*count - 1]);
+    }
+    return kOk;
 }
 
 uint32_t CGigEVisionGVCP::GVCP_GetDevInfo(CNetUdp* net, uint32_t devIp, _LM_DEVICE_INFO_* record) {
     if (!net) return kErrParameter;
     if (!record) return kOk;
-    uint8_t cmd[gvcp::kHeaderSize];
-    size_t n = gvcp::BuildDiscovery(cmd);
-    if (net->UDP_WritenAll(cmd, static_cast<int32_t>(n), devIp, gvcp::kPort) <= 0) return kErrNetwork;
-    uint8_t ack[gvcp::kPacketSize];
-    for (;;) {
-        uint32_t srcIp = 0, ifIp = 0;
-        uint16_t srcPort = 0;
-        int32_t r = net->UDP_ReadnTimeoutAll(ack, sizeof(ack), &srcIp, &srcPort, &ifIp, kDiscoveryBudgetUs);
-        if (r <= 0) return kErrNetwork;
-        if (srcIp != devIp) continue;
-        gvcp::ParseDiscoveryAck(ack, static_cast<size_t>(r), srcIp, srcPort, ifIp, record);
+    if (!SendDiscovery(net, devIp)) return kErrNetwork;
+    DiscoveryAnswer answer;
+    while (answer.Read(net)) {
+        if (answer.srcIp != devIp) continue;
+        answer.Parse(record);
         return kOk;
     }
+    return kErrNetwork;
 }
 
 // Broadcast FORCEIP; the answer must carry this command's id. Foreign datagrams
@@ -585,8 +606,7 @@ uint32_t CGigEVisionGVCP::GVCP_ForceIp(uint16_t macHigh, uint32_t macLow, uint32
     if (ip == 0 || ip == 0xFFFFFFFFu) return kErrParameter;
     if (m_bExit) return kErrNetwork;
     std::lock_guard<std::recursive_mutex> lock(m_xCommand);
-    const uint16_t id = static_cast<uint16_t>(GVCP_GetReqId());
-    m_nNextRequestId = gvcp::NormalizeRequestId(id + 1u);
+    const uint16_t id = TakeRequestId();
     uint8_t cmd[gvcp::kForceIpCmdSize];
     size_t n = gvcp::BuildForceIp(cmd, id, macHigh, macLow, ip, mask, gateway);
     if (m_pNet->UDP_Writen(cmd, static_cast<int32_t>(n), 0xFFFFFFFFu, gvcp::kPort) < 0) return kErrNetwork;

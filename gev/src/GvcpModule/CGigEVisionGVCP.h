@@ -14,6 +14,9 @@
 #include "LmGevLink.h"
 
 class CNetUdp;
+namespace gvcp {
+struct AckHeader;
+}
 
 struct _LM_REG_PARAM_ {
     uint32_t nAddress;
@@ -107,6 +110,10 @@ public:
 private:
     void DrainLateAnswers();
     uint32_t Exchange(uint8_t* command, uint32_t length, uint8_t* ack, uint32_t ackSize, uint32_t* ackLength);
+    uint16_t TakeRequestId();
+    uint32_t StatusOf(uint8_t* command, size_t length);
+    uint32_t Acknowledged(uint8_t* command, size_t length, uint8_t* ack, uint32_t* ackLength,
+                          gvcp::AckHeader* header);
     uint32_t WritePrivilege(uint32_t value);
     void GVCP_HeartBeatSend();
     bool SleepUnlessWoken(uint32_t ms, bool wakeOnHeartbeatChange);

@@ -52,6 +52,18 @@ class GigeSimNetns : public ::testing::Test {
   std::unique_ptr<GvcpTestPeer> peer(unsigned k = 0) {
     return std::make_unique<GvcpTestPeer>(parseIp(bed_->hostIp(k)), parseIp(bed_->cameraIp(k)));
   }
+  uint32_t hostIp() const { return parseIp(bed_->hostIp()); }
+  // A socket on the host address for the camera's stream, message or upgrade traffic; null (and
+  // the test failed) when it cannot open.
+  std::unique_ptr<UdpSocket> hostSocket() {
+    auto s = std::make_unique<UdpSocket>();
+    std::string error;
+    if (!s->open(hostIp(), 0, false, false, &error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    return s;
+  }
   void TearDown() override {
     cameras_.clear();  // sockets close before their namespaces go
     bed_.reset();
@@ -183,13 +195,24 @@ TEST_F(GigeSimNetns, ControlPrivilegeSwitchoverAndHeartbeatExpiry) {
   });
 }
 
+// Points stream channel 0 at rx.
+void aimStream(GvcpTestPeer& p, const UdpSocket& rx, uint32_t hostIp) {
+  EXPECT_EQ(p.writeReg(kRegScda0, hostIp), kStatusSuccess);
+  EXPECT_EQ(p.writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+}
+
+// Points the message channel at events.
+void aimMessages(GvcpTestPeer& p, const UdpSocket& events, uint32_t hostIp) {
+  EXPECT_EQ(p.writeReg(kRegMcda, hostIp), kStatusSuccess);
+  EXPECT_EQ(p.writeReg(kRegMcp, events.localPort()), kStatusSuccess);
+}
+
 // Sets up a receiver and streams `frames` blocks in multi-frame mode.
 std::vector<Block> streamFrames(GvcpTestPeer& p, UdpSocket& rx, uint32_t hostIp, uint32_t frames,
                                 uint32_t packetSize = 1500) {
   int big = 8 << 20;
   setsockopt(rx.fd(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-  EXPECT_EQ(p.writeReg(kRegScda0, hostIp), kStatusSuccess);
-  EXPECT_EQ(p.writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+  aimStream(p, rx, hostIp);
   EXPECT_EQ(p.writeReg(kRegScps0, kScpsDoNotFragment | packetSize), kStatusSuccess);
   EXPECT_EQ(p.writeReg(kDevAcquisitionMode, kAcqMultiFrame), kStatusSuccess);
   EXPECT_EQ(p.writeReg(kDevAcquisitionFrameCount, frames), kStatusSuccess);
@@ -206,10 +229,9 @@ TEST_F(GigeSimNetns, StreamCarriesTheTestPatternAcrossThe16BitWrap) {
   start(o, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    std::vector<Block> blocks = streamFrames(*p, rx, parseIp(bed_->hostIp()), 5);
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    std::vector<Block> blocks = streamFrames(*p, *rx, hostIp(), 5);
     ASSERT_EQ(blocks.size(), 5u);
     const uint64_t expected[] = {0xFFFD, 0xFFFE, 0xFFFF, 1, 2};
     for (std::size_t i = 0; i < 5; ++i) {
@@ -240,10 +262,9 @@ TEST_F(GigeSimNetns, ExtendedIdsJumboPacketsAndChunks) {
   start(o, {1, 9000, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    std::vector<Block> blocks = streamFrames(*p, rx, parseIp(bed_->hostIp()), 2, 9000);
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    std::vector<Block> blocks = streamFrames(*p, *rx, hostIp(), 2, 9000);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].id, 0x10000u);  // 64-bit ids do not wrap at 16 bits
     for (const Block& b : blocks) {
@@ -269,10 +290,9 @@ TEST_F(GigeSimNetns, SeededDropsAreResentOnRequest) {
   start(o, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    std::vector<Block> blocks = streamFrames(*p, rx, parseIp(bed_->hostIp()), 4);
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    std::vector<Block> blocks = streamFrames(*p, *rx, hostIp(), 4);
     ASSERT_EQ(blocks.size(), 4u);
     const uint32_t last = uint32_t((512 * 64 + 1463) / 1464) + 1;  // trailer id
     uint64_t missing = 0;
@@ -287,7 +307,7 @@ TEST_F(GigeSimNetns, SeededDropsAreResentOnRequest) {
     }
     EXPECT_GT(missing, 0u);
     EXPECT_EQ(missing, cameras_[0]->stats().packetsDropped);
-    blocks = test::collectBlocks(rx, 300, blocks);
+    blocks = test::collectBlocks(*rx, 300, blocks);
     for (const Block& b : blocks) {
       ASSERT_TRUE(b.complete()) << b.id;
       Bytes data = b.data();
@@ -310,10 +330,9 @@ TEST_F(GigeSimNetns, JpegBlocksCarryACompleteJpegFile) {
   start(o, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    std::vector<Block> blocks = streamFrames(*p, rx, parseIp(bed_->hostIp()), 2);
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    std::vector<Block> blocks = streamFrames(*p, *rx, hostIp(), 2);
     ASSERT_EQ(blocks.size(), 2u);
     for (const Block& b : blocks) {
       ASSERT_TRUE(b.complete());
@@ -337,17 +356,15 @@ TEST_F(GigeSimNetns, SoftwareTriggerSendsOneFramePerTrigger) {
   start(o, {1, 1500, true});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
     EXPECT_EQ(p->writeReg(kDevTriggerMode, 1), kStatusSuccess);
-    EXPECT_EQ(p->writeReg(kRegScda0, parseIp(bed_->hostIp())), kStatusSuccess);
-    EXPECT_EQ(p->writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+    aimStream(*p, *rx, hostIp());
     EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
-    EXPECT_TRUE(test::collectBlocks(rx, 200).empty());
+    EXPECT_TRUE(test::collectBlocks(*rx, 200).empty());
     EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);
-    std::vector<Block> blocks = test::collectBlocks(rx, 300);
+    std::vector<Block> blocks = test::collectBlocks(*rx, 300);
     EXPECT_EQ(blocks.size(), 2u);
     EXPECT_EQ(p->writeReg(kRegScp0, 0), kStatusSuccess);  // a host's stop: the stream ends
     EXPECT_FALSE(cameras_[0]->streaming());
@@ -403,26 +420,23 @@ TEST_F(GigeSimNetns, FrameEventsFollowTheStream) {
   start(o, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx, events;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    ASSERT_TRUE(events.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    EXPECT_EQ(p->writeReg(kRegMcda, parseIp(bed_->hostIp())), kStatusSuccess);
-    EXPECT_EQ(p->writeReg(kRegMcp, events.localPort()), kStatusSuccess);
+    auto rx = hostSocket(), events = hostSocket();
+    ASSERT_TRUE(rx && events);
+    aimMessages(*p, *events, hostIp());
     EXPECT_EQ(p->writeReg(kDevEventSelector, kEventFrameStart), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevEventNotifyBase + 4u * kEventFrameStart, 1), kStatusSuccess);
-    std::vector<Block> blocks = streamFrames(*p, rx, parseIp(bed_->hostIp()), 3);
+    std::vector<Block> blocks = streamFrames(*p, *rx, hostIp(), 3);
     ASSERT_EQ(blocks.size(), 3u);
     std::vector<uint64_t> eventBlocks;
     uint8_t buf[600];
     Endpoint from;
     uint16_t lastRequest = 0;
-    while (events.receive(buf, sizeof buf, &from, 300) == 24) {
+    while (events->receive(buf, sizeof buf, &from, 300) == 24) {
       EXPECT_EQ(wire::get16(buf + 10), kEventFrameStart);
       const uint16_t request = wire::get16(buf + 6);
       Bytes ack(8);
       wire::buildAckHeader(ack.data(), {0, kEventAck, 0, request});
-      events.sendTo(from, ack.data(), ack.size());
+      events->sendTo(from, ack.data(), ack.size());
       // An event still unacknowledged when its time-out passed (the test was busy streaming) comes
       // again under the same request id: one event, not two.
       if (!eventBlocks.empty() && request == lastRequest) continue;
@@ -445,23 +459,21 @@ TEST_F(GigeSimNetns, PacesByPacketDelayAndFrameRate) {
   start(o, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
     EXPECT_EQ(p->writeReg(kRegScpd0, 3000000), kStatusSuccess);  // 3 ms in 1 GHz ticks
-    EXPECT_EQ(p->writeReg(kRegScda0, parseIp(bed_->hostIp())), kStatusSuccess);
-    EXPECT_EQ(p->writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+    aimStream(*p, *rx, hostIp());
     EXPECT_EQ(p->writeReg(kDevAcquisitionMode, kAcqMultiFrame), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionFrameCount, 3), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
     // The kernel's arrival times: a test thread scheduled late reads a queued burst at once, which
     // would make the gaps look shorter than they were sent.
     const int on = 1;
-    ASSERT_EQ(setsockopt(rx.fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
+    ASSERT_EQ(setsockopt(rx->fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
     uint8_t buf[2048];
     std::vector<std::chrono::nanoseconds> leaders, trailers;
     for (;;) {
-      pollfd pfd{rx.fd(), POLLIN, 0};
+      pollfd pfd{rx->fd(), POLLIN, 0};
       if (poll(&pfd, 1, 500) <= 0) break;
       iovec iov{buf, sizeof buf};
       alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
@@ -470,7 +482,7 @@ TEST_F(GigeSimNetns, PacesByPacketDelayAndFrameRate) {
       msg.msg_iovlen = 1;
       msg.msg_control = control;
       msg.msg_controllen = sizeof control;
-      const ssize_t n = recvmsg(rx.fd(), &msg, 0);
+      const ssize_t n = recvmsg(rx->fd(), &msg, 0);
       if (n <= 0) break;
       const cmsghdr* c = CMSG_FIRSTHDR(&msg);
       ASSERT_TRUE(c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS);
@@ -492,16 +504,14 @@ TEST_F(GigeSimNetns, TestPacketHonoursDoNotFragment) {
   start({}, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    EXPECT_EQ(p->writeReg(kRegScda0, parseIp(bed_->hostIp())), kStatusSuccess);
-    EXPECT_EQ(p->writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    aimStream(*p, *rx, hostIp());
     uint8_t buf[16384];
     EXPECT_EQ(p->writeReg(kRegScps0, kScpsFireTestPacket | kScpsDoNotFragment | 8164), kStatusSuccess);
-    EXPECT_LT(rx.receive(buf, sizeof buf, nullptr, 200), 0);  // larger than the MTU: lost
+    EXPECT_LT(rx->receive(buf, sizeof buf, nullptr, 200), 0);  // larger than the MTU: lost
     EXPECT_EQ(p->writeReg(kRegScps0, kScpsFireTestPacket | kScpsDoNotFragment | 1500), kStatusSuccess);
-    EXPECT_EQ(rx.receive(buf, sizeof buf, nullptr, 500), 1472);
+    EXPECT_EQ(rx->receive(buf, sizeof buf, nullptr, 500), 1472);
     EXPECT_EQ(p->readReg(kRegScps0), kScpsDoNotFragment | 1500);  // the fire bit does not stay set
   });
 }
@@ -564,11 +574,9 @@ TEST_F(GigeSimNetns, EventsAreRepeatedUntilAcknowledged) {
   start({}, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    UdpSocket events;
-    std::string error;
-    ASSERT_TRUE(events.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    EXPECT_EQ(p->writeReg(kRegMcda, parseIp(bed_->hostIp())), kStatusSuccess);
-    EXPECT_EQ(p->writeReg(kRegMcp, events.localPort()), kStatusSuccess);
+    auto events = hostSocket();
+    ASSERT_TRUE(events);
+    aimMessages(*p, *events, hostIp());
     EXPECT_EQ(p->writeReg(kRegMctt, 100), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kRegMcrc, 2), kStatusSuccess);
     cameras_[0]->sendEvent(kEventExposureEnd, 0x1234);
@@ -576,7 +584,7 @@ TEST_F(GigeSimNetns, EventsAreRepeatedUntilAcknowledged) {
     Endpoint from;
     std::vector<uint16_t> ids;
     long n;
-    while ((n = events.receive(buf, sizeof buf, &from, 400)) > 0) {
+    while ((n = events->receive(buf, sizeof buf, &from, 400)) > 0) {
       ASSERT_EQ(n, 8 + 16);
       EXPECT_EQ(wire::get16(buf + 2), kEventCmd);
       EXPECT_EQ(wire::get16(buf + 10), kEventExposureEnd);
@@ -588,18 +596,18 @@ TEST_F(GigeSimNetns, EventsAreRepeatedUntilAcknowledged) {
     // From here on the camera waits long enough for an acknowledge from a loaded machine.
     EXPECT_EQ(p->writeReg(kRegMctt, 2000), kStatusSuccess);
     cameras_[0]->sendEvent(kEventFrameStart, 7);
-    n = events.receive(buf, sizeof buf, &from, 500);
+    n = events->receive(buf, sizeof buf, &from, 500);
     ASSERT_EQ(n, 24);
     Bytes ack(8);
     wire::buildAckHeader(ack.data(), {0, kEventAck, 0, wire::get16(buf + 6)});
-    events.sendTo(from, ack.data(), ack.size());
-    EXPECT_LT(events.receive(buf, sizeof buf, &from, 400), 0);  // no repeat after the acknowledge
+    events->sendTo(from, ack.data(), ack.size());
+    EXPECT_LT(events->receive(buf, sizeof buf, &from, 400), 0);  // no repeat after the acknowledge
     // Acknowledged to the control port instead, as some hosts do.
     cameras_[0]->sendEvent(kEventAcquisitionStart, 8);
-    ASSERT_EQ(events.receive(buf, sizeof buf, &from, 500), 24);
+    ASSERT_EQ(events->receive(buf, sizeof buf, &from, 500), 24);
     wire::buildAckHeader(ack.data(), {0, kEventAck, 0, wire::get16(buf + 6)});
-    events.sendTo({from.ip, kGvcpPort}, ack.data(), ack.size());
-    EXPECT_LT(events.receive(buf, sizeof buf, &from, 400), 0);
+    events->sendTo({from.ip, kGvcpPort}, ack.data(), ack.size());
+    EXPECT_LT(events->receive(buf, sizeof buf, &from, 400), 0);
     EXPECT_EQ(cameras_[0]->stats().eventsAcknowledged, 2u);
   });
 }
@@ -607,9 +615,8 @@ TEST_F(GigeSimNetns, EventsAreRepeatedUntilAcknowledged) {
 TEST_F(GigeSimNetns, FirmwareUpgradeOverUdp8000) {
   start({}, {1, 1500, false});
   inHost([&] {
-    UdpSocket s;
-    std::string error;
-    ASSERT_TRUE(s.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
+    auto s = hostSocket();
+    ASSERT_TRUE(s);
     const Endpoint cam{parseIp(bed_->cameraIp()), kUpgradePort};
     Bytes file(1200);
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i ^ 0x5A);
@@ -620,9 +627,9 @@ TEST_F(GigeSimNetns, FirmwareUpgradeOverUdp8000) {
       wire::put16(&pkt[4], uint16_t(8 + data.size()));
       wire::put16(&pkt[6], seq);
       pkt.insert(pkt.end(), data.begin(), data.end());
-      s.sendTo(cam, pkt.data(), pkt.size());
+      s->sendTo(cam, pkt.data(), pkt.size());
       uint8_t buf[64];
-      long n = s.receive(buf, sizeof buf, nullptr, 500);
+      long n = s->receive(buf, sizeof buf, nullptr, 500);
       EXPECT_EQ(n, 8);
       EXPECT_EQ(wire::get16(buf + 6), seq);
       ++seq;
@@ -664,18 +671,16 @@ TEST_F(GigeSimNetns, ForceIpMovesTheCameraToAnAddressItHas) {
     EXPECT_EQ(a->answer, kForceIpAck);
     EXPECT_EQ(a->status, kStatusSuccess);
     EXPECT_EQ(p->lastFrom().ip, parseIp(moved));
-    GvcpTestPeer q(parseIp(bed_->hostIp()), parseIp(moved));
+    GvcpTestPeer q(hostIp(), parseIp(moved));
     EXPECT_EQ(q.readReg(kRegCurrentIp), parseIp(moved));
     // The stream follows: it leaves from the new address.
-    UdpSocket rx;
-    std::string error;
-    ASSERT_TRUE(rx.open(parseIp(bed_->hostIp()), 0, false, false, &error)) << error;
-    EXPECT_EQ(q.writeReg(kRegScda0, parseIp(bed_->hostIp())), kStatusSuccess);
-    EXPECT_EQ(q.writeReg(kRegScp0, rx.localPort()), kStatusSuccess);
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    aimStream(q, *rx, hostIp());
     EXPECT_EQ(q.writeReg(kRegScps0, kScpsFireTestPacket | 1000), kStatusSuccess);
     uint8_t buf[2048];
     Endpoint from;
-    EXPECT_EQ(rx.receive(buf, sizeof buf, &from, 500), 972);
+    EXPECT_EQ(rx->receive(buf, sizeof buf, &from, 500), 972);
     EXPECT_EQ(from.ip, parseIp(moved));
   });
 }

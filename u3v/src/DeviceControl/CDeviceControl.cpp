@@ -58,9 +58,7 @@ uint32_t CDeviceControl::Release() {
 }
 
 uint32_t CDeviceControl::RegisterExceptionCallBack(ExceptionCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_exceptionCallback = callback;
-    m_exceptionUser = user;
+    m_exceptionCallback.Set(callback, user);
     return LM_OK;
 }
 
@@ -107,6 +105,26 @@ uint32_t CDeviceControl::Exchange(uint32_t sendLength, uint16_t ackCommand, cons
     return LM_OK;
 }
 
+// Sends the command in the command buffer until an acknowledge passes Exchange and 'check'
+// (given the bytes received and the header); the request id moves on only then.
+template <class Check>
+uint32_t CDeviceControl::Transact(uint32_t sendLength, uint16_t ackCommand, const char* unit,
+                                  Check check) {
+    uint32_t rc = LM_E_USB_READ;
+    for (unsigned attempt = 0; attempt < kGenCpAttempts; ++attempt) {
+        int got = 0;
+        GenCpHeader ack;
+        rc = Exchange(sendLength, ackCommand, unit, &got, &ack);
+        if (rc == LM_OK)
+            rc = check(got, ack);
+        if (rc == LM_OK) {
+            ++m_nRequestID;
+            return LM_OK;
+        }
+    }
+    return rc;
+}
+
 uint32_t CDeviceControl::ReadMemUnit(uint64_t address, uint32_t n, uint8_t* destination) {
     if (n > m_nMaxReadData)
         return LM_E_PARAMETER;
@@ -116,24 +134,15 @@ uint32_t CDeviceControl::ReadMemUnit(uint64_t address, uint32_t n, uint8_t* dest
         return LM_E_PARAMETER;
     const uint32_t sendLength = static_cast<uint32_t>(
         BuildReadMemCommand(m_cmdBuf.data(), m_nRequestID, address, static_cast<uint16_t>(n)));
-    uint32_t rc = LM_E_USB_READ;
-    for (unsigned attempt = 0; attempt < kGenCpAttempts; ++attempt) {
-        int got = 0;
-        GenCpHeader ack;
-        rc = Exchange(sendLength, kGenCpReadMemAck, "ReadMemUnit", &got, &ack);
-        if (rc != LM_OK)
-            continue;
+    return Transact(sendLength, kGenCpReadMemAck, "ReadMemUnit", [&](int got, const GenCpHeader& ack) {
         if (got < static_cast<int>(n + kGenCpHeaderLength) || ack.length != n) {
             LM_U3V_LOG(1, "ReadMemUnit error: pRecvAck->ccd.ack.length != nReadLen pRecvAck->ccd.ack.length:[%d] nReadLen:[%u] nLen:[%d]\r\n",
                        ack.length, n, got);
-            rc = LM_E_USB_READ;
-            continue;
+            return LM_E_USB_READ;
         }
         std::memcpy(destination, m_ackBuf.data() + kGenCpHeaderLength, n);
-        ++m_nRequestID;
         return LM_OK;
-    }
-    return rc;
+    });
 }
 
 uint32_t CDeviceControl::WriteMemUnit(uint64_t address, const uint8_t* data, uint32_t n) {
@@ -147,71 +156,57 @@ uint32_t CDeviceControl::WriteMemUnit(uint64_t address, const uint8_t* data, uin
         m_cmdBuf.data(), m_nRequestID, address, data, static_cast<uint16_t>(n)));
     if (!m_ackBuf.data())
         return LM_E_CALLORDER;
-    uint32_t rc = LM_E_USB_READ;
-    for (unsigned attempt = 0; attempt < kGenCpAttempts; ++attempt) {
-        int got = 0;
-        GenCpHeader ack;
-        rc = Exchange(sendLength, kGenCpWriteMemAck, "WriteMemUnit", &got, &ack);
-        if (rc != LM_OK)
-            continue;
+    return Transact(sendLength, kGenCpWriteMemAck, "WriteMemUnit", [&](int got, const GenCpHeader& ack) {
         if (ack.length != kGenCpWriteMemAckScdLength ||
             got < static_cast<int>(kGenCpHeaderLength + kGenCpWriteMemAckScdLength)) {
             LM_U3V_LOG(1, "[WriteMemUnit]: pRecvAck->ccd.ack.length != sizeof(U3V_WRITEMEM_ACK_STRU) length:[%d]\r\n",
                        ack.length);
-            rc = LM_E_USB_READ;
-            continue;
+            return LM_E_USB_READ;
         }
         const uint16_t written = GetU16(m_ackBuf.data() + 14);
         if (written != n) {
             LM_U3V_LOG(1, "[WriteMemUnit]: pstAck->length != nWriteLen pstAck->length:[%d] nWriteLen:[%u] \r\n",
                        written, n);
-            rc = LM_E_USB_WRITE;
-            continue;
+            return LM_E_USB_WRITE;
         }
-        ++m_nRequestID;
         return LM_OK;
+    });
+}
+
+// Splits a transfer into units of at most 'unitLimit' bytes; each unit holds the channel.
+template <class Unit>
+uint32_t CDeviceControl::InUnits(uint32_t length, const uint32_t& unitLimit, Unit unit) {
+    uint32_t done = 0;
+    while (done < length) {
+        uint32_t rc;
+        {
+            std::lock_guard<CLMMutex> lock(m_channelMutex);
+            if (unitLimit == 0)
+                return LM_E_CALLORDER;
+            uint32_t n = length - done < unitLimit ? length - done : unitLimit;
+            rc = unit(done, n);
+            done += n;
+        }
+        if (rc != LM_OK)
+            return rc;
     }
-    return rc;
+    return LM_OK;
 }
 
 uint32_t CDeviceControl::ReadMem(uint64_t address, uint32_t length, uint8_t* buffer) {
     if (!buffer)
         return LM_E_PARAMETER;
-    uint32_t done = 0;
-    while (done < length) {
-        uint32_t rc;
-        {
-            std::lock_guard<CLMMutex> lock(m_channelMutex);
-            if (m_nMaxReadData == 0)
-                return LM_E_CALLORDER;
-            uint32_t n = length - done < m_nMaxReadData ? length - done : m_nMaxReadData;
-            rc = ReadMemUnit(address + done, n, buffer + done);
-            done += n;
-        }
-        if (rc != LM_OK)
-            return rc;
-    }
-    return LM_OK;
+    return InUnits(length, m_nMaxReadData, [&](uint32_t done, uint32_t n) {
+        return ReadMemUnit(address + done, n, buffer + done);
+    });
 }
 
 uint32_t CDeviceControl::WriteMem(uint64_t address, const uint8_t* buffer, uint32_t length) {
     if (!buffer)
         return LM_E_PARAMETER;
-    uint32_t done = 0;
-    while (done < length) {
-        uint32_t rc;
-        {
-            std::lock_guard<CLMMutex> lock(m_channelMutex);
-            if (m_nMaxWriteData == 0)
-                return LM_E_CALLORDER;
-            uint32_t n = length - done < m_nMaxWriteData ? length - done : m_nMaxWriteData;
-            rc = WriteMemUnit(address + done, buffer + done, n);
-            done += n;
-        }
-        if (rc != LM_OK)
-            return rc;
-    }
-    return LM_OK;
+    return InUnits(length, m_nMaxWriteData, [&](uint32_t done, uint32_t n) {
+        return WriteMemUnit(address + done, buffer + done, n);
+    });
 }
 
 uint32_t CDeviceControl::ReadU32(uint64_t address, uint32_t* value) {
@@ -236,6 +231,37 @@ uint32_t CDeviceControl::WriteU32(uint64_t address, uint32_t value) {
     return WriteMem(address, b, 4);
 }
 
+// One of the two SBRM transfer lengths: the register, the room it must leave for data after the
+// unit's header, and what is logged when it cannot be read or is too small.
+struct CDeviceControl::TransferLimit {
+    uint64_t offset;
+    uint32_t minimum;
+    uint32_t head;
+    uint32_t fieldLimit;
+    const char* readError;
+    const char* tooSmall;
+};
+
+uint32_t CDeviceControl::ReadTransferLimit(const TransferLimit& limit, uint32_t* transferLength,
+                                           uint32_t* unitData) {
+    uint32_t length = 0;
+    uint32_t rc = ReadU32(m_sbrmBase + limit.offset, &length);
+    if (rc != LM_OK) {
+        LM_U3V_LOG(1, "%s", limit.readError);
+        return rc;
+    }
+    // A unit must leave room for at least one register of data.
+    const uint32_t data = UnitData(length, limit.head, limit.fieldLimit);
+    if (length < limit.minimum || data == 0) {
+        LM_U3V_LOG(1, "%s", limit.tooSmall);
+        return LM_E_USB_DEVICE;
+    }
+    std::lock_guard<CLMMutex> lock(m_channelMutex);
+    *transferLength = length > kChannelBufferSize ? kChannelBufferSize : length;
+    *unitData = data;
+    return LM_OK;
+}
+
 uint32_t CDeviceControl::ConnectDevice() {
     uint32_t rc;
     uint32_t u32 = 0;
@@ -251,27 +277,18 @@ uint32_t CDeviceControl::ConnectDevice() {
     if ((rc = ReadU64(kAbrmSbrmAddress, &m_sbrmBase)) != LM_OK)
         return fail(rc, "get U3V_REG_SBRM_Address error\r\n");
 
-    if ((rc = ReadU32(m_sbrmBase + kSbrmMaxCmdTransferLength, &u32)) != LM_OK)
-        return fail(rc, "get U3V_REG_SBRM_Address error\r\n");
-    // A command must leave room for at least one register of WRITEMEM data.
-    const uint32_t writeData = UnitData(u32, kGenCpWriteMemCmdHeader, kMaxWriteUnitData);
-    if (u32 < kMinCmdTransferLength || writeData == 0)
-        return fail(LM_E_USB_DEVICE, "[ConnectDevice] m_nMaxCmdTransferLength < U3V_MIN_WRITE_SIZE\r\n");
-    {
-        std::lock_guard<CLMMutex> lock(m_channelMutex);
-        m_nMaxCmdTransferLength = u32 > kChannelBufferSize ? kChannelBufferSize : u32;
-        m_nMaxWriteData = writeData;
-    }
-    if ((rc = ReadU32(m_sbrmBase + kSbrmMaxAckTransferLength, &u32)) != LM_OK)
-        return fail(rc, "get U3V_DEFAULT_READ_SIZE error\r\n");
-    const uint32_t readData = UnitData(u32, kGenCpHeaderLength, kMaxReadUnitData);
-    if (u32 < kMinAckTransferLength || readData == 0)
-        return fail(LM_E_USB_DEVICE, "[ConnectDevice] m_nMaxCmdTransferLength < U3V_MIN_WRITE_SIZE\r\n");
-    {
-        std::lock_guard<CLMMutex> lock(m_channelMutex);
-        m_nMaxAckTransferLength = u32 > kChannelBufferSize ? kChannelBufferSize : u32;
-        m_nMaxReadData = readData;
-    }
+    static const TransferLimit commands = {kSbrmMaxCmdTransferLength, kMinCmdTransferLength,
+                                           kGenCpWriteMemCmdHeader, kMaxWriteUnitData,
+                                           "get U3V_REG_SBRM_Address error\r\n",
+                                           "[ConnectDevice] m_nMaxCmdTransferLength < U3V_MIN_WRITE_SIZE\r\n"};
+    static const TransferLimit acknowledges = {kSbrmMaxAckTransferLength, kMinAckTransferLength,
+                                               kGenCpHeaderLength, kMaxReadUnitData,
+                                               "get U3V_DEFAULT_READ_SIZE error\r\n",
+                                               "[ConnectDevice] m_nMaxAckTransferLength < U3V_MIN_READ_SIZE\r\n"};
+    if ((rc = ReadTransferLimit(commands, &m_nMaxCmdTransferLength, &m_nMaxWriteData)) != LM_OK)
+        return rc;
+    if ((rc = ReadTransferLimit(acknowledges, &m_nMaxAckTransferLength, &m_nMaxReadData)) != LM_OK)
+        return rc;
     if ((rc = ReadU64(m_sbrmBase + kSbrmU3vcpCapability, &u64)) != LM_OK)
         return fail(rc, "get SBRM_offset_U3VCP_CapabilityReg error\r\n");
     if ((rc = ReadU64(m_sbrmBase + kSbrmSirmAddress, &m_sirmBase)) != LM_OK)
@@ -410,13 +427,7 @@ void CDeviceControl::HeartBeatProcess() {
         uint8_t version[4];
         const uint32_t rc = ReadMem(kAbrmGenCpVersion, sizeof version, version);
         if (rc != LM_OK) {
-            ExceptionCallback callback;
-            void* user;
-            {
-                std::lock_guard<std::mutex> cb(m_callbackMutex);
-                callback = m_exceptionCallback;
-                user = m_exceptionUser;
-            }
+            const auto [callback, user] = m_exceptionCallback.Get();
             if (callback) {
                 LM_U3V_LOG(1, "[HeartBeat] device lost, code:[0x%x]\r\n", rc);
                 {

@@ -12,6 +12,7 @@
 
 #include "CLMMutex.h"
 #include "../BasicComponent/AlignedBuffer.h"
+#include "../BasicComponent/CallbackSlot.h"
 #include "../BasicComponent/GenCpPacket.h"
 
 namespace u3v {
@@ -76,6 +77,12 @@ private:
     uint32_t WriteMemUnit(uint64_t address, const uint8_t* data, uint32_t length);
     uint32_t Exchange(uint32_t sendLength, uint16_t ackCommand, const char* unit, int* received,
                       GenCpHeader* ack);
+    template <class Check>
+    uint32_t Transact(uint32_t sendLength, uint16_t ackCommand, const char* unit, Check check);
+    template <class Unit>
+    uint32_t InUnits(uint32_t length, const uint32_t& unitLimit, Unit unit);
+    struct TransferLimit;
+    uint32_t ReadTransferLimit(const TransferLimit& limit, uint32_t* transferLength, uint32_t* unitData);
     uint32_t ReadU32(uint64_t address, uint32_t* value);
     uint32_t ReadU64(uint64_t address, uint64_t* value);
     uint32_t WriteU32(uint64_t address, uint32_t value);
@@ -89,8 +96,7 @@ private:
     uint32_t StopHeartBeat();
     void HeartBeatProcess();
 
-    std::mutex m_callbackMutex;
-    ExceptionCallback m_exceptionCallback = nullptr;
+    CallbackSlot<ExceptionCallback> m_exceptionCallback;
     CDriverLayer* m_driver = nullptr;
     AlignedBuffer m_cmdBuf;
     AlignedBuffer m_ackBuf;
@@ -113,7 +119,6 @@ private:
     std::vector<uint8_t> m_file;
     std::unique_ptr<NodeMapState, NodeMapStateDeleter> m_nodeMap;
     uint32_t m_fileType = kFileTypeXml;
-    void* m_exceptionUser = nullptr;
 
     uint32_t m_nRequiredPayloadSize = 0;
     uint32_t m_nPayloadAlignment = 1;

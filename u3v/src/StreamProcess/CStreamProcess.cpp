@@ -36,6 +36,23 @@ std::unique_ptr<CBufCtrl> MakeRing(uint32_t nodes, uint32_t mainSize, uint32_t s
     return ring;
 }
 
+// Copies the oldest frame of a ring and its info out; a frame too large for the buffer stays in
+// the ring and earns 'tooSmall'.
+uint32_t TakeFrame(CBufCtrl& ring, uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info,
+                   uint32_t tooSmall) {
+    DATA_NODE* node = ring.GetDataNode();
+    if (!node)
+        return LM_E_NODATA;
+    if (!info || !buffer)
+        return LM_E_PARAMETER;
+    std::memcpy(info, node->pSideBuf, kFrameInfoSize);
+    if (node->nMainLen > size)
+        return tooSmall;
+    std::memcpy(buffer, node->pMainBuf, node->nMainLen);
+    ring.CommitRead();
+    return LM_OK;
+}
+
 // Which submission failed, as the log names it: leader, payload, final 1, final 2, trailer.
 int SlotKind(uint32_t slot, uint32_t slots, const _U3V_STREAM_CONFIG_T& c) {
     if (slot == 0)
@@ -95,47 +112,33 @@ uint32_t CStreamProcess::Release() {
 // ---- registrations ----------------------------------------------------------
 
 uint32_t CStreamProcess::RegisterExceptionCallBack(StreamExceptionCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_exceptionCallback = callback;
-    m_exceptionUser = user;
+    m_exceptionCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterImageCallBack(ImageCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_imageCallback = callback;
-    m_imageUser = user;
+    m_imageCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterImageCompleteCallback(UserCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_imageCompleteCallback = callback;
-    m_imageCompleteUser = user;
+    m_imageCompleteCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterCopyCompleteCallback(UserCallback callback, void* user) {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_copyCompleteCallback = callback;
-    m_copyCompleteUser = user;
+    m_copyCompleteCallback.Set(callback, user);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterRecieveBuffer(uint8_t* buffer, uint32_t size,
                                                U3V_FRAME_INFO_T* info) {
-    std::lock_guard<std::mutex> lock(m_recvBuffer.mutex);
-    m_recvBuffer.buffer = buffer;
-    m_recvBuffer.size = size;
-    m_recvBuffer.info = info;
+    m_recvBuffer.Set(buffer, size, info);
     return LM_OK;
 }
 
 uint32_t CStreamProcess::RegisterCopyBuffer(uint8_t* buffer, uint32_t size, U3V_FRAME_INFO_T* info) {
-    std::lock_guard<std::mutex> lock(m_copyBuffer.mutex);
-    m_copyBuffer.buffer = buffer;
-    m_copyBuffer.size = size;
-    m_copyBuffer.info = info;
+    m_copyBuffer.Set(buffer, size, info);
     return LM_OK;
 }
 
@@ -145,13 +148,7 @@ uint32_t CStreamProcess::SetDataCopyEnable(uint32_t enable) {
 }
 
 void CStreamProcess::RaiseException(uint32_t code) {
-    StreamExceptionCallback callback;
-    void* user;
-    {
-        std::lock_guard<std::mutex> lock(m_callbackMutex);
-        callback = m_exceptionCallback;
-        user = m_exceptionUser;
-    }
+    const auto [callback, user] = m_exceptionCallback.Get();
     if (callback)
         callback(code, user);
 }
@@ -568,16 +565,9 @@ uint32_t CStreamProcess::GetOneNodeData(uint8_t* buffer, uint32_t size, U3V_FRAM
     std::lock_guard<std::mutex> lock(m_streamMutex);
     if (!m_frameRing)
         return LM_E_CALLORDER;
-    DATA_NODE* node = m_frameRing->GetDataNode();
-    if (!node)
-        return LM_E_NODATA;
-    if (!info || !buffer)
-        return LM_E_PARAMETER;
-    std::memcpy(info, node->pSideBuf, kFrameInfoSize);
-    if (node->nMainLen > size)
-        return LM_E_FRAMEBUF_SMALL;
-    std::memcpy(buffer, node->pMainBuf, node->nMainLen);
-    m_frameRing->CommitRead();
+    const uint32_t rc = TakeFrame(*m_frameRing, buffer, size, info, LM_E_FRAMEBUF_SMALL);
+    if (rc != LM_OK)
+        return rc;
     const uint32_t number = info->nFrameNum;
     if (number == m_lastFrameNum && number != 0) {
         LM_U3V_LOG(1, "nFrameNum[%u]\r\n", number);
@@ -635,19 +625,10 @@ uint32_t CStreamProcess::GetOneFrameCopy(uint8_t* buffer, uint32_t size, U3V_FRA
     std::lock_guard<std::mutex> lock(m_streamMutex);
     if (!m_copyRing)
         return LM_E_CALLORDER;
-    DATA_NODE* node = m_copyRing->GetDataNode();
-    if (!node)
-        return LM_E_NODATA;
-    if (!info || !buffer)
-        return LM_E_PARAMETER;
-    std::memcpy(info, node->pSideBuf, kFrameInfoSize);
-    if (node->nMainLen > size) {
+    const uint32_t rc = TakeFrame(*m_copyRing, buffer, size, info, LM_E_BUFOVER);
+    if (rc == LM_E_BUFOVER)
         LM_U3V_LOG(1, "input datasize too small!\r\n");
-        return LM_E_BUFOVER;
-    }
-    std::memcpy(buffer, node->pMainBuf, node->nMainLen);
-    m_copyRing->CommitRead();
-    return LM_OK;
+    return rc;
 }
 
 void CStreamProcess::InterruptFrameWaits(bool on) {

@@ -13,6 +13,7 @@
 #include "CEventImpl.h"
 #include "LmU3vLink.h"
 #include "../BasicComponent/AlignedBuffer.h"
+#include "../BasicComponent/CallbackSlot.h"
 #include "../BasicComponent/U3vStreamPacket.h"
 #include "../DriverLayer/UsbBackend.h"
 
@@ -84,6 +85,12 @@ private:
         uint8_t* buffer = nullptr;
         uint32_t size = 0;
         U3V_FRAME_INFO_T* info = nullptr;
+        void Set(uint8_t* b, uint32_t s, U3V_FRAME_INFO_T* i) {
+            std::lock_guard<std::mutex> lock(mutex);
+            buffer = b;
+            size = s;
+            info = i;
+        }
     };
 
     uint32_t InitAsyncMode();
@@ -102,15 +109,10 @@ private:
     void DropFrames(CBufCtrl* ring);
     void RaiseException(uint32_t code);
 
-    std::mutex m_callbackMutex;
-    StreamExceptionCallback m_exceptionCallback = nullptr;
-    void* m_exceptionUser = nullptr;
-    UserCallback m_imageCompleteCallback = nullptr;
-    void* m_imageCompleteUser = nullptr;
-    UserCallback m_copyCompleteCallback = nullptr;
-    void* m_copyCompleteUser = nullptr;
-    ImageCallback m_imageCallback = nullptr;
-    void* m_imageUser = nullptr;
+    CallbackSlot<StreamExceptionCallback> m_exceptionCallback;
+    CallbackSlot<UserCallback> m_imageCompleteCallback;
+    CallbackSlot<UserCallback> m_copyCompleteCallback;
+    CallbackSlot<ImageCallback> m_imageCallback;
 
     std::mutex m_streamMutex;  // the frame ring's consumer side and its replacement
     std::atomic<bool> m_running{false};
