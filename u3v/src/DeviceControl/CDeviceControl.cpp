@@ -284,7 +284,7 @@ uint32_t CDeviceControl::ConnectDevice() {
     static const TransferLimit acknowledges = {kSbrmMaxAckTransferLength, kMinAckTransferLength,
                                                kGenCpHeaderLength, kMaxReadUnitData,
                                                "get U3V_DEFAULT_READ_SIZE error\r\n",
-                                               "[ConnectDevice] m_nMaxAckTransferLength < U3V_MIN_READ_SIZE\r\n"};
+                                               "get U3V_DEFAULT_READ_SIZE error\r\n"};
     if ((rc = ReadTransferLimit(commands, &m_nMaxCmdTransferLength, &m_nMaxWriteData)) != LM_OK)
         return rc;
     if ((rc = ReadTransferLimit(acknowledges, &m_nMaxAckTransferLength, &m_nMaxReadData)) != LM_OK)
