@@ -418,7 +418,9 @@ int main(int argc, char** argv) {
         std::vector<int> order{0};
         if (o.aravis) order = rep % 2 ? std::vector<int>{2, 1, 0} : std::vector<int>{0, 1, 2};
         for (int which : order) {
-          auto sim = StartSimulator(bed, packetSize, frameRate, o.coalesced);
+          // A packet socket sees GSO runs as single oversized packets: it gets
+          // the same stream packet by packet.
+          auto sim = StartSimulator(bed, packetSize, frameRate, o.coalesced && which != 2);
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
           Run r = which == 0 ? RunOurs(bed, packetSize, o.seconds) : RunAravis(bed, packetSize, o.seconds, which == 2);
           Print(packetSize, r);
