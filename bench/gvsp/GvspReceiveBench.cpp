@@ -54,6 +54,7 @@ struct Options {
   // socket that asks for UDP GRO coalesced (as behind a NIC doing GRO) and
   // every other receiver as single packets.
   bool coalesced = true;
+  bool copyOut = true;  // frames copied to the caller, as the library's frame calls do
   std::vector<uint32_t> sizes{1500, 9000};
   std::vector<int> rates{100, 0};
 };
@@ -172,7 +173,7 @@ uint64_t BlocksBetween(uint64_t a, uint64_t b) {
   return d > 1 ? d - 1 : 0;
 }
 
-Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
+Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut) {
   Run r;
   r.name = "lumo";
   const uint32_t host = Ipv4(bed.hostIp()), camera = Ipv4(bed.cameraIp());
@@ -225,7 +226,8 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
       if (!any && !rx.WaitForGvspEvent(100)) continue;
       gvsp::_LM_FRAME_HEADER_STRU_ h;
       uint32_t length = 0;
-      if (rx.ReadOneFrame(buffer.data(), frameBuffer, &length, &h) != LM_OK) continue;
+      if (rx.ReadOneFrame(copyOut ? buffer.data() : nullptr, frameBuffer, &length, &h) != LM_OK) continue;
+      if (!copyOut) length = h.frameLength;
       const uint64_t block = h.blockIdLow;
       if (count) {
         ++r.frames;
@@ -365,7 +367,7 @@ std::vector<uint32_t> ParseSizes(const char* text) {
 
 void Usage() {
   std::printf("gvsp_receive_bench [--seconds N] [--repeat N] [--sizes 1500,9000] [--rates 100,0] [--no-aravis]"
-              " [--no-gso]\n");
+              " [--no-gso] [--no-copy-out]\n");
 }
 
 }  // namespace
@@ -386,6 +388,8 @@ int main(int argc, char** argv) {
       for (uint32_t v : ParseSizes(argv[++i])) o.rates.push_back(int(v));
     } else if (!std::strcmp(argv[i], "--no-aravis")) {
       o.aravis = false;
+    } else if (!std::strcmp(argv[i], "--no-copy-out")) {
+      o.copyOut = false;
     } else if (!std::strcmp(argv[i], "--no-gso")) {
       o.coalesced = false;
     } else {
@@ -399,8 +403,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.aravis && system("command -v arv-camera-test-0.8 >/dev/null 2>&1") != 0) o.aravis = false;
-  std::printf("5 MP Mono8 (%ux%u), %.0f s windows, %d repeats; frame rate 0: as fast as the simulator can\n", kWidth,
-              kHeight, o.seconds, o.repeat);
+  std::printf("5 MP Mono8 (%ux%u), %.0f s windows, %d repeats; frame rate 0: as fast as the simulator can;"
+              " lumo's frames %s\n",
+              kWidth, kHeight, o.seconds, o.repeat, o.copyOut ? "copied out to the caller" : "released without a copy");
   for (int frameRate : o.rates)
     for (uint32_t packetSize : o.sizes) {
       netns::BedOptions bo;
@@ -422,19 +427,23 @@ int main(int argc, char** argv) {
           // the same stream packet by packet.
           auto sim = StartSimulator(bed, packetSize, frameRate, o.coalesced && which != 2);
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          Run r = which == 0 ? RunOurs(bed, packetSize, o.seconds) : RunAravis(bed, packetSize, o.seconds, which == 2);
+          Run r = which == 0 ? RunOurs(bed, packetSize, o.seconds, o.copyOut) : RunAravis(bed, packetSize, o.seconds, which == 2);
           Print(packetSize, r);
           runs[which].push_back(r);
         }
       }
       std::printf("%5u  medians of %d:\n", packetSize, o.repeat);
       for (const auto& rs : runs) {
-        std::printf("%5u  %-21s %7.1f MB/s %6.1f complete fps %6.1f incomplete fps %6.1f missed fps %6.3f CPU s/GB\n",
+        std::printf("%5u  %-21s %7.1f MB/s %6.1f complete fps %6.1f incomplete fps %6.1f missed fps %6.3f CPU s/GB",
                     packetSize, rs.front().name.c_str(), Median(rs, [](const Run& r) { return r.MBps(); }),
                     Median(rs, [](const Run& r) { return r.completeFps(); }),
                     Median(rs, [](const Run& r) { return r.incomplete / r.seconds; }),
                     Median(rs, [](const Run& r) { return r.missed / r.seconds; }),
                     Median(rs, [](const Run& r) { return r.cpuPerGB(); }));
+        if (&rs == &runs[0] && o.copyOut)
+          std::printf(" (%.3f without the copy-out)",
+                      Median(rs, [](const Run& r) { return r.bytes ? (r.cpu - r.readerCpu) / (r.bytes / 1e9) : 0; }));
+        std::printf("\n");
       }
       for (size_t i = 1; i < runs.size(); ++i) {
         const double ourMB = Median(runs[0], [](const Run& r) { return r.MBps(); });
