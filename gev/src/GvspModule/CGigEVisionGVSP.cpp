@@ -89,7 +89,7 @@ void CGigEVisionGVSP::Log(int level, int line, const char* format, ...) {
 uint32_t CGigEVisionGVSP::InitResource() {
   if (m_initialised) return LM_OK;
   m_slotBytes = kReceiveBufferSize;
-  m_recvArea = AllocateAligned(size_t(m_slotBytes) * kReceiveBatch);
+  m_recvArea = AllocateAligned(AreaBytes(m_slotBytes));
   if (!m_recvArea) return LM_E_RESOURCE;
   m_msgs.assign(kReceiveBatch, mmsghdr{});
   m_iovs.assign(size_t(kIovPerSlot) * kReceiveBatch, iovec{});
@@ -258,7 +258,7 @@ void CGigEVisionGVSP::ConfigureSocket() {
   int on = 1;
   m_coalescing = setsockopt(m_fd, IPPROTO_UDP, UDP_GRO, &on, sizeof on) == 0;
   if (m_coalescing && m_slotBytes < kCoalescedBufferSize) {
-    AlignedBytes area = AllocateAligned(size_t(kCoalescedBufferSize) * kReceiveBatch);
+    AlignedBytes area = AllocateAligned(AreaBytes(kCoalescedBufferSize));
     if (area) {
       m_recvArea = std::move(area);
       m_slotBytes = kCoalescedBufferSize;

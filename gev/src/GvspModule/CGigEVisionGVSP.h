@@ -122,7 +122,11 @@ class CGigEVisionGVSP {
   };
   static constexpr uint32_t kIovPerSlot = 2 * kMaxSegments + 1;
   static constexpr uint32_t kControlSize = 64;
-  uint8_t* SlotArea(uint32_t i) { return m_recvArea.get() + size_t(i) * m_slotBytes; }
+  // Slots lie a few cache lines more than their size apart, so that their
+  // starts do not all fall into the same cache sets.
+  static constexpr uint32_t kSlotSpacing = 192;
+  static size_t AreaBytes(uint32_t slotBytes) { return size_t(slotBytes + kSlotSpacing) * kReceiveBatch; }
+  uint8_t* SlotArea(uint32_t i) { return m_recvArea.get() + size_t(i) * (m_slotBytes + kSlotSpacing); }
   uint8_t* SlotHead(uint32_t i, uint32_t segment) {
     return m_heads.data() + (size_t(i) * kMaxSegments + segment) * kExtendedHeaderLength;
   }
