@@ -1,6 +1,6 @@
 // Receive benchmark over a veth pair in private namespaces: frames, bytes,
-// lost packets and CPU seconds per GB for our receiver and for Aravis on the
-// same simulated stream, with the ratios.
+// loss and CPU seconds per GB for our receiver and for Aravis on the same
+// simulated stream, repeated, with the medians and their ratios.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,18 +32,87 @@ using namespace lm;
 namespace {
 
 constexpr uint32_t kWidth = 2592, kHeight = 1944;  // 5 MP Mono8
+constexpr double kSettleSeconds = 1.0;             // start-up left out of every measured window
 
 struct Run {
   std::string name;
   bool ok = false;
-  double seconds = 0, cpu = 0;
-  uint64_t frames = 0, incomplete = 0, bytes = 0, completeBytes = 0, lostPackets = 0, resendRequests = 0;
+  double seconds = 0, cpu = 0, readerCpu = 0;
+  uint64_t frames = 0, incomplete = 0, missed = 0, bytes = 0, lostPackets = 0, resendRequests = 0;
+  uint64_t kernelDrops = 0;  // UDP receive-buffer errors in the host namespace
+  uint64_t vethDrops = 0;
   double MBps() const { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
+  double completeFps() const { return seconds > 0 ? (frames - incomplete) / seconds : 0; }
   double cpuPerGB() const { return bytes ? cpu / (bytes / 1e9) : 0; }
+};
+
+struct Options {
+  double seconds = 5;
+  int repeat = 3;
+  bool aravis = true;
+  // The simulator sends runs of packets as UDP GSO datagrams, which reach a
+  // socket that asks for UDP GRO coalesced (as behind a NIC doing GRO) and
+  // every other receiver as single packets.
+  bool coalesced = true;
+  bool copyOut = true;  // frames copied to the caller, as the library's frame calls do
+  std::vector<uint32_t> sizes{1500, 9000};
+  std::vector<int> rates{100, 0};
 };
 
 double CpuSeconds(const rusage& u) {
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// utime + stime of a whole process, all threads, from /proc.
+double ProcessCpu(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string f;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::strtoull(f.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(f.c_str(), nullptr, 10);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// RcvbufErrors of the Udp line in the calling thread's namespace.
+uint64_t UdpReceiveBufferErrors() {
+  std::ifstream in("/proc/thread-self/net/snmp");
+  std::string line, names;
+  while (std::getline(in, line)) {
+    if (line.rfind("Udp: ", 0) != 0) continue;
+    if (names.empty()) {
+      names = line;
+      continue;
+    }
+    std::istringstream n(names), v(line);
+    std::string name, value;
+    while (n >> name && v >> value)
+      if (name == "RcvbufErrors") return std::strtoull(value.c_str(), nullptr, 10);
+  }
+  return 0;
+}
+
+uint64_t HostDrops(netns::NetnsBed& bed) {
+  uint64_t v = 0;
+  bed.runIn(bed.host(), [&] { v = UdpReceiveBufferErrors(); });
+  return v;
+}
+
+// Packets the veth pair itself dropped (both ends, both directions).
+uint64_t VethDrops(netns::NetnsBed& bed) {
+  uint64_t sum = 0;
+  for (const auto& [ns, interface] : {std::pair{bed.host(), bed.hostInterface()}, std::pair{bed.camera(), bed.cameraInterface()}})
+    for (const char* counter : {"rx_dropped", "tx_dropped"}) {
+      std::string out;
+      bed.runCommandIn(ns, {"cat", "/sys/class/net/" + interface + "/statistics/" + counter}, &out);
+      sum += std::strtoull(out.c_str(), nullptr, 10);
+    }
+  return sum;
 }
 
 uint32_t Ipv4(const std::string& text) {
@@ -87,17 +157,23 @@ struct Resend {
   }
 };
 
-netns::ChildProcess StartSimulator(netns::NetnsBed& bed, uint32_t packetSize, int frameRate) {
-  return bed.spawnIn(bed.camera(), {LM_GIGE_SIM_PROGRAM, "--interface", bed.cameraIp(), "--width",
-                                    std::to_string(kWidth), "--height", std::to_string(kHeight), "--sensor-width",
-                                    std::to_string(kWidth), "--sensor-height", std::to_string(kHeight),
-                                    "--packet-size", std::to_string(packetSize), "--frame-rate",
-                                    std::to_string(frameRate), "--history",
-                                    "16"},
-                     "/dev/null");
+netns::ChildProcess StartSimulator(netns::NetnsBed& bed, uint32_t packetSize, int frameRate, bool coalesced) {
+  std::vector<std::string> args{LM_GIGE_SIM_PROGRAM, "--interface", bed.cameraIp(), "--width",
+                                std::to_string(kWidth), "--height", std::to_string(kHeight), "--sensor-width",
+                                std::to_string(kWidth), "--sensor-height", std::to_string(kHeight),
+                                "--packet-size", std::to_string(packetSize), "--frame-rate",
+                                std::to_string(frameRate), "--history", "16"};
+  if (coalesced) args.push_back("--gso");
+  return bed.spawnIn(bed.camera(), args, "/dev/null");
 }
 
-Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
+// 16-bit block ids run 1..0xFFFF: the number of ids strictly between a and b.
+uint64_t BlocksBetween(uint64_t a, uint64_t b) {
+  const uint64_t d = b >= a ? b - a : b + 0xFFFF - a;
+  return d > 1 ? d - 1 : 0;
+}
+
+Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut) {
   Run r;
   r.name = "lumo";
   const uint32_t host = Ipv4(bed.hostIp()), camera = Ipv4(bed.cameraIp());
@@ -115,10 +191,11 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
   socklen_t len = sizeof local;
   getsockname(stream, reinterpret_cast<sockaddr*>(&local), &len);
   bool reachable = false;
-  for (int i = 0; i < 20 && !reachable; ++i)
-    reachable = WriteRegister(control, camera, gigesim::kRegScda0, host);
+  for (int i = 0; i < 20 && !reachable; ++i) reachable = WriteRegister(control, camera, gigesim::kRegScda0, host);
   if (!reachable) {
     std::fprintf(stderr, "simulator does not answer\n");
+    close(stream);
+    close(control);
     return r;
   }
   Resend resend{control, {}};
@@ -140,8 +217,8 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
   WriteRegister(control, camera, gigesim::kDevAcquisitionStart, 1);
 
   std::vector<uint8_t> buffer(frameBuffer);
-  // Let the stream settle, then measure a fixed window.
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  uint64_t lastBlock = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSettleSeconds);
   auto readFrames = [&](bool count) {
     while (std::chrono::steady_clock::now() < until) {
       uint32_t any = 0;
@@ -149,35 +226,51 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds) {
       if (!any && !rx.WaitForGvspEvent(100)) continue;
       gvsp::_LM_FRAME_HEADER_STRU_ h;
       uint32_t length = 0;
-      if (rx.ReadOneFrame(buffer.data(), frameBuffer, &length, &h) != LM_OK || !count) continue;
-      ++r.frames;
-      r.bytes += length;
-      if (!h.lostPackets) r.completeBytes += length;
-      r.lostPackets += h.lostPackets;
-      if (h.lostPackets) ++r.incomplete;
+      if (rx.ReadOneFrame(copyOut ? buffer.data() : nullptr, frameBuffer, &length, &h) != LM_OK) continue;
+      if (!copyOut) length = h.frameLength;
+      const uint64_t block = h.blockIdLow;
+      if (count) {
+        ++r.frames;
+        r.bytes += length;
+        r.lostPackets += h.lostPackets;
+        if (h.lostPackets) ++r.incomplete;
+        if (lastBlock) r.missed += BlocksBetween(lastBlock, block);
+      }
+      lastBlock = block;
     }
   };
   readFrames(false);
   const auto before = rx.GetCounters();
-  rusage u0, u1;
+  const uint64_t drops0 = HostDrops(bed), veth0 = VethDrops(bed);
+  rusage u0, u1, t0u, t1u;
   getrusage(RUSAGE_SELF, &u0);
+  getrusage(RUSAGE_THREAD, &t0u);
   const auto t0 = std::chrono::steady_clock::now();
   until = t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   readFrames(true);
   getrusage(RUSAGE_SELF, &u1);
+  getrusage(RUSAGE_THREAD, &t1u);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.cpu = CpuSeconds(u1) - CpuSeconds(u0);
+  r.readerCpu = CpuSeconds(t1u) - CpuSeconds(t0u);
+  r.kernelDrops = HostDrops(bed) - drops0;
+  r.vethDrops = VethDrops(bed) - veth0;
   const auto after = rx.GetCounters();
   r.resendRequests = after.resendRequests - before.resendRequests;
-  std::printf("       lumo: %.1f %% of datagrams received in place, socket buffer %u bytes\n",
-              100.0 * (after.receivedInPlace - before.receivedInPlace) / double(after.datagrams - before.datagrams + 1),
-              after.receiveBufferGranted);
+  const uint64_t datagrams = after.datagrams - before.datagrams;
+  std::printf("       lumo: %llu packets, %.1f %% received in place, %.1f packets per datagram received,"
+              " %llu refused, %llu frames dropped unread, %llu veth drops, socket buffer %u bytes\n",
+              (unsigned long long)datagrams, 100.0 * (after.receivedInPlace - before.receivedInPlace) / double(datagrams + 1),
+              double(datagrams) / double(after.receives - before.receives + 1),
+              (unsigned long long)(after.refused - before.refused),
+              (unsigned long long)(after.framesDroppedUnread - before.framesDroppedUnread),
+              (unsigned long long)r.vethDrops, after.receiveBufferGranted);
   WriteRegister(control, camera, gigesim::kDevAcquisitionStop, 1);
   rx.SetStop();
   rx.StopThread();
   close(stream);
   close(control);
-  r.ok = true;
+  r.ok = r.frames > 0;
   return r;
 }
 
@@ -188,12 +281,17 @@ uint64_t Field(const std::string& text, const std::string& key) {
   return eq == std::string::npos ? 0 : std::strtoull(text.c_str() + eq + 1, nullptr, 10);
 }
 
+// Aravis's tool runs for the window plus its start-up; its CPU is sampled from
+// /proc over the same window as ours, its counters are totals over its own
+// streaming time (it counts from its acquisition start).
 Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool packetSocket) {
   Run r;
   r.name = packetSocket ? "aravis packet socket" : "aravis socket";
   const std::string out = "/tmp/gvsp-bench-aravis-" + std::to_string(getpid()) + ".txt";
+  const int duration = int(seconds + kSettleSeconds + 1.5);
+  // ip netns exec executes the tool in its own process: the pid is the tool's.
   std::vector<std::string> args = {"ip", "netns", "exec", bed.host(), "arv-camera-test-0.8", "-n", bed.cameraIp(),
-                                   "-i", std::to_string(packetSize), "--duration=" + std::to_string(int(seconds))};
+                                   "-i", std::to_string(packetSize), "--duration=" + std::to_string(duration)};
   if (!packetSocket) {
     args.push_back("--no-packet-socket");
     args.push_back("-a");  // its own socket-buffer sizing
@@ -206,83 +304,156 @@ Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool pa
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
   pid_t pid;
-  const auto t0 = std::chrono::steady_clock::now();
-  if (posix_spawnp(&pid, "ip", &fa, nullptr, argv.data(), environ) != 0) return r;
+  const int spawned = posix_spawnp(&pid, "ip", &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return r;
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(kSettleSeconds));
+  const uint64_t drops0 = HostDrops(bed);
+  const double c0 = ProcessCpu(pid);
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(kSettleSeconds + seconds));
+  const double c1 = ProcessCpu(pid);
+  r.kernelDrops = HostDrops(bed) - drops0;
   int status = 0;
-  rusage u{};
-  wait4(pid, &status, 0, &u);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  waitpid(pid, &status, 0);
   std::ifstream in(out);
   std::stringstream text;
   text << in.rdbuf();
   unlink(out.c_str());
   const std::string t = text.str();
-  r.frames = Field(t, "n_completed_buffers");
-  r.bytes = Field(t, "n_transferred_bytes");
-  r.completeBytes = r.frames * uint64_t(kWidth) * kHeight;
-  r.lostPackets = Field(t, "n_missing_packets");
-  r.resendRequests = Field(t, "n_resend_requests");
-  r.cpu = CpuSeconds(u);
-  // Its own duration counts from its acquisition start: use that, not the start-up.
+  // Scaled to the window from its totals over the whole run.
+  const double share = seconds / duration;
+  const uint64_t completed = Field(t, "n_completed_buffers"), failures = Field(t, "n_failures");
+  r.frames = uint64_t((completed + failures) * share + 0.5);
+  r.incomplete = uint64_t(failures * share + 0.5);
+  r.missed = uint64_t(Field(t, "n_missing_frames") * share + 0.5);
+  r.bytes = uint64_t(Field(t, "n_transferred_bytes") * share);
+  r.lostPackets = uint64_t(Field(t, "n_missing_packets") * share);
+  r.resendRequests = uint64_t(Field(t, "n_resend_requests") * share);
   r.seconds = seconds;
-  r.ok = WIFEXITED(status) && r.frames > 0;
+  r.cpu = c0 >= 0 && c1 >= c0 ? c1 - c0 : 0;
+  r.ok = WIFEXITED(status) && completed > 0 && r.cpu > 0;
   return r;
 }
 
 void Print(uint32_t packetSize, const Run& r) {
-  std::printf("%5u  %-22s %6llu frames %6llu incompl %7.1f MB/s (complete %7.1f) %8llu lost pkts %7llu resend req"
-              " %6.2f CPU s %6.3f CPU s/GB\n",
-              packetSize, r.name.c_str(), (unsigned long long)r.frames, (unsigned long long)r.incomplete, r.MBps(),
-              r.seconds > 0 ? r.completeBytes / r.seconds / 1e6 : 0, (unsigned long long)r.lostPackets,
-              (unsigned long long)r.resendRequests, r.cpu, r.cpuPerGB());
+  std::printf("%5u  %-21s %5llu frames %5llu incompl %4llu missed %7.1f MB/s %6.1f complete fps %8llu lost pkts"
+              " %6llu resend req %7llu kernel drops %5.2f CPU s %6.3f CPU s/GB",
+              packetSize, r.name.c_str(), (unsigned long long)r.frames, (unsigned long long)r.incomplete,
+              (unsigned long long)r.missed, r.MBps(), r.completeFps(), (unsigned long long)r.lostPackets,
+              (unsigned long long)r.resendRequests, (unsigned long long)r.kernelDrops, r.cpu, r.cpuPerGB());
+  if (r.readerCpu > 0 && r.bytes)
+    std::printf(" (%.3f without the copy-out)", (r.cpu - r.readerCpu) / (r.bytes / 1e9));
+  std::printf("\n");
+}
+
+template <class F>
+double Median(const std::vector<Run>& runs, F f) {
+  std::vector<double> v;
+  for (const Run& r : runs)
+    if (r.ok) v.push_back(f(r));
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::vector<uint32_t> ParseSizes(const char* text) {
+  std::vector<uint32_t> v;
+  std::stringstream s(text);
+  std::string item;
+  while (std::getline(s, item, ',')) v.push_back(uint32_t(std::strtoul(item.c_str(), nullptr, 10)));
+  return v;
+}
+
+void Usage() {
+  std::printf("gvsp_receive_bench [--seconds N] [--repeat N] [--sizes 1500,9000] [--rates 100,0] [--no-aravis]"
+              " [--no-gso] [--no-copy-out]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 5;
-  bool aravis = true;
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  Options o;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
-    if (!std::strcmp(argv[i], "--no-aravis")) aravis = false;
+    const bool more = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--seconds") && more) {
+      o.seconds = std::atof(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--repeat") && more) {
+      o.repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (!std::strcmp(argv[i], "--sizes") && more) {
+      o.sizes = ParseSizes(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--rates") && more) {
+      o.rates.clear();
+      for (uint32_t v : ParseSizes(argv[++i])) o.rates.push_back(int(v));
+    } else if (!std::strcmp(argv[i], "--no-aravis")) {
+      o.aravis = false;
+    } else if (!std::strcmp(argv[i], "--no-copy-out")) {
+      o.copyOut = false;
+    } else if (!std::strcmp(argv[i], "--no-gso")) {
+      o.coalesced = false;
+    } else {
+      Usage();
+      return 2;
+    }
   }
   std::string reason;
   if (!netns::NetnsBed::supported(&reason)) {
     std::printf("skipped: %s\n", reason.c_str());
     return 0;
   }
-  if (aravis && system("command -v arv-camera-test-0.8 >/dev/null 2>&1") != 0) aravis = false;
-  std::printf("5 MP Mono8 (%ux%u), %.0f s per run; frame rate 0: as fast as the simulator can\n", kWidth, kHeight,
-              seconds);
-  for (int frameRate : {100, 0})
-  for (uint32_t packetSize : {1500u, 9000u}) {
-    std::printf("-- %u-byte packets, frame rate %d\n", packetSize, frameRate);
-    netns::BedOptions o;
-    o.mtu = packetSize;
-    netns::NetnsBed bed(o);
-    if (!bed.ok()) {
-      std::printf("bed failed: %s\n", bed.error().c_str());
-      return 1;
-    }
-    std::vector<Run> runs;
-    {
-      auto sim = StartSimulator(bed, packetSize, frameRate);
-      runs.push_back(RunOurs(bed, packetSize, seconds));
-    }
-    if (aravis) {
-      for (bool packetSocket : {false, true}) {
-        auto sim = StartSimulator(bed, packetSize, frameRate);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        runs.push_back(RunAravis(bed, packetSize, seconds, packetSocket));
+  if (o.aravis && system("command -v arv-camera-test-0.8 >/dev/null 2>&1") != 0) o.aravis = false;
+  std::printf("5 MP Mono8 (%ux%u), %.0f s windows, %d repeats; frame rate 0: as fast as the simulator can;"
+              " lumo's frames %s\n",
+              kWidth, kHeight, o.seconds, o.repeat, o.copyOut ? "copied out to the caller" : "released without a copy");
+  for (int frameRate : o.rates)
+    for (uint32_t packetSize : o.sizes) {
+      netns::BedOptions bo;
+      bo.mtu = packetSize;
+      netns::NetnsBed bed(bo);
+      if (!bed.ok()) {
+        std::printf("bed failed: %s\n", bed.error().c_str());
+        return 1;
+      }
+      std::printf("-- %u-byte packets, frame rate %d, %s\n", packetSize, frameRate,
+                  o.coalesced ? "stream sent as GSO runs (coalesced for UDP GRO sockets)" : "stream sent packet by packet");
+      std::vector<std::vector<Run>> runs(o.aravis ? 3 : 1);
+      for (int rep = 0; rep < o.repeat; ++rep) {
+        // The order changes between repeats so that no receiver always runs first.
+        std::vector<int> order{0};
+        if (o.aravis) order = rep % 2 ? std::vector<int>{2, 1, 0} : std::vector<int>{0, 1, 2};
+        for (int which : order) {
+          // A packet socket sees GSO runs as single oversized packets: it gets
+          // the same stream packet by packet.
+          auto sim = StartSimulator(bed, packetSize, frameRate, o.coalesced && which != 2);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          Run r = which == 0 ? RunOurs(bed, packetSize, o.seconds, o.copyOut) : RunAravis(bed, packetSize, o.seconds, which == 2);
+          Print(packetSize, r);
+          runs[which].push_back(r);
+        }
+      }
+      std::printf("%5u  medians of %d:\n", packetSize, o.repeat);
+      for (const auto& rs : runs) {
+        std::printf("%5u  %-21s %7.1f MB/s %6.1f complete fps %6.1f incomplete fps %6.1f missed fps %6.3f CPU s/GB",
+                    packetSize, rs.front().name.c_str(), Median(rs, [](const Run& r) { return r.MBps(); }),
+                    Median(rs, [](const Run& r) { return r.completeFps(); }),
+                    Median(rs, [](const Run& r) { return r.incomplete / r.seconds; }),
+                    Median(rs, [](const Run& r) { return r.missed / r.seconds; }),
+                    Median(rs, [](const Run& r) { return r.cpuPerGB(); }));
+        if (&rs == &runs[0] && o.copyOut)
+          std::printf(" (%.3f without the copy-out)",
+                      Median(rs, [](const Run& r) { return r.bytes ? (r.cpu - r.readerCpu) / (r.bytes / 1e9) : 0; }));
+        std::printf("\n");
+      }
+      for (size_t i = 1; i < runs.size(); ++i) {
+        const double ourMB = Median(runs[0], [](const Run& r) { return r.MBps(); });
+        const double theirMB = Median(runs[i], [](const Run& r) { return r.MBps(); });
+        const double ourCpu = Median(runs[0], [](const Run& r) { return r.cpuPerGB(); });
+        const double theirCpu = Median(runs[i], [](const Run& r) { return r.cpuPerGB(); });
+        if (theirMB == 0 || theirCpu == 0) continue;
+        std::printf("%5u  lumo / %-21s throughput x%.2f, CPU per GB x%.2f\n", packetSize,
+                    runs[i].front().name.c_str(), ourMB / theirMB, ourCpu / theirCpu);
       }
     }
-    for (const Run& r : runs) Print(packetSize, r);
-    for (size_t i = 1; i < runs.size(); ++i) {
-      if (!runs[0].ok || !runs[i].ok || runs[i].MBps() == 0 || runs[i].cpuPerGB() == 0) continue;
-      std::printf("%5u  lumo / %-15s throughput x%.2f, CPU per GB x%.2f\n", packetSize, runs[i].name.c_str(),
-                  runs[0].MBps() / runs[i].MBps(), runs[0].cpuPerGB() / runs[i].cpuPerGB());
-    }
-  }
   return 0;
 }

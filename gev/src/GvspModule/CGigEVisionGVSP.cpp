@@ -1,5 +1,6 @@
 #include "CGigEVisionGVSP.h"
 
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +16,10 @@
 #include "LmRuntime.h"
 
 #define GVSP_LOG(level, ...) Log((level), __LINE__, __VA_ARGS__)
+
+#ifndef UDP_GRO
+#define UDP_GRO 104
+#endif
 
 namespace lm {
 namespace gvsp {
@@ -33,8 +38,12 @@ CGigEVisionGVSP::~CGigEVisionGVSP() { Release(); }
 
 void CGigEVisionGVSP::ResetMember() {
   m_fd = -1;
-  m_rcvbufSizedFd = -1;
+  m_configuredFd = -1;
   m_initialised = false;
+  m_coalescing = false;
+  m_slotBytes = kReceiveBufferSize;
+  m_plainRun = kPlainRun;
+  m_batch = kReceiveBatch;
   m_header = {};
   m_maxPktDataSize = m_payloadPerPacket = 0;
   m_payloadType = kPayloadImage;
@@ -79,15 +88,18 @@ void CGigEVisionGVSP::Log(int level, int line, const char* format, ...) {
 
 uint32_t CGigEVisionGVSP::InitResource() {
   if (m_initialised) return LM_OK;
-  m_recvArea = AllocateAligned(size_t(kReceiveBufferSize) * kReceiveBatch);
+  m_slotBytes = kReceiveBufferSize;
+  m_recvArea = AllocateAligned(AreaBytes(m_slotBytes));
   if (!m_recvArea) return LM_E_RESOURCE;
   m_msgs.assign(kReceiveBatch, mmsghdr{});
-  m_iovs.assign(3 * kReceiveBatch, iovec{});
+  m_iovs.assign(size_t(kIovPerSlot) * kReceiveBatch, iovec{});
+  m_heads.assign(size_t(kReceiveBatch) * kMaxSegments * kExtendedHeaderLength, 0);
+  m_control.assign(size_t(kReceiveBatch) * kControlSize / sizeof(uint64_t), 0);
   m_slots.assign(kReceiveBatch, Slot{});
   m_sources.assign(kReceiveBatch, sockaddr_in{});
   for (uint32_t i = 0; i < kReceiveBatch; ++i) {
-    m_iovs[3 * i] = {SlotArea(i), kReceiveBufferSize};
-    m_msgs[i].msg_hdr.msg_iov = &m_iovs[3 * i];
+    m_iovs[size_t(kIovPerSlot) * i] = {SlotArea(i), m_slotBytes};
+    m_msgs[i].msg_hdr.msg_iov = &m_iovs[size_t(kIovPerSlot) * i];
     m_msgs[i].msg_hdr.msg_iovlen = 1;
     m_msgs[i].msg_hdr.msg_name = &m_sources[i];
     m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
@@ -101,7 +113,10 @@ uint32_t CGigEVisionGVSP::InitResource() {
   return LM_OK;
 }
 
-void CGigEVisionGVSP::SetStreamSocket(int fd) { m_fd = fd; }
+void CGigEVisionGVSP::SetStreamSocket(int fd) {
+  m_fd = fd;
+  m_configuredFd = -1;
+}
 
 uint32_t CGigEVisionGVSP::SetBufferNode(uint32_t count, uint32_t size) {
   const uint32_t nodes = count == 0 ? 2 : count + 1;
@@ -168,7 +183,7 @@ uint32_t CGigEVisionGVSP::Start() {
   // a socket) is joined first: the reset below must not race it.
   m_running = false;
   if (m_thread.joinable()) m_thread.join();
-  SizeSocketBuffer();
+  ConfigureSocket();
   Drain();
   Clear();
   m_running = true;
@@ -196,6 +211,8 @@ uint32_t CGigEVisionGVSP::Release() {
   m_recvArea.reset();
   m_msgs.clear();
   m_iovs.clear();
+  m_heads.clear();
+  m_control.clear();
   m_slots.clear();
   m_sources.clear();
   GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
@@ -227,13 +244,30 @@ void CGigEVisionGVSP::Clear() {
   m_olderBlock = false;
   m_olderNode = -1;
   m_streamHeaderLength = 0;
+  m_plainRun = kPlainRun;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
 
 // The kernel caps SO_RCVBUF at rmem_max; a privileged process may pass the cap.
-void CGigEVisionGVSP::SizeSocketBuffer() {
-  if (m_fd < 0 || m_fd == m_rcvbufSizedFd) return;
-  m_rcvbufSizedFd = m_fd;
+// Where the interface coalesces runs of packets (GRO), the socket takes them
+// as one datagram each, which saves most of the per-packet cost; elsewhere it
+// keeps getting single datagrams.
+void CGigEVisionGVSP::ConfigureSocket() {
+  if (m_fd < 0 || m_fd == m_configuredFd) return;
+  m_configuredFd = m_fd;
+  int on = 1;
+  m_coalescing = setsockopt(m_fd, IPPROTO_UDP, UDP_GRO, &on, sizeof on) == 0;
+  if (m_coalescing && m_slotBytes < kCoalescedBufferSize) {
+    AlignedBytes area = AllocateAligned(AreaBytes(kCoalescedBufferSize));
+    if (area) {
+      m_recvArea = std::move(area);
+      m_slotBytes = kCoalescedBufferSize;
+    } else {
+      on = 0;
+      setsockopt(m_fd, IPPROTO_UDP, UDP_GRO, &on, sizeof on);
+      m_coalescing = false;
+    }
+  }
   int want = kSocketReceiveBuffer;
   setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
   int got = 0;
@@ -269,41 +303,38 @@ void CGigEVisionGVSP::ReceiveLoop() {
   timeval tv{0, kReadTimeoutMs * 1000};
   const bool timed = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
   PrepareBatch();
+  bool gotLast = false;
   while (m_running) {
-    for (uint32_t i = 0; i < kReceiveBatch; ++i) m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    for (uint32_t i = 0; i < m_batch; ++i) {
+      msghdr& h = m_msgs[i].msg_hdr;
+      h.msg_namelen = sizeof(sockaddr_in);
+      h.msg_control = m_coalescing ? &m_control[size_t(i) * kControlSize / sizeof(uint64_t)] : nullptr;
+      h.msg_controllen = m_coalescing ? kControlSize : 0;
+    }
+    // Coalesced datagrams come one per call (so that each is aimed exactly);
+    // a call that finds the queue empty then makes the pause below.
+    const bool probe = m_batch == 1 && gotLast;
     int n;
-    if (timed) {
-      n = recvmmsg(m_fd, m_msgs.data(), kReceiveBatch, MSG_WAITFORONE, nullptr);
+    if (timed || probe) {
+      n = recvmmsg(m_fd, m_msgs.data(), m_batch, probe ? MSG_DONTWAIT : MSG_WAITFORONE, nullptr);
     } else {
       pollfd p{m_fd, POLLIN, 0};
-      n = poll(&p, 1, kReadTimeoutMs) > 0 ? recvmmsg(m_fd, m_msgs.data(), kReceiveBatch, MSG_DONTWAIT, nullptr) : 0;
+      n = poll(&p, 1, kReadTimeoutMs) > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
     }
+    gotLast = n > 0;
     if (n <= 0) {
       ExaminePending();
+      if (probe) Pause();
       continue;
     }
+    Count(m_counters.receives, uint64_t(n));
     SettleBatch(n);
-    for (int i = 0; i < n; ++i) {
-      const mmsghdr& m = m_msgs[i];
-      if (m.msg_hdr.msg_flags & MSG_TRUNC) {  // larger than any stream packet
-        Count(m_counters.refused);
-        continue;
-      }
-      const Slot& slot = m_slots[i];
-      if (slot.inPlace) {
-        HandleInPlace(slot, m.msg_len, ntohs(m_sources[i].sin_port));
-      } else {
-        HandleDatagram(SlotArea(i), m.msg_len, ntohs(m_sources[i].sin_port));
-      }
-    }
+    for (int i = 0; i < n; ++i) HandleSlot(uint32_t(i));
+    // Blocks that wait for resent packets are looked at once per batch: one
+    // clock read and one lock for the lot.
+    ExaminePending();
     PrepareBatch();
-    // The queue ran dry within the batch: let a few packets gather instead of
-    // waking for every single one. The socket buffer holds far more than
-    // arrives in this pause.
-    if (n < int(kReceiveBatch)) {
-      const timespec pause{0, kCoalesceMicroseconds * 1000};
-      nanosleep(&pause, nullptr);
-    }
+    if (n < int(m_batch)) Pause();
   }
   if (timed) {
     tv = timeval{0, 0};
@@ -312,88 +343,171 @@ void CGigEVisionGVSP::ReceiveLoop() {
   GVSP_LOG(1, "gvsp recv thread stop\r\n");
 }
 
+// The queue ran dry: let a few packets gather instead of waking for every
+// single one. The socket buffer holds far more than arrives in this pause.
+void CGigEVisionGVSP::Pause() {
+  const timespec pause{0, kCoalesceMicroseconds * 1000};
+  nanosleep(&pause, nullptr);
+}
+
 // Payload packets of the block being written are received straight into
 // their place in the node: each slot of the next batch is aimed at the
-// position of the packet that would follow in sequence (its header goes to a
-// small area of the slot, anything longer than a packet to the slot's tail).
-// A packet that turns out to be another one is put back together in the slot
-// and takes the ordinary path. Aimed positions belong to packets that have not
-// arrived, in a node that no reader can hold, so a wrong guess overwrites
-// nothing that was received.
+// positions of the packets that would follow in sequence, as many per slot as
+// the kernel may coalesce into one datagram (each packet's
+// header goes to a small area of the slot, anything beyond the aimed packets
+// to the slot's own area). Packets that turn out to be others are put back
+// together in the slot and take the ordinary path. Aimed positions belong to
+// packets that have not arrived, in a node that no reader can hold, so a
+// wrong guess overwrites nothing that was received.
 void CGigEVisionGVSP::PrepareBatch() {
   const uint32_t h = m_streamHeaderLength;
   const uint32_t ppp = m_maxPktDataSize > h ? m_maxPktDataSize - h : 0;
   const bool aim = m_writing >= 0 && !m_blockClosed && m_currentBlockId != 0 && h != 0 && ppp != 0 &&
-                   m_nodes[m_writing].blockId == m_currentBlockId && h + ppp < kReceiveBufferSize;
-  for (uint32_t i = 0; i < kReceiveBatch; ++i) {
+                   m_nodes[m_writing].blockId == m_currentBlockId && h + ppp <= m_slotBytes;
+  const bool coalescing = m_coalescing && m_plainRun < kPlainRun;
+  m_batch = coalescing ? 1 : kReceiveBatch;
+  uint32_t perSlot = 0;
+  uint64_t lastFitting = 0;  // highest packet id whose payload fits the node
+  if (aim) {
+    perSlot = coalescing ? std::max<uint32_t>(1, std::min(kMaxSegments, m_slotBytes / (h + ppp))) : 1;
+    lastFitting = std::min<uint64_t>(m_nodes[m_writing].capacity / ppp, 0xFFFFFFFFull);
+  }
+  uint64_t next = uint64_t(m_highestPacketId) + 1;
+  for (uint32_t i = 0; i < m_batch; ++i) {
     Slot& slot = m_slots[i];
-    iovec* iov = &m_iovs[3 * i];
-    const uint64_t id = uint64_t(m_highestPacketId) + 1 + i;
-    const uint64_t position = (id - 1) * ppp;
-    slot.inPlace = false;
-    slot.aimed = aim && id <= 0xFFFFFFFFull && position + ppp <= m_nodes[m_writing].capacity;
+    iovec* iov = &m_iovs[size_t(kIovPerSlot) * i];
+    msghdr& m = m_msgs[i].msg_hdr;
+    slot.inPlace = 0;
+    slot.segment = 0;
+    slot.aimed = next <= lastFitting ? uint32_t(std::min<uint64_t>(perSlot, lastFitting - next + 1)) : 0;
     if (!slot.aimed) {
-      iov[0] = {SlotArea(i), kReceiveBufferSize};
-      m_msgs[i].msg_hdr.msg_iovlen = 1;
+      iov[0] = {SlotArea(i), m_slotBytes};
+      m.msg_iovlen = 1;
       continue;
     }
     slot.node = m_writing;
-    slot.packetId = uint32_t(id);
-    slot.position = uint32_t(position);
+    slot.firstPacketId = uint32_t(next);
     slot.headerLength = h;
     slot.payload = ppp;
-    iov[0] = {slot.head, h};
-    iov[1] = {m_nodes[m_writing].data.get() + position, ppp};
-    iov[2] = {SlotArea(i) + h + ppp, kReceiveBufferSize - h - ppp};
-    m_msgs[i].msg_hdr.msg_iovlen = 3;
+    uint8_t* data = m_nodes[m_writing].data.get();
+    for (uint32_t j = 0; j < slot.aimed; ++j) {
+      iov[2 * j] = {SlotHead(i, j), h};
+      iov[2 * j + 1] = {data + (next + j - 1) * ppp, ppp};
+    }
+    size_t count = 2 * size_t(slot.aimed);
+    const uint32_t used = slot.aimed * (h + ppp);
+    if (used < m_slotBytes) iov[count++] = {SlotArea(i) + used, m_slotBytes - used};
+    m.msg_iovlen = count;
+    next += slot.aimed;
   }
 }
 
-// Decides for every aimed slot whether its packet landed where it belongs;
+// Whether a segment received at an aimed place is the packet aimed for.
+bool CGigEVisionGVSP::LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const {
+  const uint32_t h = slot.headerLength;
+  if (length <= h || length - h > slot.payload) return false;
+  // Past the first segment the layout matches only when every segment is
+  // exactly one aimed header and payload long.
+  if (segment > 0 && slot.segment != h + slot.payload) return false;
+  _GVSP_PACKET_HEADER_ hdr{};
+  if (DecodeHeader(head, h, &hdr) != LM_OK || hdr.format != kFormatPayload || HeaderLengthOf(hdr) != h ||
+      hdr.packetId != slot.firstPacketId + segment)
+    return false;
+  const uint64_t blockId = m_nodes[slot.node].blockId;
+  if (hdr.extendedId) return BlockIdOf(hdr) == blockId;
+  return hdr.blockIdLow == (blockId & 0xFFFF) && hdr.blockIdHigh == uint32_t(blockId >> 32);
+}
+
+// Copies bytes [from, to) of slot i's datagram from wherever the aimed
+// iovecs put them into the slot's own area, at their offsets in the datagram.
+void CGigEVisionGVSP::PutBack(uint32_t i, uint32_t from, uint32_t to) {
+  uint8_t* area = SlotArea(i);
+  const iovec* iov = &m_iovs[size_t(kIovPerSlot) * i];
+  uint32_t offset = 0;
+  for (size_t k = 0; k < m_msgs[i].msg_hdr.msg_iovlen && offset < to; ++k) {
+    const uint32_t size = uint32_t(iov[k].iov_len);
+    const uint32_t begin = std::max(offset, from), end = std::min(offset + size, to);
+    const uint8_t* source = static_cast<const uint8_t*>(iov[k].iov_base) + (begin - offset);
+    if (begin < end && source != area + begin) std::memcpy(area + begin, source, end - begin);
+    offset += size;
+  }
+}
+
+// Decides for every aimed slot which of its packets landed where they belong;
 // all misses are put back together before any packet is handled, because
-// handling one may copy into a place another slot was aimed at.
+// handling one may copy into a place another one was aimed at.
 void CGigEVisionGVSP::SettleBatch(int n) {
   for (int i = 0; i < n; ++i) {
     Slot& slot = m_slots[i];
-    if (!slot.aimed) continue;
+    const msghdr& m = m_msgs[i].msg_hdr;
     const uint32_t length = m_msgs[i].msg_len;
-    const uint32_t h = slot.headerLength;
-    _GVSP_PACKET_HEADER_ hdr{};
-    if (length > h && length - h <= slot.payload && DecodeHeader(slot.head, h, &hdr) == LM_OK &&
-        hdr.format == kFormatPayload && HeaderLengthOf(hdr) == h && hdr.packetId == slot.packetId &&
-        (hdr.extendedId ? BlockIdOf(hdr) : hdr.blockIdLow) ==
-            (hdr.extendedId ? m_nodes[slot.node].blockId : (m_nodes[slot.node].blockId & 0xFFFF)) &&
-        (hdr.extendedId || hdr.blockIdHigh == uint32_t(m_nodes[slot.node].blockId >> 32))) {
-      slot.inPlace = true;
-      continue;
+    slot.segment = length;
+    if (m_coalescing && m.msg_controllen > 0) {
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&m), c)) {
+        if (c->cmsg_level != IPPROTO_UDP || c->cmsg_type != UDP_GRO || c->cmsg_len < CMSG_LEN(sizeof(int))) continue;
+        int size = 0;
+        std::memcpy(&size, CMSG_DATA(c), sizeof size);
+        if (size > 0 && uint32_t(size) < length) slot.segment = uint32_t(size);
+      }
     }
-    uint8_t* area = SlotArea(i);
-    std::memcpy(area, slot.head, std::min(length, h));
-    if (length > h)
-      std::memcpy(area + h, m_nodes[slot.node].data.get() + slot.position, std::min(length - h, slot.payload));
+    m_plainRun = slot.segment < length ? 0 : std::min(m_plainRun + 1, kPlainRun);
+    if (!slot.aimed) continue;
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < slot.aimed && at < length; ++k, at += slot.segment) {
+      const uint32_t end = std::min(at + slot.segment, length);
+      if (LandedInPlace(slot, k, end - at, SlotHead(i, k)))
+        slot.inPlace |= uint64_t(1) << k;
+      else
+        PutBack(uint32_t(i), at, end);
+    }
+    if (at < length) PutBack(uint32_t(i), at, length);
   }
 }
 
-void CGigEVisionGVSP::HandleInPlace(const Slot& slot, uint32_t length, uint16_t sourcePort) {
-  if (sourcePort != kGvcpPort) {
-    Count(m_counters.datagrams);
-    Count(m_counters.bytes, length);
-    Count(m_counters.receivedInPlace);
-    // The node may have grown (and moved) while earlier packets were handled.
-    const uint8_t* body = m_nodes[slot.node].data.get() + slot.position;
-    if (InputPacketParts(slot.head, slot.headerLength, body, length - slot.headerLength) != LM_OK)
-      Count(m_counters.refused);
+void CGigEVisionGVSP::HandleSlot(uint32_t i) {
+  const mmsghdr& m = m_msgs[i];
+  if (m.msg_hdr.msg_flags & MSG_TRUNC) {  // larger than any stream packet
+    Count(m_counters.refused);
+    return;
   }
-  ExaminePending();
+  if (ntohs(m_sources[i].sin_port) == kGvcpPort) return;
+  const Slot& slot = m_slots[i];
+  const uint32_t length = m.msg_len;
+  uint32_t k = 0;
+  for (uint32_t at = 0; at < length; at += slot.segment, ++k) {
+    const uint32_t size = std::min(slot.segment, length - at);
+    if (k < kMaxSegments && ((slot.inPlace >> k) & 1))
+      HandleInPlace(i, k, size);
+    else
+      HandlePacket(SlotArea(i) + at, size);
+    // A block just committed is looked at now, so that a full ring frees
+    // its oldest frame before the next block needs a node.
+    if (m_pending) ExaminePending();
+  }
+}
+
+void CGigEVisionGVSP::HandleInPlace(uint32_t i, uint32_t segment, uint32_t length) {
+  const Slot& slot = m_slots[i];
+  Count(m_counters.datagrams);
+  Count(m_counters.bytes, length);
+  Count(m_counters.receivedInPlace);
+  // The node may have grown (and moved) while earlier packets were handled.
+  const uint32_t packetId = slot.firstPacketId + segment;
+  const uint8_t* body = m_nodes[slot.node].data.get() + size_t(packetId - 1) * slot.payload;
+  if (InputPacketParts(SlotHead(i, segment), slot.headerLength, body,
+                       length - slot.headerLength) != LM_OK)
+    Count(m_counters.refused);
+}
+
+void CGigEVisionGVSP::HandlePacket(const uint8_t* data, uint32_t length) {
+  if (length <= 5) return;  // the 4-byte stop datagram, or nothing
+  Count(m_counters.datagrams);
+  Count(m_counters.bytes, length);
+  if (InputOnePacket(data, length) != LM_OK) Count(m_counters.refused);
 }
 
 void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort) {
-  if (length > 5) {
-    if (sourcePort == kGvcpPort) return;
-    Count(m_counters.datagrams);
-    Count(m_counters.bytes, length);
-    if (InputOnePacket(data, length) != LM_OK) Count(m_counters.refused);
-  }
+  if (sourcePort != kGvcpPort) HandlePacket(data, length);
   ExaminePending();
 }
 
@@ -977,6 +1091,7 @@ void CGigEVisionGVSP::ResetGvspEvent() { m_frameEvent.load()->Reset(); }
 
 GvspCounters CGigEVisionGVSP::GetCounters() const {
   GvspCounters c;
+  c.receives = m_counters.receives.load(std::memory_order_relaxed);
   c.datagrams = m_counters.datagrams.load(std::memory_order_relaxed);
   c.bytes = m_counters.bytes.load(std::memory_order_relaxed);
   c.refused = m_counters.refused.load(std::memory_order_relaxed);

@@ -23,7 +23,8 @@ namespace gvsp {
 // Counters a benchmark or the statistics can read while the stream runs.
 // The receive thread is their only writer.
 struct GvspCounters {
-  uint64_t datagrams = 0;
+  uint64_t receives = 0;   // datagrams as the kernel hands them over (coalesced ones count once)
+  uint64_t datagrams = 0;  // stream packets
   uint64_t bytes = 0;
   uint64_t refused = 0;  // malformed, hostile or without a node to go to
   uint64_t receivedInPlace = 0;  // payload packets the kernel wrote straight into their node
@@ -42,7 +43,12 @@ class CGigEVisionGVSP {
   using LogSink = void (*)(int level, const char* text, void* user);
 
   static constexpr uint32_t kReceiveBufferSize = 0x3000;
+  // A datagram the kernel coalesced from a run of stream packets (UDP GRO)
+  // holds up to 64 KiB and at most 64 packets.
+  static constexpr uint32_t kCoalescedBufferSize = 0x10000;
+  static constexpr uint32_t kMaxSegments = 64;
   static constexpr uint32_t kReceiveBatch = 64;
+  static constexpr uint32_t kPlainRun = 64;
   static constexpr uint32_t kDefaultNodeSize = 76800;
   static constexpr int kSocketReceiveBuffer = 0xA00000;
   static constexpr int kReadTimeoutMs = 100;
@@ -103,21 +109,35 @@ class CGigEVisionGVSP {
   static uint32_t GetPixelSize(uint32_t pixelFormat) { return PixelBits(pixelFormat); }
 
  private:
-  // One slot of the receive batch.
+  // One slot of the receive batch: one datagram, coalesced or not. Its
+  // packets (segments) are aimed at their places in the writing node.
   struct Slot {
-    bool aimed = false;    // its payload part points into the writing node
-    bool inPlace = false;  // and the packet received is the one aimed for
     int node = -1;
-    uint32_t packetId = 0;
-    uint32_t position = 0;
+    uint32_t firstPacketId = 0;  // of the first segment aimed
+    uint32_t aimed = 0;          // segments aimed (0: the whole slot goes to its area)
+    uint64_t inPlace = 0;        // bit k: segment k is the packet aimed for
+    uint32_t segment = 0;        // bytes per segment; the whole datagram when not coalesced
     uint32_t headerLength = 0;
     uint32_t payload = 0;
-    uint8_t head[kExtendedHeaderLength];
   };
-  uint8_t* SlotArea(uint32_t i) { return m_recvArea.get() + size_t(i) * kReceiveBufferSize; }
+  static constexpr uint32_t kIovPerSlot = 2 * kMaxSegments + 1;
+  static constexpr uint32_t kControlSize = 64;
+  // Slots lie a few cache lines more than their size apart, so that their
+  // starts do not all fall into the same cache sets.
+  static constexpr uint32_t kSlotSpacing = 192;
+  static size_t AreaBytes(uint32_t slotBytes) { return size_t(slotBytes + kSlotSpacing) * kReceiveBatch; }
+  uint8_t* SlotArea(uint32_t i) { return m_recvArea.get() + size_t(i) * (m_slotBytes + kSlotSpacing); }
+  uint8_t* SlotHead(uint32_t i, uint32_t segment) {
+    return m_heads.data() + (size_t(i) * kMaxSegments + segment) * kExtendedHeaderLength;
+  }
+  void Pause();
   void PrepareBatch();
   void SettleBatch(int n);
-  void HandleInPlace(const Slot& slot, uint32_t length, uint16_t sourcePort);
+  bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
+  void PutBack(uint32_t i, uint32_t from, uint32_t to);
+  void HandleSlot(uint32_t i);
+  void HandlePacket(const uint8_t* data, uint32_t length);
+  void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length);
   void CloseBlockForNewOne();
@@ -142,7 +162,7 @@ class CGigEVisionGVSP {
   void FreeBufList();
   void ReceiveLoop();
   void Drain();
-  void SizeSocketBuffer();
+  void ConfigureSocket();
   void ResetMember();
   void Log(int level, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int64_t NowMs() const;
@@ -150,11 +170,19 @@ class CGigEVisionGVSP {
 
   // stream socket and receive batch
   int m_fd = -1;
-  int m_rcvbufSizedFd = -1;
+  int m_configuredFd = -1;
   bool m_initialised = false;
+  bool m_coalescing = false;          // the socket takes coalesced datagrams
+  uint32_t m_slotBytes = kReceiveBufferSize;
+  // Datagrams in a row that the kernel handed over uncoalesced; below
+  // kPlainRun the kernel is taken to be coalescing.
+  uint32_t m_plainRun = kPlainRun;
+  uint32_t m_batch = kReceiveBatch;   // datagrams asked for per receive call
   AlignedBytes m_recvArea;
   std::vector<mmsghdr> m_msgs;
-  std::vector<iovec> m_iovs;  // three per slot
+  std::vector<iovec> m_iovs;          // kIovPerSlot per slot
+  std::vector<uint8_t> m_heads;       // GVSP headers of aimed segments
+  std::vector<uint64_t> m_control;    // ancillary data (segment size) per slot
   std::vector<Slot> m_slots;
   uint32_t m_streamHeaderLength = 0;  // of the stream's last packet: 8 or 20
   std::vector<sockaddr_in> m_sources;
@@ -215,7 +243,7 @@ class CGigEVisionGVSP {
   std::function<int64_t()> m_clock;
 
   struct AtomicCounters {
-    std::atomic<uint64_t> datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
+    std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
         framesDroppedUnread{0};
     std::atomic<uint32_t> receiveBufferGranted{0};
   } m_counters;

@@ -60,7 +60,7 @@ std::string cameraOptionsUsage() {
          "  --pixel-format NAME         e.g. Mono8, BayerRG12Packed, RGB8\n"
          "  --frame-rate HZ             0: as fast as possible\n"
          "  --packet-size N --packet-delay TICKS --first-block-id N --extended-ids --chunks --jpeg\n"
-         "  --heartbeat MS --no-resend --history FRAMES --batch N --gvcp-port N --upgrade-port N\n"
+         "  --heartbeat MS --no-resend --history FRAMES --batch N --gso --gvcp-port N --upgrade-port N\n"
          "faults:\n"
          "  --seed N --drop-stream PERMILLE --drop-acks PERMILLE --delay-acks MS --stale-acks N\n"
          "  --wrong-request-id --fail-status CODE [--fail-command CODE] --silent --refuse-control\n"
@@ -171,6 +171,7 @@ std::optional<CameraOptions> parseCameraOptions(const std::vector<std::string>& 
       {"--chunks", [&] { o.chunkMode = true; }},
       {"--jpeg", [&] { o.jpeg = true; }},
       {"--no-resend", [&] { o.packetResend = false; }},
+      {"--gso", [&] { o.sendCoalesced = true; }},
       {"--wrong-request-id", [&] { o.faults.wrongRequestId = true; }},
       {"--silent", [&] { o.faults.silent = true; }},
       {"--refuse-control", [&] { o.faults.refuseControl = true; }},

@@ -1,6 +1,7 @@
 #include "StreamSender.h"
 
 #include <netinet/ip.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -11,6 +12,13 @@
 
 #include "Jpeg.h"
 #include "gigesim/TestPattern.h"
+
+#ifndef UDP_SEGMENT
+#define UDP_SEGMENT 103
+#endif
+#ifndef SOL_UDP
+#define SOL_UDP 17
+#endif
 
 namespace lm::gigesim {
 
@@ -38,8 +46,9 @@ uint64_t mix(uint64_t x) {
 constexpr std::size_t kMaxHeader = kGvspExtendedHeaderSize + kImageLeaderSize;
 }  // namespace
 
-StreamSender::StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock)
-    : historyFrames_(std::max(1u, historyFrames)), batch_(std::clamp(batch, 1u, 1024u)), clock_(std::move(clock)),
+StreamSender::StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock, bool coalesce)
+    : historyFrames_(std::max(1u, historyFrames)), batch_(std::clamp(batch, 1u, 1024u)), coalesce_(coalesce),
+      clock_(std::move(clock)),
       blockId_(firstBlockId ? firstBlockId : 1) {}
 
 StreamSender::~StreamSender() { stop(); }
@@ -186,7 +195,56 @@ uint32_t StreamSender::sendPackets(const Block& b, uint32_t first, uint32_t last
   uint32_t queued = 0, sent = 0;
   uint64_t bytes = 0;
 
+  // Runs of full-size packets become one GSO datagram each (at most 64
+  // segments and 64 KiB); everything else leaves as it was queued.
+  std::vector<mmsghdr> groups;
+  std::vector<uint32_t> groupSize;
+  std::vector<std::array<uint8_t, CMSG_SPACE(sizeof(uint16_t))>> controls;
+  if (coalesce_ && !paced) {
+    groups.resize(batch);
+    groupSize.resize(batch);
+    controls.resize(batch);
+  }
+  auto length = [&](uint32_t k) { return msgs[k].msg_hdr.msg_iov[0].iov_len + msgs[k].msg_hdr.msg_iov[1].iov_len; };
+  auto flushCoalesced = [&] {
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < queued;) {
+      const std::size_t size = length(k);
+      uint32_t run = 1;
+      while (k + run < queued && run < 64 && length(k + run) == size && (run + 1) * size <= 65000) ++run;
+      groups[n] = msgs[k];
+      groupSize[n] = run;
+      if (run > 1) {
+        msghdr& m = groups[n].msg_hdr;
+        m.msg_iovlen = 2 * run;  // the run's iovecs lie one after the other
+        m.msg_control = controls[n].data();
+        m.msg_controllen = controls[n].size();
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+        const uint16_t segment = uint16_t(size);
+        std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+      }
+      ++n;
+      k += run;
+    }
+    uint32_t at = 0;
+    while (at < n) {
+      int r = sendmmsg(socket_.fd(), groups.data() + at, n - at, 0);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ++at;  // this datagram cannot leave: its packets are lost
+        continue;
+      }
+      for (int g = 0; g < r; ++g) sent += groupSize[at + g];
+      at += uint32_t(r);
+    }
+    queued = 0;
+  };
+
   auto flush = [&] {
+    if (!groups.empty()) return flushCoalesced();
     uint32_t at = 0;
     while (at < queued) {
       int r = sendmmsg(socket_.fd(), msgs.data() + at, queued - at, 0);

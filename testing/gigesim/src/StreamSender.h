@@ -42,7 +42,7 @@ class StreamSender {
   using EventSink = std::function<void(uint16_t, uint64_t, uint64_t)>;
   using Clock = std::function<uint64_t()>;
 
-  StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock);
+  StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock, bool coalesce = false);
   ~StreamSender();
 
   bool open(uint32_t ip, std::string* error);
@@ -76,6 +76,7 @@ class StreamSender {
   UdpSocket socket_;
   const uint32_t historyFrames_;
   const uint32_t batch_;
+  const bool coalesce_;  // equal-size runs as UDP GSO datagrams
   Clock clock_;
   uint64_t blockId_;
 

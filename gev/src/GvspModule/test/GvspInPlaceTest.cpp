@@ -5,11 +5,16 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
+
+#ifndef UDP_SEGMENT
+#define UDP_SEGMENT 103
+#endif
 
 using namespace lm::gvsp;
 using namespace lm::gvsp::test;
@@ -28,6 +33,32 @@ struct Socket {
     port = ntohs(a.sin_port);
   }
   ~Socket() { close(fd); }
+  // Equal-size packets (the last may be shorter) as one UDP GSO datagram, which
+  // a socket that asks for UDP GRO receives coalesced.
+  bool SendCoalesced(uint16_t to, const std::vector<Packet>& packets) const {
+    std::vector<uint8_t> bytes;
+    for (const Packet& p : packets) bytes.insert(bytes.end(), p.begin(), p.end());
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(to);
+    iovec v{bytes.data(), bytes.size()};
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(uint16_t))] = {};
+    msghdr m{};
+    m.msg_name = &a;
+    m.msg_namelen = sizeof a;
+    m.msg_iov = &v;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = IPPROTO_UDP;
+    c->cmsg_type = UDP_SEGMENT;
+    c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+    const uint16_t segment = uint16_t(packets.front().size());
+    std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+    return sendmsg(fd, &m, 0) == ssize_t(bytes.size());
+  }
   void SendTo(uint16_t to, const Packet& p) const {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -113,5 +144,103 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspInPlace,
                                            InPlaceCase{"extended_shuffled", 1400, true, true},
                                            InPlaceCase{"large_packets_shuffled", 8000, false, true}),
                          [](const ::testing::TestParamInfo<InPlaceCase>& i) { return std::string(i.param.name); });
+
+// Runs of packets that the kernel hands over as one coalesced datagram (UDP
+// GRO; sent here as UDP GSO over loopback): each packet is taken apart from
+// the run, most land in place, and runs that are out of order, repeated or
+// shorter than aimed for are put right.
+struct CoalescedCase {
+  const char* name;
+  uint32_t payload;
+  bool extended;
+  uint32_t run;     // packets per coalesced datagram
+  bool disorder;    // two packets swapped in every run, and the first run sent twice
+};
+
+class GvspCoalesced : public ::testing::TestWithParam<CoalescedCase> {};
+
+TEST_P(GvspCoalesced, FramesAreExact) {
+  const CoalescedCase& c = GetParam();
+  FrameSpec s;
+  s.width = 512;
+  s.height = 256;
+  s.extended = c.extended;
+  s.payloadPerPacket = c.payload - (c.extended ? 12 : 0);
+  const uint32_t image = s.width * s.height;
+  Socket stream, camera;
+  {
+    s.blockId = 1;
+    auto probe = MakeFrame(s);
+    int on = 1;
+    if (setsockopt(stream.fd, IPPROTO_UDP, UDP_GRO, &on, sizeof on) != 0 ||
+        !camera.SendCoalesced(stream.port, {probe[1], probe[2]}))
+      GTEST_SKIP() << "no UDP GSO/GRO here";
+    uint8_t drain[0x10000];
+    while (recv(stream.fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {}
+  }
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.SetMaxPktDataSize(c.payload + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  ASSERT_EQ(rx.Start(), LM_OK);
+  std::vector<uint8_t> buffer(image + 2048);
+  uint64_t datagrams = 0;
+  for (uint64_t b = 1; b <= 6; ++b) {
+    s.blockId = b;
+    auto packets = MakeFrame(s);
+    // The leader alone first, so that the runs after it are aimed at the node.
+    camera.SendTo(stream.port, packets[0]);
+    for (int wait = 0; wait < 200 && rx.GetCounters().datagrams < datagrams + 1; ++wait) usleep(1000);
+    const size_t trailer = packets.size() - 1;
+    for (size_t first = 1; first < trailer; first += c.run) {
+      std::vector<Packet> run(packets.begin() + first, packets.begin() + std::min(first + c.run, trailer));
+      // A short last payload packet may only end a run.
+      if (run.size() > 1 && run.back().size() != run.front().size()) {
+        ASSERT_TRUE(camera.SendCoalesced(stream.port, std::vector<Packet>(run.begin(), run.end() - 1)));
+        camera.SendTo(stream.port, run.back());
+        datagrams += run.size();
+        continue;
+      }
+      if (c.disorder && run.size() > 3) std::swap(run[1], run[2]);
+      ASSERT_TRUE(camera.SendCoalesced(stream.port, run));
+      datagrams += run.size();
+      if (c.disorder && first == 1) {
+        ASSERT_TRUE(camera.SendCoalesced(stream.port, run));
+        datagrams += run.size();
+      }
+    }
+    camera.SendTo(stream.port, packets[trailer]);
+    datagrams += 2;
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    bool got = false;
+    for (int wait = 0; wait < 50 && !got; ++wait) {
+      got = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK;
+      if (!got) rx.WaitForGvspEvent(100);
+    }
+    ASSERT_TRUE(got) << "block " << b;
+    EXPECT_EQ((uint64_t(h.blockIdHigh) << 32) | h.blockIdLow, b);
+    EXPECT_EQ(h.lostPackets, 0u) << "block " << b;
+    ASSERT_EQ(length, image);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, Pattern(b, image).begin())) << "block " << b;
+  }
+  rx.SetStop();
+  EXPECT_EQ(rx.StopThread(), LM_OK);
+  const GvspCounters counters = rx.GetCounters();
+  EXPECT_EQ(counters.datagrams, datagrams);
+  EXPECT_LT(counters.receives * 2, counters.datagrams);  // they did come coalesced
+  if (c.disorder)
+    EXPECT_GT(counters.receivedInPlace, 0u);
+  else
+    EXPECT_GT(counters.receivedInPlace * 2, counters.datagrams);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receiver, GvspCoalesced,
+                         ::testing::Values(CoalescedCase{"standard", 1400, false, 40, false},
+                                           CoalescedCase{"short_runs", 1400, false, 5, false},
+                                           CoalescedCase{"extended_disordered", 1400, true, 40, true},
+                                           CoalescedCase{"large_packets_disordered", 8000, false, 7, true}),
+                         [](const ::testing::TestParamInfo<CoalescedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -60,6 +60,10 @@ struct CameraOptions {
   bool packetResend = true;         // advertised in the GVCP capability register
   uint32_t resendHistoryFrames = 16;
   uint32_t sendBatch = 64;          // stream packets per sendmmsg
+  // Runs of equal-size stream packets leave as one UDP GSO datagram: a receiver
+  // that asks for UDP GRO gets them coalesced, as behind a NIC doing GRO; any
+  // other receiver gets single packets as usual (the kernel splits them).
+  bool sendCoalesced = false;
 
   Faults faults;
 };
