@@ -1,6 +1,7 @@
 // The camera end of the firmware upgrade: what each packet is answered with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "UpgradeService.h"
@@ -12,11 +13,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes request(uint16_t command, uint16_t sequence, const Bytes& data = {}) {
-  Bytes b{kUpgradeKey, 0, 0, 0, 0, 0, 0, 0};
+  Bytes b(8 + data.size());
+  b[0] = kUpgradeKey;
   wire::put16(&b[2], command);
   wire::put16(&b[4], uint16_t(8 + data.size()));
   wire::put16(&b[6], sequence);
-  b.insert(b.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), b.begin() + 8);
   return b;
 }
 
