@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallbackKinds.h"
 #include "ConvertSaveCheck.h"
 #include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
@@ -265,77 +266,15 @@ TEST_F(CamCtrlGrabNetns, EveryCameraPixelTypeConvertsAndSaves) {
     });
 }
 
-struct CallbackLog {
-    std::mutex mutex;
-    std::thread::id caller;
-    std::vector<std::string> faults;
-    std::atomic<int> frames{0};
-};
-
-void Record(CallbackLog* log, const unsigned char* data, uint32_t width, uint32_t height, uint64_t pixelType,
-            uint32_t frameLen, uint32_t frameNum) {
-    std::lock_guard<std::mutex> lock(log->mutex);
-    log->caller = std::this_thread::get_id();
-    const uint32_t pixels = width * height;
-    if (pixelType == sim::kMono8) {
-        if (frameLen != pixels || sim::findTestPatternMismatch(data, pixels, frameNum) != pixels)
-            log->faults.push_back("mono frame " + std::to_string(frameNum));
-    } else {
-        // Mono8 converted to RGB8: each pixel's three bytes are the camera's byte.
-        bool same = pixelType == 0x02180014 && frameLen == pixels * 3;
-        for (uint32_t i = 0; same && i < pixels; ++i)
-            same = data[3 * i] == sim::testPatternByte(frameNum, i) && data[3 * i + 1] == data[3 * i] &&
-                   data[3 * i + 2] == data[3 * i];
-        if (!same) log->faults.push_back("rgb frame " + std::to_string(frameNum));
-    }
-    ++log->frames;
-}
-
-void OnFrameEx(unsigned char* data, _LM_FRAME_OUT_INFO_EX_* info, void* user) {
-    Record(static_cast<CallbackLog*>(user), data, info->nWidth, info->nHeight, info->enPixelType, info->nFrameLen,
-           info->nFrameNum);
-}
-
-void OnFrame(unsigned char* data, _LM_FRAME_OUT_INFO_* info, void* user) {
-    Record(static_cast<CallbackLog*>(user), data, info->nWidth, info->nHeight, info->enPixelType, info->nFrameLen,
-           info->nFrameNum);
-}
-
 TEST_F(CamCtrlGrabNetns, ImageCallbacksOfEachKindOnTheReceiveThread) {
-    const struct {
-        const char* kind;
-        std::function<int(void*, CallbackLog*)> reg;
-        std::function<int(void*)> clear;
-    } kinds[] = {
-        {"extended", [](void* h, CallbackLog* l) { return LM_CC_RegisterImageCallBackEx(h, OnFrameEx, l); },
-         [](void* h) { return LM_CC_RegisterImageCallBackEx(h, nullptr, nullptr); }},
-        {"plain", [](void* h, CallbackLog* l) { return LM_CC_RegisterImageCallBack(h, OnFrame, l); },
-         [](void* h) { return LM_CC_RegisterImageCallBack(h, nullptr, nullptr); }},
-        {"RGB", [](void* h, CallbackLog* l) { return LM_CC_RegisterImageCallBackForRGB(h, OnFrameEx, l); },
-         [](void* h) { return LM_CC_RegisterImageCallBackForRGB(h, nullptr, nullptr); }},
-    };
     InHost([&] {
         Open();
         SetSize(256, 128, sim::kMono8);
-        for (const auto& k : kinds) {
-            CallbackLog log;
-            ASSERT_EQ(k.reg(handle_, &log), 0) << k.kind;
-            ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0) << k.kind;
-            unsigned char byte = 0;
-            _LM_FRAME_OUT_INFO_EX_ info{};
-            EXPECT_EQ(Code(LM_CC_GetOneFrameTimeout(handle_, &byte, 1, &info, 100)), LM_E_CALLORDER)
-                << "no frame wait while a callback takes the frames";
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (log.frames.load() < 10 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ASSERT_EQ(LM_CC_StopGrabbing(handle_), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the round in progress ends
-            std::lock_guard<std::mutex> lock(log.mutex);
-            EXPECT_GE(log.frames.load(), 10) << k.kind;
-            EXPECT_TRUE(log.faults.empty()) << k.kind << ": " << log.faults.front();
-            EXPECT_NE(log.caller, std::this_thread::get_id()) << k.kind;
-            EXPECT_EQ(k.clear(handle_), 0) << k.kind << ": cleared after the stop";
-        }
+        camctrltest::ExpectCallbacksOfEachKind(handle_, [](uint32_t frameNum, size_t bytes) {
+            std::vector<unsigned char> image(bytes);
+            sim::fillTestPattern(image.data(), image.size(), frameNum);
+            return image;
+        });
     });
 }
 

@@ -32,11 +32,6 @@ constexpr int kHeight = 48;
 
 uint32_t Code(int result) { return static_cast<uint32_t>(result); }
 
-std::vector<unsigned char> Pattern(uint32_t block, size_t bytes) {
-    std::vector<unsigned char> image(bytes);
-    u3vsim::Camera::FillImage(block, image.data(), image.size());
-    return image;
-}
 
 // Byte i of a simulated frame is i × 13 + (i >> 10) + block × 7 (mod 256): within one 1 KiB
 // stretch, consecutive bytes differ by 13 whatever the block.
@@ -116,7 +111,7 @@ TEST_F(Usb3Display, FrameWaitHandsOutTheReceivedFramesWhileTheyAreDrawn) {
         EXPECT_EQ(info.nFrameLen, image);
         ASSERT_GT(info.nFrameNum, last);
         last = info.nFrameNum;
-        ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + image, Pattern(info.nFrameNum, image).begin()))
+        ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + image, camctrltest::Usb3Pattern(info.nFrameNum, image).begin()))
             << "frame " << i;
         EXPECT_EQ(buffer[image], 0xEE);
     }
@@ -152,7 +147,7 @@ struct BgrLog {
 void OnBgr(unsigned char* data, _LM_FRAME_OUT_INFO_EX_* info, void* user) {
     BgrLog* log = static_cast<BgrLog*>(user);
     const uint32_t pixels = uint32_t(info->nWidth) * info->nHeight;
-    const std::vector<unsigned char> rgb = Pattern(info->nFrameNum, pixels * 3);
+    const std::vector<unsigned char> rgb = camctrltest::Usb3Pattern(info->nFrameNum, pixels * 3);
     bool same = static_cast<uint64_t>(info->enPixelType) == kBgr8 && info->nFrameLen == pixels * 3;
     for (uint32_t i = 0; same && i < pixels; ++i)
         same = data[3 * i] == rgb[3 * i + 2] && data[3 * i + 1] == rgb[3 * i + 1] && data[3 * i + 2] == rgb[3 * i];

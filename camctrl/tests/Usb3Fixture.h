@@ -17,6 +17,13 @@
 
 namespace camctrltest {
 
+// The simulated camera's image of one frame number.
+inline std::vector<unsigned char> Usb3Pattern(uint32_t block, size_t bytes) {
+    std::vector<unsigned char> image(bytes);
+    u3vsim::Camera::FillImage(block, image.data(), image.size());
+    return image;
+}
+
 class Usb3Fixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -17,6 +17,7 @@
 #include "ConvertSaveCheck.h"
 #include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
+#include "CallbackKinds.h"
 #include "TestTempDir.h"
 #include "Usb3Fixture.h"
 
@@ -31,11 +32,6 @@ constexpr uint32_t kSentinel = 0xA5A5A5A5;
 
 uint32_t Code(int result) { return static_cast<uint32_t>(result); }
 
-std::vector<unsigned char> Pattern(uint32_t block, size_t bytes) {
-    std::vector<unsigned char> image(bytes);
-    u3vsim::Camera::FillImage(block, image.data(), image.size());
-    return image;
-}
 
 // The USB3 frame record's words as the frame information carries them: the block id as the
 // frame number, the leader's time stamp (block × 1000003 in the simulator) split in two words.
@@ -75,7 +71,7 @@ protected:
             ExpectRecord(info, width, height, pixelFormat, image);
             ASSERT_GT(info.nFrameNum, last) << "frames come in block order";
             last = info.nFrameNum;
-            ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + image, Pattern(info.nFrameNum, image).begin()))
+            ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + image, camctrltest::Usb3Pattern(info.nFrameNum, image).begin()))
                 << "frame " << i << " block " << info.nFrameNum;
             ASSERT_EQ(buffer[image], 0xEE) << "nothing written past the frame";
             EXPECT_EQ(info.nReserved0, kSentinel);
@@ -194,7 +190,7 @@ TEST_F(Usb3Grab, FrameCallsThatHoldTheHandleMutex) {
     EXPECT_EQ(shortInfo.nFrameLen, pixels);
     EXPECT_EQ(shortInfo.nReserved0, kSentinel) << "not written";
     EXPECT_EQ(shortInfo.nReserved[2], kSentinel) << "not written";
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + pixels, Pattern(shortInfo.nFrameNum, pixels).begin()));
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + pixels, camctrltest::Usb3Pattern(shortInfo.nFrameNum, pixels).begin()));
 
     _LM_FRAME_OUT_INFO_EX_ info;
     ASSERT_EQ(retry([&] { return LM_CC_GetOneFrameEx(h, buffer.data(), uint32_t(buffer.size()), &info); }), 0);
@@ -211,7 +207,7 @@ TEST_F(Usb3Grab, FrameCallsThatHoldTheHandleMutex) {
                   0);
         EXPECT_EQ(static_cast<uint64_t>(info.enPixelType), rgb ? kRgb8 : kBgr8);
         EXPECT_EQ(info.nFrameLen, pixels * 3);
-        const std::vector<unsigned char> expected = Pattern(info.nFrameNum, pixels);
+        const std::vector<unsigned char> expected = camctrltest::Usb3Pattern(info.nFrameNum, pixels);
         for (uint32_t i = 0; i < pixels; ++i) {
             ASSERT_TRUE(buffer[3 * i] == expected[i] && buffer[3 * i + 1] == expected[i] &&
                         buffer[3 * i + 2] == expected[i])
@@ -237,7 +233,7 @@ TEST_F(Usb3Grab, EveryCameraPixelTypeConvertsAndSaves) {
         _LM_FRAME_OUT_INFO_EX_ info{};
         ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, frame.data(), bytes, &info, 5000), 0);
         ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
-        ASSERT_EQ(frame, Pattern(info.nFrameNum, bytes));
+        ASSERT_EQ(frame, camctrltest::Usb3Pattern(info.nFrameNum, bytes));
         if (code == kMono16) {
             int result = 0;
             camctrltest::Convert(h, code, w, hh, frame, kRgb8, &result);
@@ -250,81 +246,10 @@ TEST_F(Usb3Grab, EveryCameraPixelTypeConvertsAndSaves) {
     }
 }
 
-struct CallbackLog {
-    std::mutex mutex;
-    std::thread::id caller;
-    std::vector<std::string> faults;
-    std::atomic<int> frames{0};
-    uint64_t expectedType = 0;
-};
-
-void Record(CallbackLog* log, const unsigned char* data, uint32_t width, uint32_t height, uint64_t pixelType,
-            uint32_t frameLen, uint32_t frameNum) {
-    std::lock_guard<std::mutex> lock(log->mutex);
-    log->caller = std::this_thread::get_id();
-    const uint32_t pixels = width * height;
-    const std::vector<unsigned char> expected = Pattern(frameNum, pixels);
-    bool same = pixelType == log->expectedType;
-    if (pixelType == kMono8) {
-        same = same && frameLen == pixels && std::equal(expected.begin(), expected.end(), data);
-    } else {
-        same = same && frameLen == pixels * 3;
-        for (uint32_t i = 0; same && i < pixels; ++i)
-            same = data[3 * i] == expected[i] && data[3 * i + 1] == expected[i] && data[3 * i + 2] == expected[i];
-    }
-    if (!same) log->faults.push_back("frame " + std::to_string(frameNum));
-    ++log->frames;
-}
-
-void OnFrameEx(unsigned char* data, _LM_FRAME_OUT_INFO_EX_* info, void* user) {
-    Record(static_cast<CallbackLog*>(user), data, info->nWidth, info->nHeight, info->enPixelType, info->nFrameLen,
-           info->nFrameNum);
-}
-
-void OnFrame(unsigned char* data, _LM_FRAME_OUT_INFO_* info, void* user) {
-    Record(static_cast<CallbackLog*>(user), data, info->nWidth, info->nHeight, info->enPixelType, info->nFrameLen,
-           info->nFrameNum);
-}
-
 TEST_F(Usb3Grab, ImageCallbacksOfEachKindOnTheReceiveThread) {
-    const struct {
-        const char* kind;
-        uint64_t type;
-        std::function<int(void*, CallbackLog*)> reg;
-        std::function<int(void*)> clear;
-    } kinds[] = {
-        {"extended", kMono8, [](void* h, CallbackLog* l) { return LM_CC_RegisterImageCallBackEx(h, OnFrameEx, l); },
-         [](void* h) { return LM_CC_RegisterImageCallBackEx(h, nullptr, nullptr); }},
-        {"plain", kMono8, [](void* h, CallbackLog* l) { return LM_CC_RegisterImageCallBack(h, OnFrame, l); },
-         [](void* h) { return LM_CC_RegisterImageCallBack(h, nullptr, nullptr); }},
-        {"RGB", kRgb8, [](void* h, CallbackLog* l) { return LM_CC_RegisterImageCallBackForRGB(h, OnFrameEx, l); },
-         [](void* h) { return LM_CC_RegisterImageCallBackForRGB(h, nullptr, nullptr); }},
-        {"BGR", kBgr8, [](void* h, CallbackLog* l) { return LM_CC_RegisterImageCallBackForBGR(h, OnFrameEx, l); },
-         [](void* h) { return LM_CC_RegisterImageCallBackForBGR(h, nullptr, nullptr); }},
-    };
     void* h = OpenedHandle();
     SetSize(h, 128, 64, kMono8);
-    for (const auto& k : kinds) {
-        CallbackLog log;
-        log.expectedType = k.type;
-        ASSERT_EQ(k.reg(h, &log), 0) << k.kind;
-        ASSERT_EQ(LM_CC_StartGrabbing(h), 0) << k.kind;
-        EXPECT_EQ(Code(k.reg(h, &log)), LM_E_CALLORDER) << k.kind << ": not while grabbing";
-        unsigned char byte = 0;
-        _LM_FRAME_OUT_INFO_EX_ info{};
-        EXPECT_EQ(Code(LM_CC_GetOneFrameTimeout(h, &byte, 1, &info, 100)), LM_E_CALLORDER)
-            << "no frame wait while a callback takes the frames";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (log.frames.load() < 10 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the round in progress ends
-        std::lock_guard<std::mutex> lock(log.mutex);
-        EXPECT_GE(log.frames.load(), 10) << k.kind;
-        EXPECT_TRUE(log.faults.empty()) << k.kind << ": " << log.faults.front();
-        EXPECT_NE(log.caller, std::this_thread::get_id()) << k.kind;
-        EXPECT_EQ(k.clear(h), 0) << k.kind << ": cleared after the stop";
-    }
+    camctrltest::ExpectCallbacksOfEachKind(h, camctrltest::Usb3Pattern);
 }
 
 TEST_F(Usb3Grab, ClassInterfaceDeviceGrabs) {
@@ -343,7 +268,7 @@ TEST_F(Usb3Grab, ClassInterfaceDeviceGrabs) {
         if (Code(result) == LM_E_NODATA) continue;
         ASSERT_EQ(result, 0);
         ASSERT_EQ(info.nFrameLen, buffer.size());
-        ASSERT_EQ(buffer, Pattern(info.nFrameNum, buffer.size()));
+        ASSERT_EQ(buffer, camctrltest::Usb3Pattern(info.nFrameNum, buffer.size()));
         ++got;
     }
     EXPECT_EQ(got, 3);
