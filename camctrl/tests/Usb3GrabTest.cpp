@@ -108,9 +108,14 @@ TEST_F(Usb3Grab, GrabByWaitStopAndRestartWithAnotherSizeAndFormat) {
     EXPECT_LE(info.nFrameLen, small.size());
     ExpectFrames(h, 320, 240, kMono8, 1, 1);
 
+    // The receive thread counts a frame just after it is in the ring, so the count may trail the
+    // frame handed out last for a moment.
     _LM_U3V_TRANSFER_INFO_T transfer[2] = {};
     _LM_ALL_MATCH_INFO_ match{LM_CC_MATCH_TYPE_USB_DETECT, transfer, 24};
-    ASSERT_EQ(LM_CC_GetAllMatchInfo(h, &match), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        ASSERT_EQ(LM_CC_GetAllMatchInfo(h, &match), 0);
+    } while (transfer[0].nRecvFrames < 13u && std::chrono::steady_clock::now() < deadline);
     EXPECT_GE(transfer[0].nRecvFrames, 13u);
 
     ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
