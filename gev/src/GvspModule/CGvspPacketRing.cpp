@@ -5,6 +5,7 @@
 #include <linux/filter.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <net/if_arp.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -52,15 +53,20 @@ bool SameNamespace(int fd) {
   return same;
 }
 
-// Index of the interface that holds ip (network order); 0 for none or a loopback one.
+// Index of the Ethernet interface that holds ip (network order); 0 for none.
 unsigned InterfaceOf(in_addr_t ip) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return 0;
-  unsigned index = 0;
-  for (ifaddrs* i = list; i && !index; i = i->ifa_next) {
+  const char* name = nullptr;
+  for (ifaddrs* i = list; i && !name; i = i->ifa_next) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK)) continue;
-    if (reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == ip) index = if_nametoindex(i->ifa_name);
+    if (reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == ip) name = i->ifa_name;
   }
+  bool ethernet = false;
+  for (ifaddrs* i = list; i && name; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_PACKET && !std::strcmp(i->ifa_name, name))
+      ethernet = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr)->sll_hatype == ARPHRD_ETHER;
+  const unsigned index = ethernet ? if_nametoindex(name) : 0;
   freeifaddrs(list);
   return index;
 }
@@ -80,10 +86,11 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   if (local.sin_addr.s_addr == htonl(INADDR_ANY) || local.sin_port == 0) return fail("stream socket bound to no address");
   if (!SameNamespace(udpFd)) return fail("stream socket in another network namespace");
   const unsigned ifindex = InterfaceOf(local.sin_addr.s_addr);
-  if (!ifindex) return fail("no non-loopback interface holds the stream address");
+  if (!ifindex) return fail("no Ethernet interface holds the stream address");
 
-  // Protocol 0 until bound: nothing is queued before the filter and the ring are in place.
-  m_fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  // Protocol 0 until bound: nothing is queued before the filter and the ring
+  // are in place. Raw frames, because only they come with the virtio-net header.
+  m_fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
   if (m_fd < 0) return fail("no packet socket (CAP_NET_RAW)");
   int on = 1;
   setsockopt(m_fd, SOL_PACKET, PACKET_IGNORE_OUTGOING, &on, sizeof on);
@@ -95,20 +102,23 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   m_target.ip = ntohl(local.sin_addr.s_addr);
   m_target.port = ntohs(local.sin_port);
 
-  // The frame starts at the IPv4 header: version 4, UDP, no fragment, to the
-  // stream's address and port.
+  // An Ethernet frame (VLAN tags are not in the data) with IPv4 version 4,
+  // UDP, no fragment, to the stream's address and port.
+  constexpr uint32_t e = ETH_HLEN;
   sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 0),
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, 13),
+      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, e + 0),
       BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xF0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x40, 0, 10),
-      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 9),
+      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, e + 9),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kProtocolUdp, 0, 8),
-      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 6),
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, e + 6),
       BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kFragmentBits, 6, 0),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 16),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, e + 16),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, m_target.ip, 0, 4),
-      BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),
-      BPF_STMT(BPF_LD | BPF_H | BPF_IND, 2),
+      BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, e + 0),
+      BPF_STMT(BPF_LD | BPF_H | BPF_IND, e + 2),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, m_target.port, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, 0x40000),
       BPF_STMT(BPF_RET | BPF_K, 0),
@@ -196,15 +206,16 @@ CGvspPacketRing::WalkResult CGvspPacketRing::WalkBlock(const uint8_t* block, siz
     }
     tpacket3_hdr f;
     std::memcpy(&f, block + at, sizeof f);
-    const size_t mac = f.tp_mac;
-    const bool fits = mac >= sizeof f && mac <= limit - at && f.tp_snaplen <= limit - at - mac &&
-                      (!target.vnetHeader || mac >= sizeof f + kVnetHeaderLength);
+    // The frame's captured bytes start at tp_mac; its IPv4 header at tp_net.
+    const size_t mac = f.tp_mac, net = f.tp_net;
+    const bool fits = mac >= sizeof f && mac <= limit - at && f.tp_snaplen <= limit - at - mac && net >= mac &&
+                      net - mac <= f.tp_snaplen && (!target.vnetHeader || mac >= sizeof f + kVnetHeaderLength);
     if (!fits || f.tp_snaplen < f.tp_len) {
       ++total.refused;  // outside the block, or cut short by the ring
     } else {
       const uint8_t* frame = block + at + mac;
-      const WalkResult r =
-          WalkDatagram(frame, f.tp_snaplen, target.vnetHeader ? frame - kVnetHeaderLength : nullptr, target, sink, user);
+      const WalkResult r = WalkDatagram(frame + (net - mac), f.tp_snaplen - (net - mac),
+                                        target.vnetHeader ? frame - kVnetHeaderLength : nullptr, target, sink, user);
       total.datagrams += r.datagrams;
       total.refused += r.refused;
     }

@@ -55,7 +55,8 @@ struct Frame {
 };
 
 constexpr uint32_t kFirst = 48;  // offset of the first frame in the block
-constexpr uint32_t kMac = 80;    // of the frame's data within the frame
+constexpr uint32_t kMac = 80;    // of the frame's Ethernet header within the frame
+constexpr uint32_t kEthernet = 14;
 
 // A retired block holding the frames, chained as the kernel lays them out.
 Bytes Block(const std::vector<Frame>& frames, size_t size = 1 << 16) {
@@ -69,13 +70,15 @@ Bytes Block(const std::vector<Frame>& frames, size_t size = 1 << 16) {
   for (size_t i = 0; i < frames.size(); ++i) {
     const Frame& f = frames[i];
     tpacket3_hdr h{};
-    h.tp_snaplen = uint32_t(f.bytes.size());
-    h.tp_len = uint32_t(int64_t(f.bytes.size()) + f.lenDelta);
-    h.tp_mac = h.tp_net = kMac;
-    const size_t next = (kMac + f.bytes.size() + 15) / 16 * 16;
+    h.tp_snaplen = uint32_t(kEthernet + f.bytes.size());
+    h.tp_len = uint32_t(int64_t(h.tp_snaplen) + f.lenDelta);
+    h.tp_mac = kMac;
+    h.tp_net = kMac + kEthernet;
+    const size_t next = (kMac + kEthernet + f.bytes.size() + 15) / 16 * 16;
     h.tp_next_offset = i + 1 < frames.size() ? uint32_t(next) : 0;
     std::memcpy(&b[at], &h, sizeof h);
-    std::memcpy(&b[at + kMac], f.bytes.data(), f.bytes.size());
+    b[at + kMac + 12] = 0x08;  // IPv4
+    std::memcpy(&b[at + kMac + kEthernet], f.bytes.data(), f.bytes.size());
     if (!f.vnet.empty()) std::memcpy(&b[at + kMac - f.vnet.size()], f.vnet.data(), f.vnet.size());
     at += next;
   }
@@ -205,11 +208,14 @@ TEST(GvspPacketRing, BlockDescriptorsThatPointOutsideTheBlockStopTheWalk) {
       {"more packets counted than chained", [&](Bytes& b) { desc(b)->hdr.bh1.num_pkts = 5; }, 3, 2},
       {"first packet inside the descriptor", [&](Bytes& b) { desc(b)->hdr.bh1.offset_to_first_pkt = 8; }, 0, 3},
       {"first packet past the block", [&](Bytes& b) { desc(b)->hdr.bh1.offset_to_first_pkt = 1u << 20; }, 0, 3},
-      {"block length shorter than its packets", [&](Bytes& b) { desc(b)->hdr.bh1.blk_len = kFirst + 130; }, 1, 2},
+      {"block length shorter than its packets", [&](Bytes& b) { desc(b)->hdr.bh1.blk_len = kFirst + 150; }, 1, 2},
       {"next offset past the block", [&](Bytes& b) { second(b)->tp_next_offset = 1u << 30; }, 2, 1},
       {"frame data past the block", [&](Bytes& b) { second(b)->tp_mac = 0xFFF0; }, 2, 1},
       {"frame data inside its header", [&](Bytes& b) { second(b)->tp_mac = 4; }, 2, 1},
       {"snap length past the block", [&](Bytes& b) { second(b)->tp_snaplen = 0xFFFFFFF0u; }, 2, 1},
+      {"network header before the frame", [&](Bytes& b) { second(b)->tp_net = second(b)->tp_mac - 1; }, 2, 1},
+      {"network header past the frame",
+       [&](Bytes& b) { second(b)->tp_net = second(b)->tp_mac + second(b)->tp_snaplen + 1; }, 2, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
