@@ -134,8 +134,7 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   req.tp_retire_blk_tov = kRetireMs;
   if (setsockopt(m_fd, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) != 0) return fail("no receive ring");
   m_mapSize = size_t(kBlockSize) * kBlockCount;
-  void* map = mmap(nullptr, m_mapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_LOCKED, m_fd, 0);
-  if (map == MAP_FAILED) map = mmap(nullptr, m_mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+  void* map = mmap(nullptr, m_mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
   if (map == MAP_FAILED) {
     m_mapSize = 0;
     return fail("ring not mapped");

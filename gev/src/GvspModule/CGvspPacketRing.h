@@ -1,6 +1,8 @@
 // Receives one UDP stream through a packet socket with a memory-mapped ring
 // (TPACKET_V3): the kernel copies each datagram into the ring in the sender's
 // context, and the ring is not bounded by the socket buffer limits.
+// Frames are taken before the UDP layer: the walk checks every length and
+// field it uses, but UDP checksums are left to the link's frame check.
 #pragma once
 #include <cstddef>
 #include <cstdint>
