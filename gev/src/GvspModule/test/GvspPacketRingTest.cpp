@@ -1,8 +1,12 @@
 // The packet ring's walk over crafted TPACKET_V3 blocks: which frames reach
 // the stream as datagrams and which are refused for a length or field that
 // does not hold.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/if_packet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -231,6 +235,41 @@ TEST(GvspPacketRing, BlockDescriptorsThatPointOutsideTheBlockStopTheWalk) {
   const Bytes tiny(8, 0xFF);
   const auto r = CGvspPacketRing::WalkBlock(tiny.data(), tiny.size(), StreamTarget(), &Collect, nullptr);
   EXPECT_EQ(r.datagrams + r.refused, 0u);
+}
+
+// The ring is opened only for a socket bound to an address of an Ethernet
+// interface of the caller's namespace; these are refused before any packet
+// socket exists.
+TEST(GvspPacketRing, OpensForNoSocketItCannotTieToOneInterface) {
+  struct Case {
+    const char* name;
+    bool bind;
+    uint32_t address;
+  };
+  const Case cases[] = {
+      {"unbound", false, 0},
+      {"bound to any address", true, INADDR_ANY},
+      {"bound to loopback", true, INADDR_LOOPBACK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(c.address);
+    if (c.bind) {
+      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    CGvspPacketRing ring;
+    const char* why = nullptr;
+    EXPECT_FALSE(ring.Open(fd, &why));
+    EXPECT_FALSE(ring.IsOpen());
+    EXPECT_NE(why, nullptr);
+    close(fd);
+  }
+  CGvspPacketRing ring;
+  EXPECT_FALSE(ring.Open(-1));
 }
 
 }  // namespace
