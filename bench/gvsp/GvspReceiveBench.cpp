@@ -173,9 +173,11 @@ uint64_t BlocksBetween(uint64_t a, uint64_t b) {
   return d > 1 ? d - 1 : 0;
 }
 
-Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut) {
+// ring: the packet ring where it can be opened (the receiver is started in
+// the host namespace); otherwise the socket path.
+Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut, bool ring) {
   Run r;
-  r.name = "lumo";
+  r.name = "lumo socket";
   const uint32_t host = Ipv4(bed.hostIp()), camera = Ipv4(bed.cameraIp());
   int stream = -1, control = -1;
   bed.runIn(bed.host(), [&] {
@@ -211,7 +213,9 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copy
   rx.SetBufferNode(8, frameBuffer);
   rx.SetResendEnable(true, frameBuffer / (packetSize - 28) / 10, 50);  // the connection's defaults
   rx.RegisterLostPacketCb(&Resend::OnLost, &resend);
-  rx.Start();
+  rx.UseSocketPathOnly(!ring);
+  bed.runIn(bed.host(), [&] { rx.Start(); });
+  if (rx.GetCounters().packetRing) r.name = "lumo packet ring";
   WriteRegister(control, camera, gigesim::kRegScp0, ntohs(local.sin_port));
   WriteRegister(control, camera, gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
   WriteRegister(control, camera, gigesim::kDevAcquisitionStart, 1);
@@ -258,13 +262,14 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copy
   const auto after = rx.GetCounters();
   r.resendRequests = after.resendRequests - before.resendRequests;
   const uint64_t datagrams = after.datagrams - before.datagrams;
-  std::printf("       lumo: %llu packets, %.1f %% received in place, %.1f packets per datagram received,"
-              " %llu refused, %llu frames dropped unread, %llu veth drops, socket buffer %u bytes\n",
-              (unsigned long long)datagrams, 100.0 * (after.receivedInPlace - before.receivedInPlace) / double(datagrams + 1),
+  std::printf("       %s: %llu packets, %.1f %% received in place, %.1f packets per datagram received,"
+              " %llu refused, %llu frames dropped unread, %llu veth drops, %llu ring drops, socket buffer %u bytes\n",
+              r.name.c_str(), (unsigned long long)datagrams, 100.0 * (after.receivedInPlace - before.receivedInPlace) / double(datagrams + 1),
               double(datagrams) / double(after.receives - before.receives + 1),
               (unsigned long long)(after.refused - before.refused),
               (unsigned long long)(after.framesDroppedUnread - before.framesDroppedUnread),
-              (unsigned long long)r.vethDrops, after.receiveBufferGranted);
+              (unsigned long long)r.vethDrops, (unsigned long long)(after.ringDrops - before.ringDrops),
+              after.receiveBufferGranted);
   WriteRegister(control, camera, gigesim::kDevAcquisitionStop, 1);
   rx.SetStop();
   rx.StopThread();
@@ -417,17 +422,20 @@ int main(int argc, char** argv) {
       }
       std::printf("-- %u-byte packets, frame rate %d, %s\n", packetSize, frameRate,
                   o.coalesced ? "stream sent as GSO runs (coalesced for UDP GRO sockets)" : "stream sent packet by packet");
-      std::vector<std::vector<Run>> runs(o.aravis ? 3 : 1);
+      // 0: ours on the packet ring, 1: ours on the socket path, 2, 3: Aravis's socket and packet-socket paths.
+      constexpr size_t kOurs = 2;
+      std::vector<std::vector<Run>> runs(o.aravis ? 4 : 2);
       for (int rep = 0; rep < o.repeat; ++rep) {
         // The order changes between repeats so that no receiver always runs first.
-        std::vector<int> order{0};
-        if (o.aravis) order = rep % 2 ? std::vector<int>{2, 1, 0} : std::vector<int>{0, 1, 2};
+        std::vector<int> order = rep % 2 ? std::vector<int>{3, 2, 1, 0} : std::vector<int>{0, 1, 2, 3};
+        if (!o.aravis) order = rep % 2 ? std::vector<int>{1, 0} : std::vector<int>{0, 1};
         for (int which : order) {
-          // A packet socket sees GSO runs as single oversized packets: it gets
-          // the same stream packet by packet.
-          auto sim = StartSimulator(bed, packetSize, frameRate, o.coalesced && which != 2);
+          // Aravis's packet socket takes GSO runs as single oversized packets:
+          // it gets the same stream packet by packet. Our ring splits them.
+          auto sim = StartSimulator(bed, packetSize, frameRate, o.coalesced && which != 3);
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          Run r = which == 0 ? RunOurs(bed, packetSize, o.seconds, o.copyOut) : RunAravis(bed, packetSize, o.seconds, which == 2);
+          Run r = which < 2 ? RunOurs(bed, packetSize, o.seconds, o.copyOut, which == 0)
+                            : RunAravis(bed, packetSize, o.seconds, which == 3);
           Print(packetSize, r);
           runs[which].push_back(r);
         }
@@ -440,20 +448,22 @@ int main(int argc, char** argv) {
                     Median(rs, [](const Run& r) { return r.incomplete / r.seconds; }),
                     Median(rs, [](const Run& r) { return r.missed / r.seconds; }),
                     Median(rs, [](const Run& r) { return r.cpuPerGB(); }));
-        if (&rs == &runs[0] && o.copyOut)
+        if (size_t(&rs - &runs[0]) < kOurs && o.copyOut)
           std::printf(" (%.3f without the copy-out)",
                       Median(rs, [](const Run& r) { return r.bytes ? (r.cpu - r.readerCpu) / (r.bytes / 1e9) : 0; }));
         std::printf("\n");
       }
-      for (size_t i = 1; i < runs.size(); ++i) {
-        const double ourMB = Median(runs[0], [](const Run& r) { return r.MBps(); });
-        const double theirMB = Median(runs[i], [](const Run& r) { return r.MBps(); });
-        const double ourCpu = Median(runs[0], [](const Run& r) { return r.cpuPerGB(); });
-        const double theirCpu = Median(runs[i], [](const Run& r) { return r.cpuPerGB(); });
-        if (theirMB == 0 || theirCpu == 0) continue;
-        std::printf("%5u  lumo / %-21s throughput x%.2f, CPU per GB x%.2f\n", packetSize,
-                    runs[i].front().name.c_str(), ourMB / theirMB, ourCpu / theirCpu);
-      }
+      for (size_t ours = 0; ours < kOurs; ++ours)
+        for (size_t i = kOurs; i < runs.size(); ++i) {
+          const double ourMB = Median(runs[ours], [](const Run& r) { return r.MBps(); });
+          const double theirMB = Median(runs[i], [](const Run& r) { return r.MBps(); });
+          const double ourCpu = Median(runs[ours], [](const Run& r) { return r.cpuPerGB(); });
+          const double theirCpu = Median(runs[i], [](const Run& r) { return r.cpuPerGB(); });
+          if (theirMB == 0 || theirCpu == 0) continue;
+          std::printf("%5u  %s / %-21s throughput x%.2f, CPU per GB x%.2f\n", packetSize,
+                      runs[ours].front().name.c_str(), runs[i].front().name.c_str(), ourMB / theirMB,
+                      ourCpu / theirCpu);
+        }
     }
   return 0;
 }

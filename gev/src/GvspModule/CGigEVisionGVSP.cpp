@@ -183,7 +183,8 @@ uint32_t CGigEVisionGVSP::Start() {
   // a socket) is joined first: the reset below must not race it.
   m_running = false;
   if (m_thread.joinable()) m_thread.join();
-  ConfigureSocket();
+  OpenRing();
+  if (!m_ring.IsOpen()) ConfigureSocket();
   Drain();
   Clear();
   m_running = true;
@@ -201,6 +202,7 @@ void CGigEVisionGVSP::SetStop() { m_running = false; }
 uint32_t CGigEVisionGVSP::StopThread() {
   m_running = false;
   if (m_thread.joinable()) m_thread.join();
+  m_ring.Close();
   Clear();
   return LM_OK;
 }
@@ -285,6 +287,33 @@ void CGigEVisionGVSP::ConfigureSocket() {
     GVSP_LOG(1, "stream socket receive buffer [%u] bytes, asked for [%d]\r\n", granted, want);
 }
 
+// Where a packet socket can be had, the stream is taken from its ring. The
+// stream socket stays bound (the camera's packets find a port, resend and
+// port bookkeeping are unchanged) but keeps only the smallest buffer, and
+// nothing is read from it.
+void CGigEVisionGVSP::OpenRing() {
+  m_ring.Close();
+  m_counters.packetRing.store(0, std::memory_order_relaxed);
+  if (m_socketPathOnly || m_fd < 0) return;
+  const char* why = "";
+  if (!m_ring.Open(m_fd, &why)) {
+    GVSP_LOG(3, "stream on the socket path: %s\r\n", why);
+    return;
+  }
+  int off = 0;
+  setsockopt(m_fd, IPPROTO_UDP, UDP_GRO, &off, sizeof off);
+  setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &off, sizeof off);
+  int got = 0;
+  socklen_t len = sizeof got;
+  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  m_counters.receiveBufferGranted.store(uint32_t(got / 2), std::memory_order_relaxed);
+  // A later start on the socket path sets the socket up again.
+  m_configuredFd = -1;
+  m_coalescing = false;
+  m_counters.packetRing.store(1, std::memory_order_relaxed);
+  GVSP_LOG(3, "stream on the packet ring\r\n");
+}
+
 void CGigEVisionGVSP::Drain() {
   if (m_fd < 0 || !m_recvArea) return;
   for (;;) {
@@ -297,6 +326,10 @@ void CGigEVisionGVSP::Drain() {
 void CGigEVisionGVSP::ReceiveLoop() {
   GVSP_LOG(3, "GVSP GVSPThread Start, ThreadId[%d]\r\n", int(syscall(SYS_gettid)));
   if (!m_recvArea || m_fd < 0) return;
+  if (m_ring.IsOpen()) {
+    RingLoop();
+    return;
+  }
   TakeWritingNode();
   // One blocking call per batch: it waits (at most the read time-out) for the
   // first datagram and then takes whatever else is queued, without a poll.
@@ -341,6 +374,26 @@ void CGigEVisionGVSP::ReceiveLoop() {
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
   GVSP_LOG(1, "gvsp recv thread stop\r\n");
+}
+
+void CGigEVisionGVSP::RingLoop() {
+  TakeWritingNode();
+  while (m_running) {
+    const CGvspPacketRing::WalkResult r = m_ring.Receive(kReadTimeoutMs, &RingPacket, this);
+    if (r.refused) Count(m_counters.refused, r.refused);
+    if (const uint32_t drops = m_ring.TakeDrops()) Count(m_counters.ringDrops, drops);
+    ExaminePending();
+  }
+  GVSP_LOG(1, "gvsp recv thread stop\r\n");
+}
+
+// The same handling as a datagram of the socket path, only copied from the ring.
+void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t, uint16_t sourcePort) {
+  auto* me = static_cast<CGigEVisionGVSP*>(self);
+  if (sourcePort == kGvcpPort) return;
+  me->Count(me->m_counters.receives);
+  me->HandlePacket(data, length);
+  if (me->m_pending) me->ExaminePending();
 }
 
 // The queue ran dry: let a few packets gather instead of waking for every
@@ -1100,6 +1153,8 @@ GvspCounters CGigEVisionGVSP::GetCounters() const {
   c.framesOut = m_counters.framesOut.load(std::memory_order_relaxed);
   c.framesDroppedUnread = m_counters.framesDroppedUnread.load(std::memory_order_relaxed);
   c.receiveBufferGranted = m_counters.receiveBufferGranted.load(std::memory_order_relaxed);
+  c.packetRing = m_counters.packetRing.load(std::memory_order_relaxed);
+  c.ringDrops = m_counters.ringDrops.load(std::memory_order_relaxed);
   return c;
 }
 

@@ -1,4 +1,4 @@
-// GVSP receiver of one camera's stream on the socket path: receive thread,
+// GVSP receiver of one camera's stream (packet ring or socket path): receive thread,
 // block bookkeeping and resend requests, and the ring of finished frames.
 #pragma once
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <sys/uio.h>
 
 #include "CEventImpl.h"
+#include "CGvspPacketRing.h"
 #include "GvspBlockNode.h"
 #include "GvspProtocol.h"
 
@@ -32,6 +33,8 @@ struct GvspCounters {
   uint64_t framesOut = 0;
   uint64_t framesDroppedUnread = 0;
   uint32_t receiveBufferGranted = 0;
+  uint32_t packetRing = 0;  // 1 while the stream is taken from the packet ring
+  uint64_t ringDrops = 0;   // datagrams the kernel found no room for in the ring
 };
 
 class CGigEVisionGVSP {
@@ -77,6 +80,8 @@ class CGigEVisionGVSP {
   void SetLogSink(LogSink sink, void* user);
   // Milliseconds of a monotonic clock; tests replace it.
   void SetClock(std::function<int64_t()> clock);
+  // Tests and benchmarks: keep to the socket path even where a packet ring could be had.
+  void UseSocketPathOnly(bool on) { m_socketPathOnly = on; }
 
   uint32_t Start();
   void SetStop();
@@ -161,6 +166,9 @@ class CGigEVisionGVSP {
   uint32_t InitBufList(uint32_t count, uint32_t size);
   void FreeBufList();
   void ReceiveLoop();
+  void RingLoop();
+  static void RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t sourceIp, uint16_t sourcePort);
+  void OpenRing();
   void Drain();
   void ConfigureSocket();
   void ResetMember();
@@ -186,6 +194,8 @@ class CGigEVisionGVSP {
   std::vector<Slot> m_slots;
   uint32_t m_streamHeaderLength = 0;  // of the stream's last packet: 8 or 20
   std::vector<sockaddr_in> m_sources;
+  CGvspPacketRing m_ring;
+  bool m_socketPathOnly = false;
 
   // parser state of the block being assembled
   _GVSP_PACKET_HEADER_ m_header{};
@@ -245,7 +255,8 @@ class CGigEVisionGVSP {
   struct AtomicCounters {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
         framesDroppedUnread{0};
-    std::atomic<uint32_t> receiveBufferGranted{0};
+    std::atomic<uint32_t> receiveBufferGranted{0}, packetRing{0};
+    std::atomic<uint64_t> ringDrops{0};
   } m_counters;
 };
 

@@ -1,6 +1,8 @@
 // The receiver against the simulated camera across a veth pair in private
 // network namespaces: byte-exact frames with both block-id forms and across
-// the 16-bit wrap, and what loss does with resend on and off.
+// the 16-bit wrap, and what loss does with resend on and off; each on the
+// packet ring and on the socket path. Stray datagrams to another port of the
+// host must reach neither.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "CGigEVisionGVSP.h"
 #include "gigesim/Camera.h"
@@ -75,7 +78,10 @@ struct SimCase {
   uint32_t dropPermille;
   bool resend;
   bool throwAbnormal;
+  bool stray;  // the camera's namespace also sends datagrams to another port of the host
 };
+
+enum class Path { Ring, Socket };
 
 // The resend path as the library will wire it: PACKETRESEND to the camera's
 // GVCP port from a socket of its own.
@@ -116,10 +122,11 @@ struct ResendChannel {
   }
 };
 
-class GvspSimulator : public ::testing::TestWithParam<SimCase> {};
+class GvspSimulator : public ::testing::TestWithParam<std::tuple<SimCase, Path>> {};
 
 TEST_P(GvspSimulator, Streams) {
-  const SimCase& c = GetParam();
+  const SimCase& c = std::get<0>(GetParam());
+  const Path path = std::get<1>(GetParam());
   std::string reason;
   if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
   netns::BedOptions bo;
@@ -145,14 +152,18 @@ TEST_P(GvspSimulator, Streams) {
   ASSERT_TRUE(bed.runIn(bed.camera(), [&] { started = camera.start(&error); }));
   ASSERT_TRUE(started) << error;
 
-  Fd stream, control;
+  Fd stream, control, decoy, straySender;
   const uint32_t hostIp = Ipv4(bed.hostIp());
   bed.runIn(bed.host(), [&] {
     stream.reset(BoundSocket(hostIp));
     control.reset(BoundSocket(hostIp));
+    decoy.reset(BoundSocket(hostIp));
   });
+  bed.runIn(bed.camera(), [&] { straySender.reset(BoundSocket(camera.address())); });
   ASSERT_GE(stream.get(), 0);
   ASSERT_GE(control.get(), 0);
+  ASSERT_GE(decoy.get(), 0);
+  ASSERT_GE(straySender.get(), 0);
   ResendChannel resend;
   resend.fd = control.get();
   resend.extended = c.extended;
@@ -170,7 +181,28 @@ TEST_P(GvspSimulator, Streams) {
   rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, 200);
   rx.RegisterLostPacketCb(&ResendChannel::OnLost, &resend);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
-  ASSERT_EQ(rx.Start(), LM_OK);
+  rx.UseSocketPathOnly(path == Path::Socket);
+  // The receive thread sees the namespace of the thread that starts it.
+  uint32_t startCode = LM_E_UNKNOW;
+  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
+  ASSERT_EQ(startCode, LM_OK);
+  EXPECT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
+
+  // Datagrams no stream packet could be: were one handled, it would be refused.
+  std::atomic<bool> straying{c.stray};
+  uint32_t straySent = 0;
+  std::thread stray([&] {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(hostIp);
+    to.sin_port = htons(PortOf(decoy.get()));
+    const std::vector<uint8_t> junk(200, 0xFF);
+    while (straying) {
+      if (sendto(straySender.get(), junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0)
+        ++straySent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
@@ -203,7 +235,10 @@ TEST_P(GvspSimulator, Streams) {
         gigesim::findTestPatternMismatch(buffer.data(), length, id) == length)
       ++exact;
   }
+  straying = false;
+  stray.join();
   resend.WriteRegister(gigesim::kDevAcquisitionStop, 1);
+  const auto counters = rx.GetCounters();
   rx.SetStop();
   rx.StopThread();
   const auto stats = camera.stats();
@@ -211,6 +246,14 @@ TEST_P(GvspSimulator, Streams) {
 
   ASSERT_EQ(frames, kFrames);
   EXPECT_TRUE(consecutive) << "a frame went missing between block " << previous;
+  if (c.stray) {
+    uint8_t drop[256];
+    uint32_t arrived = 0;
+    while (recv(decoy.get(), drop, sizeof drop, MSG_DONTWAIT) > 0) ++arrived;
+    EXPECT_GT(straySent, 0u);
+    EXPECT_GT(arrived, 0u) << "the stray datagrams never reached the host";
+    EXPECT_EQ(counters.refused, 0u) << "stray datagrams reached the receiver";
+  }
   if (c.dropPermille == 0 || c.resend) {
     EXPECT_EQ(exact, kFrames) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
                               << ", resent " << stats.packetsResent;
@@ -227,14 +270,20 @@ TEST_P(GvspSimulator, Streams) {
 
 INSTANTIATE_TEST_SUITE_P(
     Receiver, GvspSimulator,
-    ::testing::Values(SimCase{"standard_ids_across_wrap", 0xFFD0, false, 1500, 0, true, false},
-                      SimCase{"extended_ids_across_32_bits", 0xFFFFFFD0ull, true, 1500, 0, true, false},
-                      SimCase{"jumbo_9000", 1, false, 9000, 0, true, false},
-                      SimCase{"loss_1_percent_resend", 0xFFD0, false, 1500, 10, true, false},
-                      SimCase{"loss_5_percent_resend", 0xFFD0, false, 1500, 50, true, false},
-                      SimCase{"loss_5_percent_resend_extended", 1, true, 1500, 50, true, false},
-                      SimCase{"loss_1_percent_no_resend", 1, false, 1500, 10, false, false},
-                      SimCase{"loss_5_percent_no_resend_throw", 1, false, 1500, 50, false, true}),
-    [](const ::testing::TestParamInfo<SimCase>& i) { return std::string(i.param.name); });
+    ::testing::Combine(
+        ::testing::Values(SimCase{"standard_ids_across_wrap", 0xFFD0, false, 1500, 0, true, false, false},
+                      SimCase{"extended_ids_across_32_bits", 0xFFFFFFD0ull, true, 1500, 0, true, false, false},
+                      SimCase{"jumbo_9000", 1, false, 9000, 0, true, false, false},
+                      SimCase{"loss_1_percent_resend", 0xFFD0, false, 1500, 10, true, false, false},
+                      SimCase{"loss_5_percent_resend", 0xFFD0, false, 1500, 50, true, false, false},
+                      SimCase{"loss_5_percent_resend_extended", 1, true, 1500, 50, true, false, false},
+                      SimCase{"loss_1_percent_no_resend", 1, false, 1500, 10, false, false, false},
+                      SimCase{"loss_5_percent_no_resend_throw", 1, false, 1500, 50, false, true, false},
+                      SimCase{"stray_datagrams_to_another_port", 1, false, 1500, 0, true, false, true},
+                      SimCase{"stray_datagrams_to_another_port_jumbo", 1, false, 9000, 0, true, false, true}),
+        ::testing::Values(Path::Ring, Path::Socket)),
+    [](const ::testing::TestParamInfo<std::tuple<SimCase, Path>>& i) {
+      return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == Path::Ring ? "_ring" : "_socket");
+    });
 
 }  // namespace
