@@ -70,6 +70,22 @@ struct Socket {
   uint16_t port;
 };
 
+// The next frame handed out is block b, whole and byte-exact.
+void ExpectWholeBlock(CGigEVisionGVSP& rx, std::vector<uint8_t>& buffer, uint64_t b, uint32_t image) {
+  _LM_FRAME_HEADER_STRU_ h{};
+  uint32_t length = 0;
+  bool got = false;
+  for (int wait = 0; wait < 50 && !got; ++wait) {
+    got = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK;
+    if (!got) rx.WaitForGvspEvent(100);
+  }
+  ASSERT_TRUE(got) << "block " << b;
+  EXPECT_EQ((uint64_t(h.blockIdHigh) << 32) | h.blockIdLow, b);
+  EXPECT_EQ(h.lostPackets, 0u) << "block " << b;
+  ASSERT_EQ(length, image);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, Pattern(b, image).begin())) << "block " << b;
+}
+
 struct InPlaceCase {
   const char* name;
   uint32_t payload;
@@ -120,18 +136,7 @@ TEST_P(GvspInPlace, FramesAreExact) {
     for (int wait = 0; wait < 200 && rx.GetCounters().datagrams < datagrams + 1; ++wait) usleep(1000);
     for (size_t i = 1; i < send.size(); ++i) camera.SendTo(stream.port, send[i]);
     datagrams += send.size();
-    _LM_FRAME_HEADER_STRU_ h{};
-    uint32_t length = 0;
-    bool got = false;
-    for (int wait = 0; wait < 50 && !got; ++wait) {
-      got = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK;
-      if (!got) rx.WaitForGvspEvent(100);
-    }
-    ASSERT_TRUE(got) << "block " << b;
-    EXPECT_EQ((uint64_t(h.blockIdHigh) << 32) | h.blockIdLow, b);
-    EXPECT_EQ(h.lostPackets, 0u) << "block " << b;
-    ASSERT_EQ(length, image);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, Pattern(b, image).begin())) << "block " << b;
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, b, image));
   }
   rx.SetStop();
   EXPECT_EQ(rx.StopThread(), LM_OK);
@@ -212,18 +217,7 @@ TEST_P(GvspCoalesced, FramesAreExact) {
     }
     camera.SendTo(stream.port, packets[trailer]);
     datagrams += 2;
-    _LM_FRAME_HEADER_STRU_ h{};
-    uint32_t length = 0;
-    bool got = false;
-    for (int wait = 0; wait < 50 && !got; ++wait) {
-      got = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK;
-      if (!got) rx.WaitForGvspEvent(100);
-    }
-    ASSERT_TRUE(got) << "block " << b;
-    EXPECT_EQ((uint64_t(h.blockIdHigh) << 32) | h.blockIdLow, b);
-    EXPECT_EQ(h.lostPackets, 0u) << "block " << b;
-    ASSERT_EQ(length, image);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, Pattern(b, image).begin())) << "block " << b;
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, b, image));
   }
   rx.SetStop();
   EXPECT_EQ(rx.StopThread(), LM_OK);
