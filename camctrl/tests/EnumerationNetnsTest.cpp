@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LmDeviceApi.h"
+#include "SimCameraInBed.h"
 #include "LmU3vLinkTest.h"
 #include "U3vSimCamera.h"
 #include "gigesim/Camera.h"
@@ -40,15 +41,10 @@ protected:
         ASSERT_TRUE(bed_->ok()) << bed_->error();
         for (unsigned k = 0; k < serials.size(); ++k) {
             lm::gigesim::CameraOptions o;
-            o.interface = bed_->cameraInterface(k);
             o.serial = serials[k];
             std::string error;
-            bool ok = false;
-            bed_->runIn(bed_->camera(k), [&] {
-                cameras_.push_back(std::make_unique<lm::gigesim::Camera>(o));
-                ok = cameras_.back()->start(&error);
-            });
-            ASSERT_TRUE(ok) << error;
+            cameras_.push_back(camctrltest::StartSimCamera(*bed_, k, o, &error));
+            ASSERT_TRUE(cameras_.back()) << error;
         }
     }
     void InHost(const std::function<void()>& fn) { ASSERT_TRUE(bed_->runIn(bed_->host(), fn)); }

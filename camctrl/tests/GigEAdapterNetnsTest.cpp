@@ -14,6 +14,7 @@
 
 #include "CallerNodeMap.h"
 #include "LmDeviceApi.h"
+#include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
 #include "gigesim/Protocol.h"
 #include "netns/NetnsBed.h"
@@ -36,15 +37,10 @@ protected:
         bed_ = std::make_unique<lm::netns::NetnsBed>();
         ASSERT_TRUE(bed_->ok()) << bed_->error();
         sim::CameraOptions o;
-        o.interface = bed_->cameraInterface();
         o.serial = "GEV0001";
         std::string error;
-        bool ok = false;
-        bed_->runIn(bed_->camera(), [&] {
-            camera_ = std::make_unique<sim::Camera>(o);
-            ok = camera_->start(&error);
-        });
-        ASSERT_TRUE(ok) << error;
+        camera_ = camctrltest::StartSimCamera(*bed_, 0, o, &error);
+        ASSERT_TRUE(camera_) << error;
         InHost([&] {
             _LM_CC_DEVICE_INFO_LIST_ list;
             ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);

@@ -17,6 +17,7 @@
 #include "ConvertSaveCheck.h"
 #include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
+#include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
 #include "gigesim/Protocol.h"
 #include "gigesim/TestPattern.h"
@@ -37,16 +38,11 @@ protected:
         bed_ = std::make_unique<lm::netns::NetnsBed>();
         ASSERT_TRUE(bed_->ok()) << bed_->error();
         sim::CameraOptions o;
-        o.interface = bed_->cameraInterface();
         o.serial = "GRAB0001";
         o.frameRate = 100;
         std::string error;
-        bool ok = false;
-        bed_->runIn(bed_->camera(), [&] {
-            camera_ = std::make_unique<sim::Camera>(o);
-            ok = camera_->start(&error);
-        });
-        ASSERT_TRUE(ok) << error;
+        camera_ = camctrltest::StartSimCamera(*bed_, 0, o, &error);
+        ASSERT_TRUE(camera_) << error;
     }
     void TearDown() override {
         if (handle_) InHost([&] { LM_CC_DestroyHandle(handle_); });

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gigesim/Camera.h"
+#include "SimCameraInBed.h"
 #include "netns/NetnsBed.h"
 
 namespace {
@@ -35,19 +36,13 @@ TEST(CamCtrlSampleNetns, GrabSampleSavesABmpAndAJpeg) {
     lm::netns::NetnsBed bed;
     ASSERT_TRUE(bed.ok()) << bed.error();
     lm::gigesim::CameraOptions o;
-    o.interface = bed.cameraInterface();
     o.serial = "SAMPLE01";
     o.width = 320;
     o.height = 200;
     o.frameRate = 50;
-    std::unique_ptr<lm::gigesim::Camera> camera;
     std::string error;
-    bool ok = false;
-    bed.runIn(bed.camera(), [&] {
-        camera = std::make_unique<lm::gigesim::Camera>(o);
-        ok = camera->start(&error);
-    });
-    ASSERT_TRUE(ok) << error;
+    std::unique_ptr<lm::gigesim::Camera> camera = camctrltest::StartSimCamera(bed, 0, o, &error);
+    ASSERT_TRUE(camera) << error;
 
     char directory[] = "/tmp/lm_grabsample_XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
