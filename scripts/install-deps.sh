@@ -13,7 +13,8 @@ PKGS=(
   libusb-1.0-0-dev libepoxy-dev libpugixml-dev
   libx11-dev libgl-dev libglx-dev libgl1-mesa-dri libglx-mesa0
   # programs
-  qtbase5-dev qttools5-dev-tools qttools5-dev libqt5xml5 libqt5network5
+  qtbase5-dev qttools5-dev-tools qttools5-dev libqt5xml5 libqt5network5 qttranslations5-l10n
+  nettle-dev ccache
   # test peers and harness
   xvfb xauth x11-utils mesa-utils imagemagick libjpeg-turbo-progs
   iproute2 nftables tcpdump tshark procps iputils-ping
