@@ -1,0 +1,24 @@
+#pragma once
+#include <QComboBox>
+#include <QVariant>
+
+// Text style of QComboBoxEx: 0 dark text, 1 grey text, other values no text rule.
+enum COMBOBOX_STYLE
+{
+    COMBOBOX_STYLE_DARK = 0,
+    COMBOBOX_STYLE_GREY = 1,
+    COMBOBOX_STYLE_NONE = 2
+};
+
+// The kit's combo box; the mouse wheel never changes its selection.
+class QComboBoxEx : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit QComboBoxEx(QWidget* parent = nullptr, COMBOBOX_STYLE style = COMBOBOX_STYLE_DARK);
+
+    void SetCurrentIndexByData(QVariant data);
+
+protected:
+    void wheelEvent(QWheelEvent* pEvent) override;
+};

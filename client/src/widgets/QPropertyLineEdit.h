@@ -1,0 +1,42 @@
+#pragma once
+#include "QLineEditEx.h"
+
+// Line editor bound to a GenICam node name. Kinds: 0 string, 1 float, 2 integer, 3 hexadecimal,
+// 4 IPv4 address, 5 subnet mask, 6 MAC address (shown only). A confirmed edit (Enter or focus
+// loss) is validated by kind and reported once.
+class QPropertyLineEdit : public QLineEditEx
+{
+    Q_OBJECT
+public:
+    explicit QPropertyLineEdit(QWidget* parent = nullptr);
+
+    void SetNodeName(QString strNodeName);
+    QString GetNodeName() const { return m_strNodeName; }
+    void SetRange(float fMax, float fMin);
+    void SetRange(long long nMax, long long nMin);
+    void SetStringLength(int nLength);
+    void SetText(QString text, int nKind);
+    void SetFloatText(float fValue);
+    void SaveProperty();
+    int GetKind() const { return m_nKind; }
+    QString GetLastText() const { return m_strLastText; }
+
+signals:
+    void SigStringRegPropertyChanged(QString strNode, QString strVualue);
+    void SigPropertyChanged(QString strNode, float fValue);
+    void SigIntegerPropertyChanged(QString strNode, qlonglong nValue);
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void focusOutEvent(QFocusEvent* pEvent) override;
+
+private:
+    QString m_strNodeName;
+    int m_nKind = 0;
+    QString m_strLastText;
+    float m_fMax = 0;
+    float m_fMin = 0;
+    int m_nStringLength = 512;
+    long long m_nMax = 0;
+    long long m_nMin = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+#include <QWidget>
+
+class QSliderEx;
+class QLineEditEx;
+class QHBoxLayout;
+
+// Horizontal slider with an edit box. Mode 1: float with two decimals (slider in hundredths);
+// otherwise integer, snapped to minimum + k * increment.
+class QSliderSpinCtrl : public QWidget
+{
+    Q_OBJECT
+public:
+    QSliderSpinCtrl(QWidget* parent, int nMode);
+
+    void SetRange(float fMin, float fMax);
+    void SetMaxValue(int nMax);
+    void SetInc(int nInc);
+    void SetUpdateFlage(bool bMute);
+    void SetValue(float fValue);
+    int inc();
+    int minValue();
+    int maxValue();
+    void Release();
+
+    QSliderEx* Slider() const { return m_pSlider; }
+    QLineEditEx* Edit() const { return m_pEdit; }
+
+signals:
+    void SigChanged(float nValue);
+
+public slots:
+    void OnSliderValueChanged(int nValue);
+    void OnEditValueChanged();
+
+private:
+    void OnIncCtrol(int& nValue);
+    bool IsFloatMode() const { return m_nMode == 1; }
+
+    int m_nMode = 0;
+    QSliderEx* m_pSlider = nullptr;
+    QLineEditEx* m_pEdit = nullptr;
+    QHBoxLayout* m_pLayout = nullptr;
+    int m_nMin = 0;
+    int m_nMax = 100;
+    int m_nInc = 1;
+    bool m_bMute = false;
+};
