@@ -1,0 +1,419 @@
+// One camera of the client: the camera-control handle, the client's own node map over the
+// device's description, the image-processing and render handles, the frame buffers and the
+// worker threads. Reference counted: the last ReleaseRef deletes it.
+#ifndef QCAMERA_H
+#define QCAMERA_H
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QTime>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include <GenApi/GenApi.h>
+
+#include "LmDeviceApi.h"
+#include "LmImaging.h"
+#include "LmView.h"
+#include "LumoClientTypes.h"
+#include "QCameraNotice.h"
+
+class QFrameBufManager;
+
+typedef void (*LumoFrameSizeChangedCallBack)(int nWidth, int nHeight, void* pUser);
+typedef void (*LumoCameraDisconnectCallBack)(void* pUser, long lCameraID);
+typedef void (*LumoKarvexInitCallBack)(void* pUser);
+typedef void (*LumoDrawCallBack)(void* pUser, unsigned int nSubPort, unsigned int nKind, void* pParam,
+                                 unsigned int nWidth, unsigned int nHeight);
+
+// Exception callback registered with the camera-control library; acts on device loss only.
+void CameraExceptionCallBackFunc(unsigned int nCode, void* pUser);
+
+class QCamera {
+public:
+    static constexpr unsigned int kNameBufferSize = 128;
+    static constexpr unsigned int kXmlBufferSize = 0x300000;
+    static constexpr unsigned int kSmallBufferSize = 7168;
+    static constexpr unsigned int kFrameInfoSize = 264;   // _LM_FRAME_OUT_INFO_EX_ behind each frame
+    static constexpr unsigned int kGrabBufferSlack = 2312;
+    static constexpr unsigned int kRemarkSize = 512;
+    static constexpr unsigned int kRecordFolderSize = 1024;
+    static constexpr unsigned int kWhiteBalanceSize = 40;
+    static constexpr unsigned int kDeviceLostCode = 0x8001;
+
+    // ---- construction, references, destruction ----
+    static QCamera* NewInstance();
+    virtual ~QCamera();
+    bool Initialize();
+    void UnInitialize();
+    void AddRef();
+    void ReleaseRef();
+
+    // ---- identity and device information ----
+    void SetCameraID(long lCameraID);
+    long GetCameraID();
+    int SetCameraName(char* pName);
+    char* GetCameraName(char* pBuffer, int nSize);
+    void SetLMCCDevInfo(const _LM_CC_DEVICE_INFO_& stInfo);
+    void GetLMCCDevInfo(_LM_CC_DEVICE_INFO_& stInfo);
+    int GenerateLMCDevInfoByConnectDev();
+    unsigned int GetCameraType();
+    unsigned int GetTLayerType();
+    unsigned int GetIP();
+    QString GetCameraModelName();
+    bool IsOtherCamera();
+    void SetRemoteCamera(bool bRemote);
+    bool GetRemoteCamera();
+    void SetCameraReachable(bool bReachable);
+    bool IsGigECameraReachable();
+
+    // ---- state, open and close ----
+    int GetCameraState();
+    bool IsConnect();
+    bool IsShotting();
+    int OpenCamera();
+    int CloseCamera();
+    void GetXMLDomDocument(QDomDocument& doc);
+    GenApi::CNodeMapRef* GetNodeMapRef();
+    void SetPlayWnd(void* pWnd);
+    void* GetPlayWnd();
+    void SetCameraDisconnectCallBackInfo(LumoCameraDisconnectCallBack pFunc, void* pUser);
+    void SetFrameSizeChangedCallBack(LumoFrameSizeChangedCallBack pFunc, void* pUser);
+    void OnSetThrowAbnormalImage();
+    void OnAutoCheckNetwork();
+    void OnSetSDKBuffers();
+    int GetCheckPacketSize();
+    bool OnCheckDriverInstalled();
+    int GetMatchInfoNetDetect(_LM_MATCH_INFO_NET_DETECT_& stInfo);
+    bool OpenForCamState(bool bCheckAccess);
+    // Device loss, on the transport library's thread: joins the workers, then tells the window.
+    void OnCameraDisconnectCallBack();
+
+    // Members nothing in the client relies on.
+    void EnumNetWorks();
+    void GetTempFilePath();
+    void KarvexDrawCallBack(void* pUser);
+    int SetBackgroundColor(tagKVColor* pColor);
+    int GetPointColor(unsigned int nX, unsigned int nY, tagKVColor* pColor);
+    int SetSecondPortDisplayRect(unsigned int nSubPort, tagKVRectF* pSrc, tagKVRectF* pDst);
+    int Uchar2Wchar(unsigned char* pSrc, wchar_t* pDst);
+    bool IsJumbPacketEnabled();
+    int Char2Int(char c);
+    void SetDrawCallBackFunc(LumoDrawCallBack pFunc, void* pUser);
+    void SetKarvexInitSuccessCallBack(LumoKarvexInitCallBack pFunc, void* pUser);
+
+    // ---- typed feature access ----
+    bool SetIntegerNodePropertyValue(char const* pName, long long nValue);
+    bool SetFloatNodePropertyValue(char const* pName, float fValue);
+    bool SetEnumerationNodePropertyValue(char const* pName, int nValue);
+    bool SetBooleanNodePropertyValue(char const* pName, int nValue);
+    bool SetStringRegNodePropertyValue(char const* pName, char const* pValue);
+    bool SetCommandNodePropertyValue(char const* pName);
+    bool GetIntegerNodePropertyValue(char const* pName, long long* pValue);
+    bool GetIntegerNodePropertyValue(char const* pName, long long* pValue, long long* pMax, long long* pMin);
+    bool GetFloatNodePropertyValue(char const* pName, float* pValue);
+    bool GetFloatNodePropertyValue(char const* pName, float* pValue, float* pMax, float* pMin);
+    bool GetBooleanNodePropertyValue(char const* pName, int* pValue);
+    bool GetEnumerationNodePropertyValue(char const* pName, int* pValue, char* pSymbolic, int nSize);
+    bool GetStringRegNodePropertyValue(char const* pName, char* pValue, int nSize);
+    bool GetStringRegNodePropertyValue(char const* pName, char* pValue, int nSize, int* pMaxLength);
+    bool GetBaseNodeAccessMode(char const* pName, GenApi_3_0::_EAccessMode& eMode);
+
+    char* GetLastErrorRemark(char* pBuffer, int nSize);
+    int XML_TLParamsLock(bool bLock);
+    bool GetResultFrameRate(float* pRate);
+    float GetActualFrameRate();
+    bool GetResultLineRate(long long* pRate);
+    bool GetActualLineRate(int& nRate);
+    int GetCameraPacketSize();
+    bool IsSuperSpeed();
+    int GetCamScanType();
+    bool GetTriggerMode(int& nMode);
+    int GetTriggerMode();
+    void SetTriggerMode(int nMode);
+    bool GetAcquisitionMode(int& nMode);
+    bool GetCurPixelFormat(LmGvspPixelType& enType);
+    LmGvspPixelType GetLmGvspPixelType();
+    bool IsJPGFormat(LmGvspPixelType& enType);
+    bool IsBayerFrame();
+    bool IsBayerFrame12();
+    bool GetPixelSize(int& nBits);
+    bool OnTimerSoftwareTrig();
+    bool GetDomElementNode(QString strName, QDomElement& element);
+    void GenerateDomElementMap(QDomElement& element);
+    bool GetPincNode(QString strName, int& nInc);
+
+    // Embedded information.
+    void RefreshEmbeddedInfo();
+    void ParseEmbeddedSelector();
+    void ParseEmbeddedImageInfo(unsigned char* pFrame);
+    void ParseEmbeddedImageInfoByBitType(unsigned char* pFrame, _EMBEDDED_IMAGE_INFO_& stInfo);
+    void GetEmbeddedImageInfo(long& lFlags, _EMBEDDED_IMAGE_INFO_& stInfo);
+
+    // Rotation bookkeeping.
+    void RotateLeft();
+    void RotateRight();
+    void RotatebySecondDisplayPort(unsigned int nSubPort);
+    bool IsNeedReverseXYAfterRotate();
+    bool IsRotate180Degree();
+    bool IsRotateRight90Degree();
+    bool IsMeetZoomCondition();
+
+    // White balance and interpolation.
+    int GetBayerInterpolation();
+    void SetBayerInterpolation(int nMethod);
+    void SetBayerWbMode(_BAYER_WB_MODE_ eMode);
+    void GetBayerWb(_LM_WHITE_BALANCE_PARAM_& stParam);
+    // The record is opaque in the image library's header, so it is passed by reference.
+    void SetBayerWb(const _LM_WHITE_BALANCE_PARAM_& stParam);
+    int BayerFrameWb(_LM_PIXEL_TYPE_ enType, unsigned char* pFrame);
+
+    // ======================================================================================
+    // Acquisition, display, saving and recording (QCameraAcquisition.cpp, QCameraSaving.cpp).
+    // ======================================================================================
+    int OnStartGettingFrame(bool bClearCount);
+    int StartShot();
+    int StopGettingFrame();
+    void ClearRevFrameNum();
+    long GetRecvFrameNum();
+    bool IsHaveFrameData();
+    float GetActualDisplayRate();
+    float GetActualBandWidth();
+    void SetDisplayMode(int nMode);
+    int GetConfigRate();
+    bool IsDisplay();
+    void SetKVEngineMode(int nMode);
+    void SetKVMode(int nMode);
+    bool IsGDIRender();
+    int SetDisplayRect(tagKVRectF* pSrc, tagKVRectF* pDst);
+    void SetDisplayFrame();
+    unsigned int GetFrameSize();
+    int GetImageSize(int* pWidth, int* pHeight);
+    int GetFrameBuf(unsigned char* pBuffer, int nSize);
+    int SubPortDisplay(unsigned int nSubPort, void* pWnd);
+    void* GetKarvexHandle();
+    void* GetGDIRenderHandle();
+    void DisplayGDIRender(LmGvspPixelType enType);
+    bool GenerateGDIFrameSize(LmGvspPixelType enType);
+    bool ChangeGDIToDisplayFrame(LmGvspPixelType enType);
+    bool GetKVDisplayPixelFormat(LmGvspPixelType enType, tagKVPixelFormat& enFormat);
+    void SetTimeStr(QString strTime);
+    int SetColor(tagKVColor* pColor, float fR, float fG, float fB, float fA);
+    int SetRect(tagKVRectF* pRect, float fLeft, float fRight, float fTop, float fBottom);
+    void SetAutoSoftwareTrig(bool bEnable, unsigned int nInterval);
+    void GetAutoSoftwareTrig(bool& bEnable, unsigned int& nInterval);
+    void AutoSoftwareTrigThreadFunc();
+
+    bool GenerateFrameSize(LmGvspPixelType enType);
+    _LM_PIXEL_TYPE_ GetConvertPixelFormat(LmGvspPixelType enType);
+    bool GetKVPixelFormat(LmGvspPixelType enType, tagKVPixelFormat& enFormat);
+    _LM_PIXEL_TYPE_ GetGDIDisplayPixelFormat(LmGvspPixelType enType);
+    int GetFrameThreadFunc();
+    void StatActualFrameRate();
+    void StatActualDisplayRate();
+    int DisplayThreadFunc();
+    int DisplayThreadControlFunc();
+    bool InitRender(LmGvspPixelType enType);
+    bool InitKarvex(tagKVPixelFormat enFormat, tagKVRenderEngine enEngine, unsigned int nParam);
+    void DisplayKVRender();
+    void ChangeToDisplayFrame();
+
+    void SetImgSave();
+    bool IsCapturing();
+    bool GetIsSaveImaged();
+    int StartRecordRawData(char* pFileName, char* pFolder);
+    int StopRecord();
+    bool IsRecord();
+    bool IsRecordedSuccess();
+    int StartRecord(QString strFile, int nMode);
+    int SaveCurrentFrame();
+    int SnapPicture(char* pPath, int nType);
+    int SnapRawData(char* pPath);
+    int SaveOneImage();
+    int SaveImages();
+    int SaveRecord();
+    bool SaveGenIcamXml(QString strPath);
+    void GetDiskLastSpace(char* pPath, unsigned long long* pFreeMiB);
+    int SaveImageThreadFunc();
+
+    // The window that drives this camera; written by that window after an open, null means the
+    // worker threads report nothing.
+    QCameraNotice* m_pCentralWindow;
+
+protected:
+    QCamera();
+
+private:
+    QCamera(const QCamera&) = delete;
+    QCamera& operator=(const QCamera&) = delete;
+
+    // Stops and joins one worker thread if it runs (sets its stop flag first).
+    static void JoinWorker(pthread_t& thread, volatile bool& bStop);
+    void ReleaseHandlesAfterClose();
+    template <class Node, class Fn>
+    bool SetNode(char const* pName, Fn&& fn);
+    template <class Node, class Fn>
+    bool GetNode(char const* pName, Fn&& fn);
+    void SetRemark(const char* pText);
+
+public:
+    // ---- members shared with the acquisition and saving code ----
+    // Identity and device
+    char* m_pCameraName;
+    long m_lCameraID;
+    _LM_CC_DEVICE_INFO_ m_stDevInfo;
+    bool m_bRemoteCamera;
+    bool m_bReachable;
+
+    // SDK handles and GenApi objects
+    void* m_hCamera;
+    void* m_hImageProcess;
+    void* m_hKarvex;
+    unsigned int m_nSubPort;
+    volatile bool m_bKarvexReady;
+    unsigned char* m_pXmlBuffer;
+    unsigned int m_nXmlBufferSize;
+    unsigned int m_nXmlLength;
+    QDomDocument m_domDocument;
+    QMap<QString, QDomElement> m_mapDomElement;
+    GenApi::CNodeMapRef* m_pNodeMap;
+    GenApi::IPort* m_pPort;
+
+    // Reference counting
+    int m_nRefCount;
+    QMutex* m_pRefMutex;
+    QMutex* m_pOtherMutex;
+
+    // State
+    volatile int m_nCameraState;
+
+    // Buffers and locks
+    unsigned char* m_pGrabBuf;
+    unsigned int m_nGrabBufSize;
+    unsigned char* m_pDisplayBuf;
+    unsigned int m_nDisplayBufSize;
+    unsigned char* m_pSaveBuf;
+    unsigned int m_nSaveBufLen;
+    unsigned char* m_pEncodeBuf;
+    unsigned int m_nEncodeBufSize;
+    unsigned char* m_pConvertBuf;
+    unsigned int m_nConvertBufSize;
+    unsigned int m_nGrabFrameSize;
+    unsigned int m_nDisplayFrameSize;
+    unsigned int m_nFrameLen;
+    volatile int m_nWidth;
+    volatile int m_nHeight;
+    LmGvspPixelType m_enCurPixelType;
+    LmGvspPixelType m_enRenderPixelType;
+    LmGvspPixelType m_enLastSavePixelType;
+    QMutex m_mutexGrabBuf;
+    QMutex m_mutexSaveBuf;
+    QMutex m_mutexDisplayBuf;
+    QMutex m_mutexDisplayInterval;
+
+    // Threads
+    pthread_t m_hGrabThread;
+    volatile bool m_bStopGrabThread;
+    pthread_t m_hSaveThread;
+    volatile bool m_bStopSaveThread;
+    pthread_t m_hDisplayThread;
+    volatile bool m_bStopDisplayThread;
+    pthread_t m_hDisplayControlThread;
+    volatile bool m_bStopDisplayControlThread;
+    pthread_t m_hAutoTrigThread;
+    volatile bool m_bStopAutoTrigThread;
+    bool m_bAutoSoftwareTrig;
+    unsigned int m_nAutoTrigInterval;
+    // Serialises the joins of the device-loss path with those of the GUI thread.
+    QMutex m_mutexWorkers;
+
+    // Measurements and display settings
+    long long m_llRecvFrameNum;
+    long long m_llRecvFrameNumAtDisplay;
+    long long m_llDisplayFrameNum;
+    long long m_llLastRecvFrameNum;
+    long long m_llLastDisplayFrameNum;
+    float m_fFrameRate;
+    float m_fDisplayRate;
+    float m_fBandWidth;
+    int m_nPixelSize;
+    QTime m_timeFrameRate;
+    QTime m_timeDisplayRate;
+    float m_fLastFrameRateMs;
+    float m_fLastDisplayRateMs;
+    volatile bool m_bDisplay;
+    volatile int m_nConfigDisplayRate;
+    volatile int m_nDisplayInterval;
+    volatile bool m_bAcquiring;
+    volatile bool m_bHaveFrame;
+    volatile bool m_bFrameSizeChanged;
+    int m_nKVEngineMode;
+    int m_nActiveKVEngineMode;
+    int m_nVerticalSyncPeriod;
+    int m_nBayerInterpolation;
+    _BAYER_WB_MODE_ m_eWbMode;
+    alignas(8) unsigned char m_stWbParam[kWhiteBalanceSize];
+    volatile int m_nTriggerMode;
+    float m_fRotateAngle;
+    tagKVRotateItem m_stRotateItem;
+    tagKVTransformParam m_stRotateList;
+    QString m_strTime;
+
+    // Saving and recording
+    volatile bool m_bCapturing;
+    volatile bool m_bRecording;
+    bool m_bSavedOnce;
+    bool m_bRecordedSuccess;
+    bool m_bFirstSave;
+    int m_nSaveFrameCount;
+    int m_nSaveImageCount;
+    int m_nMissingFolderMsgCount;
+    QDateTime m_timeSaveStart;
+    QDateTime m_timeSaveReference;
+    int m_nRecordMode;
+    QFile* m_pRecordFile;
+    QDataStream* m_pRecordStream;
+    long long m_llLastRecordWrite;
+    char m_szRecordFolder[kRecordFolderSize];
+    QFrameBufManager* m_pFrameBufManager;
+
+    // Embedded information
+    long long m_llEmbeddedFlags;
+    volatile bool m_bReReadEmbedded;
+    _EMBEDDED_IMAGE_INFO_ m_stEmbeddedInfo;
+
+    // Last-error remark of the setters
+    char m_szLastErrorRemark[kRemarkSize];
+
+    // Callbacks
+    LumoFrameSizeChangedCallBack m_pFrameSizeChangedFunc;
+    void* m_pFrameSizeChangedUser;
+    LumoCameraDisconnectCallBack m_pDisconnectFunc;
+    void* m_pDisconnectUser;
+    void* m_pPlayWnd;
+    LumoKarvexInitCallBack m_pKarvexInitFunc;
+    void* m_pKarvexInitUser;
+    LumoDrawCallBack m_pDrawFunc;
+    void* m_pDrawUser;
+};
+
+// Thread entries (this camera as argument) and helpers of the acquisition code.
+void* GetFrameThread(void* pCamera);
+void* SaveImageThread(void* pCamera);
+void* DisplayThread(void* pCamera);
+void* DisplayControlThread(void* pCamera);
+void* AutoSoftwareTrigThread(void* pCamera);
+void KVCallBack(void* pUser, unsigned int nSubPort, unsigned int nKind, void* pParam, unsigned int nWidth,
+                unsigned int nHeight);
+void SetAutoSoftwareTrig(bool bEnable, int nInterval);
+
+#endif
