@@ -75,12 +75,15 @@ bool CameraImpl::resolveInterface(std::string* error) {
     }
   }
   if (list) freeifaddrs(list);
+  leaseIp_ = ip_;
+  leaseMask_ = netmask_;
   if (ip_ == 0) {
     if (!isAddress) {
       if (error) *error = "no IPv4 address on interface " + options_.interface;
       return false;
     }
     ip_ = ntohl(literal.s_addr);  // not configured here: the bind will tell
+    leaseIp_ = ip_;
   }
   if (options_.mac && options_.mac->size() == 6) {
     std::memcpy(mac_, options_.mac->data(), 6);
@@ -250,6 +253,7 @@ void CameraImpl::run() {
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (resetPending_) deviceResetLocked();
       checkHeartbeatLocked();
     }
     serviceEvents();
@@ -524,22 +528,8 @@ void CameraImpl::onForceIp(const wire::CommandHeader& h, const uint8_t* p, const
     uint16_t status = kStatusSuccess;
     if (request->ip == 0 || request->ip == kLimitedBroadcast) {
       status = kStatusInvalidParameter;
-    } else if (request->ip != ip_) {
-      // The new address is taken when it exists here; the camera then answers from it.
-      std::string error;
-      UdpSocket moved, message, upgrade;
-      if (moved.open(request->ip, options_.gvcpPort, true, true, &error) &&
-          message.open(request->ip, 0, false, false, &error) &&
-          (!options_.upgradePort || upgrade.open(request->ip, options_.upgradePort, true, false, &error)) &&
-          stream_->reopen(request->ip, &error)) {
-        control_ = std::move(moved);
-        message_ = std::move(message);
-        upgradeSocket_ = std::move(upgrade);
-        ip_ = request->ip;
-        regs_.set(kRegMcsp, message_.localPort());
-        controller_.reset();
-        regs_.set(kRegCcp, 0);
-      }
+    } else {
+      moveToLocked(request->ip);
     }
     if (status == kStatusSuccess) {
       regs_.set(kRegCurrentIp, request->ip);
@@ -549,6 +539,56 @@ void CameraImpl::onForceIp(const wire::CommandHeader& h, const uint8_t* p, const
     ack = ackWithHeader(status, kForceIpAck, h.requestId, 0);
   }
   if (h.flags & kGvcpFlagAckRequired) sendAck(std::move(ack), from, control_);
+}
+
+// The new address is taken when it exists here; the camera then answers from it. Otherwise the
+// camera keeps its sockets (and answers from its old address).
+bool CameraImpl::moveToLocked(uint32_t ip) {
+  if (ip == ip_) return true;
+  std::string error;
+  UdpSocket moved, message, upgrade;
+  if (!moved.open(ip, options_.gvcpPort, true, true, &error) || !message.open(ip, 0, false, false, &error) ||
+      (options_.upgradePort && !upgrade.open(ip, options_.upgradePort, true, false, &error)) ||
+      !stream_->reopen(ip, &error))
+    return false;
+  control_ = std::move(moved);
+  message_ = std::move(message);
+  upgradeSocket_ = std::move(upgrade);
+  ip_ = ip;
+  regs_.set(kRegMcsp, message_.localPort());
+  controller_.reset();
+  regs_.set(kRegCcp, 0);
+  return true;
+}
+
+// A restart as the network sees it: privilege, stream and message channel end, and the address
+// comes from the IP configuration: the persistent one when enabled and set, else the DHCP lease,
+// else a link-local address from the MAC. Everything else (user name, persistent values) is kept.
+void CameraImpl::deviceResetLocked() {
+  resetPending_ = false;
+  stopAcquisitionLocked();
+  controller_.reset();
+  displaced_.reset();
+  for (uint32_t r : {kRegCcp, kRegPrimaryPort, kRegPrimaryAddress, kRegScp0, kRegMcp}) regs_.set(r, 0);
+  const uint32_t config = regs_.get(kRegIpConfigCurrent);
+  const uint32_t persistent = regs_.get(kRegPersistentIp);
+  uint32_t ip, mask, gateway = 0;
+  if ((config & kIpConfigPersistent) && persistent != 0 && persistent != kLimitedBroadcast) {
+    ip = persistent;
+    mask = regs_.get(kRegPersistentSubnet);
+    gateway = regs_.get(kRegPersistentGateway);
+  } else if (config & kIpConfigDhcp) {
+    ip = leaseIp_;
+    mask = leaseMask_;
+  } else {
+    const uint32_t host = std::clamp<uint32_t>(uint32_t(mac_[4]) << 8 | mac_[5], 0x0100, 0xFEFF);
+    ip = kLinkLocalNet | host;
+    mask = kLinkLocalMask;
+  }
+  moveToLocked(ip);
+  regs_.set(kRegCurrentIp, ip);
+  regs_.set(kRegCurrentSubnet, mask);
+  regs_.set(kRegCurrentGateway, gateway);
 }
 
 // ---- register policy ---------------------------------------------------------------------------
@@ -622,6 +662,9 @@ uint16_t CameraImpl::writeRegisterLocked(uint32_t address, uint32_t value, const
       return kStatusSuccess;
     case kDevTriggerSoftware:
       if (value && stream_) stream_->trigger();
+      return kStatusSuccess;
+    case kDevDeviceReset:
+      if (value) resetPending_ = true;
       return kStatusSuccess;
     case kDevUserSetLoad:
     case kDevUserSetSave:

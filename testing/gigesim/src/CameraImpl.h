@@ -70,6 +70,8 @@ class CameraImpl {
   std::vector<uint8_t> onReadMem(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from);
   std::vector<uint8_t> onWriteMem(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from);
   void onForceIp(const wire::CommandHeader& h, const uint8_t* p, const Endpoint& from, const UdpSocket& via);
+  bool moveToLocked(uint32_t ip);
+  void deviceResetLocked();
   void sendAck(std::vector<uint8_t> ack, const Endpoint& to, const UdpSocket& via);
 
   // Register policy, under mutex_.
@@ -93,6 +95,8 @@ class CameraImpl {
 
   CameraOptions options_;
   uint32_t ip_ = 0, netmask_ = 0, broadcast_ = 0;
+  uint32_t leaseIp_ = 0, leaseMask_ = 0;  // what a DHCP server on the link hands out: the start address
+  bool resetPending_ = false;             // DeviceReset written: done once its acknowledge is out
   uint8_t mac_[6] = {};
 
   mutable std::mutex mutex_;

@@ -685,5 +685,56 @@ TEST_F(GigeSimNetns, ForceIpMovesTheCameraToAnAddressItHas) {
   });
 }
 
+TEST_F(GigeSimNetns, DeviceResetRestartsOnTheConfiguredAddress) {
+  start({}, {1, 1500, false});
+  const std::string base = bed_->cameraIp().substr(0, bed_->cameraIp().rfind('.'));
+  const std::string persistent = base + ".3";
+  ASSERT_EQ(bed_->runCommandIn(bed_->camera(),
+                               {"ip", "addr", "add", persistent + "/24", "dev", bed_->cameraInterface()}),
+            0);
+  const uint32_t started = parseIp(bed_->cameraIp());
+  // The reset follows its acknowledge: ask until the camera answers where it restarted.
+  auto answered = [](GvcpTestPeer& at) {
+    std::optional<uint32_t> ip;
+    for (int i = 0; i < 50 && !ip; ++i) ip = at.readReg(kRegCurrentIp);
+    return ip;
+  };
+  inHost([&] {
+    auto p = peer();
+    // Persistent IP enabled: the camera comes back on the persistent address, mask and gateway.
+    EXPECT_EQ(p->writeReg(kRegPersistentIp, parseIp(persistent)), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegPersistentSubnet, 0xFFFFFF00), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegPersistentGateway, parseIp(base + ".1")), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegIpConfigCurrent, kIpConfigPersistent), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kRegUserName, 0x41424300), kStatusSuccess);  // "ABC"
+    EXPECT_EQ(p->writeReg(kDevDeviceReset, 1), kStatusSuccess);
+    GvcpTestPeer q(hostIp(), parseIp(persistent));
+    EXPECT_EQ(answered(q), parseIp(persistent));
+    EXPECT_EQ(q.readReg(kRegCurrentSubnet), 0xFFFFFF00u);
+    EXPECT_EQ(q.readReg(kRegCurrentGateway), parseIp(base + ".1"));
+    EXPECT_EQ(q.readReg(kRegUserName), 0x41424300u) << "the user name survives a reset";
+    EXPECT_EQ(q.readReg(kRegIpConfigCurrent), kIpConfigPersistent | kIpConfigLla);
+
+    // DHCP only: back on the lease, which is the address the camera started on.
+    EXPECT_EQ(q.writeReg(kRegIpConfigCurrent, kIpConfigDhcp), kStatusSuccess);
+    EXPECT_EQ(q.writeReg(kDevDeviceReset, 1), kStatusSuccess);
+    EXPECT_EQ(answered(*p), started);
+    EXPECT_EQ(p->readReg(kRegCurrentSubnet), 0xFFFFFF00u);
+    EXPECT_EQ(p->readReg(kRegCurrentGateway), 0u);
+
+    // Link-local only: a 169.254/16 address from the MAC (the namespace lacks it, so the camera
+    // still answers from its old address, as after a FORCEIP to an address it does not have).
+    EXPECT_EQ(p->writeReg(kRegIpConfigCurrent, 0), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevDeviceReset, 0), kStatusSuccess);  // zero: nothing happens
+    EXPECT_EQ(p->readReg(kRegCurrentIp), started);
+    EXPECT_EQ(p->writeReg(kDevDeviceReset, 1), kStatusSuccess);
+    std::optional<uint32_t> ip;
+    for (int i = 0; i < 50 && (!ip || *ip == started); ++i) ip = p->readReg(kRegCurrentIp);
+    ASSERT_TRUE(ip);
+    EXPECT_EQ(*ip & kLinkLocalMask, kLinkLocalNet);
+    EXPECT_EQ(p->readReg(kRegCurrentSubnet), kLinkLocalMask);
+  });
+}
+
 }  // namespace
 }  // namespace lm::gigesim

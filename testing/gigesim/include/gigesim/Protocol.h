@@ -125,6 +125,8 @@ constexpr uint32_t kUrlSize = 512;
 constexpr uint32_t kIpConfigPersistent = 0x1;
 constexpr uint32_t kIpConfigDhcp = 0x2;
 constexpr uint32_t kIpConfigLla = 0x4;
+constexpr uint32_t kLinkLocalNet = 0xA9FE0000;  // 169.254.0.0/16
+constexpr uint32_t kLinkLocalMask = 0xFFFF0000;
 constexpr uint32_t kDeviceModeBigEndian = 0x80000000;
 constexpr uint32_t kDeviceModeUtf8 = 0x1;
 constexpr uint32_t kCapUserName = 0x80000000;
@@ -248,7 +250,8 @@ enum DeviceReg : uint32_t {
   kDevTestPattern = kDevBase + 0x7C,
   kDevTemperature = kDevBase + 0x80,  // IEEE float, degrees
   kDevPersistentIpEnable = kDevBase + 0x84,
-  kDevRegEnd = kDevBase + 0x88,
+  kDevDeviceReset = kDevBase + 0x88,  // write non-zero: restart the IP configuration (write-only)
+  kDevRegEnd = kDevBase + 0x8C,
 
   // File access (the features that reach user sets through the file protocol).
   kDevFileSelector = kDevBase + 0x100,
