@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QMutex>
@@ -25,6 +26,7 @@
 #include "LmImaging.h"
 #include "LmView.h"
 #include "LumoClientTypes.h"
+#include "QCapturePolicy.h"
 #include "QCameraNotice.h"
 
 class QFrameBufManager;
@@ -97,6 +99,10 @@ public:
     bool OpenForCamState(bool bCheckAccess);
     // Device loss, on the transport library's thread: joins the workers, then tells the window.
     void OnCameraDisconnectCallBack();
+    // Sets the stop flag and joins one worker thread if it runs, then clears its id. Every join of
+    // a worker goes through here, so the device-loss path and the GUI thread never join one
+    // thread twice.
+    void JoinWorker(pthread_t& thread, volatile bool& bStop);
 
     // Members nothing in the client relies on.
     void EnumNetWorks();
@@ -244,6 +250,21 @@ public:
     bool SaveGenIcamXml(QString strPath);
     void GetDiskLastSpace(char* pPath, unsigned long long* pFreeMiB);
     int SaveImageThreadFunc();
+    // Grows the grab and display buffers to the current frame sizes (-2 when that fails).
+    int EnsureFrameBuffers();
+    // The grab thread's running number of a frame, stamped behind its frame information.
+    static unsigned long long FrameSequence(const unsigned char* pFrame, unsigned int nFrameSize);
+    // Frames the current or last recording wrote, and frames the full save queue lost for it.
+    void GetRecordStats(long long& llWritten, long long& llDropped);
+    // The display name made safe as one folder name.
+    QString GetCameraFolderName();
+    // Snapshot and capture writers; the caller holds the save-buffer mutex.
+    int SnapPictureLocked(char* pPath, int nType);
+    int SnapRawDataLocked(char* pPath);
+    bool HasRoomFor(const char* pPath);
+    bool TakeSavePixelType(LmGvspPixelType& enType);
+    unsigned int SavedFrameBytes(LmGvspPixelType enType);
+    void CloseRecordFile(bool bRemove);
 
     // The window that drives this camera; written by that window after an open, null means the
     // worker threads report nothing.
@@ -256,8 +277,6 @@ private:
     QCamera(const QCamera&) = delete;
     QCamera& operator=(const QCamera&) = delete;
 
-    // Stops and joins one worker thread if it runs (sets its stop flag first).
-    static void JoinWorker(pthread_t& thread, volatile bool& bStop);
     void ReleaseHandlesAfterClose();
     template <class Node, class Fn>
     bool SetNode(char const* pName, Fn&& fn);
@@ -385,6 +404,13 @@ public:
     long long m_llLastRecordWrite;
     char m_szRecordFolder[kRecordFolderSize];
     QFrameBufManager* m_pFrameBufManager;
+    // Rate stopwatches, the capture policy and the recording's frame accounting.
+    QElapsedTimer m_timerFrameRate;
+    QElapsedTimer m_timerDisplayRate;
+    QCapturePolicy m_capturePolicy;
+    unsigned long long m_llLastSavedSequence = 0;
+    long long m_llRecordWritten = 0;
+    long long m_llRecordDropped = 0;
 
     // Embedded information
     long long m_llEmbeddedFlags;

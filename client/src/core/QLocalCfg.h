@@ -129,6 +129,8 @@ private:
     volatile int m_nViewShowFlage;
     volatile int m_nStatusShowFlage;
 
+    // Only a fully loaded object writes the files when it goes.
+    bool m_bLoaded;
     // Guards the three string members.
     QMutex m_mutexStrings;
 

@@ -1,0 +1,630 @@
+// Acquisition and display of the camera object: start and stop, the grab, display and
+// display-control threads, the buffer sizes per pixel type, the render binding and the rates.
+#include <QDebug>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "QCamera.h"
+#include "QDisplayIntervalControl.h"
+#include "QFrameBufManager.h"
+#include "QFunction.h"
+#include "QLocalCfg.h"
+#include "QPixelFormatTable.h"
+#include "SleepEx.h"
+
+namespace {
+
+// Where the grab thread stamps its running frame number into the frame information behind
+// each frame (a reserved word the transport never writes), so the save thread sees what the
+// queue dropped.
+constexpr size_t kSequenceOffset = offsetof(_LM_FRAME_OUT_INFO_EX_, nReserved) + 39 * sizeof(uint32_t);
+static_assert(kSequenceOffset + 8 <= sizeof(_LM_FRAME_OUT_INFO_EX_), "sequence word inside the record");
+
+void StartWorker(pthread_t& thread, void* (*entry)(void*), QCamera* camera)
+{
+    if (pthread_create(&thread, nullptr, entry, camera) != 0) exit(1);
+}
+
+// Grows a buffer (contents not kept) to hold at least `need` bytes plus `slack`; its recorded
+// capacity becomes `need`. False when the allocation fails (the buffer is then gone).
+bool GrowBuffer(unsigned char*& buffer, unsigned int& capacity, unsigned int need, unsigned int slack)
+{
+    if (buffer && capacity >= need) return true;
+    delete[] buffer;
+    buffer = new (std::nothrow) unsigned char[size_t(need) + slack];
+    capacity = buffer ? need : 0;
+    if (!buffer) return false;
+    std::memset(buffer, 0, need);
+    return true;
+}
+
+// Bytes of one frame as the render library reads it.
+size_t RenderBytes(tagKVPixelFormat format, int width, int height)
+{
+    const size_t pixels = size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0);
+    return format == KV_PIXEL_FORMAT_RGB24 ? 3 * pixels : pixels;
+}
+
+// One rate measurement: count events, and once a second of the stopwatch has passed turn the
+// events since the previous computation into a rate.
+void StatRate(long long count, long long& lastCount, QElapsedTimer& timer, float& lastMs, float& rate)
+{
+    if (count == 0 || !timer.isValid()) {
+        timer.start();
+    } else if (lastMs >= 1000.0f) {
+        rate = 1000.0f / lastMs * float(count - lastCount);
+        lastCount = count;
+        timer.restart();
+        lastMs = 0;
+    }
+    lastMs = float(timer.elapsed());
+}
+
+}  // namespace
+
+void* GetFrameThread(void* pCamera)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<QCamera*>(pCamera)->GetFrameThreadFunc()));
+}
+
+void* DisplayThread(void* pCamera)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<QCamera*>(pCamera)->DisplayThreadFunc()));
+}
+
+void* DisplayControlThread(void* pCamera)
+{
+    return reinterpret_cast<void*>(
+        static_cast<intptr_t>(static_cast<QCamera*>(pCamera)->DisplayThreadControlFunc()));
+}
+
+void* AutoSoftwareTrigThread(void* pCamera)
+{
+    static_cast<QCamera*>(pCamera)->AutoSoftwareTrigThreadFunc();
+    return nullptr;
+}
+
+void KVCallBack(void*, unsigned int, unsigned int, void*, unsigned int, unsigned int) {}
+
+void SetAutoSoftwareTrig(bool, int) {}
+
+// ---------------------------------------------------------------- start and stop
+
+int QCamera::OnStartGettingFrame(bool bClearCount)
+{
+    if (m_nCameraState != 2) {
+        const int nRet = StartShot();
+        if (nRet != 0) return nRet;
+    }
+    m_nCameraState = 2;
+    if (bClearCount) ClearRevFrameNum();
+    m_fFrameRate = 0;
+    m_nPixelSize = 0;
+    m_fBandWidth = 0;
+    m_fDisplayRate = 0;
+    int nPixelSize = 0;
+    if (GetPixelSize(nPixelSize)) m_nPixelSize = nPixelSize;
+    m_nTriggerMode = 0;
+    int nTrigger = 0;
+    if (GetTriggerMode(nTrigger)) m_nTriggerMode = nTrigger;
+    m_bReReadEmbedded = true;
+    return 0;
+}
+
+int QCamera::EnsureFrameBuffers()
+{
+    if (m_nGrabFrameSize <= m_nGrabBufSize && m_nDisplayFrameSize <= m_nDisplayBufSize && m_pGrabBuf &&
+        m_pDisplayBuf)
+        return 0;
+    {
+        QMutexLocker lock(&m_mutexGrabBuf);
+        delete[] m_pGrabBuf;
+        m_pGrabBuf = nullptr;
+        m_nGrabBufSize = 0;
+        if (!GrowBuffer(m_pGrabBuf, m_nGrabBufSize, m_nGrabFrameSize, kGrabBufferSlack)) return -2;
+    }
+    QMutexLocker lock(&m_mutexDisplayBuf);
+    delete[] m_pDisplayBuf;
+    m_pDisplayBuf = nullptr;
+    m_nDisplayBufSize = 0;
+    if (!GrowBuffer(m_pDisplayBuf, m_nDisplayBufSize, m_nDisplayFrameSize, 0)) return -2;
+    return 0;
+}
+
+int QCamera::StartShot()
+{
+    JoinWorker(m_hDisplayThread, m_bStopDisplayThread);
+    if (m_hImageProcess) {
+        LM_MP_DestroyHandle(m_hImageProcess);
+        m_hImageProcess = nullptr;
+    }
+
+    const int nOldWidth = m_nWidth;
+    bool bHeightRead = false;
+    long long llValue = 0;
+    if (GetIntegerNodePropertyValue("Width", &llValue)) m_nWidth = int(llValue);
+    if (GetIntegerNodePropertyValue("Height", &llValue)) {
+        m_nHeight = int(llValue);
+        bHeightRead = true;
+    }
+    if (m_nWidth != nOldWidth || bHeightRead) m_bFrameSizeChanged = true;
+
+    m_nActiveKVEngineMode = m_nKVEngineMode;
+    m_enCurPixelType = static_cast<LmGvspPixelType>(-1);
+    m_enRenderPixelType = static_cast<LmGvspPixelType>(-1);
+    LmGvspPixelType enType = static_cast<LmGvspPixelType>(-1);
+    if (GetCurPixelFormat(enType)) {
+        m_enCurPixelType = enType;
+        if (enType == QPixelFormatTable::kJpegCode) return -28;
+        if (!GenerateFrameSize(enType)) return -20;
+    }
+    if (EnsureFrameBuffers() != 0) return -2;
+
+    // A queue left by an earlier run (or another camera) holds none of this run's frames.
+    QLocalCfg* pCfg = QLocalCfg::Instance();
+    const unsigned int nNodes = pCfg ? unsigned(std::max(1, pCfg->GetImgSaveBufferSize())) : 3u;
+    m_pFrameBufManager = QFrameBufManager::Instance(nNodes, m_nGrabBufSize + kFrameInfoSize);
+    if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
+
+    m_nWidth = 0;
+    m_nHeight = 0;
+    m_nFrameLen = 0;
+    m_bStopGrabThread = false;
+    m_bStopSaveThread = false;
+    m_bStopDisplayThread = false;
+    m_llLastSavedSequence = 0;
+    StartWorker(m_hDisplayThread, DisplayThread, this);
+
+    m_fRotateAngle = 0;
+    m_stRotateList.nCount = 0;
+    if (m_hKarvex) {
+        KV_DelSubPort(m_hKarvex, m_nSubPort);
+        KV_DestroyHandle(m_hKarvex);
+        m_hKarvex = nullptr;
+        m_bKarvexReady = false;
+    }
+
+    const int nRet = LM_CC_StartGrabbing(m_hCamera);
+    if (nRet != 0) return QFunction::GenerateLumoErrCode(nRet);
+    XML_TLParamsLock(true);
+    StartWorker(m_hGrabThread, GetFrameThread, this);
+    StartWorker(m_hSaveThread, SaveImageThread, this);
+    m_bAcquiring = true;
+    m_nCameraState = 2;
+    return 0;
+}
+
+int QCamera::StopGettingFrame()
+{
+    if (m_nCameraState != 2) return -17;
+    const int nRet = LM_CC_StopGrabbing(m_hCamera);
+    if (nRet == 0) XML_TLParamsLock(false);
+    // Even when the camera refused the stop, this object stops acquiring: the grab and save
+    // threads are joined and the queue emptied before anything they use may be freed, and no
+    // frame of this run reaches the next one.
+    JoinWorker(m_hGrabThread, m_bStopGrabThread);
+    JoinWorker(m_hSaveThread, m_bStopSaveThread);
+    if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
+    QFrameBufManager::ReleaseInstance();
+    m_pFrameBufManager = nullptr;
+    m_bAcquiring = false;
+    m_nCameraState = 1;
+    m_bRecording = false;
+    m_bCapturing = false;
+    m_capturePolicy.Reset();
+    m_enLastSavePixelType = static_cast<LmGvspPixelType>(-1);
+    return nRet == 0 ? 0 : QFunction::GenerateLumoErrCode(nRet);
+}
+
+// ---------------------------------------------------------------- counters and rates
+
+void QCamera::ClearRevFrameNum()
+{
+    m_llRecvFrameNum = 0;
+    m_llRecvFrameNumAtDisplay = 0;
+    m_llDisplayFrameNum = 0;
+    m_llLastRecvFrameNum = 0;
+    m_llLastDisplayFrameNum = 0;
+}
+
+long QCamera::GetRecvFrameNum() { return long(m_llRecvFrameNum); }
+
+bool QCamera::IsHaveFrameData() { return m_bHaveFrame; }
+
+float QCamera::GetActualDisplayRate() { return m_fDisplayRate; }
+
+float QCamera::GetActualBandWidth()
+{
+    if (m_enCurPixelType == QPixelFormatTable::kJpegCode)
+        m_fBandWidth = float(m_nFrameLen) * m_fFrameRate / 1000000.0f;
+    else
+        m_fBandWidth = float(m_nWidth) * m_fFrameRate * float(m_nHeight) * float(m_nPixelSize) / 1000000.0f;
+    return m_fBandWidth;
+}
+
+void QCamera::StatActualFrameRate()
+{
+    StatRate(m_llRecvFrameNum, m_llLastRecvFrameNum, m_timerFrameRate, m_fLastFrameRateMs, m_fFrameRate);
+}
+
+void QCamera::StatActualDisplayRate()
+{
+    StatRate(m_llDisplayFrameNum, m_llLastDisplayFrameNum, m_timerDisplayRate, m_fLastDisplayRateMs, m_fDisplayRate);
+}
+
+// ---------------------------------------------------------------- display settings
+
+void QCamera::SetDisplayMode(int nMode)
+{
+    if (nMode == 8) {
+        m_bDisplay = true;
+        m_nConfigDisplayRate = 30;
+    } else if (nMode == 9) {
+        m_bDisplay = true;
+        m_nConfigDisplayRate = 60;
+    } else if (nMode == 10) {
+        m_bDisplay = false;
+    }
+}
+
+int QCamera::GetConfigRate() { return m_nConfigDisplayRate; }
+
+bool QCamera::IsDisplay() { return m_bDisplay; }
+
+void QCamera::SetKVEngineMode(int nMode)
+{
+    m_nKVEngineMode = nMode;
+    if (m_pFrameSizeChangedFunc && m_pFrameSizeChangedUser)
+        m_pFrameSizeChangedFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
+}
+
+void QCamera::SetKVMode(int) {}
+
+bool QCamera::IsGDIRender() { return m_nActiveKVEngineMode == 2; }
+
+int QCamera::SetDisplayRect(tagKVRectF* pSrc, tagKVRectF* pDst)
+{
+    if (!pSrc || !pDst || !m_hKarvex) return -4;
+    KV_WndResolutionChange(m_hKarvex, m_nSubPort);
+    KV_SetDisplayRect(m_hKarvex, m_nSubPort, pSrc, pDst);
+    return 0;
+}
+
+void QCamera::SetDisplayFrame()
+{
+    if (m_bDisplay && m_pPlayWnd && m_hKarvex) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
+}
+
+unsigned int QCamera::GetFrameSize() { return m_nGrabFrameSize; }
+
+int QCamera::GetImageSize(int* pWidth, int* pHeight)
+{
+    if (pWidth) *pWidth = m_nWidth;
+    if (pHeight) *pHeight = m_nHeight;
+    return 1;
+}
+
+int QCamera::GetFrameBuf(unsigned char* pBuffer, int nSize)
+{
+    if (!pBuffer || nSize <= 0) return 0;
+    QMutexLocker lock(&m_mutexGrabBuf);
+    if (!m_pGrabBuf) return 0;
+    const unsigned int n = std::min({m_nGrabFrameSize, m_nGrabBufSize, unsigned(nSize)});
+    std::memcpy(pBuffer, m_pGrabBuf, n);
+    return int(n);
+}
+
+int QCamera::SubPortDisplay(unsigned int nSubPort, void* pWnd)
+{
+    if (!m_pPlayWnd || !m_hKarvex) return 0;
+    return KV_Display(m_hKarvex, nSubPort, pWnd);
+}
+
+void* QCamera::GetKarvexHandle()
+{
+    for (int i = 0; i < 1001 && !m_bKarvexReady && m_nTriggerMode == 0; ++i) SleepEx(10);
+    return m_hKarvex;
+}
+
+void* QCamera::GetGDIRenderHandle()
+{
+    for (int i = 0; i < 1001 && !m_bKarvexReady && m_nTriggerMode == 0; ++i) SleepEx(10);
+    return nullptr;
+}
+
+void QCamera::DisplayGDIRender(LmGvspPixelType) {}
+
+bool QCamera::GenerateGDIFrameSize(LmGvspPixelType enType)
+{
+    unsigned int nGrab = 0, nDisplay = 0;
+    return QPixelFormatTable::FrameSizes(enType, m_nWidth, m_nHeight, -1, nGrab, nDisplay);
+}
+
+bool QCamera::ChangeGDIToDisplayFrame(LmGvspPixelType) { return false; }
+
+bool QCamera::GetKVDisplayPixelFormat(LmGvspPixelType enType, tagKVPixelFormat& enFormat)
+{
+    return QPixelFormatTable::RenderFormat(enType, enFormat);
+}
+
+void QCamera::SetTimeStr(QString strTime) { m_strTime = strTime; }
+
+int QCamera::SetColor(tagKVColor* pColor, float fR, float fG, float fB, float fA)
+{
+    if (!pColor) return 0;
+    pColor->fR = fR;
+    pColor->fG = fG;
+    pColor->fB = fB;
+    pColor->fA = fA;
+    return 1;
+}
+
+int QCamera::SetRect(tagKVRectF* pRect, float fLeft, float fRight, float fTop, float fBottom)
+{
+    if (!pRect) return 0;
+    pRect->fLeft = fLeft;
+    pRect->fRight = fRight;
+    pRect->fTop = fTop;
+    pRect->fBottom = fBottom;
+    return 1;
+}
+
+void QCamera::SetAutoSoftwareTrig(bool bEnable, unsigned int nInterval)
+{
+    m_bAutoSoftwareTrig = bEnable;
+    m_nAutoTrigInterval = nInterval;
+}
+
+void QCamera::GetAutoSoftwareTrig(bool& bEnable, unsigned int& nInterval)
+{
+    bEnable = m_bAutoSoftwareTrig;
+    nInterval = m_nAutoTrigInterval;
+}
+
+void QCamera::AutoSoftwareTrigThreadFunc()
+{
+    while (!m_bStopAutoTrigThread) {
+        SetCommandNodePropertyValue("TriggerSoftware");
+        SleepEx(int(m_nAutoTrigInterval));
+    }
+}
+
+// ---------------------------------------------------------------- pixel types and sizes
+
+bool QCamera::GenerateFrameSize(LmGvspPixelType enType)
+{
+    long long llPayload = -1;
+    unsigned int nGrab = 0, nDisplay = 0;
+    if (!QPixelFormatTable::FrameSizes(enType, m_nWidth, m_nHeight, -1, nGrab, nDisplay)) {
+        if (!GetIntegerNodePropertyValue("PayloadSize", &llPayload) || llPayload < 0) return false;
+        if (!QPixelFormatTable::FrameSizes(enType, m_nWidth, m_nHeight, llPayload, nGrab, nDisplay)) return false;
+    }
+    m_nGrabFrameSize = nGrab;
+    m_nDisplayFrameSize = nDisplay;
+    return true;
+}
+
+_LM_PIXEL_TYPE_ QCamera::GetConvertPixelFormat(LmGvspPixelType enType) { return QPixelFormatTable::ImagingType(enType); }
+
+bool QCamera::GetKVPixelFormat(LmGvspPixelType enType, tagKVPixelFormat& enFormat)
+{
+    return QPixelFormatTable::RenderFormat(enType, enFormat);
+}
+
+_LM_PIXEL_TYPE_ QCamera::GetGDIDisplayPixelFormat(LmGvspPixelType enType)
+{
+    return static_cast<_LM_PIXEL_TYPE_>(QPixelFormatTable::DisplayConversionTarget(enType));
+}
+
+// ---------------------------------------------------------------- grab thread
+
+int QCamera::GetFrameThreadFunc()
+{
+    if (!m_pFrameBufManager || !m_pGrabBuf) return 1;
+    if (m_bStopGrabThread) return 0;
+    for (;;) {
+        _LM_FRAME_OUT_INFO_EX_ stInfo;
+        std::memset(&stInfo, 0, sizeof stInfo);
+        StatActualFrameRate();
+        const unsigned int nTimeout = m_fFrameRate < 10.0f ? 100 : 1000;
+        m_mutexGrabBuf.lock();
+        // Never more than the buffer holds, whatever the sizes say.
+        const unsigned int nFrame = std::min(m_nGrabFrameSize, m_nGrabBufSize);
+        const int nRet = LM_CC_GetOneFrameTimeout(m_hCamera, m_pGrabBuf, nFrame + 2048, &stInfo, nTimeout);
+        if (nRet != 0) {
+            m_mutexGrabBuf.unlock();
+            SleepEx(m_fFrameRate > 100.0f ? 1 : 5);
+        } else {
+            const unsigned long long llSequence = (unsigned long long)(m_llRecvFrameNum) + 1;
+            std::memcpy(m_pGrabBuf + nFrame, &stInfo, sizeof stInfo);
+            std::memcpy(m_pGrabBuf + nFrame + kSequenceOffset, &llSequence, sizeof llSequence);
+            m_mutexGrabBuf.unlock();
+            ++m_llRecvFrameNum;
+            m_bHaveFrame = true;
+            if (m_pCentralWindow && m_pCentralWindow->IsEmbedWidgetVisible()) ParseEmbeddedImageInfo(m_pGrabBuf);
+            m_nFrameLen = stInfo.nFrameLen;
+            if (int(stInfo.nWidth) != m_nWidth || int(stInfo.nHeight) != m_nHeight) {
+                m_nWidth = stInfo.nWidth;
+                m_nHeight = stInfo.nHeight;
+                m_bFrameSizeChanged = true;
+            }
+            if (m_bCapturing || m_bRecording) {
+                QMutexLocker lock(&m_mutexGrabBuf);
+                if (m_pFrameBufManager) {
+                    const unsigned int nQueued = std::min(m_nGrabFrameSize, m_nGrabBufSize);
+                    m_pFrameBufManager->AddOneFrameToList(m_pGrabBuf, nQueued + kFrameInfoSize);
+                }
+            }
+        }
+        if (m_bStopGrabThread) return 0;
+        if (!m_pGrabBuf) return 1;
+    }
+}
+
+unsigned long long QCamera::FrameSequence(const unsigned char* pFrame, unsigned int nFrameSize)
+{
+    unsigned long long llSequence = 0;
+    if (pFrame) std::memcpy(&llSequence, pFrame + nFrameSize + kSequenceOffset, sizeof llSequence);
+    return llSequence;
+}
+
+// ---------------------------------------------------------------- display thread
+
+int QCamera::DisplayThreadFunc()
+{
+    for (;;) {
+        if (m_bStopDisplayThread) return 0;
+        if (m_bDisplay) {
+            if (!m_nWidth || !m_nHeight || !m_nGrabFrameSize || !m_pDisplayBuf) {
+                SleepEx(15);
+                continue;
+            }
+            if (!m_hImageProcess) {
+                m_hImageProcess = LM_MP_CreateHandle();
+                if (!m_hImageProcess) return -1;
+            }
+            InitRender(m_enCurPixelType);
+            if (m_bFrameSizeChanged) {
+                if (m_pFrameSizeChangedFunc) m_pFrameSizeChangedFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
+                m_bFrameSizeChanged = false;
+            }
+            DisplayKVRender();
+        }
+        m_mutexDisplayInterval.lock();
+        SleepEx(m_nDisplayInterval);
+        m_mutexDisplayInterval.unlock();
+    }
+}
+
+bool QCamera::InitRender(LmGvspPixelType enType)
+{
+    if (enType != m_enRenderPixelType) {
+        if (m_hKarvex) {
+            KV_DelSubPort(m_hKarvex, m_nSubPort);
+            KV_DestroyHandle(m_hKarvex);
+            m_hKarvex = nullptr;
+        }
+        m_bKarvexReady = false;
+        m_enRenderPixelType = enType;
+    } else if (m_hKarvex) {
+        return true;
+    }
+    tagKVPixelFormat enFormat = KV_PIXEL_FORMAT_NONE;
+    if (!GetKVPixelFormat(enType, enFormat)) return false;
+    if (!GenerateFrameSize(enType)) return false;
+    // A new pixel type may need larger buffers than the start made.
+    if (EnsureFrameBuffers() != 0) return false;
+    // Without a window the sub-port would be bound to nothing; try again next pass.
+    if (!m_pPlayWnd) return false;
+    return InitKarvex(enFormat, static_cast<tagKVRenderEngine>(m_nActiveKVEngineMode == 0 ? 1 : 2), 1);
+}
+
+bool QCamera::InitKarvex(tagKVPixelFormat enFormat, tagKVRenderEngine enEngine, unsigned int nParam)
+{
+    if (m_hKarvex) {
+        KV_DelSubPort(m_hKarvex, m_nSubPort);
+        KV_DestroyHandle(m_hKarvex);
+        m_hKarvex = nullptr;
+    }
+    m_bKarvexReady = false;
+    void* hKarvex = KV_CreateHandle();
+    if (!hKarvex) return false;
+    bool bOk = KV_Init(hKarvex, enFormat, enEngine, nParam) == 1;
+    if (bOk) {
+        KV_AddSubPort(hKarvex, m_pPlayWnd, m_nSubPort, KV_EFFECT_NORMAL);
+        KV_SetVerticalSyncPeriod(hKarvex, m_nSubPort, unsigned(m_nVerticalSyncPeriod));
+        bOk = KV_SetCallBack(hKarvex, m_nSubPort, 1, KVCallBack, this) == 1;
+    }
+    if (!bOk) {
+        // Retried every pass: a failed set-up must not keep a port of the library's table.
+        KV_DelSubPort(hKarvex, m_nSubPort);
+        KV_DestroyHandle(hKarvex);
+        return false;
+    }
+    m_hKarvex = hKarvex;
+    m_bKarvexReady = true;
+    return true;
+}
+
+void QCamera::DisplayKVRender()
+{
+    if (!m_hKarvex || !m_bKarvexReady || !m_bAcquiring) return;
+    if (m_enCurPixelType == QPixelFormatTable::kJpegCode) return;  // compressed frames are refused at start
+    tagKVPixelFormat enFormat = KV_PIXEL_FORMAT_NONE;
+    if (!GetKVPixelFormat(m_enRenderPixelType, enFormat)) return;
+    const int nWidth = m_nWidth;
+    const int nHeight = m_nHeight;
+    {
+        QMutexLocker lock(&m_mutexGrabBuf);
+        if (!m_pGrabBuf || !m_pDisplayBuf) return;
+        std::memcpy(m_pDisplayBuf, m_pGrabBuf, std::min(m_nGrabBufSize, m_nDisplayBufSize));
+    }
+    {
+        QMutexLocker lock(&m_mutexDisplayBuf);
+        // A frame larger than the display buffer is not shown.
+        if (RenderBytes(enFormat, nWidth, nHeight) > m_nDisplayBufSize) return;
+        ChangeToDisplayFrame();
+        KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
+    }
+    m_llRecvFrameNumAtDisplay = m_llRecvFrameNum;
+    ++m_llDisplayFrameNum;
+    StatActualDisplayRate();
+    if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
+}
+
+void QCamera::ChangeToDisplayFrame()
+{
+    const LmGvspPixelType enType = m_enCurPixelType;
+    _LM_PIXEL_TYPE_ enDst;
+    unsigned int nSrcLen;
+    if (IsBayerFrame()) {
+        enDst = LM_PIXEL_RGB24;
+        nSrcLen = m_nGrabFrameSize;
+    } else if (QPixelFormatTable::IsMonoHighBit(enType)) {
+        enDst = LM_PIXEL_MONO8;
+        nSrcLen = 0;  // the scratch capacity, below
+    } else if (QPixelFormatTable::IsYuv422(enType)) {
+        enDst = LM_PIXEL_RGB24;
+        nSrcLen = 0;
+    } else {
+        return;
+    }
+    if (!GrowBuffer(m_pConvertBuf, m_nConvertBufSize, m_nGrabFrameSize, 0)) return;
+    const unsigned int nCopy = std::min({m_nGrabFrameSize, m_nDisplayBufSize, m_nConvertBufSize});
+    std::memcpy(m_pConvertBuf, m_pDisplayBuf, nCopy);
+    if (nSrcLen == 0 || nSrcLen > m_nConvertBufSize) nSrcLen = m_nConvertBufSize;
+    _LM_PIXEL_CONVERT_PARAM_ stParam;
+    std::memset(&stParam, 0, sizeof stParam);
+    stParam.nWidth = uint16_t(m_nWidth);
+    stParam.nHeight = uint16_t(m_nHeight);
+    stParam.enSrcPixelType = GetConvertPixelFormat(m_enCurPixelType);
+    stParam.pSrcData = m_pConvertBuf;
+    stParam.nSrcDataLen = nSrcLen;
+    stParam.enDstPixelType = enDst;
+    stParam.pDstBuffer = m_pDisplayBuf;
+    stParam.nDstBufferSize = std::min(m_nDisplayFrameSize, m_nDisplayBufSize);
+    stParam.nCfaMethod = uint32_t(m_nBayerInterpolation);
+    if (LM_MP_ConvertPixelType(m_hImageProcess, &stParam) != 0) qDebug() << "failed";
+}
+
+// ---------------------------------------------------------------- display-control thread
+
+int QCamera::DisplayThreadControlFunc()
+{
+    QDisplayIntervalControl control;
+    for (;;) {
+        if (m_bStopDisplayControlThread) return 0;
+        if (!m_bAcquiring) {
+            SleepEx(500);
+            continue;
+        }
+        m_mutexDisplayInterval.lock();
+        m_nDisplayInterval = control.Next(m_nConfigDisplayRate, m_fFrameRate, m_fDisplayRate, m_nTriggerMode);
+        m_mutexDisplayInterval.unlock();
+        SleepEx(1000);
+    }
+}

@@ -1,0 +1,116 @@
+#include "QCameraContainer.h"
+
+#include <QMutexLocker>
+
+#include "QCamera.h"
+
+QCameraContainer* QCameraContainer::ms_pCamContainer = nullptr;
+
+QCameraContainer::QCameraContainer() : m_lCurrentCameraID(-1) {}
+
+QCameraContainer::~QCameraContainer() {
+    QVector<QCamera*> cameras;
+    {
+        QMutexLocker lock(&m_mutex);
+        cameras.swap(m_vecCameras);
+    }
+    for (QCamera* pCamera : cameras) pCamera->ReleaseRef();
+}
+
+QCameraContainer* QCameraContainer::Instance() {
+    if (!ms_pCamContainer) {
+        try {
+            ms_pCamContainer = new QCameraContainer();
+        } catch (...) {
+            ms_pCamContainer = nullptr;
+        }
+    }
+    return ms_pCamContainer;
+}
+
+void QCameraContainer::ReleaseInstance() {
+    delete ms_pCamContainer;
+    ms_pCamContainer = nullptr;
+}
+
+// The caller's reference is taken under the registry mutex, so no delete can come between.
+QCamera* QCameraContainer::GetCamera(long lCameraID) {
+    if (lCameraID < 0) return nullptr;
+    QMutexLocker lock(&m_mutex);
+    for (QCamera* pCamera : m_vecCameras) {
+        if (pCamera->GetCameraID() == lCameraID) {
+            pCamera->AddRef();
+            return pCamera;
+        }
+    }
+    return nullptr;
+}
+
+QCamera* QCameraContainer::GetCameraByIndex(int nIndex) {
+    if (nIndex < 0) return nullptr;
+    QMutexLocker lock(&m_mutex);
+    if (nIndex >= m_vecCameras.size()) return nullptr;
+    QCamera* pCamera = m_vecCameras.at(nIndex);
+    pCamera->AddRef();
+    return pCamera;
+}
+
+QCamera* QCameraContainer::GetCameraByIP(unsigned int nIP) {
+    if (nIP == 0) return nullptr;
+    QMutexLocker lock(&m_mutex);
+    for (QCamera* pCamera : m_vecCameras) {
+        if (pCamera->GetIP() == nIP) {
+            pCamera->AddRef();
+            return pCamera;
+        }
+    }
+    return nullptr;
+}
+
+int QCameraContainer::GetTotalCameraNum() {
+    QMutexLocker lock(&m_mutex);
+    return m_vecCameras.size();
+}
+
+void QCameraContainer::SetCurrentCameraID(long lCameraID) { m_lCurrentCameraID = lCameraID; }
+
+long QCameraContainer::GetCurrentCameraID() { return m_lCurrentCameraID; }
+
+int QCameraContainer::AddCamera(QCamera* pCamera) {
+    if (!pCamera) return 0;
+    QMutexLocker lock(&m_mutex);
+    pCamera->AddRef();
+    m_vecCameras.append(pCamera);
+    return 1;
+}
+
+void QCameraContainer::DelCameraByID(long lCameraID) {
+    if (lCameraID < 0) return;
+    QCamera* pRemoved = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (int i = 0; i < m_vecCameras.size(); ++i) {
+            if (m_vecCameras.at(i)->GetCameraID() == lCameraID) {
+                pRemoved = m_vecCameras.takeAt(i);
+                break;
+            }
+        }
+    }
+    // Dropped outside the mutex: a last release closes the camera, which may take a while.
+    if (pRemoved) pRemoved->ReleaseRef();
+}
+
+void QCameraContainer::DelCamera(QCamera* pCamera) {
+    if (!pCamera) return;
+    DelCameraByID(pCamera->GetCameraID());
+}
+
+void QCameraContainer::DelCameraByIndex(unsigned int nIndex) {
+    QCamera* pRemoved = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (nIndex >= static_cast<unsigned int>(m_vecCameras.size())) return;
+        pRemoved = m_vecCameras.takeAt(static_cast<int>(nIndex));
+    }
+    pRemoved->ReleaseRef();
+}
