@@ -1,0 +1,76 @@
+#include "QDeviceManager.h"
+
+#include <QMutexLocker>
+
+void QDeviceManager::ClearDeviceList() {
+    QMutexLocker lock(&m_mutex);
+    m_vecDevices.clear();
+}
+
+void QDeviceManager::InitMyDeviceListEx(QDevice* pDevice) {
+    if (pDevice == nullptr) return;
+    QMutexLocker lock(&m_mutex);
+    m_vecDevices.append(*pDevice);
+}
+
+bool QDeviceManager::GetOneDevice(int nIndex, QDevice& device) {
+    QMutexLocker lock(&m_mutex);
+    if (nIndex < 0 || nIndex >= m_vecDevices.size()) return false;
+    device = m_vecDevices.at(nIndex);
+    m_operatedDevice = device;
+    return true;
+}
+
+void QDeviceManager::GetAllDevices(QVector<QDevice>& devices) const {
+    QMutexLocker lock(&m_mutex);
+    devices = m_vecDevices;
+}
+
+void QDeviceManager::InitMyDeviceList(_LM_CC_DEVICE_INFO_LIST_* pList) {
+    if (pList == nullptr) return;
+    QVector<QDevice> devices;
+    const uint32_t count = qMin<uint32_t>(pList->nDeviceNum, LM_CC_MAX_DEVICE_NUM);
+    for (uint32_t i = 0; i < count; ++i) {
+        QDevice device;
+        device.InitDeviceInfo(pList->pDeviceInfo[i]);
+        devices.append(device);
+    }
+    QMutexLocker lock(&m_mutex);
+    m_vecDevices = devices;
+}
+
+void QDeviceManager::FilterDevice() {
+    QMutexLocker lock(&m_mutex);
+    const QString unreachable = QDevice::UnreachableText();
+    QVector<QDevice> result;
+    for (const QDevice& d : qAsConst(m_vecDevices)) {
+        bool matched = false;
+        for (QDevice& r : result) {
+            if (r.m_strSerialNumber != d.m_strSerialNumber) continue;
+            matched = true;
+            if (d.m_strStatus != unreachable && r.m_strStatus == unreachable) r = d;
+        }
+        if (!matched) result.append(d);
+    }
+    m_vecDevices = result;
+}
+
+bool QDeviceManager::CompareFunc(QDevice& a, QDevice& b) { return QDevice::MacSortsAfter(a, b); }
+
+void QDeviceManager::QuickSort(QVector<QDevice>& list, int nLow, int nHigh) {
+    if (nLow >= nHigh || nLow < 0 || nHigh >= list.size()) return;
+    QDevice pivot = list[nLow];
+    int l = nLow;
+    int r = nHigh;
+    do {
+        while (r > l && CompareFunc(list[r], pivot)) --r;
+        list[l] = list[r];
+        if (l < r) {
+            while (l < r && !CompareFunc(list[l], pivot)) ++l;
+        }
+        list[r] = list[l];
+    } while (l < r);
+    list[l] = pivot;
+    QuickSort(list, nLow, l - 1);
+    QuickSort(list, l + 1, nHigh);
+}

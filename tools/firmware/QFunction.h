@@ -1,0 +1,13 @@
+// The updater's error tables: a library result code to an updater error code, and that code to
+// a sentence for the user. They add the firmware-upgrade codes to the client's tables.
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+class QFunction {
+    Q_DECLARE_TR_FUNCTIONS(QFunction)
+public:
+    static int GenerateLumoErrCode(int nResult);
+    static QString GenerateCameraOperateError(int nErrorCode);
+};

@@ -1,0 +1,52 @@
+// Upgrades one camera from a package file on a worker thread: opens it (also a USB3 camera in
+// boot-loader mode), reads its device type, cuts a one-model package for it, hands the file to
+// the library and follows the progress to 100 %. Reports only by queued signals.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+#include "LmDeviceApi.h"
+
+class QDevice;
+
+class QUpgradeThread : public QThread {
+    Q_OBJECT
+public:
+    // A progress that does not rise for this long ends the run.
+    static constexpr int kProgressTimeoutSeconds = 200;
+    // Pause between two progress queries.
+    static constexpr unsigned long kProgressPollMs = 100;
+
+    QUpgradeThread();
+    ~QUpgradeThread() override;
+
+    void SetThreadInfo(QDevice* pDevice, QString strPath);
+    bool IsBusy() const { return m_bBusy; }
+    void ExitThread();
+
+    static bool IsU3VUboot(const _LM_CC_DEVICE_INFO_* pDeviceInfo);
+    static int OpenDevice(const _LM_CC_DEVICE_INFO_* pDeviceInfo, void* handle);
+    static int GetModelType(const _LM_CC_DEVICE_INFO_* pDeviceInfo, void* handle, int& nType);
+    // Application folder + sanitised model name + version without spaces + ".dav".
+    static QString RepackedFilePath(const QDevice& device);
+    void ReleaseThread(void* handle);
+
+signals:
+    void SigUpdateProgress(int nPercent);
+    void SigEndUpgrade();
+    void SigRefresh();
+    void SigShowMsg(QString strTitle, QString strContent, QString strDetail);
+
+protected:
+    void run() override;
+
+private:
+    void ShowError(const QString& format, int nCode);
+
+    std::atomic<bool> m_bBusy{false};
+    QDevice* m_pDevice = nullptr;
+    QString m_strPath;
+};
