@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include "QTitleBarCore.h"
+
 class QLabel;
 class QGridLayout;
 class QHBoxLayout;
@@ -47,10 +49,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* pEvent) override;
 
 private:
-    QPoint m_ptPress;
-    bool m_bMove = false;
-    QRect m_rcRestore;
-    qint64 m_nMaxCount = 1;
+    QTitleBarCore m_core;
 
     QWidget* m_pContainer = nullptr;
     QLabel* m_pIcon = nullptr;

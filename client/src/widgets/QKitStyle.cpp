@@ -1,0 +1,47 @@
+#include "QKitStyle.h"
+
+QString QKitStyle::ScrollBarRules()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical{border-image:url(:/Lumo/Resources/scrollbar/scrollbar.png);width:10px;margin:0px 0 0px 0;}"
+        "QScrollBar::handle:vertical{border-image:url(:/Lumo/Resources/scrollbar/scrollbar.png);border-radius:0px;min-height:20px;}"
+        "QScrollBar::handle:vertical:hover{border-image:url(:/Lumo/Resources/scrollbar/scrollbar_hov.png);border-radius:0px;}"
+        "QScrollBar::handle:vertical:pressed{border-image:url(:/Lumo/Resources/scrollbar/scrollbar_sel.png);border-radius:0px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::add-line:vertical:hover,"
+        "QScrollBar::sub-line:vertical,QScrollBar::sub-line:vertical:hover,"
+        "QScrollBar::up-arrow:vertical,QScrollBar::up-arrow:vertical:hover,"
+        "QScrollBar::down-arrow:vertical,QScrollBar::down-arrow:vertical:hover{width:0px;height:0px;}"
+        "QScrollBar:horizontal{border-image:url(:/Lumo/Resources/scrollbar/scrollbar2.png);height:10px;margin:0px 0 0px 0;}"
+        "QScrollBar::handle:horizontal{border-image:url(:/Lumo/Resources/scrollbar/scrollbar2.png);border-radius:0px;min-width:20px;}"
+        "QScrollBar::handle:horizontal:hover{border-image:url(:/Lumo/Resources/scrollbar/scrollbar2_hov.png);border-radius:0px;}"
+        "QScrollBar::handle:horizontal:pressed{border-image:url(:/Lumo/Resources/scrollbar/scrollbar2_sel.png);border-radius:0px;}"
+        "QScrollBar::add-line:horizontal,QScrollBar::add-line:horizontal:hover,"
+        "QScrollBar::sub-line:horizontal,QScrollBar::sub-line:horizontal:hover,"
+        "QScrollBar::left-arrow:horizontal,QScrollBar::left-arrow:horizontal:hover,"
+        "QScrollBar::right-arrow:horizontal,QScrollBar::right-arrow:horizontal:hover{width:0px;height:0px;}");
+}
+
+#include <QPalette>
+#include <QWidget>
+
+QString QKitStyle::MessageIcon(int iconType)
+{
+    switch (iconType) {
+    case 0:
+        return QStringLiteral(":/Lumo/Resources/Hint/figure.png");
+    case 1:
+        return QStringLiteral(":/Lumo/Resources/Hint/error.png");
+    case 2:
+        return QStringLiteral(":/Lumo/Resources/Hint/warning.png");
+    default:
+        return QString();
+    }
+}
+
+void QKitStyle::PaintButtonStrip(QWidget* strip)
+{
+    QPalette pal = strip->palette();
+    pal.setColor(QPalette::Window, QColor(244, 244, 244));
+    strip->setPalette(pal);
+    strip->setAutoFillBackground(true);
+}

@@ -1,0 +1,216 @@
+#include "QMessageBoxDlg.h"
+#include "QKitStyle.h"
+#include "QPushButtonEx.h"
+#include "QPushButtonExColor.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPixmap>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace
+{
+const int kBoxWidth = 414;
+const int kBoxHeight = 210;
+// The firmware updater's box.
+const int kDetailsBoxWidth = 420;
+const int kDetailsBoxHeight = 205;
+const int kDetailsBoxOpenHeight = 380;
+// The IP configurator's box.
+const int kToolBoxWidth = 400;
+const int kToolBoxHeight = 200;
+}
+
+QMessageBoxDlg::QMessageBoxDlg(QWidget* parent) : QDialogEx(0, parent)
+{
+    if (InitCtrls() && InitSignals() && InitLayout())
+        setFixedSize(kBoxWidth, kBoxHeight);
+    setFocus();
+}
+
+QMessageBoxDlg::QMessageBoxDlg(QWidget* parent, QString title, QString text, bool bShowCancel) : QDialogEx(0, parent)
+{
+    if (InitCtrls() && InitSignals() && InitLayout()) {
+        setFixedSize(kToolBoxWidth, kToolBoxHeight);
+        SetMsgText(title, text, bShowCancel, 0);
+    }
+    setFocus();
+}
+
+QMessageBoxDlg::QMessageBoxDlg(QWidget* parent, int type) : QDialogEx(type, parent), m_bDetailsForm(true)
+{
+    if (InitDetailsForm()) {
+        setFixedSize(kDetailsBoxWidth, kDetailsBoxHeight);
+        QString title = QStringLiteral("Lumo");
+        SetTitleText(title);
+        setWindowTitle(QStringLiteral("Lumo"));
+    }
+    setWindowModality(Qt::WindowModal);
+}
+
+bool QMessageBoxDlg::InitCtrls()
+{
+    m_pTopWidget = new QWidget;
+    m_pTopWidget->setFixedHeight(134);
+    m_pIcon = new QLabel;
+    m_pText = new QLabel;
+    m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pText->setAlignment(Qt::AlignCenter);
+    m_pText->setWordWrap(true);
+    m_pText->setStyleSheet(QStringLiteral("QLabel{color:#666666;font-size:16px;font-family:Segoe UI;}"));
+    m_pBtnWidget = new QWidget;
+    m_pBtnWidget->setFixedHeight(42);
+    QKitStyle::PaintButtonStrip(m_pBtnWidget);
+    m_pBtnOK = new QPushButtonExColor(tr("OK"), nullptr);
+    m_pBtnOK->setDefault(true);
+    m_pBtnOK->setFocus();
+    m_pBtnOK->setFixedSize(82, 27);
+    m_pBtnOK->setShortcut(QKeySequence(QKeySequence::InsertParagraphSeparator));
+    m_pBtnCancel = new QPushButtonEx(tr("Cancel"), nullptr);
+    m_pBtnCancel->setFixedSize(82, 27);
+    return true;
+}
+
+bool QMessageBoxDlg::InitSignals()
+{
+    return connect(m_pBtnOK, SIGNAL(clicked()), this, SLOT(OnOkBtnClicked()))
+        && connect(m_pBtnCancel, SIGNAL(clicked()), this, SLOT(OnCancelBtnClicked()));
+}
+
+bool QMessageBoxDlg::InitLayout()
+{
+    m_pTopLayout = new QHBoxLayout;
+    m_pTopLayout->setContentsMargins(20, 20, 20, 20);
+    m_pTopLayout->addWidget(m_pIcon);
+    m_pTopLayout->addWidget(m_pText);
+    m_pTopWidget->setLayout(m_pTopLayout);
+    m_pBtnLayout = new QHBoxLayout;
+    m_pBtnLayout->addStretch();
+    m_pBtnLayout->addWidget(m_pBtnOK);
+    m_pBtnLayout->addWidget(m_pBtnCancel);
+    m_pBtnWidget->setLayout(m_pBtnLayout);
+    m_pMainLayout = new QVBoxLayout;
+    m_pMainLayout->setContentsMargins(0, 0, 0, 0);
+    m_pMainLayout->setSpacing(0);
+    m_pMainLayout->addWidget(m_pTopWidget);
+    m_pMainLayout->addWidget(m_pBtnWidget);
+    SetLayoutEx(m_pMainLayout);
+    m_pBtnOK->setFocus();
+    return true;
+}
+
+bool QMessageBoxDlg::InitDetailsForm()
+{
+    m_pTopWidget = new QWidget;
+    m_pIcon = new QLabel;
+    m_pIcon->setPixmap(QPixmap(QKitStyle::MessageIcon(1)));
+    m_pText = new QLabel;
+    m_pText->setAlignment(Qt::AlignCenter);
+    m_pText->setWordWrap(true);
+    m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:14px;font-family:Segoe UI;}"));
+    m_pBtnWidget = new QWidget;
+    m_pBtnWidget->setFixedHeight(42);
+    QKitStyle::PaintButtonStrip(m_pBtnWidget);
+    m_pBtnDetails = new QPushButtonExColor(tr("Show Details"), nullptr);
+    m_pBtnDetails->setFixedSize(100, 30);
+    m_pBtnCancel = new QPushButtonEx(tr("Close"), nullptr);
+    m_pBtnCancel->setFixedSize(100, 30);
+    m_pDetails = new QTextEdit;
+    m_pDetails->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pDetails->setStyleSheet(QStringLiteral("QTextEdit{color:#666666;font-size:13px;font-family:Segoe UI;}"));
+    m_pDetails->setEnabled(false);
+    m_pDetails->hide();
+
+    m_pTopLayout = new QHBoxLayout;
+    m_pTopLayout->setContentsMargins(20, 10, 20, 10);
+    m_pTopLayout->addWidget(m_pIcon);
+    m_pTopLayout->addSpacing(20);
+    m_pTopLayout->addWidget(m_pText);
+    m_pTopWidget->setLayout(m_pTopLayout);
+    m_pBtnLayout = new QHBoxLayout;
+    m_pBtnLayout->addStretch();
+    m_pBtnLayout->addWidget(m_pBtnDetails);
+    m_pBtnLayout->addSpacing(10);
+    m_pBtnLayout->addWidget(m_pBtnCancel);
+    m_pBtnWidget->setLayout(m_pBtnLayout);
+    m_pMainLayout = new QVBoxLayout;
+    m_pMainLayout->setContentsMargins(0, 0, 0, 0);
+    m_pMainLayout->setSpacing(0);
+    m_pMainLayout->addWidget(m_pTopWidget);
+    m_pMainLayout->addWidget(m_pBtnWidget);
+    m_pMainLayout->addWidget(m_pDetails);
+    SetLayoutEx(m_pMainLayout);
+    // "Close" accepts the box.
+    return connect(m_pBtnDetails, SIGNAL(clicked()), this, SLOT(OnBtnDetails()))
+        && connect(m_pBtnCancel, SIGNAL(clicked()), this, SLOT(OnOkBtnClicked()));
+}
+
+void QMessageBoxDlg::SetMsgText(QString title, QString text, bool showCancel, int iconType)
+{
+    if (m_bDetailsForm)
+        return;
+    SetTitleText(title);
+    if (!m_pText)
+        return;
+    m_pText->setText(text);
+    if (!m_pBtnCancel)
+        return;
+    m_pBtnCancel->setVisible(showCancel);
+    if (!showCancel && !m_pBtnOK)
+        return;
+    if (!m_pBtnOK || !m_pIcon)
+        return;
+    if (iconType == 2) {
+        m_pBtnOK->setText(tr(" OK "));
+        m_pIcon->show();
+        m_pIcon->setPixmap(QPixmap(QKitStyle::MessageIcon(2)));
+        return;
+    }
+    m_pBtnOK->setText(tr("OK"));
+    if (iconType == 0) {
+        m_pIcon->hide();
+        m_pIcon->setPixmap(QPixmap(QKitStyle::MessageIcon(0)));
+    } else if (iconType == 1) {
+        m_pIcon->show();
+        m_pIcon->setPixmap(QPixmap(QKitStyle::MessageIcon(1)));
+    }
+}
+
+void QMessageBoxDlg::SetInfo(QString message, QString details, QString title)
+{
+    if (!m_bDetailsForm || !m_pText || !m_pDetails)
+        return;
+    m_pText->setText(message);
+    m_pDetails->setText(details);
+    setWindowTitle(title);
+    m_pBtnDetails->setVisible(!details.isEmpty());
+}
+
+void QMessageBoxDlg::OnOkBtnClicked()
+{
+    accept();
+}
+
+void QMessageBoxDlg::OnCancelBtnClicked()
+{
+    reject();
+}
+
+void QMessageBoxDlg::OnBtnDetails()
+{
+    if (!m_pDetails || !m_pBtnDetails)
+        return;
+    m_bDetailsHidden = !m_bDetailsHidden;
+    if (!m_bDetailsHidden) {
+        m_pDetails->show();
+        m_pBtnDetails->setText(tr("Hide Details"));
+        setFixedSize(kDetailsBoxWidth, kDetailsBoxOpenHeight);
+    } else {
+        m_pDetails->hide();
+        m_pBtnDetails->setText(tr("Show Details"));
+        setFixedSize(kDetailsBoxWidth, kDetailsBoxHeight);
+    }
+}

@@ -1,0 +1,216 @@
+#include "QPropertyLineEdit.h"
+#include "QFunction.h"
+
+#include <QFont>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <cstring>
+
+namespace
+{
+enum Kind { KindString = 0, KindFloat, KindInteger, KindHex, KindIPv4, KindMask, KindMac };
+
+// Four dotted parts of one to three digits: a part too long for a number is refused here rather
+// than read as 0 by the general validator.
+bool IsStrictDotted(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    return re.match(text).hasMatch();
+}
+
+// A netmask is a run of ones followed by zeros.
+bool IsContiguousMask(unsigned int nMask)
+{
+    const unsigned int inverted = ~nMask;
+    return (inverted & (inverted + 1u)) == 0;
+}
+
+bool IsStrictMac(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+    return re.match(text).hasMatch();
+}
+
+// Bytes cut back to at most nMax, never inside a UTF-8 sequence.
+QByteArray CutUtf8(const QByteArray& bytes, int nMax)
+{
+    if (nMax <= 0)
+        return QByteArray();
+    if (bytes.size() <= nMax)
+        return bytes;
+    int n = nMax;
+    while (n > 0 && (static_cast<unsigned char>(bytes.at(n)) & 0xC0) == 0x80)
+        --n;
+    return bytes.left(n);
+}
+}
+
+QPropertyLineEdit::QPropertyLineEdit(QWidget* parent) : QLineEditEx(parent)
+{
+    QFont f = font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(14);
+    setFont(f);
+}
+
+void QPropertyLineEdit::SetNodeName(QString strNodeName)
+{
+    m_strNodeName = strNodeName;
+}
+
+void QPropertyLineEdit::SetRange(float fMax, float fMin)
+{
+    m_fMax = fMax;
+    m_fMin = fMin;
+    m_nKind = KindFloat;
+    setToolTip(tr("Range: %1 to %2").arg(QString::number(fMin, 'f', 6), QString::number(fMax, 'f', 6)));
+}
+
+void QPropertyLineEdit::SetRange(long long nMax, long long nMin)
+{
+    m_nMax = nMax;
+    m_nMin = nMin;
+    m_nKind = KindInteger;
+    setToolTip(tr("Range: %1 to %2").arg(QString::number(nMin), QString::number(nMax)));
+}
+
+void QPropertyLineEdit::SetStringLength(int nLength)
+{
+    m_nStringLength = nLength;
+    m_nKind = KindString;
+    setToolTip(tr("Length Limit: %1").arg(nLength > 0 ? nLength - 1 : nLength));
+}
+
+void QPropertyLineEdit::SetText(QString text, int nKind)
+{
+    m_nKind = nKind;
+    QString shown = text;
+    QFunction* pFunc = QFunction::Instance();
+    if (pFunc && nKind >= KindHex && nKind <= KindMac) {
+        const long long value = text.toLongLong();
+        switch (nKind) {
+        case KindHex:
+            shown = pFunc->Int2HexNumberQString(static_cast<int>(static_cast<unsigned int>(value)));
+            break;
+        case KindIPv4:
+        case KindMask:
+            shown = pFunc->GetIP(static_cast<unsigned int>(value));
+            break;
+        default:
+            shown = pFunc->GetMacAddr(static_cast<unsigned long long>(value));
+            break;
+        }
+    }
+    setText(shown);
+    m_strLastText = shown;
+}
+
+void QPropertyLineEdit::SetFloatText(float fValue)
+{
+    m_nKind = KindFloat;
+    const float shownValue = static_cast<float>(static_cast<double>(fValue) + 0.003);
+    const QString shown = QString::number(shownValue, 'f', 2);
+    setText(shown);
+    m_strLastText = shown;
+}
+
+void QPropertyLineEdit::SaveProperty()
+{
+    if (m_strNodeName.isEmpty() || text() == m_strLastText)
+        return;
+    if (m_nKind == KindMac) {
+        // Nothing is written for a MAC address; text that is not one goes back to the last value.
+        if (!IsStrictMac(text()))
+            setText(m_strLastText);
+        return;
+    }
+    if (m_nKind > KindMask)
+        return;
+
+    if (m_nKind == KindString) {
+        QByteArray bytes = text().toUtf8();
+        const int nZero = bytes.indexOf('\0');
+        if (nZero >= 0)
+            bytes.truncate(nZero);
+        if (bytes.size() >= m_nStringLength || m_nStringLength <= 0) {
+            const int nKeep = m_nStringLength > 512 ? 511 : m_nStringLength - 1;
+            setText(QString::fromUtf8(CutUtf8(bytes, nKeep)));
+        }
+        m_strLastText = text();
+        emit SigStringRegPropertyChanged(m_strNodeName, m_strLastText);
+        return;
+    }
+
+    if (text().isEmpty())
+        setText(m_strLastText);
+    const QString current = text();
+
+    switch (m_nKind) {
+    case KindFloat: {
+        float f = current.toFloat();
+        const double upper = static_cast<double>(m_fMax) - 0.001;
+        const double lower = static_cast<double>(m_fMin) + 0.001;
+        if (f > upper)
+            f = static_cast<float>(upper);
+        if (lower > f)
+            f = static_cast<float>(lower);
+        SetFloatText(f);
+        emit SigPropertyChanged(m_strNodeName, f);
+        return;
+    }
+    case KindInteger: {
+        long long n = current.toLongLong();
+        if (n > m_nMax)
+            n = m_nMax;
+        if (n < m_nMin)
+            n = m_nMin;
+        setText(QString::number(n));
+        m_strLastText = text();
+        emit SigIntegerPropertyChanged(m_strNodeName, n);
+        return;
+    }
+    case KindHex: {
+        if (!QFunction::Instance())
+            return;
+        QString digits = current.trimmed();
+        if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            digits = digits.mid(2);
+        bool ok = false;
+        const qulonglong wide = digits.toULongLong(&ok, 16);
+        const unsigned int value = (ok && wide <= 0xFFFFFFFFull) ? static_cast<unsigned int>(wide) : 0u;
+        m_strLastText = current;
+        emit SigIntegerPropertyChanged(m_strNodeName, static_cast<qlonglong>(static_cast<int>(value)));
+        return;
+    }
+    default: { // IPv4 address or subnet mask
+        QFunction* pFunc = QFunction::Instance();
+        if (!pFunc)
+            return;
+        bool bValid = IsStrictDotted(current)
+            && (m_nKind == KindIPv4 ? pFunc->CheckIPAddress(current) : pFunc->CheckSubNetMask(current));
+        const unsigned int value = bValid ? pFunc->GetIP(current) : 0u;
+        if (bValid && m_nKind == KindMask)
+            bValid = IsContiguousMask(value);
+        if (!bValid) {
+            setText(m_strLastText);
+            return;
+        }
+        m_strLastText = current;
+        emit SigIntegerPropertyChanged(m_strNodeName, static_cast<qlonglong>(value));
+        return;
+    }
+    }
+}
+
+void QPropertyLineEdit::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter)
+        SaveProperty();
+    QLineEdit::keyPressEvent(pEvent);
+}
+
+void QPropertyLineEdit::focusOutEvent(QFocusEvent* pEvent)
+{
+    QLineEdit::focusOutEvent(pEvent);
+    SaveProperty();
+}

@@ -1,0 +1,65 @@
+#include "QPushButtonEx.h"
+
+#include <QFont>
+
+QPushButtonEx::QPushButtonEx(QWidget* parent) : QPushButton(parent)
+{
+    InitLook();
+}
+
+QPushButtonEx::QPushButtonEx(const QString& text, QWidget* parent) : QPushButton(parent)
+{
+    InitLook();
+    setText(text);
+}
+
+QPushButtonEx::QPushButtonEx(const QIcon& icon, const QString& text, QWidget* parent) : QPushButton(parent)
+{
+    InitLook();
+    setIcon(icon);
+    setText(text);
+}
+
+QString QPushButtonEx::LightStyle()
+{
+    const QString rule = QStringLiteral(
+        "#QPushButtonEx%1{border-image:url(:/Lumo/Resources/btn/%2) 1 1 1 1 stretch stretch;border-width:2;"
+        "font-size:14px;border-radius:2px;font-family:Segoe UI;color:%3;}");
+    return rule.arg(QString(), QStringLiteral("btn1.png"), QStringLiteral("#666666"))
+        + rule.arg(QStringLiteral(":hover"), QStringLiteral("btn1_hov.png"), QStringLiteral("#3876cb"))
+        + rule.arg(QStringLiteral(":pressed"), QStringLiteral("btn1_sel.png"), QStringLiteral("#2d5fa4"))
+        + rule.arg(QStringLiteral(":disabled"), QStringLiteral("btn1_dis.png"), QStringLiteral("#cccccc"));
+}
+
+QString QPushButtonEx::BlueStyle(const QString& objectName)
+{
+    const QString rule = QStringLiteral("#%1%2{border-image:url(:/Lumo/Resources/btn/%3) 2;border-width:2;}");
+    return rule.arg(objectName, QString(), QStringLiteral("btn.png"))
+        + rule.arg(objectName, QStringLiteral(":hover"), QStringLiteral("btn_hov.png"))
+        + rule.arg(objectName, QStringLiteral(":pressed"), QStringLiteral("btn_sel.png"))
+        + rule.arg(objectName, QStringLiteral(":pressed:hover"), QStringLiteral("btn_sel.png"))
+        + rule.arg(objectName, QStringLiteral(":disabled"), QStringLiteral("btn_dis.png"))
+        + QStringLiteral("#%1{border-radius:2px;color:white;font-size:14px;font-family:Segoe UI;}").arg(objectName);
+}
+
+void QPushButtonEx::InitLook()
+{
+    setObjectName(QStringLiteral("QPushButtonEx"));
+    setStyleSheet(LightStyle());
+    if (!connect(this, SIGNAL(clicked()), this, SLOT(OnClickedBtn())))
+        return;
+    QFont f = font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(14);
+    setFont(f);
+}
+
+void QPushButtonEx::SetIndex(int nIndex)
+{
+    m_nIndex = nIndex;
+}
+
+void QPushButtonEx::OnClickedBtn()
+{
+    emit SigOnClickedButton(m_nIndex);
+}

@@ -1,0 +1,48 @@
+#include "QPushButtonExColor.h"
+#include "QPushButtonEx.h"
+
+#include <QFont>
+#include <QPalette>
+
+QPushButtonExColor::QPushButtonExColor(QWidget* parent) : QPushButton(parent)
+{
+    InitLook();
+}
+
+QPushButtonExColor::QPushButtonExColor(const QString& text, QWidget* parent) : QPushButton(parent)
+{
+    InitLook();
+    setText(text);
+}
+
+QPushButtonExColor::QPushButtonExColor(const QIcon& icon, const QString& text, QWidget* parent) : QPushButton(parent)
+{
+    InitLook();
+    setIcon(icon);
+    setText(text);
+}
+
+void QPushButtonExColor::InitLook()
+{
+    setObjectName(QStringLiteral("QPushButtonExColor"));
+    setStyleSheet(QPushButtonEx::BlueStyle(objectName()));
+    if (!connect(this, SIGNAL(clicked()), this, SLOT(OnClickedBtn())))
+        return;
+    QPalette pal = palette();
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(pal);
+    QFont f = font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(14);
+    setFont(f);
+}
+
+void QPushButtonExColor::SetIndex(int nIndex)
+{
+    m_nIndex = nIndex;
+}
+
+void QPushButtonExColor::OnClickedBtn()
+{
+    emit SigOnClickedButton(m_nIndex);
+}

@@ -1,0 +1,197 @@
+#include "QSliderSpinCtrl.h"
+#include "QLineEditEx.h"
+#include "QSliderEx.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+// Truncation toward zero that stays defined for values beyond the int range.
+int TruncToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+QString FloatText(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+}
+
+QSliderSpinCtrl::QSliderSpinCtrl(QWidget* parent, int nMode) : QWidget(parent)
+{
+    setFixedHeight(32);
+    m_pSlider = new QSliderEx(Qt::Horizontal, nullptr);
+    m_pEdit = new QLineEditEx(nullptr);
+    m_pEdit->setFixedHeight(20);
+    m_pLayout = new QHBoxLayout;
+    if (!connect(m_pSlider, SIGNAL(valueChanged(int)), this, SLOT(OnSliderValueChanged(int)))
+        || !connect(m_pEdit, SIGNAL(editingFinished()), this, SLOT(OnEditValueChanged()))
+        || !connect(m_pSlider, SIGNAL(SigSaveParam()), this, SLOT(OnEditValueChanged())))
+        return;
+    m_pLayout->addWidget(m_pSlider, 3);
+    m_pLayout->addWidget(m_pEdit, 1);
+    setLayout(m_pLayout);
+
+    QFont f = m_pEdit->font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(12);
+    m_pEdit->setFont(f);
+    m_pEdit->setMinimumWidth(35);
+    m_nMode = nMode;
+    SetRange(0, 100);
+    SetValue(0);
+}
+
+void QSliderSpinCtrl::SetRange(float fMin, float fMax)
+{
+    if (!m_pSlider)
+        return;
+    if (IsFloatMode()) {
+        m_nMin = TruncToInt(fMin * 100.0f);
+        m_nMax = TruncToInt(fMax * 100.0f);
+    } else {
+        m_nMin = TruncToInt(fMin);
+        m_nMax = TruncToInt(fMax);
+    }
+    m_pSlider->setRange(m_nMin, m_nMax);
+}
+
+void QSliderSpinCtrl::SetMaxValue(int nMax)
+{
+    if (!m_pSlider)
+        return;
+    m_pSlider->setMaximum(nMax);
+    m_nMax = nMax;
+}
+
+void QSliderSpinCtrl::SetInc(int nInc)
+{
+    if (!m_pSlider)
+        return;
+    m_nInc = nInc;
+    m_pSlider->setSingleStep(nInc);
+}
+
+void QSliderSpinCtrl::SetUpdateFlage(bool bMute)
+{
+    m_bMute = bMute;
+}
+
+void QSliderSpinCtrl::OnIncCtrol(int& nValue)
+{
+    // A camera may report an increment of 0; there is no grid to snap to then.
+    if (m_nInc <= 0)
+        return;
+    const long long d = static_cast<long long>(nValue) - m_nMin;
+    if (d % m_nInc != 0)
+        nValue = static_cast<int>(m_nMin + m_nInc * (d / m_nInc));
+}
+
+void QSliderSpinCtrl::SetValue(float fValue)
+{
+    if (!m_pSlider || !m_pEdit)
+        return;
+    if (!IsFloatMode()) {
+        int v = TruncToInt(fValue);
+        OnIncCtrol(v);
+        if (v > m_nMax)
+            v = m_nMax;
+        else if (v < m_nMin)
+            v = m_nMin;
+        m_pSlider->setValue(v);
+        m_pEdit->setText(QString::asprintf("%d", v));
+        if (!m_bMute)
+            emit SigChanged(fValue);
+        return;
+    }
+    const float x = fValue * 100.0f;
+    if (x > m_nMax) {
+        fValue = m_nMax / 100.0f;
+        m_pSlider->setValue(TruncToInt(fValue * 100.0f));
+    } else if (x < m_nMin) {
+        fValue = m_nMin / 100.0f;
+        m_pSlider->setValue(TruncToInt(fValue * 100.0f));
+    } else {
+        m_pSlider->setValue(TruncToInt(x));
+    }
+    m_pEdit->setText(FloatText(fValue));
+    if (!m_bMute)
+        emit SigChanged(fValue);
+}
+
+int QSliderSpinCtrl::inc()
+{
+    return m_nInc;
+}
+
+int QSliderSpinCtrl::minValue()
+{
+    return m_nMin;
+}
+
+int QSliderSpinCtrl::maxValue()
+{
+    return m_nMax;
+}
+
+void QSliderSpinCtrl::Release()
+{
+    delete m_pLayout;
+    m_pLayout = nullptr;
+    delete m_pSlider;
+    m_pSlider = nullptr;
+    delete m_pEdit;
+    m_pEdit = nullptr;
+}
+
+void QSliderSpinCtrl::OnSliderValueChanged(int nValue)
+{
+    if (!m_pEdit)
+        return;
+    float f;
+    if (IsFloatMode()) {
+        f = nValue / 100.0f;
+        m_pEdit->setText(FloatText(f));
+    } else {
+        f = static_cast<float>(nValue);
+        m_pEdit->setText(QString::asprintf("%d", nValue));
+    }
+    if (!m_bMute)
+        emit SigChanged(f);
+}
+
+void QSliderSpinCtrl::OnEditValueChanged()
+{
+    if (!m_pSlider || !m_pEdit)
+        return;
+    const float f = m_pEdit->text().toFloat();
+    if (!IsFloatMode()) {
+        float clamped = f;
+        if (clamped > static_cast<float>(m_nMax))
+            clamped = static_cast<float>(m_nMax);
+        if (clamped < static_cast<float>(m_nMin))
+            clamped = static_cast<float>(m_nMin);
+        int v = TruncToInt(clamped);
+        OnIncCtrol(v);
+        m_pEdit->setText(QString::asprintf("%d", v));
+        m_pSlider->setValue(v);
+        return;
+    }
+    float x = f * 100.0f;
+    if (x > static_cast<float>(m_nMax))
+        x = static_cast<float>(m_nMax);
+    if (x < static_cast<float>(m_nMin))
+        x = static_cast<float>(m_nMin);
+    m_pEdit->setText(FloatText(x / 100.0f));
+    m_pSlider->setValue(TruncToInt(x));
+}

@@ -1,0 +1,34 @@
+#include "QSpinBoxEx.h"
+
+#include <QFont>
+
+QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
+{
+    setObjectName(QStringLiteral("QSpinBoxEx"));
+    setStyleSheet(QStringLiteral(
+        "#QSpinBoxEx{border-image:url(:/Lumo/Resources/spinbox/spinbox.png);padding-right:12px;}"
+        "#QSpinBoxEx:hover{border-image:url(:/Lumo/Resources/spinbox/spinbox_hover.png);}"
+        "#QSpinBoxEx:selected{border-image:url(:/Lumo/Resources/spinbox/spinbox_sel.png);}"
+        "#QSpinBoxEx:disabled{border-image:url(:/Lumo/Resources/spinbox/spinbox_dis.png);color:#cccccc;}"
+        "#QSpinBoxEx::up-button{subcontrol-origin:border;subcontrol-position:top right;"
+        "border-image:url(:/Lumo/Resources/spinbox/spinboxup.png) 1 1 1 1 stretch stretch;}"
+        "#QSpinBoxEx::up-button:hover{border-image:url(:/Lumo/Resources/spinbox/spinboxuphover.png) 1 1 1 1 stretch stretch;}"
+        "#QSpinBoxEx::up-button:pressed{border-image:url(:/Lumo/Resources/spinbox/spinboxupselected.png) 1 1 1 1 stretch stretch;}"
+        "#QSpinBoxEx::up-button:disabled{border-image:url(:/Lumo/Resources/spinbox/spinboxupdis.png) 1 1 1 1 stretch stretch;}"
+        "#QSpinBoxEx::down-button{subcontrol-origin:border;subcontrol-position:bottom right;"
+        "border-image:url(:/Lumo/Resources/spinbox/spinboxdown.png) 1 1 1 1 stretch stretch;}"
+        "#QSpinBoxEx::down-button:hover{border-image:url(:/Lumo/Resources/spinbox/spinboxdownhover.png) 1 1 1 1 stretch stretch;}"
+        "#QSpinBoxEx::down-button:pressed{border-image:url(:/Lumo/Resources/spinbox/spinboxdownselected.png) 1 1 1 1 stretch stretch;}"
+        "#QSpinBoxEx::down-button:disabled{border-image:url(:/Lumo/Resources/spinbox/spinboxdowndis.png) 1 1 1 1 stretch stretch;}"));
+    QFont f = font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(12);
+    setFont(f);
+    setFixedHeight(26);
+}
+
+void QSpinBoxEx::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    emit SigSaveParam();
+    QAbstractSpinBox::mouseReleaseEvent(pEvent);
+}
