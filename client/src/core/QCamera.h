@@ -411,6 +411,7 @@ public:
     unsigned long long m_llLastSavedSequence = 0;
     long long m_llRecordWritten = 0;
     long long m_llRecordDropped = 0;
+    bool m_bRecordFailed = false;
 
     // Embedded information
     long long m_llEmbeddedFlags;

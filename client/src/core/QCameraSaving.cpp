@@ -38,7 +38,9 @@ bool WriteWholeFile(QFile& file, const unsigned char* data, qint64 size)
     const bool bOk = file.write(reinterpret_cast<const char*>(data), size) == size && file.flush();
     file.close();
     if (bOk && file.error() == QFileDevice::NoError) return true;
-    file.remove();
+    // Only a regular file of ours is removed, never a device or what a link points to.
+    const QFileInfo info(file.fileName());
+    if (info.isFile() && !info.isSymLink()) file.remove();
     return false;
 }
 
@@ -377,6 +379,7 @@ int QCamera::StartRecordRawData(char* pFileName, char* pFolder)
     m_llRecordWritten = 0;
     m_llRecordDropped = 0;
     m_llLastSavedSequence = 0;
+    m_bRecordFailed = false;
     m_bRecordedSuccess = false;
     m_bRecording = true;
     return 0;
@@ -402,6 +405,7 @@ int QCamera::SaveRecord()
     // Low space or a failed write: the recording ends here, and the window is told.
     CloseRecordFile(false);
     m_bRecording = false;
+    m_bRecordFailed = true;
     m_bRecordedSuccess = false;
     if (m_pCentralWindow) {
         m_pCentralWindow->OnShowMsg(Tr("Hint"), QFunction::GenerateCameraOperateError(-25), 0);
@@ -428,6 +432,8 @@ int QCamera::StopRecord()
             m_pRecordFile = nullptr;
         }
     }
+    if (m_bRecordFailed) nRet = -25;
+    m_bRecordFailed = false;
     m_nRecordMode = 3;
     m_enLastSavePixelType = kNoPixelType;
     m_bRecordedSuccess = false;

@@ -9,14 +9,14 @@ namespace {
 
 // Frames arriving at the given times (ms); the times at which frames were saved, and the time
 // at which the run ended (-1 when it did not).
-struct Run {
+struct CaptureRun {
     std::vector<qint64> saved;
     qint64 endedAt = -1;
 };
 
-Run Drive(QCapturePolicy& policy, const QCapturePolicy::Settings& s, const std::vector<qint64>& times)
+CaptureRun Drive(QCapturePolicy& policy, const QCapturePolicy::Settings& s, const std::vector<qint64>& times)
 {
-    Run run;
+    CaptureRun run;
     for (qint64 t : times) {
         if (policy.Due(s, t)) {
             run.saved.push_back(t);
@@ -45,7 +45,7 @@ TEST(CapturePolicy, EveryThirdFrameStopsAfterTwoImages)
     s.spanFrames = 3;
     s.stopAfterFrames = true;
     s.stopFrames = 2;
-    const Run run = Drive(policy, s, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const CaptureRun run = Drive(policy, s, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     EXPECT_EQ(run.saved, (std::vector<qint64>{3, 6}));
     EXPECT_EQ(run.endedAt, 6);
 }
@@ -58,7 +58,7 @@ TEST(CapturePolicy, TimeSpanSavesFirstFrameThenTwoSpansLaterAndStopsAfterHalfASp
     s.spanMs = 2000;
     s.stopAfterTime = true;
     s.stopMs = 10000;
-    const Run run = Drive(policy, s, EveryMs(250, 20000));
+    const CaptureRun run = Drive(policy, s, EveryMs(250, 20000));
     EXPECT_EQ(run.saved, (std::vector<qint64>{0, 4000, 6000, 8000, 10000}));
     EXPECT_EQ(run.endedAt, 11250) << "the first frame after 11 s";
 }

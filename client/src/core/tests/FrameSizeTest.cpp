@@ -85,7 +85,9 @@ TEST(PixelTypeMapping, ImageLibraryRenderAndDisplayTargets)
         EXPECT_EQ(int(QPixelFormatTable::ImagingType(type)), r.imaging) << std::hex << r.type;
         tagKVPixelFormat format = KV_PIXEL_FORMAT_NONE;
         EXPECT_EQ(QPixelFormatTable::RenderFormat(type, format), r.renders) << std::hex << r.type;
-        if (r.renders) EXPECT_EQ(int(format), r.render) << std::hex << r.type;
+        if (r.renders) {
+            EXPECT_EQ(int(format), r.render) << std::hex << r.type;
+        }
         EXPECT_EQ(QPixelFormatTable::DisplayConversionTarget(type), r.target) << std::hex << r.type;
     }
 }

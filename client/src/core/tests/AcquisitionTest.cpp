@@ -1,0 +1,170 @@
+// Live view end to end: the simulated camera's frames go through the camera object's grab and
+// display threads and the render library into a real X11 window, read back pixel by pixel; a
+// restart with a larger colour format re-sizes the buffers; a stop the camera refuses still
+// joins the worker threads and empties the frame queue.
+#include "CoreSimBed.h"
+
+#include "QFrameBufManager.h"
+#include "QPixelFormatTable.h"
+#include "gigesim/Protocol.h"
+
+// The X headers last: their macros clash with names above.
+// clang-format off
+#include "XTestWindow.h"
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace {
+
+using coretest::WaitFor;
+namespace sim = lm::gigesim;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+std::vector<Rgb> WindowRow(XTestWindow& window, int y, int width)
+{
+    std::vector<Rgb> row;
+    XImage* image = XGetImage(window.Connection(), window.Id(), 0, y, width, 1, AllPlanes, ZPixmap);
+    if (!image) return row;
+    for (int x = 0; x < width; ++x) {
+        const unsigned long p = XGetPixel(image, x, 0);
+        row.push_back(Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+    }
+    XDestroyImage(image);
+    return row;
+}
+
+// A grey row whose values are consecutive bytes of the simulator's pattern.
+bool IsPatternRow(const std::vector<Rgb>& row)
+{
+    if (row.empty()) return false;
+    std::vector<unsigned char> grey;
+    for (const Rgb& p : row) {
+        if (p.r != p.g || p.g != p.b) return false;
+        grey.push_back(static_cast<unsigned char>(p.r));
+    }
+    return coretest::PatternPhase(grey.data(), grey.size()) >= 0;
+}
+
+class Acquisition : public coretest::CoreSimBed
+{
+protected:
+    void SetUp() override
+    {
+        StartBed(1);
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_window = std::make_unique<XTestWindow>(kWidth, kHeight);
+        XMapWindow(m_window->Connection(), m_window->Id());
+        XSync(m_window->Connection(), False);
+    }
+    void TearDown() override
+    {
+        coretest::CoreSimBed::TearDown();  // the render handles go before their window
+        m_window.reset();
+    }
+    std::unique_ptr<XTestWindow> m_window;
+};
+
+TEST_F(Acquisition, LiveFramesReachTheWindowAndRatesAreMeasured)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        int sizeCalls = 0;
+        camera->SetFrameSizeChangedCallBack([](int w, int h, void* user) {
+            if (w == kWidth && h == kHeight) ++*static_cast<int*>(user);
+        }, &sizeCalls);
+        camera->SetPlayWnd(m_window->Handle());
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_EQ(camera->GetCameraState(), 2);
+        EXPECT_EQ(camera->GetFrameSize(), unsigned(kWidth * kHeight));
+
+        EXPECT_TRUE(WaitFor([&] { return IsPatternRow(WindowRow(*m_window, 5, kWidth)); }))
+            << "the simulator's frames are drawn into the window";
+        EXPECT_TRUE(WaitFor([&] { return camera->GetActualFrameRate() > 20.0f; })) << camera->GetActualFrameRate();
+        EXPECT_TRUE(WaitFor([&] { return camera->GetActualDisplayRate() > 5.0f; }));
+        EXPECT_GT(camera->GetRecvFrameNum(), 10);
+        EXPECT_TRUE(camera->IsHaveFrameData());
+        EXPECT_GE(sizeCalls, 1) << "the preview learns the frame size";
+
+        camera->SetDisplayMode(10);
+        EXPECT_FALSE(camera->IsDisplay());
+        camera->SetDisplayMode(9);
+        EXPECT_EQ(camera->GetConfigRate(), 60);
+
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+        EXPECT_EQ(camera->GetCameraState(), 1);
+        EXPECT_EQ(camera->StopGettingFrame(), -17) << "not acquiring";
+        EXPECT_EQ(camera->m_hGrabThread, pthread_t(0));
+        EXPECT_EQ(camera->m_hSaveThread, pthread_t(0));
+    });
+}
+
+TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        camera->SetPlayWnd(m_window->Handle());
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 3; }));
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", 2 * kWidth));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", 2 * kHeight));
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("PixelFormat", int(LM_GVSP_PIX_BAYRG8)));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_EQ(camera->GetFrameSize(), unsigned(4 * kWidth * kHeight));
+        EXPECT_GE(camera->m_nGrabBufSize, unsigned(4 * kWidth * kHeight));
+        EXPECT_GE(camera->m_nDisplayBufSize, unsigned(16 * kWidth * kHeight)) << "RGB display of a Bayer frame";
+        // The window is smaller than the frame: any coloured pixel shows the demosaic ran.
+        EXPECT_TRUE(WaitFor([&] {
+            for (const Rgb& p : WindowRow(*m_window, 10, kWidth))
+                if (p.r != p.g || p.g != p.b) return true;
+            return false;
+        })) << "colour reaches the window";
+
+        // The display thread meeting a pixel type other than the one the start sized for grows
+        // the buffers it uses instead of overrunning them.
+        camera->m_enCurPixelType = LmGvspPixelType(0x01100011);  // BayerRG12: two bytes a pixel
+        EXPECT_TRUE(WaitFor([&] { return camera->m_nDisplayBufSize >= camera->m_nDisplayFrameSize &&
+                                         camera->m_nGrabBufSize >= 2u * 4 * kWidth * kHeight; }));
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+}
+
+TEST_F(Acquisition, AStopTheCameraRefusesStillJoinsTheThreadsAndDropsQueuedFrames)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        camera->SetImgSave();  // capture on: frames are queued
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 5; }));
+
+        sim::Faults faults;
+        faults.failStatus = sim::kStatusAccessDenied;
+        faults.failCommand = 0x0082;  // WRITEREG
+        m_sims[0]->setFaults(faults);
+        EXPECT_NE(camera->StopGettingFrame(), 0) << "the camera refused the stop";
+        m_sims[0]->setFaults(sim::Faults{});
+
+        EXPECT_EQ(camera->m_hGrabThread, pthread_t(0)) << "no grab thread left running";
+        EXPECT_EQ(camera->m_hSaveThread, pthread_t(0)) << "no save thread left running";
+        EXPECT_EQ(camera->GetCameraState(), 1);
+        EXPECT_FALSE(camera->IsCapturing());
+        EXPECT_EQ(camera->m_pFrameBufManager, nullptr);
+        QFrameBufManager* queue = QFrameBufManager::Instance(3, 16);
+        ASSERT_TRUE(queue);
+        unsigned char frame[16];
+        EXPECT_EQ(queue->GetOneFrame(frame, sizeof frame), 0) << "no frame of the stopped run is left";
+        QFrameBufManager::ReleaseInstance();
+
+        // Closing now frees buffers and the node map with no worker behind them.
+        EXPECT_EQ(camera->CloseCamera(), 0);
+        EXPECT_EQ(camera->GetCameraState(), 0);
+    });
+}
+
+}  // namespace

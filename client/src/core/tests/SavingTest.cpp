@@ -1,0 +1,290 @@
+// Saving end to end against the simulated camera: capture by count and by time writes exactly
+// the expected files, read back by decoders that are not ours; raw files and raw recordings
+// hold the frames byte for byte; a recording loses no frame without saying so; a hostile
+// display name cannot lead files out of the output folder; failed writes are failures.
+#include "CoreSimBed.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <atomic>
+
+#include "QPixelFormatTable.h"
+
+namespace {
+
+using coretest::WaitFor;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr int kFrame = kWidth * kHeight;
+
+bool HaveTool(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
+
+// The file decoded to 8-bit grey by an independent decoder, or empty.
+QByteArray DecodeGrey(const QString& path)
+{
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("gray:-")});
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return QByteArray();
+    return convert.readAllStandardOutput();
+}
+
+// Width and height of a JPEG as djpeg reads it (its PNM header), or "" on failure.
+QString JpegSize(const QString& path)
+{
+    QProcess djpeg;
+    djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-pnm"), path});
+    if (!djpeg.waitForFinished(60000) || djpeg.exitCode() != 0) return QString();
+    const QList<QByteArray> fields = djpeg.readAllStandardOutput().left(40).simplified().split(' ');
+    return fields.size() >= 3 ? QString::fromLatin1(fields[1] + "x" + fields[2]) : QString();
+}
+
+QStringList FilesUnder(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+class Saving : public coretest::CoreSimBed
+{
+protected:
+    void SetUp() override
+    {
+        StartBed(1);
+        if (IsSkipped() || HasFatalFailure()) return;
+        QLocalCfg* cfg = QLocalCfg::Instance();
+        cfg->SetImgSaveFileNameIndexType(1);
+        cfg->SetImgSavePreFileName(QStringLiteral("Image_"));
+        cfg->SetCheckImgSaveFixedFrames(false);
+        cfg->SetCheckImgSaveFixedTimes(false);
+        cfg->SetImgSaveBufferSize(3);
+        cfg->SetImgQuality(40);
+    }
+    // Opens the camera under the given display name and starts acquiring.
+    QCamera* Start(const char* name = "Sim Cam")
+    {
+        QCamera* camera = Open("ACQ00000", name);
+        if (!camera) return nullptr;
+        EXPECT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 2; }));
+        return camera;
+    }
+};
+
+TEST_F(Saving, CaptureByCountWritesEveryThirdFrameAsBmpInASanitisedCameraFolder)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetImgSaveFormat(0);
+    cfg->SetImgSaveMode(0);
+    cfg->SetImgSaveSpanFrames(3);
+    cfg->SetCheckImgSaveFixedFrames(true);
+    cfg->SetImgSaveFixedFramesNum(2);
+    InHost([&] {
+        QCamera* camera = Start("../../escape");
+        ASSERT_TRUE(camera);
+        camera->SetImgSave();
+        ASSERT_TRUE(WaitFor([&] { return !camera->IsCapturing(); })) << "the run ends after two images";
+        EXPECT_TRUE(camera->GetIsSaveImaged());
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_EQ(FilesUnder(m_output.path()), (QStringList{"_.._escape/Image_1.bmp", "_.._escape/Image_2.bmp"}));
+    EXPECT_FALSE(QFile::exists(m_output.path() + "/../escape")) << "nothing outside the output folder";
+    for (const QString& name : {QStringLiteral("Image_1.bmp"), QStringLiteral("Image_2.bmp")}) {
+        const QByteArray grey = DecodeGrey(m_output.path() + "/_.._escape/" + name);
+        ASSERT_EQ(grey.size(), kFrame) << name.toStdString();
+        EXPECT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(grey.constData()), kFrame), 0)
+            << name.toStdString() << " holds a frame of the camera";
+    }
+    EXPECT_EQ(m_notice.Count("saved:Images captured."), 1);
+    EXPECT_EQ(m_notice.Count("capture:off"), 1);
+}
+
+TEST_F(Saving, CaptureByTimeSavesTheFirstFrameAndOneTwoSpansLaterAsJpeg)
+{
+    if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is missing";
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetImgSaveFormat(1);
+    cfg->SetImgSaveMode(1);
+    cfg->SetImgSaveSpanTime(1);
+    cfg->SetImgSaveSpanTimeUnit(1);
+    cfg->SetCheckImgSaveFixedTimes(true);
+    cfg->SetImgSaveFixedTimeNum(2);
+    cfg->SetImgSaveFixedTimeUnit(1);
+    InHost([&] {
+        QCamera* camera = Start();
+        ASSERT_TRUE(camera);
+        camera->SetImgSave();
+        ASSERT_TRUE(WaitFor([&] { return !camera->IsCapturing(); })) << "the run ends after 2.5 s";
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    ASSERT_EQ(FilesUnder(m_output.path()), (QStringList{"Sim Cam/Image_1.jpg", "Sim Cam/Image_2.jpg"}));
+    EXPECT_EQ(JpegSize(m_output.path() + "/Sim Cam/Image_1.jpg"), "64x48");
+    EXPECT_EQ(JpegSize(m_output.path() + "/Sim Cam/Image_2.jpg"), "64x48");
+}
+
+TEST_F(Saving, RawCaptureAndSnapshotsAreTheFrameBytes)
+{
+    if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is missing";
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetImgSaveFormat(2);
+    cfg->SetImgSaveMode(0);
+    cfg->SetImgSaveSpanFrames(1);
+    cfg->SetCheckImgSaveFixedFrames(true);
+    cfg->SetImgSaveFixedFramesNum(1);
+    const QString snapRaw = m_output.path() + "/snap.raw";
+    const QString snapJpeg = m_output.path() + "/snap.jpg";
+    InHost([&] {
+        QCamera* camera = Start();
+        ASSERT_TRUE(camera);
+        camera->SetImgSave();
+        ASSERT_TRUE(WaitFor([&] { return !camera->IsCapturing(); }));
+        // Snapshots of the latest frame, as the central window takes them.
+        ASSERT_EQ(camera->SaveCurrentFrame(), 0);
+        EXPECT_EQ(camera->SnapRawData(QFile::encodeName(snapRaw).data()), 0);
+        ASSERT_EQ(camera->SaveCurrentFrame(), 0);
+        EXPECT_EQ(camera->SnapPicture(QFile::encodeName(snapJpeg).data(), 1), 0);
+        EXPECT_EQ(camera->SnapPicture(nullptr, 1), -24);
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    const QByteArray raw = coretest::ReadAll(m_output.path() + "/Sim Cam/Image_1.raw");
+    ASSERT_EQ(raw.size(), kFrame);
+    EXPECT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()), kFrame), 0);
+    const QByteArray snap = coretest::ReadAll(snapRaw);
+    ASSERT_EQ(snap.size(), kFrame);
+    EXPECT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(snap.constData()), kFrame), 0);
+    EXPECT_EQ(JpegSize(snapJpeg), "64x48");
+}
+
+TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
+{
+    const QString file = m_output.path() + "/record.raw";
+    const int kFrames = 12;
+    uint64_t sentBefore = 0;
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        QByteArray folder = QFile::encodeName(m_output.path());
+        QByteArray name = QFile::encodeName(file);
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        EXPECT_TRUE(camera->IsRecord());
+        sentBefore = m_sims[0]->stats().framesSent;
+        for (int i = 1; i <= kFrames; ++i) {
+            ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
+            long long written = 0, dropped = 0;
+            ASSERT_TRUE(WaitFor([&] {
+                camera->GetRecordStats(written, dropped);
+                return written == i;
+            })) << "frame " << i;
+        }
+        EXPECT_TRUE(camera->IsRecordedSuccess());
+        EXPECT_EQ(camera->StopRecord(), 0);
+        long long written = 0, dropped = 0;
+        camera->GetRecordStats(written, dropped);
+        EXPECT_EQ(written, kFrames);
+        EXPECT_EQ(dropped, 0);
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_EQ(m_sims[0]->stats().framesSent - sentBefore, uint64_t(kFrames));
+    const QByteArray raw = coretest::ReadAll(file);
+    ASSERT_EQ(raw.size(), kFrames * kFrame) << "every frame, nothing else";
+    long previous = -1;
+    for (int i = 0; i < kFrames; ++i) {
+        const long phase = coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()) + i * kFrame, kFrame);
+        ASSERT_GE(phase, 0) << "frame " << i;
+        // Consecutive blocks: each block's pattern starts 7919 bytes (mod the period) later.
+        if (previous >= 0) {
+            EXPECT_EQ((previous + 7919) % long(lm::gigesim::kTestPatternPeriod), phase) << "frame " << i;
+        }
+        previous = phase;
+    }
+}
+
+TEST_F(Saving, ARecordingReportsEveryFrameTheFullQueueLost)
+{
+    const QString file = m_output.path() + "/lossy.raw";
+    long long written = 0, dropped = 0, received = 0;
+    std::atomic<long long> reported{0};
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        QObject::connect(QFunction::Instance(), &QFunction::SigShowMessage, [&](int, QString, QString text) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("lost (\\d+) frame")).match(text);
+            if (m.hasMatch()) reported += m.captured(1).toLongLong();
+        });
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        QByteArray folder = QFile::encodeName(m_output.path());
+        QByteArray name = QFile::encodeName(file);
+        const long before = camera->GetRecvFrameNum();
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        ASSERT_TRUE(WaitFor([&] { camera->GetRecordStats(written, dropped); return written >= 3; }));
+        {
+            // A save thread held up (a slow disk) while frames keep coming.
+            QMutexLocker stall(&camera->m_mutexSaveBuf);
+            const long at = camera->GetRecvFrameNum();
+            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() >= at + 10; }));
+        }
+        const long resumed = camera->GetRecvFrameNum();
+        ASSERT_TRUE(WaitFor([&] { camera->GetRecordStats(written, dropped); return written >= 3 + 6 && camera->GetRecvFrameNum() > resumed + 5; }));
+        EXPECT_EQ(camera->StopRecord(), 0);
+        camera->GetRecordStats(written, dropped);
+        received = camera->GetRecvFrameNum() - before;
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_GT(dropped, 0) << "the queue of 3 overflowed";
+    EXPECT_EQ(reported.load(), dropped) << "each lost frame is reported";
+    EXPECT_LE(written + dropped, received) << "no frame counted twice";
+    EXPECT_GE(written + dropped + 8, received) << "frames missing from the file are the reported ones";
+    const QByteArray raw = coretest::ReadAll(file);
+    ASSERT_EQ(raw.size(), written * kFrame);
+    for (long long i = 0; i < written; ++i)
+        ASSERT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()) + i * kFrame, kFrame), 0);
+}
+
+TEST_F(Saving, FailedWritesAreFailures)
+{
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetImgSaveFormat(2);
+    cfg->SetImgSaveMode(0);
+    cfg->SetImgSaveSpanFrames(1);
+    InHost([&] {
+        QCamera* camera = Start();
+        ASSERT_TRUE(camera);
+        ASSERT_EQ(camera->SaveCurrentFrame(), 0);
+        char full[] = "/dev/full";
+        EXPECT_EQ(camera->SnapRawData(full), -25) << "a full disk";
+        EXPECT_TRUE(QFile::exists(full)) << "a device is never removed";
+        EXPECT_FALSE(camera->SaveGenIcamXml(QStringLiteral("/dev/full")));
+        EXPECT_FALSE(camera->SaveGenIcamXml(m_output.path() + "/no/such/folder/camera.xml"));
+        const QString xml = m_output.path() + "/camera.xml";
+        EXPECT_TRUE(camera->SaveGenIcamXml(xml));
+        EXPECT_TRUE(coretest::ReadAll(xml).contains("<RegisterDescription"));
+
+        char recordName[] = "/dev/full";
+        QByteArray folder = QFile::encodeName(m_output.path());
+        ASSERT_EQ(camera->StartRecordRawData(recordName, folder.data()), 0);
+        ASSERT_TRUE(WaitFor([&] { return !camera->IsRecord() || camera->IsRecordedSuccess(); }));
+        const int stopped = camera->StopRecord();
+        EXPECT_EQ(stopped, -25) << "the buffered bytes never reached the disk";
+
+        // The output folder gone: one "Invalid path." hint for the run and no files.
+        const QString invalid = "msg:Hint:" + QFunction::GenerateCameraOperateError(-26);
+        QLocalCfg::Instance()->SetDataOutputFolder(m_output.path() + "/gone");
+        camera->SetImgSave();
+        ASSERT_TRUE(WaitFor([&] { return m_notice.Count(invalid) >= 1; }));
+        const long at = camera->GetRecvFrameNum();
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() >= at + 10; }));
+        camera->SetImgSave();
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_EQ(m_notice.Count("msg:Hint:" + QFunction::GenerateCameraOperateError(-26)), 1);
+}
+
+}  // namespace
