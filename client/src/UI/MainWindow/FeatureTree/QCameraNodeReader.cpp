@@ -1,0 +1,53 @@
+#include "QCameraNodeReader.h"
+
+#include "QCameraHold.h"
+#include "QGetFeaturesThread.h"
+
+bool QCameraNodeReader::HasCamera() const
+{
+    QCameraHold camera(m_lCameraID);
+    return static_cast<bool>(camera);
+}
+
+bool QCameraNodeReader::ReadInteger(const QString& strName, long long& nValue)
+{
+    if (strName.isEmpty())
+        return false;
+    const QString strKey = QGetFeaturesThread::IntegerKey(strName);
+    if (m_pReported && m_pReported->contains(strKey)) {
+        const QVariant var = m_pReported->value(strKey);
+        if (!var.isValid())
+            return false;
+        nValue = var.toLongLong();
+        return true;
+    }
+    QCameraHold camera(m_lCameraID);
+    const QByteArray name = strName.toLatin1();
+    return camera && camera->GetIntegerNodePropertyValue(name.constData(), &nValue);
+}
+
+bool QCameraNodeReader::ReadIntegerRange(const QString& strName, long long& nValue, long long& nMax, long long& nMin)
+{
+    const QVariantList range = m_pReported ? m_pReported->value(QGetFeaturesThread::RangeKey(strName)).toList()
+                                           : QVariantList();
+    if (range.size() == 3) {
+        nValue = range[0].toLongLong(), nMax = range[1].toLongLong(), nMin = range[2].toLongLong();
+        return nMax >= nMin;
+    }
+    QCameraHold camera(m_lCameraID);
+    const QByteArray name = strName.toLatin1();
+    return camera && camera->GetIntegerNodePropertyValue(name.constData(), &nValue, &nMax, &nMin);
+}
+
+bool QCameraNodeReader::ReadFloatRange(const QString& strName, float& fValue, float& fMax, float& fMin)
+{
+    const QVariantList range = m_pReported ? m_pReported->value(QGetFeaturesThread::RangeKey(strName)).toList()
+                                           : QVariantList();
+    if (range.size() == 3) {
+        fValue = range[0].toFloat(), fMax = range[1].toFloat(), fMin = range[2].toFloat();
+        return fMin <= fMax;
+    }
+    QCameraHold camera(m_lCameraID);
+    const QByteArray name = strName.toLatin1();
+    return camera && camera->GetFloatNodePropertyValue(name.constData(), &fValue, &fMax, &fMin);
+}

@@ -1,0 +1,352 @@
+// The editors in the value column, rebuilt from every value report.
+#include "QFeaturesWidget.h"
+
+#include "QCameraHold.h"
+
+#include "QIntegerParamSetCtrl.h"
+#include "QLineEditEx.h"
+#include "QPropertyComboBox.h"
+#include "QPropertyLineEdit.h"
+#include "QPropertyPushButton.h"
+#include "QTreeWidgetEx.h"
+#include "QTreeWidgetItemEx.h"
+
+#include <memory>
+
+struct QFeaturesWidget::EditorContext
+{
+    std::unique_ptr<QCameraHold> camera;
+    QTreeWidgetItemEx* pItem = nullptr;
+    QString strName;
+    QString strDisplay;
+    QString strImplemented, strAvailable, strLocked;
+    bool bAvailable = true;
+    bool bLocked = false;
+    bool bReadOnly = false;
+    bool bFavorite = false;
+};
+
+namespace {
+
+void HideInvisible(QTreeWidgetItemEx* pItem)
+{
+    pItem->SetVisibility(QStringLiteral("Invisible"));
+    pItem->setHidden(true);
+}
+
+}  // namespace
+
+bool QFeaturesWidget::BeginEditor(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, bool bFavorite,
+                                  bool bNeedCamera, EditorContext& ctx,
+                                  const std::function<void(const QDomElement&)>& onChild)
+{
+    if (bNeedCamera) {
+        ctx.camera = std::make_unique<QCameraHold>(m_lCameraID);
+        if (!*ctx.camera)
+            return false;
+    }
+    if (!pElement || pElement->isNull() || !m_pTreeFeatures || !m_pComboUserLevel || !m_pEditSearch)
+        return false;
+    ctx.bFavorite = bFavorite;
+    ctx.strName = pElement->attribute(QStringLiteral("Name"));
+    ctx.pItem = GetItemByName(ctx.strName, bFavorite);
+    if (!ctx.pItem)
+        return false;
+    QTreeWidgetItemEx* pItem = ctx.pItem;
+    m_pTreeFeatures->removeItemWidget(pItem, 1);
+    pItem->setText(1, QString());
+    pItem->ResetData();
+    if (!bNeedCamera)
+        return true;  // an IntReg reads nothing more
+
+    for (QDomElement child = pElement->firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString strTag = child.tagName();
+        if (strTag == QLatin1String("DisplayName")) {
+            ctx.strDisplay = child.text();
+            pItem->setText(0, ctx.strDisplay);
+            pItem->SetDisplayName(ctx.strDisplay);
+        } else if (strTag == QLatin1String("ToolTip")) {
+            const QString strDoc = GetFeatureDocText(pElement);
+            pItem->SetToolTip(strDoc);
+            pItem->setToolTip(1, strDoc);
+            pItem->setToolTip(0, QFeatureDescIndex::GetFeatureDisplayName(pElement));
+        } else if (strTag == QLatin1String("Description")) {
+            pItem->SetDescription(child.text());
+        } else if (strTag == QLatin1String("Visibility")) {
+            pItem->SetVisibility(child.text());
+        } else if (strTag == QLatin1String("pIsImplemented")) {
+            ctx.strImplemented = child.text();
+        } else if (strTag == QLatin1String("pIsAvailable")) {
+            ctx.strAvailable = child.text();
+        } else if (strTag == QLatin1String("pIsLocked")) {
+            ctx.strLocked = child.text();
+        }
+        if (onChild)
+            onChild(child);
+    }
+    if (!IsFeatureImplemented(ctx.strImplemented)) {
+        HideInvisible(pItem);
+        return false;
+    }
+    ctx.bAvailable = IsFeatureAvailable(ctx.strAvailable);
+    ctx.bLocked = IsFeatureLocked(ctx.strLocked);
+    switch (static_cast<int>(eMode)) {
+    case GenApi_3_0::NI:
+        HideInvisible(pItem);
+        return false;
+    case GenApi_3_0::NA:
+        pItem->setText(1, QStringLiteral("<error!>"));
+        HideInvisible(pItem);
+        return false;
+    case GenApi_3_0::RO:
+        ctx.bReadOnly = true;
+        break;
+    case GenApi_3_0::WO:
+    case GenApi_3_0::RW:
+        break;
+    default:
+        HideInvisible(pItem);  // the editor is still built, under the hidden item
+        break;
+    }
+    return true;
+}
+
+void QFeaturesWidget::FinishEditor(EditorContext& ctx, QWidget* pEditor, bool bDisable)
+{
+    QTreeWidgetItemEx* pItem = ctx.pItem;
+    if (pEditor)
+        pEditor->setEnabled(!bDisable);
+    pItem->setDisabled(bDisable);
+    if (!bDisable)
+        pItem->setFlags(pItem->flags() | Qt::ItemIsEnabled);
+    ApplyItemLevel(pItem);
+    // While a search is active a refreshed feature follows the search, not the level.
+    if (!m_strSearchText.isEmpty() && !ctx.bFavorite)
+        pItem->setHidden(!IsItemVisiableInSearchMode(ctx.strName, ctx.strDisplay));
+}
+
+void QFeaturesWidget::ApplyItemLevel(QTreeWidgetItemEx* pItem)
+{
+    if (m_pComboUserLevel)
+        pItem->setHidden(!pItem->IsItemVisible(m_pComboUserLevel->currentData().toInt()));
+}
+
+void QFeaturesWidget::UpdateBooleanNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, bool bValue,
+                                        bool bFavorite)
+{
+    EditorContext ctx;
+    if (!BeginEditor(pElement, eMode, bFavorite, true, ctx))
+        return;
+    auto* pCombo = new QPropertyComboBox(nullptr);
+    pCombo->AddItem(QWidget::tr("True"), 0);
+    pCombo->AddItem(QWidget::tr("False"), 1);
+    pCombo->setCurrentIndex(bValue ? 0 : 1);
+    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pCombo);
+    pCombo->SetNodeName(ctx.strName);
+    QPointer<QPropertyComboBox> guard(pCombo);
+    if (!connect(pCombo, &QPropertyComboBox::SigPropertyChanged, this,
+                 [this, guard](QString strName, int nValue, QPropertyComboBox*) {
+                     OnBooleanNodeValueChanged(strName, nValue, guard.data());
+                 }, Qt::QueuedConnection))
+        return;
+    FinishEditor(ctx, pCombo, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+}
+
+void QFeaturesWidget::UpdateCommandNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, bool bFavorite)
+{
+    EditorContext ctx;
+    if (!BeginEditor(pElement, eMode, bFavorite, true, ctx))
+        return;
+    auto* pButton = new QPropertyPushButton(nullptr);
+    pButton->setText(QStringLiteral("Execute"));
+    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pButton);
+    pButton->SetNodeName(ctx.strName);
+    QPointer<QPropertyPushButton> guard(pButton);
+    if (!connect(pButton, &QPropertyPushButton::SigBtnClicked, this,
+                 [this, guard](QString strName, QPropertyPushButton*) { OnCommandNodeBtnClicked(strName, guard.data()); },
+                 Qt::QueuedConnection))
+        return;
+    FinishEditor(ctx, pButton, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+}
+
+void QFeaturesWidget::UpdateIntegerNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, long long nValue,
+                                        long long nMax, long long nMin, bool bFavorite)
+{
+    EditorContext ctx;
+    QString strRepresentation, strPInc, strPValue;
+    bool bHasInc = false;
+    int nIncValue = 0;
+    auto onChild = [&](const QDomElement& child) {
+        const QString strTag = child.tagName();
+        if (strTag == QLatin1String("Representation")) {
+            strRepresentation = child.text();
+        } else if (strTag == QLatin1String("pInc")) {
+            strPInc = child.text();
+            bHasInc = true;
+        } else if (strTag == QLatin1String("Inc")) {
+            bool bOk = false;
+            int n = child.text().toInt(&bOk, 10);
+            nIncValue = bOk ? n : 0;
+            bHasInc = true;
+        } else if (strTag == QLatin1String("pValue")) {
+            strPValue = child.text();
+        }
+    };
+    if (!BeginEditor(pElement, eMode, bFavorite, true, ctx, onChild))
+        return;
+    const QString& strName = ctx.strName;
+    const bool bDisabled = ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly;
+    if (strRepresentation == QLatin1String("HexNumber") || strRepresentation == QLatin1String("IPV4Address") ||
+        strRepresentation == QLatin1String("MACAddress")) {
+        int nKind = 3;
+        if (IsIPAddrFeature(strName) || strRepresentation == QLatin1String("IPV4Address"))
+            nKind = IsSubNetMaskFeature(strName) ? 5 : 4;
+        else if (IsMacAddrFeature(strName) || strRepresentation == QLatin1String("MACAddress"))
+            nKind = 6;
+        auto* pEdit = new QPropertyLineEdit(nullptr);
+        pEdit->SetText(QString::number(nValue), nKind);
+        m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
+        pEdit->SetNodeName(strName);
+        if (!connect(pEdit, &QPropertyLineEdit::SigIntegerPropertyChanged, this,
+                     &QFeaturesWidget::OnIntegerNodeValueChanged, Qt::QueuedConnection))
+            return;
+        FinishEditor(ctx, pEdit, bDisabled);
+        return;
+    }
+    if (strRepresentation == QLatin1String("PureNumber")) {
+        auto* pEdit = new QPropertyLineEdit(nullptr);
+        pEdit->SetRange(nMax, nMin);
+        pEdit->SetText(QString::number(nValue), 2);
+        m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
+        pEdit->SetNodeName(strName);
+        if (!connect(pEdit, &QPropertyLineEdit::SigIntegerPropertyChanged, this,
+                     &QFeaturesWidget::OnIntegerNodeValueChanged, Qt::QueuedConnection))
+            return;
+        FinishEditor(ctx, pEdit, bDisabled);
+        return;
+    }
+    if (ctx.bReadOnly) {
+        ctx.pItem->setText(1, QString::number(nValue));
+        FinishEditor(ctx, nullptr, true);
+        return;
+    }
+    auto* pCtrl = new QIntegerParamSetCtrl(nullptr);
+    // The control holds 32-bit values: the low 32 bits are what it is given.
+    pCtrl->SetRange(static_cast<int>(nMin), static_cast<int>(nMax));
+    pCtrl->SetValue(static_cast<int>(nValue));
+    pCtrl->SetInc(1);
+    long long nInc = 0;
+    if (bHasInc) {
+        if (!strPInc.isEmpty()) {
+            if (GetIntegerInc(strPInc, nInc))
+                pCtrl->SetInc(static_cast<int>(nInc));
+        } else {
+            pCtrl->SetInc(nIncValue);
+        }
+    } else if (!strPValue.isEmpty() && GetInterIncByPValue(strPValue, nInc)) {
+        pCtrl->SetInc(static_cast<int>(nInc));
+    }
+    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pCtrl);
+    pCtrl->SetNodeName(strName);
+    if (!connect(pCtrl, &QIntegerParamSetCtrl::SigValueChanged, this, &QFeaturesWidget::OnIntegerNodeValueChanged,
+                 Qt::QueuedConnection))
+        return;
+    FinishEditor(ctx, pCtrl, ctx.bLocked || !ctx.bAvailable);
+}
+
+void QFeaturesWidget::UpdateEnumerationNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, int nValue,
+                                            bool bFavorite)
+{
+    EditorContext ctx;
+    auto pCombo = std::make_unique<QPropertyComboBox>(nullptr);
+    auto onChild = [&](const QDomElement& child) {
+        if (child.tagName() == QLatin1String("EnumEntry")) {
+            QDomElement entry = child;
+            AddEnumerationEntry(pCombo.get(), &entry);
+        }
+    };
+    if (!BeginEditor(pElement, eMode, bFavorite, true, ctx, onChild))
+        return;
+    QPropertyComboBox* pEditor = pCombo.release();
+    pEditor->SetCurrentSel(QVariant(nValue));
+    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEditor);
+    pEditor->SetNodeName(ctx.strName);
+    QPointer<QPropertyComboBox> guard(pEditor);
+    if (!connect(pEditor, &QPropertyComboBox::SigPropertyChanged, this,
+                 [this, guard](QString strName, int nData, QPropertyComboBox*) {
+                     OnEnumerationNodeValueChanged(strName, nData, guard.data());
+                 }, Qt::QueuedConnection))
+        return;
+    FinishEditor(ctx, pEditor, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+}
+
+void QFeaturesWidget::AddEnumerationEntry(QComboBox* pCombo, QDomElement* pEntry)
+{
+    if (!pCombo || !pEntry)
+        return;
+    const QString strName = pEntry->attribute(QStringLiteral("Name"));
+    int nValue = 0;
+    QString strImplemented, strAvailable, strLocked;
+    for (QDomElement child = pEntry->firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString strTag = child.tagName();
+        if (strTag == QLatin1String("Value"))
+            nValue = QFeatureDescIndex::QString2Int(child.text());
+        else if (strTag == QLatin1String("pIsImplemented"))
+            strImplemented = child.text();
+        else if (strTag == QLatin1String("pIsAvailable"))
+            strAvailable = child.text();
+        else if (strTag == QLatin1String("pIsLocked"))
+            strLocked = child.text();
+    }
+    QCameraHold camera(m_lCameraID);
+    if (camera && IsFeatureImplemented(strImplemented) && IsFeatureAvailable(strAvailable) &&
+        !IsFeatureLocked(strLocked))
+        pCombo->addItem(strName, nValue);
+}
+
+void QFeaturesWidget::UpdateFloatNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, float fValue,
+                                      float fMax, float fMin, bool bFavorite)
+{
+    EditorContext ctx;
+    if (!BeginEditor(pElement, eMode, bFavorite, true, ctx))
+        return;
+    auto* pEdit = new QPropertyLineEdit(nullptr);
+    pEdit->SetRange(fMax, fMin);
+    pEdit->SetFloatText(fValue);
+    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
+    pEdit->SetNodeName(ctx.strName);
+    if (!connect(pEdit, &QPropertyLineEdit::SigPropertyChanged, this, &QFeaturesWidget::OnFloatNodeValueChanged,
+                 Qt::QueuedConnection))
+        return;
+    FinishEditor(ctx, pEdit, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+}
+
+void QFeaturesWidget::UpdateStringRegNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, char* pValue,
+                                          int nMaxLength, bool bFavorite)
+{
+    EditorContext ctx;
+    if (!BeginEditor(pElement, eMode, bFavorite, true, ctx))
+        return;
+    auto* pEdit = new QPropertyLineEdit(nullptr);
+    pEdit->SetText(QString::fromUtf8(pValue ? pValue : ""), 0);
+    const bool bWritable = !ctx.bLocked && ctx.bAvailable && !ctx.bReadOnly;
+    if (bWritable)
+        pEdit->SetStringLength(nMaxLength);
+    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
+    pEdit->SetNodeName(ctx.strName);
+    if (!connect(pEdit, &QPropertyLineEdit::SigStringRegPropertyChanged, this,
+                 &QFeaturesWidget::OnStringRegNodeValueChanged, Qt::QueuedConnection))
+        return;
+    FinishEditor(ctx, pEdit, !bWritable);
+}
+
+void QFeaturesWidget::UpdateIntRegNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, bool bFavorite)
+{
+    EditorContext ctx;
+    if (!BeginEditor(pElement, eMode, bFavorite, false, ctx))
+        return;
+    ctx.pItem->setText(1, QStringLiteral("IntRegValue"));
+    ApplyItemLevel(ctx.pItem);
+    if (!m_strSearchText.isEmpty() && !bFavorite)
+        ctx.pItem->setHidden(!IsItemVisiableInSearchMode(ctx.strName, QString()));
+}

@@ -1,0 +1,107 @@
+#include "DescriptionFixtures.h"
+#include "DialogWatcher.h"
+#include "FakeCamera.h"
+#include "QFeaturesWidget.h"
+#include "QGetFeaturesThread.h"
+#include "TreeExpectations.h"
+
+#include "QPropertyComboBox.h"
+#include "QTreeWidgetEx.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+// Waits until every read the tree asked for has been applied.
+bool WaitReads(QFeaturesWidget& w)
+{
+    QSignalSpy spy(&w, &QFeaturesWidget::SigFeaturesUpdated);
+    return spy.wait(30000);
+}
+
+}  // namespace
+
+TEST(FeaturesWidget, BuildsWithHeadersAndLevelsAndFollowsLanguageChange)
+{
+    QFeaturesWidget w;
+    ASSERT_TRUE(w.FeatureTree());
+    EXPECT_EQ(w.FeatureTree()->headerItem()->text(0), "Feature");
+    EXPECT_EQ(w.FeatureTree()->headerItem()->text(1), "Value");
+    ASSERT_EQ(w.UserLevelCombo()->count(), 3);
+    EXPECT_EQ(w.UserLevelCombo()->itemData(0).toInt(), 0);
+    EXPECT_EQ(w.UserLevelCombo()->itemData(2).toInt(), 2);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&w, &change);
+    EXPECT_EQ(w.FeatureTree()->headerItem()->text(0), "Attribute");
+    EXPECT_EQ(w.FeatureTree()->topLevelItemCount(), 0);
+}
+
+TEST(FeaturesWidget, EveryCategoryAndFeatureOfTheRealDescriptionsIsInTheTree)
+{
+    SKIP_WITHOUT_FIXTURES();
+    for (const QString& file : FixtureFiles()) {
+        SCOPED_TRACE(file.toStdString());
+        QDomDocument doc;
+        ASSERT_TRUE(LoadFixture(file, doc));
+        FakeCamera camera(doc, "Fixture Cam");
+        QFeaturesWidget w;
+        w.OnCameraOpen(camera.id());
+        ASSERT_TRUE(w.RootItem());
+        EXPECT_EQ(w.RootItem()->text(0), "Fixture Cam");
+        EXPECT_EQ(w.FeatureTree()->topLevelItem(0), w.FavoritesRootItem());
+        int count = 0;
+        ExpectCategoryItems(doc, w.RootItem(), RootCategory(doc).attribute("Name"), {}, &count);
+        EXPECT_EQ(count > 0, doc.elementsByTagName("pFeature").size() > 0);
+        ASSERT_TRUE(WaitReads(w));
+        w.OnCameraClose(camera.id());
+        EXPECT_EQ(w.FeatureTree()->topLevelItemCount(), 0);
+    }
+}
+
+TEST(FeaturesWidget, CyclicDescriptionLoadsAndEveryWalkEnds)
+{
+    QDomDocument doc = ParseXml(R"(<RegisterDescription>
+      <Category Name="Root"><pFeature>A</pFeature><pFeature>Gain</pFeature></Category>
+      <Category Name="A"><pFeature>B</pFeature><pFeature>Width</pFeature></Category>
+      <Category Name="B"><pFeature>A</pFeature><pFeature>Root</pFeature><pFeature>B</pFeature></Category>
+      <Integer Name="Width"><pValue>W2</pValue><pMin>W2</pMin></Integer>
+      <Integer Name="W2"><pValue>Width</pValue><pInc>W2</pInc></Integer>
+      <Float Name="Gain"><pValue>G2</pValue></Float>
+      <Converter Name="G2"><pVariable Name="X">Gain</pVariable><pValue>Gain</pValue></Converter>
+    </RegisterDescription>)");
+    FakeCamera camera(doc);
+    QFeaturesWidget w;
+    w.OnCameraOpen(camera.id());
+    ASSERT_TRUE(w.RootItem());
+    int count = 0;
+    ExpectCategoryItems(doc, w.RootItem(), "Root", {}, &count);
+    EXPECT_EQ(count, 7);  // A, B, A(again), Root, B(again), Width, Gain
+    QList<QString> list = w.GetFeatureInvalidatorList("Width");
+    EXPECT_TRUE(list.contains("Width"));
+    long long inc = 0;
+    EXPECT_TRUE(w.GetInterIncByPValue("Width", inc));  // W2's unreadable pInc counts as 1
+    EXPECT_EQ(inc, 1);
+    ASSERT_TRUE(WaitReads(w));
+}
+
+TEST(FeaturesWidget, ReadRequestsDuringARunAreQueuedNotDropped)
+{
+    QDomDocument doc = ParseXml(R"(<R><Category Name="Root"><pFeature>X</pFeature><pFeature>Y</pFeature></Category>
+      <Integer Name="X"><Value>1</Value></Integer><Integer Name="Y"><Value>2</Value></Integer></R>)");
+    FakeCamera camera(doc);
+    QFeaturesWidget w;
+    QSignalSpy reports(w.FeaturesReader(), &QGetFeaturesThread::SigUpdataFeature);
+    QSignalSpy runs(w.FeaturesReader(), &QThread::finished);
+    w.OnCameraOpen(camera.id());  // a full read starts
+    w.UpdateFeatures(FEATURES_UPDATE_INVALIDATED, "Y");
+    w.UpdateFeatures(FEATURES_UPDATE_INVALIDATED, "X");
+    ASSERT_TRUE(WaitReads(w));
+    // The full read, then one run for both queued requests.
+    EXPECT_EQ(runs.size(), 2);
+    QStringList names;
+    for (const QList<QVariant>& r : reports)
+        names << r.at(0).toString();
+    EXPECT_EQ(names, QStringList({"X", "Y", "Y", "X"}));
+}
