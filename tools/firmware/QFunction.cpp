@@ -2,6 +2,8 @@
 
 #include "LmResultCodes.h"
 
+namespace Updater {
+
 int QFunction::GenerateLumoErrCode(int nResult) {
     switch (static_cast<unsigned int>(nResult)) {
     case LM_E_HANDLE: return -50;
@@ -99,3 +101,5 @@ QString QFunction::GenerateCameraOperateError(int nErrorCode) {
     default: return tr("Operation failed.");
     }
 }
+
+}  // namespace Updater

@@ -87,7 +87,7 @@ void QUpgradeThread::ShowError(const QString& format, int nCode) {
     QString content = format;
     content.replace(QLatin1String("%x"), QString::number(static_cast<unsigned int>(nCode), 16));
     emit SigShowMsg(tr("Error"), content,
-                    QFunction::GenerateCameraOperateError(QFunction::GenerateLumoErrCode(nCode)));
+                    Updater::QFunction::GenerateCameraOperateError(Updater::QFunction::GenerateLumoErrCode(nCode)));
 }
 
 void QUpgradeThread::run() {

@@ -1,5 +1,7 @@
 // The updater's error texts: library code -> updater code -> sentence.
-#include "QFunction.h"
+#include "../QFunction.h"
+
+using Updater::QFunction;
 
 #include <gtest/gtest.h>
 
