@@ -1,0 +1,71 @@
+// The strip under the live view: an expand button and thirteen status items.
+#ifndef QPREVSTATUSBAR_H
+#define QPREVSTATUSBAR_H
+
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QImageButton;
+class QStatusLabel;
+
+class QPrevStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kItemCount = 13;
+    static constexpr int kAllItems = 13;
+
+    explicit QPrevStatusBar(QWidget* parent);
+    ~QPrevStatusBar() override;
+
+    void SetLineRate(QString str);
+    void SetFrameRate(QString str);
+    void SetRecvFrameNum(long lNum);
+    void SetBandWidth(QString str);
+    void SetImageSize(QString str);
+    void SetLostFrameNum(QString str);
+    void SetLostPacketNum(QString str);
+    void SetDisplayRate(QString str);
+    void SetLocate(QString str);
+    void SetRGBInfo(int r, int g, int b);
+    void SetYUVInfo(int y, int u, int v);
+    void SetZoomInfo(QString str);
+    void SetTemperatureInfo(QString str);
+
+    void UpdateStatsBar(bool bOn);
+    void ResetStatusBarInfo();
+    void SetLineCamera(bool bLine);
+    void SetAllStatusItemVisible(bool bVisible);
+    void SetStatusBarVisible(int nIndex, bool bVisible);
+
+    QStatusLabel* Item(int nIndex) const;
+    QImageButton* ExpandButton() const { return m_pBtnExpand; }
+    void RefreshWidgetInfo();
+
+signals:
+    void SigItemSelectBtnPressed(int iBtnIndex);
+    void SigSubViewBtnPressed(int iBtnIndex);
+
+public slots:
+    void OnItemSelectWidgetToggled(int nIndex, bool bChecked);
+    void OnBtnSubView();
+    void OnBtnSubViewWidget();
+
+private:
+    bool InitWidget();
+    bool InitCtrl();
+    bool InitLayout();
+    bool InitSignals();
+    void Release();
+    bool AllItems() const;
+    bool ItemChecked(int nIndex) const;
+    void SetItemText(int nIndex, const QString& text);
+
+    QImageButton* m_pBtnExpand = nullptr;
+    QStatusLabel* m_pItems[kItemCount] = {};
+    QHBoxLayout* m_pLayout = nullptr;
+    bool m_bLineCamera = false;
+    bool m_bSubView = false;
+};
+
+#endif
