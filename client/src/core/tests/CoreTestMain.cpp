@@ -1,0 +1,12 @@
+// The core's tests run under a QCoreApplication (settings paths, queued signals) on Qt's
+// offscreen platform, without any window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
