@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -237,36 +239,27 @@ int QCamera::GetCamScanType() {
     return GetEnumerationNodePropertyValue("DeviceScanType", &value, nullptr, 0) ? value : -1;
 }
 
-bool QCamera::GetTriggerMode(int& nMode) {
+// An enumeration's value, with the given symbolic names mapped to fixed numbers.
+static bool MappedEnumeration(QCamera* pCamera, const char* pName,
+                              std::initializer_list<std::pair<const char*, int>> names, int& nMode) {
     int value = 0;
     char symbolic[64] = {0};
-    if (!GetEnumerationNodePropertyValue("TriggerMode", &value, symbolic, sizeof symbolic)) return false;
-    if (std::strcmp(symbolic, "On") == 0)
-        nMode = 1;
-    else if (std::strcmp(symbolic, "Off") == 0)
-        nMode = 0;
-    else
-        nMode = value;
+    if (!pCamera->GetEnumerationNodePropertyValue(pName, &value, symbolic, sizeof symbolic)) return false;
+    nMode = value;
+    for (const auto& name : names)
+        if (std::strcmp(symbolic, name.first) == 0) nMode = name.second;
     return true;
 }
+
+bool QCamera::GetTriggerMode(int& nMode) { return MappedEnumeration(this, "TriggerMode", {{"On", 1}, {"Off", 0}}, nMode); }
 
 int QCamera::GetTriggerMode() { return m_nTriggerMode; }
 
 void QCamera::SetTriggerMode(int nMode) { m_nTriggerMode = nMode; }
 
 bool QCamera::GetAcquisitionMode(int& nMode) {
-    int value = 0;
-    char symbolic[64] = {0};
-    if (!GetEnumerationNodePropertyValue("AcquisitionMode", &value, symbolic, sizeof symbolic)) return false;
-    if (std::strcmp(symbolic, "Continuous") == 0)
-        nMode = 2;
-    else if (std::strcmp(symbolic, "SingleFrame") == 0)
-        nMode = 0;
-    else if (std::strcmp(symbolic, "MultiFrame") == 0)
-        nMode = 1;
-    else
-        nMode = value;
-    return true;
+    return MappedEnumeration(this, "AcquisitionMode", {{"Continuous", 2}, {"SingleFrame", 0}, {"MultiFrame", 1}},
+                             nMode);
 }
 
 bool QCamera::GetCurPixelFormat(LmGvspPixelType& enType) {
@@ -438,23 +431,19 @@ void QCamera::GetEmbeddedImageInfo(long& lFlags, _EMBEDDED_IMAGE_INFO_& stInfo) 
 
 // ---------------------------------------------------------------- rotation
 
-void QCamera::RotateLeft() {
-    if (!m_hKarvex) return;
-    m_fRotateAngle += 90;
-    m_stRotateItem = {0, 0, 1.0f, m_fRotateAngle};
-    m_stRotateList.pItems = &m_stRotateItem;
-    m_stRotateList.nCount = 1;
-    KV_Rotate(m_hKarvex, m_nSubPort, &m_stRotateList);
+// The render library's rotation has no effect; the angle is kept for the preview's geometry.
+static void Rotate(QCamera* c, float fDelta) {
+    if (!c->m_hKarvex) return;
+    c->m_fRotateAngle += fDelta;
+    c->m_stRotateItem = {0, 0, 1.0f, c->m_fRotateAngle};
+    c->m_stRotateList.pItems = &c->m_stRotateItem;
+    c->m_stRotateList.nCount = 1;
+    KV_Rotate(c->m_hKarvex, c->m_nSubPort, &c->m_stRotateList);
 }
 
-void QCamera::RotateRight() {
-    if (!m_hKarvex) return;
-    m_fRotateAngle -= 90;
-    m_stRotateItem = {0, 0, 1.0f, m_fRotateAngle};
-    m_stRotateList.pItems = &m_stRotateItem;
-    m_stRotateList.nCount = 1;
-    KV_Rotate(m_hKarvex, m_nSubPort, &m_stRotateList);
-}
+void QCamera::RotateLeft() { Rotate(this, 90); }
+
+void QCamera::RotateRight() { Rotate(this, -90); }
 
 void QCamera::RotatebySecondDisplayPort(unsigned int nSubPort) { KV_Rotate(m_hKarvex, nSubPort, &m_stRotateList); }
 

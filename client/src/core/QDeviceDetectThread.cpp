@@ -61,13 +61,9 @@ void QDeviceDetectThread::run() {
     // Known cameras: found again, gone, or (added by IP address) renamed.
     QVector<long> gone;
     for (int i = 0; i < pContainer->GetTotalCameraNum(); ++i) {
-        QCamera* pCamera = pContainer->GetCameraByIndex(i);  // with a reference
-        if (!pCamera) {
-            emit SigErrorMsg(1);
-            return;
-        }
         _LM_CC_DEVICE_INFO_ stInfo;
-        pCamera->GetLMCCDevInfo(stInfo);
+        QCamera* pCamera = ListedCamera(pContainer, i, stInfo);
+        if (!pCamera) return;
         bool bFound = false;
         for (const _LM_CC_DEVICE_INFO_& stDevice : m_vecDevices) {
             if (IsDeviceExited(stInfo, stDevice)) {
@@ -102,13 +98,9 @@ void QDeviceDetectThread::run() {
     for (int d = 0; d < m_vecDevices.size(); ++d) {
         bool bListed = false;
         for (int i = 0; i < pContainer->GetTotalCameraNum() && !bListed; ++i) {
-            QCamera* pCamera = pContainer->GetCameraByIndex(i);  // with a reference
-            if (!pCamera) {
-                emit SigErrorMsg(1);
-                return;
-            }
             _LM_CC_DEVICE_INFO_ stInfo;
-            pCamera->GetLMCCDevInfo(stInfo);
+            QCamera* pCamera = ListedCamera(pContainer, i, stInfo);
+            if (!pCamera) return;
             bListed = IsDeviceExited(stInfo, m_vecDevices.at(d));
             pCamera->ReleaseRef();
         }
@@ -118,6 +110,17 @@ void QDeviceDetectThread::run() {
     }
 
     emit SigDetectDevFinished();
+}
+
+QCamera* QDeviceDetectThread::ListedCamera(QCameraContainer* pContainer, int nIndex, _LM_CC_DEVICE_INFO_& stInfo) {
+    QCamera* pCamera = pContainer->GetCameraByIndex(nIndex);  // with a reference
+    if (!pCamera) {
+        // The list shrank between the count and the lookup.
+        emit SigErrorMsg(1);
+        return nullptr;
+    }
+    pCamera->GetLMCCDevInfo(stInfo);
+    return pCamera;
 }
 
 void QDeviceDetectThread::InitHostVector() {

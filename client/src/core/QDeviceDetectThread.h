@@ -10,6 +10,9 @@
 #include "LmDeviceApi.h"
 #include "LumoClientTypes.h"
 
+class QCamera;
+class QCameraContainer;
+
 class QDeviceDetectThread : public QThread {
     Q_OBJECT
 public:
@@ -38,6 +41,9 @@ protected:
     void run() override;
 
 private:
+    // The camera at a position with its record, under a reference the caller gives back; null
+    // (with SigErrorMsg 1) when the position is gone.
+    QCamera* ListedCamera(QCameraContainer* pContainer, int nIndex, _LM_CC_DEVICE_INFO_& stInfo);
     // The display name of a camera added by IP address, from a fresh device record.
     static QString RemoteCameraName(const _LM_CC_DEVICE_INFO_& stInfo);
 
