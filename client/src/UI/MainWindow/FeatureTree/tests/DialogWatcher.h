@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QStringList>
@@ -59,7 +61,11 @@ private:
                 if (fileAnswer.isEmpty()) {
                     fd->reject();
                 } else {
-                    fd->selectFile(fileAnswer);
+                    // The dialog's own name box holds its suggestion; the answer replaces it.
+                    fd->setDirectory(QFileInfo(fileAnswer).absolutePath());
+                    if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit"))
+                        name->setText(QFileInfo(fileAnswer).fileName());
+                    fd->selectFile(QFileInfo(fileAnswer).fileName());
                     static_cast<QDialog*>(fd)->accept();
                 }
             } else if (auto* menu = qobject_cast<QMenu*>(w)) {

@@ -1,0 +1,295 @@
+// The Feature dock against the simulated GigE camera in a namespace bed: what the user sees,
+// what an edit writes, what it reads again, favorites across restarts and feature files.
+#include "CoreSimBed.h"
+#include "DescriptionFixtures.h"
+#include "DialogWatcher.h"
+#include "QFeaturesWidget.h"
+#include "QGetFeaturesThread.h"
+#include "TreeExpectations.h"
+
+#include "QFeaturesLoadSaveThread.h"
+#include "QIntegerParamSetCtrl.h"
+#include "QPropertyComboBox.h"
+#include "QPropertyLineEdit.h"
+#include "QTreeWidgetEx.h"
+#include "QTreeWidgetItemEx.h"
+
+#include <QContextMenuEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+bool WaitReads(QFeaturesWidget& w)
+{
+    QSignalSpy spy(&w, &QFeaturesWidget::SigFeaturesUpdated);
+    return spy.wait(60000);
+}
+
+// The simulator's own description with extra invalidators: OffsetX depends on Width, and Width
+// and Gain on "UserSetLoad", so that "Save Attributes" has something to save.
+std::string WriteTestDescription(const QString& folder)
+{
+    QFile in(QStringLiteral(LM_GIGESIM_DESCRIPTION));
+    QDomDocument doc;
+    if (!in.open(QIODevice::ReadOnly) || !doc.setContent(&in))
+        return {};
+    auto addInvalidator = [&](const QString& reg, const QString& target) {
+        QDomNodeList all = doc.documentElement().childNodes();
+        for (int i = 0; i < all.size(); ++i) {
+            QDomElement e = all.at(i).toElement();
+            if (e.attribute("Name") != reg)
+                continue;
+            QDomElement inv = doc.createElement("pInvalidator");
+            inv.appendChild(doc.createTextNode(target));
+            QDomElement before;
+            for (QDomElement c = e.firstChildElement(); !c.isNull() && before.isNull(); c = c.nextSiblingElement())
+                if (c.tagName() == "Sign" || c.tagName() == "Endianess" || c.tagName() == "Unit")
+                    before = c;
+            if (before.isNull())
+                e.appendChild(inv);
+            else
+                e.insertBefore(inv, before);
+        }
+    };
+    addInvalidator("OffsetXReg", "WidthReg");
+    addInvalidator("WidthReg", "UserSetLoadReg");
+    addInvalidator("GainReg", "UserSetLoadReg");
+    const QString path = folder + "/TestCamera.xml";
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(doc.toByteArray());
+    return path.toStdString();
+}
+
+QSet<QString> Reported(const QSignalSpy& spy, bool favorites)
+{
+    QSet<QString> names;
+    for (const QList<QVariant>& r : spy)
+        if (r.at(2).toBool() == favorites)
+            names.insert(r.at(0).toString());
+    return names;
+}
+
+class FeaturesOnSim : public coretest::CoreSimBed
+{
+protected:
+    // One simulated camera (with another description when given), opened as "Sim Cam".
+    bool Start(const std::string& description = {})
+    {
+        StartBed(1, [&](unsigned, lm::gigesim::CameraOptions& o) { o.descriptionFile = description; });
+        if (IsSkipped() || HasFatalFailure())
+            return false;
+        InHost([&] { m_camera = Open("ACQ00000", "Sim Cam"); });
+        return m_camera != nullptr;
+    }
+
+    std::unique_ptr<QFeaturesWidget> OpenWidget()
+    {
+        auto w = std::make_unique<QFeaturesWidget>();
+        w->resize(500, 800);
+        w->show();
+        w->OnCameraOpen(m_camera->GetCameraID());
+        EXPECT_TRUE(WaitReads(*w));
+        return w;
+    }
+
+    long long CameraInt(const char* name)
+    {
+        long long v = -1;
+        EXPECT_TRUE(m_camera->GetIntegerNodePropertyValue(name, &v)) << name;
+        return v;
+    }
+
+    // Types a value into the editor of the feature's slider control and presses Enter.
+    void EditInteger(QFeaturesWidget& w, const QString& name, long long value)
+    {
+        QTreeWidgetItemEx* item = w.FeatureItems().value(name);
+        ASSERT_TRUE(item);
+        auto* ctrl = qobject_cast<QIntegerParamSetCtrl*>(w.FeatureTree()->itemWidget(item, 1));
+        ASSERT_TRUE(ctrl) << name.toStdString();
+        ASSERT_TRUE(ctrl->isEnabled());
+        QLineEdit* edit = ctrl->LineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(value));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QCamera* m_camera = nullptr;
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(FeaturesOnSim, EveryDescriptionShowsItsCategoriesAndFeaturesAtEachLevel)
+{
+    std::vector<std::string> descriptions{""};
+    for (const QString& f : FixtureFiles())
+        descriptions.push_back((FixtureDir() + "/" + f).toStdString());
+    for (const std::string& description : descriptions) {
+        SCOPED_TRACE(description.empty() ? "simulator's own" : description);
+        if (!m_cameras.empty())
+            TearDown();
+        m_camera = nullptr;
+        if (!Start(description)) {
+            if (IsSkipped())
+                return;
+            ADD_FAILURE() << "camera did not open";
+            continue;
+        }
+        auto w = OpenWidget();
+        QDomDocument doc;
+        m_camera->GetXMLDomDocument(doc);
+        int count = 0;
+        ExpectCategoryItems(doc, w->RootItem(), RootCategory(doc).attribute("Name"), {}, &count);
+        const bool listsFeatures = doc.elementsByTagName("pFeature").size() > 0;
+        EXPECT_EQ(count > 0, listsFeatures);
+        const QStringList levelNames{"Guru", "Expert", "Beginner"};
+        for (int level : {2, 1, 0}) {
+            w->UserLevelCombo()->setCurrentIndex(level);
+            int shown = 0;
+            for (auto it = w->FeatureItems().begin(); it != w->FeatureItems().end(); ++it) {
+                QDomElement e;
+                if (!w->GetDomElementNode(it.key(), e) || e.tagName() == "Category" || e.tagName() == "IntReg" ||
+                    !e.firstChildElement("pIsImplemented").isNull() || !e.firstChildElement("pIsAvailable").isNull())
+                    continue;
+                GenApi_3_0::_EAccessMode mode = GenApi_3_0::NI;
+                const QByteArray name = it.key().toLatin1();
+                if (!m_camera->GetBaseNodeAccessMode(name.constData(), mode) ||
+                    (mode != GenApi_3_0::RO && mode != GenApi_3_0::RW && mode != GenApi_3_0::WO))
+                    continue;
+                static const QStringList seven{"Boolean", "Command", "Integer", "Enumeration", "Float", "StringReg"};
+                if (!seven.contains(e.tagName()))
+                    continue;
+                const QString vis = e.firstChildElement("Visibility").isNull()
+                                        ? QString("Beginner") : e.firstChildElement("Visibility").text();
+                const int need = vis == "Beginner" ? 2 : vis == "Expert" ? 1 : vis == "Guru" ? 0 : -1;
+                const bool expectShown = need >= level;
+                EXPECT_EQ(!it.value()->isHidden(), expectShown)
+                    << it.key().toStdString() << " (" << vis.toStdString() << ") at " << levelNames[level].toStdString();
+                shown += expectShown;
+            }
+            if (level == 0 && listsFeatures)
+                EXPECT_GT(shown, 0);
+        }
+        w.reset();
+    }
+}
+
+TEST_F(FeaturesOnSim, EditWritesAndReadsAgainExactlyWhatItInvalidates)
+{
+    const std::string description = WriteTestDescription(m_dir.path());
+    ASSERT_FALSE(description.empty());
+    if (!Start(description))
+        return;
+    auto w = OpenWidget();
+    const QList<QString> list = w->GetFeatureInvalidatorList("Width");
+    ASSERT_TRUE(list.contains("OffsetX"));
+    QSet<QString> expected;
+    QDomElement e;
+    for (const QString& n : list)
+        if (w->GetDomElementNode(n, e))
+            expected.insert(n);
+
+    QSignalSpy reports(w->FeaturesReader(), &QGetFeaturesThread::SigUpdataFeature);
+    const long long before = CameraInt("Width");
+    const long long want = before == 48 ? 40 : 48;
+    EditInteger(*w, "Width", want);
+    ASSERT_TRUE(WaitReads(*w));
+    EXPECT_EQ(CameraInt("Width"), want);
+    EXPECT_EQ(Reported(reports, false), expected);
+    auto* ctrl = qobject_cast<QIntegerParamSetCtrl*>(w->FeatureTree()->itemWidget(w->FeatureItems().value("Width"), 1));
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(ctrl->GetValue(), want);
+}
+
+TEST_F(FeaturesOnSim, RefusedWriteShowsTheCamerasErrorAndTheCamerasValueAgain)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    DialogWatcher watcher;
+    const long long before = CameraInt("Width");
+    ASSERT_TRUE(m_camera->SetIntegerNodePropertyValue("TLParamsLocked", 1));  // the camera refuses Width now
+    EditInteger(*w, "Width", before == 48 ? 40 : 48);
+    ASSERT_TRUE(WaitReads(*w));
+    ASSERT_EQ(watcher.messages.size(), 1);
+    char error[512] = {};
+    ASSERT_TRUE(m_camera->GetLastErrorRemark(error, sizeof error));
+    EXPECT_TRUE(watcher.messages[0].texts.contains("Failed to set the attribute value."));
+    EXPECT_TRUE(watcher.messages[0].texts.contains(QString("Node 'Width':failed to save value '%1'. %2")
+                                                        .arg(before == 48 ? 40 : 48).arg(QString::fromLocal8Bit(error))))
+        << watcher.messages[0].texts.toStdString();
+    EXPECT_EQ(CameraInt("Width"), before);
+    auto* ctrl = qobject_cast<QIntegerParamSetCtrl*>(w->FeatureTree()->itemWidget(w->FeatureItems().value("Width"), 1));
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(ctrl->GetValue(), before);
+    m_camera->SetIntegerNodePropertyValue("TLParamsLocked", 0);
+}
+
+TEST_F(FeaturesOnSim, FavoriteAddedFromTheMenuPersistsAcrossRestarts)
+{
+    QFile::remove(QFeaturesWidget::FavoritesFilePath());
+    if (!Start())
+        return;
+    {
+        auto w = OpenWidget();
+        DialogWatcher watcher;
+        QTreeWidgetItemEx* item = w->FeatureItems().value("Gain");
+        ASSERT_TRUE(item);
+        w->FeatureTree()->scrollToItem(item);
+        w->OnItemExpanded(item->parent());
+        const QPoint pos = w->FeatureTree()->visualItemRect(item).center();
+        watcher.menuChoice = "Add to Favorites";
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos);
+        QApplication::sendEvent(w->FeatureTree()->viewport(), &menu);
+        EXPECT_EQ(watcher.lastMenuVisible, QStringList({"Add to Favorites"}));
+        ASSERT_TRUE(w->FavoriteItems().contains("Gain"));
+        ASSERT_TRUE(WaitReads(*w));
+        EXPECT_TRUE(w->FeatureTree()->itemWidget(w->FavoriteItems().value("Gain"), 1));
+    }
+    auto w = OpenWidget();  // a new start reads the file
+    EXPECT_EQ(w->Favorites().value("Gain"), "Float");
+    ASSERT_TRUE(w->FavoriteItems().contains("Gain"));
+    EXPECT_TRUE(qobject_cast<QPropertyLineEdit*>(w->FeatureTree()->itemWidget(w->FavoriteItems().value("Gain"), 1)));
+    w.reset();
+    QFile::remove(QFeaturesWidget::FavoritesFilePath());
+}
+
+TEST_F(FeaturesOnSim, SavedAttributesLoadBack)
+{
+    const std::string description = WriteTestDescription(m_dir.path());
+    ASSERT_FALSE(description.empty());
+    if (!Start(description))
+        return;
+    auto w = OpenWidget();
+    DialogWatcher watcher;
+    ASSERT_TRUE(m_camera->SetIntegerNodePropertyValue("Width", 48));
+    const QString path = m_dir.path() + "/attributes.xml";
+    watcher.fileAnswer = path;
+    QSignalSpy saved(w->LoadSaveThread(), &QFeaturesLoadSaveThread::SigFeaturesSaveRst);
+    w->SaveCamFeatures();
+    ASSERT_TRUE(saved.wait(30000));
+    ASSERT_TRUE(saved.at(0).at(0).toBool());
+    ASSERT_TRUE(QFile::exists(path)) << saved.at(0).at(1).toString().toStdString() << " dialogs " << watcher.fileDialogs;
+
+    ASSERT_TRUE(m_camera->SetIntegerNodePropertyValue("Width", 32));
+    QSignalSpy loaded(w->LoadSaveThread(), &QFeaturesLoadSaveThread::SigFeaturesLoadRst);
+    w->LoadCamFeatures();
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(loaded.at(0).at(0).toBool());
+    ASSERT_TRUE(WaitReads(*w));
+    EXPECT_EQ(CameraInt("Width"), 48);
+    EXPECT_EQ(watcher.fileDialogs, 2);
+    ASSERT_FALSE(watcher.messages.isEmpty());
+    EXPECT_TRUE(watcher.messages.last().texts.contains("Loading attributes completed."));
+    EXPECT_EQ(watcher.messages.last().title, "Lumo");
+    auto* ctrl = qobject_cast<QIntegerParamSetCtrl*>(w->FeatureTree()->itemWidget(w->FeatureItems().value("Width"), 1));
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(ctrl->GetValue(), 48);
+}
