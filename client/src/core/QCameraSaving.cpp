@@ -67,9 +67,9 @@ int QCamera::SaveImageThreadFunc()
             if (!m_pSaveBuf) return -2;
         }
         if (!m_bCapturing && !m_bRecording) {
-            // Frames queued from here on follow no earlier one.
-            m_llLastSavedSequence = 0;
-            SleepEx(1000);
+            // A short wait: the queue holds only a few frames, and a recording or capture that
+            // starts while this thread sleeps would otherwise lose what arrives meanwhile.
+            SleepEx(10);
             continue;
         }
         // The frame stays under the save-buffer mutex from the queue to the file, so a
@@ -104,6 +104,10 @@ int QCamera::SaveImageThreadFunc()
 
 void QCamera::SetImgSave()
 {
+    if (!m_bCapturing && !m_bRecording) {
+        QMutexLocker lock(&m_mutexSaveBuf);
+        m_llLastSavedSequence = (unsigned long long)m_llRecvFrameNum;
+    }
     m_bCapturing = !m_bCapturing;
     if (!m_bCapturing) {
         m_enLastSavePixelType = kNoPixelType;
@@ -378,7 +382,8 @@ int QCamera::StartRecordRawData(char* pFileName, char* pFolder)
     m_llLastRecordWrite = 0;
     m_llRecordWritten = 0;
     m_llRecordDropped = 0;
-    m_llLastSavedSequence = 0;
+    // The recording's first frame is the next one received: anything lost before it counts.
+    m_llLastSavedSequence = (unsigned long long)m_llRecvFrameNum;
     m_bRecordFailed = false;
     m_bRecordedSuccess = false;
     m_bRecording = true;

@@ -127,9 +127,12 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
 
         // The display thread meeting a pixel type other than the one the start sized for grows
         // the buffers it uses instead of overrunning them.
-        camera->m_enCurPixelType = LmGvspPixelType(0x01100011);  // BayerRG12: two bytes a pixel
-        EXPECT_TRUE(WaitFor([&] { return camera->m_nDisplayBufSize >= camera->m_nDisplayFrameSize &&
-                                         camera->m_nGrabBufSize >= 2u * 4 * kWidth * kHeight; }));
+        // (The display thread reads the camera's own type back every frame, so keep saying it.)
+        EXPECT_TRUE(WaitFor([&] {
+            camera->m_enCurPixelType = LmGvspPixelType(0x01100011);  // BayerRG12: two bytes a pixel
+            return camera->m_nGrabBufSize >= 2u * 4 * kWidth * kHeight;
+        }));
+        EXPECT_GE(camera->m_nDisplayBufSize, camera->m_nDisplayFrameSize);
         ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
 }

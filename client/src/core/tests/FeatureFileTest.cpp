@@ -9,18 +9,22 @@
 
 namespace {
 
+void CollectFeatures(const QDomElement& parent, QMap<QString, QDomElement>& map)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == QLatin1String("EnumEntry")) continue;
+        if (e.hasAttribute(QStringLiteral("Name"))) map.insert(e.attribute(QStringLiteral("Name")), e);
+        CollectFeatures(e, map);
+    }
+}
+
 // Every feature element of the camera's description by name, as the feature tree hands them over.
 QMap<QString, QDomElement> FeatureElements(QCamera* camera)
 {
     QDomDocument doc;
     camera->GetXMLDomDocument(doc);
     QMap<QString, QDomElement> map;
-    const QDomNodeList all = doc.elementsByTagName(QStringLiteral("*"));
-    for (int i = 0; i < all.size(); ++i) {
-        const QDomElement e = all.at(i).toElement();
-        if (e.tagName() != QLatin1String("EnumEntry") && e.hasAttribute(QStringLiteral("Name")))
-            map.insert(e.attribute(QStringLiteral("Name")), e);
-    }
+    CollectFeatures(doc.documentElement(), map);
     return map;
 }
 
@@ -99,6 +103,7 @@ TEST_F(FeatureFile, ExportThenImportRestoresTheFeaturesOfASecondCameraOfTheModel
         selector.setAttribute(QStringLiteral("Name"), QStringLiteral("BalanceRatioSelector"));
         map.insert(QStringLiteral("BalanceRatioSelector"), selector);
         ASSERT_TRUE(Export(a, map, path));
+        EXPECT_GT(map.size(), 50);
 
         QStringList failed;
         EXPECT_TRUE(Import(b, path, &failed)) << failed.join(',').toStdString();
