@@ -1,0 +1,476 @@
+// The shell's widgets under the offscreen platform: preview zoom maths, message log, status
+// items, tool bar, options pages' rules, window geometry, tool processes and library paths.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "LumoStartup.h"
+#include "QtTestApp.h"
+#include "QCamera.h"
+#include "QCameraContainer.h"
+#include "QCheckBoxEx.h"
+#include "QFunction.h"
+#include "QGroupBoxEx.h"
+#include "QLocalCfg.h"
+#include "QLumoMainWindow.h"
+#include "QLumoToolBar.h"
+#include "QLumoToolProcess.h"
+#include "QMessageLogMngWidget.h"
+#include "QMessageLogWidget.h"
+#include "QNetworkCfg.h"
+#include "QPrevStatusBar.h"
+#include "QPrevTitleBar.h"
+#include "QPreviewWidget.h"
+#include "QRenderWidget.h"
+#include "QStatusItemSelectWidget.h"
+#include "QStatusLabel.h"
+
+namespace {
+
+// One camera object in the registry that is never opened: the preview only needs it to exist.
+class RegisteredCamera {
+public:
+    RegisteredCamera() {
+        id_ = QFunction::GetCameraIDIndex();
+        QCamera* camera = QCamera::NewInstance();
+        camera->SetCameraID(id_);
+        QCameraContainer::Instance()->AddCamera(camera);
+    }
+    ~RegisteredCamera() { QCameraContainer::Instance()->DelCameraByID(id_); }
+    long id() const { return id_; }
+
+private:
+    long id_ = -1;
+};
+
+struct PreviewFixture : ::testing::Test {
+    void SetUp() override {
+        preview = new QPreviewWidget(nullptr);
+        preview->resize(960, 600);
+        preview->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        ASSERT_EQ(preview->width(), 960);
+        preview->OnCameraOpen(camera.id());
+        preview->OnStartRender(camera.id());
+    }
+    void TearDown() override {
+        preview->OnStopRender();
+        delete preview;
+    }
+    void Frame(int w, int h) { preview->SetRawVideoSize(w, h); }
+    RegisteredCamera camera;
+    QPreviewWidget* preview = nullptr;
+};
+
+TEST_F(PreviewFixture, FitViewOfWideFrameCentresItVertically) {
+    QSignalSpy zoomState(preview, SIGNAL(SigZoomState(bool, bool)));
+    QSignalSpy zoomInfo(preview, SIGNAL(SigZoomInfo(QString)));
+    Frame(1920, 1080);
+    tagKVRectF src, dst;
+    preview->GetDisplayRect(src, dst);
+    EXPECT_FLOAT_EQ(dst.fLeft, 0);
+    EXPECT_FLOAT_EQ(dst.fRight, 1);
+    EXPECT_NEAR(dst.fTop, 0.05, 1e-6);
+    EXPECT_NEAR(dst.fBottom, 0.95, 1e-6);
+    EXPECT_EQ(preview->ZoomedWidth(), 960);
+    EXPECT_EQ(preview->ZoomedHeight(), 540);
+    EXPECT_EQ(preview->ZoomStep(), 7);
+    ASSERT_FALSE(zoomState.isEmpty());
+    EXPECT_EQ(zoomState.last().at(0).toBool(), true);
+    EXPECT_EQ(zoomState.last().at(1).toBool(), false);
+    ASSERT_FALSE(zoomInfo.isEmpty());
+    EXPECT_EQ(zoomInfo.last().at(0).toString(), "Zoom: 50%");
+    EXPECT_EQ(preview->RenderWindow()->geometry(), QRect(0, 30, 960, 540));
+}
+
+TEST_F(PreviewFixture, ZoomOutOfFitViewOnlyReportsState) {
+    Frame(1920, 1080);
+    tagKVRectF before, d0;
+    preview->GetDisplayRect(before, d0);
+    QSignalSpy zoomState(preview, SIGNAL(SigZoomState(bool, bool)));
+    preview->OnDisplayZoomOut();
+    tagKVRectF after, d1;
+    preview->GetDisplayRect(after, d1);
+    EXPECT_EQ(preview->ZoomStep(), 7);
+    EXPECT_FLOAT_EQ(d1.fTop, d0.fTop);
+    ASSERT_EQ(zoomState.size(), 1);
+    EXPECT_TRUE(zoomState[0][0].toBool());
+    EXPECT_FALSE(zoomState[0][1].toBool());
+}
+
+TEST_F(PreviewFixture, ZoomInStopsAtTheLastStep) {
+    Frame(1920, 1080);
+    for (int i = 0; i < 60; ++i) preview->OnDisplayZoomIn();
+    EXPECT_EQ(preview->ZoomStep(), 47);
+    QSignalSpy zoomState(preview, SIGNAL(SigZoomState(bool, bool)));
+    preview->OnDisplayZoomIn();
+    EXPECT_EQ(preview->ZoomStep(), 47);
+    ASSERT_FALSE(zoomState.isEmpty());
+    EXPECT_FALSE(zoomState[0][0].toBool());
+    EXPECT_TRUE(zoomState[0][1].toBool());
+}
+
+TEST_F(PreviewFixture, ZoomAboutTheCentreKeepsTheSourceInsideTheFrame) {
+    Frame(1920, 1080);
+    for (int i = 0; i < 11; ++i) preview->OnDisplayZoomIn();  // step 18: factor 1.5
+    EXPECT_EQ(preview->ZoomStep(), 18);
+    tagKVRectF src, dst;
+    preview->GetDisplayRect(src, dst);
+    EXPECT_NEAR((src.fLeft + src.fRight) / 2, 0.5, 0.01);
+    EXPECT_NEAR(src.fRight - src.fLeft, 960.0 / (1920 * 1.5), 0.002);
+    EXPECT_GE(src.fLeft, 0);
+    EXPECT_LE(src.fRight, 1);
+    EXPECT_FLOAT_EQ(dst.fLeft, 0);
+    EXPECT_FLOAT_EQ(dst.fRight, 1);
+}
+
+TEST_F(PreviewFixture, FitRateChoosesTheStepAtOrBelowIt) {
+    struct Case {
+        int width;
+        int step;
+    } cases[] = {{61, 46} /* 15.7 */, {60, 47} /* 16.0 */, {1920 * 20, 0} /* 0.05 */};
+    for (const Case& c : cases) {
+        preview->OnStopRender();
+        preview->OnStartRender(camera.id());
+        Frame(c.width, 10);
+        EXPECT_EQ(preview->ZoomStep(), c.step) << c.width;
+    }
+}
+
+TEST_F(PreviewFixture, ActualSizeOfASmallFrameIsTheFitView) {
+    preview->resize(1280, 960);
+    QCoreApplication::processEvents();
+    Frame(640, 480);
+    QSignalSpy zoomInfo(preview, SIGNAL(SigZoomInfo(QString)));
+    preview->OnDisplayResume();
+    ASSERT_FALSE(zoomInfo.isEmpty());
+    EXPECT_EQ(zoomInfo.last().at(0).toString(), "Zoom: 200%");
+    EXPECT_TRUE(preview->IsFitMode());
+}
+
+// A drag step as the window system delivers it: a move with the left button held.
+void DragTo(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+TEST_F(PreviewFixture, PanNeedsTwentyPixelsAndStopsAtTheEdge) {
+    Frame(1920, 1080);
+    for (int i = 0; i < 11; ++i) preview->OnDisplayZoomIn();
+    tagKVRectF start, dst;
+    preview->GetDisplayRect(start, dst);
+    QSignalSpy moved(preview, SIGNAL(SigUpdateVideoDisplay()));
+    QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    DragTo(preview, QPoint(419, 300));
+    EXPECT_EQ(moved.size(), 0);
+    DragTo(preview, QPoint(420, 300));
+    EXPECT_EQ(moved.size(), 1);
+    tagKVRectF src;
+    preview->GetDisplayRect(src, dst);
+    EXPECT_NEAR(src.fLeft, start.fLeft - 20.0f / preview->ZoomedWidth(), 1e-5);
+    for (int x = 440; x < 4000; x += 40) DragTo(preview, QPoint(x, 300));
+    preview->GetDisplayRect(src, dst);
+    EXPECT_FLOAT_EQ(src.fLeft, 0);
+    EXPECT_NEAR(src.fRight - src.fLeft, start.fRight - start.fLeft, 1e-5);
+    QTest::mouseRelease(preview, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+}
+
+TEST_F(PreviewFixture, PointerOnTheImageEdgeIsInside) {
+    Frame(1920, 1080);
+    int x = -1, y = -1;
+    EXPECT_TRUE(preview->GetPtLocateInRawVideo(QPoint(0, 30), x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_FALSE(preview->GetPtLocateInRawVideo(QPoint(10, 29), x, y));
+    EXPECT_TRUE(preview->GetPtLocateInRawVideo(QPoint(480, 300), x, y));
+    EXPECT_EQ(x, 960);
+    EXPECT_NEAR(y, 540, 2);  // single-precision fractions of the preview
+}
+
+TEST(ZoomTable, FactorsOfTheFortyEightSteps) {
+    EXPECT_FLOAT_EQ(QPreviewWidget::ZoomFactor(0), 0.08f);
+    EXPECT_FLOAT_EQ(QPreviewWidget::ZoomFactor(3), 0.3f);
+    EXPECT_FLOAT_EQ(QPreviewWidget::ZoomFactor(4), 0.35f);
+    EXPECT_FLOAT_EQ(QPreviewWidget::ZoomFactor(16), 0.95f);
+    EXPECT_FLOAT_EQ(QPreviewWidget::ZoomFactor(17), 1.0f);
+    EXPECT_FLOAT_EQ(QPreviewWidget::ZoomFactor(18), 1.5f);
+    EXPECT_FLOAT_EQ(QPreviewWidget::ZoomFactor(47), 16.0f);
+}
+
+// ---- message log ----
+
+struct MessageLog : ::testing::Test {
+    QMessageLogMngWidget log{nullptr};
+    void Post(int level, const QString& source, const QString& text) {
+        QFunction::Instance()->InsertMessageLog(static_cast<_MESSAGE_LOG_LEVEL_>(level), source, text);
+    }
+};
+
+TEST_F(MessageLog, EmptyTextOrSourceIsDropped) {
+    Post(0, "Lumo", "");
+    Post(0, "", "text");
+    EXPECT_TRUE(log.Records().empty());
+    Post(0, "Lumo", "text");
+    EXPECT_EQ(log.Records().size(), 1u);
+}
+
+TEST_F(MessageLog, FiftyFirstMessageDropsTheOldest) {
+    for (int i = 0; i < 51; ++i) Post(0, "Lumo", QString("m%1").arg(i));
+    ASSERT_EQ(log.Records().size(), 50u);
+    EXPECT_EQ(log.Records().front().strMsg, "m1");
+    log.OnCopyAllLog();
+    const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 50);
+    EXPECT_TRUE(lines.first().endsWith("Message: m50"));
+    EXPECT_EQ(log.ListWidget()->findChildren<QMessageLogWidget*>().size(), 50);
+}
+
+TEST_F(MessageLog, SortByLevelPutsWarningsOnTop) {
+    Post(1, "Lumo", "critical");
+    Post(0, "Lumo", "message");
+    Post(2, "Lumo", "warning");
+    log.OnCombSortChanged(1);
+    const QStringList lines = log.CopyAllText().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("Level: Warning    Source: Lumo    Time: "));
+    EXPECT_TRUE(lines[1].startsWith("Level: Critical"));
+    EXPECT_TRUE(lines[2].startsWith("Level: Message"));
+    log.OnCombSortChanged(0);
+    EXPECT_TRUE(log.CopyAllText().startsWith("Level: Warning"));  // newest first again
+}
+
+TEST_F(MessageLog, ClearThenNextMessageStandsAlone) {
+    Post(0, "Lumo", "a");
+    Post(0, "Lumo", "b");
+    log.OnClearMsgLog();
+    EXPECT_TRUE(log.Records().empty());
+    Post(0, "Lumo", "c");
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records().back().strMsg, "c");
+}
+
+TEST(MessageLogRow, TimeTextAndCopyForm) {
+    EXPECT_EQ(QMessageLogWidget::TimeText(QDateTime(QDate(2017, 12, 15), QTime(9, 5, 3, 42))),
+              "2017-12-15 09:05:03.042");
+    QMessageLogWidget row(nullptr);
+    row.ReSetMsgLogInfoBySort(MESSAGE_LOG_WARNING, "Lumo", "<b>x</b>", QDateTime(QDate(2017, 12, 15), QTime(9, 5, 3, 42)));
+    EXPECT_EQ(row.CopyText(), "Level: Warning    Source: Lumo    Time: 2017-12-15 09:05:03.042    Message: <b>x</b>    \r\n");
+}
+
+// ---- status bar and chooser ----
+
+struct StatusItems : ::testing::Test {
+    void SetUp() override { saved = QLocalCfg::Instance()->GetStatusShowFlage(); }
+    void TearDown() override { QLocalCfg::Instance()->SetStatusShowFlage(saved); }
+    int saved = 0;
+};
+
+TEST_F(StatusItems, AllOnStoresEveryBitAndOffStoresNone) {
+    QStatusItemSelectWidget chooser(nullptr);
+    chooser.Box(13)->setChecked(true);
+    chooser.OnBtnClicked(13);
+    EXPECT_EQ(QLocalCfg::Instance()->GetStatusShowFlage(), 8191);
+    chooser.Box(13)->setChecked(false);
+    chooser.OnBtnClicked(13);
+    EXPECT_EQ(QLocalCfg::Instance()->GetStatusShowFlage(), 0);
+}
+
+TEST_F(StatusItems, BandwidthAndResolutionBitsAreCrossed) {
+    QLocalCfg::Instance()->SetStatusShowFlage(8191);
+    QStatusItemSelectWidget chooser(nullptr);
+    chooser.Box(3)->setChecked(false);  // Bandwidth
+    chooser.OnBtnClicked(3);
+    EXPECT_EQ(QLocalCfg::Instance()->GetStatusShowFlage(), 8191 & ~16);
+    chooser.Box(4)->setChecked(false);  // Resolution
+    chooser.OnBtnClicked(4);
+    EXPECT_EQ(QLocalCfg::Instance()->GetStatusShowFlage(), 8191 & ~16 & ~8);
+    EXPECT_FALSE(chooser.Box(13)->isChecked());
+}
+
+TEST_F(StatusItems, AllButLineRateChecksAllForAnAreaCamera) {
+    QLocalCfg::Instance()->SetStatusShowFlage(8190);
+    QStatusItemSelectWidget chooser(nullptr);
+    EXPECT_FALSE(chooser.Box(13)->isChecked());
+    chooser.SetLineCamera(false);
+    chooser.UpdateCheckState();
+    EXPECT_TRUE(chooser.Box(13)->isChecked());
+    EXPECT_EQ(chooser.StoredValue(), 8190);
+}
+
+TEST_F(StatusItems, RenderStopResetsTheTexts) {
+    QLocalCfg::Instance()->SetStatusShowFlage(79);
+    QRenderWidget pane(nullptr);
+    pane.StatusBar()->SetRecvFrameNum(12);
+    EXPECT_EQ(pane.StatusBar()->Item(2)->text(), "Image:12");
+    pane.OnStopRender();
+    EXPECT_EQ(pane.StatusBar()->Item(2)->text(), "Image: --");
+    EXPECT_EQ(pane.StatusBar()->Item(3)->text(), "BW: --");
+    for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) EXPECT_TRUE(pane.StatusBar()->Item(i)->isHidden()) << i;
+}
+
+TEST(LiveViewPane, PacketLossAlarmRule) {
+    QRenderWidget pane(nullptr);
+    QSignalSpy alarm(&pane, SIGNAL(SigLostPacketSerious()));
+    // The packet count is received bytes / packet size; the pane reads the size at render start,
+    // so without a camera it stays 0 and every count is 0: no alarm, "--" never shown.
+    _LM_MATCH_INFO_NET_DETECT_ info = {};
+    info.nLostPacketCount = 150;
+    pane.ApplyNetStatistics(&info);
+    EXPECT_EQ(alarm.size(), 0);
+    EXPECT_EQ(pane.StatusBar()->Item(6)->text(), "LostPacket: 150");
+    info.nLostFrameCount = 99;
+    info.nLostPacketCount = 99;
+    pane.ApplyNetStatistics(&info);
+    EXPECT_EQ(pane.StatusBar()->Item(5)->text(), "Error: 0");
+    EXPECT_EQ(pane.StatusBar()->Item(6)->text(), "LostPacket: 0");
+    pane.ApplyNetStatistics(nullptr);
+    EXPECT_EQ(pane.StatusBar()->Item(5)->text(), "Error: --");
+}
+
+TEST(LiveViewPane, DisplayRateIsTheSmallestOfTheThree) {
+    EXPECT_EQ(QRenderWidget::DisplayRateText(40, 25.3f, 30, true), "DisplayRate:25.30fps");
+    EXPECT_EQ(QRenderWidget::DisplayRateText(40, -1, 30, true), "DisplayRate: --fps");
+    EXPECT_EQ(QRenderWidget::DisplayRateText(20, 25, 30, false), "DisplayRate: --fps");
+}
+
+TEST(TitleStrip, RecordingClockAndCapturingText) {
+    QPrevTitleBar bar(nullptr);
+    bar.SetRecordState(false, true);
+    EXPECT_EQ(bar.TimeText(), "Capturing...");
+    bar.SetRecordState(true, true);
+    EXPECT_EQ(bar.TimeText(), "00:00:00");
+    EXPECT_TRUE(bar.IsClockRunning());
+    for (int i = 0; i < 24 * 3600 - 1; ++i) bar.OnTimerOut();
+    EXPECT_EQ(bar.TimeText(), "23:59:59");
+    bar.OnTimerOut();
+    EXPECT_EQ(bar.TimeText(), "00:00:00");
+    bar.SetRecordState(false, false);
+    EXPECT_FALSE(bar.IsRecordVisible());
+}
+
+// ---- tool bar ----
+
+TEST(ToolBar, EverythingDisabledAtStartAndClicksEmitNothing) {
+    QLumoToolBar bar(nullptr);
+    QSignalSpy clicked(&bar, SIGNAL(SigToolBarBtnClicked(int)));
+    for (int id : {0, 2, 3, 4, 5, 21, 22, 23}) {
+        ASSERT_NE(bar.button(id), nullptr) << id;
+        EXPECT_FALSE(bar.button(id)->isEnabled()) << id;
+        bar.button(id)->click();
+    }
+    EXPECT_EQ(clicked.size(), 0);
+    EXPECT_EQ(bar.button(1), nullptr);
+    bar.UpdateToolBarBtn(3, 0);
+    EXPECT_FALSE(bar.button(21)->isEnabled());
+}
+
+TEST(ToolBar, ClosedCameraEnablesOnlyConnect) {
+    RegisteredCamera camera;
+    QLumoToolBar bar(nullptr);
+    bar.UpdateToolBarBtn(5, int(camera.id()));
+    EXPECT_TRUE(bar.button(21)->isEnabled());
+    for (int id : {0, 2, 3, 4, 5, 22, 23}) EXPECT_FALSE(bar.button(id)->isEnabled()) << id;
+    EXPECT_EQ(bar.button(21)->toolTip(), "Connect Camera");
+    bar.UpdateContinousShotBtn(true);
+    EXPECT_EQ(bar.button(22)->toolTip(), "Stop Live View");
+}
+
+// ---- network page maths ----
+
+TEST(NetworkPage, BandwidthAndPacketDelay) {
+    int mbps = 0;
+    ASSERT_TRUE(QNetworkCfg::BandwidthOf(1500, 0, mbps));
+    EXPECT_EQ(mbps, 964);
+    long long delay = 0;
+    ASSERT_TRUE(QNetworkCfg::PacketDelayFor(1500, 500, delay));
+    EXPECT_EQ(delay, 1410);
+    ASSERT_TRUE(QNetworkCfg::PacketDelayFor(1500, 1000, delay));
+    EXPECT_EQ(delay, -54);
+    // A bandwidth of 0 has no delay: nothing is written, nothing divides by zero.
+    EXPECT_FALSE(QNetworkCfg::PacketDelayFor(1500, 0, delay));
+    EXPECT_FALSE(QNetworkCfg::BandwidthOf(0, -18, mbps));
+}
+
+TEST(NetworkPage, NoCurrentCameraHidesBandwidthControl) {
+    QNetworkCfg page(nullptr);
+    page.show();
+    page.SetCurCameraID(-1);
+    EXPECT_TRUE(page.BandwidthBox()->isHidden());
+    RegisteredCamera camera;  // a closed camera keeps the control with "--" values
+    page.SetCurCameraID(camera.id());
+    EXPECT_FALSE(page.BandwidthBox()->isHidden());
+    EXPECT_EQ(page.PacketSizeLabel()->text(), "Packet Size: -- B");
+    EXPECT_EQ(page.PacketDelayLabel()->text(), "Packet Delay: -- ms");
+}
+
+// ---- main window geometry ----
+
+TEST(MainWindowGeometry, DesktopSizesFromTheTable) {
+    EXPECT_EQ(QLumoMainWindow::InitialGeometry(1280, 800), QRect(QPoint(-11, -10), QPoint(1291, 810)));
+    EXPECT_EQ(QLumoMainWindow::InitialGeometry(1280, 800).size(), QSize(1303, 821));
+    EXPECT_EQ(QLumoMainWindow::InitialGeometry(1281, 800).left(), -10);
+    EXPECT_EQ(QLumoMainWindow::InitialGeometry(1279, 1024), QRect(QPoint(140, 25), QPoint(997, 972)));
+}
+
+// ---- tools and library paths ----
+
+TEST(ToolProcess, EndsOnlyTheProcessItStarted) {
+    const QString tool = "Lumo_IP_Config";
+    const QString path = QLumoToolProcess::ExecutablePath(tool);
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy("/bin/sleep", path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A process of the same executable the client did not start.
+    const pid_t other = fork();
+    if (other == 0) {
+        execl(path.toLocal8Bit().constData(), "Lumo_IP_Config", "30", nullptr);
+        _exit(127);
+    }
+    ASSERT_TRUE(QLumoToolProcess::Start(tool, {"30"}));
+    const QList<qint64> pids = QLumoToolProcess::Pids(tool);
+    ASSERT_EQ(pids.size(), 1);
+    const qint64 started = pids.first();
+    EXPECT_TRUE(QLumoToolProcess::RunsExecutable(started, path));
+    EXPECT_TRUE(EndToolProcess(tool));
+    // The started tool is gone (detached, so not our child: wait for /proc to drop it).
+    for (int i = 0; i < 500 && QFileInfo::exists(QString("/proc/%1/exe").arg(started)) &&
+                    QLumoToolProcess::RunsExecutable(started, path);
+         ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(QLumoToolProcess::RunsExecutable(started, path));
+    EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0) << "a process the client did not start was ended";
+    EXPECT_FALSE(EndToolProcess(tool));  // nothing remembered any more
+    ::kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    QFile::remove(path);
+}
+
+TEST(ToolProcess, AStartThatFailsIsNotRemembered) {
+    EXPECT_FALSE(QLumoToolProcess::Start("Lumo_Firmware_Update_missing", {"ENG"}));
+    EXPECT_TRUE(QLumoToolProcess::Pids("Lumo_Firmware_Update_missing").isEmpty());
+}
+
+TEST(Startup, LibraryPathsAreAbsoluteAndHoldTheApplicationDirectory) {
+    QCoreApplication::addLibraryPath("plugins");
+    InitializeCodec();
+    const QStringList paths = QCoreApplication::libraryPaths();
+    EXPECT_TRUE(paths.contains(QCoreApplication::applicationDirPath()));
+    for (const QString& p : paths) EXPECT_TRUE(QDir::isAbsolutePath(p)) << p.toStdString();
+}
+
+}  // namespace
+
+::testing::Environment* const g_app = ::testing::AddGlobalTestEnvironment(new QtTestApp);
