@@ -8,18 +8,24 @@
 #include <QSettings>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "QLocalCfg.h"
+#include "SettingsFileLock.h"
 
 namespace {
 
 class ClientSettings : public ::testing::Test {
 protected:
-    void SetUp() override { Clean(); }
+    void SetUp() override {
+        m_lock = std::make_unique<SettingsFileLock>();
+        Clean();
+    }
     void TearDown() override {
         QLocalCfg::ReleaseInstance();
         Clean();
+        m_lock.reset();
     }
     static void Clean() {
         QLocalCfg::ReleaseInstance();
@@ -27,6 +33,7 @@ protected:
         QFile::remove(QLocalCfg::LangConfigPath());
         QDir(QCoreApplication::applicationDirPath() + "/Data").removeRecursively();
     }
+    std::unique_ptr<SettingsFileLock> m_lock;
 };
 
 struct Key {
