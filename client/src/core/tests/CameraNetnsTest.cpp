@@ -22,6 +22,7 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "SimCameraInBed.h"
+#include "SimDescription.h"
 #include "U3vSimCamera.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
@@ -270,6 +271,45 @@ TEST(CameraUsb3, OpenTypedAccessCloseReopenAndUnplug) {
     ASSERT_TRUE(watch.Wait(std::chrono::seconds(30))) << "no loss reported";
     EXPECT_EQ(watch.id, 55);
     cam->CloseCamera();
+}
+
+// A description of exactly 3 MiB fills the first buffer to its last byte: it is fetched again into
+// a buffer one byte longer, so the text always ends in a terminator, and that buffer stays.
+TEST(CameraUsb3, DescriptionFillingTheWholeBuffer) {
+    ASSERT_NE(QFunction::Instance(), nullptr);
+    ASSERT_NE(QLocalCfg::Instance(), nullptr);
+    std::string xml = u3vsim::DefaultDescription();
+    const std::string tail = "</RegisterDescription>";
+    const size_t end = xml.rfind(tail);
+    ASSERT_NE(end, std::string::npos);
+    const size_t pad = QCamera::kXmlBufferSize - xml.size() - 7;  // "<!--" and "-->"
+    xml.insert(end, "<!--" + std::string(pad, 'x') + "-->");
+    ASSERT_EQ(xml.size(), QCamera::kXmlBufferSize);
+
+    u3vsim::Bus bus;
+    u3vsim::CameraConfig config;
+    config.serial = "CORE-BIG";
+    config.description = xml;
+    bus.Add(config);
+    LM_U3V_TestSetUsbBackend(static_cast<u3v::IUsbBackend*>(&bus));
+    struct Unplug {
+        ~Unplug() { LM_U3V_TestSetUsbBackend(nullptr); }
+    } unplug;
+
+    _LM_CC_DEVICE_INFO_LIST_ list;
+    std::memset(&list, 0, sizeof list);
+    ASSERT_EQ(LM_CC_EnumDevices(LM_CC_USB3_DEVICE, &list), 0);
+    ASSERT_EQ(list.nDeviceNum, 1u);
+    Camera cam = MakeCamera(*list.pDeviceInfo[0], 56);
+    ASSERT_EQ(cam->OpenCamera(), 0);
+    EXPECT_EQ(cam->m_nXmlLength, QCamera::kXmlBufferSize);
+    EXPECT_EQ(cam->m_nXmlBufferSize, QCamera::kXmlBufferSize + 1);
+    long long width = 0;
+    EXPECT_TRUE(cam->GetIntegerNodePropertyValue("Width", &width));
+    EXPECT_EQ(cam->CloseCamera(), 0);
+    ASSERT_EQ(cam->OpenCamera(), 0);
+    EXPECT_EQ(cam->m_nXmlBufferSize, QCamera::kXmlBufferSize + 1) << "the larger buffer replaced the first";
+    EXPECT_EQ(cam->CloseCamera(), 0);
 }
 
 }  // namespace
