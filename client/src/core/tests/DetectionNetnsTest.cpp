@@ -209,6 +209,23 @@ TEST_F(DetectionNetns, CamerasAddedByAddress) {
     c->ReleaseRef();
 }
 
+// The subnet test over the host's interfaces (not used by the pass itself).
+TEST_F(DetectionNetns, SubnetOfTheHostInterfaces) {
+    ASSERT_TRUE(bed_->runIn(bed_->host(), [&] {
+        QDeviceDetectThread pass;
+        pass.InitHostVector();
+        const uint32_t camera = HostOrder(bed_->cameraIp(0));
+        const uint32_t host = HostOrder(bed_->hostIp(0));
+        EXPECT_TRUE(pass.CheckdwIPAble(camera));
+        EXPECT_TRUE(pass.CheckdwIPAble(HostOrder(bed_->cameraIp(1))));
+        EXPECT_FALSE(pass.CheckdwIPAble(host)) << "the host's own address";
+        EXPECT_FALSE(pass.CheckdwIPAble((host & 0xFFFFFF00u) | 254)) << "last byte above 253";
+        EXPECT_TRUE(pass.CheckdwIPAble((host & 0xFFFFFF00u) | 253));
+        EXPECT_FALSE(pass.CheckdwIPAble(0x7F000001u)) << "loopback interfaces are not in the table";
+        EXPECT_FALSE(pass.CheckdwIPAble(0xC0A80101u));
+    }));
+}
+
 // A USB3 device in boot-loader mode is never listed.
 TEST_F(DetectionNetns, BootLoaderDevicesAreIgnored) {
     u3vsim::CameraConfig config;
