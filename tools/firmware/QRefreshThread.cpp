@@ -5,7 +5,11 @@
 #include "QDevice.h"
 #include "QDeviceManager.h"
 
-QRefreshThread::QRefreshThread() { memset(&m_stDevList, 0, sizeof(m_stDevList)); }
+QRefreshThread::QRefreshThread() {
+    // Rows cross to the window's thread as pointers.
+    qRegisterMetaType<QDevice*>("QDevice*");
+    memset(&m_stDevList, 0, sizeof(m_stDevList));
+}
 
 QRefreshThread::~QRefreshThread() {
     wait();

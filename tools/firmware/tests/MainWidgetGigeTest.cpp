@@ -1,0 +1,195 @@
+// The updater's window against the GigE simulator in a namespace of its own: the camera is
+// found through the host end of the bed, an upgrade reaches 100 % with the bar following, and
+// the upgrade service's failures show their texts.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../QFunction.h"
+#include "FirmwarePacker.h"
+#include "MainWidget.h"
+#include "QLineEditEx.h"
+#include "QPushButtonEx.h"
+#include "UiDriver.h"
+#include "gigesim/Camera.h"
+#include "netns/NetnsBed.h"
+
+using namespace fwtest;
+
+namespace {
+
+// The calling thread (and every thread it starts later) in a named namespace, back at the end.
+class ThreadInNamespace {
+public:
+    explicit ThreadInNamespace(const std::string& name) {
+        m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int fd = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        m_ok = m_saved >= 0 && fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+        if (fd >= 0) close(fd);
+    }
+    ~ThreadInNamespace() {
+        if (m_saved >= 0) {
+            if (m_ok) setns(m_saved, CLONE_NEWNET);
+            close(m_saved);
+        }
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_saved = -1;
+    bool m_ok = false;
+};
+
+// The simulator's description with the board's device type added.
+std::string DescriptionWithBoardType(const std::string& dir, uint32_t type) {
+    std::ifstream in(LM_GIGESIM_DESCRIPTION);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    xml.insert(xml.rfind("</RegisterDescription>"),
+               "<Integer Name=\"BoardDeviceType\" NameSpace=\"Custom\"><Value>" + std::to_string(type) + "</Value></Integer>\n");
+    const std::string path = dir + "/camera.xml";
+    std::ofstream(path) << xml;
+    return path;
+}
+
+class UpdaterWindowGige : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+        bed = std::make_unique<lm::netns::NetnsBed>();
+        ASSERT_TRUE(bed->ok()) << bed->error();
+        ASSERT_TRUE(firm_set_secret_key(TestKey(), FIRM_KEY_LEN));
+        package = dir.path() + "/multi.dav";
+        WriteFile(package.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles()));
+
+        lm::gigesim::CameraOptions o;
+        o.interface = bed->cameraInterface(0);
+        o.serial = "GIGE-A";
+        o.model = "LM-A1";
+        o.deviceVersion = "V 3.0";
+        o.descriptionFile = DescriptionWithBoardType(dir.path().toStdString(), 0x101);
+        bool started = false;
+        std::string error;
+        bed->runIn(bed->camera(0), [&] {
+            camera = std::make_unique<lm::gigesim::Camera>(o);
+            started = camera->start(&error);
+        });
+        ASSERT_TRUE(started) << error;
+        inHost = std::make_unique<ThreadInNamespace>(bed->host());
+        ASSERT_TRUE(inHost->ok());
+
+        window = std::make_unique<MainWidget>();
+        window->show();
+        table = window->findChild<QTableWidget*>("DeviceTable");
+        refresh = window->findChild<QPushButtonEx*>("RefreshButton");
+        file = window->findChild<QLineEditEx*>("UpgradeFileEdit");
+        upgrade = window->findChild<QPushButtonEx*>("UpgradeButton");
+        progress = window->findChild<QProgressBar*>("UpgradeProgress");
+        ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled(); }));
+        ASSERT_EQ(table->rowCount(), 1);
+    }
+    void TearDown() override {
+        window.reset();
+        inHost.reset();
+        camera.reset();
+        bed.reset();
+        for (const QString& f : QDir(QCoreApplication::applicationDirPath()).entryList({"*.dav"}))
+            QFile::remove(QCoreApplication::applicationDirPath() + "/" + f);
+    }
+    void Upgrade() {
+        const int before = driver.boxes().size();
+        ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled() && table->rowCount() == 1; }));
+        table->selectRow(0);
+        ASSERT_TRUE(upgrade->isEnabled()) << table->item(0, 4)->text().toStdString();
+        file->setText(package);
+        QTest::mouseClick(upgrade, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return driver.boxes().size() > before && !window->IsUpgrading() && table->isEnabled(); }));
+    }
+
+    QTemporaryDir dir;
+    QString package;
+    std::unique_ptr<lm::netns::NetnsBed> bed;
+    std::unique_ptr<lm::gigesim::Camera> camera;
+    std::unique_ptr<ThreadInNamespace> inHost;
+    UiDriver driver;
+    std::unique_ptr<MainWidget> window;
+    QTableWidget* table = nullptr;
+    QPushButtonEx* refresh = nullptr;
+    QLineEditEx* file = nullptr;
+    QPushButtonEx* upgrade = nullptr;
+    QProgressBar* progress = nullptr;
+};
+
+}  // namespace
+
+TEST_F(UpdaterWindowGige, UpgradeReaches100WithTheBarFollowing) {
+    EXPECT_EQ(table->item(0, 2)->text(), QString("GIGE-A"));
+    EXPECT_EQ(table->item(0, 4)->text(), QString("Free"));
+    EXPECT_EQ(table->item(0, 5)->text(), QString::fromStdString(bed->cameraIp(0)));
+    QVector<int> shown;
+    QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) {
+        shown.append(v);
+        if (v == 100) window->grab().save(QCoreApplication::applicationDirPath() + "/updater_gige_100.png");
+    });
+    Upgrade();
+    ASSERT_FALSE(driver.boxes().isEmpty());
+    EXPECT_TRUE(driver.SawText("Upgrading completed.")) << driver.boxes().last().text.toStdString();
+    ASSERT_TRUE(shown.contains(100));
+    for (int i = 1; i <= shown.indexOf(100); ++i) EXPECT_LE(shown[i - 1], shown[i]);
+    EXPECT_GE(shown.indexOf(100), 2) << "the bar showed the way up";
+    // the camera got the one-model package of section A
+    const QString repacked = QCoreApplication::applicationDirPath() + "/LM-A1V3.0.dav";
+    ASSERT_TRUE(QFile::exists(repacked));
+    const std::vector<uint8_t> image = camera->upgrade().image;
+    EXPECT_EQ(std::vector<unsigned char>(image.begin(), image.end()), ReadFile(repacked.toStdString()));
+}
+
+TEST_F(UpdaterWindowGige, ServiceFailuresShowTheirTexts) {
+    struct Case {
+        const char* name;
+        lm::gigesim::Faults faults;
+        unsigned code;
+        const char* text;
+    };
+    std::vector<Case> cases;
+    {
+        lm::gigesim::Faults f;
+        f.upgradeStatus = 4;  // check error
+        f.upgradeStatusAt = 1;
+        cases.push_back({"check error", f, 0x80000400u, "Firmware version mismatches during upgrading."});
+    }
+    {
+        lm::gigesim::Faults f;
+        f.upgradeFail = true;
+        cases.push_back({"flashing fails", f, 0x80000403u, "Camera internal error during upgrading."});
+    }
+    {
+        lm::gigesim::Faults f;
+        f.upgradeNotReady = true;
+        cases.push_back({"not ready", f, 0x80000204u, "Failed to connect the camera. Network error."});
+    }
+    for (const Case& c : cases) {
+        camera->setFaults(c.faults);
+        Upgrade();
+        const SeenBox box = driver.boxes().last();
+        EXPECT_EQ(box.title, QString("Error")) << c.name;
+        EXPECT_TRUE(box.text.contains(QString("error: 0x%1").arg(c.code, 0, 16)) ||
+                    box.text.contains(QString("failed: 0x%1").arg(c.code, 0, 16)))
+            << c.name << ": " << box.text.toStdString();
+        EXPECT_EQ(box.details, QString(c.text)) << c.name;
+    }
+}
