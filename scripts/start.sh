@@ -1,12 +1,59 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the client.
+# Installs what is needed, builds, and starts the client Lumo.
+#
+#   bash scripts/start.sh           the client on this machine's own network (real cameras)
+#   bash scripts/start.sh --demo    no camera needed: a simulated GigE camera in a network
+#                                   namespace of its own, joined by a veth pair to a second
+#                                   namespace in which the client runs (needs root and an X display)
+#
+# LM_BUILD_DIR picks the build directory (default build/main).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build/main -G Ninja >/dev/null
-cmake --build build/main -j "$(nproc)"
-if [ -x build/main/bin/Lumo ]; then
-  cd build/main/bin && exec ./Lumo
+root=$(pwd)
+build=${LM_BUILD_DIR:-build/main}
+demo=0
+case ${1:-} in
+  --demo) demo=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--demo]" >&2; exit 2 ;;
+esac
+
+if [[ -z ${LM_SKIP_BUILD:-} ]]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B "$build" -G Ninja >/dev/null
+  if (( demo )); then
+    cmake --build "$build" -j "$(nproc)" --target Lumo lm-gige-sim
+  else
+    cmake --build "$build" -j "$(nproc)" --target Lumo
+  fi
 fi
-echo "The client Lumo is not built yet. The SDK libraries built so far are in build/main/lib:"
-ls build/main/lib
+
+bin=$root/$build/bin
+if [[ ! -x $bin/Lumo ]]; then
+  echo "The client Lumo is not built; see the build output above." >&2
+  exit 1
+fi
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
+  echo "No display: start this from a desktop session (or set DISPLAY)." >&2
+  exit 1
+fi
+
+if (( ! demo )); then
+  cd "$bin" && exec ./Lumo
+fi
+
+# ---- demo: simulator and client in their own namespaces ----
+[[ $(id -u) -eq 0 ]] || { echo "--demo needs root (it creates network namespaces)" >&2; exit 1; }
+netns=$root/testing/netns/lm-netns.sh
+export LM_GIGE_SIM=$bin/lm-gige-sim
+bed_vars=$(bash "$netns" up --cameras 1 --name "lms-$$-demo")
+eval "$bed_vars"
+cleanup() { bash "$netns" down "$BED" >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+sim_vars=$(bash "$netns" sim "$BED" 1 --serial DEMO0001 --width 1280 --height 960 --frame-rate 25)
+eval "$sim_vars"
+echo "Simulated camera at $CAMERA_IP (log $LOG); the client runs in $HOST_NS."
+# The X server is reached through its socket file, which every namespace sees.
+cd "$bin"
+ip netns exec "$HOST_NS" ./Lumo

@@ -1,4 +1,5 @@
-// A camera of the registry held by one reference for as long as this object lives.
+// A camera of the registry held by one reference for as long as this object lives. The
+// registry's lookups hand the camera out with that reference already taken.
 #ifndef QCAMERAREF_H
 #define QCAMERAREF_H
 
@@ -10,7 +11,6 @@ public:
     explicit QCameraRef(long lCameraID) {
         QCameraContainer* registry = QCameraContainer::Instance();
         m_pCamera = registry && lCameraID >= 0 ? registry->GetCamera(lCameraID) : nullptr;
-        if (m_pCamera) m_pCamera->AddRef();
     }
     ~QCameraRef() {
         if (m_pCamera) m_pCamera->ReleaseRef();

@@ -492,7 +492,11 @@ void QLumoCentralWindow::OnCameraDisconnectCallBack(long lCameraID) { emit SigCa
 
 void QLumoCentralWindow::OnCameraDisconnect(long lCameraID) {
     QCameraContainer* registry = QCameraContainer::Instance();
-    if (!registry || !registry->GetCamera(lCameraID)) return;
+    if (!registry) return;
+    {
+        QCameraRef known(lCameraID);
+        if (!known) return;
+    }
     if (lCameraID == m_lCurCameraID) {
         QString name;
         {
@@ -674,9 +678,8 @@ void QLumoCentralWindow::OnActionOptions(bool bFromHint) {
     QCameraContainer* registry = QCameraContainer::Instance();
     if (!QLocalCfg::Instance() || !registry) return;
     for (int i = 0; i < registry->GetTotalCameraNum(); ++i) {
-        QCamera* camera = registry->GetCameraByIndex(i);
+        QCamera* camera = registry->GetCameraByIndex(i);  // with a reference for us
         if (!camera) break;
-        camera->AddRef();
         camera->OnSetThrowAbnormalImage();
         camera->OnSetSDKBuffers();
         camera->ReleaseRef();

@@ -147,7 +147,8 @@ bool QLumoMainWindow::InitMenu() {
     view->addSeparator();
     if (QMenu* docks = m_pCentralWindow->CreatePopupMenuEx()) {
         for (QAction* a : docks->actions()) view->addAction(a);
-        docks->setParent(this);
+        // The menu owns its separators: keep it, as a hidden popup of this window.
+        docks->setParent(this, Qt::Popup);
     }
     return true;
 }

@@ -92,7 +92,12 @@ void QNetworkCfg::SetCurCameraID(long lCameraID) {
     m_lCameraID = lCameraID;
     QCameraContainer* registry = QCameraContainer::Instance();
     if (!registry) return;
-    if (registry->GetCamera(lCameraID)) {
+    bool known = false;
+    {
+        QCameraRef camera(lCameraID);
+        known = bool(camera);
+    }
+    if (known) {
         SetVisibleBandwidth(true);
         UpdateBandwidthCtrls();
     } else {

@@ -571,8 +571,10 @@ void QPreviewWidget::OnTimerUpdatePixelInfo() {
 }
 
 void QPreviewWidget::paintEvent(QPaintEvent*) {
-    QCameraContainer* registry = QCameraContainer::Instance();
-    if (registry && registry->GetCamera(m_lCameraID)) return;
+    {
+        QCameraRef camera(m_lCameraID);
+        if (camera) return;
+    }
     if (m_imgBackground.isNull()) return;
     const int W = width(), H = height();
     QRect target;

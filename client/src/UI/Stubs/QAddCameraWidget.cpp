@@ -43,6 +43,7 @@ void QAddCameraWidget::OnBtnOK() {
     if (registry) {
         if (QCamera* camera = registry->GetCameraByIP(function->GetIP(ip))) {
             m_lCameraID = camera->GetCameraID();
+            camera->ReleaseRef();
             accept();
             return;
         }

@@ -15,10 +15,29 @@ constexpr int kGigECamera = 5;
 constexpr int kUsbCamera = 6;
 constexpr int kRescanMs = 2000;
 
+QString Field(const unsigned char* text, size_t size) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), int(qstrnlen(reinterpret_cast<const char*>(text), uint(size))));
+}
+
+// The camera's display name; a camera found by detection gets "model (serial)" first.
 QString CameraLabel(QCamera* camera) {
     char name[129] = {0};
-    camera->GetCameraName(name, sizeof name);
-    return QString::fromUtf8(name).toHtmlEscaped();
+    if (!camera->GetCameraName(name, sizeof name) || !name[0]) {
+        _LM_CC_DEVICE_INFO_ info;
+        camera->GetLMCCDevInfo(info);
+        QString label;
+        if (info.nTLayerType == 4) {
+            const auto& u = info.SpecialInfo.stUsb3Info;
+            label = QString("%1 (%2)").arg(Field(u.chModelName, sizeof u.chModelName), Field(u.chSerialNumber, sizeof u.chSerialNumber));
+        } else {
+            const auto& g = info.SpecialInfo.stGigEInfo;
+            label = QString("%1 (%2)").arg(Field(g.chModelName, sizeof g.chModelName), Field(g.chSerialNumber, sizeof g.chSerialNumber));
+        }
+        QByteArray bytes = label.toUtf8().left(127);
+        camera->SetCameraName(bytes.data());
+        camera->GetCameraName(name, sizeof name);
+    }
+    return QString::fromUtf8(name);
 }
 }  // namespace
 
@@ -71,8 +90,7 @@ QTreeWidgetItem* QDevListWidget::ItemOf(long lCameraID) const {
 void QDevListWidget::AddCameraItem(long lCameraID) {
     QCameraContainer* registry = QCameraContainer::Instance();
     QCamera* camera = registry ? registry->GetCamera(lCameraID) : nullptr;
-    if (!camera) return;
-    camera->AddRef();
+    if (!camera) return;  // held by the lookup's reference
     const bool usb = camera->GetTLayerType() == 4;
     QTreeWidgetItem* item = ItemOf(lCameraID);
     if (!item) {
@@ -91,6 +109,7 @@ void QDevListWidget::OnDetectFinished() {
             QCamera* camera = registry->GetCameraByIndex(i);
             if (!camera) break;
             ids << camera->GetCameraID();
+            camera->ReleaseRef();
         }
         for (long id : ids) AddCameraItem(id);
         for (QTreeWidgetItem* root : {m_pGigERoot, m_pUsbRoot}) {
@@ -115,7 +134,6 @@ bool QDevListWidget::OnCheckCameraReachable(long lCameraID) {
     QCameraContainer* registry = QCameraContainer::Instance();
     QCamera* camera = registry ? registry->GetCamera(lCameraID) : nullptr;
     if (!camera) return false;
-    camera->AddRef();
     const bool reachable = camera->IsGigECameraReachable();
     camera->ReleaseRef();
     return reachable;

@@ -293,7 +293,8 @@ bool QFeaturesWidget::InitSignals()
 
 void QFeaturesWidget::Release()
 {
-    if (m_bFavoritesFileRead)
+    // A file that could not be read is rewritten only when the user has made a new list.
+    if (m_bFavoritesFileRead || m_bFavoritesChanged)
         SaveFavoritesToFile();
     if (m_pTimerPolling)
         m_pTimerPolling->stop();

@@ -262,7 +262,8 @@ private:
     // Favorites.
     QMap<QString, QString> m_mapFavorites;
     QTreeWidgetItemEx* m_pContextItem = nullptr;
-    bool m_bFavoritesFileRead = false;
+    bool m_bFavoritesFileRead = false;  // the file was absent or read whole
+    bool m_bFavoritesChanged = false;   // added or removed since the start
 };
 
 #endif

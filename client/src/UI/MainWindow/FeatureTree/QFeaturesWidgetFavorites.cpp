@@ -165,6 +165,7 @@ void QFeaturesWidget::OnActionFavoriteAdd()
         return;
     m_mapFavoriteItems.insert(strName, NewFavoriteItem(strName));
     m_mapFavorites.insert(strName, element.tagName());
+    m_bFavoritesChanged = true;
     UpdateFeatures(FEATURES_UPDATE_ALL, QString());
 }
 
@@ -175,6 +176,7 @@ void QFeaturesWidget::OnActionFavoriteRemove()
     const QString strName = m_pContextItem->GetXMLNodeName();
     m_mapFavorites.remove(strName);
     m_mapFavoriteItems.remove(strName);
+    m_bFavoritesChanged = true;
     delete m_pContextItem;
     m_pContextItem = nullptr;
 }
@@ -190,6 +192,7 @@ void QFeaturesWidget::OnActionFavoriteRemoveAll()
     }
     m_mapFavoriteItems.clear();
     m_mapFavorites.clear();
+    m_bFavoritesChanged = true;
 }
 
 void QFeaturesWidget::SaveCamFeatures()

@@ -79,3 +79,4 @@ TEST_F(FavoritesFile, UnreadableFileNeitherStopsTheClientNorIsOverwritten)
     }
     EXPECT_EQ(ReadFile(QFeaturesWidget::FavoritesFilePath()), broken);
 }
+

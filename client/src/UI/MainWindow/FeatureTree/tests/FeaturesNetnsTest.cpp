@@ -1,6 +1,7 @@
 // The Feature dock against the simulated GigE camera in a namespace bed: what the user sees,
 // what an edit writes, what it reads again, favorites across restarts and feature files.
 #include "CoreSimBed.h"
+#include "gigesim/Description.h"
 #include "DescriptionFixtures.h"
 #include "DialogWatcher.h"
 #include "QFeaturesWidget.h"
@@ -33,9 +34,9 @@ bool WaitReads(QFeaturesWidget& w)
 // and Gain on "UserSetLoad", so that "Save Attributes" has something to save.
 std::string WriteTestDescription(const QString& folder)
 {
-    QFile in(QStringLiteral(LM_GIGESIM_DESCRIPTION));
+    const std::vector<uint8_t> own = lm::gigesim::builtinDescription();
     QDomDocument doc;
-    if (!in.open(QIODevice::ReadOnly) || !doc.setContent(&in))
+    if (!doc.setContent(QByteArray(reinterpret_cast<const char*>(own.data()), int(own.size()))))
         return {};
     auto addInvalidator = [&](const QString& reg, const QString& target) {
         QDomNodeList all = doc.documentElement().childNodes();
@@ -120,6 +121,27 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
+    template <class Editor>
+    Editor* EditorOf(QFeaturesWidget& w, const QString& name, bool favorite = false)
+    {
+        QTreeWidgetItemEx* item = favorite ? w.FavoriteItems().value(name) : w.FeatureItems().value(name);
+        return item ? qobject_cast<Editor*>(w.FeatureTree()->itemWidget(item, 1)) : nullptr;
+    }
+
+    // Right-click on the feature and choose "Add to Favorites", as a user does.
+    void AddFavoriteFromMenu(QFeaturesWidget& w, const QString& name)
+    {
+        DialogWatcher watcher;
+        QTreeWidgetItemEx* item = w.FeatureItems().value(name);
+        ASSERT_TRUE(item);
+        w.FeatureTree()->scrollToItem(item);
+        w.OnItemExpanded(item->parent());
+        watcher.menuChoice = "Add to Favorites";
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, w.FeatureTree()->visualItemRect(item).center());
+        QApplication::sendEvent(w.FeatureTree()->viewport(), &menu);
+        EXPECT_EQ(watcher.lastMenuVisible, QStringList({"Add to Favorites"}));
+    }
+
     QCamera* m_camera = nullptr;
     QTemporaryDir m_dir;
 };
@@ -174,8 +196,9 @@ TEST_F(FeaturesOnSim, EveryDescriptionShowsItsCategoriesAndFeaturesAtEachLevel)
                     << it.key().toStdString() << " (" << vis.toStdString() << ") at " << levelNames[level].toStdString();
                 shown += expectShown;
             }
-            if (level == 0 && listsFeatures)
+            if (level == 0 && listsFeatures) {
                 EXPECT_GT(shown, 0);
+            }
         }
         w.reset();
     }
@@ -239,16 +262,7 @@ TEST_F(FeaturesOnSim, FavoriteAddedFromTheMenuPersistsAcrossRestarts)
         return;
     {
         auto w = OpenWidget();
-        DialogWatcher watcher;
-        QTreeWidgetItemEx* item = w->FeatureItems().value("Gain");
-        ASSERT_TRUE(item);
-        w->FeatureTree()->scrollToItem(item);
-        w->OnItemExpanded(item->parent());
-        const QPoint pos = w->FeatureTree()->visualItemRect(item).center();
-        watcher.menuChoice = "Add to Favorites";
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos);
-        QApplication::sendEvent(w->FeatureTree()->viewport(), &menu);
-        EXPECT_EQ(watcher.lastMenuVisible, QStringList({"Add to Favorites"}));
+        AddFavoriteFromMenu(*w, "Gain");
         ASSERT_TRUE(w->FavoriteItems().contains("Gain"));
         ASSERT_TRUE(WaitReads(*w));
         EXPECT_TRUE(w->FeatureTree()->itemWidget(w->FavoriteItems().value("Gain"), 1));
@@ -256,9 +270,37 @@ TEST_F(FeaturesOnSim, FavoriteAddedFromTheMenuPersistsAcrossRestarts)
     auto w = OpenWidget();  // a new start reads the file
     EXPECT_EQ(w->Favorites().value("Gain"), "Float");
     ASSERT_TRUE(w->FavoriteItems().contains("Gain"));
-    EXPECT_TRUE(qobject_cast<QPropertyLineEdit*>(w->FeatureTree()->itemWidget(w->FavoriteItems().value("Gain"), 1)));
+    EXPECT_TRUE(EditorOf<QPropertyLineEdit>(*w, "Gain", true));
     w.reset();
     QFile::remove(QFeaturesWidget::FavoritesFilePath());
+}
+
+// After a start with an unreadable file, a list the user makes is written and the old file
+// is kept aside.
+TEST_F(FeaturesOnSim, NewFavoritesAfterAnUnreadableFileAreKeptAndTheFileSetAside)
+{
+    const QString path = QFeaturesWidget::FavoritesFilePath();
+    QFile::remove(path + ".unreadable");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<Favorites><Feature>");
+    }
+    if (!Start())
+        return;
+    {
+        auto w = OpenWidget();
+        EXPECT_TRUE(w->Favorites().isEmpty());
+        AddFavoriteFromMenu(*w, "Gain");
+    }
+    QFile now(path), aside(path + ".unreadable");
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n"
+                                        "<Favorites><Feature><Name>Gain</Name><Type>Float</Type></Feature></Favorites>"));
+    EXPECT_EQ(aside.readAll(), QByteArray("<Favorites><Feature>"));
+    QFile::remove(path);
+    QFile::remove(path + ".unreadable");
 }
 
 TEST_F(FeaturesOnSim, SavedAttributesLoadBack)
@@ -292,4 +334,145 @@ TEST_F(FeaturesOnSim, SavedAttributesLoadBack)
     auto* ctrl = qobject_cast<QIntegerParamSetCtrl*>(w->FeatureTree()->itemWidget(w->FeatureItems().value("Width"), 1));
     ASSERT_TRUE(ctrl);
     EXPECT_EQ(ctrl->GetValue(), 48);
+}
+
+TEST_F(FeaturesOnSim, BurstOfWritesReadsOnceTheLastWrittenFeaturesList)
+{
+    const std::string description = WriteTestDescription(m_dir.path());
+    ASSERT_FALSE(description.empty());
+    if (!Start(description))
+        return;
+    auto w = OpenWidget();
+    QSignalSpy runs(w->FeaturesReader(), &QThread::started);
+    QSignalSpy reports(w->FeaturesReader(), &QGetFeaturesThread::SigUpdataFeature);
+    // Three edits before the GUI thread returns to its loop: the one timer restarts each time.
+    w->OnIntegerNodeValueChanged("Width", 48);
+    w->OnIntegerNodeValueChanged("Height", 40);
+    w->OnIntegerNodeValueChanged("OffsetX", 0);
+    ASSERT_TRUE(WaitReads(*w));
+    EXPECT_EQ(runs.size(), 1);
+    const QList<QString> list = w->GetFeatureInvalidatorList("OffsetX");
+    EXPECT_EQ(Reported(reports, false), QSet<QString>(list.begin(), list.end()));
+    EXPECT_EQ(CameraInt("Width"), 48);
+    EXPECT_EQ(CameraInt("Height"), 40);
+}
+
+TEST_F(FeaturesOnSim, ChoicesInBooleanAndEnumerationEditorsAreWritten)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    auto* boolean = EditorOf<QPropertyComboBox>(*w, "AcquisitionFrameRateEnable");
+    ASSERT_TRUE(boolean);
+    EXPECT_EQ(boolean->itemText(0), "True");
+    EXPECT_EQ(boolean->itemText(1), "False");
+    int flag = -1;
+    ASSERT_TRUE(m_camera->GetBooleanNodePropertyValue("AcquisitionFrameRateEnable", &flag));
+    EXPECT_EQ(boolean->currentIndex(), flag ? 0 : 1);
+    boolean->setCurrentIndex(flag ? 1 : 0);
+    ASSERT_TRUE(WaitReads(*w));
+    int now = -1;
+    ASSERT_TRUE(m_camera->GetBooleanNodePropertyValue("AcquisitionFrameRateEnable", &now));
+    EXPECT_EQ(now, flag ? 0 : 1);
+
+    auto* mode = EditorOf<QPropertyComboBox>(*w, "AcquisitionMode");
+    ASSERT_TRUE(mode);
+    ASSERT_EQ(mode->count(), 3);
+    EXPECT_EQ(mode->itemText(0), "SingleFrame");
+    mode->setCurrentIndex(1);
+    ASSERT_TRUE(WaitReads(*w));
+    int value = -1;
+    ASSERT_TRUE(m_camera->GetEnumerationNodePropertyValue("AcquisitionMode", &value, nullptr, 0));
+    EXPECT_EQ(value, 1);
+    mode = EditorOf<QPropertyComboBox>(*w, "AcquisitionMode");  // rebuilt by the re-read
+    ASSERT_TRUE(mode);
+    EXPECT_TRUE(mode->isEnabled());
+    EXPECT_EQ(mode->currentData().toInt(), 1);
+}
+
+// An edit whose editor is destroyed before its queued signal arrives is dropped, not followed
+// through a dangling pointer.
+TEST_F(FeaturesOnSim, SignalOfAnEditorRebuiltMeanwhileIsIgnored)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    DialogWatcher watcher;
+    auto* mode = EditorOf<QPropertyComboBox>(*w, "AcquisitionMode");
+    ASSERT_TRUE(mode);
+    int before = -1;
+    ASSERT_TRUE(m_camera->GetEnumerationNodePropertyValue("AcquisitionMode", &before, nullptr, 0));
+    const int other = before == 1 ? 2 : 1;
+    emit mode->SigPropertyChanged("AcquisitionMode", other, mode);
+    _FEATURE_VALUE_ record;
+    record.nAccessMode = GenApi_3_0::RW;
+    record.nEnumValue = before;
+    w->OnUpdateFeatures("AcquisitionMode", QVariant::fromValue(record), false);  // replaces the editor
+    ASSERT_NE(EditorOf<QPropertyComboBox>(*w, "AcquisitionMode"), mode);
+    QPointer<QPropertyComboBox> old(mode);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old editor goes first
+    ASSERT_TRUE(old.isNull());
+    QCoreApplication::processEvents();
+    int after = -1;
+    ASSERT_TRUE(m_camera->GetEnumerationNodePropertyValue("AcquisitionMode", &after, nullptr, 0));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(watcher.messages.isEmpty());
+}
+
+TEST_F(FeaturesOnSim, SearchShowsMatchesAndClearingRestoresTheLevelView)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    w->UserLevelCombo()->setCurrentIndex(0);
+    QTreeWidgetItemEx* width = w->FeatureItems().value("Width");
+    QTreeWidgetItemEx* gain = w->FeatureItems().value("Gain");
+    ASSERT_TRUE(width && gain);
+    ASSERT_FALSE(gain->isHidden());
+    QTest::keyClicks(w->SearchEdit(), "widt");
+    EXPECT_FALSE(gain->isHidden());  // typing alone does not search
+    QTest::keyClick(w->SearchEdit(), Qt::Key_Return);
+    EXPECT_FALSE(width->isHidden());
+    EXPECT_TRUE(gain->isHidden());
+    EXPECT_TRUE(width->parent()->isExpanded());
+    w->SearchEdit()->clear();
+    EXPECT_FALSE(gain->isHidden());
+}
+
+TEST_F(FeaturesOnSim, ClickShowsTheDocumentationWithTheLiveRange)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    QTreeWidgetItemEx* width = w->FeatureItems().value("Width");
+    ASSERT_TRUE(width);
+    w->FeatureTree()->scrollToItem(width);
+    QTest::mouseClick(w->FeatureTree()->viewport(), Qt::LeftButton, {},
+                      w->FeatureTree()->visualItemRect(width).center());
+    const QString text = w->DescriptionPane()->toPlainText();
+    EXPECT_TRUE(text.contains("Node Name:Width")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Type:Integer"));
+    long long v = 0, mx = 0, mn = 0;
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("Width", &v, &mx, &mn));
+    EXPECT_TRUE(text.contains(QString("Min:%1").arg(mn)));
+    EXPECT_TRUE(text.contains(QString("Max:%1").arg(mx)));
+}
+
+TEST_F(FeaturesOnSim, GrabStartAndStopReadTheLockedFeaturesAndFavorites)
+{
+    const std::string description = WriteTestDescription(m_dir.path());
+    if (!Start(description))
+        return;
+    auto w = OpenWidget();
+    QSignalSpy reports(w->FeaturesReader(), &QGetFeaturesThread::SigUpdataFeature);
+    w->OnCameraStartShot();
+    w->OnCameraStopShot();  // while the first read runs: queued, not lost
+    ASSERT_TRUE(WaitReads(*w));
+    QStringList names;
+    for (const QList<QVariant>& r : reports)
+        names << r.at(0).toString();
+    QStringList expected;
+    for (const QString& n : w->TLParamsLockedList())
+        expected << n;
+    EXPECT_EQ(names, expected + expected);
 }
