@@ -64,8 +64,6 @@ bool QMessageBoxDlg::InitCtrls()
     m_pBtnWidget->setFixedHeight(42);
     QKitStyle::PaintButtonStrip(m_pBtnWidget);
     m_pBtnOK = new QPushButtonExColor(tr("OK"), nullptr);
-    m_pBtnOK->setDefault(true);
-    m_pBtnOK->setFocus();
     m_pBtnOK->setFixedSize(82, 27);
     m_pBtnOK->setShortcut(QKeySequence(QKeySequence::InsertParagraphSeparator));
     m_pBtnCancel = new QPushButtonEx(tr("Cancel"), nullptr);
@@ -97,6 +95,8 @@ bool QMessageBoxDlg::InitLayout()
     m_pMainLayout->addWidget(m_pTopWidget);
     m_pMainLayout->addWidget(m_pBtnWidget);
     SetLayoutEx(m_pMainLayout);
+    // Default and focus only take hold once the button is inside the dialog.
+    m_pBtnOK->setDefault(true);
     m_pBtnOK->setFocus();
     return true;
 }

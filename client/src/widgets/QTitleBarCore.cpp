@@ -105,5 +105,6 @@ void QTitleBarCore::Move(QWidget* bar, QMouseEvent* pEvent)
     QWidget* window = bar->parentWidget();
     if (!window || window->isMaximized() || !m_bMove || IsMaximized())
         return;
-    window->move(pEvent->globalPos() - m_ptPress);
+    // The press is in bar coordinates; the window's corner lies left of and above the bar.
+    window->move(pEvent->globalPos() - bar->mapTo(window, m_ptPress));
 }

@@ -47,6 +47,9 @@ bool QTitleBarUbuntu::CreateCtrl()
     m_pBack->setStyleSheet(QStringLiteral("#mainback{border-image:url(:/Lumo/Resources/dialog/dialog_title_middle.png);}"));
     m_pMenuBar = new QMenuBarEx(this);
     m_pMenuBar->setFixedHeight(34);
+    // No layout places it and nothing is added to it: keep it from covering the window buttons.
+    m_pMenuBar->setGeometry(0, 0, 0, 34);
+    m_pMenuBar->lower();
     if (m_bToolForm) {
         m_pBtnMax->setVisible(false);
         m_pBtnMin->setVisible(m_bShowMinBtn);

@@ -1,0 +1,176 @@
+#include "KitTestUtil.h"
+#include "QCheckBoxEx.h"
+#include "QComboBoxEx.h"
+#include "QGroupBoxEx.h"
+#include "QPushButtonEx.h"
+#include "QPushButtonExColor.h"
+#include "QRadioButtonEx.h"
+#include "QSliderEx.h"
+#include "QSpinBoxEx.h"
+#include "QStaticLabel.h"
+#include "QStatusLabel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+TEST(StyledControls, CheckBoxReportsItsIndexForClicksAndProgramChanges)
+{
+    QCheckBoxEx box(QStringLiteral("Show"), nullptr);
+    box.resize(100, 20);
+    EXPECT_EQ(box.objectName(), QStringLiteral("QCheckBoxEx"));
+    EXPECT_TRUE(box.styleSheet().contains(QStringLiteral("#QCheckBoxEx::indicator:checked:disabled")));
+    QSignalSpy spy(&box, SIGNAL(Toggled(int, bool)));
+    box.setChecked(true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), -1);
+    EXPECT_TRUE(spy.at(0).at(1).toBool());
+    box.SetIndex(7);
+    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 7);
+    EXPECT_FALSE(spy.at(1).at(1).toBool());
+}
+
+TEST(StyledControls, CheckableGroupBoxReportsItsIndex)
+{
+    QGroupBoxEx group(QStringLiteral("Stop after"), nullptr);
+    group.setCheckable(true);
+    QSignalSpy spy(&group, SIGNAL(Toggled(int, bool)));
+    group.setChecked(false);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), -1);
+    group.SetIndex(3);
+    group.setChecked(true);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 3);
+    EXPECT_TRUE(spy.at(1).at(1).toBool());
+}
+
+TEST(StyledControls, PushButtonsReportTheirIndexOnClickAndKeepTheirFont)
+{
+    QPushButtonEx light(QStringLiteral("Cancel"), nullptr);
+    QPushButtonExColor blue(QStringLiteral("OK"), nullptr);
+    for (QPushButton* b : {static_cast<QPushButton*>(&light), static_cast<QPushButton*>(&blue)}) {
+        EXPECT_EQ(b->font().family(), QStringLiteral("Segoe UI"));
+        EXPECT_EQ(b->font().pixelSize(), 14);
+    }
+    EXPECT_EQ(blue.palette().color(QPalette::ButtonText), QColor(Qt::white));
+    EXPECT_EQ(light.objectName(), QStringLiteral("QPushButtonEx"));
+    EXPECT_EQ(blue.objectName(), QStringLiteral("QPushButtonExColor"));
+
+    QSignalSpy lightSpy(&light, SIGNAL(SigOnClickedButton(int)));
+    QSignalSpy blueSpy(&blue, SIGNAL(SigOnClickedButton(int)));
+    light.resize(90, 30);
+    blue.resize(90, 30);
+    QTest::mouseClick(&light, Qt::LeftButton);
+    blue.SetIndex(4);
+    QTest::mouseClick(&blue, Qt::LeftButton);
+    ASSERT_EQ(lightSpy.count(), 1);
+    EXPECT_EQ(lightSpy.at(0).at(0).toInt(), 0);
+    ASSERT_EQ(blueSpy.count(), 1);
+    EXPECT_EQ(blueSpy.at(0).at(0).toInt(), 4);
+}
+
+TEST(StyledControls, ComboBoxIgnoresTheWheelEvenWithFocus)
+{
+    QComboBoxEx box(nullptr, COMBOBOX_STYLE_DARK);
+    box.addItem(QStringLiteral("a"), 10);
+    box.addItem(QStringLiteral("b"), 20);
+    box.addItem(QStringLiteral("c"), 30);
+    box.setCurrentIndex(1);
+    EXPECT_EQ(box.height(), 26);
+    box.setFocus();
+    QSignalSpy spy(&box, SIGNAL(currentIndexChanged(int)));
+    for (int delta : {120, -120, -240}) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(box.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &wheel);
+    }
+    EXPECT_EQ(box.currentIndex(), 1);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(StyledControls, ComboBoxSelectsTheFirstItemCarryingTheData)
+{
+    QComboBoxEx empty(nullptr, COMBOBOX_STYLE_GREY);
+    empty.SetCurrentIndexByData(5);
+    EXPECT_EQ(empty.currentIndex(), -1);
+
+    QComboBoxEx box(nullptr, COMBOBOX_STYLE_DARK);
+    box.addItem(QStringLiteral("a"), 1);
+    box.addItem(QStringLiteral("b"), 2);
+    box.addItem(QStringLiteral("b again"), 2);
+    QSignalSpy spy(&box, SIGNAL(currentIndexChanged(int)));
+    box.SetCurrentIndexByData(2);
+    EXPECT_EQ(box.currentIndex(), 1);
+    box.SetCurrentIndexByData(99);
+    EXPECT_EQ(box.currentIndex(), 1);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(StyledControls, TextStyleRulesFollowTheStyleValue)
+{
+    struct Case
+    {
+        int style;
+        const char* rule; // null: no text rule
+    };
+    const Case combo[] = {{0, "color:#333333"}, {1, "color:#666666"}, {2, nullptr}};
+    for (const Case& c : combo) {
+        QComboBoxEx box(nullptr, static_cast<COMBOBOX_STYLE>(c.style));
+        const bool hasText = box.styleSheet().contains(QStringLiteral("#QComboBoxEx{color"));
+        EXPECT_EQ(hasText, c.rule != nullptr) << c.style;
+        if (c.rule) {
+            EXPECT_TRUE(box.styleSheet().contains(QLatin1String(c.rule))) << c.style;
+        }
+    }
+    const Case radio[] = {{0, "color:#333333"}, {1, "color:#666666;font-size:13px;font-family"}, {2, "font-weight:bold"}, {3, nullptr}};
+    for (const Case& c : radio) {
+        QRadioButtonEx button(nullptr, static_cast<QRADIO_STYLE>(c.style));
+        EXPECT_EQ(button.styleSheet().contains(QStringLiteral("#QRadioButtonEx{")), c.rule != nullptr) << c.style;
+        if (c.rule) {
+            EXPECT_TRUE(button.styleSheet().contains(QLatin1String(c.rule))) << c.style;
+        }
+    }
+}
+
+TEST(StyledControls, SliderAndSpinBoxReportEveryMouseReleaseButNoKeyChange)
+{
+    QSliderEx slider(Qt::Horizontal, nullptr);
+    slider.resize(200, 20);
+    slider.setRange(0, 100);
+    QSignalSpy sliderSpy(&slider, SIGNAL(SigSaveParam()));
+    QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+    QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+    EXPECT_EQ(sliderSpy.count(), 2);
+    slider.setFocus();
+    QTest::keyClick(&slider, Qt::Key_Right);
+    EXPECT_EQ(sliderSpy.count(), 2);
+    EXPECT_FALSE(slider.styleSheet().isEmpty());
+    EXPECT_TRUE(QSliderEx(Qt::Vertical, nullptr).styleSheet().isEmpty());
+
+    QSpinBoxEx spin(nullptr);
+    EXPECT_EQ(spin.height(), 26);
+    EXPECT_EQ(spin.minimum(), 0);
+    EXPECT_EQ(spin.maximum(), 99);
+    spin.resize(80, 26);
+    QSignalSpy spinSpy(&spin, SIGNAL(SigSaveParam()));
+    QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, QPoint(20, 13));
+    EXPECT_EQ(spinSpy.count(), 1);
+    QTest::keyClick(&spin, Qt::Key_Up);
+    EXPECT_EQ(spinSpy.count(), 1);
+}
+
+TEST(StyledControls, StatusLabelIsReadOnlyAndCentredOnlyInItsFirstForm)
+{
+    QStatusLabel status(nullptr);
+    EXPECT_TRUE(status.isReadOnly());
+    EXPECT_FALSE(status.hasFrame());
+    EXPECT_EQ(status.alignment(), Qt::AlignCenter);
+    QStatusLabel plain(QStringLiteral("x"), nullptr);
+    EXPECT_FALSE(plain.isReadOnly());
+    EXPECT_TRUE(plain.styleSheet().isEmpty());
+    QStaticLabel label(QStringLiteral("Name:"), nullptr);
+    EXPECT_TRUE(label.styleSheet().contains(QStringLiteral("#666666")));
+}
