@@ -1,11 +1,11 @@
 #include "QCameraNodeReader.h"
 
-#include "QCameraHold.h"
+#include "../QCameraRef.h"
 #include "QGetFeaturesThread.h"
 
 bool QCameraNodeReader::HasCamera() const
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     return static_cast<bool>(camera);
 }
 
@@ -21,7 +21,7 @@ bool QCameraNodeReader::ReadInteger(const QString& strName, long long& nValue)
         nValue = var.toLongLong();
         return true;
     }
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     const QByteArray name = strName.toLatin1();
     return camera && camera->GetIntegerNodePropertyValue(name.constData(), &nValue);
 }
@@ -34,7 +34,7 @@ bool QCameraNodeReader::ReadIntegerRange(const QString& strName, long long& nVal
         nValue = range[0].toLongLong(), nMax = range[1].toLongLong(), nMin = range[2].toLongLong();
         return nMax >= nMin;
     }
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     const QByteArray name = strName.toLatin1();
     return camera && camera->GetIntegerNodePropertyValue(name.constData(), &nValue, &nMax, &nMin);
 }
@@ -47,7 +47,7 @@ bool QCameraNodeReader::ReadFloatRange(const QString& strName, float& fValue, fl
         fValue = range[0].toFloat(), fMax = range[1].toFloat(), fMin = range[2].toFloat();
         return fMin <= fMax;
     }
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     const QByteArray name = strName.toLatin1();
     return camera && camera->GetFloatNodePropertyValue(name.constData(), &fValue, &fMax, &fMin);
 }

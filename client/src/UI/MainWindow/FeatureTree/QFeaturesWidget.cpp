@@ -1,6 +1,6 @@
 #include "QFeaturesWidget.h"
 
-#include "QCameraHold.h"
+#include "../QCameraRef.h"
 #include "QCameraNodeReader.h"
 #include "QFeaturesLoadSaveThread.h"
 #include "QFunction.h"
@@ -500,7 +500,7 @@ void QFeaturesWidget::OnTimerFeaturePolling()
 void QFeaturesWidget::OnCameraOpen(long lCameraID)
 {
     m_lCameraID = lCameraID;
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera)
         return;
     QDomDocument doc;
@@ -559,12 +559,9 @@ void QFeaturesWidget::ResetFeaturesTree()
     RemoveAllItems();
     m_pTreeFeatures->clear();
     m_pRootItem = nullptr;
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera)
         return;
-    char chName[129] = {};
-    if (!camera->GetCameraName(chName, sizeof(chName)))
-        chName[0] = 0;
 
     m_pFavoritesRootItem = new QTreeWidgetItemEx(m_pTreeFeatures, 0);
     m_pFavoritesRootItem->setText(0, QStringLiteral("Favorites"));
@@ -589,7 +586,7 @@ void QFeaturesWidget::ResetFeaturesTree()
         root = m_index.Document().documentElement();
 
     m_pRootItem = new QTreeWidgetItemEx(m_pTreeFeatures, 0);
-    m_pRootItem->setText(0, QString::fromUtf8(chName));
+    m_pRootItem->setText(0, camera.Name(true));
     m_pRootItem->setExpanded(true);
     m_pRootItem->SetParentItem(nullptr);
     m_pRootItem->SetXMLNodeName(root.attribute(QStringLiteral("Name")));

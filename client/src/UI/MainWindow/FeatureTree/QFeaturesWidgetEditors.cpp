@@ -1,7 +1,7 @@
 // The editors in the value column, rebuilt from every value report.
 #include "QFeaturesWidget.h"
 
-#include "QCameraHold.h"
+#include "../QCameraRef.h"
 
 #include "QIntegerParamSetCtrl.h"
 #include "QLineEditEx.h"
@@ -15,7 +15,7 @@
 
 struct QFeaturesWidget::EditorContext
 {
-    std::unique_ptr<QCameraHold> camera;
+    std::unique_ptr<QCameraRef> camera;
     QTreeWidgetItemEx* pItem = nullptr;
     QString strName;
     QString strDisplay;
@@ -41,7 +41,7 @@ bool QFeaturesWidget::BeginEditor(QDomElement* pElement, GenApi_3_0::_EAccessMod
                                   const std::function<void(const QDomElement&)>& onChild)
 {
     if (bNeedCamera) {
-        ctx.camera = std::make_unique<QCameraHold>(m_lCameraID);
+        ctx.camera = std::make_unique<QCameraRef>(m_lCameraID);
         if (!*ctx.camera)
             return false;
     }
@@ -298,7 +298,7 @@ void QFeaturesWidget::AddEnumerationEntry(QComboBox* pCombo, QDomElement* pEntry
         else if (strTag == QLatin1String("pIsLocked"))
             strLocked = child.text();
     }
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (camera && IsFeatureImplemented(strImplemented) && IsFeatureAvailable(strAvailable) &&
         !IsFeatureLocked(strLocked))
         pCombo->addItem(strName, nValue);

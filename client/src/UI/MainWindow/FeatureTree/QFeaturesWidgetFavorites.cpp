@@ -1,7 +1,7 @@
 // Favorites (kept in FavoriteFeatures.xml beside the program), the context menu and feature files.
 #include "QFeaturesWidget.h"
 
-#include "QCameraHold.h"
+#include "../QCameraRef.h"
 #include "QFeaturesLoadSaveThread.h"
 #include "QFunction.h"
 #include "QLocalCfg.h"
@@ -235,7 +235,7 @@ void QFeaturesWidget::LoadCamFeatures()
     if (!m_pLoadSaveThread)
         return;
     {
-        QCameraHold camera(m_lCameraID);
+        QCameraRef camera(m_lCameraID);
         if (!camera)
             return;
     }

@@ -1,7 +1,7 @@
 // Values into the editors, the user's edits out to the camera, and the re-reads that follow.
 #include "QFeaturesWidget.h"
 
-#include "QCameraHold.h"
+#include "../QCameraRef.h"
 #include "QFunction.h"
 #include "QGetFeaturesThread.h"
 
@@ -150,7 +150,7 @@ void QFeaturesWidget::OnTimerRefreshFinished()
 void QFeaturesWidget::RefreshFeatures()
 {
     if (m_pRootItem) {
-        QCameraHold camera(m_lCameraID);
+        QCameraRef camera(m_lCameraID);
         if (!camera)
             return;
         if (camera->GetRemoteCamera()) {
@@ -171,10 +171,7 @@ void QFeaturesWidget::RefreshFeatures()
             m_pRootItem->setText(0, QStringLiteral("%1 (%2)").arg(
                                         strName, TextOf(gige.chSerialNumber, sizeof(gige.chSerialNumber))));
         } else {
-            char chName[129] = {};
-            if (!camera->GetCameraName(chName, sizeof(chName)))
-                chName[0] = 0;
-            m_pRootItem->setText(0, QString::fromUtf8(chName));
+            m_pRootItem->setText(0, camera.Name(true));
         }
         m_pRootItem->setExpanded(true);
         m_pRootItem->SetParentItem(nullptr);
@@ -209,7 +206,7 @@ void QFeaturesWidget::OnCameraStopShot()
 
 void QFeaturesWidget::OnTriggerModeChanged(int nMode)
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (camera)
         camera->SetTriggerMode(nMode);
 }
@@ -227,7 +224,7 @@ void QFeaturesWidget::UpdateFeatureOnSetFailed(QString strFeatureName)
 
 QString QFeaturesWidget::CameraLastError()
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     char chError[512] = {};
     if (!camera || !camera->GetLastErrorRemark(chError, sizeof(chError)))
         return QString();
@@ -242,7 +239,7 @@ void QFeaturesWidget::ReportSetFailure(const QString& strDetails)
 
 void QFeaturesWidget::OnIntegerNodeValueChanged(QString strNodeName, qlonglong nValue)
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera || strNodeName.isEmpty())
         return;
     m_strLastSetFeature = strNodeName;
@@ -266,7 +263,7 @@ void QFeaturesWidget::OnIntegerNodeValueChanged(QString strNodeName, qlonglong n
 
 void QFeaturesWidget::OnFloatNodeValueChanged(QString strNodeName, float fValue)
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera || strNodeName.isEmpty())
         return;
     m_strLastSetFeature = strNodeName;
@@ -289,7 +286,7 @@ void QFeaturesWidget::OnEnumerationNodeValueChanged(QString strNodeName, int nVa
         return;
     pCommbo->setEnabled(false);
     m_strLastSetFeature = strNodeName;
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera || strNodeName.isEmpty())
         return;
     const bool bTriggerMode = strNodeName == QLatin1String("TriggerMode");
@@ -322,7 +319,7 @@ void QFeaturesWidget::OnEnumerationNodeValueChanged(QString strNodeName, int nVa
 
 void QFeaturesWidget::OnBooleanNodeValueChanged(QString strNodeName, int nValue, QPropertyComboBox*)
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera || strNodeName.isEmpty())
         return;
     m_strLastSetFeature = strNodeName;
@@ -340,7 +337,7 @@ void QFeaturesWidget::OnBooleanNodeValueChanged(QString strNodeName, int nValue,
 
 void QFeaturesWidget::OnStringRegNodeValueChanged(QString strNodeName, QString strValue)
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera || strNodeName.isEmpty())
         return;
     m_strLastSetFeature = strNodeName;
@@ -366,7 +363,7 @@ void QFeaturesWidget::OnCommandNodeBtnClicked(QString strNodeName, QPropertyPush
     }
     pCommandBtn->setEnabled(false);
     m_strLastSetFeature = strNodeName;
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera || strNodeName.isEmpty())
         return;
     const QByteArray name = strNodeName.toLatin1();

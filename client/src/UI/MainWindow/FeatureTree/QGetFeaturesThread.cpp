@@ -1,6 +1,6 @@
 #include "QGetFeaturesThread.h"
 
-#include "QCameraHold.h"
+#include "../QCameraRef.h"
 
 #include <QSet>
 #include <cstring>
@@ -88,7 +88,7 @@ void QGetFeaturesThread::ReadReferences(QCamera* pCamera, const QDomElement& ele
 
 void QGetFeaturesThread::UpdateFeature(const QString& strName, bool bFavorites)
 {
-    QCameraHold camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera)
         return;
     _FEATURE_VALUE_ value;
