@@ -1,7 +1,8 @@
 #pragma once
 // The programs' images and icons (":/Lumo/Resources/..." and the tools' prefixes) are compiled into
-// the LmResources object library. Linking that target registers them when the program loads; a
-// program that takes them from a static archive instead calls LmInitResources() once in main().
+// the object library LmResources. A program that links LmWidgetKit gets them with the kit and
+// needs nothing more. Anything that links LmResources itself into a static archive must call
+// LmInitResources() once (after QApplication), or the archive member holding them is dropped.
 #include <QtGlobal>
 
 inline void LmInitResources()
