@@ -1,0 +1,245 @@
+// Frames per second the client's camera object sustains from the simulated GigE camera (in a
+// namespace bed) through its grab thread to an X11 window (display thread, render library) and
+// to disk (raw recording), next to the SDK's own frame wait on the same stream.
+//
+// client_acquisition_bench [--seconds S] [--folder DIR]
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LmDeviceApi.h"
+#include "QCamera.h"
+#include "QCameraContainer.h"
+#include "QFunction.h"
+#include "QLocalCfg.h"
+#include "SimCameraInBed.h"
+#include "gigesim/Camera.h"
+#include "netns/NetnsBed.h"
+
+// Last: Xlib's macros clash with the names above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+    const char* name;
+    uint32_t width, height, pixelFormat;
+    double frameRate;  // 0: as fast as the simulator sends
+};
+
+struct Result {
+    double sdkFps = 0;
+    double clientFps = 0, shownFps = 0, darkFps = 0;
+    double recordFps = 0, droppedFps = 0, recordMBs = 0;
+};
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The one camera of the bed, enumerated afresh.
+bool FindCamera(_LM_CC_DEVICE_INFO_& info)
+{
+    _LM_CC_DEVICE_INFO_LIST_ list;
+    std::memset(&list, 0, sizeof list);
+    if (LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list) != 0 || list.nDeviceNum != 1) return false;
+    info = *list.pDeviceInfo[0];
+    return true;
+}
+
+double SdkRate(const _LM_CC_DEVICE_INFO_& record, const Case& c, double seconds)
+{
+    _LM_CC_DEVICE_INFO_ info = record;
+    void* h = nullptr;
+    if (LM_CC_CreateHandleWithoutLog(&h, &info) != 0) return -1;
+    double fps = -1;
+    if (LM_CC_OpenDevice(h, 1, 0) == 0 && LM_CC_SetIntValue(h, "Width", c.width) == 0 &&
+        LM_CC_SetIntValue(h, "Height", c.height) == 0 && LM_CC_SetEnumValue(h, "PixelFormat", c.pixelFormat) == 0 &&
+        LM_CC_SetImageNodeNum(h, 6) == 0 && LM_CC_SetThrowAbnormalImage(h, 1) == 0 && LM_CC_StartGrabbing(h) == 0) {
+        std::vector<unsigned char> buffer(size_t(c.width) * c.height * 4 + 4096);
+        _LM_FRAME_OUT_INFO_EX_ frame;
+        const auto warm = Clock::now();
+        while (Seconds(warm) < 1.0) LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame, 1000);
+        long frames = 0;
+        const auto start = Clock::now();
+        while (Seconds(start) < seconds)
+            if (LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame, 1000) == 0) ++frames;
+        fps = frames / Seconds(start);
+        LM_CC_StopGrabbing(h);
+    }
+    LM_CC_CloseDevice(h);
+    LM_CC_DestroyHandle(h);
+    return fps;
+}
+
+// The packet size the client's automatic network check writes at open.
+long long AutoPacketSize(const _LM_CC_DEVICE_INFO_& record)
+{
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    QCamera* camera = QCamera::NewInstance();
+    if (!cfg || !camera) return -1;
+    camera->AddRef();
+    camera->SetLMCCDevInfo(record);
+    cfg->SetAutoCheckNetwork(true);
+    long long size = -1;
+    if (camera->OpenCamera() == 0 && !camera->GetIntegerNodePropertyValue("GevSCPSPacketSize", &size)) size = -1;
+    cfg->SetAutoCheckNetwork(false);
+    camera->CloseCamera();
+    camera->ReleaseRef();
+    return size;
+}
+
+Result ClientRates(const _LM_CC_DEVICE_INFO_& record, const Case& c, double seconds, void* window,
+                   const QString& folder)
+{
+    Result r;
+    QCamera* camera = QCamera::NewInstance();
+    if (!camera) return r;
+    camera->AddRef();
+    camera->SetCameraID(QFunction::GetCameraIDIndex());
+    camera->SetLMCCDevInfo(record);
+    char name[] = "Bench";
+    camera->SetCameraName(name);
+    if (camera->OpenCamera() == 0 && camera->SetIntegerNodePropertyValue("Width", c.width) &&
+        camera->SetIntegerNodePropertyValue("Height", c.height) &&
+        camera->SetEnumerationNodePropertyValue("PixelFormat", int(c.pixelFormat))) {
+        camera->SetPlayWnd(window);
+        camera->SetDisplayMode(9);  // 60 frames/s on screen at most
+        if (camera->OnStartGettingFrame(true) == 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            long long recv0 = camera->GetRecvFrameNum(), shown0 = camera->m_llDisplayFrameNum;
+            auto start = Clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            double elapsed = Seconds(start);
+            r.clientFps = (camera->GetRecvFrameNum() - recv0) / elapsed;
+            r.shownFps = (camera->m_llDisplayFrameNum - shown0) / elapsed;
+
+            // The same without drawing: what the display path costs the grab thread.
+            camera->SetDisplayMode(10);
+            recv0 = camera->GetRecvFrameNum();
+            start = Clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            r.darkFps = (camera->GetRecvFrameNum() - recv0) / Seconds(start);
+
+            const QString file = folder + "/bench.raw";
+            QByteArray fileName = QFile::encodeName(file), folderName = QFile::encodeName(folder);
+            if (camera->StartRecordRawData(fileName.data(), folderName.data()) == 0) {
+                start = Clock::now();
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+                long long written = 0, dropped = 0;
+                camera->GetRecordStats(written, dropped);
+                elapsed = Seconds(start);
+                camera->StopRecord();
+                r.recordFps = written / elapsed;
+                r.droppedFps = dropped / elapsed;
+                r.recordMBs = r.recordFps * camera->GetFrameSize() / 1e6;
+                QFile::remove(file);
+            }
+            camera->StopGettingFrame();
+        }
+    }
+    camera->CloseCamera();
+    camera->ReleaseRef();
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    double seconds = 3.0;
+    QString folder;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--folder")) folder = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) {
+        std::printf("client_acquisition_bench: skipped (%s)\n", why.c_str());
+        return 0;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::printf("client_acquisition_bench: skipped (no X display)\n");
+        return 0;
+    }
+    QTemporaryDir temporary;
+    if (folder.isEmpty()) folder = temporary.path();
+    if (QLocalCfg* cfg = QLocalCfg::Instance()) {
+        cfg->SetDataOutputFolder(folder);
+        cfg->SetImgSaveBufferSize(3);
+        // Both paths alike: the simulator's 8192-byte packets, 6 transport buffers, frames that
+        // lost packets thrown away (the client's defaults for the last two).
+        cfg->SetAutoCheckNetwork(false);
+        cfg->SetAutoCheckThrowFrame(true);
+        cfg->SetSDKBufferSize(6);
+    }
+
+    const Case cases[] = {
+        {"640x480 Mono8, 200 fps", 640, 480, LM_GVSP_PIX_MONO8, 200},
+        {"640x480 Mono8, unpaced", 640, 480, LM_GVSP_PIX_MONO8, 0},
+        {"1920x1080 Mono8, unpaced", 1920, 1080, LM_GVSP_PIX_MONO8, 0},
+        {"1920x1080 BayerRG8, unpaced", 1920, 1080, LM_GVSP_PIX_BAYRG8, 0},
+    };
+    std::printf("| stream | SDK frame wait fps | client grab fps | shown fps | grab fps, display off | recorded fps | "
+                "lost fps | recorded MB/s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (const Case& c : cases) {
+        lm::netns::BedOptions bedOptions;
+        bedOptions.mtu = 9000;
+        lm::netns::NetnsBed bed(bedOptions);
+        if (!bed.ok()) {
+            std::fprintf(stderr, "bed: %s\n", bed.error().c_str());
+            return 1;
+        }
+        lm::gigesim::CameraOptions o;
+        o.width = c.width;
+        o.height = c.height;
+        o.pixelFormat = c.pixelFormat;
+        o.frameRate = c.frameRate;
+        o.packetSize = 8192;
+        std::string error;
+        auto sim = camctrltest::StartSimCamera(bed, 0, o, &error);
+        if (!sim) {
+            std::fprintf(stderr, "camera: %s\n", error.c_str());
+            return 1;
+        }
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        Result r;
+        long long autoPacket = 0;
+        bed.runIn(bed.host(), [&] {
+            _LM_CC_DEVICE_INFO_ record;
+            if (!FindCamera(record)) return;
+            if (&c == &cases[0]) autoPacket = AutoPacketSize(record);
+            r.sdkFps = SdkRate(record, c, seconds);
+            r = [&] {
+                Result client = ClientRates(record, c, seconds, reinterpret_cast<void*>(uintptr_t(window)), folder);
+                client.sdkFps = r.sdkFps;
+                return client;
+            }();
+        });
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        std::printf("| %s | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f |\n", c.name, r.sdkFps, r.clientFps,
+                    r.shownFps, r.darkFps, r.recordFps, r.droppedFps, r.recordMBs);
+        if (autoPacket) std::printf("(the automatic network check at open picks a packet size of %lld bytes)\n", autoPacket);
+        std::fflush(stdout);
+        sim.reset();
+    }
+    XCloseDisplay(display);
+    QLocalCfg::ReleaseInstance();
+    return 0;
+}
