@@ -64,6 +64,12 @@ void StatRate(long long count, long long& lastCount, QElapsedTimer& timer, float
     lastMs = float(timer.elapsed());
 }
 
+// Up to about ten seconds for the display thread's render set-up (none in trigger mode).
+void WaitRenderReady(const QCamera& camera)
+{
+    for (int i = 0; i < 1001 && !camera.m_bKarvexReady && camera.m_nTriggerMode == 0; ++i) SleepEx(10);
+}
+
 }  // namespace
 
 void* GetFrameThread(void* pCamera)
@@ -326,13 +332,13 @@ int QCamera::SubPortDisplay(unsigned int nSubPort, void* pWnd)
 
 void* QCamera::GetKarvexHandle()
 {
-    for (int i = 0; i < 1001 && !m_bKarvexReady && m_nTriggerMode == 0; ++i) SleepEx(10);
+    WaitRenderReady(*this);
     return m_hKarvex;
 }
 
 void* QCamera::GetGDIRenderHandle()
 {
-    for (int i = 0; i < 1001 && !m_bKarvexReady && m_nTriggerMode == 0; ++i) SleepEx(10);
+    WaitRenderReady(*this);
     return nullptr;
 }
 

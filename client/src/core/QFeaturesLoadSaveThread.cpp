@@ -247,31 +247,13 @@ void QFeaturesLoadSaveThread::NoteFailedWrite(QCamera* pCamera, const QString& s
     if (!m_lstFailedFeatures.contains(strName)) m_lstFailedFeatures.append(strName);
 }
 
-bool QFeaturesLoadSaveThread::LoadBoolFeature(QDomElement& element)
-{
-    QString strName, strType, strValue;
-    if (!ReadBlock(element, strName, strType, strValue)) return false;
-    HeldCamera held(m_lCameraID);
-    QCamera* pCamera = held.get();
-    if (!pCamera || strType != QLatin1String("Boolean")) return false;
-    const bool bRst = pCamera->SetBooleanNodePropertyValue(strName.toLatin1().constData(), strValue.toInt());
-    if (!bRst) NoteFailedWrite(pCamera, strName);
-    return bRst;
-}
+bool QFeaturesLoadSaveThread::LoadBoolFeature(QDomElement& element) { return LoadOneFeature(element, 0); }
 
-bool QFeaturesLoadSaveThread::LoadEnumeFeature(QDomElement& element)
-{
-    QString strName, strType, strValue;
-    if (!ReadBlock(element, strName, strType, strValue)) return false;
-    HeldCamera held(m_lCameraID);
-    QCamera* pCamera = held.get();
-    if (!pCamera || strType != QLatin1String("Enumeration")) return false;
-    const bool bRst = pCamera->SetEnumerationNodePropertyValue(strName.toLatin1().constData(), strValue.toInt());
-    if (!bRst) NoteFailedWrite(pCamera, strName);
-    return bRst;
-}
+bool QFeaturesLoadSaveThread::LoadEnumeFeature(QDomElement& element) { return LoadOneFeature(element, 1); }
 
-bool QFeaturesLoadSaveThread::LoadInterFloatStringFeature(QDomElement& element)
+bool QFeaturesLoadSaveThread::LoadInterFloatStringFeature(QDomElement& element) { return LoadOneFeature(element, 2); }
+
+bool QFeaturesLoadSaveThread::LoadOneFeature(QDomElement& element, int nKind)
 {
     QString strName, strType, strValue;
     if (!ReadBlock(element, strName, strType, strValue)) return false;
@@ -280,17 +262,21 @@ bool QFeaturesLoadSaveThread::LoadInterFloatStringFeature(QDomElement& element)
     if (!pCamera) return false;
     const QByteArray name = strName.toLatin1();
     bool bRst = false;
-    if (strType == QLatin1String("Integer"))
+    if (nKind == 0 && strType == QLatin1String("Boolean"))
+        bRst = pCamera->SetBooleanNodePropertyValue(name.constData(), strValue.toInt());
+    else if (nKind == 1 && strType == QLatin1String("Enumeration"))
+        bRst = pCamera->SetEnumerationNodePropertyValue(name.constData(), strValue.toInt());
+    else if (nKind == 2 && strType == QLatin1String("Integer"))
         bRst = pCamera->SetIntegerNodePropertyValue(name.constData(), strValue.toLongLong());
-    else if (strType == QLatin1String("Float"))
+    else if (nKind == 2 && strType == QLatin1String("Float"))
         bRst = pCamera->SetFloatNodePropertyValue(name.constData(), strValue.toFloat());
-    else if (strType == QLatin1String("StringReg"))
+    else if (nKind == 2 && strType == QLatin1String("StringReg"))
         bRst = pCamera->SetStringRegNodePropertyValue(name.constData(), strValue.toUtf8().constData());
     else
         return false;
-    // Earlier passes may fail while a feature's limits still depend on later ones; only the
-    // last pass tells.
-    if (!bRst && m_nLoadPass == 4) NoteFailedWrite(pCamera, strName);
+    // Integers, floats and strings are written in three passes, and earlier passes may fail
+    // while their limits still depend on later features: only the last pass tells.
+    if (!bRst && (nKind != 2 || m_nLoadPass == 4)) NoteFailedWrite(pCamera, strName);
     return bRst;
 }
 

@@ -47,6 +47,9 @@ private:
     bool LoadBoolFeature(QDomElement& element);
     bool LoadEnumeFeature(QDomElement& element);
     bool LoadInterFloatStringFeature(QDomElement& element);
+    // One block written when its type is of the kind: 0 Boolean, 1 Enumeration, 2 Integer,
+    // Float or StringReg.
+    bool LoadOneFeature(QDomElement& element, int nKind);
 
     // Name, type and value of one block; false when one of them is empty.
     static bool ReadBlock(const QDomElement& element, QString& strName, QString& strType, QString& strValue);
