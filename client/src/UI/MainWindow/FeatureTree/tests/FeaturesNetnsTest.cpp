@@ -476,3 +476,53 @@ TEST_F(FeaturesOnSim, GrabStartAndStopReadTheLockedFeaturesAndFavorites)
         expected << n;
     EXPECT_EQ(names, expected + expected);
 }
+
+TEST_F(FeaturesOnSim, PacketSizeFarFromTheMeasuredOneIsWrittenAfterAHint)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    DialogWatcher watcher;
+    const int best = m_camera->GetCheckPacketSize();
+    long long v = 0, mx = 0, mn = 0;
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("GevSCPSPacketSize", &v, &mx, &mn));
+    // More than 500 below the measured size and still on the node's increment grid.
+    const long long far = best >= 0 && best - 504 >= mn ? best - 504 : mn;
+    w->OnIntegerNodeValueChanged("GevSCPSPacketSize", far);
+    ASSERT_TRUE(WaitReads(*w));
+    QStringList seen;
+    for (const auto& m : watcher.messages)
+        seen << m.texts;
+    if (best >= 0 && far < best - 500) {
+        ASSERT_EQ(watcher.messages.size(), 1) << seen.join(" // ").toStdString() << " best " << best << " far " << far;
+        EXPECT_TRUE(watcher.messages[0].texts.contains(QString("Recommended value: %1").arg(best)));
+    } else {
+        EXPECT_TRUE(watcher.messages.isEmpty());  // nothing measured, or nothing far enough
+    }
+    long long now = 0;
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("GevSCPSPacketSize", &now));
+    EXPECT_EQ(now, far);
+}
+
+TEST_F(FeaturesOnSim, RefusedEnumerationWriteShowsTheMessageAndReEnablesTheEditor)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    DialogWatcher watcher;
+    ASSERT_TRUE(m_camera->SetIntegerNodePropertyValue("TLParamsLocked", 1));  // pixel format is locked now
+    auto* format = EditorOf<QPropertyComboBox>(*w, "PixelFormat");
+    ASSERT_TRUE(format);
+    ASSERT_GT(format->count(), 1);
+    int before = -1;
+    ASSERT_TRUE(m_camera->GetEnumerationNodePropertyValue("PixelFormat", &before, nullptr, 0));
+    format->setCurrentIndex(format->currentIndex() == 0 ? 1 : 0);
+    ASSERT_TRUE(WaitReads(*w));
+    ASSERT_EQ(watcher.messages.size(), 1);
+    EXPECT_TRUE(watcher.messages[0].texts.contains("Node 'PixelFormat':failed to save value"));
+    format = EditorOf<QPropertyComboBox>(*w, "PixelFormat");
+    ASSERT_TRUE(format);
+    EXPECT_TRUE(format->isEnabled());
+    EXPECT_EQ(format->currentData().toInt(), before);
+    m_camera->SetIntegerNodePropertyValue("TLParamsLocked", 0);
+}
