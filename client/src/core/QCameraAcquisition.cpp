@@ -440,6 +440,7 @@ int QCamera::GetFrameThreadFunc()
         m_mutexGrabBuf.lock();
         // Never more than the buffer holds, whatever the sizes say.
         const unsigned int nFrame = std::min(m_nGrabFrameSize, m_nGrabBufSize);
+        unsigned char* const pFrameBuf = m_pGrabBuf;
         const int nRet = LM_CC_GetOneFrameTimeout(m_hCamera, m_pGrabBuf, nFrame + 2048, &stInfo, nTimeout);
         if (nRet != 0) {
             m_mutexGrabBuf.unlock();
@@ -460,7 +461,8 @@ int QCamera::GetFrameThreadFunc()
             }
             if (m_bCapturing || m_bRecording) {
                 QMutexLocker lock(&m_mutexGrabBuf);
-                if (m_pFrameBufManager) {
+                // A buffer replaced since the wait (new frame sizes) no longer holds this frame.
+                if (m_pFrameBufManager && m_pGrabBuf == pFrameBuf) {
                     const unsigned int nQueued = std::min(m_nGrabFrameSize, m_nGrabBufSize);
                     m_pFrameBufManager->AddOneFrameToList(m_pGrabBuf, nQueued + kFrameInfoSize);
                 }
@@ -484,14 +486,15 @@ int QCamera::DisplayThreadFunc()
 {
     for (;;) {
         if (m_bStopDisplayThread) return 0;
+        // Saving encodes through this handle too, so it is made with the display off as well.
+        if (!m_hImageProcess && m_nGrabFrameSize) {
+            m_hImageProcess = LM_MP_CreateHandle();
+            if (!m_hImageProcess) return -1;
+        }
         if (m_bDisplay) {
             if (!m_nWidth || !m_nHeight || !m_nGrabFrameSize || !m_pDisplayBuf) {
                 SleepEx(15);
                 continue;
-            }
-            if (!m_hImageProcess) {
-                m_hImageProcess = LM_MP_CreateHandle();
-                if (!m_hImageProcess) return -1;
             }
             InitRender(m_enCurPixelType);
             if (m_bFrameSizeChanged) {

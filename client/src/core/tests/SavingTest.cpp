@@ -66,10 +66,11 @@ protected:
         cfg->SetImgQuality(40);
     }
     // Opens the camera under the given display name and starts acquiring.
-    QCamera* Start(const char* name = "Sim Cam")
+    QCamera* Start(const char* name = "Sim Cam", bool display = true)
     {
         QCamera* camera = Open("ACQ00000", name);
         if (!camera) return nullptr;
+        if (!display) camera->SetDisplayMode(10);
         EXPECT_EQ(camera->OnStartGettingFrame(true), 0);
         EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 2; }));
         return camera;
@@ -117,7 +118,7 @@ TEST_F(Saving, CaptureByTimeSavesTheFirstFrameAndOneTwoSpansLaterAsJpeg)
     cfg->SetImgSaveFixedTimeNum(2);
     cfg->SetImgSaveFixedTimeUnit(1);
     InHost([&] {
-        QCamera* camera = Start();
+        QCamera* camera = Start("Sim Cam", false);  // images are encoded with the display off too
         ASSERT_TRUE(camera);
         camera->SetImgSave();
         ASSERT_TRUE(WaitFor([&] { return !camera->IsCapturing(); })) << "the run ends after 2.5 s";
