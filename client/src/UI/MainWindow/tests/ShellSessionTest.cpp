@@ -1,0 +1,455 @@
+// A user's session with the real windows on an X server, against a simulated GigE camera in a
+// network namespace of its own: the client runs in the bed's host namespace. It connects the
+// camera from the device list, watches live video, zooms and pans, captures three images and a
+// short recording, switches the language, changes an option, starts a tool, loses the camera
+// when its link goes down, exits, and starts again with its settings and layout. Screenshots
+// of each step go to shots/ beside the test program.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "LumoStartup.h"
+#include "QCameraRef.h"
+#include "QDevListWidget.h"
+#include "QDockWidgetEx.h"
+#include "QGeneralCfgWidget.h"
+#include "QLocalCfg.h"
+#include "QLumoCentralWindow.h"
+#include "QLumoMainWindow.h"
+#include "QLumoToolBar.h"
+#include "QLumoToolProcess.h"
+#include "QMessageLogMngWidget.h"
+#include "QOptionsWidget.h"
+#include "QPushButtonExColor.h"
+#include "QPreviewWidget.h"
+#include "QRadioButtonEx.h"
+#include "QRenderWidget.h"
+#include "QtTestApp.h"
+#include "gigesim/Camera.h"
+#include "netns/NetnsBed.h"
+
+namespace {
+
+QString AppDir() { return QCoreApplication::applicationDirPath(); }
+QString ShotsDir() { return AppDir() + "/shots"; }
+QString OutDir() { return AppDir() + "/out"; }
+
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void Shot(const QString& name) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(ShotsDir() + "/" + name + ".png");
+}
+
+// Answers the modal dialogs a user would answer: file dialogs take the next queued name, the
+// options dialog runs the test's step, every other dialog is read and confirmed.
+class ModalDriver : public QObject {
+public:
+    ModalDriver() {
+        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+        timer_.start(50);
+    }
+    QStringList files;
+    std::function<void(QOptionsWidget*)> onOptions;
+    QStringList seen;
+
+    bool Saw(const QString& text) const { return Count(text) > 0; }
+    int Count(const QString& text) const {
+        int n = 0;
+        for (const QString& s : seen)
+            if (s.contains(text)) ++n;
+        return n;
+    }
+
+private:
+    void Tick() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+            // Answer once the dialog has settled (it fills in its proposal while loading the folder).
+            if (dialog_ != fd) {
+                dialog_ = fd;
+                shown_.start();
+                return;
+            }
+            if (shown_.elapsed() < 300) return;
+            dialog_ = nullptr;
+            if (files.isEmpty()) {
+                fd->reject();
+                return;
+            }
+            const QString file = files.takeFirst();
+            fd->selectFile(file);
+            if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) edit->setText(file);
+            static_cast<QDialog*>(fd)->accept();
+            return;
+        }
+        if (auto* od = qobject_cast<QOptionsWidget*>(w)) {
+            auto step = std::move(onOptions);
+            onOptions = nullptr;
+            if (step)
+                step(od);
+            else
+                od->reject();
+            return;
+        }
+        if (auto* d = qobject_cast<QDialog*>(w)) {
+            QStringList texts;
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (!l->text().isEmpty()) texts << l->text();
+            seen << QString("%1: %2").arg(w->metaObject()->className(), texts.join(" | "));
+            d->done(1);
+        }
+    }
+    QTimer timer_;
+    QPointer<QFileDialog> dialog_;
+    QElapsedTimer shown_;
+};
+
+// The calling thread joins a namespace and goes back to its own at the end of the scope.
+class EnterNamespace {
+public:
+    explicit EnterNamespace(const std::string& ns) {
+        self_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+        ok_ = self_ >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0) close(target);
+    }
+    ~EnterNamespace() {
+        if (self_ >= 0) {
+            setns(self_, CLONE_NEWNET);
+            close(self_);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int self_ = -1;
+    bool ok_ = false;
+};
+
+struct Client {
+    ~Client() {
+        if (window) {
+            window.reset();
+            ClearLumo();
+        }
+    }
+    std::unique_ptr<QLumoMainWindow> window;
+    QLumoCentralWindow* central() const { return window->CentralWindow(); }
+    QLumoToolBar* toolBar() const { return central()->ToolBar(); }
+    QPreviewWidget* preview() const { return central()->RenderWidget()->Preview(); }
+
+    bool Start() {
+        InitializeCodec();
+        if (!InitLumo()) return false;
+        window = std::make_unique<QLumoMainWindow>(nullptr);
+        if (!window->InitWidget()) return false;
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    // Closing asks "Exit the client?"; the driver confirms it. Then the windows go, then the singletons.
+    void Exit() {
+        window->close();
+        window.reset();
+        ClearLumo();
+    }
+    QTreeWidgetItem* CameraItem() const {
+        QTreeWidget* tree = central()->DeviceList()->findChild<QTreeWidget*>();
+        if (!tree) return nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
+                QTreeWidgetItem* item = tree->topLevelItem(i)->child(j);
+                if (item->data(0, Qt::UserRole).toSize().width() == 5) return item;
+            }
+        return nullptr;
+    }
+    void Select(QTreeWidgetItem* item) const {
+        QTreeWidget* tree = item->treeWidget();
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+    }
+    void Click(int id) const {
+        QAbstractButton* b = toolBar()->button(id);
+        ASSERT_TRUE(b && b->isEnabled()) << "tool-bar button " << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    bool LogHas(const QString& text) const {
+        for (const auto& r : central()->MessageLog()->Records())
+            if (r.strMsg.contains(text)) return true;
+        return false;
+    }
+};
+
+bool Connected(long id) {
+    QCameraRef camera(id);
+    return camera && camera->IsConnect();
+}
+
+long Frames(long id) {
+    QCameraRef camera(id);
+    return camera && camera->IsHaveFrameData() ? camera->GetRecvFrameNum() : 0;
+}
+
+// Distinct grey values in the render window: a live test pattern has many, a blank window one.
+int DistinctValues(QWidget* renderWindow) {
+    const QImage img =
+        QGuiApplication::primaryScreen()->grabWindow(renderWindow->winId()).toImage().convertToFormat(QImage::Format_Grayscale8);
+    std::set<int> values;
+    for (int y = 0; y < img.height(); y += 7)
+        for (int x = 0; x < img.width(); x += 7) values.insert(qGray(img.pixel(x, y)));
+    return int(values.size());
+}
+
+QString Identify(const QString& path) {
+    QProcess p;
+    p.start("identify", {"-format", "%m %w %h", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+void DragTo(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::netns::NetnsBed bed({1, 1500});
+    ASSERT_TRUE(bed.ok()) << bed.error();
+    lm::gigesim::CameraOptions options;
+    options.interface = bed.cameraInterface();
+    options.serial = "SESSION1";
+    options.width = 640;
+    options.height = 480;
+    options.frameRate = 25;
+    std::unique_ptr<lm::gigesim::Camera> sim;
+    std::string simError;
+    bool simOk = false;
+    bed.runIn(bed.camera(), [&] {
+        sim = std::make_unique<lm::gigesim::Camera>(options);
+        simOk = sim->start(&simError);
+    });
+    ASSERT_TRUE(simOk) << simError;
+
+    // A clean first start, with its output in the build tree.
+    for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
+    QDir(ShotsDir()).removeRecursively();
+    QDir(OutDir()).removeRecursively();
+    QDir().mkpath(ShotsDir());
+    QDir().mkpath(OutDir());
+    QDir().mkpath(AppDir() + "/Data");
+    QSettings("Software Inc.", "Icon Editor").clear();
+
+    EnterNamespace inHost(bed.host());
+    ASSERT_TRUE(inHost.ok());
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    Shot("01-started");
+
+    // The device list finds the camera; selecting it enables Connect only.
+    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
+    QTreeWidgetItem* item = client.CameraItem();
+    const long id = item->data(0, Qt::UserRole).toSize().height();
+    client.Select(item);
+    ASSERT_TRUE(client.toolBar()->button(21)->isEnabled());
+    EXPECT_FALSE(client.toolBar()->button(22)->isEnabled());
+    Shot("02-device-list");
+
+    client.Click(21);
+    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    EXPECT_TRUE(client.LogHas("connected."));
+    EXPECT_TRUE(client.toolBar()->button(22)->isEnabled());
+    EXPECT_EQ(client.window->GetAction(21)->text(), "Disconnect Camera");
+    Shot("03-connected");
+
+    // Live view.
+    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 5 && client.preview()->FrameWidth() == 640; }, 20000));
+    EXPECT_TRUE(client.LogHas("started live view."));
+    EXPECT_EQ(client.window->GetAction(22)->text(), "Stop Acquisition");
+    ASSERT_TRUE(WaitFor([&] { return DistinctValues(client.preview()->RenderWindow()) > 8; }, 10000))
+        << "the live view shows no image";
+    Shot("04-live");
+
+    // Zoom in twice, pan, then fit and actual size.
+    const int fitStep = client.preview()->ZoomStep();
+    for (int i = 0; i < 6; ++i) client.Click(2);
+    EXPECT_GT(client.preview()->ZoomStep(), fitStep);
+    tagKVRectF before, after, dst;
+    client.preview()->GetDisplayRect(before, dst);
+    QWidget* preview = client.preview();
+    const QPoint c(preview->width() / 2, preview->height() / 2);
+    QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, c);
+    DragTo(preview, c + QPoint(60, 40));
+    QTest::mouseRelease(preview, Qt::LeftButton, Qt::NoModifier, c + QPoint(60, 40));
+    client.preview()->GetDisplayRect(after, dst);
+    EXPECT_LT(after.fLeft, before.fLeft) << "dragging right shows more of the left";
+    QTest::qWait(300);
+    Shot("05-zoomed-panned");
+    client.Click(4);
+    EXPECT_TRUE(client.preview()->IsFitMode());
+    client.Click(5);
+
+    // Three captures, each through the save dialog; each file decodes.
+    const QStringList captures = {OutDir() + "/cap1.bmp", OutDir() + "/cap2.jpg", OutDir() + "/cap3.bmp"};
+    for (int i = 0; i < captures.size(); ++i) {
+        driver.files << captures[i];
+        client.Click(0);
+        // Written, and its "Images captured." notice answered, before the next one.
+        ASSERT_TRUE(WaitFor([&] {
+            return QFileInfo(captures[i]).size() > 0 && driver.Count("Images captured.") == i + 1 &&
+                   !QApplication::activeModalWidget();
+        }, 15000)) << captures[i].toStdString();
+    }
+    EXPECT_TRUE(Identify(captures[0]).contains(QRegExp("^BMP3? 640 480$"))) << Identify(captures[0]).toStdString();
+    EXPECT_EQ(Identify(captures[1]), "JPEG 640 480");
+    EXPECT_TRUE(Identify(captures[2]).contains(QRegExp("^BMP3? 640 480$"))) << Identify(captures[2]).toStdString();
+    Shot("06-captured");
+
+    // A short raw recording.
+    const QString recording = OutDir() + "/session.raw";
+    driver.files << recording;
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] {
+        QCameraRef camera(id);
+        return camera && camera->IsRecord() && camera->IsRecordedSuccess();
+    }, 15000));
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Stop Recording");
+    Shot("07-recording");
+    QTest::qWait(500);
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] { return driver.Saw("Video files saved."); }, 10000));
+    EXPECT_GE(QFileInfo(recording).size(), 640 * 480);
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+
+    // Chinese and back: dock titles follow, LangConfig.ini is written each time.
+    client.window->GetAction(34)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return client.central()->Dock(0)->windowTitle() == QString::fromUtf8("设备"); }, 5000));
+    EXPECT_EQ(QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).value("Common/Language").toInt(), 1);
+    QTest::qWait(100);
+    Shot("08-chinese");
+    client.window->GetAction(33)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return client.central()->Dock(0)->windowTitle() == "Device"; }, 5000));
+    EXPECT_EQ(QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).value("Common/Language").toInt(), 0);
+
+    // An option: user level Beginner, confirmed with OK, is in LocalConfig.ini at once.
+    driver.onOptions = [](QOptionsWidget* dialog) {
+        dialog->GeneralPage()->Beginner()->click();
+        Shot("09-options");
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    };
+    client.window->GetAction(30)->trigger();
+    EXPECT_EQ(QLocalCfg::Instance()->GetUserLevel(), 2);
+    EXPECT_EQ(QSettings(AppDir() + "/LocalConfig.ini", QSettings::IniFormat).value("General/UserLevel").toInt(), 2);
+
+    // A tool started by the client, and one that is not the client's.
+    const QString tool = QLumoToolProcess::ExecutablePath("Lumo_IP_Config");
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << tool.toStdString();
+    client.window->GetAction(31)->trigger();
+    ASSERT_EQ(QLumoToolProcess::Pids("Lumo_IP_Config").size(), 1);
+    const qint64 clientsTool = QLumoToolProcess::Pids("Lumo_IP_Config").first();
+    const pid_t othersTool = fork();
+    if (othersTool == 0) {
+        execl(tool.toLocal8Bit().constData(), "Lumo_IP_Config", nullptr);
+        _exit(127);
+    }
+
+    // The Embedded Information dock is shown; its state is kept for the next start.
+    client.central()->Dock(3)->show();
+
+    // Disconnect.
+    client.Click(21);
+    ASSERT_TRUE(WaitFor([&] { return !Connected(id); }, 20000));
+    EXPECT_TRUE(client.LogHas("disconnected."));
+    Shot("10-disconnected");
+
+    // Connect again, start live view, then the camera's link goes down.
+    QTest::qWait(250);
+    client.Select(client.CameraItem());
+    client.Click(21);
+    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    QTest::qWait(250);
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 5; }, 20000));
+    ASSERT_EQ(bed.runCommandIn(bed.camera(), {"ip", "link", "set", bed.cameraInterface(), "down"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return client.LogHas("is offline."); }, 30000)) << "no lost-device notice";
+    EXPECT_EQ(client.central()->CurrentCameraID(), -1);
+    EXPECT_EQ(client.CameraItem(), nullptr);
+    EXPECT_FALSE(client.toolBar()->button(22)->isEnabled());
+    Shot("11-camera-lost");
+    // Still usable: the options dialog opens and closes, the log takes messages.
+    client.window->GetAction(30)->trigger();
+    bed.runCommandIn(bed.camera(), {"ip", "link", "set", bed.cameraInterface(), "up"});
+
+    // Exit: the client's tool is ended, the other one is not.
+    driver.seen.clear();
+    client.Exit();
+    EXPECT_TRUE(driver.Saw("Exit the client?"));
+    EXPECT_TRUE(WaitFor([&] { return !QLumoToolProcess::RunsExecutable(clientsTool, tool); }, 10000));
+    EXPECT_EQ(waitpid(othersTool, nullptr, WNOHANG), 0) << "a tool the client did not start was ended";
+    kill(othersTool, SIGKILL);
+    waitpid(othersTool, nullptr, 0);
+
+    QSettings ini(AppDir() + "/LocalConfig.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("General/UserLevel").toInt(), 2);
+    EXPECT_EQ(ini.value("View/ViewShowFlage").toInt(), 15);
+    EXPECT_FALSE(ini.value("Common/FirstStartClient", true).toBool());
+    const QByteArray savedState = QSettings("Software Inc.", "Icon Editor").value("mainWindow/state").toByteArray();
+    EXPECT_FALSE(savedState.isEmpty());
+
+    // Second start: settings and layout come back.
+    ASSERT_TRUE(client.Start());
+    EXPECT_EQ(QLocalCfg::Instance()->GetUserLevel(), 2);
+    EXPECT_FALSE(client.central()->Dock(3)->isHidden());
+    EXPECT_FALSE(client.central()->Dock(2)->isHidden());
+    EXPECT_EQ(client.central()->saveState(0), savedState);
+    Shot("12-restarted");
+    client.Exit();
+
+    sim.reset();
+}
+
+}  // namespace
+
+::testing::Environment* const g_app = [] {
+    // Settings of the window layout go to the build tree, not the user's home.
+    qputenv("XDG_CONFIG_HOME", (QFileInfo("/proc/self/exe").symLinkTarget().section('/', 0, -2) + "/config").toLocal8Bit());
+    return ::testing::AddGlobalTestEnvironment(new QtTestApp(false));
+}();
