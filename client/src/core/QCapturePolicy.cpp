@@ -31,6 +31,7 @@ void QCapturePolicy::Reset()
 {
     m_nFrameCounter = 0;
     m_nImageCounter = 0;
+    m_nSavedImages = 0;
     m_bFirstSave = true;
     m_nStartMs = 0;
     m_nReferenceMs = 0;
@@ -53,6 +54,7 @@ bool QCapturePolicy::Due(const Settings& s, qint64 nowMs)
 
 void QCapturePolicy::Saved(const Settings& s)
 {
+    ++m_nSavedImages;
     if (s.mode == 0) return;
     m_bFirstSave = false;
     m_nReferenceMs += s.spanMs;
@@ -61,9 +63,7 @@ void QCapturePolicy::Saved(const Settings& s)
 
 bool QCapturePolicy::Finished(const Settings& s, qint64 nowMs) const
 {
-    if (s.mode == 0) {
-        const int span = s.spanFrames < 1 ? 1 : s.spanFrames;
-        return s.stopAfterFrames && m_nFrameCounter / span >= s.stopFrames;
-    }
+    // Images actually written count, so a failed save is not taken for a captured image.
+    if (s.mode == 0) return s.stopAfterFrames && m_nSavedImages >= s.stopFrames;
     return s.stopAfterTime && nowMs - m_nStartMs > s.stopMs + s.spanMs / 2;
 }

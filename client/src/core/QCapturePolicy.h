@@ -38,6 +38,7 @@ public:
 private:
     int m_nFrameCounter = 0;
     int m_nImageCounter = 0;
+    int m_nSavedImages = 0;
     bool m_bFirstSave = true;
     qint64 m_nStartMs = 0;
     qint64 m_nReferenceMs = 0;

@@ -50,6 +50,24 @@ TEST(CapturePolicy, EveryThirdFrameStopsAfterTwoImages)
     EXPECT_EQ(run.endedAt, 6);
 }
 
+TEST(CapturePolicy, AFailedSaveIsNotCountedAsACapturedImage)
+{
+    QCapturePolicy policy;
+    QCapturePolicy::Settings s;
+    s.mode = 0;
+    s.spanFrames = 1;
+    s.stopAfterFrames = true;
+    s.stopFrames = 2;
+    EXPECT_TRUE(policy.Due(s, 1));  // this save fails: Saved is not called
+    EXPECT_FALSE(policy.Finished(s, 1));
+    EXPECT_TRUE(policy.Due(s, 2));
+    policy.Saved(s);
+    EXPECT_FALSE(policy.Finished(s, 2)) << "one image written, not two";
+    EXPECT_TRUE(policy.Due(s, 3));
+    policy.Saved(s);
+    EXPECT_TRUE(policy.Finished(s, 3));
+}
+
 TEST(CapturePolicy, TimeSpanSavesFirstFrameThenTwoSpansLaterAndStopsAfterHalfASpanMore)
 {
     QCapturePolicy policy;
