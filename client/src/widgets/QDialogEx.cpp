@@ -1,5 +1,6 @@
 #include "QDialogEx.h"
 #include "QImageButton.h"
+#include "QKitStyle.h"
 #include "QKitSystem.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
@@ -19,13 +20,6 @@ const int kTitleHeight = 34;
 const int kTitleEdgeWidth = 6;
 const int kCloseSize = 28;
 
-QWidget* MakePiece(const char* name, const QString& look)
-{
-    QWidget* pPiece = new QWidget;
-    pPiece->setObjectName(QLatin1String(name));
-    pPiece->setStyleSheet(QStringLiteral("#%1{%2}").arg(QLatin1String(name), look));
-    return pPiece;
-}
 }
 
 QDialogEx::QDialogEx(int type, QWidget* parent) : QDialog(nullptr), m_nBottomType(type)
@@ -67,16 +61,16 @@ bool QDialogEx::CreateCtrl()
         m_pTitleRight->setPixmap(QPixmap(QStringLiteral(":/Lumo/Resources/dialog/dialog_title_right.png")));
     }
     if (!m_pContentLeft) {
-        m_pContentLeft = MakePiece("ContentLeft", QStringLiteral("background-color:rgb(0, 65, 128);"));
+        m_pContentLeft = QKitStyle::MakePiece("ContentLeft", QStringLiteral("background-color:rgb(0, 65, 128);"));
         m_pContentLeft->setFixedWidth(1);
         m_pContentLeft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
     if (!m_pContentMid) {
-        m_pContentMid = MakePiece("ContentMid", QStringLiteral("background-color:rgb(255, 255, 255);"));
+        m_pContentMid = QKitStyle::MakePiece("ContentMid", QStringLiteral("background-color:rgb(255, 255, 255);"));
         m_pContentMid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
     if (!m_pContentRight) {
-        m_pContentRight = MakePiece("ContentRight", QStringLiteral("background-color:rgb(0, 65, 128);"));
+        m_pContentRight = QKitStyle::MakePiece("ContentRight", QStringLiteral("background-color:rgb(0, 65, 128);"));
         m_pContentRight->setFixedWidth(1);
         m_pContentRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
@@ -101,20 +95,20 @@ bool QDialogEx::CreateCtrl()
     const int nEdge = look.image ? 45 : 1;
     const int nSide = look.image ? kTitleEdgeWidth : 1;
     if (!m_pBottomLeft) {
-        m_pBottomLeft = MakePiece(look.left, lookOf("left"));
+        m_pBottomLeft = QKitStyle::MakePiece(look.left, lookOf("left"));
         m_pBottomLeft->setFixedSize(nSide, nEdge);
     }
     if (!m_pBottomMid) {
-        m_pBottomMid = MakePiece(look.mid, lookOf("middle"));
+        m_pBottomMid = QKitStyle::MakePiece(look.mid, lookOf("middle"));
         m_pBottomMid->setFixedHeight(nEdge);
         m_pBottomMid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     if (!m_pBottomRight) {
-        m_pBottomRight = MakePiece(look.right, lookOf("right"));
+        m_pBottomRight = QKitStyle::MakePiece(look.right, lookOf("right"));
         m_pBottomRight->setFixedSize(nSide, nEdge);
     }
     if (m_nBottomType == 0 && !m_pBottomLine) {
-        m_pBottomLine = MakePiece("BottomLine", QStringLiteral("background-color:rgb(0, 65, 128);"));
+        m_pBottomLine = QKitStyle::MakePiece("BottomLine", QStringLiteral("background-color:rgb(0, 65, 128);"));
         m_pBottomLine->setFixedHeight(1);
         m_pBottomLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

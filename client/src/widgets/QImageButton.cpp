@@ -23,20 +23,7 @@ QImageButton::QImageButton(bool bColorMode) : QPushButton(nullptr), m_bColorMode
 QImageButton::QImageButton(QString normal, QString hover, QString pressed, bool bColorMode)
     : QImageButton(bColorMode)
 {
-    QString sheet;
-    if (!normal.isEmpty()) {
-        m_strNormal = normal;
-        sheet += Rule(StateNormal, normal);
-    }
-    if (!hover.isEmpty()) {
-        m_strHover = hover;
-        sheet += Rule(StateHover, hover);
-    }
-    if (!pressed.isEmpty()) {
-        m_strPressed = pressed;
-        sheet += Rule(StatePressed, pressed);
-    }
-    setStyleSheet(sheet);
+    setStyleSheet(StoreStates(normal, hover, pressed, QString()));
 }
 
 QImageButton::~QImageButton()
@@ -82,25 +69,24 @@ QString QImageButton::Rule(int nState, const QString& value) const
     return rule;
 }
 
-void QImageButton::SetBtnImage(QString normal, QString hover, QString pressed, QString disabled)
+QString QImageButton::StoreStates(const QString& normal, const QString& hover, const QString& pressed,
+                                  const QString& disabled)
 {
     QString sheet;
-    if (!normal.isEmpty()) {
-        m_strNormal = normal;
-        sheet += Rule(StateNormal, normal);
+    QString* const stored[] = {&m_strNormal, &m_strHover, &m_strPressed, &m_strDisabled};
+    const QString* const given[] = {&normal, &hover, &pressed, &disabled};
+    for (int state = StateNormal; state <= StateDisabled; ++state) {
+        if (!given[state]->isEmpty()) {
+            *stored[state] = *given[state];
+            sheet += Rule(state, *given[state]);
+        }
     }
-    if (!hover.isEmpty()) {
-        m_strHover = hover;
-        sheet += Rule(StateHover, hover);
-    }
-    if (!pressed.isEmpty()) {
-        m_strPressed = pressed;
-        sheet += Rule(StatePressed, pressed);
-    }
-    if (!disabled.isEmpty()) {
-        m_strDisabled = disabled;
-        sheet += Rule(StateDisabled, disabled);
-    }
+    return sheet;
+}
+
+void QImageButton::SetBtnImage(QString normal, QString hover, QString pressed, QString disabled)
+{
+    QString sheet = StoreStates(normal, hover, pressed, disabled);
     sheet += QStringLiteral("#") + m_strObjectName
         + QStringLiteral("::menu-indicator {top: 80px; left: 80px; width:0px;height:0px;}");
     setStyleSheet(sheet);

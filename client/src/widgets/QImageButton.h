@@ -58,6 +58,8 @@ private slots:
 
 private:
     QString Rule(int nState, const QString& value) const;
+    // Stores each non-empty state string and returns the rules for them.
+    QString StoreStates(const QString& normal, const QString& hover, const QString& pressed, const QString& disabled);
 
     QString m_strNormal;
     QString m_strHover;

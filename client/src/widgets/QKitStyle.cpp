@@ -21,6 +21,7 @@ QString QKitStyle::ScrollBarRules()
         "QScrollBar::right-arrow:horizontal,QScrollBar::right-arrow:horizontal:hover{width:0px;height:0px;}");
 }
 
+#include <QAbstractButton>
 #include <QPalette>
 #include <QWidget>
 
@@ -44,4 +45,20 @@ void QKitStyle::PaintButtonStrip(QWidget* strip)
     pal.setColor(QPalette::Window, QColor(244, 244, 244));
     strip->setPalette(pal);
     strip->setAutoFillBackground(true);
+}
+
+QWidget* QKitStyle::MakePiece(const char* name, const QString& look)
+{
+    QWidget* pPiece = new QWidget;
+    pPiece->setObjectName(QLatin1String(name));
+    pPiece->setStyleSheet(QStringLiteral("#%1{%2}").arg(QLatin1String(name), look));
+    return pPiece;
+}
+
+void QKitStyle::SetDetailsShown(QWidget* dialog, QWidget* area, QAbstractButton* button, bool bShown,
+                                const QString& buttonText, const QSize& size)
+{
+    area->setVisible(bShown);
+    button->setText(buttonText);
+    dialog->setFixedSize(size);
 }

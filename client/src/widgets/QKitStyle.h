@@ -1,7 +1,9 @@
 #pragma once
+#include <QSize>
 #include <QString>
 
 class QWidget;
+class QAbstractButton;
 
 // Style-sheet pieces several kit controls share.
 namespace QKitStyle
@@ -16,6 +18,11 @@ namespace QKitStyle
 {
 // The icon of a message type (0 information, 1 error, 2 warning); empty for other types.
 QString MessageIcon(int iconType);
+// A plain frame piece with its object name and one style rule that selects that name.
+QWidget* MakePiece(const char* name, const QString& look);
+// Shows or hides a message dialog's details area, with the button's new text and the dialog's size.
+void SetDetailsShown(QWidget* dialog, QWidget* area, QAbstractButton* button, bool bShown,
+                     const QString& buttonText, const QSize& size);
 // A grey button strip's background (rgb(244, 244, 244), painted by the palette).
 void PaintButtonStrip(QWidget* strip);
 // Deletes what p points to and clears it.

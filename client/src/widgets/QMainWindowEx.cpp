@@ -1,4 +1,5 @@
 #include "QMainWindowEx.h"
+#include "QKitStyle.h"
 #include "QKitSystem.h"
 #include "QMenuEx.h"
 #include "QTitleBar.h"
@@ -7,17 +8,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
-
-namespace
-{
-QWidget* MakePiece(const char* name, const QString& look)
-{
-    QWidget* pPiece = new QWidget;
-    pPiece->setObjectName(QLatin1String(name));
-    pPiece->setStyleSheet(QStringLiteral("#%1{%2}").arg(QLatin1String(name), look));
-    return pPiece;
-}
-}
 
 QMainWindowEx::QMainWindowEx(QWidget*) : QDialog(nullptr)
 {
@@ -60,30 +50,30 @@ bool QMainWindowEx::CreateCtrl()
         pBar->setFixedHeight(34);
     }
     if (!m_pTitleLeft) {
-        m_pTitleLeft = MakePiece("maintitleleft", QStringLiteral("border-image:url(:/Lumo/Resources/dialog/dialog_title_left.png);"));
+        m_pTitleLeft = QKitStyle::MakePiece("maintitleleft", QStringLiteral("border-image:url(:/Lumo/Resources/dialog/dialog_title_left.png);"));
         m_pTitleLeft->setFixedSize(6, 34);
     }
     if (!m_pTitleRight) {
-        m_pTitleRight = MakePiece("maintitleright", QStringLiteral("border-image:url(:/Lumo/Resources/dialog/dialog_title_right.png);"));
+        m_pTitleRight = QKitStyle::MakePiece("maintitleright", QStringLiteral("border-image:url(:/Lumo/Resources/dialog/dialog_title_right.png);"));
         m_pTitleRight->setFixedSize(6, 34);
     }
     if (!m_pContentLeft) {
-        m_pContentLeft = MakePiece("MainContentLeft", QStringLiteral("background-color:black;"));
+        m_pContentLeft = QKitStyle::MakePiece("MainContentLeft", QStringLiteral("background-color:black;"));
         m_pContentLeft->setFixedWidth(1);
         m_pContentLeft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
     if (!m_pContentMid) {
-        m_pContentMid = MakePiece("MainContentMid", m_bToolForm ? QStringLiteral("background-color:rgb(255, 255, 255);")
+        m_pContentMid = QKitStyle::MakePiece("MainContentMid", m_bToolForm ? QStringLiteral("background-color:rgb(255, 255, 255);")
                                                                 : QStringLiteral("background-color:rgb(244, 244, 244);"));
         m_pContentMid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
     if (!m_pContentRight) {
-        m_pContentRight = MakePiece("MianContentRight", QStringLiteral("background-color:black;"));
+        m_pContentRight = QKitStyle::MakePiece("MianContentRight", QStringLiteral("background-color:black;"));
         m_pContentRight->setFixedWidth(1);
         m_pContentRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
     if (!m_pBottomLine) {
-        m_pBottomLine = MakePiece("Mainbottommidnon", QStringLiteral("background-color:black;"));
+        m_pBottomLine = QKitStyle::MakePiece("Mainbottommidnon", QStringLiteral("background-color:black;"));
         m_pBottomLine->setFixedHeight(1);
         m_pBottomLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

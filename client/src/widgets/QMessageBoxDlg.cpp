@@ -204,13 +204,10 @@ void QMessageBoxDlg::OnBtnDetails()
     if (!m_pDetails || !m_pBtnDetails)
         return;
     m_bDetailsHidden = !m_bDetailsHidden;
-    if (!m_bDetailsHidden) {
-        m_pDetails->show();
-        m_pBtnDetails->setText(tr("Hide Details"));
-        setFixedSize(kDetailsBoxWidth, kDetailsBoxOpenHeight);
-    } else {
-        m_pDetails->hide();
-        m_pBtnDetails->setText(tr("Show Details"));
-        setFixedSize(kDetailsBoxWidth, kDetailsBoxHeight);
-    }
+    if (m_bDetailsHidden)
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, false, tr("Show Details"),
+                                   QSize(kDetailsBoxWidth, kDetailsBoxHeight));
+    else
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"),
+                                   QSize(kDetailsBoxWidth, kDetailsBoxOpenHeight));
 }

@@ -132,17 +132,11 @@ void QShowMessageDlg::OnBtnDetails()
 {
     if (!m_pDetails || !m_pBtnDetails)
         return;
-    const bool bWasHidden = m_bDetailsHidden;
     m_bDetailsHidden = !m_bDetailsHidden;
-    if (bWasHidden) {
-        m_pDetails->show();
-        m_pBtnDetails->setText(tr("Hide Details"));
-        setFixedSize(kWidth, kOpenHeight);
-    } else {
-        m_pDetails->hide();
-        m_pBtnDetails->setText(tr("Show Details"));
-        setFixedSize(kWidth, kHeight);
-    }
+    if (m_bDetailsHidden)
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, false, tr("Show Details"), QSize(kWidth, kHeight));
+    else
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"), QSize(kWidth, kOpenHeight));
 }
 
 void QShowMessageDlg::OnBtnClose()

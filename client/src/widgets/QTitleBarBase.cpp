@@ -1,0 +1,184 @@
+#include "QTitleBarBase.h"
+#include "QImageButton.h"
+#include "QMenuEx.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace
+{
+QImageButton* MakeWindowButton(const char* name)
+{
+    const QString base = QStringLiteral(":/Lumo/Resources/dialog/") + QLatin1String(name);
+    QImageButton* pBtn = new QImageButton(false);
+    pBtn->setFixedSize(34, 34);
+    pBtn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    pBtn->setFocusPolicy(Qt::NoFocus);
+    pBtn->SetBtnImage(base + QStringLiteral(".png"), base + QStringLiteral("_hov.png"), base + QStringLiteral("_sel.png"),
+                      base + QStringLiteral("_dis.png"));
+    return pBtn;
+}
+}
+
+QTitleBarBase::QTitleBarBase(bool bToolForm, bool bShowMinBtn)
+    : QWidget(nullptr), m_bToolForm(bToolForm), m_bShowMinBtn(bShowMinBtn)
+{
+}
+
+bool QTitleBarBase::InitWidget()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(62, 134, 227));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setWindowFlags(Qt::FramelessWindowHint);
+    return CreateCtrl() && CreateLayout() && ConnectSlot();
+}
+
+void QTitleBarBase::CreateCommonCtrls()
+{
+    m_pContainer = new QWidget;
+    m_pContainer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pContainer->setFixedHeight(34);
+    m_pBtnMax = MakeWindowButton("recovery");
+    m_pBtnMax->SetCheckable(true, QStringLiteral(":/Lumo/Resources/dialog/max.png"),
+                            QStringLiteral(":/Lumo/Resources/dialog/max_hov.png"),
+                            QStringLiteral(":/Lumo/Resources/dialog/max_sel.png"));
+    m_pBtnMax->SetCheck(true);
+    m_pBtnMin = MakeWindowButton("min");
+    m_pBtnClose = MakeWindowButton("title_close");
+    m_pBack = new QLabel;
+    m_pBack->setObjectName(QStringLiteral("mainback"));
+    m_pBack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pBack->setFixedHeight(34);
+    m_pBack->setStyleSheet(QStringLiteral("#mainback{border-image:url(:/Lumo/Resources/dialog/dialog_title_middle.png);}"));
+    if (m_bToolForm) {
+        m_pBtnMax->setVisible(false);
+        m_pBtnMin->setVisible(m_bShowMinBtn);
+    }
+}
+
+bool QTitleBarBase::ConnectSlot()
+{
+    return connect(m_pBtnMin, SIGNAL(clicked()), this, SLOT(OnClickedMinSize()))
+        && connect(m_pBtnMax, SIGNAL(clicked()), this, SLOT(OnClickedMaxSize()))
+        && connect(m_pBtnClose, SIGNAL(clicked()), this, SLOT(OnClickedClose()))
+        && connect(m_pBtnMin, SIGNAL(SigButtonPressed(int)), this, SLOT(OnPressedMinSize(int)))
+        && connect(m_pBtnMax, SIGNAL(SigButtonPressed(int)), this, SLOT(OnPressedMaxSize(int)))
+        && connect(m_pBtnClose, SIGNAL(SigButtonPressed(int)), this, SLOT(OnPressedClose(int)));
+}
+
+void QTitleBarBase::SetTitleText(QString& title)
+{
+    setWindowTitle(title);
+}
+
+QImageButton* QTitleBarBase::AddTitleBarMenu(QString text, QMenuEx* menu)
+{
+    if (!menu || !m_pMenuRow)
+        return nullptr;
+    QImageButton* pBtn = new QImageButton(false);
+    pBtn->setFlat(true);
+    pBtn->SetBtnImage(QString(), QStringLiteral(":/Lumo/Resources/navigation/navigation_hov.png"),
+                      QStringLiteral(":/Lumo/Resources/navigation/navigation_sel.png"), QString());
+    pBtn->setText(text);
+    pBtn->setMenu(menu);
+    pBtn->setFocusPolicy(Qt::NoFocus);
+    pBtn->setFixedSize(65, 30);
+    QPalette pal = pBtn->palette();
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    pBtn->setPalette(pal);
+    QFont f = pBtn->font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(16);
+    pBtn->setFont(f);
+    m_pMenuRow->addWidget(pBtn);
+    return pBtn;
+}
+
+QMenuBarEx* QTitleBarBase::MenuBar()
+{
+    return m_pMenuBar;
+}
+
+bool QTitleBarBase::IsMaximized()
+{
+    if (m_nMaxCount % 2 == 0) {
+        m_nMaxCount = 0;
+        return true;
+    }
+    return false;
+}
+
+void QTitleBarBase::OnClickedMinSize()
+{
+    emit SigTitleButtonClicked(2);
+    if (parentWidget())
+        parentWidget()->showMinimized();
+}
+
+void QTitleBarBase::OnClickedMaxSize()
+{
+    QWidget* window = parentWidget();
+    // The signal goes first, so the window switches its size grip before it changes.
+    if (IsMaximized()) {
+        emit SigTitleButtonClicked(1);
+        if (window) {
+            window->showNormal();
+            window->setGeometry(m_rcRestore);
+        }
+        m_pBtnMax->SetCheck(true);
+    } else {
+        emit SigTitleButtonClicked(0);
+        if (window) {
+            m_rcRestore = window->geometry();
+            window->setGeometry(MaximiseArea());
+        }
+        m_pBtnMax->SetCheck(false);
+    }
+    ++m_nMaxCount;
+}
+
+void QTitleBarBase::OnClickedClose()
+{
+    emit SigTitleButtonClicked(3);
+    if (parentWidget())
+        parentWidget()->close();
+}
+
+void QTitleBarBase::OnPressedMinSize(int)
+{
+    m_bMove = false;
+}
+
+void QTitleBarBase::OnPressedMaxSize(int)
+{
+    m_bMove = false;
+}
+
+void QTitleBarBase::OnPressedClose(int)
+{
+    m_bMove = false;
+}
+
+void QTitleBarBase::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return;
+    m_ptPress = pEvent->pos();
+    if (rect().contains(m_ptPress))
+        m_bMove = true;
+}
+
+void QTitleBarBase::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    QWidget* window = parentWidget();
+    if (!window || window->isMaximized() || !m_bMove || IsMaximized())
+        return;
+    // The press is in bar coordinates; the window's corner lies left of and above the bar.
+    window->move(pEvent->globalPos() - mapTo(window, m_ptPress));
+}
