@@ -10,9 +10,9 @@ QTreeWidgetEx::QTreeWidgetEx(QWidget* parent) : QTreeWidget(parent)
         "QTreeWidget::item{height:30px; margin:2px;}"
         "QTreeWidget{selection-background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(249, 243, 145), stop:1 rgb(249, 216, 123));}"
         "QTreeView::branch:has-children:!has-siblings:closed,"
-        "QTreeView::branch:closed:has-children:has-siblings{border-image:none;image:url(:/Lumo/Resources/tree/unfold.png);}"
+        "QTreeView::branch:closed:has-children:has-siblings{image:url(:/Lumo/Resources/tree/unfold.png);}"
         "QTreeView::branch:open:has-children:!has-siblings,"
-        "QTreeView::branch:open:has-children:has-siblings{border-image:none;image:url(:/Lumo/Resources/tree/fold.png);}")
+        "QTreeView::branch:open:has-children:has-siblings{image:url(:/Lumo/Resources/tree/fold.png);}")
         + QKitStyle::ScrollBarRules());
     QFont f = font();
     f.setPixelSize(14);
