@@ -609,12 +609,18 @@ bool QFeaturesWidget::InsertCategoryRootNodeChild(QTreeWidgetItemEx* pParent, QD
     }
     QSet<QString> onPath;
     onPath.insert(pCategory->attribute(QStringLiteral("Name")));
+    // A category listed in several places is shown in each; only a description that would
+    // multiply the tree without bound (shared categories nested deep) gets its repeats unopened.
+    QSet<QString> expanded;
+    int nItems = 0;
+    const int nBudget = 20 * m_index.Document().elementsByTagName(QStringLiteral("pFeature")).size() + 1000;
     std::function<void(QTreeWidgetItemEx*, const QDomElement&)> expand =
         [&](QTreeWidgetItemEx* pItemParent, const QDomElement& category) {
             for (QDomElement child = category.firstChildElement(QStringLiteral("pFeature")); !child.isNull();
                  child = child.nextSiblingElement(QStringLiteral("pFeature"))) {
                 const QString strName = child.text();
                 auto* pItem = new QTreeWidgetItemEx(pItemParent, 0);
+                ++nItems;
                 pItem->setText(0, strName);
                 pItem->SetXMLNodeName(strName);
                 m_mapFeatureItems.insert(strName, pItem);
@@ -630,13 +636,14 @@ bool QFeaturesWidget::InsertCategoryRootNodeChild(QTreeWidgetItemEx* pParent, QD
                     pItem->SetVisibility(QStringLiteral("Invisible"));
                     pItem->setHidden(true);
                 }
-                if (onPath.contains(strName))
+                if (onPath.contains(strName) || (expanded.contains(strName) && nItems > nBudget))
                     continue;
                 onPath.insert(strName);
+                expanded.insert(strName);
                 // QMultiMap lists the latest insert first; document order is wanted.
                 QList<QDomElement> subs = byName.values(strName);
                 for (int i = subs.size() - 1; i >= 0; --i)
-                    expand(m_mapFeatureItems.value(strName), subs.at(i));
+                    expand(pItem, subs.at(i));
                 onPath.remove(strName);
             }
         };

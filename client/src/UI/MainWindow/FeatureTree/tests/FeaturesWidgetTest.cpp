@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -83,6 +84,33 @@ TEST(FeaturesWidget, CyclicDescriptionLoadsAndEveryWalkEnds)
     long long inc = 0;
     EXPECT_TRUE(w.GetInterIncByPValue("Width", inc));  // W2's unreadable pInc counts as 1
     EXPECT_EQ(inc, 1);
+    ASSERT_TRUE(WaitReads(w));
+}
+
+// Forty levels of categories, each listing the next one twice: 2^40 items if every listing
+// were opened. Shared categories are opened in each place until the tree grows out of all
+// proportion to the description, then only once.
+TEST(FeaturesWidget, SharedCategoriesNestedDeepDoNotMultiplyWithoutBound)
+{
+    QString xml = "<R><Category Name=\"Root\"><pFeature>C0</pFeature></Category>";
+    for (int i = 0; i < 40; ++i)
+        xml += QString("<Category Name=\"C%1\"><pFeature>C%2</pFeature><pFeature>C%2</pFeature>"
+                       "<pFeature>F%1</pFeature></Category><Integer Name=\"F%1\"/>").arg(i).arg(i + 1);
+    xml += "<Category Name=\"C40\"><pFeature>F40</pFeature></Category><Integer Name=\"F40\"/></R>";
+    FakeCamera camera(ParseXml(xml.toUtf8().constData()));
+    QFeaturesWidget w;
+    w.OnCameraOpen(camera.id());
+    ASSERT_TRUE(w.RootItem());
+    int items = 0;
+    std::function<void(QTreeWidgetItem*)> count = [&](QTreeWidgetItem* item) {
+        items += item->childCount();
+        for (int i = 0; i < item->childCount(); ++i)
+            count(item->child(i));
+    };
+    count(w.RootItem());
+    EXPECT_GT(items, 1000);       // shared categories are shown in several places
+    EXPECT_LT(items, 20000);      // but not 2^40 times
+    EXPECT_EQ(w.FeatureItems().size(), 82);  // every category and feature has its item
     ASSERT_TRUE(WaitReads(w));
 }
 
