@@ -265,6 +265,8 @@ public:
     bool TakeSavePixelType(LmGvspPixelType& enType);
     unsigned int SavedFrameBytes(LmGvspPixelType enType);
     void CloseRecordFile(bool bRemove);
+    // Counts and logs the frames lost between the last saved frame and the one in the save buffer.
+    void NoteFrameSequence();
 
     // The window that drives this camera; written by that window after an open, null means the
     // worker threads report nothing.

@@ -80,24 +80,26 @@ int QCamera::SaveImageThreadFunc()
             SleepEx(1);
             continue;
         }
-        const unsigned long long llSequence = FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen));
-        const unsigned long long llLost =
-            (m_llLastSavedSequence && llSequence > m_llLastSavedSequence + 1) ? llSequence - m_llLastSavedSequence - 1 : 0;
-        m_llLastSavedSequence = llSequence;
-        if (m_bRecording && llLost) {
-            // A full queue overwrote frames the recording needed: say which ones.
-            m_llRecordDropped += (long long)llLost;
-            if (QFunction* pFunction = QFunction::Instance())
-                pFunction->InsertMessageLog(
-                    _MESSAGE_LOG_LEVEL_(2), QStringLiteral("Lumo"),
-                    Tr("Recording lost %1 frame(s) (%2 to %3): the save queue was full.")
-                        .arg(llLost)
-                        .arg(llSequence - llLost)
-                        .arg(llSequence - 1));
-        }
+        NoteFrameSequence();
         if (m_bCapturing) SaveImages();
         if (m_bRecording) SaveRecord();
     }
+}
+
+void QCamera::NoteFrameSequence()
+{
+    const unsigned long long llSequence = FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen));
+    const unsigned long long llLost = llSequence > m_llLastSavedSequence + 1 ? llSequence - m_llLastSavedSequence - 1 : 0;
+    m_llLastSavedSequence = llSequence;
+    if (!m_bRecording || !llLost) return;
+    // A full queue overwrote frames the recording needed: say which ones.
+    m_llRecordDropped += (long long)llLost;
+    if (QFunction* pFunction = QFunction::Instance())
+        pFunction->InsertMessageLog(_MESSAGE_LOG_LEVEL_(2), QStringLiteral("Lumo"),
+                                    Tr("Recording lost %1 frame(s) (%2 to %3): the save queue was full.")
+                                        .arg(llLost)
+                                        .arg(llSequence - llLost)
+                                        .arg(llSequence - 1));
 }
 
 // ---------------------------------------------------------------- continuous capture
@@ -422,6 +424,14 @@ int QCamera::SaveRecord()
 int QCamera::StopRecord()
 {
     QMutexLocker lock(&m_mutexSaveBuf);
+    // Frames received before the stop and still queued belong to the recording. (With capture
+    // also on, the queue is the capture's too and stays with it.)
+    if (m_bRecording && !m_bCapturing && m_pFrameBufManager && m_pSaveBuf) {
+        while (m_pRecordStream && m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
+            NoteFrameSequence();
+            SaveRecord();
+        }
+    }
     m_bRecording = false;
     int nRet = 0;
     if (m_nRecordMode == 2) {

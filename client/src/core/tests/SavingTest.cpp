@@ -166,6 +166,7 @@ TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
 {
     const QString file = m_output.path() + "/record.raw";
     const int kFrames = 12;
+    QLocalCfg::Instance()->SetImgSaveBufferSize(kFrames);  // room for every frame however late the save thread runs
     uint64_t sentBefore = 0;
     InHost([&] {
         QCamera* camera = Open("ACQ00000");
@@ -179,13 +180,10 @@ TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
         sentBefore = m_sims[0]->stats().framesSent;
         for (int i = 1; i <= kFrames; ++i) {
             ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
-            long long written = 0, dropped = 0;
-            ASSERT_TRUE(WaitFor([&] {
-                camera->GetRecordStats(written, dropped);
-                return written == i;
-            })) << "frame " << i;
+            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
         }
-        EXPECT_TRUE(camera->IsRecordedSuccess());
+        EXPECT_TRUE(WaitFor([&] { return camera->IsRecordedSuccess(); }));
+        // Stopped as soon as the last frame arrived: what is still queued goes to the file.
         EXPECT_EQ(camera->StopRecord(), 0);
         long long written = 0, dropped = 0;
         camera->GetRecordStats(written, dropped);
