@@ -28,9 +28,11 @@ bool QCameraNodeReader::ReadInteger(const QString& strName, long long& nValue)
 
 bool QCameraNodeReader::ReadIntegerRange(const QString& strName, long long& nValue, long long& nMax, long long& nMin)
 {
-    const QVariantList range = m_pReported ? m_pReported->value(QGetFeaturesThread::RangeKey(strName)).toList()
-                                           : QVariantList();
-    if (range.size() == 3) {
+    const QString strKey = QGetFeaturesThread::RangeKey(strName);
+    if (m_pReported && m_pReported->contains(strKey)) {
+        const QVariantList range = m_pReported->value(strKey).toList();
+        if (range.size() != 3)
+            return false;  // the reader could not read it either
         nValue = range[0].toLongLong(), nMax = range[1].toLongLong(), nMin = range[2].toLongLong();
         return nMax >= nMin;
     }
@@ -41,9 +43,11 @@ bool QCameraNodeReader::ReadIntegerRange(const QString& strName, long long& nVal
 
 bool QCameraNodeReader::ReadFloatRange(const QString& strName, float& fValue, float& fMax, float& fMin)
 {
-    const QVariantList range = m_pReported ? m_pReported->value(QGetFeaturesThread::RangeKey(strName)).toList()
-                                           : QVariantList();
-    if (range.size() == 3) {
+    const QString strKey = QGetFeaturesThread::RangeKey(strName);
+    if (m_pReported && m_pReported->contains(strKey)) {
+        const QVariantList range = m_pReported->value(strKey).toList();
+        if (range.size() != 3)
+            return false;
         fValue = range[0].toFloat(), fMax = range[1].toFloat(), fMin = range[2].toFloat();
         return fMin <= fMax;
     }

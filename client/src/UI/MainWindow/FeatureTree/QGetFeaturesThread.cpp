@@ -115,14 +115,15 @@ void QGetFeaturesThread::UpdateFeature(const QString& strName, bool bFavorites)
         bRead = true;
     } else if (strTag == QLatin1String("Integer")) {
         bRead = camera->GetIntegerNodePropertyValue(pName, &value.nIntValue, &value.nIntMax, &value.nIntMin);
-        if (bRead)
-            mapValues.insert(RangeKey(strName), QVariantList{value.nIntValue, value.nIntMax, value.nIntMin});
+        mapValues.insert(RangeKey(strName), bRead ? QVariant(QVariantList{value.nIntValue, value.nIntMax, value.nIntMin})
+                                                  : QVariant());
     } else if (strTag == QLatin1String("Enumeration")) {
         bRead = camera->GetEnumerationNodePropertyValue(pName, &value.nEnumValue, nullptr, 0);
     } else if (strTag == QLatin1String("Float")) {
         bRead = camera->GetFloatNodePropertyValue(pName, &value.fFloatValue, &value.fFloatMax, &value.fFloatMin);
-        if (bRead)
-            mapValues.insert(RangeKey(strName), QVariantList{value.fFloatValue, value.fFloatMax, value.fFloatMin});
+        mapValues.insert(RangeKey(strName), bRead ? QVariant(QVariantList{value.fFloatValue, value.fFloatMax,
+                                                                          value.fFloatMin})
+                                                  : QVariant());
     } else if (strTag == QLatin1String("StringReg")) {
         std::memset(value.chStringValue, 0, sizeof(value.chStringValue));
         bRead = camera->GetStringRegNodePropertyValue(pName, value.chStringValue, 512, &value.nStringMaxLength);

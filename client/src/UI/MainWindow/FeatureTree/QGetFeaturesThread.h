@@ -32,7 +32,7 @@ public:
     bool IsBusy() const { return m_bRunning; }
 
     // Keys of the node-value map sent before each feature: "i:" + name for the integer value of
-    // a reference node (invalid when unreadable), "r:" + name for the feature's own range.
+    // a reference node, "r:" + name for the feature's own range (each invalid when unreadable).
     static QString IntegerKey(const QString& strName) { return QStringLiteral("i:") + strName; }
     static QString RangeKey(const QString& strName) { return QStringLiteral("r:") + strName; }
 

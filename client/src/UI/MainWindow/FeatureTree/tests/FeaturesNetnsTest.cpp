@@ -229,6 +229,9 @@ TEST_F(FeaturesOnSim, EditWritesAndReadsAgainExactlyWhatItInvalidates)
     auto* ctrl = qobject_cast<QIntegerParamSetCtrl*>(w->FeatureTree()->itemWidget(w->FeatureItems().value("Width"), 1));
     ASSERT_TRUE(ctrl);
     EXPECT_EQ(ctrl->GetValue(), want);
+    // What the user sees, for a look by eye: the dock after the edit.
+    w->FeatureTree()->scrollToItem(w->FeatureItems().value("Width"));
+    EXPECT_TRUE(w->grab().save(QCoreApplication::applicationDirPath() + "/featuretree-after-edit.png"));
 }
 
 TEST_F(FeaturesOnSim, RefusedWriteShowsTheCamerasErrorAndTheCamerasValueAgain)
