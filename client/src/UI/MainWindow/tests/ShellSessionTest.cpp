@@ -84,6 +84,7 @@ public:
     }
     QStringList files;
     std::function<void(QOptionsWidget*)> onOptions;
+    bool closeByTitleBar = false;  // answer message boxes as their title bar's close button does
     QStringList seen;
 
     bool Saw(const QString& text) const { return Count(text) > 0; }
@@ -131,7 +132,7 @@ private:
             for (QLabel* l : d->findChildren<QLabel*>())
                 if (!l->text().isEmpty()) texts << l->text();
             seen << QString("%1: %2").arg(w->metaObject()->className(), texts.join(" | "));
-            d->done(1);
+            d->done(closeByTitleBar ? 0 : 1);
         }
     }
     QTimer timer_;
@@ -390,6 +391,16 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         execl(tool.toLocal8Bit().constData(), "Lumo_IP_Config", nullptr);
         _exit(127);
     }
+
+    // A camera thread's notice closed from the title bar does not silence the next one.
+    driver.closeByTitleBar = true;
+    const int boxes = driver.Count("QMessageBoxDlg");
+    client.central()->OnShowMsg("Hint", "first notice", 0);
+    ASSERT_TRUE(WaitFor([&] { return driver.Count("QMessageBoxDlg") == boxes + 1; }, 5000));
+    client.central()->OnShowMsg("Hint", "second notice", 0);
+    EXPECT_TRUE(WaitFor([&] { return driver.Count("QMessageBoxDlg") == boxes + 2; }, 5000));
+    EXPECT_TRUE(driver.Saw("second notice"));
+    driver.closeByTitleBar = false;
 
     // The Embedded Information dock is shown; its state is kept for the next start.
     client.central()->Dock(3)->show();
