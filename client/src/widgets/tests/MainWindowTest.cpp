@@ -2,6 +2,7 @@
 #include "QImageButton.h"
 #include "QKitSystem.h"
 #include "QMainWindowEx.h"
+#include "QMenuBarEx.h"
 #include "QMenuEx.h"
 #include "QTitleBar.h"
 #include "QTitleBarUbuntu.h"
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace
@@ -167,4 +169,51 @@ TEST(MainWindowEx, ToolFormShowsCloseAndOptionallyMinimise)
         EXPECT_EQ(spy.count(), 1);
         EXPECT_FALSE(w.isVisible());
     }
+}
+
+TEST(TitleBarUbuntu, ButtonsOnTheLeftMaximiseToTheDesktopAndDoubleClicksToggle)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QTitleBarUbuntu(nullptr);
+    layout->addWidget(bar);
+    layout->addStretch();
+    window.setGeometry(40, 50, 600, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(bar->MenuBar(), nullptr);
+    QImageButton* close = ButtonWithImage(bar, "title_close.png");
+    QImageButton* max = ButtonWithImage(bar, "max.png");
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(max, nullptr);
+    EXPECT_LT(close->x(), max->x());
+    EXPECT_LT(close->mapTo(bar, QPoint(0, 0)).x(), 40);
+    // The menu bar, placed by no layout, does not take the close button's clicks.
+    EXPECT_EQ(bar->childAt(close->mapTo(bar, QPoint(10, 10))), close);
+
+    QSignalSpy spy(bar, SIGNAL(SigTitleButtonClicked(int)));
+    const QRect normal = window.geometry();
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(400, 17));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(window.geometry(), QApplication::desktop()->frameGeometry());
+    QTest::mouseClick(max, Qt::LeftButton);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 1);
+    EXPECT_EQ(window.geometry(), normal);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(spy.at(2).at(0).toInt(), 3);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Menus, StyleRulesSelectTheKitNames)
+{
+    QMenuEx menu(nullptr);
+    EXPECT_EQ(menu.objectName(), QStringLiteral("QMenuEx"));
+    EXPECT_TRUE(menu.styleSheet().contains(QStringLiteral("font-size:13px")));
+    QMenuEx titled(QStringLiteral("File"), nullptr);
+    EXPECT_FALSE(titled.styleSheet().contains(QStringLiteral("font-size")));
+    EXPECT_TRUE(titled.styleSheet().contains(QStringLiteral("QMenuEx::item:selected{background-color:#3e86e3;}")));
+    QMenuBarEx bar(nullptr);
+    EXPECT_EQ(bar.objectName(), QStringLiteral("QMenuBarEx"));
 }
