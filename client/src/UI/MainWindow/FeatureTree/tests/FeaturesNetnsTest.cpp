@@ -16,6 +16,7 @@
 #include "QTreeWidgetItemEx.h"
 
 #include <QContextMenuEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -528,4 +529,62 @@ TEST_F(FeaturesOnSim, RefusedEnumerationWriteShowsTheMessageAndReEnablesTheEdito
     EXPECT_TRUE(format->isEnabled());
     EXPECT_EQ(format->currentData().toInt(), before);
     m_camera->SetIntegerNodePropertyValue("TLParamsLocked", 0);
+}
+
+// Trigger mode On is told to the camera object once the camera has had its time after the
+// write, without freezing the window meanwhile; Off is told before the write.
+TEST_F(FeaturesOnSim, TriggerModeIsToldToTheCameraObjectAroundTheWrite)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    m_camera->SetTriggerMode(0);
+    QSignalSpy told(w.get(), &QFeaturesWidget::SigTriggerModeChanged);
+    auto* mode = EditorOf<QPropertyComboBox>(*w, "TriggerMode");
+    ASSERT_TRUE(mode);
+    mode->setCurrentIndex(mode->findData(1));
+    QCoreApplication::processEvents();  // the queued edit is written
+    int value = -1;
+    ASSERT_TRUE(m_camera->GetEnumerationNodePropertyValue("TriggerMode", &value, nullptr, 0));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(m_camera->GetTriggerMode(), 0);  // not yet
+    EXPECT_EQ(told.size(), 0);
+    ASSERT_TRUE(told.wait(10000));
+    EXPECT_EQ(m_camera->GetTriggerMode(), 1);
+    ASSERT_TRUE(WaitReads(*w));
+
+    mode = EditorOf<QPropertyComboBox>(*w, "TriggerMode");
+    ASSERT_TRUE(mode);
+    mode->setCurrentIndex(mode->findData(0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_camera->GetTriggerMode(), 0);
+    EXPECT_EQ(told.size(), 2);
+    ASSERT_TRUE(WaitReads(*w));
+}
+
+// After live view stops, the first press of "AcquisitionStart" only clears that state.
+TEST_F(FeaturesOnSim, FirstAcquisitionStartAfterAStopIsSwallowed)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    DialogWatcher watcher;
+    w->OnCameraStopShot();
+    ASSERT_TRUE(WaitReads(*w));
+    QTreeWidgetItemEx* item = w->FeatureItems().value("AcquisitionStart");
+    ASSERT_TRUE(item);
+    w->FeatureTree()->scrollToItem(item);
+    auto* button = qobject_cast<QPushButton*>(w->FeatureTree()->itemWidget(item, 1));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button->isEnabled());  // nothing executed
+    QSignalSpy runs(w->FeaturesReader(), &QThread::started);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button->isEnabled());  // executing; the re-read rebuilds it
+    ASSERT_TRUE(WaitReads(*w));
+    EXPECT_EQ(runs.size(), 1);
+    m_camera->SetCommandNodePropertyValue("AcquisitionStop");
 }
