@@ -50,6 +50,11 @@
 #include "QPreviewWidget.h"
 #include "QRadioButtonEx.h"
 #include "QRenderWidget.h"
+#include "QImageButton.h"
+#include "QCheckBoxEx.h"
+#include "QPrevStatusBar.h"
+#include "QStatusItemSelectWidget.h"
+#include "QStatusLabel.h"
 #include "QtTestApp.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
@@ -282,6 +287,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     Client client;
     ASSERT_TRUE(client.Start());
     Shot("01-started");
+    auto enabled = [&](int id) { return client.window->GetAction(id)->isEnabled(); };
+    // At start only Exit, the settings, tools, languages and help are offered.
+    for (int id : {0, 2, 3, 4, 5, 21, 22, 23, 24, 25, 27, 28, 29}) EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {1, 30, 31, 32, 33, 34, 35, 36}) EXPECT_TRUE(enabled(id)) << id;
 
     // The device list finds the camera; selecting it enables Connect only.
     ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
@@ -290,6 +299,9 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.Select(item);
     ASSERT_TRUE(client.toolBar()->button(21)->isEnabled());
     EXPECT_FALSE(client.toolBar()->button(22)->isEnabled());
+    EXPECT_TRUE(enabled(21));
+    EXPECT_FALSE(enabled(22));
+    EXPECT_FALSE(enabled(29));
     Shot("02-device-list");
 
     client.Click(21);
@@ -297,6 +309,8 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_TRUE(client.LogHas("connected."));
     EXPECT_TRUE(client.toolBar()->button(22)->isEnabled());
     EXPECT_EQ(client.window->GetAction(21)->text(), "Disconnect Camera");
+    for (int id : {21, 22, 24, 25, 28}) EXPECT_TRUE(enabled(id)) << id;
+    for (int id : {0, 23, 27}) EXPECT_FALSE(enabled(id)) << id;
     Shot("03-connected");
 
     // Live view.
@@ -305,6 +319,15 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     ASSERT_TRUE(WaitFor([&] { return Frames(id) > 5 && client.preview()->FrameWidth() == 640; }, 20000));
     EXPECT_TRUE(client.LogHas("started live view."));
     EXPECT_EQ(client.window->GetAction(22)->text(), "Stop Acquisition");
+    // (Zoom out follows the preview: the fit view cannot be zoomed out.)
+    for (int id : {0, 2, 4, 5, 21, 22, 23, 28}) EXPECT_TRUE(enabled(id)) << id;
+    for (int id : {24, 25, 27}) EXPECT_FALSE(enabled(id)) << id;
+    // "60 fps" is marked alone once the window reports the mode.
+    client.window->GetAction(9)->trigger();
+    EXPECT_TRUE(client.window->GetAction(9)->isChecked());
+    EXPECT_FALSE(client.window->GetAction(8)->isChecked());
+    client.window->GetAction(8)->trigger();
+    EXPECT_TRUE(client.window->GetAction(8)->isChecked());
     ASSERT_TRUE(WaitFor([&] { return DistinctValues(client.preview()->RenderWindow()) > 8; }, 10000))
         << "the live view shows no image";
     Shot("04-live");
@@ -327,6 +350,27 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.Click(4);
     EXPECT_TRUE(client.preview()->IsFitMode());
     client.Click(5);
+
+    // A quarter turn swaps the frame's sides in the preview; the turn back restores them.
+    client.central()->OnToolBarBtnClicked(7);
+    EXPECT_EQ(client.preview()->FrameWidth(), 480);
+    QTest::qWait(300);
+    Shot("05b-rotated");
+    client.central()->OnToolBarBtnClicked(6);
+    EXPECT_EQ(client.preview()->FrameWidth(), 640);
+
+    // The status-item chooser: "All" shows every item under the live view.
+    QRenderWidget* pane = client.central()->RenderWidget();
+    QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return pane->Chooser()->isVisible(); }, 5000));
+    QAbstractButton* all = pane->Chooser()->Box(13);
+    if (!all->isChecked()) all->click();
+    EXPECT_FALSE(pane->StatusBar()->Item(3)->isHidden());  // bandwidth, off by default
+    Shot("05c-status-items");
+    all->click();
+    EXPECT_TRUE(pane->StatusBar()->Item(3)->isHidden());
+    QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return !pane->Chooser()->isVisible(); }, 5000));
 
     // Three captures, each through the save dialog; each file decodes.
     const QStringList captures = {OutDir() + "/cap1.bmp", OutDir() + "/cap2.jpg", OutDir() + "/cap3.bmp"};
