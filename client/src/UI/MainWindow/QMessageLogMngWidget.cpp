@@ -161,20 +161,13 @@ void QMessageLogMngWidget::OnCombSortChanged(int nIndex) {
     case 3: std::sort(sorted.begin(), sorted.end(), SortByLogMsg); break;
     default: break;
     }
-    QVector<QMessageLogWidget*> used;
-    m_pPool->GetMsgLogWidgetsUsed(used);
-    for (QMessageLogWidget* row : used) {
-        m_pListLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
+    RemoveShownRows();
     m_pPool->ClearMsgLog();
     for (const _STRU_MSG_LOG_& r : sorted) ReInsertMsgLogBySort(r.nLevel, r.strSource, r.strMsg, r.time);
     m_records = sorted;
 }
 
-void QMessageLogMngWidget::OnClearMsgLog() {
-    if (!m_pPool || !m_pListLayout) return;
+void QMessageLogMngWidget::RemoveShownRows() {
     QVector<QMessageLogWidget*> used;
     m_pPool->GetMsgLogWidgetsUsed(used);
     for (QMessageLogWidget* row : used) {
@@ -182,6 +175,11 @@ void QMessageLogMngWidget::OnClearMsgLog() {
         row->hide();
         row->deleteLater();
     }
+}
+
+void QMessageLogMngWidget::OnClearMsgLog() {
+    if (!m_pPool || !m_pListLayout) return;
+    RemoveShownRows();
     m_pList->setFixedHeight(0);
     m_pPool->ClearMsgLog();
     m_records.clear();

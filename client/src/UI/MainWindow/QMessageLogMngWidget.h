@@ -63,6 +63,8 @@ private:
     bool InitSignals();
     void Release();
     QMessageLogWidget* PlaceRow();
+    // Takes every shown row out of the list; they are deleted at the next event-loop pass.
+    void RemoveShownRows();
     void ReInsertMsgLogBySort(int nLevel, QString strSource, QString strMsg, QDateTime time);
 
     std::vector<_STRU_MSG_LOG_> m_records;

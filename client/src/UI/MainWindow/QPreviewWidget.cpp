@@ -36,6 +36,20 @@ void KeepInside(float& start, float& end) {
         end = 1;
     }
 }
+// The source range on one axis after a zoom: the frame fraction f stays under the anchor pixel
+// where the zoomed frame is larger than the preview, moved back inside the frame at its edges.
+void ZoomRange(float f, float anchor, int preview, int zoomed, float& start, float& end) {
+    if (zoomed <= preview) {
+        start = 0;
+        end = 1;
+        return;
+    }
+    start = f - anchor / float(zoomed);
+    end = f + (float(preview) - anchor) / float(zoomed);
+    KeepInside(start, end);
+    start = Clamp01(start);
+    end = Clamp01(end);
+}
 }  // namespace
 
 void FrameSizeChanged(int nWidth, int nHeight, void* pUser) {
@@ -235,27 +249,8 @@ void QPreviewWidget::GenerateDisplayRect(QPointF pt) {
     }
     m_rcSrc = {0, 0, 0, 0};
     m_rcDst = {0, 0, 0, 0};
-    const float ax = float(m_ptAnchor.x()), ay = float(m_ptAnchor.y());
-    if (m_nZoomedWidth > W) {
-        m_rcSrc.fLeft = fx - ax / float(m_nZoomedWidth);
-        m_rcSrc.fRight = fx + (float(W) - ax) / float(m_nZoomedWidth);
-        KeepInside(m_rcSrc.fLeft, m_rcSrc.fRight);
-        m_rcSrc.fLeft = Clamp01(m_rcSrc.fLeft);
-        m_rcSrc.fRight = Clamp01(m_rcSrc.fRight);
-    } else {
-        m_rcSrc.fLeft = 0;
-        m_rcSrc.fRight = 1;
-    }
-    if (m_nZoomedHeight > H) {
-        m_rcSrc.fTop = fy - ay / float(m_nZoomedHeight);
-        m_rcSrc.fBottom = fy + (float(H) - ay) / float(m_nZoomedHeight);
-        KeepInside(m_rcSrc.fTop, m_rcSrc.fBottom);
-        m_rcSrc.fTop = Clamp01(m_rcSrc.fTop);
-        m_rcSrc.fBottom = Clamp01(m_rcSrc.fBottom);
-    } else {
-        m_rcSrc.fTop = 0;
-        m_rcSrc.fBottom = 1;
-    }
+    ZoomRange(fx, float(m_ptAnchor.x()), W, m_nZoomedWidth, m_rcSrc.fLeft, m_rcSrc.fRight);
+    ZoomRange(fy, float(m_ptAnchor.y()), H, m_nZoomedHeight, m_rcSrc.fTop, m_rcSrc.fBottom);
     if (turned) SwapRanges(m_rcSrc);
     if (m_nZoomedWidth > W && m_nZoomedHeight > H) {
         m_rcDst = {0, 1, 0, 1};
