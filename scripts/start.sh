@@ -21,11 +21,8 @@ esac
 if [[ -z ${LM_SKIP_BUILD:-} ]]; then
   bash scripts/install-deps.sh
   cmake -S . -B "$build" -G Ninja >/dev/null
-  if (( demo )); then
-    cmake --build "$build" -j "$(nproc)" --target Lumo lm-gige-sim
-  else
-    cmake --build "$build" -j "$(nproc)" --target Lumo
-  fi
+  # Everything: the client, the two tools it starts and the simulator of the demo.
+  cmake --build "$build" -j "$(nproc)"
 fi
 
 bin=$root/$build/bin
