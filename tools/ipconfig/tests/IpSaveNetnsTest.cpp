@@ -19,10 +19,13 @@ struct SaveOutcome {
 
 class IpSaveNetns : public IpBed {
 protected:
+    // Every camera of the bed, asking again when discovery (UDP) missed one.
     QVector<QDevice> Enumerate() {
-        m_manager.EnumGigEDevices();
         QVector<QDevice> devices;
-        m_manager.GetAllDevices(devices);
+        for (int attempt = 0; attempt < 5 && devices.size() < int(m_cameras.size()); ++attempt) {
+            m_manager.EnumGigEDevices();
+            m_manager.GetAllDevices(devices);
+        }
         return devices;
     }
     // One save, as the main window starts it; messages are taken without blocking the worker.

@@ -1,1 +1,317 @@
-// Filled in below.
+// The IP configurator's window and Modify-IP dialog driven as a user does, with simulated cameras
+// in namespaces as the cameras; the checks are what the table shows and what the cameras hold.
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include "IpTestBed.h"
+#include "MainWidget.h"
+#include "QMessageBoxDlg.h"
+#include "QSetIpAddrDlg.h"
+
+namespace {
+
+using namespace iptest;
+namespace sim = lm::gigesim;
+
+// Closes every message box that opens (the save worker waits for that), keeping its text. The
+// callback, asked on every tick while a box is open, may hold it open by returning false.
+class MessageCloser : public QObject {
+public:
+    explicit MessageCloser(std::function<bool(const QString&)> closeNow = {}) : m_closeNow(std::move(closeNow)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { CloseOpenBoxes(); });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+private:
+    void CloseOpenBoxes() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBoxDlg*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            QString text;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (!label->text().isEmpty()) text += label->text() + QLatin1Char('\n');
+            if (!m_seen.contains(box)) {
+                m_seen << box;
+                texts << text;
+            }
+            if (m_closeNow && !m_closeNow(text)) continue;
+            m_seen.removeAll(box);
+            box->accept();
+        }
+    }
+    QTimer m_timer;
+    QList<QWidget*> m_seen;
+    std::function<bool(const QString&)> m_closeNow;
+};
+
+class IpWindowNetns : public IpBed {
+protected:
+    void OpenWindow(unsigned cameras) {
+        m_window = std::make_unique<MainWidget>();
+        ASSERT_TRUE(m_window->IsInitialised());
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        m_table = m_window->findChild<QTableWidget*>(QStringLiteral("deviceTable"));
+        ASSERT_NE(m_table, nullptr);
+        ASSERT_TRUE(WaitForList([&] { return m_table->rowCount() == int(cameras); }));
+    }
+    void TearDown() override {
+        if (m_window) {
+            // A save cut short by a failed check still waits on its messages: let it end first.
+            MessageCloser closer;
+            QPushButton* refresh = m_window->findChild<QPushButton*>(QStringLiteral("refreshButton"));
+            WaitUntil([&] { return refresh == nullptr || refresh->isEnabled(); }, 60000);
+        }
+        m_window.reset();
+        IpBed::TearDown();
+    }
+    template <class T>
+    T* Child(const char* name) {
+        T* w = m_window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // Waits until the window is idle (Refresh enabled again) and the condition holds. A refresh
+    // that missed a camera (discovery is UDP) is repeated, as a user would press Refresh again.
+    bool WaitForList(const std::function<bool()>& done, int timeoutMs = 30000) {
+        QPushButton* refresh = Child<QPushButton>("refreshButton");
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!WaitUntil([&] { return refresh->isEnabled(); }, timeoutMs)) return false;
+            if (done()) return true;
+            QTest::mouseClick(refresh, Qt::LeftButton);
+        }
+        return false;
+    }
+    int Row(unsigned k) const {
+        for (int r = 0; r < m_table->rowCount(); ++r)
+            if (m_table->item(r, 2)->text() == QStringLiteral("IPSIM%1").arg(k)) return r;
+        return -1;
+    }
+    QString Cell(unsigned k, int column) const {
+        const int r = Row(k);
+        return r < 0 ? QString() : m_table->item(r, column)->text();
+    }
+    void ClickRow(unsigned k) {
+        const int r = Row(k);
+        ASSERT_GE(r, 0);
+        QTest::mouseClick(m_table->viewport(), Qt::LeftButton, {}, m_table->visualItemRect(m_table->item(r, 0)).center());
+        ASSERT_EQ(m_table->currentRow(), r);
+    }
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    void Screenshot(const QString& name) {
+        m_window->grab().save(QDir(QStringLiteral(LM_IPCONFIG_SCREENSHOT_DIR)).filePath(name));
+    }
+
+    std::unique_ptr<MainWidget> m_window;
+    QTableWidget* m_table = nullptr;
+};
+
+TEST_F(IpWindowNetns, TheListShowsEachCamerasConfiguration) {
+    Start(2);
+    m_cameras[1]->writeRegister(sim::kRegIpConfigCurrent, sim::kIpConfigDhcp | sim::kIpConfigLla);
+    OpenWindow(2);
+    const struct {
+        unsigned k;
+        QString config;
+    } rows[] = {{0, QDevice::StaticIpText()}, {1, QDevice::DhcpText()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.k);
+        EXPECT_EQ(Cell(row.k, 0), QStringLiteral("GigE Simulator"));
+        EXPECT_EQ(Cell(row.k, 1), QStringLiteral("cam%1").arg(row.k));
+        EXPECT_EQ(Cell(row.k, 4), QDevice::FreeText());
+        EXPECT_EQ(Cell(row.k, 5), row.config);
+        EXPECT_EQ(Cell(row.k, 6), QString::fromStdString(m_bed->cameraIp(row.k)));
+        EXPECT_EQ(Cell(row.k, 7), QStringLiteral("255.255.255.0"));
+    }
+    // A DHCP camera offers its host network's first three parts to complete.
+    ClickRow(1);
+    const std::string host = m_bed->hostIp(1);
+    const QString prefix = QString::fromStdString(host.substr(0, host.rfind('.') + 1));
+    EXPECT_TRUE(Child<QRadioButton>("dhcpRadio")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>("ipEdit")->text(), prefix);
+    EXPECT_EQ(Child<QLineEdit>("gatewayEdit")->text(), prefix + QStringLiteral("254"));
+    EXPECT_FALSE(Child<QLineEdit>("ipEdit")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>("saveButton")->isEnabled());
+    ClickRow(0);
+    EXPECT_TRUE(Child<QRadioButton>("staticIpRadio")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>("ipEdit")->text(), QString::fromStdString(m_bed->cameraIp(0)));
+    EXPECT_TRUE(Child<QLineEdit>("ipEdit")->isEnabled());
+    Screenshot(QStringLiteral("ipconfig_list.png"));
+}
+
+TEST_F(IpWindowNetns, StaticOnAnotherSubnetDhcpAndUserNameSurviveTheReset) {
+    Start(2);
+    AddCameraSubnet(0, "192.168.77.2", "192.168.77.0/24");
+    SilenceEcho(0);
+    m_cameras[0]->writeRegister(sim::kRegIpConfigCurrent, sim::kIpConfigDhcp | sim::kIpConfigLla);
+    OpenWindow(2);
+    QPushButton* save = Child<QPushButton>("saveButton");
+    QLineEdit* ip = Child<QLineEdit>("ipEdit");
+
+    // Camera 0: DHCP to a static address on another subnet.
+    auto closer = std::make_unique<MessageCloser>();
+    ClickRow(0);
+    QTest::mouseClick(Child<QRadioButton>("staticIpRadio"), Qt::LeftButton);
+    EXPECT_FALSE(save->isEnabled()) << "the offered address is not complete";
+    Type(ip, QStringLiteral("192.168.77.2"));
+    Type(Child<QLineEdit>("gatewayEdit"), QStringLiteral("192.168.77.1"));
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QStringLiteral("192.168.77.2"); }));
+    EXPECT_EQ(closer->texts.size(), 1);
+    EXPECT_TRUE(closer->texts.value(0).contains(QStringLiteral("Modified. The device will reboot automatically.")));
+    EXPECT_EQ(Cell(0, 5), QDevice::StaticIpText());
+    EXPECT_EQ(Cell(0, 4), QDevice::UnreachableText());
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip("192.168.77.2")) << "after the reset, on the persistent address";
+    EXPECT_EQ(m_cameras[0]->readRegister(sim::kRegPersistentIp), iptest::Ip("192.168.77.2"));
+
+    // Camera 1: static to DHCP with a new user ID; a second save meanwhile is refused aloud.
+    closer.reset();
+    bool secondTried = false;
+    bool secondRefused = false;
+    MessageCloser second([&](const QString& text) {
+        if (text.contains(QStringLiteral("still running"))) secondRefused = true;
+        if (!text.contains(QStringLiteral("reboot"))) return true;
+        // While the worker waits on this message, the user tries another save.
+        if (!secondTried) QTimer::singleShot(0, m_window.get(), [&] { m_window->OnBtnSave(); });
+        secondTried = true;
+        return secondRefused;
+    });
+    ClickRow(1);
+    QTest::mouseClick(Child<QRadioButton>("dhcpRadio"), Qt::LeftButton);
+    Type(Child<QLineEdit>("userIdEdit"), QStringLiteral("dhcp-camera-on-line-7"));
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([&] { return Cell(1, 5) == QDevice::DhcpText(); }));
+    const QStringList all = second.texts;
+    EXPECT_EQ(all.filter(QStringLiteral("A save is still running")).size(), 1) << all.join('|').toStdString();
+    EXPECT_EQ(all.filter(QStringLiteral("reboot")).size(), 1);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("dhcp-camera-on-")) << "cut to 15 bytes";
+    EXPECT_EQ(UserName(1), "dhcp-camera-on-");
+    EXPECT_EQ(Cell(1, 6), QString::fromStdString(m_bed->cameraIp(1)));
+    EXPECT_EQ(m_table->currentRow(), Row(1)) << "the saved camera is selected again";
+    Screenshot(QStringLiteral("ipconfig_after_save.png"));
+}
+
+TEST_F(IpWindowNetns, InvalidInputIsRefusedBeforeAnythingIsSent) {
+    Start(1);
+    OpenWindow(1);
+    MessageCloser closer;
+    ClickRow(0);
+    QLineEdit* ip = Child<QLineEdit>("ipEdit");
+    QLineEdit* mask = Child<QLineEdit>("maskEdit");
+    QPushButton* save = Child<QPushButton>("saveButton");
+    QPushButton* refresh = Child<QPushButton>("refreshButton");
+    const uint64_t before = m_cameras[0]->stats().gvcpCommands;
+    const std::string camera = m_bed->cameraIp(0);
+    const QString base = QString::fromStdString(camera.substr(0, camera.rfind('.') + 1));
+
+    for (const QString& bad : {base + "300", base + "1x", QStringLiteral("127.0.0.1"), QStringLiteral("0.1.2.3"),
+                               base, base + "99999999999"}) {
+        SCOPED_TRACE(bad.toStdString());
+        Type(ip, bad);
+        EXPECT_EQ(ip->styleSheet(), QStringLiteral("color:red"));
+        EXPECT_FALSE(save->isEnabled());
+        ip->setFocus();
+        QTest::keyClick(ip, Qt::Key_Return);  // Enter is refused like the button
+        EXPECT_TRUE(refresh->isEnabled()) << "a save started";
+    }
+    Type(ip, base + "20");
+    EXPECT_TRUE(save->isEnabled());
+    Type(mask, QStringLiteral("255.255.255.128"));
+    EXPECT_EQ(mask->styleSheet(), QStringLiteral("color:red"));
+    EXPECT_FALSE(save->isEnabled());
+    Type(mask, QStringLiteral("255.255.255.0"));
+    // Every text is valid on its own, but the address is the network itself.
+    Type(ip, base + "0");
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(closer.texts.filter(QStringLiteral("not valid")).size(), 1);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(m_cameras[0]->stats().gvcpCommands, before);
+
+    // The Modify-IP dialog refuses the same way: OK stays off and Enter does nothing.
+    QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
+    auto* dialog = qobject_cast<QSetIpAddrDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
+    QLineEdit* dialogIp = dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit"));
+    QPushButton* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
+    for (const QString& bad : {QStringLiteral("192.abc.1.5"), QStringLiteral("0.1.2.3"), QStringLiteral("1.2.3.")}) {
+        Type(dialogIp, bad);
+        EXPECT_FALSE(ok->isEnabled()) << bad.toStdString();
+        QTest::keyClick(dialogIp, Qt::Key_Return);
+    }
+    Type(dialog->findChild<QLineEdit*>(QStringLiteral("maskEdit")), QStringLiteral("1.2.3.4"));
+    Type(dialogIp, base + "21");
+    EXPECT_FALSE(ok->isEnabled()) << "1.2.3.4 is no mask";
+    EXPECT_EQ(accepted.count(), 0);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(m_cameras[0]->stats().gvcpCommands, before);
+}
+
+TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {
+    Start(2);
+    const std::string camera = m_bed->cameraIp(0);
+    const std::string moved = camera.substr(0, camera.rfind('.') + 1) + "3";
+    ASSERT_EQ(m_bed->runCommandIn(m_bed->camera(0), {"ip", "addr", "add", moved + "/24", "dev",
+                                                     m_bed->cameraInterface(0)}),
+              0);
+    SilenceEcho(0);
+    OpenWindow(2);
+    MessageCloser closer;
+    ClickRow(0);
+    QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
+    auto* dialog = qobject_cast<QSetIpAddrDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
+    QLineEdit* ip = dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit"));
+    QPushButton* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
+    QPushButton* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+
+    // The host's own address answers ping.
+    Type(ip, QString::fromStdString(m_bed->hostIp(0)));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !closer.texts.isEmpty(); }, 20000));
+    EXPECT_TRUE(closer.texts[0].contains(QStringLiteral("used by other devices")));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(accepted.count(), 0);
+
+    // Cancel while the ping of a silent address runs: its late end starts nothing.
+    Type(ip, QString::fromStdString(moved));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return ok->isEnabled(); }, 20000)) << "the ping never ended";
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_TRUE(Child<QPushButton>("refreshButton")->isEnabled()) << "a save started after Cancel";
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(camera));
+
+    // Again without Cancel: the silent address is taken and the list follows.
+    QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog);
+    Type(ip, QString::fromStdString(moved));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return accepted.count() == 1; }, 20000));
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); }));
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
+    // A static camera keeps the address it was given across a restart.
+    EXPECT_EQ(m_cameras[0]->readRegister(sim::kRegPersistentIp), iptest::Ip(moved));
+}
+
+}  // namespace
