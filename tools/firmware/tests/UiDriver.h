@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -61,13 +63,18 @@ private:
             }
             if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
                 const QString answer = m_fileAnswers.empty() ? QString() : m_fileAnswers.front();
-                if (!m_fileAnswers.empty()) m_fileAnswers.pop_front();
                 if (answer.isEmpty()) {
+                    if (!m_fileAnswers.empty()) m_fileAnswers.pop_front();
                     dialog->reject();
-                } else {
-                    dialog->selectFile(answer);
-                    QMetaObject::invokeMethod(dialog, "accept");
+                    return;
                 }
+                m_fileAnswers.pop_front();
+                // Typed into the name field, as a user would: the folder view fills on a thread.
+                if (QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(answer);
+                else
+                    dialog->selectFile(answer);
+                QMetaObject::invokeMethod(dialog, "accept");
                 return;
             }
         }
