@@ -8,6 +8,7 @@
 #include "QLumoMainWindow.h"
 
 int main(int argc, char* argv[]) {
+    SanitizePluginEnvironment();
     auto app = std::make_unique<QApplication>(argc, argv);
     InitializeCodec();
     InitializeFont();

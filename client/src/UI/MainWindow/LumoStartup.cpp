@@ -12,6 +12,18 @@
 #include "QLocalCfg.h"
 #include "QLumoToolProcess.h"
 
+void SanitizePluginEnvironment() {
+    QStringList kept;
+    for (const QString& p : QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(p)) kept << p;
+    if (kept.isEmpty())
+        qunsetenv("QT_PLUGIN_PATH");
+    else
+        qputenv("QT_PLUGIN_PATH", kept.join(':').toLocal8Bit());
+    const QString platform = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    if (!platform.isEmpty() && !QDir::isAbsolutePath(platform)) qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+}
+
 void InitializeCodec() {
     QStringList paths;
     for (const QString& p : QCoreApplication::libraryPaths())

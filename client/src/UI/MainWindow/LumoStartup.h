@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// Before the QApplication exists: plug-in search paths from the environment that are relative
+// (so resolved against the working directory) are dropped, so the platform plug-in never comes
+// from there.
+void SanitizePluginEnvironment();
 // Qt plug-ins and libraries are looked up in the application's directory and Qt's own, never
 // in a relative (working-directory) location.
 void InitializeCodec();

@@ -471,6 +471,17 @@ TEST(Startup, LibraryPathsAreAbsoluteAndHoldTheApplicationDirectory) {
     for (const QString& p : paths) EXPECT_TRUE(QDir::isAbsolutePath(p)) << p.toStdString();
 }
 
+TEST(Startup, RelativePluginPathsFromTheEnvironmentAreDropped) {
+    qputenv("QT_PLUGIN_PATH", "plugins:/opt/qt/plugins:./more");
+    qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", "platforms");
+    SanitizePluginEnvironment();
+    EXPECT_EQ(qgetenv("QT_PLUGIN_PATH"), "/opt/qt/plugins");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    qputenv("QT_PLUGIN_PATH", "./only");
+    SanitizePluginEnvironment();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_PLUGIN_PATH"));
+}
+
 }  // namespace
 
 ::testing::Environment* const g_app = ::testing::AddGlobalTestEnvironment(new QtTestApp);
