@@ -1,12 +1,17 @@
-// Runs the kit's tests inside one QApplication. Without a display the offscreen platform is used;
-// the screenshot test sets DISPLAY to its own Xvfb and so gets the xcb platform.
+// Runs the kit's tests inside one QApplication on Qt's offscreen platform; the screenshot test
+// (LM_KIT_ON_X11) uses the X server of the DISPLAY its Xvfb wrapper sets.
 #include <QApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+#ifdef LM_KIT_ON_X11
+    const bool bOffscreen = qEnvironmentVariableIsEmpty("DISPLAY"); // listing the tests needs no server
+#else
+    const bool bOffscreen = true;
+#endif
+    if (bOffscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
