@@ -3,6 +3,8 @@
 
 using Updater::QFunction;
 
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 TEST(UpdaterErrorText, EveryLibraryCodeReadsItsSentence) {
@@ -61,4 +63,18 @@ TEST(UpdaterErrorText, FurtherEntriesAndUnknownCodes) {
     EXPECT_EQ(QFunction::GenerateCameraOperateError(-25).toStdString(), "HDD full.");
     EXPECT_EQ(QFunction::GenerateCameraOperateError(-999).toStdString(), "Operation failed.");
     EXPECT_EQ(QFunction::GenerateCameraOperateError(7).toStdString(), "Operation failed.");
+}
+
+// The window compares status texts made in another translation context: the shipped
+// translation must give each the same text in both.
+TEST(UpdaterTranslation, StatusTextsTranslateAlikeWhereProducedAndCompared) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QString::fromUtf8(LM_UPDATER_QM)));
+    for (const char* status : {"Free", "Unreachable"}) {
+        const QString produced = translator.translate("QObject", status);
+        EXPECT_FALSE(produced.isEmpty()) << status;
+        EXPECT_EQ(produced, translator.translate("MainWidget", status)) << status;
+    }
+    EXPECT_FALSE(translator.translate("QFunction", "Camera internal error during upgrading.").isEmpty());
+    EXPECT_FALSE(translator.translate("QUpgradeThread", "Upgrading completed.").isEmpty());
 }
