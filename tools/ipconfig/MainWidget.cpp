@@ -183,7 +183,10 @@ bool MainWidget::InitLayout() {
 
     auto* labels = new QVBoxLayout;
     auto* edits = new QVBoxLayout;
-    for (QStaticLabel* label : {m_pIpLabel, m_pMaskLabel, m_pGatewayLabel}) labels->addWidget(label);
+    for (QStaticLabel* label : {m_pIpLabel, m_pMaskLabel, m_pGatewayLabel}) {
+        label->setFixedHeight(20);  // each beside its edit
+        labels->addWidget(label);
+    }
     for (QLineEditEx* edit : {m_pIpEdit, m_pMaskEdit, m_pGatewayEdit}) edits->addWidget(edit);
     auto* addressRow = new QHBoxLayout;
     addressRow->addLayout(labels);
@@ -209,7 +212,8 @@ bool MainWidget::InitLayout() {
     m_pEditLayout->addLayout(userRow);
     m_pEditLayout->addSpacing(20);
     m_pEditLayout->addLayout(saveRow);
-    m_pEditLayout->addStretch();
+    m_pEditLayout->setContentsMargins(10, 0, 10, 0);
+    m_pEditLayout->setSpacing(0);
     for (QLayout* l : std::initializer_list<QLayout*>{labels, edits, addressRow, userRow, saveRow}) {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);

@@ -1,6 +1,7 @@
 // The IP configurator's window and Modify-IP dialog driven as a user does, with simulated cameras
 // in namespaces as the cameras; the checks are what the table shows and what the cameras hold.
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include "IpTestBed.h"
+#include "LmResources.h"
 #include "MainWidget.h"
 #include "QMessageBoxDlg.h"
 #include "QSetIpAddrDlg.h"
@@ -53,6 +55,10 @@ private:
 
 class IpWindowNetns : public IpBed {
 protected:
+    static void SetUpTestSuite() {
+        IpBed::SetUpTestSuite();
+        LmInitResources();
+    }
     void OpenWindow(unsigned cameras) {
         m_window = std::make_unique<MainWidget>();
         ASSERT_TRUE(m_window->IsInitialised());
@@ -147,6 +153,9 @@ TEST_F(IpWindowNetns, TheListShowsEachCamerasConfiguration) {
     EXPECT_TRUE(Child<QRadioButton>("staticIpRadio")->isChecked());
     EXPECT_EQ(Child<QLineEdit>("ipEdit")->text(), QString::fromStdString(m_bed->cameraIp(0)));
     EXPECT_TRUE(Child<QLineEdit>("ipEdit")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>("saveButton")->isEnabled());
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/Lumo/Resources/use.png")));
+    EXPECT_FALSE(m_table->item(Row(0), 4)->icon().isNull()) << "the status icon";
     Screenshot(QStringLiteral("ipconfig_list.png"));
 }
 
@@ -201,6 +210,8 @@ TEST_F(IpWindowNetns, StaticOnAnotherSubnetDhcpAndUserNameSurviveTheReset) {
     EXPECT_EQ(UserName(1), "dhcp-camera-on-");
     EXPECT_EQ(Cell(1, 6), QString::fromStdString(m_bed->cameraIp(1)));
     EXPECT_EQ(m_table->currentRow(), Row(1)) << "the saved camera is selected again";
+    EXPECT_TRUE(save->isEnabled()) << "Save is offered again for the free camera";
+    EXPECT_TRUE(Child<QPushButton>("modifyIpButton")->isEnabled());
     Screenshot(QStringLiteral("ipconfig_after_save.png"));
 }
 
