@@ -219,38 +219,45 @@ bool QSaveThread::LoadXMLFile() {
     }
 }
 
-bool QSaveThread::SetBooleanNodePropertyValue(const char* name, int value) {
-    if (name == nullptr || m_pNodeMap == nullptr) return false;
+// One node-map write. A failure leaves its text in the last-error buffer: prefix, then the GenICam
+// description and source file, or codeText and the library's code thrown through the port.
+// 1 written, 0 failed with such a text, -1 failed otherwise.
+template <class Write>
+int QSaveThread::TryWrite(const char* prefix, const char* codeText, Write&& write) {
     try {
-        GenApi::CBooleanPtr node = m_pNodeMap->_GetNode(name);
-        if (!node.IsValid()) return false;
-        node->SetValue(value != 0, true);
-        return true;
+        write();
+        return 1;
     } catch (const GenICam::GenericException& e) {
-        SetLastError("what:%s SourceFileName:%s", e.GetDescription(), e.GetSourceFileName());
+        SetLastError("%swhat:%s SourceFileName:%s", prefix, e.GetDescription(), e.GetSourceFileName());
     } catch (int code) {
-        SetLastError("Error code:0x%x", static_cast<unsigned>(code));
+        SetLastError("%s%s0x%x", prefix, codeText, static_cast<unsigned>(code));
     } catch (...) {
         SetLastError("Unknow error.");
+        return -1;
     }
-    return false;
+    return 0;
+}
+
+bool QSaveThread::SetBooleanNodePropertyValue(const char* name, int value) {
+    if (name == nullptr || m_pNodeMap == nullptr) return false;
+    bool present = true;
+    const int written = TryWrite("", "Error code:", [&] {
+        GenApi::CBooleanPtr node = m_pNodeMap->_GetNode(name);
+        present = node.IsValid();
+        if (present) node->SetValue(value != 0, true);
+    });
+    return written == 1 && present;
 }
 
 bool QSaveThread::SetIntegerNodePropertyValue(const char* name, qint64 value) {
     if (name == nullptr || m_pNodeMap == nullptr) return false;
-    try {
+    bool present = true;
+    const int written = TryWrite("", "Error code:", [&] {
         GenApi::CIntegerPtr node = m_pNodeMap->_GetNode(name);
-        if (!node.IsValid()) return false;
-        node->SetValue(value, true);
-        return true;
-    } catch (const GenICam::GenericException& e) {
-        SetLastError("what:%s SourceFileName:%s", e.GetDescription(), e.GetSourceFileName());
-    } catch (int code) {
-        SetLastError("Error code:0x%x", static_cast<unsigned>(code));
-    } catch (...) {
-        SetLastError("Unknow error.");
-    }
-    return false;
+        present = node.IsValid();
+        if (present) node->SetValue(value, true);
+    });
+    return written == 1 && present;
 }
 
 bool QSaveThread::SetStaticIPEnabled(bool enable) { return SetBooleanNodePropertyValue(kPersistentIp, enable); }
@@ -297,7 +304,7 @@ bool QSaveThread::SetDeviceIPType() {
 
 bool QSaveThread::SetUserID() {
     if (m_pNodeMap == nullptr || !CheckUserIdChanged()) return false;
-    try {
+    const int written = TryWrite("Set UserID Error: ", "code ", [&] {
         GenApi::CRegisterPtr reg = m_pNodeMap->_GetNode("DeviceUserID");
         if (!reg.IsValid()) throw 0;
         const int64_t length = reg->GetLength();
@@ -307,32 +314,18 @@ bool QSaveThread::SetUserID() {
         std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
         std::memcpy(bytes.data(), name.constData(), static_cast<size_t>(qMin<int64_t>(name.size(), length)));
         reg->Set(bytes.data(), length, true);
-        return true;
-    } catch (const GenICam::GenericException& e) {
-        SetLastError("Set UserID Error: what:%s SourceFileName:%s", e.GetDescription(), e.GetSourceFileName());
-    } catch (int code) {
-        SetLastError("Set UserID Error: code 0x%x", static_cast<unsigned>(code));
-    } catch (...) {
-        return false;
-    }
-    emit SigShowMsg(tr("Error"), QString::fromLocal8Bit(m_szLastError));
-    return false;
+    });
+    if (written == 0) emit SigShowMsg(tr("Error"), QString::fromLocal8Bit(m_szLastError));
+    return written == 1;
 }
 
 bool QSaveThread::RestartDevice() {
     if (m_pNodeMap == nullptr) return false;
-    try {
+    const int written = TryWrite("Restart Device Error: ", "code ", [&] {
         GenApi::CCommandPtr command = m_pNodeMap->_GetNode("DeviceReset");
         if (!command.IsValid()) throw 0;
         command->Execute(true);
-        return true;
-    } catch (const GenICam::GenericException& e) {
-        SetLastError("Restart Device Error: what:%s SourceFileName:%s", e.GetDescription(), e.GetSourceFileName());
-    } catch (int code) {
-        SetLastError("Restart Device Error: code 0x%x", static_cast<unsigned>(code));
-    } catch (...) {
-        return false;
-    }
-    emit SigShowMsg(tr("Error"), QString::fromLocal8Bit(m_szLastError));
-    return false;
+    });
+    if (written == 0) emit SigShowMsg(tr("Error"), QString::fromLocal8Bit(m_szLastError));
+    return written == 1;
 }

@@ -64,6 +64,8 @@ private:
     bool RestartDevice();
     void ShowAfterForceIpFailure();
     void SetLastError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    template <class Write>
+    int TryWrite(const char* prefix, const char* codeText, Write&& write);
 
     std::atomic<bool> m_bRunning{false};
     QDevice m_CurDevice;

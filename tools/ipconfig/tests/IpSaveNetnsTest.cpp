@@ -1,10 +1,14 @@
 // The save worker against simulated cameras: what reaches the camera, what the user is told, and
 // what the camera is after its reset.
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <fstream>
 
 #include "IpTestBed.h"
 #include "QDeviceManager.h"
 #include "QSaveThread.h"
+#include "gigesim/Description.h"
 
 namespace {
 
@@ -188,6 +192,35 @@ TEST_F(IpSaveNetns, ACameraThatCannotBeOpenedAfterTheForceIpIsReported) {
     EXPECT_TRUE(out.messages[0].contains(QStringLiteral("could not be opened"))) << out.messages[0].toStdString();
     EXPECT_EQ(out.refreshes, 1);
     EXPECT_EQ(m_cameras[0]->address(), Ip("192.168.78.2"));
+    EXPECT_EQ(UserName(0), "cam0");
+}
+
+TEST_F(IpSaveNetns, MissingUserIdAndResetFeaturesAreReportedAndTheSaveGoesOn) {
+    // The simulator's description with both features under other names.
+    const std::vector<uint8_t> builtin = sim::builtinDescription();
+    std::string xml(builtin.begin(), builtin.end());
+    auto rename = [&](const std::string& from, const std::string& to) {
+        for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()))
+            xml.replace(at, from.size(), to);
+    };
+    rename("DeviceUserID", "DeviceUserLabel");
+    rename(">DeviceReset<", ">DeviceRestart<");
+    rename("Name=\"DeviceReset\"", "Name=\"DeviceRestart\"");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("description.xml")).toStdString();
+    std::ofstream(path) << xml;
+    Start(1, path);
+    const QDevice listed = Find(Enumerate(), 0);
+    QDevice edited = listed;
+    edited.m_strIPConfig = QDevice::LlaText();
+    edited.m_strUserName = QStringLiteral("renamed");
+    const SaveOutcome out = Save(listed, edited);
+    EXPECT_EQ(out.messages, (QStringList{QStringLiteral("Set UserID Error: code 0x0"),
+                                         QSaveThread::tr("Modified. The device will reboot automatically."),
+                                         QStringLiteral("Restart Device Error: code 0x0")}));
+    EXPECT_EQ(out.refreshes, 1);
+    EXPECT_EQ(m_cameras[0]->readRegister(sim::kRegIpConfigCurrent), sim::kIpConfigLla) << "the type was written";
     EXPECT_EQ(UserName(0), "cam0");
 }
 

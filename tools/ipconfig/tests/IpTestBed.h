@@ -84,7 +84,7 @@ protected:
     static void SetUpTestSuite() { EnsureApplication(); }
 
     // Cameras k = 0.. with serials "IPSIM<k>"; user names "cam<k>".
-    void Start(unsigned cameras) {
+    void Start(unsigned cameras, const std::string& descriptionFile = {}) {
         std::string why;
         if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
         lm::netns::BedOptions options;
@@ -96,6 +96,7 @@ protected:
             o.interface = m_bed->cameraInterface(k);
             o.serial = "IPSIM" + std::to_string(k);
             o.userName = "cam" + std::to_string(k);
+            o.descriptionFile = descriptionFile;
             std::string error;
             bool ok = false;
             m_bed->runIn(m_bed->camera(k), [&] {
