@@ -17,16 +17,15 @@ namespace {
 
 const char kLineEnd[] = "\r\n";
 
-// A camera of the registry with a reference held for the guard's life.
+// A camera of the registry with a reference held for the guard's life (the registry's lookup
+// hands the camera out with that reference already taken).
 class HeldCamera
 {
 public:
     explicit HeldCamera(long id)
     {
         QCameraContainer* container = QCameraContainer::Instance();
-        if (!container) return;
-        m_camera = container->GetCamera(id);
-        if (m_camera) m_camera->AddRef();
+        if (container) m_camera = container->GetCamera(id);
     }
     ~HeldCamera()
     {
