@@ -21,6 +21,7 @@ std::string Camera::addressText() const {
 }
 uint32_t Camera::readRegister(uint32_t address) const { return impl_->readRegister(address); }
 void Camera::writeRegister(uint32_t address, uint32_t value) { impl_->writeRegister(address, value); }
+std::vector<RegisterWrite> Camera::takeWriteLog() { return impl_->takeWriteLog(); }
 void Camera::setSilent(bool silent) { impl_->setSilent(silent); }
 void Camera::setFaults(const Faults& faults) { impl_->setFaults(faults); }
 void Camera::sendEvent(uint16_t eventId, uint64_t blockId) { impl_->sendEvent(eventId, blockId); }

@@ -455,6 +455,7 @@ std::vector<uint8_t> CameraImpl::onWriteReg(const wire::CommandHeader& h, const 
   for (const auto& [address, value] : writes) {
     status = writeRegisterLocked(address, value, from);
     if (status != kStatusSuccess) break;
+    logWriteLocked(address, value);
     ++index;
   }
   std::vector<uint8_t> ack = ackWithHeader(status, kWriteRegAck, h.requestId, 4);
@@ -509,7 +510,10 @@ std::vector<uint8_t> CameraImpl::onWriteMem(const wire::CommandHeader& h, const 
     } else {
       for (std::size_t i = 0; i < request->size && status == kStatusSuccess; i += 4) {
         status = writeRegisterLocked(request->address + uint32_t(i), wire::get32(request->data + i), from);
-        if (status == kStatusSuccess) written = uint16_t(written + 4);
+        if (status == kStatusSuccess) {
+          logWriteLocked(request->address + uint32_t(i), wire::get32(request->data + i));
+          written = uint16_t(written + 4);
+        }
       }
     }
   }
@@ -915,6 +919,20 @@ void CameraImpl::writeRegister(uint32_t address, uint32_t value) {
   std::lock_guard<std::mutex> lock(mutex_);
   regs_.set(address, value);
   if (address == kDevWidth || address == kDevHeight || address == kDevPixelFormat) updatePayloadSizeLocked();
+}
+
+void CameraImpl::logWriteLocked(uint32_t address, uint32_t value) {
+  // A simulator left running keeps the newest writes only.
+  constexpr std::size_t kMaxLogged = 1u << 16;
+  if (writeLog_.size() >= kMaxLogged) writeLog_.erase(writeLog_.begin(), writeLog_.begin() + kMaxLogged / 2);
+  writeLog_.push_back({address, value});
+}
+
+std::vector<RegisterWrite> CameraImpl::takeWriteLog() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<RegisterWrite> log;
+  log.swap(writeLog_);
+  return log;
 }
 
 void CameraImpl::setSilent(bool silent) {

@@ -36,6 +36,7 @@ class CameraImpl {
   uint32_t address() const { return ip_; }
   uint32_t readRegister(uint32_t address) const;
   void writeRegister(uint32_t address, uint32_t value);
+  std::vector<RegisterWrite> takeWriteLog();
   void setSilent(bool silent);
   void setFaults(const Faults& faults);
   void sendEvent(uint16_t eventId, uint64_t blockId);
@@ -78,6 +79,7 @@ class CameraImpl {
   bool mayRead(const Endpoint& from) const;
   bool mayWrite(const Endpoint& from) const;
   uint16_t writeRegisterLocked(uint32_t address, uint32_t value, const Endpoint& from);
+  void logWriteLocked(uint32_t address, uint32_t value);
   uint16_t writeCcp(uint32_t value, const Endpoint& from);
   void refreshDynamicLocked(uint32_t address, std::size_t size);
   void updatePayloadSizeLocked();
@@ -101,6 +103,7 @@ class CameraImpl {
 
   mutable std::mutex mutex_;
   RegisterMap regs_;
+  std::vector<RegisterWrite> writeLog_;  // host register writes that succeeded, in order
   Faults faults_;
   std::optional<Endpoint> controller_;
   std::optional<Endpoint> displaced_;  // lost control by switch-over: its reads of CCP show no privilege

@@ -15,7 +15,8 @@ RegisterMap::RegisterMap() {
   uint32_t events = kEventIdLast - kEventIdFirst + 1;
   regions_.push_back({kDevEventNotifyBase + 4u * kEventIdFirst, std::vector<uint8_t>(4 * events, 0)});
   regions_.push_back({kDevEventDataBase, std::vector<uint8_t>(kEventDataStride * events, 0)});
-  regions_.push_back({kDescriptionAddress, {}});
+  regions_.push_back({kDevScratchBase, std::vector<uint8_t>(kDevScratchSize, 0)});
+  regions_.push_back({kDescriptionAddress, {}});  // last: setDescription fills it
 
   // What a host may write; everything else answers WRITE_PROTECT.
   for (uint32_t r : {kRegIpConfigCurrent, kRegPersistentIp, kRegPersistentSubnet, kRegPersistentGateway,
@@ -32,6 +33,7 @@ RegisterMap::RegisterMap() {
   writable_.push_back({kDevFileSelector, kDevFileOperationStatus - kDevFileSelector});
   writable_.push_back({kDevFileAccessBuffer, kDevFileAccessBufferSize});
   writable_.push_back({kDevEventNotifyBase + 4u * kEventIdFirst, 4 * events});
+  writable_.push_back({kDevScratchBase, kDevScratchSize});
 }
 
 void RegisterMap::setDescription(const std::vector<uint8_t>& bytes) {

@@ -35,6 +35,12 @@ struct UpgradeState {
   uint32_t percent = 0;
 };
 
+// One register write of a host that the camera accepted (WRITEREG, or a WRITEMEM word).
+struct RegisterWrite {
+  uint32_t address = 0;
+  uint32_t value = 0;
+};
+
 class CameraImpl;
 
 class Camera {
@@ -55,6 +61,8 @@ class Camera {
   // Register access as the device sees it (tests use it to check what a host wrote).
   uint32_t readRegister(uint32_t address) const;
   void writeRegister(uint32_t address, uint32_t value);
+  // The host writes accepted since the last call, in order; the log starts empty again.
+  std::vector<RegisterWrite> takeWriteLog();
 
   void setSilent(bool silent);  // device loss and return, at run time
   void setFaults(const Faults& faults);

@@ -275,6 +275,10 @@ enum DeviceReg : uint32_t {
 
 constexpr uint32_t kDescriptionAddress = 0x00100000;
 constexpr uint32_t kDescriptionRegion = 0x00080000;  // room for either form
+// Plain writable memory with no meaning of its own: a test's description may place extra
+// features here (lookup tables, HDR, selectors) that the built-in one lacks.
+constexpr uint32_t kDevScratchBase = 0x00040000;
+constexpr uint32_t kDevScratchSize = 0x00010000;
 
 enum AcquisitionModeValue : uint32_t { kAcqSingleFrame = 0, kAcqMultiFrame = 1, kAcqContinuous = 2 };
 enum TriggerSourceValue : uint32_t { kTriggerSoftware = 0, kTriggerLine0 = 1 };
