@@ -196,11 +196,15 @@ struct Client {
     QTreeWidgetItem* CameraItem() const {
         QTreeWidget* tree = central()->DeviceList()->findChild<QTreeWidget*>();
         if (!tree) return nullptr;
+        // Cameras sit under their transport's root, GigE ones under the host interface they answered on.
+        std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) -> QTreeWidgetItem* {
+            if (item->data(0, Qt::UserRole).toSize().width() == 5) return item;
+            for (int i = 0; i < item->childCount(); ++i)
+                if (QTreeWidgetItem* found = find(item->child(i))) return found;
+            return nullptr;
+        };
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
-                QTreeWidgetItem* item = tree->topLevelItem(i)->child(j);
-                if (item->data(0, Qt::UserRole).toSize().width() == 5) return item;
-            }
+            if (QTreeWidgetItem* found = find(tree->topLevelItem(i))) return found;
         return nullptr;
     }
     void Select(QTreeWidgetItem* item) const {
