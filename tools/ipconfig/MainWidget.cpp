@@ -270,6 +270,10 @@ void MainWidget::RetranslateUi() {
     m_pDeviceTable->setHorizontalHeaderLabels({tr("Model Name"), tr("Device User ID"), tr("Serial Number"),
                                                tr("MAC Address"), tr("Status"), tr("IP Configuration"),
                                                tr("IP Address"), tr("Subnet Mask")});
+    ShowDetailNames();
+}
+
+void MainWidget::ShowDetailNames() {
     const QString names[8] = {tr("Model Name:"),      tr("Device User ID:"), tr("Serial Number:"), tr("MAC Address:"),
                               tr("IP Configurator:"), tr("IP Address:"),     tr("Subnet Mask:"),   tr("Default Gateway:")};
     for (int i = 0; i < 8; ++i) m_pDetailNames[i]->setText(names[i]);
@@ -410,7 +414,7 @@ void MainWidget::ShowDetailedInfo(QDevice* pDevice) {
     const QString values[8] = {pDevice->m_strModelName,  pDevice->m_strUserName,  pDevice->m_strSerialNumber,
                                pDevice->m_strMacAddress, pDevice->m_strIPConfig,  pDevice->m_strIPAddress,
                                pDevice->m_strSubnetMask, pDevice->m_strGateway};
-    RetranslateUi();  // the names come back after ShowNoDevices emptied them
+    ShowDetailNames();  // they come back after ShowNoDevices emptied them
     for (int i = 0; i < 8; ++i) m_pDetailValues[i]->setText(values[i]);
 }
 

@@ -60,6 +60,7 @@ private:
     bool InitSlots();
     bool InitLayout();
     void RetranslateUi();
+    void ShowDetailNames();
     QDevice CurrentDevice();
     void StartSave(QDevice& listed, QDevice& edited);
     bool SaveRunning() const;

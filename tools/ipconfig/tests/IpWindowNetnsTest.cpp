@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 
 #include "IpTestBed.h"
 #include "LmResources.h"
@@ -271,6 +272,33 @@ TEST_F(IpWindowNetns, InvalidInputIsRefusedBeforeAnythingIsSent) {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(m_cameras[0]->stats().gvcpCommands, before);
+
+    // Return in the gateway edit saves once the texts are sound (here: the camera's own values).
+    ClickRow(0);
+    QLineEdit* gateway = Child<QLineEdit>("gatewayEdit");
+    gateway->setFocus();
+    ASSERT_TRUE(save->isEnabled());
+    QTest::keyClick(gateway, Qt::Key_Return);
+    EXPECT_FALSE(refresh->isEnabled()) << "no save started";
+    ASSERT_TRUE(WaitForList([] { return true; }));
+    EXPECT_GT(m_cameras[0]->stats().gvcpCommands, before);
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(camera));
+}
+
+TEST_F(IpWindowNetns, InChineseTheStatusAndTypeTextsStillDriveTheWindow) {
+    Start(1);
+    OpenWindow(1);
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(LM_IPCONFIG_QM_FILE)));
+    QCoreApplication::installTranslator(&translator);  // the window refreshes on the language change
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QString::fromUtf8("\xe7\xa9\xba\xe9\x97\xb2"); }));
+    EXPECT_EQ(Cell(0, 5), QString::fromUtf8("\xe9\x9d\x99\xe6\x80\x81IP"));
+    ClickRow(0);
+    EXPECT_TRUE(Child<QRadioButton>("staticIpRadio")->isChecked()) << "the type was recognised";
+    EXPECT_TRUE(Child<QPushButton>("saveButton")->isEnabled()) << "the status was recognised";
+    EXPECT_TRUE(Child<QLineEdit>("ipEdit")->isEnabled());
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QStringLiteral("Free"); }));
 }
 
 TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {
