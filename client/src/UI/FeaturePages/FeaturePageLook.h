@@ -1,0 +1,36 @@
+// The look the feature pages share: white pages, grey captions, dark values.
+#ifndef FEATUREPAGELOOK_H
+#define FEATUREPAGELOOK_H
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace featurepage {
+
+inline void SetWhiteBackground(QWidget* pPage) {
+    pPage->setAutoFillBackground(true);
+    QPalette palette = pPage->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    pPage->setPalette(palette);
+}
+
+inline QLabel* Caption(const QString& text = QString()) {
+    auto* pLabel = new QLabel(text);
+    pLabel->setStyleSheet("color:#666666;font-size:13px;font-family:Segoe UI;");
+    return pLabel;
+}
+
+inline QLabel* Value(const QString& text = QString()) {
+    auto* pLabel = new QLabel(text);
+    pLabel->setStyleSheet("color:#333333;font-size:13px;font-family:Segoe UI;");
+    return pLabel;
+}
+
+// Increments and units come from the camera; one of 0 or less counts as 1, so that snapping
+// to it never divides by zero.
+inline int UsableStep(long long nStep) { return nStep > 0 && nStep <= 0x7fffffff ? static_cast<int>(nStep) : 1; }
+
+}  // namespace featurepage
+
+#endif
