@@ -10,7 +10,7 @@ function(lm_test name)
   if(LM_ONLY_UNIT_TESTS AND NOT "unit" IN_LIST ARG_LABELS)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
-  set(props LABELS "${ARG_LABELS}")
+  set(props "")
   if(ARG_NETNS)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
@@ -19,6 +19,15 @@ function(lm_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props} TIMEOUT ${ARG_TIMEOUT})
+  # The discovery script splits its property list into single words, so a list of labels given
+  # there would turn into stray properties. The labels are set on the discovered tests by a
+  # script CTest reads after the discovery's own.
+  if(ARG_LABELS)
+    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_script}
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+  endif()
 endfunction()
 
 # lm_fuzz(<name> SOURCES ... LIBS ... [SECONDS n])
