@@ -1,10 +1,11 @@
-# lm_test(<name> SOURCES ... LIBS ... [LABELS ...] [NETNS])
+# lm_test(<name> SOURCES ... LIBS ... [LABELS ...] [NETNS] [LOCK <resource>])
 #
 # A GoogleTest executable registered with CTest. LABELS "unit" marks tests the
 # sanitizer and 32-bit runs repeat; NETNS marks tests that build their own
-# network namespaces (they need root and run serially).
+# network namespaces (they need root and run serially). LOCK names a resource
+# (a file beside the program, say) that the binary's tests never use two at a time.
 function(lm_test name)
-  cmake_parse_arguments(ARG "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NETNS" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   if(LM_ONLY_UNIT_TESTS AND NOT "unit" IN_LIST ARG_LABELS)
@@ -13,6 +14,9 @@ function(lm_test name)
   set(props "")
   if(ARG_NETNS)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(ARG_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
