@@ -25,6 +25,8 @@ public:
 
     void OnSetCameraID(long lCameraID);
     long GetCameraID() const { return m_lCameraID; }
+    // Whether the registry still holds the current camera.
+    bool HasCurrentCamera();
 
     // ---- typed reads and writes (false without a camera) ----
     bool GetIntegerNodePropertyValue(char const* pName, long long* pValue);
@@ -81,7 +83,6 @@ private:
     bool CheckFeatureAvailable(QString strRef);
     bool CheckFeatureLocked(QString strRef);
     bool ReferenceHolds(const QString& strRef);
-    bool HasCurrentCamera();
     // Copy of the indexed element under the index lock, so a rebuild never meets a walk.
     bool FindElement(const QString& strName, QDomElement& element);
 
