@@ -1,6 +1,6 @@
 #include "QCameraNodeReader.h"
 
-#include "../QCameraRef.h"
+#include "QCameraRef.h"
 #include "QGetFeaturesThread.h"
 
 bool QCameraNodeReader::HasCamera() const

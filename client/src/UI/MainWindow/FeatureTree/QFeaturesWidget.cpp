@@ -1,6 +1,6 @@
 #include "QFeaturesWidget.h"
 
-#include "../QCameraRef.h"
+#include "QCameraRef.h"
 #include "QCameraNodeReader.h"
 #include "QFeaturesLoadSaveThread.h"
 #include "QFunction.h"

@@ -1,7 +1,7 @@
 // The editors in the value column, rebuilt from every value report.
 #include "QFeaturesWidget.h"
 
-#include "../QCameraRef.h"
+#include "QCameraRef.h"
 
 #include "QIntegerParamSetCtrl.h"
 #include "QLineEditEx.h"

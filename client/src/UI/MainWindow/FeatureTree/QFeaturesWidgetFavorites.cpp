@@ -1,7 +1,7 @@
 // Favorites (kept in FavoriteFeatures.xml beside the program), the context menu and feature files.
 #include "QFeaturesWidget.h"
 
-#include "../QCameraRef.h"
+#include "QCameraRef.h"
 #include "QFeaturesLoadSaveThread.h"
 #include "QFunction.h"
 #include "QLocalCfg.h"

@@ -1,7 +1,7 @@
 // Values into the editors, the user's edits out to the camera, and the re-reads that follow.
 #include "QFeaturesWidget.h"
 
-#include "../QCameraRef.h"
+#include "QCameraRef.h"
 #include "QFunction.h"
 #include "QGetFeaturesThread.h"
 

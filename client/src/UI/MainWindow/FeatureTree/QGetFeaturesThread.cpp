@@ -1,6 +1,6 @@
 #include "QGetFeaturesThread.h"
 
-#include "../QCameraRef.h"
+#include "QCameraRef.h"
 
 #include <QSet>
 #include <cstring>

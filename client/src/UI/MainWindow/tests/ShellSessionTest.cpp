@@ -35,6 +35,7 @@
 #include <set>
 
 #include "LumoStartup.h"
+#include "QCameraContainer.h"
 #include "QCameraRef.h"
 #include "QDevListWidget.h"
 #include "QDockWidgetEx.h"
@@ -465,6 +466,28 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.Click(21);
     ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
     QTest::qWait(250);
+
+    // A camera sending compressed frames is refused live view, with the reason.
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("ImageCompressionMode", 1));
+    }
+    client.Click(22);
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("Failed to start live view."); }, 10000));
+    EXPECT_TRUE(client.LogHas("failed to start live view."));
+    {
+        QCameraRef camera(id);
+        EXPECT_FALSE(camera->IsShotting());
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("ImageCompressionMode", 0));
+    }
+    EXPECT_FALSE(client.window->GetAction(23)->isEnabled()) << "nothing runs after the refused start";
+
+    // A camera added by an address nothing answers on is not registered.
+    const QString silent = QString::fromStdString(bed.hostIp()).section('.', 0, 2) + ".77";
+    const int listed = QCameraContainer::Instance()->GetTotalCameraNum();
+    EXPECT_EQ(client.central()->AddCamera(silent), -1);
+    EXPECT_EQ(QCameraContainer::Instance()->GetTotalCameraNum(), listed);
+
     client.Click(22);
     ASSERT_TRUE(WaitFor([&] { return Frames(id) > 5; }, 20000));
     ASSERT_EQ(bed.runCommandIn(bed.camera(), {"ip", "link", "set", bed.cameraInterface(), "down"}), 0);
@@ -473,9 +496,25 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_EQ(client.CameraItem(), nullptr);
     EXPECT_FALSE(client.toolBar()->button(22)->isEnabled());
     Shot("11-camera-lost");
-    // Still usable: the options dialog opens and closes, the log takes messages.
+    // Still usable: the options dialog opens and closes; with the link back the camera is listed
+    // again, as a new camera, and connects.
     client.window->GetAction(30)->trigger();
-    bed.runCommandIn(bed.camera(), {"ip", "link", "set", bed.cameraInterface(), "up"});
+    ASSERT_EQ(bed.runCommandIn(bed.camera(), {"ip", "link", "set", bed.cameraInterface(), "up"}), 0);
+    QElapsedTimer sinceRefresh;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!sinceRefresh.isValid() || sinceRefresh.elapsed() > 3000) {
+            // The refresh button's slot (a stand-in device list rescans by itself).
+            QMetaObject::invokeMethod(client.central()->DeviceList(), "OnBtnRefresh");
+            sinceRefresh.start();
+        }
+        return client.CameraItem() != nullptr;
+    }, 30000)) << "camera not listed again";
+    const long back = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
+    EXPECT_NE(back, id);
+    client.Select(client.CameraItem());
+    client.Click(21);
+    ASSERT_TRUE(WaitFor([&] { return Connected(back); }, 20000));
+    Shot("11b-camera-back");
 
     // Exit: the client's tool is ended, the other one is not.
     driver.seen.clear();
