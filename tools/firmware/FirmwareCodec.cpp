@@ -217,17 +217,33 @@ void orx_aes_decrypt(orx_aes_context* ctx, const unsigned char input[16], unsign
     }
 }
 
-int firm_aes_encode(const unsigned char* src, unsigned char* dst, int len, int* outLen) {
-    if (src == nullptr || dst == nullptr || outLen == nullptr || len < 0 || len % 16 != 0) return -1;
+namespace {
+
+// Runs whole 16-byte blocks through the package key, one block at a time (ECB).
+bool RunPackageKey(const unsigned char* src, unsigned char* dst, int len, bool encrypt) {
     unsigned char key[FIRM_KEY_LEN];
     if (!CopyKey(key)) {
         printf("firmware package key is not set\n");
-        return -1;
+        return false;
     }
     orx_aes_context ctx;
     orx_aes_set_key(&ctx, key, 256);
     memset(key, 0, sizeof(key));
-    for (int i = 0; i < len; i += 16) orx_aes_encrypt(&ctx, src + i, dst + i);
+    for (int i = 0; i < len; i += 16) {
+        if (encrypt)
+            orx_aes_encrypt(&ctx, src + i, dst + i);
+        else
+            orx_aes_decrypt(&ctx, src + i, dst + i);
+    }
+    memset(&ctx, 0, sizeof(ctx));
+    return true;
+}
+
+}  // namespace
+
+int firm_aes_encode(const unsigned char* src, unsigned char* dst, int len, int* outLen) {
+    if (src == nullptr || dst == nullptr || outLen == nullptr || len < 0 || len % 16 != 0) return -1;
+    if (!RunPackageKey(src, dst, len, true)) return -1;
     *outLen = len;
     return 0;
 }
@@ -237,16 +253,7 @@ int aes_decode(const unsigned char* src, unsigned char* dst, int len) {
         printf("firm_encode input param invaild: iLen  %d   MUST 16 mode \n", len);
         return -1;
     }
-    unsigned char key[FIRM_KEY_LEN];
-    if (!CopyKey(key)) {
-        printf("firmware package key is not set\n");
-        return -1;
-    }
-    orx_aes_context ctx;
-    orx_aes_set_key(&ctx, key, 256);
-    memset(key, 0, sizeof(key));
-    for (int i = 0; i < len; i += 16) orx_aes_decrypt(&ctx, src + i, dst + i);
-    return 0;
+    return RunPackageKey(src, dst, len, false) ? 0 : -1;
 }
 
 int prase_firm(const unsigned char* src, int len, unsigned char* dst, void* /*reserved*/, int flag) {

@@ -63,11 +63,11 @@ bool MainWidget::CreatCtrls() {
     m_pBtnRefresh->setFixedSize(90, 26);
     m_pBtnRefresh->setStyleSheet(
         "#RefreshButton{border:none;background:white;color:#666666;font-size:14px;font-family:\"Segoe UI\";"
-        "text-align:left;padding-left:22px;background-image:url(:/Lumo/Resources/refresh/refresh.png);"
+        "text-align:left;padding-left:22px;background-image:url(:/Lumo/Resources/btn/refresh.png);"
         "background-repeat:no-repeat;background-position:left center;}"
-        "#RefreshButton:hover{color:#2C88E5;background-image:url(:/Lumo/Resources/refresh/refresh_hov.png);}"
-        "#RefreshButton:pressed{color:#2C88E5;background-image:url(:/Lumo/Resources/refresh/refresh_sel.png);}"
-        "#RefreshButton:disabled{color:#EDEDED;background-image:url(:/Lumo/Resources/refresh/refresh_dis.png);}");
+        "#RefreshButton:hover{color:#2C88E5;background-image:url(:/Lumo/Resources/btn/refresh_hov.png);}"
+        "#RefreshButton:pressed{color:#2C88E5;background-image:url(:/Lumo/Resources/btn/refresh_sel.png);}"
+        "#RefreshButton:disabled{color:#EDEDED;background-image:url(:/Lumo/Resources/btn/refresh_dis.png);}");
 
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName("UpgradeProgress");
@@ -126,9 +126,9 @@ void MainWidget::InitTable() {
         "QHeaderView::section{background-color:#879aad;color:white;font-size:14px;font-family:\"Segoe UI\";"
         "border:none;height:34px;}"
         "QScrollBar:vertical{width:8px;background:transparent;}"
-        "QScrollBar::handle:vertical{border-image:url(:/Lumo/Resources/scrollbar/scroll_v.png);}"
+        "QScrollBar::handle:vertical{border-image:url(:/Lumo/Resources/scrollbar/scrollbar.png);}"
         "QScrollBar:horizontal{height:8px;background:transparent;}"
-        "QScrollBar::handle:horizontal{border-image:url(:/Lumo/Resources/scrollbar/scroll_h.png);}");
+        "QScrollBar::handle:horizontal{border-image:url(:/Lumo/Resources/scrollbar/scrollbar2.png);}");
 }
 
 bool MainWidget::InitSlots() {

@@ -8,7 +8,7 @@
 #include "FirmwareCodec.h"
 #include "QDevice.h"
 #include "QFileNameSanitizer.h"
-#include "QFunction.h"
+#include "QUpdaterErrorText.h"
 
 namespace {
 // Request of the boot loader's debug record: "ZPQT", a zero word, the model type at 32.
@@ -87,7 +87,7 @@ void QUpgradeThread::ShowError(const QString& format, int nCode) {
     QString content = format;
     content.replace(QLatin1String("%x"), QString::number(static_cast<unsigned int>(nCode), 16));
     emit SigShowMsg(tr("Error"), content,
-                    Updater::QFunction::GenerateCameraOperateError(Updater::QFunction::GenerateLumoErrCode(nCode)));
+                    QUpdaterErrorText::GenerateCameraOperateError(QUpdaterErrorText::GenerateLumoErrCode(nCode)));
 }
 
 void QUpgradeThread::run() {

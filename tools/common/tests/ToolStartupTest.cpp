@@ -132,9 +132,11 @@ protected:
         QFile::remove(appDir + "/qt_zh_CN.qm");
     }
     void WriteLanguage(int value) {
+        // Qt caches an ini file it read while its size and time stay: every write differs in size.
+        static int writes = 0;
         QFile f(appDir + "/LangConfig.ini");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("[Common]\nLanguage=") + QByteArray::number(value) + "\n");
+        f.write(QByteArray("[Common]\nLanguage=") + QByteArray::number(value) + "\n; " + QByteArray(++writes, 'x') + "\n");
     }
     void InstallTranslations() {
         ASSERT_TRUE(QFile::copy(LM_TEST_QM_FILE, appDir + "/test_tool_en.qm"));

@@ -1,8 +1,7 @@
 // The updater's error texts: library code -> updater code -> sentence.
-#include "../QFunction.h"
+#include "../QUpdaterErrorText.h"
 
-using Updater::QFunction;
-
+#include <QCoreApplication>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -50,19 +49,19 @@ TEST(UpdaterErrorText, EveryLibraryCodeReadsItsSentence) {
         {12u, -105, "Failed to connect the camera.Unknown error."},  // a debug-record length
     };
     for (const Case& c : cases) {
-        const int updater = QFunction::GenerateLumoErrCode(static_cast<int>(c.code));
+        const int updater = QUpdaterErrorText::GenerateLumoErrCode(static_cast<int>(c.code));
         EXPECT_EQ(updater, c.updater) << std::hex << c.code;
-        EXPECT_EQ(QFunction::GenerateCameraOperateError(updater).toStdString(), c.text) << std::hex << c.code;
+        EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(updater).toStdString(), c.text) << std::hex << c.code;
     }
 }
 
 TEST(UpdaterErrorText, FurtherEntriesAndUnknownCodes) {
-    EXPECT_EQ(QFunction::GenerateCameraOperateError(-1).toStdString(), "Operation failed.");
-    EXPECT_EQ(QFunction::GenerateCameraOperateError(-22).toStdString(),
+    EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(-1).toStdString(), "Operation failed.");
+    EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(-22).toStdString(),
               "The device is unreachable. Please modify its IP address with IP configurator.");
-    EXPECT_EQ(QFunction::GenerateCameraOperateError(-25).toStdString(), "HDD full.");
-    EXPECT_EQ(QFunction::GenerateCameraOperateError(-999).toStdString(), "Operation failed.");
-    EXPECT_EQ(QFunction::GenerateCameraOperateError(7).toStdString(), "Operation failed.");
+    EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(-25).toStdString(), "HDD full.");
+    EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(-999).toStdString(), "Operation failed.");
+    EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(7).toStdString(), "Operation failed.");
 }
 
 // The window compares status texts made in another translation context: the shipped
@@ -75,6 +74,17 @@ TEST(UpdaterTranslation, StatusTextsTranslateAlikeWhereProducedAndCompared) {
         EXPECT_FALSE(produced.isEmpty()) << status;
         EXPECT_EQ(produced, translator.translate("MainWidget", status)) << status;
     }
-    EXPECT_FALSE(translator.translate("QFunction", "Camera internal error during upgrading.").isEmpty());
     EXPECT_FALSE(translator.translate("QUpgradeThread", "Upgrading completed.").isEmpty());
+
+    // The error texts are looked up in the client's context "QFunction".
+    int argc = 1;
+    char name[] = "FirmwareErrorTextTest";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    const QString upgrading = translator.translate("QFunction", "Camera internal error during upgrading.");
+    EXPECT_FALSE(upgrading.isEmpty());
+    EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(-133), upgrading);
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(QUpdaterErrorText::GenerateCameraOperateError(-133), QString("Camera internal error during upgrading."));
 }

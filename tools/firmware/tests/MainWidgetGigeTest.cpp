@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../QFunction.h"
+#include "../QUpdaterErrorText.h"
 #include "FirmwarePacker.h"
 #include "MainWidget.h"
 #include "QLineEditEx.h"
@@ -94,11 +94,13 @@ protected:
 
         window = std::make_unique<MainWidget>();
         window->show();
-        table = window->findChild<QTableWidget*>("DeviceTable");
-        refresh = window->findChild<QPushButtonEx*>("RefreshButton");
-        file = window->findChild<QLineEditEx*>("UpgradeFileEdit");
-        upgrade = window->findChild<QPushButtonEx*>("UpgradeButton");
-        progress = window->findChild<QProgressBar*>("UpgradeProgress");
+        UpdaterControls c;
+        ASSERT_TRUE(c.Find(window.get()));
+        table = c.table;
+        refresh = c.refresh;
+        file = c.file;
+        upgrade = c.upgrade;
+        progress = c.progress;
         ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled(); }));
         ASSERT_EQ(table->rowCount(), 1);
     }

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../QFunction.h"
+#include "../QUpdaterErrorText.h"
 #include "FirmwarePacker.h"
 #include "MainWidget.h"
 #include "PrivateNetwork.h"
@@ -41,13 +41,14 @@ protected:
     void Open() {
         window = std::make_unique<MainWidget>();
         window->show();
-        table = window->findChild<QTableWidget*>("DeviceTable");
-        refresh = window->findChild<QPushButtonEx*>("RefreshButton");
-        file = window->findChild<QLineEditEx*>("UpgradeFileEdit");
-        openButton = window->findChild<QPushButtonEx*>("OpenButton");
-        upgrade = window->findChild<QPushButtonEx*>("UpgradeButton");
-        progress = window->findChild<QProgressBar*>("UpgradeProgress");
-        ASSERT_TRUE(table && refresh && file && openButton && upgrade && progress);
+        UpdaterControls c;
+        ASSERT_TRUE(c.Find(window.get()));
+        table = c.table;
+        refresh = c.refresh;
+        file = c.file;
+        openButton = c.openButton;
+        upgrade = c.upgrade;
+        progress = c.progress;
         ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled(); }));
     }
     int RowOf(const QString& serial) const {
@@ -180,7 +181,7 @@ TEST_F(UpdaterWindow, FailuresShowTheStepAndTheCodesText) {
         const unsigned code = box.text.mid(at + 2).section('\n', 0, 0).toUInt(&ok, 16);
         ASSERT_TRUE(ok) << box.text.toStdString();
         EXPECT_EQ(box.details,
-                  Updater::QFunction::GenerateCameraOperateError(Updater::QFunction::GenerateLumoErrCode(int(code))))
+                  QUpdaterErrorText::GenerateCameraOperateError(QUpdaterErrorText::GenerateLumoErrCode(int(code))))
             << c.serial;
         EXPECT_TRUE(upgrade->isEnabled()) << "controls come back after a failure";
     }

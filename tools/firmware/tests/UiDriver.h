@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -17,7 +19,9 @@
 #include <deque>
 #include <functional>
 
+#include "QLineEditEx.h"
 #include "QMessageBoxDlg.h"
+#include "QPushButtonEx.h"
 
 namespace fwtest {
 
@@ -82,6 +86,26 @@ private:
     QTimer m_timer;
     QVector<SeenBox> m_boxes;
     std::deque<QString> m_fileAnswers;
+};
+
+// The updater window's controls, found by their object names.
+struct UpdaterControls {
+    QTableWidget* table = nullptr;
+    QPushButtonEx* refresh = nullptr;
+    QLineEditEx* file = nullptr;
+    QPushButtonEx* openButton = nullptr;
+    QPushButtonEx* upgrade = nullptr;
+    QProgressBar* progress = nullptr;
+
+    bool Find(QWidget* window) {
+        table = window->findChild<QTableWidget*>("DeviceTable");
+        refresh = window->findChild<QPushButtonEx*>("RefreshButton");
+        file = window->findChild<QLineEditEx*>("UpgradeFileEdit");
+        openButton = window->findChild<QPushButtonEx*>("OpenButton");
+        upgrade = window->findChild<QPushButtonEx*>("UpgradeButton");
+        progress = window->findChild<QProgressBar*>("UpgradeProgress");
+        return table && refresh && file && openButton && upgrade && progress;
+    }
 };
 
 // Processes events until the condition holds; false after the limit (a generous one: CI is slow).

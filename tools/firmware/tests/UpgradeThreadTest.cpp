@@ -11,7 +11,7 @@
 #include "PrivateNetwork.h"
 #include "SimUsbBus.h"
 #include "WorkerRun.h"
-#include "../QFunction.h"
+#include "../QUpdaterErrorText.h"
 
 using namespace fwtest;
 
@@ -147,7 +147,7 @@ TEST_F(UpgradeWorker, CameraWithoutDeviceTypeEndsWithTheTypeError) {
     const int code = int(content.mid(content.indexOf("0x") + 2).toUInt(&ok, 16));
     ASSERT_TRUE(ok);
     EXPECT_EQ(r.messages[0].detail,
-              Updater::QFunction::GenerateCameraOperateError(Updater::QFunction::GenerateLumoErrCode(code)));
+              QUpdaterErrorText::GenerateCameraOperateError(QUpdaterErrorText::GenerateLumoErrCode(code)));
     EXPECT_TRUE(cam->UpgradePackets().empty()) << "nothing was sent";
 }
 

@@ -1,10 +1,8 @@
-#include "QFunction.h"
+#include "QUpdaterErrorText.h"
 
 #include "LmResultCodes.h"
 
-namespace Updater {
-
-int QFunction::GenerateLumoErrCode(int nResult) {
+int QUpdaterErrorText::GenerateLumoErrCode(int nResult) {
     switch (static_cast<unsigned int>(nResult)) {
     case LM_E_HANDLE: return -50;
     case LM_E_SUPPORT: return -51;
@@ -40,7 +38,7 @@ int QFunction::GenerateLumoErrCode(int nResult) {
     }
 }
 
-QString QFunction::GenerateCameraOperateError(int nErrorCode) {
+QString QUpdaterErrorText::GenerateCameraOperateError(int nErrorCode) {
     switch (nErrorCode) {
     case -1: return tr("Operation failed.");
     case -2: return tr("Application memory failed.");
@@ -101,5 +99,3 @@ QString QFunction::GenerateCameraOperateError(int nErrorCode) {
     default: return tr("Operation failed.");
     }
 }
-
-}  // namespace Updater
