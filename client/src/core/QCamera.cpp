@@ -28,10 +28,6 @@ QByteArray FieldBytes(const unsigned char* pField, size_t nSize) {
     return QByteArray(p, static_cast<int>(strnlen(p, nSize)));
 }
 
-void StartWorker(pthread_t& thread, void* (*pEntry)(void*), QCamera* pCamera) {
-    if (pthread_create(&thread, nullptr, pEntry, pCamera) != 0) exit(1);
-}
-
 }  // namespace
 
 void CameraExceptionCallBackFunc(unsigned int nCode, void* pUser) {
@@ -231,6 +227,10 @@ void QCamera::ReleaseRef() {
     if (nLeft <= 0) delete this;
 }
 
+void QCamera::StartWorker(pthread_t& thread, void* (*pEntry)(void*)) {
+    if (pthread_create(&thread, nullptr, pEntry, this) != 0) exit(1);
+}
+
 void QCamera::JoinWorker(pthread_t& thread, volatile bool& bStop) {
     // The device-loss path and the GUI thread both stop workers: one joins, the other finds 0.
     QMutexLocker lock(&m_mutexWorkers);
@@ -417,8 +417,8 @@ int QCamera::OpenCamera() {
     m_bKarvexReady = false;
     m_bStopDisplayThread = false;
     m_bStopDisplayControlThread = false;
-    StartWorker(m_hDisplayControlThread, DisplayControlThread, this);
-    StartWorker(m_hDisplayThread, DisplayThread, this);
+    StartWorker(m_hDisplayControlThread, DisplayControlThread);
+    StartWorker(m_hDisplayThread, DisplayThread);
     return 0;
 }
 

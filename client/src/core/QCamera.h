@@ -103,6 +103,8 @@ public:
     // a worker goes through here, so the device-loss path and the GUI thread never join one
     // thread twice.
     void JoinWorker(pthread_t& thread, volatile bool& bStop);
+    // Starts one worker thread on this camera; a thread that cannot be started ends the process.
+    void StartWorker(pthread_t& thread, void* (*pEntry)(void*));
 
     // Members nothing in the client relies on.
     void EnumNetWorks();

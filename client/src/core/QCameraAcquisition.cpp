@@ -24,11 +24,6 @@ namespace {
 constexpr size_t kSequenceOffset = offsetof(_LM_FRAME_OUT_INFO_EX_, nReserved) + 39 * sizeof(uint32_t);
 static_assert(kSequenceOffset + 8 <= sizeof(_LM_FRAME_OUT_INFO_EX_), "sequence word inside the record");
 
-void StartWorker(pthread_t& thread, void* (*entry)(void*), QCamera* camera)
-{
-    if (pthread_create(&thread, nullptr, entry, camera) != 0) exit(1);
-}
-
 // Grows a buffer (contents not kept) to hold at least `need` bytes plus `slack`; its recorded
 // capacity becomes `need`. False when the allocation fails (the buffer is then gone).
 bool GrowBuffer(unsigned char*& buffer, unsigned int& capacity, unsigned int need, unsigned int slack)
@@ -183,7 +178,7 @@ int QCamera::StartShot()
     m_bStopSaveThread = false;
     m_bStopDisplayThread = false;
     m_llLastSavedSequence = 0;
-    StartWorker(m_hDisplayThread, DisplayThread, this);
+    StartWorker(m_hDisplayThread, DisplayThread);
 
     m_fRotateAngle = 0;
     m_stRotateList.nCount = 0;
@@ -197,8 +192,8 @@ int QCamera::StartShot()
     const int nRet = LM_CC_StartGrabbing(m_hCamera);
     if (nRet != 0) return QFunction::GenerateLumoErrCode(nRet);
     XML_TLParamsLock(true);
-    StartWorker(m_hGrabThread, GetFrameThread, this);
-    StartWorker(m_hSaveThread, SaveImageThread, this);
+    StartWorker(m_hGrabThread, GetFrameThread);
+    StartWorker(m_hSaveThread, SaveImageThread);
     m_bAcquiring = true;
     m_nCameraState = 2;
     return 0;
