@@ -1,0 +1,136 @@
+// Helpers of the device-list tests: waiting on the event loop, answering modal dialogs, and a
+// stand-in for the central window's AddCamera (the one call the add-camera dialog makes of it).
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstring>
+#include <functional>
+
+#include "LmDeviceApi.h"
+#include "QCamera.h"
+#include "QCameraContainer.h"
+#include "QFunction.h"
+#include "QPushButtonExColor.h"
+
+namespace devlisttest {
+
+inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Reads and closes every message box; hands each other visible dialog of the given class to
+// `onDialog`. The handler runs from a fresh event of its own, never inside the poll, so a modal
+// box it opens (a nested exec) is still closed by the next poll: a timer does not fire again
+// while its own handler runs. After `deadlineMs` every visible dialog is closed, so a test that
+// went wrong fails instead of waiting forever.
+class ModalDriver : public QObject {
+public:
+    explicit ModalDriver(int deadlineMs = 60000) : deadlineMs_(deadlineMs) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+        timer_.start(20);
+        clock_.start();
+    }
+    QStringList messages;
+    const char* dialogClass = nullptr;
+    std::function<void(QDialog*)> onDialog;
+    bool timedOut = false;
+
+private:
+    void Tick() {
+        if (clock_.elapsed() > deadlineMs_) {
+            timedOut = true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    if (d->isVisible()) d->done(0);
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (w->inherits("QShowMessageDlg")) {
+                QStringList parts;
+                for (QLabel* l : w->findChildren<QLabel*>())
+                    if (!l->text().isEmpty()) parts << l->text();
+                for (QTextEdit* t : w->findChildren<QTextEdit*>())
+                    if (!t->toPlainText().isEmpty()) parts << t->toPlainText();
+                messages << parts.join('|');
+                if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
+                return;
+            }
+        }
+        // A dialog is driven only while no message box is in front of it, one step at a time.
+        if (pending_) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !dialogClass || !w->inherits(dialogClass) || !onDialog) continue;
+            pending_ = true;
+            QPointer<QDialog> dialog = qobject_cast<QDialog*>(w);
+            QTimer::singleShot(0, this, [this, dialog] {
+                if (dialog && dialog->isVisible() && onDialog) onDialog(dialog);
+                pending_ = false;
+            });
+            return;
+        }
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    int deadlineMs_;
+    bool pending_ = false;
+};
+
+inline bool MessageSeen(const QStringList& messages, const QString& text) {
+    for (const QString& m : messages)
+        if (m.contains(text)) return true;
+    return false;
+}
+
+// The central window's AddCamera, as the add-camera dialog reaches it through its parent.
+class CentralStandIn : public QWidget {
+    Q_OBJECT
+public:
+    unsigned int nHostInterface = 0;
+    int calls = 0;
+    Q_INVOKABLE long AddCamera(QString strIP) {
+        ++calls;
+        QFunction* function = QFunction::Instance();
+        QCameraContainer* registry = QCameraContainer::Instance();
+        if (!function || !registry) return 0;
+        _LM_CC_DEVICE_INFO_ info;
+        std::memset(&info, 0, sizeof info);
+        info.nTLayerType = 1;
+        info.SpecialInfo.stGigEInfo.nCurrentIp = function->GetIP(strIP);
+        info.SpecialInfo.stGigEInfo.nNetExport = nHostInterface;
+        const long id = QFunction::GetCameraIDIndex();
+        QCamera* camera = QCamera::NewInstance();
+        if (!camera) return 0;
+        camera->AddRef();
+        camera->SetCameraID(id);
+        camera->SetLMCCDevInfo(info);
+        camera->SetRemoteCamera(true);
+        if (camera->GenerateLMCDevInfoByConnectDev() != 0) {
+            camera->ReleaseRef();
+            return -1;
+        }
+        registry->AddCamera(camera);
+        camera->ReleaseRef();
+        return id;
+    }
+};
+
+}  // namespace devlisttest

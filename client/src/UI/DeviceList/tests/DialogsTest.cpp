@@ -1,0 +1,250 @@
+// The force-IP, add-camera, about and file-access dialogs, the ping check's refusals and the
+// embedded panel's texts, without a camera or a network: every address given here is refused
+// before anything could be sent.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <limits>
+
+#include "DevListTestSupport.h"
+#include "QAboutDlg.h"
+#include "QAddCameraWidget.h"
+#include "QEmbededdedImgInfoWidget.h"
+#include "QFileAccessDlg.h"
+#include "QForceIPWidget.h"
+#include "QLocalCfg.h"
+#include "QPingThread.h"
+#include "QPropertyComboBox.h"
+#include "QTreeWidgetEx.h"
+
+using namespace devlisttest;
+
+namespace {
+
+// A camera object known to the registry by its address only (never opened).
+struct RegistryCamera {
+    explicit RegistryCamera(unsigned int ip) {
+        camera = QCamera::NewInstance();
+        camera->AddRef();
+        id = QFunction::GetCameraIDIndex();
+        camera->SetCameraID(id);
+        _LM_CC_DEVICE_INFO_ info;
+        std::memset(&info, 0, sizeof info);
+        info.nTLayerType = 1;
+        info.SpecialInfo.stGigEInfo.nCurrentIp = ip;
+        camera->SetLMCCDevInfo(info);
+        QCameraContainer::Instance()->AddCamera(camera);
+    }
+    ~RegistryCamera() {
+        QCameraContainer::Instance()->DelCameraByID(id);
+        camera->ReleaseRef();
+    }
+    QCamera* camera = nullptr;
+    long id = -1;
+};
+
+}  // namespace
+
+TEST(AboutBox, BuildDateBecomesEightDigits) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Dec 15 2017", "20171215"}, {"Dec  5 2017", "20171205"}, {"Jan 01 2020", "20200101"},
+        {"Sep 30 1999", "19990930"}, {"Foo 3 2020", "2020Foo03"},  {"Dec 2017", ""},
+        {"", ""},                    {"a b c d e", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QAboutDlg::ConvertDateFormat(c.in), QString(c.out)) << c.in;
+
+    QAboutDlg dialog(nullptr, 0);
+    const QString version = QString("V1.0.0 build%1").arg(QAboutDlg::GetSoftwareBuildDate());
+    EXPECT_EQ(QAboutDlg::GetSoftwareBuildDate().size(), 8);
+    QStringList texts;
+    for (QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(version)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Lumo(Linux)"));
+    EXPECT_EQ(dialog.height(), 180);
+}
+
+TEST(PingCheck, RefusesAnythingButAPlainUnicastAddress) {
+    // None of these may reach a command line: each is refused before a process starts.
+    for (const char* text : {"", "1.2.3", "1.2.3.4.5", "1.2.3.4; touch /tmp/lumo-pwned", "$(reboot)", "-f",
+                             "127.0.0.1", "224.0.0.1", "0.1.2.3", "255.255.255.255", "1.2.3.256", " 1.2.3.4"}) {
+        EXPECT_FALSE(QPingThread::PingIPAddr(text)) << text;
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/lumo-pwned"));
+
+    QPingThread thread;
+    QSignalSpy ended(&thread, &QPingThread::SigEndThread);
+    thread.SetIPAddress("not an address");
+    thread.start();
+    ASSERT_TRUE(ended.wait(10000));
+    thread.wait();
+    EXPECT_FALSE(thread.GetPingResult());
+}
+
+TEST(ForceIpDialog, RefusesInvalidAddressesAndKeepsTheCurrentOne) {
+    QForceIPWidget dialog(nullptr, 2);
+    ASSERT_TRUE(dialog.InitWidget());
+    dialog.SetCurDeviceIP(0xC0A80114);  // 192.168.1.20
+    EXPECT_EQ(dialog.IPEdit()->text(), "192.168.1.20");
+    EXPECT_EQ(dialog.GetEditIP(), 0xC0A80114u);
+    EXPECT_EQ(dialog.size(), QSize(374, 206));
+
+    ModalDriver driver;
+    QStringList addresses{"0.1.2.3", "127.0.0.1", "224.0.0.1", "192.168.1"};
+    int sent = 0;
+    driver.dialogClass = "QForceIPWidget";
+    driver.onDialog = [&](QDialog* d) {
+        auto* w = static_cast<QForceIPWidget*>(d);
+        if (driver.messages.size() < sent) return;  // the previous address has not had its answer yet
+        if (addresses.isEmpty()) {
+            w->reject();
+            return;
+        }
+        w->IPEdit()->setText(addresses.takeFirst());
+        ++sent;
+        QTest::mouseClick(w->GetOKBtn(), Qt::LeftButton);
+    };
+    EXPECT_EQ(dialog.exec(false), 0);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(driver.messages.size(), 4) << driver.messages.join("\n").toStdString();
+    for (const QString& m : driver.messages) EXPECT_TRUE(m.contains("Please make sure the IP address is valid."));
+
+    // OK on the unchanged address does nothing: no message, no ping, OK stays enabled.
+    driver.onDialog = nullptr;
+    dialog.IPEdit()->setText("192.168.1.20");
+    dialog.GetOKBtn()->click();
+    QTest::qWait(100);
+    EXPECT_EQ(driver.messages.size(), 4);
+    EXPECT_TRUE(dialog.GetOKBtn()->isEnabled());
+
+    dialog.IPEdit()->setText("10.0.0");
+    EXPECT_EQ(dialog.GetEditIP(), 0u);
+}
+
+TEST(ForceIpDialog, AnAddressAnotherCameraHasIsUsed) {
+    RegistryCamera other(0x0A000905);  // 10.0.9.5
+    QForceIPWidget dialog(nullptr, 2);
+    ASSERT_TRUE(dialog.InitWidget());
+    EXPECT_TRUE(dialog.IsOtherDeviceUsed(0x0A000905));
+    EXPECT_FALSE(dialog.IsOtherDeviceUsed(0x0A000906));
+    dialog.SetCurDeviceIP(0x0A000906);
+    EXPECT_FALSE(dialog.IsIPAddrChanged(0x0A000906));
+    EXPECT_TRUE(dialog.IsIPAddrChanged(0x0A000905));
+}
+
+TEST(AddCameraDialog, StoresTheLastAddressAndReusesAKnownCamera) {
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    ASSERT_TRUE(cfg);
+    cfg->SetRemoteCamIP("10.1.2.3");
+    CentralStandIn central;
+    {
+        QAddCameraWidget dialog(&central, 2);
+        ASSERT_TRUE(dialog.InitWidget());
+        EXPECT_EQ(dialog.GetCameraIP(), "10.1.2.3");
+        EXPECT_EQ(dialog.size(), QSize(372, 169));
+        dialog.IPEdit()->setText("10.1.2.");
+        ModalDriver driver;
+        driver.dialogClass = "QAddCameraWidget";
+        int step = 0;
+        driver.onDialog = [&](QDialog* d) {
+            if (step++ == 0)
+                QTest::mouseClick(static_cast<QAddCameraWidget*>(d)->GetOKBtn(), Qt::LeftButton);
+            else
+                d->reject();  // Cancel: the typed text is still stored
+        };
+        EXPECT_EQ(dialog.exec(false), 0);
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_TRUE(MessageSeen(driver.messages, "Please make sure the IP address is valid."));
+    }
+    EXPECT_EQ(cfg->GetRemoteCamIP(), "10.1.2.");
+    EXPECT_EQ(central.calls, 0);
+
+    // A camera the registry has by that address is reused; nothing is made.
+    RegistryCamera known(0x0A010204);  // 10.1.2.4
+    QAddCameraWidget dialog(&central, 2);
+    ASSERT_TRUE(dialog.InitWidget());
+    dialog.IPEdit()->setText("10.1.2.4");
+    ModalDriver driver;
+    driver.dialogClass = "QAddCameraWidget";
+    driver.onDialog = [&](QDialog* d) { QTest::mouseClick(static_cast<QAddCameraWidget*>(d)->GetOKBtn(), Qt::LeftButton); };
+    EXPECT_EQ(dialog.exec(false), 1);
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(dialog.GetCameraID(), known.id);
+    EXPECT_EQ(central.calls, 0);
+    EXPECT_TRUE(driver.messages.isEmpty());
+}
+
+TEST(EmbeddedPanel, ValueTexts) {
+    _EMBEDDED_IMAGE_INFO_ info{};
+    info.nTimeStampSecondCount = 3;
+    info.nTimeStampCycleCount = 4;
+    info.nTimeStampCycleOffset = 5;
+    info.fGain = 2.5f;
+    info.fExposure = 100.0f;
+    info.fExposureFactor = 1.5f;
+    info.nBrightness = 77;
+    info.nWbRed = 1;
+    info.nWbGreen = 2;
+    info.nWbBlue = 3;
+    info.nFrameNumber = 4000000000u;
+    info.nTriggerCount = 9;
+    info.nAlarmInput = 5;
+    info.nAlarmOutput = 0;
+    info.nRoiOffsetX = 8;
+    info.nRoiOffsetY = 16;
+    info.nRoiWidth = 640;
+    info.nRoiHeight = 480;
+    const QStringList all = QEmbededdedImgInfoWidget::FormatValues(0x1FF, info);
+    const QStringList expected{"Second_count: 3  Cycle_count: 4  Cycle_offset: 5",
+                               "2.500000",
+                               "150.000000",
+                               "77",
+                               "R: 1  G: 2  B: 3",
+                               "4000000000",
+                               "9",
+                               "Input: 00000101  Output: 00000000",
+                               "OffsetX: 8 OffsetY: 16  Width: 640 Height: 480"};
+    EXPECT_EQ(all, expected);
+
+    // Clear bits give the empty forms; negative or NaN products and negative alarms give "--".
+    const QStringList none = QEmbededdedImgInfoWidget::FormatValues(0, info);
+    for (int k = 0; k < QEmbededdedImgInfoWidget::kRowCount; ++k) EXPECT_EQ(none[k], QEmbededdedImgInfoWidget::EmptyValue(k));
+    info.fGain = -1.0f;
+    info.fExposure = std::numeric_limits<float>::quiet_NaN();
+    info.nAlarmOutput = 0xFFFFFFFFu;
+    const QStringList odd = QEmbededdedImgInfoWidget::FormatValues(0x1FF, info);
+    EXPECT_EQ(odd[1], "--");
+    EXPECT_EQ(odd[2], "--");
+    EXPECT_EQ(odd[7], "Input: --  Output: --");
+}
+
+TEST(EmbeddedPanel, WithoutACameraShowsEmptyFormsAndNoTimer) {
+    QEmbededdedImgInfoWidget panel;
+    QTreeWidget* tree = panel.Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), QEmbededdedImgInfoWidget::kRowCount);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Timestamp");
+    EXPECT_EQ(tree->topLevelItem(8)->text(0), "ROI");
+    for (int k = 0; k < QEmbededdedImgInfoWidget::kRowCount; ++k)
+        EXPECT_EQ(tree->topLevelItem(k)->child(0)->text(0), QEmbededdedImgInfoWidget::EmptyValue(k));
+    panel.OnCameraOpen(123456);  // no such camera
+    EXPECT_FALSE(panel.Timer()->isActive());
+    EXPECT_EQ(panel.GetEmbeddedSlector(), 0);
+    EXPECT_FALSE(panel.SetEmbeddedSlector(1));
+    panel.OnEmbeddedTimer();
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "--");
+}
+
+TEST(FileAccessDialog, WithoutACameraTheBoxIsEmpty) {
+    QFileAccessDlg dialog(nullptr, 0);
+    dialog.SetCurCameraID(123456);
+    EXPECT_EQ(dialog.FileBox()->count(), 0);
+    EXPECT_EQ(dialog.size(), QSize(300, 150));
+}
