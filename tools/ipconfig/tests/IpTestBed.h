@@ -32,10 +32,16 @@ inline quint32 Ip(const std::string& text) {
     return ntohl(a.s_addr);
 }
 
-// One QApplication for the whole binary, on the offscreen platform.
+// One QApplication for the whole binary: on the X server of the DISPLAY its Xvfb wrapper sets
+// (IP_TEST_ON_X11), else offscreen.
 inline void EnsureApplication() {
     if (QCoreApplication::instance() != nullptr) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef IP_TEST_ON_X11
+    const bool offscreen = qEnvironmentVariableIsEmpty("DISPLAY");
+#else
+    const bool offscreen = true;
+#endif
+    if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "ipconfig_netns";
     static char* argv[] = {name, nullptr};
