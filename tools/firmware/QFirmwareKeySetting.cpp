@@ -9,7 +9,7 @@ QByteArray QFirmwareKeySetting::Parse(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.size() != int(FIRM_KEY_LEN) * 2) return QByteArray();
     for (const QChar c : trimmed)
-        if (!isxdigit(c.toLatin1())) return QByteArray();
+        if (c.unicode() > 0x7F || !isxdigit(c.unicode())) return QByteArray();
     return QByteArray::fromHex(trimmed.toLatin1());
 }
 

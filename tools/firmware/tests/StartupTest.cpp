@@ -86,4 +86,7 @@ TEST(UpdaterKeySetting, EnvironmentThenIniFileElseNoKey) {
     EXPECT_EQ(QFirmwareKeySetting::Parse(hex).size(), 32);
     EXPECT_TRUE(QFirmwareKeySetting::Parse(hex.left(62)).isEmpty());
     EXPECT_TRUE(QFirmwareKeySetting::Parse(hex.left(62) + "zz").isEmpty());
+    // Only ASCII hexadecimal digits: no other script's digits, no Latin-1 letters.
+    for (const char* tail : {"\xd9\xa3\xd9\xa3", "\xc3\xa9\xc3\xa9", "\xef\xbc\x91\xef\xbc\x91"})
+        EXPECT_TRUE(QFirmwareKeySetting::Parse(hex.left(62) + QString::fromUtf8(tail)).isEmpty()) << tail;
 }
