@@ -24,6 +24,10 @@ namespace {
 constexpr size_t kSequenceOffset = offsetof(_LM_FRAME_OUT_INFO_EX_, nReserved) + 39 * sizeof(uint32_t);
 static_assert(kSequenceOffset + 8 <= sizeof(_LM_FRAME_OUT_INFO_EX_), "sequence word inside the record");
 
+// Bytes at the head of a frame that hold its embedded information (every field at most).
+constexpr size_t kEmbeddedBytes = 64;
+static_assert(kEmbeddedBytes <= QCamera::kGrabBufferSlack, "inside the grab buffer even for an empty frame");
+
 // Grows a buffer (contents not kept) to hold at least `need` bytes plus `slack`; its recorded
 // capacity becomes `need`. False when the allocation fails (the buffer is then gone).
 bool GrowBuffer(unsigned char*& buffer, unsigned int& capacity, unsigned int need, unsigned int slack)
@@ -444,10 +448,14 @@ int QCamera::GetFrameThreadFunc()
             const unsigned long long llSequence = (unsigned long long)(m_llRecvFrameNum) + 1;
             std::memcpy(m_pGrabBuf + nFrame, &stInfo, sizeof stInfo);
             std::memcpy(m_pGrabBuf + nFrame + kSequenceOffset, &llSequence, sizeof llSequence);
+            // The embedded information leads the frame; it is parsed from a copy, since the
+            // display thread may replace the grab buffer as soon as it is unlocked.
+            unsigned char szEmbedded[kEmbeddedBytes];
+            std::memcpy(szEmbedded, m_pGrabBuf, sizeof szEmbedded);
             m_mutexGrabBuf.unlock();
             ++m_llRecvFrameNum;
             m_bHaveFrame = true;
-            if (m_pCentralWindow && m_pCentralWindow->IsEmbedWidgetVisible()) ParseEmbeddedImageInfo(m_pGrabBuf);
+            if (m_pCentralWindow && m_pCentralWindow->IsEmbedWidgetVisible()) ParseEmbeddedImageInfo(szEmbedded);
             m_nFrameLen = stInfo.nFrameLen;
             if (int(stInfo.nWidth) != m_nWidth || int(stInfo.nHeight) != m_nHeight) {
                 m_nWidth = stInfo.nWidth;

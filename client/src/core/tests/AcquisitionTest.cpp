@@ -164,6 +164,11 @@ TEST_F(Acquisition, AStopTheCameraRefusesStillJoinsTheThreadsAndDropsQueuedFrame
         EXPECT_EQ(queue->GetOneFrame(frame, sizeof frame), 0) << "no frame of the stopped run is left";
         QFrameBufManager::ReleaseInstance();
 
+        // The object stays usable: a new start acquires again from an empty queue.
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_EQ(camera->GetCameraState(), 2);
+        EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 3; })) << "frames after the refused stop";
+
         // Closing now frees buffers and the node map with no worker behind them.
         EXPECT_EQ(camera->CloseCamera(), 0);
         EXPECT_EQ(camera->GetCameraState(), 0);

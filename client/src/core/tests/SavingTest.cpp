@@ -162,6 +162,49 @@ TEST_F(Saving, RawCaptureAndSnapshotsAreTheFrameBytes)
     EXPECT_EQ(JpegSize(snapJpeg), "64x48");
 }
 
+TEST_F(Saving, SnapshotsDuringACaptureEachHoldOneWholeFrame)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetImgSaveFormat(0);  // BMP of Mono8 is lossless: every byte can be checked
+    cfg->SetImgSaveMode(0);
+    cfg->SetImgSaveSpanFrames(1);
+    cfg->SetCheckImgSaveFixedFrames(true);
+    cfg->SetImgSaveFixedFramesNum(15);
+    const QString snapshots = m_output.path() + "/snapshots";
+    ASSERT_TRUE(QDir().mkpath(snapshots));
+    // Frames large enough that the two encoders overlap often.
+    const int width = 640, height = 480;
+    int taken = 0;
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", width));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", height));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 2; }));
+        camera->SetImgSave();
+        // The GUI thread's snapshots encode while the save thread encodes the capture's frames.
+        while (camera->IsCapturing() && taken < 25) {
+            if (camera->SaveCurrentFrame() != 0) continue;
+            const QByteArray path = QFile::encodeName(QStringLiteral("%1/snap%2.bmp").arg(snapshots).arg(taken));
+            ASSERT_EQ(camera->SnapPicture(const_cast<char*>(path.constData()), 0), 0);
+            ++taken;
+        }
+        ASSERT_TRUE(WaitFor([&] { return !camera->IsCapturing(); }));
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_GT(taken, 3);
+    const QStringList files = FilesUnder(m_output.path());
+    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^Sim Cam/Image_\\d+\\.bmp$"))).size(), 15);
+    for (const QString& name : files) {
+        const QByteArray grey = DecodeGrey(m_output.path() + "/" + name);
+        ASSERT_EQ(grey.size(), width * height) << name.toStdString();
+        EXPECT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(grey.constData()), width * height), 0)
+            << name.toStdString() << " is one frame, not pieces of two";
+    }
+}
+
 TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
 {
     const QString file = m_output.path() + "/record.raw";
