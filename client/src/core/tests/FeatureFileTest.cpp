@@ -96,6 +96,7 @@ TEST_F(FeatureFile, ExportThenImportRestoresTheFeaturesOfASecondCameraOfTheModel
         ASSERT_TRUE(a->SetFloatNodePropertyValue("AcquisitionFrameRate", 12.5f));
         ASSERT_TRUE(a->SetIntegerNodePropertyValue("Width", 320));
 
+        const int refsA = a->m_nRefCount, refsB = b->m_nRefCount;
         QMap<QString, QDomElement> map = FeatureElements(a);
         // A white-balance selector the camera does not have still yields its six blocks.
         QDomDocument extra;
@@ -119,6 +120,16 @@ TEST_F(FeatureFile, ExportThenImportRestoresTheFeaturesOfASecondCameraOfTheModel
         EXPECT_EQ(enable, 1);
         EXPECT_TRUE(b->GetIntegerNodePropertyValue("Width", &width));
         EXPECT_EQ(width, 320);
+
+        // Nothing selected: the frame of the file alone, and a success.
+        QMap<QString, QDomElement> none;
+        ASSERT_TRUE(Export(a, none, path + ".empty"));
+        EXPECT_EQ(coretest::ReadAll(path + ".empty"),
+                  QByteArray("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Features>\r\n"
+                             "<DeviceModelName>GigE Simulator</DeviceModelName>\r\n</Features>"));
+        // The jobs gave back exactly the references the registry's lookups handed them.
+        EXPECT_EQ(a->m_nRefCount, refsA);
+        EXPECT_EQ(b->m_nRefCount, refsB);
     });
 
     const QByteArray file = coretest::ReadAll(path);
@@ -194,6 +205,17 @@ TEST_F(FeatureFile, FailuresAreReportedAsFailures)
         otherFile.close();
         EXPECT_FALSE(Import(a, other)) << "another model";
         EXPECT_NE(FloatValue(a, "Gain"), 7.0f) << "nothing written";
+        {
+            // A transport other than GigE Vision and USB3 Vision has no model to compare.
+            _LM_CC_DEVICE_INFO_ info;
+            a->GetLMCCDevInfo(info);
+            const _LM_CC_DEVICE_INFO_ saved = info;
+            info.nTLayerType = 8;
+            a->SetLMCCDevInfo(info);
+            EXPECT_TRUE(Import(a, other));
+            a->SetLMCCDevInfo(saved);
+            EXPECT_FLOAT_EQ(FloatValue(a, "Gain"), 7.0f);
+        }
 
         const QString outOfRange = m_output.path() + "/range.xml";
         QFile rangeFile(outOfRange);
