@@ -41,6 +41,15 @@ QString JpegSize(const QString& path)
     return fields.size() >= 3 ? QString::fromLatin1(fields[1] + "x" + fields[2]) : QString();
 }
 
+// The quality ImageMagick reads from a JPEG's quantisation tables, or "" on failure.
+QString JpegQuality(const QString& path)
+{
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%Q"), path});
+    if (!identify.waitForFinished(60000) || identify.exitCode() != 0) return QString();
+    return QString::fromLatin1(identify.readAllStandardOutput()).trimmed();
+}
+
 QStringList FilesUnder(const QString& root)
 {
     QStringList files;
@@ -151,6 +160,12 @@ TEST_F(Saving, RawCaptureAndSnapshotsAreTheFrameBytes)
         ASSERT_EQ(camera->SaveCurrentFrame(), 0);
         EXPECT_EQ(camera->SnapPicture(QFile::encodeName(snapJpeg).data(), 1), 0);
         EXPECT_EQ(camera->SnapPicture(nullptr, 1), -24);
+        // The quality setting's whole range maps onto 50 to 99.
+        for (int quality : {100, 0}) {
+            cfg->SetImgQuality(quality);
+            const QString path = QStringLiteral("%1/q%2.jpg").arg(m_output.path()).arg(quality);
+            EXPECT_EQ(camera->SnapPicture(QFile::encodeName(path).data(), 1), 0);
+        }
         ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
     const QByteArray raw = coretest::ReadAll(m_output.path() + "/Sim Cam/Image_1.raw");
@@ -160,6 +175,11 @@ TEST_F(Saving, RawCaptureAndSnapshotsAreTheFrameBytes)
     ASSERT_EQ(snap.size(), kFrame);
     EXPECT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(snap.constData()), kFrame), 0);
     EXPECT_EQ(JpegSize(snapJpeg), "64x48");
+    if (HaveTool("identify")) {
+        EXPECT_EQ(JpegQuality(snapJpeg), "69") << "the default setting 40";
+        EXPECT_EQ(JpegQuality(m_output.path() + "/q100.jpg"), "99");
+        EXPECT_EQ(JpegQuality(m_output.path() + "/q0.jpg"), "50");
+    }
 }
 
 TEST_F(Saving, SnapshotsDuringACaptureEachHoldOneWholeFrame)
