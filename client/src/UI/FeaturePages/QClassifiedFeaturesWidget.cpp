@@ -173,12 +173,6 @@ void QClassifiedFeaturesWidget::closeEvent(QCloseEvent* pEvent) {
     pEvent->accept();
 }
 
-void QClassifiedFeaturesWidget::done(int nResult) {
-    if (m_pImageDisplay) m_pImageDisplay->PageOut();
-    emit SigClosedWidget();
-    QDialogEx::done(nResult);
-}
-
 void QClassifiedFeaturesWidget::changeEvent(QEvent* pEvent) {
     QWidget::changeEvent(pEvent);
     if (pEvent->type() == QEvent::LanguageChange) RefreshWidgetInfo();

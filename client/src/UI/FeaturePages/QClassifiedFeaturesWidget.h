@@ -47,8 +47,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
-    // Escape ends the dialog without a close event: it is a close all the same.
-    void done(int nResult) override;
     void changeEvent(QEvent* pEvent) override;
 
 private:

@@ -1,0 +1,431 @@
+// The feature pages against the simulated GigE camera in a namespace bed: what each page shows
+// of the camera, and which features, values and order its controls write (the simulator logs
+// every accepted register write).
+#include "PageSimBed.h"
+
+#include "DialogWatcher.h"
+#include "ORXCustomDrawRect.h"
+#include "QCheckBoxEx.h"
+#include "QClassifiedFeaturesWidget.h"
+#include "QEmbeddedWidget.h"
+#include "QGroupBoxEx.h"
+#include "QHDRWidget.h"
+#include "QImageDisplayThread.h"
+#include "QImageDisplayWidget.h"
+#include "QInfoShowWidget.h"
+#include "QPropertyComboBox.h"
+#include "QPushButtonExColor.h"
+#include "QROISettingThread.h"
+#include "QROISettingWidget.h"
+#include "QSliderEx.h"
+#include "QSliderSpinCtrl.h"
+#include "QSpinBoxEx.h"
+#include "QTriggerWidget.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using pagetest::Write;
+
+namespace {
+
+using Entries = QVector<QPair<QString, int>>;
+
+pagetest::ExtraFeatures PageFeatures(bool writeOnlyHdrEnable = false) {
+    pagetest::ExtraFeatures f;
+    f.Float("Gamma", 0, 4);
+    f.Bool("GammaEnable");
+    f.Enum("GammaSelector", {{"User", 0}, {"sRGB", 1}, {"Off", 2}});
+    f.Float("ResultingFrameRate", 0, 1000);
+    f.Enum("ExposureMode", {{"Timed", 0}, {"TriggerWidth", 1}});
+    f.Int("Brightness", 0, 255);
+    f.Int("Sharpness", 0, 100);
+    f.Bool("SharpnessEnable");
+    f.Int("Hue", 0, 360);
+    f.Bool("HueEnable");
+    f.Int("Saturation", 0, 200);
+    f.Bool("SaturationEnable");
+    // No blue entry: a write of channel 2 is refused.
+    f.Enum("BalanceRatioSelector", {{"Red", 0}, {"Green", 1}});
+    f.Enum("BalanceWhiteAuto", {{"Off", 0}, {"Once", 1}, {"Continuous", 2}});
+    f.Int("BalanceRatio", 0, 4095);
+    f.Enum("AutoFunctionAOISelector", {{"AOI1", 0}, {"AOI2", 1}});
+    f.Bool("AutoFunctionAOIUsageIntensity");
+    f.Bool("AutoFunctionAOIUsageWhiteBalance");
+    f.Int("AutoFunctionAOIWidth", 8, 64, 8);
+    f.Int("AutoFunctionAOIHeight", 8, 48, 8);
+    f.Int("AutoFunctionAOIOffsetX", 0, 56, 4);
+    f.Int("AutoFunctionAOIOffsetY", 0, 40, 4);
+    f.Enum("DeviceScanType", {{"Areascan", 0}, {"Linescan", 1}});
+    f.Enum("TriggerSelector", {{"FrameStart", 0}, {"AcquisitionStart", 1}});
+    f.Enum("TriggerActivation", {{"RisingEdge", 0}, {"FallingEdge", 1}});
+    f.Enum("LineSelector", {{"Line0", 0}, {"Line1", 1}});
+    f.Enum("LineMode", {{"Input", 0}, {"Output", 1}});
+    f.Float("TriggerDelay", 0, 1000);
+    f.Bool("HDREnable", writeOnlyHdrEnable ? "WO" : "RW");
+    f.Int("HDRSelector", 0, 3);
+    f.Float("HDRGain", 0, 24);
+    f.Int("HDRShutter", 10, 100000);
+    f.Enum("FrameSpecInfoSelector", {{"Timestamp", 0},
+                                     {"Gain", 1},
+                                     {"Exposure", 2},
+                                     {"Brightness", 3},
+                                     {"FrameNumber", 5},
+                                     {"TriggerNumber", 6},
+                                     {"LineIO", 7},
+                                     {"ROI", 8}});
+    f.Reg("FrameSpecInfo_Reg");
+    f.Reg("GevMACAddrHigh_Reg");
+    f.Reg("GevMACAddrLow_Reg");
+    f.Enum("RegionSelector", {{"Region0", 0}, {"Region1", 1}});
+    f.Enum("BinningSelector", {{"Bin1", 1}, {"Bin2", 2}});
+    f.Enum("PixelSize", {{"Bpp8", 8}, {"Bpp16", 16}});
+    f.Int("DeviceStreamChannelPacketSize", 576, 9000, 4);
+    return f;
+}
+
+// First values of the extra features, as a camera would come up.
+void InitValues(pagetest::PageSimBed* bed, lm::gigesim::Camera& c, const QMap<QString, uint32_t>& a) {
+    (void)bed;
+    auto set = [&](const char* name, uint32_t v) { c.writeRegister(a.value(name), v); };
+    set("Gamma", pagetest::FloatBits(1.5f));
+    set("ResultingFrameRate", pagetest::FloatBits(30.0f));
+    set("Brightness", 100);
+    set("Sharpness", 10);
+    set("SharpnessEnable", 1);
+    set("Hue", 180);
+    set("Saturation", 64);
+    set("BalanceRatio", 1024);
+    set("AutoFunctionAOIWidth", 64);
+    set("AutoFunctionAOIHeight", 48);
+    set("AutoFunctionAOIUsageIntensity", 1);
+    set("TriggerDelay", pagetest::FloatBits(12.5f));
+    set("HDREnable", 1);
+    set("HDRGain", pagetest::FloatBits(6.0f));
+    set("HDRShutter", 500);
+    set("FrameSpecInfo_Reg", 0x201);  // timestamp, and a bit the page never touches
+    set("GevMACAddrHigh_Reg", 0xABCD00FE);
+    set("GevMACAddrLow_Reg", 0x12345678);
+    set("PixelSize", 8);
+    set("BinningSelector", 1);
+    set("DeviceStreamChannelPacketSize", 1500);
+}
+
+class Pages : public pagetest::PageSimBed {
+protected:
+    bool StartPages(bool writeOnlyHdrEnable = false) {
+        pagetest::ExtraFeatures f = PageFeatures(writeOnlyHdrEnable);
+        // The addresses are known once the description is written; Start gives them to init.
+        return Start(f, [&](lm::gigesim::Camera& c) { InitValues(this, c, m_address); });
+    }
+
+    // Runs start() and waits until the page reports its read finished.
+    template <class Page>
+    bool Read(Page& page, const std::function<void()>& start) {
+        QSignalSpy spy(&page, &Page::SigEnableList);
+        start();
+        for (int i = 0; i < 6000; ++i) {
+            for (const QList<QVariant>& s : spy)
+                if (s.at(0).toBool()) return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(Pages, ImageDisplayShowsTheCameraAndWritesWhatTheUserChanges) {
+    if (!StartPages()) return;
+    QImageDisplayWidget page;
+    ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
+    EXPECT_TRUE(page.RefreshTimer()->isActive());
+    EXPECT_EQ(page.RowValue(QImageDisplayWidget::kGamma)->text(), "1.50");
+    EXPECT_EQ(page.RowValue(QImageDisplayWidget::kFrameRate)->text(), "30.00") << "the resulting frame rate";
+    EXPECT_EQ(page.RowValue(QImageDisplayWidget::kBrightness)->text(), "100");
+    EXPECT_TRUE(page.RowSwitch(QImageDisplayWidget::kSharpness)->isChecked());
+    EXPECT_FALSE(page.RowSwitch(QImageDisplayWidget::kHue)->isChecked());
+    EXPECT_FALSE(page.RowSlider(QImageDisplayWidget::kHue)->isEnabled());
+    EXPECT_EQ(page.WbSlider(QImageDisplayWidget::kRed)->Slider()->value(), 1024);
+    EXPECT_EQ(page.WbSlider(QImageDisplayWidget::kGreen)->Slider()->value(), 1024);
+    EXPECT_EQ(page.RowCombo(QImageDisplayWidget::kExposure)->count(), 3);
+    EXPECT_TRUE(page.AoiUsageIntensity()->isChecked());
+    // Shown values are not written back; only a switch whose state differs from the camera's
+    // echoes it (sharpness is on in the camera, its switch starts off).
+    const QStringList shown{"Gamma", "Brightness", "Sharpness", "SharpnessEnable", "Hue", "HueEnable", "Saturation",
+                            "BalanceRatio", "GammaEnable", "ExposureTime", "Gain"};
+    EXPECT_EQ(Writes(shown), (QVector<Write>{{"SharpnessEnable", 1}}));
+
+    const QStringList written{"Gamma", "Brightness", "HueEnable", "BalanceRatioSelector", "BalanceRatio"};
+    page.RowSlider(QImageDisplayWidget::kGamma)->Slider()->setValue(220);
+    page.RowSlider(QImageDisplayWidget::kBrightness)->Slider()->setValue(42);
+    page.RowSwitch(QImageDisplayWidget::kHue)->setChecked(true);
+    page.WbSlider(QImageDisplayWidget::kGreen)->Slider()->setValue(2000);
+    EXPECT_EQ(Writes(written), (QVector<Write>{{"Gamma", pagetest::FloatBits(2.2f)},
+                                               {"Brightness", 42},
+                                               {"HueEnable", 1},
+                                               {"BalanceRatioSelector", 1},
+                                               {"BalanceRatio", 2000}}));
+    EXPECT_TRUE(page.RowSlider(QImageDisplayWidget::kHue)->isEnabled()) << "the switch enables its row";
+    EXPECT_TRUE(page.RefreshPending());
+
+    // The camera refuses the blue channel: the message tells so, and no ratio lands in green.
+    bool told = false;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                told = box->text().startsWith("Node 'BalanceRatioSelector':failed to save value '2'.");
+                box->accept();
+            }
+    });
+    page.WbSlider(QImageDisplayWidget::kBlue)->Slider()->setValue(3000);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(Writes(written), QVector<Write>{});
+    EXPECT_EQ(Reg("BalanceRatio"), 2000u);
+    page.PageOut();
+    EXPECT_FALSE(page.RefreshTimer()->isActive());
+}
+
+TEST_F(Pages, ImageDisplayWhiteBalanceReadSwitchesAutoOffAroundTheRatios) {
+    if (!StartPages()) return;
+    SetReg("BalanceWhiteAuto", 2);
+    QImageDisplayThread reader;
+    QVector<bool> enabled;
+    QObject::connect(&reader, &QImageDisplayThread::SigEnabledWbRedCtrls, [&](bool b) { enabled << b; });
+    reader.UpdateWb();
+    EXPECT_EQ(enabled, QVector<bool>{false});
+    EXPECT_EQ(Writes({"BalanceWhiteAuto", "BalanceRatioSelector"}),
+              (QVector<Write>{{"BalanceWhiteAuto", 0},
+                              {"BalanceRatioSelector", 0},
+                              {"BalanceRatioSelector", 1},
+                              {"BalanceWhiteAuto", 2}}))
+        << "the refused blue selector ends the channel reads";
+}
+
+TEST_F(Pages, ImageDisplayDrawnRegionWritesOffsetsAndSizes) {
+    if (!StartPages()) return;
+    QImageDisplayWidget page;
+    page.Tabs()->setCurrentWidget(page.AoiPage());
+    ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
+    EXPECT_EQ(page.AoiSlider(QImageDisplayWidget::kAoiWidth)->inc(), 8);
+    Writes({});
+    // A drag from (13, 7) over 30 x 25 sensor pixels, as the chooser stores it on release.
+    page.Chooser()->setCurrentRect(13, 7, 30, 25);
+    page.OnSigDirectDiff();
+    const QStringList aoi{"AutoFunctionAOIWidth", "AutoFunctionAOIHeight", "AutoFunctionAOIOffsetX",
+                          "AutoFunctionAOIOffsetY"};
+    // Both sizes shrink (64 to 24, 48 to 24), so each goes before its offset.
+    EXPECT_EQ(Writes(aoi), (QVector<Write>{{"AutoFunctionAOIWidth", 24},
+                                           {"AutoFunctionAOIOffsetX", 12},
+                                           {"AutoFunctionAOIHeight", 24},
+                                           {"AutoFunctionAOIOffsetY", 4}}));
+    EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(12, 4, 24, 24));
+}
+
+TEST_F(Pages, TriggerPageRefreshesWithoutRewritingTheDelay) {
+    if (!StartPages()) return;
+    QTriggerWidget page;
+    page.UpdateFeatures();
+    EXPECT_EQ(page.MinDelayLabel()->text(), "0.000000");
+    EXPECT_EQ(page.MaxDelayLabel()->text(), "1000.000000");
+    EXPECT_EQ(page.DelayCtrl()->Slider()->value(), 12);
+    EXPECT_EQ(page.Combo(QTriggerWidget::kTriggerSelector)->count(), 2);
+    EXPECT_TRUE(page.SoftwareButton()->isEnabled());
+    page.UpdateFeatures();
+    EXPECT_EQ(Writes({"TriggerDelay"}), QVector<Write>{});
+    EXPECT_EQ(Reg("TriggerDelay"), pagetest::FloatBits(12.5f)) << "the fraction survives refreshes";
+
+    // A selector write, then the page reads everything again.
+    page.Combo(QTriggerWidget::kTriggerActivation)->setCurrentIndex(1);
+    page.Combo(QTriggerWidget::kLineSelector)->setCurrentIndex(1);
+    page.DelayCtrl()->Slider()->setValue(40);
+    EXPECT_EQ(Writes({"TriggerActivation", "LineSelector", "TriggerDelay"}),
+              (QVector<Write>{{"TriggerActivation", 1}, {"LineSelector", 1}, {"TriggerDelay", pagetest::FloatBits(40)}}));
+
+    QTest::mouseClick(page.SoftwareButton(), Qt::LeftButton);
+    EXPECT_EQ(Writes({"TriggerSoftware"}), (QVector<Write>{{"TriggerSoftware", 1}}));
+}
+
+TEST_F(Pages, FixedIntervalFiresAtItsCameraOnlyAndStopsWhenTheCameraChanges) {
+    if (!StartPages()) return;
+    QTriggerWidget page;
+    page.UpdateFeatures();
+    page.IntervalBox()->setValue(20);
+    page.FixedIntervalBox()->setChecked(true);
+    EXPECT_TRUE(page.PageTimer()->isActive());
+    EXPECT_FALSE(page.SoftwareButton()->isEnabled());
+    bool flag = false;
+    unsigned int period = 0;
+    m_camera->GetAutoSoftwareTrig(flag, period);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(period, 20u);
+    QVector<Write> fired;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        fired += Writes({"TriggerSoftware"});
+        return fired.size() >= 2;
+    }, 30000));
+
+    // Another camera becomes current (here: none): the next tick ends the interval.
+    QClassfiedFeatureManager::Instance()->OnSetCameraID(-1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.PageTimer()->isActive(); }, 30000));
+    EXPECT_FALSE(page.FixedIntervalBox()->isChecked());
+    Writes({"TriggerSoftware"});
+    QTest::qWait(100);
+    EXPECT_EQ(Writes({"TriggerSoftware"}), QVector<Write>{});
+}
+
+TEST_F(Pages, HdrRefreshSelectsEachImageBeforeItsGainAndShutter) {
+    if (!StartPages()) return;
+    QHDRWidget page;
+    page.UpdateFeatures();
+    EXPECT_TRUE(page.EnableBox()->isChecked());
+    EXPECT_TRUE(page.GainCtrl(2)->isEnabled());
+    EXPECT_EQ(page.GainCtrl(2)->Slider()->value(), 600);
+    EXPECT_EQ(page.ShutterCtrl(3)->Slider()->value(), 500);
+    // The box starts unchecked: checking it for the camera's 1 writes 1 and reads once more.
+    const QVector<Write> first = Writes({"HDRSelector", "HDREnable", "HDRGain", "HDRShutter"});
+    ASSERT_EQ(first.size(), 17);
+    EXPECT_EQ(first[0], Write("HDREnable", 1));
+    page.UpdateFeatures();
+    EXPECT_EQ(Writes({"HDRSelector", "HDREnable", "HDRGain", "HDRShutter"}),
+              (QVector<Write>{{"HDRSelector", 0},
+                              {"HDRSelector", 0},
+                              {"HDRSelector", 1},
+                              {"HDRSelector", 1},
+                              {"HDRSelector", 2},
+                              {"HDRSelector", 2},
+                              {"HDRSelector", 3},
+                              {"HDRSelector", 3}}));
+    // A shutter of image 2 selects it and writes; a gain of image 1 writes and reads all again.
+    page.ShutterCtrl(1)->Slider()->setValue(700);
+    EXPECT_EQ(Writes({"HDRSelector", "HDRShutter"}), (QVector<Write>{{"HDRSelector", 1}, {"HDRShutter", 700}}));
+    page.GainCtrl(0)->Slider()->setValue(250);
+    const QVector<Write> gain = Writes({"HDRSelector", "HDRGain"});
+    ASSERT_GE(gain.size(), 2);
+    EXPECT_EQ(gain.mid(0, 2), (QVector<Write>{{"HDRSelector", 0}, {"HDRGain", pagetest::FloatBits(2.5f)}}));
+    EXPECT_EQ(gain.size(), 2 + 8) << "the refresh after a gain write";
+    page.EnableBox()->setChecked(false);
+    EXPECT_EQ(Writes({"HDREnable"}), (QVector<Write>{{"HDREnable", 0}}));
+}
+
+TEST_F(Pages, HdrFailedReadNeverSwitchesHdrOff) {
+    if (!StartPages(true)) return;
+    QHDRWidget page;
+    page.EnableBox()->setChecked(true);
+    EXPECT_EQ(Writes({"HDREnable"}), (QVector<Write>{{"HDREnable", 1}}));
+    page.UpdateFeatures();
+    EXPECT_FALSE(page.EnableBox()->isChecked()) << "the box cannot show what it cannot read";
+    EXPECT_EQ(Writes({"HDREnable"}), QVector<Write>{}) << "and writes no 0 for it";
+    EXPECT_EQ(Reg("HDREnable"), 1u);
+}
+
+TEST_F(Pages, EmbeddedPageProbesTheSelectorAndWritesOneBitAtATime) {
+    if (!StartPages()) return;
+    SetReg("FrameSpecInfoSelector", 6);
+    QEmbeddedWidget page;
+    page.show();
+    page.UpdateFeatures();
+    QVector<Write> probe;
+    for (int i = 0; i <= 8; ++i)
+        if (i != 4) probe.push_back({"FrameSpecInfoSelector", i});
+    probe.push_back({"FrameSpecInfoSelector", 6});
+    EXPECT_EQ(Writes({"FrameSpecInfoSelector", "FrameSpecInfo_Reg"}), probe) << "value 4 is refused; 6 restored";
+    EXPECT_TRUE(page.Box(4)->isHidden());
+    EXPECT_TRUE(page.Box(0)->isChecked());
+    EXPECT_FALSE(page.Box(9)->isChecked());
+
+    QTest::mouseClick(page.Box(2), Qt::LeftButton, {}, QPoint(5, page.Box(2)->height() / 2));
+    EXPECT_EQ(Writes({"FrameSpecInfo_Reg"}), (QVector<Write>{{"FrameSpecInfo_Reg", 0x205}}));
+    QTest::mouseClick(page.Box(9), Qt::LeftButton, {}, QPoint(5, page.Box(9)->height() / 2));
+    EXPECT_EQ(Writes({"FrameSpecInfo_Reg"}), (QVector<Write>{{"FrameSpecInfo_Reg", 0x3EF}}))
+        << "all items but the white balance the camera lacks; bit 9 kept";
+}
+
+TEST_F(Pages, InfoPageShowsTheCameraAndCopiesIt) {
+    if (!StartPages()) return;
+    QInfoShowWidget page;
+    page.UpdateFeatures();
+    EXPECT_EQ(page.ValueLabel(0)->text(), "ACQ00000");
+    long long width = 0, height = 0;
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("WidthMax", &width));
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("HeightMax", &height));
+    EXPECT_EQ(page.ValueLabel(3)->text(), QString("%1*%2").arg(width).arg(height));
+    EXPECT_EQ(page.ValueLabel(5)->text(), "N/A") << "no firmware version in this description";
+    EXPECT_EQ(page.ValueLabel(7)->text(), "00:FE:12:34:56:78");
+    EXPECT_FALSE(page.ValueLabel(8)->text().isEmpty());
+    EXPECT_NE(page.ValueLabel(8)->text(), "N/A");
+    QString text;
+    page.ComBineAllInfo(text);
+    EXPECT_EQ(text.count('\n'), 14);
+    EXPECT_TRUE(text.startsWith("Serial Number  ACQ00000\n"));
+}
+
+TEST_F(Pages, RoiPageShowsBandwidthAndApplyWritesInItsOrder) {
+    if (!StartPages()) return;
+    QROISettingWidget page;
+    ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
+    long long maxWidth = 0, maxHeight = 0, width = 0, height = 0;
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("WidthMax", &maxWidth));
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("HeightMax", &maxHeight));
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("Width", &width));
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("Height", &height));
+    EXPECT_EQ(page.MaxImageSizeLabel()->text(), QString("%1*%2").arg(maxWidth).arg(maxHeight));
+    EXPECT_EQ(page.ImageSizeLabel()->text(),
+              QString::asprintf("%d KB", QROISettingThread::ImageKiloBytes(width, height, 8)));
+    EXPECT_EQ(page.BandwidthLabel()->text(),
+              QString::asprintf("%.2f M", double(QROISettingThread::BandWidth(width, height, 30.0f, 8))));
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kWidth)->value(), width);
+    EXPECT_EQ(page.StagedPacketSize(), 1500);
+    EXPECT_TRUE(page.ApplyButton()->isEnabled());
+
+    page.SpinBox(QROISettingWidget::kWidth)->setValue(33);
+    EXPECT_EQ(page.StagedWidth(), 32) << "snapped to the increment of 4";
+    page.SpinBox(QROISettingWidget::kLeft)->setValue(8);
+    Writes({});
+    const int optimal = QClassfiedFeatureManager::Instance()->GetOptimalPacketSize();
+    DialogWatcher watcher;
+    ASSERT_TRUE(Read(page, [&] { page.ApplyButton()->click(); }));
+    const QStringList names{"OffsetX", "Width", "OffsetY", "Height", "DeviceStreamChannelPacketSize", "GevSCPD",
+                            "BinningSelector", "RegionSelector", "PixelFormat"};
+    const QVector<Write> writes = Writes(names);
+    QStringList order;
+    for (const Write& w : writes) order << w.first;
+    EXPECT_EQ(order, (QStringList{"OffsetX", "Width", "OffsetX", "OffsetY", "Height", "OffsetY",
+                                  "DeviceStreamChannelPacketSize", "GevSCPD", "BinningSelector", "RegionSelector",
+                                  "PixelFormat"}));
+    ASSERT_EQ(writes.size(), 11);
+    EXPECT_EQ(writes[0].second, 8);
+    EXPECT_EQ(writes[1].second, 32);
+    EXPECT_EQ(writes[6].second, 1500);
+    EXPECT_EQ(writes[8].second, 1);
+    EXPECT_EQ(watcher.messages.size(), (1500 > optimal + 500 || 1500 < optimal - 500) ? 1 : 0) << optimal;
+    EXPECT_EQ(page.ImageSizeLabel()->text(),
+              QString::asprintf("%d KB", QROISettingThread::ImageKiloBytes(32, height, 8)));
+}
+
+TEST_F(Pages, DialogShowsEachPageAndSwitchesCamerasOnlyBetweenReads) {
+    if (!StartPages()) return;
+    QClassifiedFeaturesWidget dialog;
+    ASSERT_TRUE(dialog.InitWidget());
+    dialog.SetCurCamera(m_camera->GetCameraID());
+    ASSERT_TRUE(Read(*dialog.ImageDisplayPage(), [&] { dialog.UpdateCurrentPage(); }));
+    EXPECT_TRUE(dialog.ImageDisplayPage()->RefreshTimer()->isActive());
+    dialog.PageList()->setCurrentRow(6);
+    EXPECT_FALSE(dialog.ImageDisplayPage()->RefreshTimer()->isActive());
+    EXPECT_EQ(dialog.InfoPage()->ValueLabel(0)->text(), "ACQ00000");
+    EXPECT_EQ(dialog.PageStack()->currentIndex(), 6);
+
+    // A camera switch while the ROI page's reader runs waits for it first.
+    dialog.PageList()->setCurrentRow(1);
+    dialog.SetCurCamera(m_camera->GetCameraID());
+    EXPECT_FALSE(dialog.RoiPage()->Reader()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.PageList()->isEnabled(), 30000);
+}

@@ -1,0 +1,192 @@
+// The feature pages and the Features dialog on the offscreen platform, without a camera: what
+// every page shows then, the arithmetic of the ROI page and the guards against increments of 0.
+#include <gtest/gtest.h>
+
+#include "ORXCustomDrawRect.h"
+#include "QCheckBoxEx.h"
+#include "QClassfiedFeatureManager.h"
+#include "QClassifiedFeaturesWidget.h"
+#include "QEmbeddedWidget.h"
+#include "QGroupBoxEx.h"
+#include "QHDRWidget.h"
+#include "QImageDisplayWidget.h"
+#include "QInfoShowWidget.h"
+#include "QPushButtonEx.h"
+#include "QPushButtonExColor.h"
+#include "QROISettingThread.h"
+#include "QROISettingWidget.h"
+#include "QSliderSpinCtrl.h"
+#include "QSpinBoxEx.h"
+#include "QTriggerWidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// No camera is current: every read and write fails.
+class NoCamera : public ::testing::Test {
+protected:
+    void SetUp() override { QClassfiedFeatureManager::Instance()->OnSetCameraID(-1); }
+};
+
+}  // namespace
+
+TEST(RoiArithmetic, ImageSizeAndBandwidthFollowTheirFormulas) {
+    struct Case {
+        long long width, height, pixelSize;
+        float rate;
+        QString kb, bandwidth;
+    };
+    const Case cases[] = {
+        {1000, 1000, 8, 30.0f, "976 KB", "28.61 M"},
+        {2048, 1536, 8, 25.0f, "3072 KB", "75.00 M"},
+        {1023, 1, 16, 10.0f, "0 KB", "0.02 M"},  // under one kilobyte before the pixel size
+        {640, 480, 12, 0.0f, "450 KB", "0.00 M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kb.toStdString());
+        EXPECT_EQ(QString::asprintf("%d KB", QROISettingThread::ImageKiloBytes(c.width, c.height, c.pixelSize)), c.kb);
+        EXPECT_EQ(QString::asprintf("%.2f M",
+                                    double(QROISettingThread::BandWidth(c.width, c.height, c.rate, c.pixelSize))),
+                  c.bandwidth);
+    }
+}
+
+TEST(RoiArithmetic, SnappingToAnIncrementOfZeroLeavesTheValue) {
+    const int cases[][3] = {{13, 4, 12}, {113, 8, 112}, {7, 0, 7}, {7, -4, 7}, {-5, 4, -8}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(QROISettingWidget::adaptiveValueByInc(c[0], c[1]), c[2]) << c[0] << "/" << c[1];
+        EXPECT_EQ(QImageDisplayWidget::adaptiveValueByInc(c[0], c[1]), c[2]) << c[0] << "/" << c[1];
+    }
+}
+
+TEST_F(NoCamera, RoiPageWithoutCameraShowsNothingAndSurvivesIncrementsOfZero) {
+    QROISettingWidget page;
+    QSignalSpy list(&page, &QROISettingWidget::SigEnableList);
+    page.UpdateFeatures();
+    QTRY_VERIFY_WITH_TIMEOUT(page.ApplyButton()->isEnabled(), 30000);
+    EXPECT_EQ(list.size(), 2);
+    EXPECT_EQ(page.MaxImageSizeLabel()->text(), "N/A");
+    EXPECT_EQ(page.BandwidthLabel()->text(), "N/A");
+    EXPECT_FALSE(page.SpinBox(QROISettingWidget::kWidth)->isEnabled());
+
+    // A camera reporting increments of 0.
+    page.UpdateImageSize(2048, 1536, false);
+    page.UpdateROIWidth(1000, 2048, 16, 0, true);
+    page.UpdateROILeft(0, 2048, 0, 0, true);
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kLeft)->singleStep(), 1);
+    page.CenterButton()->click();
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kLeft)->value(), 524);
+    page.Chooser()->setCurrentRect(13, 7, 100, 50);
+    page.OnSigDirectDiff();
+    page.MaximizeButton()->click();
+    EXPECT_EQ(page.StagedWidth(), 2048);
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kLeft)->maximum(), 0);
+}
+
+TEST_F(NoCamera, ImageDisplayAoiWithIncrementsOfZero) {
+    QImageDisplayWidget page;
+    page.GetAOIMaxWidthHeight(640, 480);
+    page.UpdateAOIWidth(320, 640, 0, 0);
+    page.UpdateAOIOffsetX(10, 320, 0, 0);
+    page.Chooser()->setCurrentRect(13, 7, 101, 51);
+    page.OnSigDirectDiff();
+    EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(13, 7, 101, 51));
+}
+
+TEST_F(NoCamera, ImageDisplayReadEndsAndItsRefreshFollowsThePage) {
+    QImageDisplayWidget page;
+    QSignalSpy list(&page, &QImageDisplayWidget::SigEnableList);
+    page.UpdateFeatures();
+    QTRY_COMPARE_WITH_TIMEOUT(list.size(), 2, 30000);
+    EXPECT_TRUE(page.Tabs()->isEnabled());
+    EXPECT_TRUE(page.RefreshTimer()->isActive());
+    EXPECT_EQ(page.RefreshTimer()->interval(), 2000);
+    EXPECT_TRUE(page.RowCaption(QImageDisplayWidget::kGamma)->isHidden()) << "no camera, no gamma";
+    EXPECT_EQ(page.Tabs()->indexOf(page.AoiPage()), -1) << "no auto-function AOI: the tab goes";
+    page.PageOut();
+    EXPECT_FALSE(page.RefreshTimer()->isActive());
+}
+
+TEST_F(NoCamera, TriggerFixedIntervalRefusesZeroAndStopsWithoutItsCamera) {
+    QTriggerWidget page;
+    page.UpdateFeatures();
+    EXPECT_FALSE(page.DelayCtrl()->isEnabled());
+    EXPECT_EQ(page.MinDelayLabel()->text(), "N/A");
+    page.IntervalBox()->setValue(0);
+    EXPECT_EQ(page.IntervalBox()->value(), 1);
+    EXPECT_EQ(page.Period(), 1u);
+    page.FixedIntervalBox()->setChecked(true);
+    EXPECT_TRUE(page.PageTimer()->isActive());
+    // Its camera is gone: the first tick ends the interval.
+    QTRY_VERIFY_WITH_TIMEOUT(!page.PageTimer()->isActive(), 30000);
+    EXPECT_FALSE(page.FixedIntervalBox()->isChecked());
+    EXPECT_TRUE(page.SoftwareButton()->isEnabled());
+}
+
+TEST_F(NoCamera, PagesWithoutCameraShowNotAvailable) {
+    QInfoShowWidget info;
+    info.UpdateFeatures();
+    QString text;
+    info.ComBineAllInfo(text);
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (int i = 0; i < 14; ++i) EXPECT_TRUE(lines[i].endsWith("  N/A")) << lines[i].toStdString();
+    info.CopyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+
+    QHDRWidget hdr;
+    hdr.EnableBox()->setChecked(true);
+    hdr.UpdateFeatures();
+    EXPECT_FALSE(hdr.EnableBox()->isEnabled());
+    EXPECT_FALSE(hdr.GainCtrl(0)->isEnabled());
+
+    QEmbeddedWidget embedded;
+    embedded.UpdateFeatures();
+    for (int i = 0; i < QEmbeddedWidget::kItems; ++i) EXPECT_TRUE(embedded.Box(i)->isHidden());
+    EXPECT_FALSE(embedded.Box(QEmbeddedWidget::kItems)->isHidden());
+}
+
+TEST_F(NoCamera, DialogListsSevenPagesAndStopsTheRefreshWhenLeftOrClosed) {
+    QClassifiedFeaturesWidget dialog;
+    ASSERT_TRUE(dialog.InitWidget());
+    EXPECT_EQ(dialog.size(), QSize(920, 700));
+    const QStringList names{"Image Display", "ROI/Bandwidth", "Triggering", "High Dynamic Range", "Lookup Table",
+                            "Embedded Information", "Camera Information"};
+    ASSERT_EQ(dialog.PageList()->count(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(dialog.PageList()->item(i)->text(), "   " + names[i]);
+    EXPECT_EQ(dialog.PageStack()->count(), 7);
+
+    QSignalSpy enable(dialog.ImageDisplayPage(), &QImageDisplayWidget::SigEnableList);
+    dialog.SetCurCamera(-1);
+    EXPECT_EQ(enable.size(), 0) << "choosing the camera reads nothing";
+    dialog.UpdateCurrentPage();
+    EXPECT_TRUE(dialog.ImageDisplayPage()->RefreshTimer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.PageList()->isEnabled(), 30000);
+    dialog.PageList()->setCurrentRow(4);
+    EXPECT_FALSE(dialog.ImageDisplayPage()->RefreshTimer()->isActive());
+    EXPECT_EQ(dialog.PageStack()->currentIndex(), 4);
+    dialog.PageList()->setCurrentRow(2);
+    EXPECT_EQ(dialog.PageStack()->currentIndex(), 2);
+    dialog.PageList()->setCurrentRow(0);
+    EXPECT_TRUE(dialog.ImageDisplayPage()->RefreshTimer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.PageList()->isEnabled(), 30000);
+
+    QSignalSpy closed(&dialog, &QClassifiedFeaturesWidget::SigClosedWidget);
+    dialog.show();
+    dialog.close();
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_FALSE(dialog.ImageDisplayPage()->RefreshTimer()->isActive());
+    dialog.show();
+    dialog.PageList()->setCurrentRow(3);
+    dialog.close();
+    EXPECT_EQ(closed.size(), 2) << "once per close, from any page";
+}
