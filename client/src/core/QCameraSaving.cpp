@@ -110,6 +110,8 @@ void QCamera::SetImgSave()
         QMutexLocker lock(&m_mutexSaveBuf);
         m_llLastSavedSequence = (unsigned long long)m_llRecvFrameNum;
     }
+    // A run reports only its own images, not a single snapshot taken before it.
+    if (!m_bCapturing) m_bSavedOnce = false;
     m_bCapturing = !m_bCapturing;
     if (!m_bCapturing) {
         m_enLastSavePixelType = kNoPixelType;
@@ -425,9 +427,13 @@ int QCamera::StopRecord()
 {
     QMutexLocker lock(&m_mutexSaveBuf);
     // Frames received before the stop and still queued belong to the recording. (With capture
-    // also on, the queue is the capture's too and stays with it.)
+    // also on, the queue is the capture's too and stays with it.) The grab thread keeps queueing
+    // meanwhile, so the draining ends at the first frame that came after the stop; otherwise a
+    // stream faster than the disk would keep this loop going for ever.
     if (m_bRecording && !m_bCapturing && m_pFrameBufManager && m_pSaveBuf) {
+        const unsigned long long llLastFrame = (unsigned long long)m_llRecvFrameNum;
         while (m_pRecordStream && m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
+            if (FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen)) > llLastFrame) break;
             NoteFrameSequence();
             SaveRecord();
         }

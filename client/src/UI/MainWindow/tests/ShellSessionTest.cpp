@@ -40,6 +40,7 @@
 #include "QDevListWidget.h"
 #include "QDockWidgetEx.h"
 #include "QGeneralCfgWidget.h"
+#include "QHintAdjustDlg.h"
 #include "QLocalCfg.h"
 #include "QLumoCentralWindow.h"
 #include "QLumoMainWindow.h"
@@ -90,6 +91,8 @@ public:
     }
     QStringList files;
     std::function<void(QOptionsWidget*)> onOptions;
+    std::function<bool(QDialog*)> onDialog;  // answers a dialog itself when it returns true
+    int optionsShown = 0;
     bool closeByTitleBar = false;  // answer message boxes as their title bar's close button does
     QStringList seen;
 
@@ -125,6 +128,7 @@ private:
             return;
         }
         if (auto* od = qobject_cast<QOptionsWidget*>(w)) {
+            ++optionsShown;
             auto step = std::move(onOptions);
             onOptions = nullptr;
             if (step)
@@ -134,6 +138,7 @@ private:
             return;
         }
         if (auto* d = qobject_cast<QDialog*>(w)) {
+            if (onDialog && onDialog(d)) return;
             QStringList texts;
             for (QLabel* l : d->findChildren<QLabel*>())
                 if (!l->text().isEmpty()) texts << l->text();
@@ -213,6 +218,18 @@ struct Client {
         tree->scrollToItem(item);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
     }
+    void Open(QTreeWidgetItem* item) const {
+        QTreeWidget* tree = item->treeWidget();
+        tree->scrollToItem(item);
+        // As the window system delivers one: press, release, double click, release.
+        QWidget* viewport = tree->viewport();
+        const QPoint p = tree->visualItemRect(item).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, p);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, p, viewport->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &twice);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, p);
+    }
     void Click(int id) const {
         QAbstractButton* b = toolBar()->button(id);
         ASSERT_TRUE(b && b->isEnabled()) << "tool-bar button " << id;
@@ -265,6 +282,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     lm::gigesim::CameraOptions options;
     options.interface = bed.cameraInterface();
     options.serial = "SESSION1";
+    options.manufacturer = "Orvanex";  // one of the maker's own: the feature dialog is offered
     options.width = 640;
     options.height = 480;
     options.frameRate = 25;
@@ -301,6 +319,33 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
     QTreeWidgetItem* item = client.CameraItem();
     const long id = item->data(0, Qt::UserRole).toSize().height();
+
+    client.window->GetAction(36)->trigger();
+    EXPECT_TRUE(driver.Saw("QAboutDlg"));
+
+    // Add Remote Camera, offered on the camera's host interface: an address the registry knows
+    // selects that camera's item.
+    QTreeWidgetItem* host = item->parent();
+    if (host && host->data(0, Qt::UserRole).toSize().width() == 3) {
+        client.Select(host);
+        EXPECT_TRUE(enabled(27));
+        for (int id : {0, 21, 22, 23, 24, 25, 28}) EXPECT_FALSE(enabled(id)) << id;
+    }
+    bool addAnswered = false;
+    driver.onDialog = [&](QDialog* d) {
+        if (addAnswered || !d->inherits("QAddCameraWidget")) return false;
+        addAnswered = true;
+        QLineEdit* address = d->findChild<QLineEdit*>();
+        if (address) address->setText(QString::fromStdString(bed.cameraIp()));
+        QMetaObject::invokeMethod(d, "OnBtnOK");
+        return true;
+    };
+    client.central()->OnToolBarBtnClicked(27);
+    driver.onDialog = nullptr;
+    EXPECT_TRUE(addAnswered);
+    QVariant current;
+    ASSERT_TRUE(client.central()->DeviceList()->GetCurrentItemData(current));
+    EXPECT_EQ(current.toSize(), QSize(5, int(id)));
     client.Select(item);
     ASSERT_TRUE(client.toolBar()->button(21)->isEnabled());
     EXPECT_FALSE(client.toolBar()->button(22)->isEnabled());
@@ -317,6 +362,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     for (int id : {21, 22, 24, 25, 28}) EXPECT_TRUE(enabled(id)) << id;
     for (int id : {0, 23, 27}) EXPECT_FALSE(enabled(id)) << id;
     Shot("03-connected");
+    // The feature dialog opens for the simulated camera (one of the maker's own) and closes.
+    EXPECT_TRUE(enabled(29));
+    client.window->GetAction(29)->trigger();
+    EXPECT_TRUE(driver.Saw("QClassifiedFeaturesWidget"));
 
     // Live view.
     QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
@@ -377,10 +426,14 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return !pane->Chooser()->isVisible(); }, 5000));
 
-    // Three captures, each through the save dialog; each file decodes.
-    const QStringList captures = {OutDir() + "/cap1.bmp", OutDir() + "/cap2.jpg", OutDir() + "/cap3.bmp"};
+    // Captures, each through the save dialog; each file decodes. A name without a known ending
+    // is saved as BMP under that name plus ".bmp"; a hidden name is warned about and still saved.
+    const QStringList answers = {OutDir() + "/cap1.bmp", OutDir() + "/cap2.jpg", OutDir() + "/cap3",
+                                 OutDir() + "/.cap4.jpg"};
+    const QStringList captures = {OutDir() + "/cap1.bmp", OutDir() + "/cap2.jpg", OutDir() + "/cap3.bmp",
+                                  OutDir() + "/.cap4.jpg"};
     for (int i = 0; i < captures.size(); ++i) {
-        driver.files << captures[i];
+        driver.files << answers[i];
         client.Click(0);
         // Written, and its "Images captured." notice answered, before the next one.
         ASSERT_TRUE(WaitFor([&] {
@@ -391,6 +444,9 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_TRUE(Identify(captures[0]).contains(QRegExp("^BMP3? 640 480$"))) << Identify(captures[0]).toStdString();
     EXPECT_EQ(Identify(captures[1]), "JPEG 640 480");
     EXPECT_TRUE(Identify(captures[2]).contains(QRegExp("^BMP3? 640 480$"))) << Identify(captures[2]).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(answers[2]));
+    EXPECT_EQ(driver.Count("This file is hidden files."), 1);
+    EXPECT_EQ(Identify(captures[3]), "JPEG 640 480");
     Shot("06-captured");
 
     // A short raw recording.
@@ -403,11 +459,53 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     }, 15000));
     EXPECT_EQ(client.window->GetAction(23)->text(), "Stop Recording");
     Shot("07-recording");
+    client.window->GetAction(29)->trigger();
+    EXPECT_TRUE(driver.Saw("Please stop recording first."));
     QTest::qWait(500);
     client.Click(23);
     ASSERT_TRUE(WaitFor([&] { return driver.Saw("Video files saved."); }, 10000));
     EXPECT_GE(QFileInfo(recording).size(), 640 * 480);
     EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+
+    // Continuous capture (saving mode 1): images land in the output folder, under the camera's name.
+    const QString runFolder = OutDir() + "/run";
+    QDir().mkpath(runFolder);
+    QLocalCfg::Instance()->SetSaveMode(1);
+    QLocalCfg::Instance()->SetDataOutputFolder(runFolder);
+    auto runImages = [&] {
+        QStringList images;
+        for (const QFileInfo& sub : QDir(runFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QFileInfo& f : QDir(sub.filePath()).entryInfoList({"*.jpg"}, QDir::Files))
+                images << f.filePath();
+        return images;
+    };
+    auto capturing = [&] {
+        QCameraRef camera(id);
+        return camera && camera->IsCapturing();
+    };
+    const int toasts = driver.Count("Images captured.");
+    // A run that saves nothing (one image every million frames) says so, although single
+    // captures were saved before it.
+    QLocalCfg::Instance()->SetImgSaveSpanFrames(1000000);
+    client.Click(23);
+    ASSERT_TRUE(capturing());
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Stop Recording");
+    const long framesAtStart = Frames(id);
+    ASSERT_TRUE(WaitFor([&] { return Frames(id) > framesAtStart + 3; }, 10000));
+    client.Click(23);
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("No picture saved."); }, 10000));
+    EXPECT_EQ(driver.Count("Images captured."), toasts);
+    EXPECT_TRUE(runImages().isEmpty());
+    // Every frame: images are written until the run is stopped.
+    QLocalCfg::Instance()->SetImgSaveSpanFrames(1);
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] { return runImages().size() >= 2; }, 15000));
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] { return driver.Count("Images captured.") == toasts + 1; }, 10000));
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+    EXPECT_EQ(Identify(runImages().first()), "JPEG 640 480");
+    QLocalCfg::Instance()->SetSaveMode(0);
 
     // Chinese and back: dock titles follow, LangConfig.ini is written each time.
     client.window->GetAction(34)->trigger();
@@ -511,10 +609,38 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     }, 30000)) << "camera not listed again";
     const long back = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
     EXPECT_NE(back, id);
-    client.Select(client.CameraItem());
-    client.Click(21);
+    client.Open(client.CameraItem());  // a double click connects
     ASSERT_TRUE(WaitFor([&] { return Connected(back); }, 20000));
     Shot("11b-camera-back");
+
+    // The bandwidth hint: "To Adjust" stops live view and opens the options; "Ignore" keeps
+    // further hints away.
+    QTest::qWait(250);
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { return Frames(back) > 5; }, 20000));
+    QHintAdjustDlg* hint = client.central()->BandwidthHint();
+    auto answer = [&](const QString& text) {
+        for (QAbstractButton* b : hint->findChildren<QAbstractButton*>())
+            if (b->text() == text) QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const int optionsBefore = driver.optionsShown;
+    client.central()->OnLossPacketSerious();
+    ASSERT_TRUE(WaitFor([&] { return hint->isVisible(); }, 5000));
+    QTest::qWait(300);
+    Shot("11c-bandwidth-hint");
+    answer("To Adjust");
+    EXPECT_TRUE(WaitFor([&] { return driver.optionsShown == optionsBefore + 1; }, 10000));
+    {
+        QCameraRef camera(back);
+        EXPECT_FALSE(camera->IsShotting());
+    }
+    client.central()->OnLossPacketSerious();
+    ASSERT_TRUE(WaitFor([&] { return hint->isVisible(); }, 5000));
+    answer("Ignore");
+    EXPECT_TRUE(WaitFor([&] { return !hint->isVisible(); }, 5000));
+    client.central()->OnLossPacketSerious();
+    QTest::qWait(200);
+    EXPECT_FALSE(hint->isVisible());
 
     // Exit: the client's tool is ended, the other one is not.
     driver.seen.clear();
