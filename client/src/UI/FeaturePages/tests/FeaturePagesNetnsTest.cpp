@@ -31,7 +31,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using pagetest::Write;
 
@@ -428,4 +430,90 @@ TEST_F(Pages, DialogShowsEachPageAndSwitchesCamerasOnlyBetweenReads) {
     dialog.SetCurCamera(m_camera->GetCameraID());
     EXPECT_FALSE(dialog.RoiPage()->Reader()->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(dialog.PageList()->isEnabled(), 30000);
+}
+
+TEST_F(Pages, TriggerModeOnWaitsBeforeTheCameraObjectLearnsIt) {
+    if (!StartPages()) return;
+    QTriggerWidget page;
+    page.UpdateFeatures();
+    QPropertyComboBox* mode = page.Combo(QTriggerWidget::kTriggerMode);
+    ASSERT_EQ(mode->count(), 2);
+    mode->setCurrentIndex(1);
+    EXPECT_EQ(m_camera->GetTriggerMode(), 1);
+    mode->setCurrentIndex(0);
+    EXPECT_EQ(m_camera->GetTriggerMode(), 0);
+    EXPECT_EQ(Writes({"TriggerMode"}), (QVector<Write>{{"TriggerMode", 1}, {"TriggerMode", 0}}));
+}
+
+TEST_F(Pages, GatewayAnswersFromTheDescriptionOfTheCurrentCamera) {
+    if (!StartPages()) return;
+    QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance();
+    int inc = 0;
+    EXPECT_TRUE(gateway->GetPincNode("Width", inc));
+    EXPECT_EQ(inc, 4);
+    EXPECT_TRUE(gateway->GetPincNode("AutoFunctionAOIWidth", inc));
+    EXPECT_EQ(inc, 8);
+    EXPECT_FALSE(gateway->GetPincNode("GevSCPD", inc)) << "a register has no increment";
+    EXPECT_TRUE(gateway->IsFeatureSupport("HDREnable"));
+    EXPECT_FALSE(gateway->IsFeatureSupport("NoSuchFeature"));
+    QDomElement entry;
+    EXPECT_FALSE(gateway->GetDomElementNode("Linescan", entry)) << "enumeration entries are not indexed";
+    EXPECT_EQ(gateway->GetCamSacnType(), 0);
+
+    // A camera id the registry does not hold: the index stays, the camera reads fail.
+    gateway->OnSetCameraID(m_camera->GetCameraID() + 1000);
+    EXPECT_TRUE(gateway->IsFeatureSupport("HDREnable"));
+    long long value = 0;
+    EXPECT_FALSE(gateway->GetIntegerNodePropertyValue("Width", &value));
+    EXPECT_FALSE(gateway->GetPincNode("Width", inc));
+    EXPECT_EQ(gateway->GetCamSacnType(), -1);
+    gateway->OnSetCameraID(-1);
+    char remark[512] = {};
+    EXPECT_STREQ(gateway->GetLastErrorRemark(remark, sizeof remark), "");
+    EXPECT_EQ(gateway->StopPlay(), -1);
+    EXPECT_EQ(gateway->GetOptimalPacketSize(), 0);
+}
+
+TEST_F(Pages, GatewayIndexIsNeverRebuiltUnderAReader) {
+    pagetest::ExtraFeatures f = PageFeatures();
+    if (!Start(f, {}, 2)) return;
+    QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance();
+    const long first = m_cameras[0]->GetCameraID(), second = m_cameras[1]->GetCameraID();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, rounds{0};
+    std::thread reader([&] {
+        while (!stop) {
+            QDomElement e;
+            if (!gateway->GetDomElementNode("AutoFunctionAOIWidth", e) || e.attribute("Name") != "AutoFunctionAOIWidth")
+                ++wrong;
+            int inc = 0;
+            if (!gateway->IsFeatureSupport("Gamma") || gateway->IsFeatureLocked("Gamma")) ++wrong;
+            if (gateway->GetPincNode("Width", inc) && inc != 4) ++wrong;
+            ++rounds;
+        }
+    });
+    for (int i = 0; i < 40 || rounds < 40; ++i) gateway->OnSetCameraID(i % 2 ? first : second);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Pages, GatewayResumesTheCameraItPaused) {
+    pagetest::ExtraFeatures f = PageFeatures();
+    if (!Start(f, {}, 2)) return;
+    QCamera* a = m_cameras[0];
+    QCamera* b = m_cameras[1];
+    int started = -1;
+    InHost([&] { started = a->OnStartGettingFrame(true); });
+    if (started != 0) GTEST_SKIP() << "no acquisition without a display here: " << started;
+    QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance();
+    gateway->OnSetCameraID(a->GetCameraID());
+    ASSERT_EQ(gateway->StopPlay(), 0);
+    EXPECT_FALSE(a->IsShotting());
+    gateway->OnSetCameraID(b->GetCameraID());
+    InHost([&] { EXPECT_EQ(gateway->RecoverPlay(), 0); });
+    EXPECT_TRUE(a->IsShotting()) << "the paused camera runs again";
+    EXPECT_FALSE(b->IsShotting()) << "the current one was never paused";
+    EXPECT_EQ(gateway->RecoverPlay(), 0) << "nothing left to resume";
+    InHost([&] { a->StopGettingFrame(); });
 }
