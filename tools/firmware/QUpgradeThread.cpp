@@ -144,7 +144,7 @@ void QUpgradeThread::run() {
         }
         if (last < percent) start = QDateTime::currentDateTime();
         emit SigUpdateProgress(int(percent));
-        if (last == percent && start.secsTo(QDateTime::currentDateTime()) > kProgressTimeoutSeconds) {
+        if (last == percent && start.secsTo(QDateTime::currentDateTime()) > m_nProgressTimeoutSeconds) {
             emit SigShowMsg(tr("Error"), tr("Getting progress timeout."), QString());
             ReleaseThread(handle);
             return;

@@ -24,6 +24,8 @@ public:
     ~QUpgradeThread() override;
 
     void SetThreadInfo(QDevice* pDevice, QString strPath);
+    // Before start only; tests shorten the stall limit.
+    void SetProgressTimeout(int nSeconds) { m_nProgressTimeoutSeconds = nSeconds; }
     bool IsBusy() const { return m_bBusy; }
     void ExitThread();
 
@@ -49,4 +51,5 @@ private:
     std::atomic<bool> m_bBusy{false};
     QDevice* m_pDevice = nullptr;
     QString m_strPath;
+    int m_nProgressTimeoutSeconds = kProgressTimeoutSeconds;
 };

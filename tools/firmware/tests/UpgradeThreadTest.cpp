@@ -103,6 +103,28 @@ TEST_F(UpgradeWorker, TypeNoSectionListsSendsTheWholePackage) {
     EXPECT_EQ(ToVector(cam->UpgradeImage()), ReadFile(package.toStdString()));
 }
 
+TEST_F(UpgradeWorker, ProgressThatStopsRisingEndsWithTheTimeout) {
+    auto cam = bus.AddCamera("SIM-A", 2, 0x102);
+    // After the rise to 10 the progress stays there, dips once and stays again, for 40 queries,
+    // each at least one polling pause apart: far longer than the 1 s limit set here.
+    std::vector<uint32_t> progress = {0, 10};
+    progress.insert(progress.end(), 20, 10);
+    progress.push_back(5);
+    progress.insert(progress.end(), 20, 5);
+    cam->faults().upgradeProgress = progress;
+    QDevice device;
+    ASSERT_TRUE(Find("SIM-A", device));
+    const UpgradeReport r = RunUpgrade(&device, package, 1);
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_EQ(r.messages[0].title, QString("Error"));
+    EXPECT_EQ(r.messages[0].content, QString("Getting progress timeout."));
+    EXPECT_EQ(r.messages[0].detail, QString());
+    EXPECT_EQ(r.order, QStringList({"msg", "end"})) << "no refresh after a failed upgrade";
+    EXPECT_FALSE(r.progress.contains(100));
+    EXPECT_TRUE(r.progress.contains(10));
+    EXPECT_EQ(r.progress.last(), 0);
+}
+
 TEST_F(UpgradeWorker, BootLoaderCameraIsOpenedForUpgradeAndTypedByItsRecord) {
     auto cam = bus.AddBootLoader(3, 0x200);
     QDevice device;

@@ -26,10 +26,11 @@ struct UpgradeReport {
     QStringList order;  // "msg", "end", "refresh" in the order they came
 };
 
-inline UpgradeReport RunUpgrade(QDevice* device, const QString& path) {
+inline UpgradeReport RunUpgrade(QDevice* device, const QString& path, int progressTimeoutSeconds = 0) {
     UpgradeReport report;
     QMutex mutex;
     QUpgradeThread worker;
+    if (progressTimeoutSeconds > 0) worker.SetProgressTimeout(progressTimeoutSeconds);
     QObject::connect(&worker, &QUpgradeThread::SigShowMsg, [&](QString t, QString c, QString d) {
         QMutexLocker l(&mutex);
         report.messages.append({t, c, d});
