@@ -11,6 +11,11 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "QPixelFormatTable.h"
 
 namespace {
@@ -308,6 +313,73 @@ TEST_F(Saving, ARecordingReportsEveryFrameTheFullQueueLost)
     ASSERT_EQ(raw.size(), written * kFrame);
     for (long long i = 0; i < written; ++i)
         ASSERT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()) + i * kFrame, kFrame), 0);
+}
+
+// A recording into a pipe whose reader takes a frame about every quarter of a second: the disk
+// is slower than the camera, and stopping the recording still ends while frames keep coming.
+TEST_F(Saving, StoppingARecordingSlowerThanTheStreamEnds)
+{
+    // Frames larger than the file's write buffer and the pipe, so every frame's write waits.
+    const int frame = 640 * 480;
+    const QString path = m_output.path() + "/slow.raw";
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Opened for reading and writing so that neither side's open waits for the other.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> slow{true}, done{false};
+    std::atomic<long long> receivedBytes{0};
+    QByteArray received;
+    std::thread reader([&] {
+        std::vector<char> chunk(65536);
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                if (done) return;
+                continue;
+            }
+            const ssize_t n = read(fd, chunk.data(), chunk.size());
+            if (n > 0) {
+                received.append(chunk.data(), int(n));
+                receivedBytes += n;
+            }
+            if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    long long written = 0, dropped = 0;
+    int stopped = 1;
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", 640));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", 480));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        const long at = camera->GetRecvFrameNum();
+        ASSERT_TRUE(WaitFor([&] {
+            camera->GetRecordStats(written, dropped);
+            return written > 2 && dropped > 0 && camera->GetRecvFrameNum() > at + 20;
+        })) << "the save queue overflows";
+        std::atomic<bool> returned{false};
+        std::thread stopper([&] {
+            stopped = camera->StopRecord();
+            returned = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return returned.load(); }, 15)) << "the stop keeps writing new frames";
+        slow = false;  // lets a stuck stop finish, so the test ends either way
+        stopper.join();
+        camera->GetRecordStats(written, dropped);
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_TRUE(WaitFor([&] { return receivedBytes.load() >= written * frame; }, 20));
+    done = true;
+    reader.join();
+    close(fd);
+    EXPECT_EQ(stopped, 0);
+    ASSERT_EQ(received.size(), written * frame) << "what the recording counted went into the file";
+    for (long long i = 0; i < written; ++i)
+        ASSERT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(received.constData()) + i * frame, frame), 0)
+            << "frame " << i;
 }
 
 TEST_F(Saving, FailedWritesAreFailures)
