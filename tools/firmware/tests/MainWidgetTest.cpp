@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -99,6 +100,20 @@ TEST_F(UpdaterWindow, RowsShowEveryCameraAndOnlyAFreeOneCanBeUpgraded) {
     EXPECT_EQ(table->item(a, 4)->text(), QString("Free"));
     EXPECT_EQ(table->item(a, 6)->text(), QString("V 2.1"));
     EXPECT_EQ(table->item(c, 4)->text(), QString("In Use"));
+    EXPECT_FALSE(table->item(a, 4)->icon().pixmap(16).isNull()) << "the status cell shows its icon";
+    EXPECT_FALSE(table->item(c, 4)->icon().pixmap(16).isNull());
+    // Every image the window's own style sheets name is in the resources.
+    QRegularExpression url(QStringLiteral("url\\((:[^)]+)\\)"));
+    int images = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{refresh, table, progress}) {
+        auto it = url.globalMatch(w->styleSheet());
+        while (it.hasNext()) {
+            const QString image = it.next().captured(1);
+            EXPECT_TRUE(QFile::exists(image)) << image.toStdString();
+            ++images;
+        }
+    }
+    EXPECT_GT(images, 0);
 
     ClickRow(c);
     EXPECT_FALSE(upgrade->isEnabled());
