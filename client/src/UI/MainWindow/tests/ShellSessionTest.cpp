@@ -601,8 +601,8 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QElapsedTimer sinceRefresh;
     ASSERT_TRUE(WaitFor([&] {
         if (!sinceRefresh.isValid() || sinceRefresh.elapsed() > 3000) {
-            // The refresh button's slot (a stand-in device list rescans by itself).
-            QMetaObject::invokeMethod(client.central()->DeviceList(), "OnBtnRefresh");
+            // What the device list's refresh button runs.
+            EXPECT_TRUE(QMetaObject::invokeMethod(client.central()->DeviceList(), "OnBtnRefresh"));
             sinceRefresh.start();
         }
         return client.CameraItem() != nullptr;
