@@ -121,7 +121,7 @@ void InitValues(pagetest::PageSimBed* bed, lm::gigesim::Camera& c, const QMap<QS
     set("DeviceStreamChannelPacketSize", 1500);
 }
 
-class Pages : public pagetest::PageSimBed {
+class PagesOnSim : public pagetest::PageSimBed {
 protected:
     bool StartPages(bool writeOnlyHdrEnable = false) {
         pagetest::ExtraFeatures f = PageFeatures(writeOnlyHdrEnable);
@@ -145,7 +145,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Pages, ImageDisplayShowsTheCameraAndWritesWhatTheUserChanges) {
+TEST_F(PagesOnSim, ImageDisplayShowsTheCameraAndWritesWhatTheUserChanges) {
     if (!StartPages()) return;
     QImageDisplayWidget page;
     ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
@@ -196,7 +196,7 @@ TEST_F(Pages, ImageDisplayShowsTheCameraAndWritesWhatTheUserChanges) {
     EXPECT_FALSE(page.RefreshTimer()->isActive());
 }
 
-TEST_F(Pages, ImageDisplayWhiteBalanceReadSwitchesAutoOffAroundTheRatios) {
+TEST_F(PagesOnSim, ImageDisplayWhiteBalanceReadSwitchesAutoOffAroundTheRatios) {
     if (!StartPages()) return;
     SetReg("BalanceWhiteAuto", 2);
     QImageDisplayThread reader;
@@ -212,7 +212,7 @@ TEST_F(Pages, ImageDisplayWhiteBalanceReadSwitchesAutoOffAroundTheRatios) {
         << "the refused blue selector ends the channel reads";
 }
 
-TEST_F(Pages, ImageDisplayDrawnRegionWritesOffsetsAndSizes) {
+TEST_F(PagesOnSim, ImageDisplayDrawnRegionWritesOffsetsAndSizes) {
     if (!StartPages()) return;
     QImageDisplayWidget page;
     page.Tabs()->setCurrentWidget(page.AoiPage());
@@ -232,7 +232,7 @@ TEST_F(Pages, ImageDisplayDrawnRegionWritesOffsetsAndSizes) {
     EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(12, 4, 24, 24));
 }
 
-TEST_F(Pages, TriggerPageRefreshesWithoutRewritingTheDelay) {
+TEST_F(PagesOnSim, TriggerPageRefreshesWithoutRewritingTheDelay) {
     if (!StartPages()) return;
     QTriggerWidget page;
     page.UpdateFeatures();
@@ -256,7 +256,7 @@ TEST_F(Pages, TriggerPageRefreshesWithoutRewritingTheDelay) {
     EXPECT_EQ(Writes({"TriggerSoftware"}), (QVector<Write>{{"TriggerSoftware", 1}}));
 }
 
-TEST_F(Pages, FixedIntervalFiresAtItsCameraOnlyAndStopsWhenTheCameraChanges) {
+TEST_F(PagesOnSim, FixedIntervalFiresAtItsCameraOnlyAndStopsWhenTheCameraChanges) {
     if (!StartPages()) return;
     QTriggerWidget page;
     page.UpdateFeatures();
@@ -284,7 +284,7 @@ TEST_F(Pages, FixedIntervalFiresAtItsCameraOnlyAndStopsWhenTheCameraChanges) {
     EXPECT_EQ(Writes({"TriggerSoftware"}), QVector<Write>{});
 }
 
-TEST_F(Pages, HdrRefreshSelectsEachImageBeforeItsGainAndShutter) {
+TEST_F(PagesOnSim, HdrRefreshSelectsEachImageBeforeItsGainAndShutter) {
     if (!StartPages()) return;
     QHDRWidget page;
     page.UpdateFeatures();
@@ -318,7 +318,7 @@ TEST_F(Pages, HdrRefreshSelectsEachImageBeforeItsGainAndShutter) {
     EXPECT_EQ(Writes({"HDREnable"}), (QVector<Write>{{"HDREnable", 0}}));
 }
 
-TEST_F(Pages, HdrFailedReadNeverSwitchesHdrOff) {
+TEST_F(PagesOnSim, HdrFailedReadNeverSwitchesHdrOff) {
     if (!StartPages(true)) return;
     QHDRWidget page;
     page.EnableBox()->setChecked(true);
@@ -329,7 +329,7 @@ TEST_F(Pages, HdrFailedReadNeverSwitchesHdrOff) {
     EXPECT_EQ(Reg("HDREnable"), 1u);
 }
 
-TEST_F(Pages, EmbeddedPageProbesTheSelectorAndWritesOneBitAtATime) {
+TEST_F(PagesOnSim, EmbeddedPageProbesTheSelectorAndWritesOneBitAtATime) {
     if (!StartPages()) return;
     SetReg("FrameSpecInfoSelector", 6);
     QEmbeddedWidget page;
@@ -351,7 +351,7 @@ TEST_F(Pages, EmbeddedPageProbesTheSelectorAndWritesOneBitAtATime) {
         << "all items but the white balance the camera lacks; bit 9 kept";
 }
 
-TEST_F(Pages, InfoPageShowsTheCameraAndCopiesIt) {
+TEST_F(PagesOnSim, InfoPageShowsTheCameraAndCopiesIt) {
     if (!StartPages()) return;
     QInfoShowWidget page;
     page.UpdateFeatures();
@@ -370,7 +370,7 @@ TEST_F(Pages, InfoPageShowsTheCameraAndCopiesIt) {
     EXPECT_TRUE(text.startsWith("Serial Number  ACQ00000\n"));
 }
 
-TEST_F(Pages, RoiPageShowsBandwidthAndApplyWritesInItsOrder) {
+TEST_F(PagesOnSim, RoiPageShowsBandwidthAndApplyWritesInItsOrder) {
     if (!StartPages()) return;
     QROISettingWidget page;
     ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
@@ -413,7 +413,7 @@ TEST_F(Pages, RoiPageShowsBandwidthAndApplyWritesInItsOrder) {
               QString::asprintf("%d KB", QROISettingThread::ImageKiloBytes(32, height, 8)));
 }
 
-TEST_F(Pages, DialogShowsEachPageAndSwitchesCamerasOnlyBetweenReads) {
+TEST_F(PagesOnSim, DialogShowsEachPageAndSwitchesCamerasOnlyBetweenReads) {
     if (!StartPages()) return;
     QClassifiedFeaturesWidget dialog;
     ASSERT_TRUE(dialog.InitWidget());
@@ -432,7 +432,7 @@ TEST_F(Pages, DialogShowsEachPageAndSwitchesCamerasOnlyBetweenReads) {
     QTRY_VERIFY_WITH_TIMEOUT(dialog.PageList()->isEnabled(), 30000);
 }
 
-TEST_F(Pages, TriggerModeOnWaitsBeforeTheCameraObjectLearnsIt) {
+TEST_F(PagesOnSim, TriggerModeOnWaitsBeforeTheCameraObjectLearnsIt) {
     if (!StartPages()) return;
     QTriggerWidget page;
     page.UpdateFeatures();
@@ -445,7 +445,7 @@ TEST_F(Pages, TriggerModeOnWaitsBeforeTheCameraObjectLearnsIt) {
     EXPECT_EQ(Writes({"TriggerMode"}), (QVector<Write>{{"TriggerMode", 1}, {"TriggerMode", 0}}));
 }
 
-TEST_F(Pages, GatewayAnswersFromTheDescriptionOfTheCurrentCamera) {
+TEST_F(PagesOnSim, GatewayAnswersFromTheDescriptionOfTheCurrentCamera) {
     if (!StartPages()) return;
     QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance();
     int inc = 0;
@@ -474,7 +474,7 @@ TEST_F(Pages, GatewayAnswersFromTheDescriptionOfTheCurrentCamera) {
     EXPECT_EQ(gateway->GetOptimalPacketSize(), 0);
 }
 
-TEST_F(Pages, GatewayIndexIsNeverRebuiltUnderAReader) {
+TEST_F(PagesOnSim, GatewayIndexIsNeverRebuiltUnderAReader) {
     pagetest::ExtraFeatures f = PageFeatures();
     if (!Start(f, {}, 2)) return;
     QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance();
@@ -498,7 +498,7 @@ TEST_F(Pages, GatewayIndexIsNeverRebuiltUnderAReader) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(Pages, GatewayResumesTheCameraItPaused) {
+TEST_F(PagesOnSim, GatewayResumesTheCameraItPaused) {
     pagetest::ExtraFeatures f = PageFeatures();
     if (!Start(f, {}, 2)) return;
     QCamera* a = m_cameras[0];

@@ -31,7 +31,7 @@
 namespace {
 
 // No camera is current: every read and write fails.
-class NoCamera : public ::testing::Test {
+class PagesWithoutCamera : public ::testing::Test {
 protected:
     void SetUp() override { QClassfiedFeatureManager::Instance()->OnSetCameraID(-1); }
 };
@@ -67,7 +67,7 @@ TEST(RoiArithmetic, SnappingToAnIncrementOfZeroLeavesTheValue) {
     }
 }
 
-TEST_F(NoCamera, RoiPageWithoutCameraShowsNothingAndSurvivesIncrementsOfZero) {
+TEST_F(PagesWithoutCamera, RoiPageWithoutCameraShowsNothingAndSurvivesIncrementsOfZero) {
     QROISettingWidget page;
     QSignalSpy list(&page, &QROISettingWidget::SigEnableList);
     page.UpdateFeatures();
@@ -91,7 +91,7 @@ TEST_F(NoCamera, RoiPageWithoutCameraShowsNothingAndSurvivesIncrementsOfZero) {
     EXPECT_EQ(page.SpinBox(QROISettingWidget::kLeft)->maximum(), 0);
 }
 
-TEST_F(NoCamera, ImageDisplayAoiWithIncrementsOfZero) {
+TEST_F(PagesWithoutCamera, ImageDisplayAoiWithIncrementsOfZero) {
     QImageDisplayWidget page;
     page.GetAOIMaxWidthHeight(640, 480);
     page.UpdateAOIWidth(320, 640, 0, 0);
@@ -101,7 +101,7 @@ TEST_F(NoCamera, ImageDisplayAoiWithIncrementsOfZero) {
     EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(13, 7, 101, 51));
 }
 
-TEST_F(NoCamera, ImageDisplayReadEndsAndItsRefreshFollowsThePage) {
+TEST_F(PagesWithoutCamera, ImageDisplayReadEndsAndItsRefreshFollowsThePage) {
     QImageDisplayWidget page;
     QSignalSpy list(&page, &QImageDisplayWidget::SigEnableList);
     page.UpdateFeatures();
@@ -115,7 +115,7 @@ TEST_F(NoCamera, ImageDisplayReadEndsAndItsRefreshFollowsThePage) {
     EXPECT_FALSE(page.RefreshTimer()->isActive());
 }
 
-TEST_F(NoCamera, TriggerFixedIntervalRefusesZeroAndStopsWithoutItsCamera) {
+TEST_F(PagesWithoutCamera, TriggerFixedIntervalRefusesZeroAndStopsWithoutItsCamera) {
     QTriggerWidget page;
     page.UpdateFeatures();
     EXPECT_FALSE(page.DelayCtrl()->isEnabled());
@@ -131,7 +131,7 @@ TEST_F(NoCamera, TriggerFixedIntervalRefusesZeroAndStopsWithoutItsCamera) {
     EXPECT_TRUE(page.SoftwareButton()->isEnabled());
 }
 
-TEST_F(NoCamera, PagesWithoutCameraShowNotAvailable) {
+TEST_F(PagesWithoutCamera, PagesWithoutCameraShowNotAvailable) {
     QInfoShowWidget info;
     info.UpdateFeatures();
     QString text;
@@ -155,7 +155,7 @@ TEST_F(NoCamera, PagesWithoutCameraShowNotAvailable) {
     EXPECT_FALSE(embedded.Box(QEmbeddedWidget::kItems)->isHidden());
 }
 
-TEST_F(NoCamera, DialogListsSevenPagesAndStopsTheRefreshWhenLeftOrClosed) {
+TEST_F(PagesWithoutCamera, DialogListsSevenPagesAndStopsTheRefreshWhenLeftOrClosed) {
     QClassifiedFeaturesWidget dialog;
     ASSERT_TRUE(dialog.InitWidget());
     EXPECT_EQ(dialog.size(), QSize(920, 700));
