@@ -24,6 +24,7 @@ public:
     bool IsOtherDeviceUsed(unsigned int nIP);
 
     QLineEdit* IPEdit() const { return m_pEditIP; }
+    QPingThread* PingThread() const { return m_pPingThread; }
 
 public slots:
     void reject() override;
