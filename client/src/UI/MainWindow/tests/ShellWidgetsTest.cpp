@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QListWidget>
+#include <QStackedWidget>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -21,7 +24,15 @@
 #include "QtTestApp.h"
 #include "QCamera.h"
 #include "QCameraContainer.h"
+#include "QBufferCfg.h"
 #include "QCheckBoxEx.h"
+#include "QComboBoxEx.h"
+#include "QGeneralCfgWidget.h"
+#include "QIntegerParamSetCtrl.h"
+#include "QOptionsWidget.h"
+#include "QRadioButtonEx.h"
+#include "QRecordingCfg.h"
+#include "QSpinBoxEx.h"
 #include "QFunction.h"
 #include "QGroupBoxEx.h"
 #include "QLocalCfg.h"
@@ -414,6 +425,97 @@ TEST(NetworkPage, NoCurrentCameraHidesBandwidthControl) {
     EXPECT_FALSE(page.BandwidthBox()->isHidden());
     EXPECT_EQ(page.PacketSizeLabel()->text(), "Packet Size: -- B");
     EXPECT_EQ(page.PacketDelayLabel()->text(), "Packet Delay: -- ms");
+}
+
+// ---- options dialog ----
+
+// Answers the next modal dialog with OK and keeps the texts it showed.
+void AnswerNextModal(QStringList* seen) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) *seen << label->text();
+        dialog->done(1);
+        timer->deleteLater();
+    });
+    timer->start(20);
+}
+
+// The settings the options tests change, put back afterwards.
+struct OptionsFixture : ::testing::Test {
+    void SetUp() override {
+        cfg = QLocalCfg::Instance();
+        level = cfg->GetUserLevel();
+        buffers = cfg->GetSDKBufferSize();
+        folder = cfg->GetDataOutputFolder();
+        format = cfg->GetImgSaveFormat();
+        cfg->SetDataOutputFolder(QDir::tempPath());
+    }
+    void TearDown() override {
+        cfg->SetUserLevel(level);
+        cfg->SetSDKBufferSize(buffers);
+        cfg->SetDataOutputFolder(folder);
+        cfg->SetImgSaveFormat(format);
+    }
+    QLocalCfg* cfg = nullptr;
+    int level = 0, buffers = 0, format = 0;
+    QString folder;
+};
+
+TEST_F(OptionsFixture, RecordingHidesItsEntryAndTheHintOpensTheNetworkPage) {
+    QOptionsWidget recording(nullptr, 0);
+    ASSERT_TRUE(recording.InitWidget(true, -1, false, 0));
+    EXPECT_TRUE(recording.List()->item(1)->isHidden());
+    EXPECT_EQ(recording.Stack()->currentWidget(), recording.GeneralPage());
+    QOptionsWidget fromHint(nullptr, 0);
+    ASSERT_TRUE(fromHint.InitWidget(false, -1, true, 0));
+    EXPECT_FALSE(fromHint.List()->item(1)->isHidden());
+    EXPECT_EQ(fromHint.List()->currentRow(), 2);
+    EXPECT_EQ(fromHint.Stack()->currentWidget(), fromHint.NetworkPage());
+}
+
+TEST_F(OptionsFixture, StoredValuesOutsideTheControlsAreSavedWithinThem) {
+    cfg->SetUserLevel(5);
+    cfg->SetSDKBufferSize(50);
+    QOptionsWidget dialog(nullptr, 0);
+    ASSERT_TRUE(dialog.InitWidget(false, -1, false, 0));
+    QGeneralCfgWidget* general = dialog.GeneralPage();
+    EXPECT_FALSE(general->Guru()->isChecked() || general->Expert()->isChecked() || general->Beginner()->isChecked());
+    EXPECT_EQ(dialog.BufferPage()->StreamBuffers()->value(), 30);
+    dialog.OnBtnOK();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(cfg->GetUserLevel(), 2);
+    EXPECT_EQ(cfg->GetSDKBufferSize(), 30);
+}
+
+TEST_F(OptionsFixture, OkWithAMissingSavingFolderSavesNothingAndStaysOpen) {
+    cfg->SetUserLevel(0);
+    cfg->SetDataOutputFolder(QDir::tempPath() + "/lumo-no-such-folder");
+    QOptionsWidget dialog(nullptr, 0);
+    ASSERT_TRUE(dialog.InitWidget(false, -1, false, 0));
+    dialog.GeneralPage()->Beginner()->click();
+    QStringList seen;
+    AnswerNextModal(&seen);
+    dialog.OnBtnOK();
+    EXPECT_TRUE(seen.contains("The saving path doesn't exist.")) << seen.join(" | ").toStdString();
+    EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(cfg->GetUserLevel(), 0);
+}
+
+TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
+    cfg->SetImgSaveFormat(2);
+    QRecordingCfg page(nullptr, 0);
+    EXPECT_EQ(page.PictureFormat()->currentText(), "RAW");  // by the stored value, not the position
+    EXPECT_TRUE(page.ImageQuality()->isHidden());
+    page.CapturingRadio()->click();
+    page.PictureFormat()->setCurrentIndex(page.PictureFormat()->findText("JPG"));
+    EXPECT_FALSE(page.ImageQuality()->isHidden());
+    page.PictureFormat()->setCurrentIndex(page.PictureFormat()->findText("BMP"));
+    EXPECT_TRUE(page.ImageQuality()->isHidden());
+    page.Prefix()->clear();
+    QTest::keyClicks(page.Prefix(), "a b-c_1");
+    EXPECT_EQ(page.Prefix()->text(), "abc_1");
 }
 
 // ---- main window geometry ----
