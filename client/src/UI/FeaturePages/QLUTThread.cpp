@@ -73,8 +73,17 @@ bool QLUTThread::SetLutValue(long long nValue) {
     return g && g->SetIntegerNodePropertyValue("LUTValue", nValue);
 }
 
+bool QLUTThread::StartTask(int nType) {
+    if (m_bBusy.exchange(true)) return false;
+    // A task that has already reported may still be returning from run.
+    wait();
+    m_nThreadType = nType;
+    start();
+    return true;
+}
+
 void QLUTThread::run() {
-    if (m_bBusy.exchange(true)) return;
+    m_bBusy = true;
     const int type = m_nThreadType;
     if (type == kSetToCamera) {
         const bool ok = SetPointToCamera();

@@ -21,6 +21,8 @@ public:
     ~QLUTThread() override;
 
     void SetThreadType(int nType) { m_nThreadType = nType; }
+    // Starts a task of that type unless one is under way (then false, and nothing happens).
+    bool StartTask(int nType);
     bool IsBusy() const { return m_bBusy; }
     // Copies in and out: the points of the last load, or the entries to write.
     void GetPointerVector(QVector<QPoint>& points) const;

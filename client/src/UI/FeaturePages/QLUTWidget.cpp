@@ -163,23 +163,25 @@ void QLUTWidget::EnableCameraButtons(bool bEnable) {
 
 void QLUTWidget::InitCommBox() {
     // Clearing and refilling move the current index; that is the camera's own value being shown.
-    m_bFillingSelector = true;
+    m_bShowingCamera = true;
     m_pSelector->clear();
     if (QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance())
         pGateway->UpdateEnumerationNode(m_pSelector, "LUTSelector");
-    m_bFillingSelector = false;
+    m_bShowingCamera = false;
 }
 
 void QLUTWidget::UpdateFeatures() {
     InitCommBox();
     EnableCameraButtons(false);
-    m_pThread->SetThreadType(QLUTThread::kLoadSilently);
-    m_pThread->start();
+    m_pThread->StartTask(QLUTThread::kLoadSilently);
 }
 
 void QLUTWidget::EnabledGroup(bool bEnable, bool bCheck) {
+    // The camera's own state (false also when it could not be read): shown, never written back.
+    m_bShowingCamera = true;
     m_pEnableGroup->setEnabled(bEnable);
     m_pEnableGroup->setChecked(bCheck);
+    m_bShowingCamera = false;
 }
 
 void QLUTWidget::UpdateLutInfo(int nIndexMax, int nValueMax, float fxRate, float fyRate) {
@@ -193,10 +195,10 @@ void QLUTWidget::UpdateLutInfo(int nIndexMax, int nValueMax, float fxRate, float
 }
 
 void QLUTWidget::LoadFromCamera() {
+    if (m_pThread->IsBusy()) return;
     EnableCameraButtons(false);
     emit SigEnableList(false);
-    m_pThread->SetThreadType(QLUTThread::kLoadFromCamera);
-    m_pThread->start();
+    m_pThread->StartTask(QLUTThread::kLoadFromCamera);
 }
 
 void QLUTWidget::OnFinshLoadFromCamera(bool bSucceeded) {
@@ -211,12 +213,13 @@ void QLUTWidget::OnFinshLoadFromCamera(bool bSucceeded) {
 // ---------------------------------------------------------------- writing
 
 void QLUTWidget::SetLutEnable(bool bEnable) {
+    if (m_bShowingCamera) return;
     if (QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance())
         pGateway->SetBooleanNodePropertyValue("LUTEnable", bEnable ? 1 : 0);
 }
 
 void QLUTWidget::SetLutSelector(int nIndex) {
-    if (m_bFillingSelector || nIndex < 0) return;
+    if (m_bShowingCamera || nIndex < 0) return;
     // The entry's value, which need not be its place in the list.
     const int value = m_pSelector->itemData(nIndex, Qt::UserRole).toInt();
     if (QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance())
@@ -237,14 +240,14 @@ QVector<QPoint> QLUTWidget::TableFromCurve(const QVector<QPoint>& points, int nI
 }
 
 void QLUTWidget::SetToCamera() {
+    if (m_pThread->IsBusy()) return;
     QVector<QPoint> points;
     m_pDrawWidget->GetSettinngPoints(points);
     const QVector<QPoint> table = TableFromCurve(points, m_nIndexMax, m_nValueMax);
     EnableCameraButtons(false);
     emit SigEnableList(false);
     m_pThread->SetPointerVector(table);
-    m_pThread->SetThreadType(QLUTThread::kSetToCamera);
-    m_pThread->start();
+    m_pThread->StartTask(QLUTThread::kSetToCamera);
 }
 
 void QLUTWidget::OnFinishSetToCamera(bool bSucceeded) {

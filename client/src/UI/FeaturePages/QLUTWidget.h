@@ -78,8 +78,8 @@ private:
     float m_fyRate = 1.0f;
     int m_nLineStyle = 0;
     QVector<QPoint> m_vecPoints;
-    // Set while the selector is refilled from the camera, which must write nothing back.
-    bool m_bFillingSelector = false;
+    // Set while the controls show what the camera holds, which must write nothing back.
+    bool m_bShowingCamera = false;
 
     QGroupBoxEx* m_pEnableGroup = nullptr;
     QGroupBoxEx* m_pOptionGroup = nullptr;

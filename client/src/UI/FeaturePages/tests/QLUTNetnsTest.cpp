@@ -171,7 +171,7 @@ TEST_F(LutOnSim, ShowingThePageReadsEveryColumnUpToTheLastEntryAndLeavesTheSelec
 
     const std::vector<sim::RegisterWrite> log = Log();
     EXPECT_TRUE(ValuesAt(log, kSelectorReg).empty()) << "refilling the selector writes nothing";
-    for (uint32_t v : ValuesAt(log, kEnableReg)) EXPECT_EQ(v, 1u) << "only the state just read";
+    EXPECT_TRUE(ValuesAt(log, kEnableReg).empty()) << "the state just read is not written back";
     std::vector<uint32_t> expected;
     for (int n = 0; n < lut::kPoints; ++n) expected.push_back(uint32_t(lut::FirstIndexAtColumn(n, 4095)));
     EXPECT_EQ(ValuesAt(log, kIndexReg), expected);
