@@ -517,3 +517,25 @@ TEST_F(PagesOnSim, GatewayResumesTheCameraItPaused) {
     EXPECT_EQ(gateway->RecoverPlay(), 0) << "nothing left to resume";
     InHost([&] { a->StopGettingFrame(); });
 }
+
+TEST_F(PagesOnSim, WhileGrabbingEmbeddedItemsAreLockedAndApplyPausesAndResumes) {
+    if (!StartPages()) return;
+    int started = -1;
+    InHost([&] { started = m_camera->OnStartGettingFrame(true); });
+    if (started != 0) GTEST_SKIP() << "no acquisition here: " << started;
+
+    QEmbeddedWidget embedded;
+    embedded.UpdateFeatures();
+    for (int i = 0; i <= QEmbeddedWidget::kItems; ++i) EXPECT_FALSE(embedded.Box(i)->isEnabled()) << i;
+    EXPECT_TRUE(embedded.Box(0)->isChecked()) << "the camera's bits still show";
+
+    QROISettingWidget roi;
+    ASSERT_TRUE(Read(roi, [&] { roi.UpdateFeatures(); }));
+    int stateDuringWrites = -1;
+    QObject::connect(roi.Reader(), &QThread::started, [&] { stateDuringWrites = m_camera->GetCameraState(); });
+    DialogWatcher watcher;
+    ASSERT_TRUE(Read(roi, [&] { roi.ApplyButton()->click(); }));
+    EXPECT_EQ(stateDuringWrites, 1) << "acquisition paused for the writes and the read after them";
+    EXPECT_TRUE(m_camera->IsShotting()) << "and resumed once the read finished";
+    InHost([&] { m_camera->StopGettingFrame(); });
+}
