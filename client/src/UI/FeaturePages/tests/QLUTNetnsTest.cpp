@@ -71,6 +71,7 @@ std::string WriteDescription(const QString& folder, int indexMax, int valueMax, 
 
 // The table the simulator starts with: a falling ramp with a wobble.
 uint32_t Preset(int i, int indexMax, int valueMax) {
+    if (indexMax <= 0 || valueMax <= 0) return 0;
     return uint32_t((long long)(indexMax - i) * valueMax / indexMax + (i % 3)) % uint32_t(valueMax + 1);
 }
 
@@ -288,4 +289,25 @@ TEST_F(LutOnSim, EntriesTheCameraRefusesAreReportedAsFailures) {
     ASSERT_GE(indices.size(), 4096u);
     EXPECT_EQ(indices[4095], 4095u);
     EXPECT_EQ(m_sims[0]->readRegister(base + 4 * 1023), uint32_t(lut::FromPlot(lut::ToPlot(1023, 4095), 4095)));
+}
+
+TEST_F(LutOnSim, RangesOfZeroGiveNoCurveAndTheLoadSaysItFailed) {
+    for (const QPoint& ranges : {QPoint(0, 4095), QPoint(255, 0)}) {
+        SCOPED_TRACE(QString("%1/%2").arg(ranges.x()).arg(ranges.y()).toStdString());
+        if (m_bed) TearDown();
+        m_watcher.messages.clear();
+        if (!Start(ranges.x(), ranges.y())) return;
+        m_page->UpdateFeatures();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_page->Thread()->isRunning(); }, 120000));
+        QTest::qWait(100);
+        EXPECT_FALSE(ButtonsOn());
+        EXPECT_TRUE(m_page->EnableGroup()->isChecked()) << "the table itself is still shown as on";
+        EXPECT_TRUE(ValuesAt(Log(), kIndexReg).empty()) << "no entry is read";
+        // The user's own load runs the same way and says it failed.
+        m_page->EnableGroup()->setChecked(true);
+        m_page->LoadButton()->setEnabled(true);
+        QTest::mouseClick(m_page->LoadButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitForMessages(1));
+        EXPECT_TRUE(LastMessageIs("Failed to load from camera.")) << m_watcher.messages.last().texts.toStdString();
+    }
 }
