@@ -3,9 +3,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include <GenApi/GenApi.h>
-
 #include "QCameraRef.h"
+#include "QClassfiedFeatureManager.h"
 #include "QPropertyComboBox.h"
 #include "QPushButtonExColor.h"
 
@@ -52,30 +51,14 @@ void QFileAccessDlg::SetCurCameraID(long lCameraID) {
     UpdateUserSetCommb();
 }
 
-// The implemented and available entries of the camera's file selector, with the current one chosen.
+// The entries of the camera's file selector the gateway offers, with the current one chosen.
 void QFileAccessDlg::UpdateUserSetCommb() {
     if (!m_pCommbFile) return;
     m_pCommbFile->SetNoSigChangedFlage(true);
     m_pCommbFile->clear();
-    QCameraRef camera(m_lCameraID);
-    GenApi::CNodeMapRef* map = camera ? camera->GetNodeMapRef() : nullptr;
-    if (map) {
-        try {
-            GenApi::CEnumerationPtr selector(map->_GetNode(kFileSelector));
-            if (GenApi::IsAvailable(selector)) {
-                GenApi::NodeList_t entries;
-                selector->GetEntries(entries);
-                for (GenApi::INode* node : entries) {
-                    GenApi::CEnumEntryPtr entry(node);
-                    if (!GenApi::IsImplemented(entry) || !GenApi::IsAvailable(entry)) continue;
-                    m_pCommbFile->AddItem(QString::fromStdString(std::string(entry->GetSymbolic().c_str())),
-                                          int(entry->GetValue()));
-                }
-                m_pCommbFile->SetCurrentSel(QVariant(int(selector->GetIntValue())));
-            }
-        } catch (...) {
-            // A selector the camera cannot read leaves the box as far as it got.
-        }
+    if (QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance()) {
+        gateway->OnSetCameraID(m_lCameraID);
+        gateway->UpdateEnumerationNode(m_pCommbFile, kFileSelector);
     }
     m_pCommbFile->SetNoSigChangedFlage(false);
 }

@@ -31,7 +31,10 @@
 #include "QCheckBoxEx.h"
 #include "QDevListWidget.h"
 #include "QEmbededdedImgInfoWidget.h"
+#include "QFileAccessDlg.h"
 #include "QForceIPWidget.h"
+#include "QPropertyComboBox.h"
+#include <QPushButton>
 #include "QLocalCfg.h"
 #include "QPingThread.h"
 #include "QTreeWidgetEx.h"
@@ -536,6 +539,27 @@ TEST_F(DevListNetns, EmbeddedPanelShowsTheFramesInformation) {
     QTest::qWait(300);
     EXPECT_EQ(shownTexts(), last);
     EXPECT_TRUE(patternTexts(last));
+
+    // The camera-file dialog lists the camera's files and writes the one chosen; Upload and
+    // Download do nothing.
+    {
+        QFileAccessDlg dialog(nullptr, 0);
+        dialog.SetCurCameraID(id);
+        QPropertyComboBox* box = dialog.FileBox();
+        ASSERT_EQ(box->count(), 3);
+        EXPECT_EQ(box->itemText(0), "UserSet1");
+        const uint32_t before = sims_[0]->readRegister(0x20100);
+        EXPECT_EQ(box->currentData().toInt(), int(before));
+        const int other = before == 2 ? 0 : 1;  // an entry other than the current one
+        box->setCurrentIndex(other);
+        EXPECT_EQ(sims_[0]->readRegister(0x20100), uint32_t(box->itemData(other).toInt()));
+        EXPECT_EQ(box->currentIndex(), other);
+        sims_[0]->takeWriteLog();
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "Upload" || b->text() == "Download") b->click();
+        EXPECT_TRUE(sims_[0]->takeWriteLog().empty());
+        EXPECT_EQ(box->currentIndex(), other);
+    }
 
     // Closed: the empty forms, the timer stopped, the rows as they were.
     {
