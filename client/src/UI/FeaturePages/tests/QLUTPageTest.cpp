@@ -350,6 +350,7 @@ TEST_F(LutPage, ExportAfterClearWritesTheDiagonalAndImportReadsItBack) {
     EXPECT_EQ(Curve(*page.DrawWidget(), QLUTDrawWidget::kFoldLine), falling);
     EXPECT_EQ(Curve(*page.DrawWidget(), QLUTDrawWidget::kFreeLine), falling);
 
+    page.grab().save(QCoreApplication::applicationDirPath() + "/lut_page.png");
     // The line-style box chooses the curve the page exports.
     page.LineStyleCombo()->setCurrentIndex(QLUTDrawWidget::kSmoothLine);
     EXPECT_EQ(page.DrawWidget()->LineStyle(), int(QLUTDrawWidget::kSmoothLine));
