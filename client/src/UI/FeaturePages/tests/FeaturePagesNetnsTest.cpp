@@ -282,6 +282,18 @@ TEST_F(PagesOnSim, FixedIntervalFiresAtItsCameraOnlyAndStopsWhenTheCameraChanges
     Writes({"TriggerSoftware"});
     QTest::qWait(100);
     EXPECT_EQ(Writes({"TriggerSoftware"}), QVector<Write>{});
+
+    // A page that goes away takes its interval with it.
+    QClassfiedFeatureManager::Instance()->OnSetCameraID(m_camera->GetCameraID());
+    {
+        QTriggerWidget second;
+        second.UpdateFeatures();  // the camera object still holds the flag: the interval runs again
+        ASSERT_TRUE(second.PageTimer()->isActive());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Writes({"TriggerSoftware"}).isEmpty(); }, 30000));
+    }
+    Writes({"TriggerSoftware"});
+    QTest::qWait(100);
+    EXPECT_EQ(Writes({"TriggerSoftware"}), QVector<Write>{});
 }
 
 TEST_F(PagesOnSim, HdrRefreshSelectsEachImageBeforeItsGainAndShutter) {
