@@ -29,6 +29,8 @@
 #include "QCameraNotice.h"
 #include "QCameraRef.h"
 #include "QCheckBoxEx.h"
+#include "QImageButton.h"
+#include <QClipboard>
 #include "QDevListWidget.h"
 #include "QEmbededdedImgInfoWidget.h"
 #include "QFileAccessDlg.h"
@@ -427,6 +429,70 @@ TEST_F(DevListNetns, AnInterfaceThatComesBackShowsItsCamerasAgain) {
     EXPECT_EQ(IdOf(CameraItem(list, "DEVLIST0")), id);
     EXPECT_EQ(CameraItem(list, "DEVLIST0")->parent(), InterfaceItem(list, bed_->hostIp(0)));
     QCameraContainer::Instance()->SetCurrentCameraID(-1);
+}
+
+TEST_F(DevListNetns, ContextMenuCopyAndDelete) {
+    QDevListWidget list;
+    QSignalSpy passes(&list, &QDevListWidget::SigUpdatePreTitle);
+    list.resize(420, 520);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1") && passes.count() >= 1; }));
+    QTreeWidget* tree = list.Tree();
+    QTreeWidgetItem* gige = tree->topLevelItem(0);
+    QTreeWidgetItem* if0 = InterfaceItem(list, bed_->hostIp(0));
+    QTreeWidgetItem* cam0 = CameraItem(list, "DEVLIST0");
+    const long id0 = IdOf(cam0);
+    ModalDriver driver;
+    auto rightClick = [&](QTreeWidgetItem* item, const QString& choice) {
+        driver.menuChoice = choice;
+        driver.lastMenu.clear();
+        const int before = driver.menus;
+        tree->setCurrentItem(item);
+        emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
+        return driver.menus > before;
+    };
+
+    EXPECT_FALSE(rightClick(gige, QString())) << "no menu on a transport's top item";
+    EXPECT_FALSE(rightClick(tree->topLevelItem(1), QString()));
+
+    QSignalSpy addAsked(&list, &QDevListWidget::SigAddRemoteCamera);
+    ASSERT_TRUE(rightClick(if0, "Copy Information"));
+    EXPECT_EQ(driver.lastMenu, QStringList({"Delete(disabled)", "Add Remote Camera", "Copy Information"}));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == if0->data(0, Qt::ToolTipRole).toString(); }));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QString::fromStdString("IP Address:          " + bed_->hostIp(0))));
+    ASSERT_TRUE(rightClick(if0, "Add Remote Camera"));
+    ASSERT_TRUE(WaitFor([&] { return addAsked.count() == 1; }));
+
+    ASSERT_TRUE(rightClick(cam0, "Copy Information"));
+    EXPECT_EQ(driver.lastMenu, QStringList({"Delete", "Add Remote Camera(disabled)", "Copy Information"}));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == cam0->data(0, Qt::ToolTipRole).toString(); }));
+    const QString info = QApplication::clipboard()->text();
+    EXPECT_TRUE(info.startsWith("left(DEVLIST0)\r\n\r\nModel:            GigE Simulator\r\n")) << info.toStdString();
+    EXPECT_TRUE(info.contains(QString::fromStdString("IP Address:         " + bed_->cameraIp(0))));
+
+    // The open camera is not deleted; once closed it is, from the tree and the registry, and
+    // the next pass lists the device again as a new camera.
+    QImageButton* deleteButton = nullptr;
+    for (QImageButton* b : list.findChildren<QImageButton*>())
+        if (b->toolTip() == "Delete") deleteButton = b;
+    ASSERT_TRUE(deleteButton);
+    list.OnCameraOpen(id0);
+    tree->setCurrentItem(cam0);
+    EXPECT_TRUE(deleteButton->isEnabled());
+    deleteButton->click();
+    ASSERT_TRUE(WaitFor([&] { return driver.messages.size() == 1; }));
+    EXPECT_TRUE(driver.messages[0].contains("Please disconnect the camera before deleting it."));
+    EXPECT_EQ(CameraItem(list, "DEVLIST0"), cam0);
+    list.OnCameraClose(id0);
+    ASSERT_TRUE(rightClick(cam0, "Delete"));
+    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") == nullptr; }));
+    EXPECT_FALSE(QCameraRef(id0));
+    EXPECT_EQ(driver.messages.size(), 1);
+    QMetaObject::invokeMethod(&list, "OnBtnRefresh");
+    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") != nullptr; }));
+    EXPECT_NE(IdOf(CameraItem(list, "DEVLIST0")), id0);
+    EXPECT_FALSE(driver.timedOut);
 }
 
 // A ping that ends after its dialog was cancelled or destroyed acts on nothing; a destroyed

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -52,6 +54,11 @@ public:
     const char* dialogClass = nullptr;
     std::function<void(QDialog*)> onDialog;
     bool timedOut = false;
+    // A context menu is read into lastMenu ("text", or "text(disabled)") and closed; the action
+    // named menuChoice, when enabled, is then triggered as choosing it would.
+    QString menuChoice;
+    QStringList lastMenu;
+    int menus = 0;
 
 private:
     void Tick() {
@@ -74,6 +81,21 @@ private:
                 if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
                 return;
             }
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            if (!menu || !menu->isVisible()) continue;
+            ++menus;
+            lastMenu.clear();
+            QPointer<QAction> chosen;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                lastMenu << (a->isEnabled() ? a->text() : a->text() + "(disabled)");
+                if (a->isEnabled() && a->text() == menuChoice) chosen = a;
+            }
+            menu->close();
+            if (chosen) QTimer::singleShot(0, this, [chosen] { if (chosen) chosen->trigger(); });
+            return;
         }
         // A dialog is driven only while no message box is in front of it, one step at a time.
         if (pending_) return;
@@ -106,8 +128,11 @@ class CentralStandIn : public QWidget {
 public:
     unsigned int nHostInterface = 0;
     int calls = 0;
+    bool answerSet = false;  // answer `answer` without reaching any device
+    long answer = 0;
     Q_INVOKABLE long AddCamera(QString strIP) {
         ++calls;
+        if (answerSet) return answer;
         QFunction* function = QFunction::Instance();
         QCameraContainer* registry = QCameraContainer::Instance();
         if (!function || !registry) return 0;

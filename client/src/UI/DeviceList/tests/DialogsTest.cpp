@@ -182,6 +182,32 @@ TEST(AddCameraDialog, StoresTheLastAddressAndReusesAKnownCamera) {
     EXPECT_TRUE(driver.messages.isEmpty());
 }
 
+// The central window answers -1 for a silent device and 0 when it could make no camera object;
+// neither is a camera, so both are told as a failure and the dialog stays for another try.
+TEST(AddCameraDialog, NoCameraMadeIsAFailure) {
+    for (long answer : {-1L, 0L}) {
+        CentralStandIn central;
+        central.answerSet = true;
+        central.answer = answer;
+        QAddCameraWidget dialog(&central, 2);
+        ASSERT_TRUE(dialog.InitWidget());
+        dialog.IPEdit()->setText("10.9.8.7");
+        ModalDriver driver;
+        driver.dialogClass = "QAddCameraWidget";
+        driver.onDialog = [&](QDialog* d) {
+            if (central.calls == 0)
+                QTest::mouseClick(static_cast<QAddCameraWidget*>(d)->GetOKBtn(), Qt::LeftButton);
+            else
+                d->reject();
+        };
+        EXPECT_EQ(dialog.exec(false), 0) << answer;
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(central.calls, 1);
+        ASSERT_EQ(driver.messages.size(), 1) << answer;
+        EXPECT_TRUE(driver.messages[0].contains("Failed to add the camera. Please make sure the\ncamera has been connected to the network."));
+    }
+}
+
 TEST(EmbeddedPanel, ValueTexts) {
     _EMBEDDED_IMAGE_INFO_ info{};
     info.nTimeStampSecondCount = 3;
