@@ -551,3 +551,45 @@ TEST_F(PagesOnSim, WhileGrabbingEmbeddedItemsAreLockedAndApplyPausesAndResumes) 
     EXPECT_TRUE(m_camera->IsShotting()) << "and resumed once the read finished";
     InHost([&] { m_camera->StopGettingFrame(); });
 }
+
+TEST_F(PagesOnSim, ImageDisplayRowsFollowTheCameraStates) {
+    if (!StartPages()) return;
+    SetReg("ExposureMode", 1);
+    SetReg("GainAuto", 2);
+    SetReg("GammaSelector", 2);
+    SetReg("GammaEnable", 1);
+    SetReg("BalanceWhiteAuto", 1);
+    SetReg("DeviceScanType", 1);
+    QImageDisplayWidget page;
+    page.show();
+    ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
+    EXPECT_TRUE(page.RowCombo(QImageDisplayWidget::kExposure)->isHidden()) << "exposure mode 1";
+    EXPECT_FALSE(page.RowSlider(QImageDisplayWidget::kGain)->isEnabled()) << "gain on auto";
+    EXPECT_FALSE(page.RowSlider(QImageDisplayWidget::kGamma)->isEnabled()) << "gamma selector 2";
+    EXPECT_FALSE(page.WbSlider(QImageDisplayWidget::kRed)->isEnabled()) << "white balance on auto";
+    EXPECT_EQ(Reg("BalanceWhiteAuto"), 1u) << "put back after the ratio reads";
+    EXPECT_FALSE(page.AoiSlider(QImageDisplayWidget::kAoiOffsetY)->isEnabled()) << "line scan";
+
+    SetReg("ExposureMode", 0);
+    SetReg("GainAuto", 0);
+    SetReg("GammaSelector", 0);
+    SetReg("BalanceWhiteAuto", 0);
+    SetReg("DeviceScanType", 0);
+    Writes({});
+    // The user turns gain auto to "Once": written, and the gain group read at once.
+    QPropertyComboBox* gainAuto = page.RowCombo(QImageDisplayWidget::kGain);
+    ASSERT_EQ(gainAuto->count(), 3);
+    gainAuto->setCurrentIndex(1);
+    EXPECT_FALSE(page.RowSlider(QImageDisplayWidget::kGain)->isEnabled());
+    EXPECT_EQ(Writes({"GainAuto"}), (QVector<Write>{{"GainAuto", 1}}));
+    ASSERT_TRUE(Read(page, [&] { page.Tabs()->setCurrentIndex(0); page.UpdateFeatures(); }));
+    EXPECT_FALSE(page.RowCombo(QImageDisplayWidget::kExposure)->isHidden());
+    EXPECT_TRUE(page.RowSlider(QImageDisplayWidget::kGamma)->isEnabled());
+    EXPECT_TRUE(page.WbSlider(QImageDisplayWidget::kRed)->isEnabled());
+    EXPECT_TRUE(page.AoiSlider(QImageDisplayWidget::kAoiOffsetY)->isEnabled());
+
+    // The Bayer tab: the simulator's first pixel format is no Bayer format.
+    page.Tabs()->setCurrentIndex(page.Tabs()->count() - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(page.Tabs()->isEnabled(), 30000);
+    EXPECT_EQ(page.InterpolationCombo()->isEnabled(), QClassfiedFeatureManager::Instance()->IsBayerFrame());
+}

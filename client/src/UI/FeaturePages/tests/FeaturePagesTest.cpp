@@ -190,3 +190,28 @@ TEST_F(PagesWithoutCamera, DialogListsSevenPagesAndStopsTheRefreshWhenLeftOrClos
     dialog.close();
     EXPECT_EQ(closed.size(), 2) << "once per close, from any page";
 }
+
+TEST_F(PagesWithoutCamera, RoiCenterAndMaximizeFollowTheSensor) {
+    QROISettingWidget page;
+    page.UpdateImageSize(2048, 1536, false);
+    page.UpdateROIWidth(1000, 2048, 16, 16, true);
+    page.UpdateROIHeight(600, 1536, 16, 16, true);
+    page.UpdateROILeft(0, 2048, 0, 8, true);
+    page.UpdateROITop(0, 1536, 0, 2, true);
+    EXPECT_EQ(page.MaxImageSizeLabel()->text(), "2048*1536");
+    page.CenterButton()->click();
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kLeft)->value(), 520) << "(2048 - 1000) / 2 = 524 on a grid of 8";
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kLeft)->maximum(), 520);
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kTop)->value(), 468);
+    EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(520, 468, 1000, 600));
+
+    page.MaximizeButton()->click();
+    for (int spin : {QROISettingWidget::kLeft, QROISettingWidget::kTop}) {
+        EXPECT_EQ(page.SpinBox(spin)->value(), 0);
+        EXPECT_EQ(page.SpinBox(spin)->maximum(), 0);
+    }
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kWidth)->value(), 2048);
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kHeight)->value(), 1536);
+    EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(0, 0, 2048, 1536));
+    EXPECT_EQ(page.StagedHeight(), 1536);
+}
