@@ -4,7 +4,9 @@
 #   bash scripts/start.sh           the client on this machine's own network (real cameras)
 #   bash scripts/start.sh --demo    no camera needed: a simulated GigE camera in a network
 #                                   namespace of its own, joined by a veth pair to a second
-#                                   namespace in which the client runs (needs root and an X display)
+#                                   namespace in which the client runs (needs an X display; as
+#                                   root, or without root inside a user namespace of its own
+#                                   where the system allows unprivileged ones)
 #
 # LM_BUILD_DIR picks the build directory (default build/main).
 set -euo pipefail
@@ -19,7 +21,8 @@ case ${1:-} in
 esac
 
 if [[ -z ${LM_SKIP_BUILD:-} ]]; then
-  bash scripts/install-deps.sh
+  # Installing packages needs root; without it the build uses what is installed.
+  if [[ $(id -u) -eq 0 ]]; then bash scripts/install-deps.sh; fi
   cmake -S . -B "$build" -G Ninja >/dev/null
   # Everything: the client, the two tools it starts and the simulator of the demo.
   cmake --build "$build" -j "$(nproc)"
@@ -40,7 +43,23 @@ if (( ! demo )); then
 fi
 
 # ---- demo: simulator and client in their own namespaces ----
-[[ $(id -u) -eq 0 ]] || { echo "--demo needs root (it creates network namespaces)" >&2; exit 1; }
+if [[ $(id -u) -ne 0 ]]; then
+  # Without root: again inside a user namespace of our own (with its own network and mounts), in
+  # which we may create network namespaces. Their files go to a private /run; the desktop's
+  # /run/user (X authority, sessions) stays reachable in it.
+  if ! unshare --user --map-root-user --mount --net true 2>/dev/null; then
+    echo "--demo needs root here: this system does not allow user namespaces without it" >&2
+    exit 1
+  fi
+  exec unshare --user --map-root-user --mount --net bash -c '
+    set -e
+    keep=$(mktemp -d)
+    mount --rbind /run "$keep"
+    mount -t tmpfs -o mode=0755 tmpfs /run
+    if [[ -d $keep/user ]]; then mkdir /run/user && mount --rbind "$keep/user" /run/user; fi
+    umount -l "$keep" && rmdir "$keep"
+    exec env LM_SKIP_BUILD=1 bash "$0" --demo' "$root/scripts/start.sh"
+fi
 netns=$root/testing/netns/lm-netns.sh
 export LM_GIGE_SIM=$bin/lm-gige-sim
 bed_vars=$(bash "$netns" up --cameras 1 --name "lms-$$-demo")
