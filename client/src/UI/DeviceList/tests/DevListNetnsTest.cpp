@@ -509,6 +509,7 @@ TEST_F(DevListNetns, ALatePingNeitherAcceptsNorWarnsAndOutlivesItsDialog) {
         dialog.IPEdit()->setText(silent);
         QTest::mouseClick(dialog.GetOKBtn(), Qt::LeftButton);
         EXPECT_FALSE(dialog.GetOKBtn()->isEnabled());
+        EXPECT_TRUE(dialog.IPEdit()->isReadOnly()) << "the address pinged is the address accepted";
         ASSERT_TRUE(dialog.PingThread()->isRunning());
         dialog.reject();
         EXPECT_FALSE(dialog.isVisible());
@@ -516,6 +517,7 @@ TEST_F(DevListNetns, ALatePingNeitherAcceptsNorWarnsAndOutlivesItsDialog) {
         QTest::qWait(100);
         EXPECT_EQ(accepted.count(), 0);
         EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+        EXPECT_FALSE(dialog.IPEdit()->isReadOnly());
         EXPECT_TRUE(driver.messages.isEmpty());
     }
     auto* dialog = new QForceIPWidget(nullptr, 2);
