@@ -39,8 +39,12 @@ void QTriggerWidget::Release() {
 
 bool QTriggerWidget::InitWidget() {
     if (!(CreatCtrls() && InitSlots() && InitLayout())) return false;
-    // An interval of 0 would fire as fast as the event loop runs: 1 ms is the least.
+    // An interval of 0 would fire as fast as the event loop runs: 1 ms is the least. The box
+    // starts at the page's period, and saying so is no edit of it.
+    const bool blocked = m_pInterval->blockSignals(true);
     m_pInterval->setRange(1, kMaxInterval);
+    m_pInterval->setValue(static_cast<int>(m_nPeriod));
+    m_pInterval->blockSignals(blocked);
     return true;
 }
 

@@ -117,7 +117,10 @@ TEST_F(PagesWithoutCamera, ImageDisplayReadEndsAndItsRefreshFollowsThePage) {
 
 TEST_F(PagesWithoutCamera, TriggerFixedIntervalRefusesZeroAndStopsWithoutItsCamera) {
     QTriggerWidget page;
+    EXPECT_EQ(page.Period(), 1000u);
+    EXPECT_EQ(page.IntervalBox()->value(), 1000) << "the box shows the period it starts with";
     page.UpdateFeatures();
+    EXPECT_EQ(page.Period(), 1000u);
     EXPECT_FALSE(page.DelayCtrl()->isEnabled());
     EXPECT_EQ(page.MinDelayLabel()->text(), "N/A");
     page.IntervalBox()->setValue(0);
