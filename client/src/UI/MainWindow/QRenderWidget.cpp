@@ -172,15 +172,20 @@ void QRenderWidget::ApplyNetStatistics(const _LM_MATCH_INFO_NET_DETECT_* pInfo) 
         const int64_t p64 = m_nPacketSize > 0 ? pInfo->nReceiveDataSize / m_nPacketSize : 0;
         const int64_t p = int32_t(p64);
         const int64_t l = pInfo->nLostPacketCount;
-        if (p != m_llPrevPacketCount && float(l - m_nPrevLostPackets) / float(p - m_llPrevPacketCount) > 0.1 &&
-            l > 100)
-            emit SigLostPacketSerious();
+        if (IsPacketLossSerious(l, m_nPrevLostPackets, p, m_llPrevPacketCount)) emit SigLostPacketSerious();
         m_nPrevLostPackets = int32_t(l);
         m_llPrevPacketCount = p;
         lost = tr("LostPacket: %1").arg(l > 99 ? l : 0);
     }
     m_pStatusBar->SetLostFrameNum(errors);
     m_pStatusBar->SetLostPacketNum(lost);
+}
+
+bool QRenderWidget::IsPacketLossSerious(int64_t llLost, int64_t llLostBefore, int64_t llPackets,
+                                        int64_t llPacketsBefore) {
+    // A float quotient against the double 0.1: exactly a tenth (60 of 600) already counts as more.
+    return llPackets != llPacketsBefore && float(llLost - llLostBefore) / float(llPackets - llPacketsBefore) > 0.1 &&
+           llLost > 100;
 }
 
 QString QRenderWidget::DisplayRateText(float fDisplay, float fAcquisition, int nConfig, bool bDisplayOn) {

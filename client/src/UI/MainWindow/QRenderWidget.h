@@ -50,6 +50,8 @@ public:
     void ApplyNetStatistics(const _LM_MATCH_INFO_NET_DETECT_* pInfo);
     // The display-rate text for the measured display, acquisition and configured rates.
     static QString DisplayRateText(float fDisplay, float fAcquisition, int nConfig, bool bDisplayOn);
+    // More than a tenth of the packets since the last reading lost, and over 100 lost in all.
+    static bool IsPacketLossSerious(int64_t llLost, int64_t llLostBefore, int64_t llPackets, int64_t llPacketsBefore);
 
     QPreviewWidget* Preview() const { return m_pPreview; }
     QPrevStatusBar* StatusBar() const { return m_pStatusBar; }

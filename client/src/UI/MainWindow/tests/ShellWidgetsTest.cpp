@@ -351,6 +351,24 @@ TEST(LiveViewPane, PacketLossAlarmRule) {
     EXPECT_EQ(pane.StatusBar()->Item(5)->text(), "Error: --");
 }
 
+TEST(LiveViewPane, PacketLossAlarmThresholds) {
+    struct Case {
+        int64_t lost, lostBefore, packets, packetsBefore;
+        bool serious;
+    };
+    const Case cases[] = {
+        {150, 90, 1500, 1000, true},   // 60 of 500
+        {150, 90, 1600, 1000, true},   // 60 of 600: the float tenth lies above the double one
+        {150, 90, 1601, 1000, false},  // 60 of 601
+        {150, 90, 1000, 1000, false},  // no packet since the last reading
+        {100, 0, 200, 100, false},     // 100 lost in all is not yet too many
+        {101, 0, 200, 100, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QRenderWidget::IsPacketLossSerious(c.lost, c.lostBefore, c.packets, c.packetsBefore), c.serious)
+            << c.lost << " " << c.lostBefore << " " << c.packets << " " << c.packetsBefore;
+}
+
 TEST(LiveViewPane, DisplayRateIsTheSmallestOfTheThree) {
     EXPECT_EQ(QRenderWidget::DisplayRateText(40, 25.3f, 30, true), "DisplayRate:25.30fps");
     EXPECT_EQ(QRenderWidget::DisplayRateText(40, -1, 30, true), "DisplayRate: --fps");
