@@ -426,6 +426,11 @@ int QCamera::CloseCamera() {
     m_bDisplay = true;
     if (m_nCameraState == LUMO_CAMERA_ACQUIRING) StopGettingFrame();
     m_nCameraState = LUMO_CAMERA_CLOSED;
+    // The display thread reads the pixel format of the frames it shows through the node map, so
+    // the display threads end before the node map goes.
+    const bool bDisplayThreads = m_hDisplayControlThread != 0 || m_hDisplayThread != 0;
+    JoinWorker(m_hDisplayControlThread, m_bStopDisplayControlThread);
+    JoinWorker(m_hDisplayThread, m_bStopDisplayThread);
     delete m_pNodeMap;
     m_pNodeMap = nullptr;
     m_pPort = nullptr;
@@ -448,9 +453,7 @@ int QCamera::CloseCamera() {
     m_stRotateList.nCount = 0;
     std::memset(&m_stEmbeddedInfo, 0, sizeof m_stEmbeddedInfo);
 
-    if (m_hDisplayControlThread != 0 || m_hDisplayThread != 0) nRet = 0;
-    JoinWorker(m_hDisplayControlThread, m_bStopDisplayControlThread);
-    JoinWorker(m_hDisplayThread, m_bStopDisplayThread);
+    if (bDisplayThreads) nRet = 0;
     ReleaseHandlesAfterClose();
     m_bHaveFrame = false;
     return nRet;

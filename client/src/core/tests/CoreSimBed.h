@@ -152,28 +152,36 @@ protected:
     QCamera* Open(const std::string& serial, const char* displayName = "Sim Cam")
     {
         _LM_CC_DEVICE_INFO_LIST_ list;
-        std::memset(&list, 0, sizeof list);
-        EXPECT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);
-        for (unsigned i = 0; i < list.nDeviceNum; ++i) {
-            const auto& gige = list.pDeviceInfo[i]->SpecialInfo.stGigEInfo;
-            if (serial != reinterpret_cast<const char*>(gige.chSerialNumber)) continue;
-            QCamera* camera = QCamera::NewInstance();
-            if (!camera) return nullptr;
-            camera->AddRef();
-            camera->SetCameraID(QFunction::GetCameraIDIndex());
-            camera->SetLMCCDevInfo(*list.pDeviceInfo[i]);
-            std::vector<char> name(displayName, displayName + std::strlen(displayName) + 1);
-            camera->SetCameraName(name.data());
-            QCameraContainer::Instance()->AddCamera(camera);
-            m_cameras.push_back(camera);
-            const int result = camera->OpenCamera();
-            EXPECT_EQ(result, 0) << "open " << serial;
-            if (result != 0) return nullptr;
-            camera->m_pCentralWindow = &m_notice;
-            return camera;
+        // A discovery answer can be lost on a busy machine: ask again until the camera answers.
+        auto found = [&]() -> int {
+            for (unsigned i = 0; i < list.nDeviceNum; ++i)
+                if (serial == reinterpret_cast<const char*>(list.pDeviceInfo[i]->SpecialInfo.stGigEInfo.chSerialNumber))
+                    return int(i);
+            return -1;
+        };
+        WaitFor([&] {
+            std::memset(&list, 0, sizeof list);
+            return LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list) == 0 && found() >= 0;
+        });
+        const int index = found();
+        if (index < 0) {
+            ADD_FAILURE() << "no camera " << serial;
+            return nullptr;
         }
-        ADD_FAILURE() << "no camera " << serial;
-        return nullptr;
+        QCamera* camera = QCamera::NewInstance();
+        if (!camera) return nullptr;
+        camera->AddRef();
+        camera->SetCameraID(QFunction::GetCameraIDIndex());
+        camera->SetLMCCDevInfo(*list.pDeviceInfo[index]);
+        std::vector<char> name(displayName, displayName + std::strlen(displayName) + 1);
+        camera->SetCameraName(name.data());
+        QCameraContainer::Instance()->AddCamera(camera);
+        m_cameras.push_back(camera);
+        const int result = camera->OpenCamera();
+        EXPECT_EQ(result, 0) << "open " << serial;
+        if (result != 0) return nullptr;
+        camera->m_pCentralWindow = &m_notice;
+        return camera;
     }
 
     std::unique_ptr<lm::netns::NetnsBed> m_bed;
