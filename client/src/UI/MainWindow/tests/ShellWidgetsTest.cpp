@@ -583,6 +583,34 @@ TEST(ToolProcess, AStartThatFailsIsNotRemembered) {
     EXPECT_TRUE(QLumoToolProcess::Pids("Lumo_Firmware_Update_missing").isEmpty());
 }
 
+TEST(Startup, ApplicationFontFromTheFileBesideTheProgram) {
+    const QFont before = QApplication::font();
+    const QString file = QCoreApplication::applicationDirPath() + "/segoeui.ttf";
+    QFile::remove(file);
+    InitializeFont();
+    EXPECT_EQ(QApplication::font().family(), "Fangsong Ti");
+    const QString dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (QFile::copy(dejavu, file)) {
+        InitializeFont();
+        EXPECT_EQ(QApplication::font().family(), "DejaVu Sans");
+        EXPECT_EQ(QApplication::font().pointSize(), 13);
+        QFile::remove(file);
+    }
+    QApplication::setFont(before);
+}
+
+TEST(Startup, ChineseWithoutItsTranslationFilesDoesNotStart) {
+    // No translation files lie beside this program.
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    const int language = cfg->GetLanguageVersion();
+    cfg->SetLanguageVersion(1);
+    {
+        QLumoMainWindow window(nullptr);
+        EXPECT_FALSE(window.InitWidget());
+    }
+    cfg->SetLanguageVersion(language);
+}
+
 TEST(Startup, LibraryPathsAreAbsoluteAndHoldTheApplicationDirectory) {
     QCoreApplication::addLibraryPath("plugins");
     InitializeCodec();
