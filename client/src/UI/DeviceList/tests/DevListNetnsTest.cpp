@@ -252,6 +252,8 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     EXPECT_EQ(if0->text(0), QString::fromStdString(bed_->hostInterface(0) + "[" + bed_->hostIp(0) + "]"));
     EXPECT_EQ(left->parent(), if0);
     EXPECT_EQ(right->parent(), if1);
+    // Neither loopback nor the IPv6 addresses of the links make an item.
+    EXPECT_EQ(list.Tree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(left->text(0), "left(DEVLIST0)");
     EXPECT_EQ(right->text(0), "Lumo TestGigE Simulator(DEVLIST1)(Unreachable)");
     EXPECT_EQ(Colour(right), QColor(169, 169, 169));
@@ -402,6 +404,25 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     autoRefresh->click();
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(QLocalCfg::Instance()->GetAutoScanNewDev());
+}
+
+// A second address on the host's interface puts camera 1 in reach; the interface stays one
+// item, labelled with its first address at start and with its last after a refresh.
+TEST_F(DevListNetns, AnInterfaceWithTwoAddressesIsOneItemAndReachesBothSubnets) {
+    ASSERT_EQ(bed_->runCommandIn(bed_->host(), {"ip", "addr", "add", "192.168.77.1/24", "dev", bed_->hostInterface(1)}), 0);
+    QDevListWidget list;
+    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST1") != nullptr; }));
+    QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
+    QTreeWidgetItem* iface = item->parent();
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->text(0), QString::fromStdString(bed_->hostInterface(1) + "[" + bed_->hostIp(1) + "]"));
+    EXPECT_EQ(list.Tree()->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(item->text(0), "Lumo TestGigE Simulator(DEVLIST1)") << "in the subnet of the second address";
+    QMetaObject::invokeMethod(&list, "OnBtnRefresh");
+    EXPECT_EQ(iface->text(0), QString::fromStdString(bed_->hostInterface(1) + "[192.168.77.1]"));
+    EXPECT_EQ(unsigned(IdOf(iface)), Ip("192.168.77.1"));
+    EXPECT_EQ(list.Tree()->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(CameraItem(list, "DEVLIST1")->parent(), iface);
 }
 
 TEST_F(DevListNetns, AnInterfaceThatComesBackShowsItsCamerasAgain) {
