@@ -137,6 +137,30 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
     });
 }
 
+TEST_F(Acquisition, CompressedFramesAreRefusedAndAnUnlistedTypeTakesThePayloadSize)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("ImageCompressionMode", 1));
+        EXPECT_EQ(camera->OnStartGettingFrame(true), -28);
+        EXPECT_EQ(camera->GetCameraState(), 1);
+        EXPECT_EQ(camera->m_hGrabThread, pthread_t(0));
+        EXPECT_EQ(camera->m_hSaveThread, pthread_t(0));
+
+        // BGR8 has no rule of its own: the camera's payload size is the frame size.
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("ImageCompressionMode", 0));
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("PixelFormat", 0x02180015));
+        long long payload = 0;
+        ASSERT_TRUE(camera->GetIntegerNodePropertyValue("PayloadSize", &payload));
+        EXPECT_EQ(payload, 3 * kWidth * kHeight);
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_EQ(camera->GetFrameSize(), unsigned(payload));
+        EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 3; }));
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+}
+
 TEST_F(Acquisition, AStopTheCameraRefusesStillJoinsTheThreadsAndDropsQueuedFrames)
 {
     InHost([&] {
