@@ -401,6 +401,14 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
         EXPECT_EQ(dialog.GetCameraID(), rightId);
         EXPECT_EQ(central.calls, 2);
     }
+    // The tree then selects that camera and places nothing new.
+    int items = 0;
+    for (QTreeWidgetItemIterator it(list.Tree()); *it; ++it) ++items;
+    list.OnAddRemoteCamera(rightId);
+    EXPECT_EQ(list.Tree()->currentItem(), CameraItem(list, "DEVLIST1"));
+    int itemsAfter = 0;
+    for (QTreeWidgetItemIterator it(list.Tree()); *it; ++it) ++itemsAfter;
+    EXPECT_EQ(itemsAfter, items);
     autoRefresh->click();
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(QLocalCfg::Instance()->GetAutoScanNewDev());
