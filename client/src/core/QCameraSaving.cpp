@@ -182,7 +182,12 @@ int QCamera::SaveOneImage()
     const int nFormat = pCfg->GetImgSaveFormat();
     const QString strExt = nFormat == 0 ? QStringLiteral(".bmp") : nFormat == 1 ? QStringLiteral(".jpg") : QStringLiteral(".raw");
     const QString strCameraFolder = QStringLiteral("%1/%2").arg(OutputFolder(), GetCameraFolderName());
-    const QString strPath = QStringLiteral("%1/%2%3%4").arg(strCameraFolder, pCfg->GetImgSavePreFileName(), strIndex, strExt);
+    const QString strPrefix = pCfg->GetImgSavePreFileName();
+    QString strPath = QStringLiteral("%1/%2%3%4").arg(strCameraFolder, strPrefix, strIndex, strExt);
+    // Frames saved within one millisecond would share a time-stamped name: a later one gets a
+    // number added instead of replacing the image before it.
+    for (int n = 1; nIndexType == 0 && QFile::exists(strPath); ++n)
+        strPath = QStringLiteral("%1/%2%3_%4%5").arg(strCameraFolder, strPrefix, strIndex, QString::number(n), strExt);
 
     int nRet = 0;
     if (strIndex.isEmpty()) {
