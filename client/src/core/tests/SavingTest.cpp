@@ -416,9 +416,28 @@ TEST_F(Saving, FailedWritesAreFailures)
         const long at = camera->GetRecvFrameNum();
         ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() >= at + 10; }));
         camera->SetImgSave();
+
+        // The camera folder cannot be made (the output "folder" is a file): every save fails,
+        // and a run that is to stop after two images never says it captured them.
+        const QString file = m_output.path() + "/plain-file";
+        QFile plain(file);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QLocalCfg* cfg = QLocalCfg::Instance();
+        cfg->SetDataOutputFolder(file);
+        cfg->SetCheckImgSaveFixedFrames(true);
+        cfg->SetImgSaveFixedFramesNum(2);
+        const QString noPermission = "msg:Hint:" + QFunction::GenerateCameraOperateError(-27);
+        camera->SetImgSave();
+        ASSERT_TRUE(WaitFor([&] { return m_notice.Count(noPermission) >= 5; }));
+        EXPECT_TRUE(camera->IsCapturing()) << "failed saves are not captured images";
+        EXPECT_FALSE(camera->GetIsSaveImaged());
+        camera->SetImgSave();
         ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
     EXPECT_EQ(m_notice.Count("msg:Hint:" + QFunction::GenerateCameraOperateError(-26)), 1);
+    EXPECT_EQ(m_notice.Count("saved:"), 0);
+    EXPECT_EQ(m_notice.Count("capture:off"), 0);
 }
 
 }  // namespace
