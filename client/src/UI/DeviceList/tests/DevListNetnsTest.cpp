@@ -224,6 +224,12 @@ protected:
         tree->setCurrentItem(item);
         emit tree->itemDoubleClicked(item, 0);
     }
+    // A refresh starts no pass while one still runs, so the waits ask again until it holds.
+    static bool RefreshedUntil(QDevListWidget& list, const std::function<bool()>& done) {
+        if (done()) return true;
+        QMetaObject::invokeMethod(&list, "OnBtnRefresh");
+        return false;
+    }
     static QColor Colour(QTreeWidgetItem* item) { return item->data(0, Qt::ForegroundRole).value<QBrush>().color(); }
     std::string Subnet(unsigned k, int host) const {
         const std::string a = bed_->hostIp(k);
@@ -454,7 +460,7 @@ TEST_F(DevListNetns, AnInterfaceThatComesBackShowsItsCamerasAgain) {
     ASSERT_EQ(bed_->runCommandIn(bed_->host(), {"ip", "addr", "add", address, "dev", bed_->hostInterface(0)}), 0);
     QMetaObject::invokeMethod(&list, "OnBtnRefresh");
     EXPECT_TRUE(InterfaceItem(list, bed_->hostIp(0)));
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return RefreshedUntil(list, [&] { return CameraItem(list, "DEVLIST0") != nullptr; }); }));
     EXPECT_EQ(IdOf(CameraItem(list, "DEVLIST0")), id);
     EXPECT_EQ(CameraItem(list, "DEVLIST0")->parent(), InterfaceItem(list, bed_->hostIp(0)));
     QCameraContainer::Instance()->SetCurrentCameraID(-1);
@@ -518,8 +524,7 @@ TEST_F(DevListNetns, ContextMenuCopyAndDelete) {
     ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") == nullptr; }));
     EXPECT_FALSE(QCameraRef(id0));
     EXPECT_EQ(driver.messages.size(), 1);
-    QMetaObject::invokeMethod(&list, "OnBtnRefresh");
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return RefreshedUntil(list, [&] { return CameraItem(list, "DEVLIST0") != nullptr; }); }));
     EXPECT_NE(IdOf(CameraItem(list, "DEVLIST0")), id0);
     EXPECT_FALSE(driver.timedOut);
 }
