@@ -62,10 +62,10 @@ pagetest::ExtraFeatures PageFeatures(bool writeOnlyHdrEnable = false) {
     f.Enum("AutoFunctionAOISelector", {{"AOI1", 0}, {"AOI2", 1}});
     f.Bool("AutoFunctionAOIUsageIntensity");
     f.Bool("AutoFunctionAOIUsageWhiteBalance");
-    f.Int("AutoFunctionAOIWidth", 8, 64, 8);
-    f.Int("AutoFunctionAOIHeight", 8, 48, 8);
-    f.Int("AutoFunctionAOIOffsetX", 0, 56, 4);
-    f.Int("AutoFunctionAOIOffsetY", 0, 40, 4);
+    f.Int("AutoFunctionAOIWidth", 8, 2048, 8);
+    f.Int("AutoFunctionAOIHeight", 8, 2048, 8);
+    f.Int("AutoFunctionAOIOffsetX", 0, 2040, 4);
+    f.Int("AutoFunctionAOIOffsetY", 0, 2040, 4);
     f.Enum("DeviceScanType", {{"Areascan", 0}, {"Linescan", 1}});
     f.Enum("TriggerSelector", {{"FrameStart", 0}, {"AcquisitionStart", 1}});
     f.Enum("TriggerActivation", {{"RisingEdge", 0}, {"FallingEdge", 1}});
@@ -230,6 +230,24 @@ TEST_F(PagesOnSim, ImageDisplayDrawnRegionWritesOffsetsAndSizes) {
                                            {"AutoFunctionAOIHeight", 24},
                                            {"AutoFunctionAOIOffsetY", 4}}));
     EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(12, 4, 24, 24));
+
+    // The user drags a region with the mouse: it grows in both axes, so the offsets go first.
+    page.resize(900, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ORXCustomDrawRect* chooser = page.Chooser();
+    QTest::mousePress(chooser, Qt::LeftButton, {}, QPoint(100, 70));
+    QTest::mouseMove(chooser, QPoint(200, 140));
+    QTest::mouseRelease(chooser, Qt::LeftButton, {}, QPoint(300, 210));
+    const QRect drawn = chooser->getCurrentRect();
+    EXPECT_EQ(drawn.x() % 4, 0);
+    EXPECT_EQ(drawn.width() % 8, 0);
+    EXPECT_GT(drawn.width(), 24);
+    EXPECT_GT(drawn.height(), 24);
+    EXPECT_EQ(Writes(aoi), (QVector<Write>{{"AutoFunctionAOIOffsetX", drawn.x()},
+                                           {"AutoFunctionAOIWidth", drawn.width()},
+                                           {"AutoFunctionAOIOffsetY", drawn.y()},
+                                           {"AutoFunctionAOIHeight", drawn.height()}}));
 }
 
 TEST_F(PagesOnSim, TriggerPageRefreshesWithoutRewritingTheDelay) {
