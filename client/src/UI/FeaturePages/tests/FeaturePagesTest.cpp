@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -217,4 +218,39 @@ TEST_F(PagesWithoutCamera, RoiCenterAndMaximizeFollowTheSensor) {
     EXPECT_EQ(page.SpinBox(QROISettingWidget::kHeight)->value(), 1536);
     EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(0, 0, 2048, 1536));
     EXPECT_EQ(page.StagedHeight(), 1536);
+}
+
+namespace {
+// Every text of the pages' own contexts comes back marked, as another language would.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override {
+        const QByteArray c(context);
+        if (c.startsWith("Q") && (c.endsWith("Widget") || c.endsWith("FeaturesWidget"))) return "~" + QString(source);
+        return QString();
+    }
+};
+}  // namespace
+
+TEST_F(PagesWithoutCamera, ALanguageChangeRetitlesTheDialogAndItsPages) {
+    QClassifiedFeaturesWidget dialog;
+    ASSERT_TRUE(dialog.InitWidget());
+    QInfoShowWidget* info = dialog.InfoPage();
+    info->UpdateFeatures();
+    MarkingTranslator translator;
+    QApplication::installTranslator(&translator);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.PageList()->item(0)->text(), "   ~Image Display");
+    EXPECT_EQ(dialog.PageList()->item(6)->text(), "   ~Camera Information");
+    QString text;
+    info->ComBineAllInfo(text);
+    EXPECT_TRUE(text.startsWith("~Serial Number  N/A\n")) << text.toStdString();
+    EXPECT_EQ(dialog.TriggerPage()->SoftwareButton()->text(), "~Software Triggering");
+    EXPECT_EQ(dialog.EmbeddedPage()->Box(9)->text(), "~All");
+    EXPECT_EQ(dialog.ImageDisplayPage()->RowCaption(QImageDisplayWidget::kExposure)->text(),
+              QString::fromUtf8("~Exposure Time(\u03bcs)")) << "the unit stays as it is";
+    QApplication::removeTranslator(&translator);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.PageList()->item(0)->text(), "   Image Display");
 }
