@@ -22,6 +22,7 @@
 #include "QSpinBoxEx.h"
 #include "QTriggerWidget.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -454,6 +455,16 @@ TEST_F(PagesOnSim, DialogShowsEachPageAndSwitchesCamerasOnlyBetweenReads) {
     EXPECT_FALSE(dialog.ImageDisplayPage()->RefreshTimer()->isActive());
     EXPECT_EQ(dialog.InfoPage()->ValueLabel(0)->text(), "ACQ00000");
     EXPECT_EQ(dialog.PageStack()->currentIndex(), 6);
+
+    // Each page as the user sees it, for a look in the build tree.
+    const QString shots = QCoreApplication::applicationDirPath() + "/screens";
+    QDir().mkpath(shots);
+    dialog.show();
+    for (int row = 0; row < QClassifiedFeaturesWidget::kPages; ++row) {
+        dialog.PageList()->setCurrentRow(row);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.PageList()->isEnabled(), 30000);
+        EXPECT_TRUE(dialog.grab().save(shots + QString("/page-%1.png").arg(row))) << row;
+    }
 
     // A camera switch while the ROI page's reader runs waits for it first.
     dialog.PageList()->setCurrentRow(1);
