@@ -269,6 +269,9 @@ public:
     void CloseRecordFile(bool bRemove);
     // Counts and logs the frames lost between the last saved frame and the one in the save buffer.
     void NoteFrameSequence();
+    // Saves the queued frames received up to the given running number as the save thread would;
+    // the caller holds the save-buffer mutex.
+    void SaveQueuedFrames(unsigned long long llLastFrame);
 
     // The window that drives this camera; written by that window after an open, null means the
     // worker threads report nothing.

@@ -213,6 +213,12 @@ int QCamera::StopGettingFrame()
     // frame of this run reaches the next one.
     JoinWorker(m_hGrabThread, m_bStopGrabThread);
     JoinWorker(m_hSaveThread, m_bStopSaveThread);
+    {
+        // A recording keeps the frames it received before the stop that the save thread had not
+        // written yet; nothing else of this run stays queued.
+        QMutexLocker lock(&m_mutexSaveBuf);
+        if (m_bRecording) SaveQueuedFrames((unsigned long long)m_llRecvFrameNum);
+    }
     if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
     QFrameBufManager::ReleaseInstance();
     m_pFrameBufManager = nullptr;

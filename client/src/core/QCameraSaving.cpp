@@ -86,6 +86,18 @@ int QCamera::SaveImageThreadFunc()
     }
 }
 
+void QCamera::SaveQueuedFrames(unsigned long long llLastFrame)
+{
+    if (!m_pFrameBufManager || !m_pSaveBuf) return;
+    while (m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
+        if (FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen)) > llLastFrame) break;
+        NoteFrameSequence();
+        if (m_bCapturing) SaveImages();
+        if (m_bRecording) SaveRecord();
+        if (!m_bCapturing && !m_bRecording) break;
+    }
+}
+
 void QCamera::NoteFrameSequence()
 {
     const unsigned long long llSequence = FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen));
@@ -435,14 +447,7 @@ int QCamera::StopRecord()
     // also on, the queue is the capture's too and stays with it.) The grab thread keeps queueing
     // meanwhile, so the draining ends at the first frame that came after the stop; otherwise a
     // stream faster than the disk would keep this loop going for ever.
-    if (m_bRecording && !m_bCapturing && m_pFrameBufManager && m_pSaveBuf) {
-        const unsigned long long llLastFrame = (unsigned long long)m_llRecvFrameNum;
-        while (m_pRecordStream && m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
-            if (FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen)) > llLastFrame) break;
-            NoteFrameSequence();
-            SaveRecord();
-        }
-    }
+    if (m_bRecording && !m_bCapturing) SaveQueuedFrames((unsigned long long)m_llRecvFrameNum);
     m_bRecording = false;
     int nRet = 0;
     if (m_nRecordMode == 2) {

@@ -315,43 +315,86 @@ TEST_F(Saving, ARecordingReportsEveryFrameTheFullQueueLost)
         ASSERT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()) + i * kFrame, kFrame), 0);
 }
 
-// A recording into a pipe whose reader takes a frame about every quarter of a second: the disk
-// is slower than the camera, and stopping the recording still ends while frames keep coming.
+// A named pipe standing in for a slow disk: its reader takes at most 64 KiB every 50 ms until
+// it is let go, and keeps what it read.
+class SlowPipe
+{
+public:
+    explicit SlowPipe(const QString& path) : m_path(path)
+    {
+        if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0) return;
+        // Opened for reading and writing so that neither side's open waits for the other.
+        m_fd = open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) return;
+        m_reader = std::thread([this] {
+            std::vector<char> chunk(65536);
+            for (;;) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (poll(&p, 1, 100) <= 0) {
+                    if (m_done) return;
+                    continue;
+                }
+                const ssize_t n = read(m_fd, chunk.data(), chunk.size());
+                if (n > 0) {
+                    m_data.append(chunk.data(), int(n));
+                    m_bytes += n;
+                }
+                if (m_slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~SlowPipe() { Finish(0); }
+    bool ok() const { return m_fd >= 0; }
+    void LetGo() { m_slow = false; }
+    // Lets the reader run at full speed, waits for `bytes` in all and ends it; what it read.
+    const QByteArray& Finish(long long bytes)
+    {
+        LetGo();
+        if (m_reader.joinable()) {
+            WaitFor([&] { return m_bytes.load() >= bytes; }, 20);
+            m_done = true;
+            m_reader.join();
+        }
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+        return m_data;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_slow{true}, m_done{false};
+    std::atomic<long long> m_bytes{0};
+    QByteArray m_data;
+    std::thread m_reader;
+};
+
+// Frames larger than the file's write buffer and the pipe, so that every frame's write waits.
+constexpr int kLargeWidth = 640;
+constexpr int kLargeHeight = 480;
+constexpr int kLargeFrame = kLargeWidth * kLargeHeight;
+
+// Each of the first `count` frames of `data` is a frame of the camera.
+void ExpectPatternFrames(const QByteArray& data, long long count, int frame)
+{
+    for (long long i = 0; i < count; ++i)
+        ASSERT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(data.constData()) + i * frame, size_t(frame)), 0)
+            << "frame " << i;
+}
+
+// The disk is slower than the camera: stopping the recording still ends while frames keep coming.
 TEST_F(Saving, StoppingARecordingSlowerThanTheStreamEnds)
 {
-    // Frames larger than the file's write buffer and the pipe, so every frame's write waits.
-    const int frame = 640 * 480;
     const QString path = m_output.path() + "/slow.raw";
-    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    // Opened for reading and writing so that neither side's open waits for the other.
-    const int fd = open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    std::atomic<bool> slow{true}, done{false};
-    std::atomic<long long> receivedBytes{0};
-    QByteArray received;
-    std::thread reader([&] {
-        std::vector<char> chunk(65536);
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) {
-                if (done) return;
-                continue;
-            }
-            const ssize_t n = read(fd, chunk.data(), chunk.size());
-            if (n > 0) {
-                received.append(chunk.data(), int(n));
-                receivedBytes += n;
-            }
-            if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    SlowPipe pipe(path);
+    ASSERT_TRUE(pipe.ok());
     long long written = 0, dropped = 0;
     int stopped = 1;
     InHost([&] {
         QCamera* camera = Open("ACQ00000", "Sim Cam");
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", 640));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", 480));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
         ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
@@ -366,20 +409,51 @@ TEST_F(Saving, StoppingARecordingSlowerThanTheStreamEnds)
             returned = true;
         });
         EXPECT_TRUE(WaitFor([&] { return returned.load(); }, 15)) << "the stop keeps writing new frames";
-        slow = false;  // lets a stuck stop finish, so the test ends either way
+        pipe.LetGo();  // lets a stuck stop finish, so the test ends either way
         stopper.join();
         camera->GetRecordStats(written, dropped);
         ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
-    EXPECT_TRUE(WaitFor([&] { return receivedBytes.load() >= written * frame; }, 20));
-    done = true;
-    reader.join();
-    close(fd);
+    const QByteArray& received = pipe.Finish(written * kLargeFrame);
     EXPECT_EQ(stopped, 0);
-    ASSERT_EQ(received.size(), written * frame) << "what the recording counted went into the file";
-    for (long long i = 0; i < written; ++i)
-        ASSERT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(received.constData()) + i * frame, frame), 0)
-            << "frame " << i;
+    ASSERT_EQ(received.size(), written * kLargeFrame) << "what the recording counted went into the file";
+    ExpectPatternFrames(received, written, kLargeFrame);
+}
+
+// Live view stopped before the recording, while the save thread is behind: the frames still
+// queued go into the recording, so every frame sent is either in the file or reported lost.
+TEST_F(Saving, StoppingLiveViewBeforeTheRecordingKeepsItsQueuedFrames)
+{
+    const QString path = m_output.path() + "/behind.raw";
+    SlowPipe pipe(path);
+    ASSERT_TRUE(pipe.ok());
+    const int kFrames = 12;
+    long long written = 0, dropped = 0;
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        for (int i = 1; i <= kFrames; ++i) {
+            ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
+            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
+        }
+        // The central window stops a recording first, but a lost camera or a close stops the
+        // live view under it.
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+        camera->GetRecordStats(written, dropped);
+        pipe.LetGo();
+        EXPECT_EQ(camera->StopRecord(), 0);
+    });
+    EXPECT_GT(dropped, 0) << "the queue of 3 overflowed";
+    EXPECT_EQ(written + dropped, kFrames) << "every frame written or reported";
+    const QByteArray& received = pipe.Finish(written * kLargeFrame);
+    ASSERT_EQ(received.size(), written * kLargeFrame);
+    ExpectPatternFrames(received, written, kLargeFrame);
 }
 
 TEST_F(Saving, FailedWritesAreFailures)
