@@ -1,5 +1,5 @@
-// File names of continuous capture: time-stamped names of frames saved within one millisecond
-// do not replace each other.
+// One image of continuous capture: time-stamped names of frames saved within one millisecond do
+// not replace each other, and a failed save is a failure even with no window listening.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(CaptureNames, ImagesSavedInTheSameMillisecondAreAllKept)
+TEST(CaptureNames, ImagesOfOneMillisecondAreAllKeptAndAFailedSaveFails)
 {
     SettingsFileLock settingsFiles;
     QTemporaryDir dir;
@@ -46,6 +46,14 @@ TEST(CaptureNames, ImagesSavedInTheSameMillisecondAreAllKept)
 
     const int images = 30;  // raw files this small are written many to a millisecond
     for (int i = 0; i < images; ++i) ASSERT_EQ(camera->SaveOneImage(), 0) << i;
+
+    // A save that fails says so, with or without a window to tell.
+    QFile plain(dir.path() + "/plain-file");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    cfg->SetDataOutputFolder(plain.fileName());
+    ASSERT_EQ(camera->m_pCentralWindow, nullptr);
+    EXPECT_EQ(camera->SaveOneImage(), -27) << "no camera folder inside a file";
     camera->ReleaseRef();
 
     const QStringList files = QDir(dir.path() + "/Fast Cam").entryList(QDir::Files);
