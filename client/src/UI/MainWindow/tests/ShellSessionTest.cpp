@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "LumoStartup.h"
 #include "QCameraContainer.h"
@@ -139,6 +140,7 @@ private:
         }
         if (auto* d = qobject_cast<QDialog*>(w)) {
             if (onDialog && onDialog(d)) return;
+
             QStringList texts;
             for (QLabel* l : d->findChildren<QLabel*>())
                 if (!l->text().isEmpty()) texts << l->text();
@@ -467,6 +469,24 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_GE(QFileInfo(recording).size(), 640 * 480);
     EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
 
+    // A camera thread's request to stop ends a recording without the "saved" notice.
+    const QString stopped = OutDir() + "/stopped.raw";
+    driver.files << stopped;
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] {
+        QCameraRef camera(id);
+        return camera && camera->IsRecord() && camera->IsRecordedSuccess();
+    }, 15000));
+    std::thread([&] { client.central()->OnStopRecording(); }).join();
+    ASSERT_TRUE(WaitFor([&] {
+        QCameraRef camera(id);
+        return camera && !camera->IsRecord();
+    }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(driver.Count("Video files saved."), 1);
+    EXPECT_GT(QFileInfo(stopped).size(), 0);
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+
     // Continuous capture (saving mode 1): images land in the output folder, under the camera's name.
     const QString runFolder = OutDir() + "/run";
     QDir().mkpath(runFolder);
@@ -548,6 +568,24 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_TRUE(WaitFor([&] { return driver.Count("QMessageBoxDlg") == boxes + 2; }, 5000));
     EXPECT_TRUE(driver.Saw("second notice"));
     driver.closeByTitleBar = false;
+    // A camera thread's notice while another is up is dropped.
+    bool fourthSent = false;
+    driver.onDialog = [&](QDialog* d) {
+        if (fourthSent || !d->inherits("QMessageBoxDlg")) return false;
+        bool third = false;
+        for (QLabel* l : d->findChildren<QLabel*>()) third = third || l->text().contains("third notice");
+        if (third) {
+            fourthSent = true;
+            std::thread([&] { client.central()->OnShowMsg("Hint", "fourth notice", 0); }).join();
+        }
+        return false;  // then answered as usual
+    };
+    std::thread([&] { client.central()->OnShowMsg("Hint", "third notice", 0); }).join();
+    ASSERT_TRUE(WaitFor([&] { return driver.Saw("third notice") && !QApplication::activeModalWidget(); }, 5000));
+    QTest::qWait(300);
+    driver.onDialog = nullptr;
+    EXPECT_TRUE(fourthSent);
+    EXPECT_FALSE(driver.Saw("fourth notice"));
 
     // The Embedded Information dock is shown; its state is kept for the next start.
     client.central()->Dock(3)->show();
