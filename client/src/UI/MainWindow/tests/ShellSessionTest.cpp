@@ -368,6 +368,15 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_TRUE(enabled(29));
     client.window->GetAction(29)->trigger();
     EXPECT_TRUE(driver.Saw("QClassifiedFeaturesWidget"));
+    // The camera file dialog (a command without a menu entry), and the camera's description saved.
+    client.central()->OnToolBarBtnClicked(26);
+    EXPECT_TRUE(driver.Saw("QFileAccessDlg"));
+    const QString description = OutDir() + "/camera.xml";
+    driver.files << description;
+    client.window->GetAction(28)->trigger();
+    QFile xml(description);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().contains("<RegisterDescription"));
 
     // Live view.
     QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
