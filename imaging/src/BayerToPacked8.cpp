@@ -27,7 +27,7 @@ inline void put(uint8_t* p, uint8_t r, uint8_t g, uint8_t b) {
 template <int CH>
 class Frame {
  public:
-  Frame(const uint8_t* src, int w, int h, int phase, uint8_t* dst) : m_src(src), m_w(w), m_h(h), m_dst(dst) {
+  Frame(const uint8_t* src, int w, int phase, uint8_t* dst) : m_src(src), m_w(w), m_dst(dst) {
     // Where red, blue and the two greens sit in every 2 x 2 cell (offset dy * w + dx).
     int greens = 0;
     for (int dy = 0; dy < 2; ++dy)
@@ -86,7 +86,7 @@ class Frame {
   uint8_t* Pixel(int y, int x) const { return m_dst + (static_cast<size_t>(y) * m_w + x) * CH; }
 
   const uint8_t* m_src;
-  int m_w, m_h;
+  int m_w;
   uint8_t* m_dst;
   int m_red = 0, m_blue = 0, m_green[2] = {0, 0};
   lmbcfa::RowKind m_kind[2];
@@ -94,7 +94,7 @@ class Frame {
 
 template <int CH>
 void convert(const uint8_t* src, int w, int h, int phase, uint8_t* dst) {
-  const Frame<CH> f(src, w, h, phase, dst);
+  const Frame<CH> f(src, w, phase, dst);
   f.CopyCells(0, 0, w - 2);
   if (h > 2) f.CopyCells(h - 2, 0, w - 2);
   for (int y0 = 2; y0 < h - 2; y0 += 2) {
