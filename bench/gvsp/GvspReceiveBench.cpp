@@ -1,6 +1,10 @@
 // Receive benchmark over a veth pair in private namespaces: frames, bytes,
 // loss and CPU seconds per GB for our receiver and for Aravis on the same
-// simulated stream, repeated, with the medians and their ratios.
+// simulated stream, repeated, with the medians and their ratios. Throughput and
+// CPU per GB count complete frames only; the simulator's CPU over the same
+// window is printed beside the receiver's (on a veth pair the kernel delivers
+// into the receiving socket in the sender's context). The stream sent packet
+// by packet is the headline table, the stream sent as coalesced runs a second one.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -38,12 +42,15 @@ struct Run {
   std::string name;
   bool ok = false;
   double seconds = 0, cpu = 0, readerCpu = 0;
+  double simCpu = 0;  // the simulator process over the same window
+  // bytes: of complete frames only; incomplete frames are counted, never delivered bytes.
   uint64_t frames = 0, incomplete = 0, missed = 0, bytes = 0, lostPackets = 0, resendRequests = 0;
   uint64_t kernelDrops = 0;  // UDP receive-buffer errors in the host namespace
   uint64_t vethDrops = 0;
   double MBps() const { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
   double completeFps() const { return seconds > 0 ? (frames - incomplete) / seconds : 0; }
   double cpuPerGB() const { return bytes ? cpu / (bytes / 1e9) : 0; }
+  double simCpuPerGB() const { return bytes ? simCpu / (bytes / 1e9) : 0; }
 };
 
 struct Options {
@@ -52,7 +59,9 @@ struct Options {
   bool aravis = true;
   // The simulator sends runs of packets as UDP GSO datagrams, which reach a
   // socket that asks for UDP GRO coalesced (as behind a NIC doing GRO) and
-  // every other receiver as single packets.
+  // every other receiver as single packets. The packet-by-packet stream is the
+  // headline; the coalesced one is measured after it as a second table.
+  bool packetByPacket = true;
   bool coalesced = true;
   bool copyOut = true;  // frames copied to the caller, as the library's frame calls do
   std::vector<uint32_t> sizes{1500, 9000};
@@ -175,7 +184,7 @@ uint64_t BlocksBetween(uint64_t a, uint64_t b) {
 
 // ring: the packet ring where it can be opened (the receiver is started in
 // the host namespace); otherwise the socket path.
-Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut, bool ring) {
+Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut, bool ring, pid_t sim) {
   Run r;
   r.name = "lumo socket";
   const uint32_t host = Ipv4(bed.hostIp()), camera = Ipv4(bed.cameraIp());
@@ -235,7 +244,7 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copy
       const uint64_t block = h.blockIdLow;
       if (count) {
         ++r.frames;
-        r.bytes += length;
+        if (!h.lostPackets) r.bytes += length;
         r.lostPackets += h.lostPackets;
         if (h.lostPackets) ++r.incomplete;
         if (lastBlock) r.missed += BlocksBetween(lastBlock, block);
@@ -249,11 +258,14 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copy
   rusage u0, u1, t0u, t1u;
   getrusage(RUSAGE_SELF, &u0);
   getrusage(RUSAGE_THREAD, &t0u);
+  const double sim0 = ProcessCpu(sim);
   const auto t0 = std::chrono::steady_clock::now();
   until = t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   readFrames(true);
   getrusage(RUSAGE_SELF, &u1);
   getrusage(RUSAGE_THREAD, &t1u);
+  const double sim1 = ProcessCpu(sim);
+  r.simCpu = sim0 >= 0 && sim1 >= sim0 ? sim1 - sim0 : 0;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.cpu = CpuSeconds(u1) - CpuSeconds(u0);
   r.readerCpu = CpuSeconds(t1u) - CpuSeconds(t0u);
@@ -289,7 +301,7 @@ uint64_t Field(const std::string& text, const std::string& key) {
 // Aravis's tool runs for the window plus its start-up; its CPU is sampled from
 // /proc over the same window as ours, its counters are totals over its own
 // streaming time (it counts from its acquisition start).
-Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool packetSocket) {
+Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool packetSocket, pid_t sim) {
   Run r;
   r.name = packetSocket ? "aravis packet socket" : "aravis socket";
   const std::string out = "/tmp/gvsp-bench-aravis-" + std::to_string(getpid()) + ".txt";
@@ -315,9 +327,10 @@ Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool pa
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(start + std::chrono::duration<double>(kSettleSeconds));
   const uint64_t drops0 = HostDrops(bed);
-  const double c0 = ProcessCpu(pid);
+  const double c0 = ProcessCpu(pid), s0 = ProcessCpu(sim);
   std::this_thread::sleep_until(start + std::chrono::duration<double>(kSettleSeconds + seconds));
-  const double c1 = ProcessCpu(pid);
+  const double c1 = ProcessCpu(pid), s1 = ProcessCpu(sim);
+  r.simCpu = s0 >= 0 && s1 >= s0 ? s1 - s0 : 0;
   r.kernelDrops = HostDrops(bed) - drops0;
   int status = 0;
   waitpid(pid, &status, 0);
@@ -332,7 +345,8 @@ Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool pa
   r.frames = uint64_t((completed + failures) * share + 0.5);
   r.incomplete = uint64_t(failures * share + 0.5);
   r.missed = uint64_t(Field(t, "n_missing_frames") * share + 0.5);
-  r.bytes = uint64_t(Field(t, "n_transferred_bytes") * share);
+  // Complete frames only: its transferred bytes also count the failed buffers.
+  r.bytes = uint64_t(double(completed) * kWidth * kHeight * share);
   r.lostPackets = uint64_t(Field(t, "n_missing_packets") * share);
   r.resendRequests = uint64_t(Field(t, "n_resend_requests") * share);
   r.seconds = seconds;
@@ -343,10 +357,11 @@ Run RunAravis(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool pa
 
 void Print(uint32_t packetSize, const Run& r) {
   std::printf("%5u  %-21s %5llu frames %5llu incompl %4llu missed %7.1f MB/s %6.1f complete fps %8llu lost pkts"
-              " %6llu resend req %7llu kernel drops %5.2f CPU s %6.3f CPU s/GB",
+              " %6llu resend req %7llu kernel drops %5.2f CPU s %6.3f CPU s/GB | simulator %5.2f CPU s %6.3f CPU s/GB",
               packetSize, r.name.c_str(), (unsigned long long)r.frames, (unsigned long long)r.incomplete,
               (unsigned long long)r.missed, r.MBps(), r.completeFps(), (unsigned long long)r.lostPackets,
-              (unsigned long long)r.resendRequests, (unsigned long long)r.kernelDrops, r.cpu, r.cpuPerGB());
+              (unsigned long long)r.resendRequests, (unsigned long long)r.kernelDrops, r.cpu, r.cpuPerGB(), r.simCpu,
+              r.simCpuPerGB());
   if (r.readerCpu > 0 && r.bytes)
     std::printf(" (%.3f without the copy-out)", (r.cpu - r.readerCpu) / (r.bytes / 1e9));
   std::printf("\n");
@@ -372,7 +387,7 @@ std::vector<uint32_t> ParseSizes(const char* text) {
 
 void Usage() {
   std::printf("gvsp_receive_bench [--seconds N] [--repeat N] [--sizes 1500,9000] [--rates 100,0] [--no-aravis]"
-              " [--no-gso] [--no-copy-out]\n");
+              " [--no-gso | --only-gso] [--no-copy-out]\n");
 }
 
 }  // namespace
@@ -397,6 +412,8 @@ int main(int argc, char** argv) {
       o.copyOut = false;
     } else if (!std::strcmp(argv[i], "--no-gso")) {
       o.coalesced = false;
+    } else if (!std::strcmp(argv[i], "--only-gso")) {
+      o.packetByPacket = false;
     } else {
       Usage();
       return 2;
@@ -409,8 +426,14 @@ int main(int argc, char** argv) {
   }
   if (o.aravis && system("command -v arv-camera-test-0.8 >/dev/null 2>&1") != 0) o.aravis = false;
   std::printf("5 MP Mono8 (%ux%u), %.0f s windows, %d repeats; frame rate 0: as fast as the simulator can;"
-              " lumo's frames %s\n",
+              " MB/s and CPU s/GB over complete frames only; lumo's frames %s\n",
               kWidth, kHeight, o.seconds, o.repeat, o.copyOut ? "copied out to the caller" : "released without a copy");
+  std::vector<bool> streams;
+  if (o.packetByPacket) streams.push_back(false);
+  if (o.coalesced) streams.push_back(true);
+  for (const bool coalesced : streams) {
+  std::printf("\n== %s ==\n", coalesced ? "second table: stream sent as GSO runs (coalesced for UDP GRO sockets)"
+                                          : "headline: stream sent packet by packet");
   for (int frameRate : o.rates)
     for (uint32_t packetSize : o.sizes) {
       netns::BedOptions bo;
@@ -421,7 +444,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       std::printf("-- %u-byte packets, frame rate %d, %s\n", packetSize, frameRate,
-                  o.coalesced ? "stream sent as GSO runs (coalesced for UDP GRO sockets)" : "stream sent packet by packet");
+                  coalesced ? "stream sent as GSO runs (coalesced for UDP GRO sockets)" : "stream sent packet by packet");
       // 0: ours on the packet ring, 1: ours on the socket path, 2, 3: Aravis's socket and packet-socket paths.
       constexpr size_t kOurs = 2;
       std::vector<std::vector<Run>> runs(o.aravis ? 4 : 2);
@@ -432,22 +455,24 @@ int main(int argc, char** argv) {
         for (int which : order) {
           // Aravis's packet socket takes GSO runs as single oversized packets:
           // it gets the same stream packet by packet. Our ring splits them.
-          auto sim = StartSimulator(bed, packetSize, frameRate, o.coalesced && which != 3);
+          auto sim = StartSimulator(bed, packetSize, frameRate, coalesced && which != 3);
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          Run r = which < 2 ? RunOurs(bed, packetSize, o.seconds, o.copyOut, which == 0)
-                            : RunAravis(bed, packetSize, o.seconds, which == 3);
+          Run r = which < 2 ? RunOurs(bed, packetSize, o.seconds, o.copyOut, which == 0, sim.pid())
+                            : RunAravis(bed, packetSize, o.seconds, which == 3, sim.pid());
           Print(packetSize, r);
           runs[which].push_back(r);
         }
       }
       std::printf("%5u  medians of %d:\n", packetSize, o.repeat);
       for (const auto& rs : runs) {
-        std::printf("%5u  %-21s %7.1f MB/s %6.1f complete fps %6.1f incomplete fps %6.1f missed fps %6.3f CPU s/GB",
+        std::printf("%5u  %-21s %7.1f MB/s %6.1f complete fps %6.1f incomplete fps %6.1f missed fps %6.3f CPU s/GB"
+                    " | simulator %6.3f CPU s/GB",
                     packetSize, rs.front().name.c_str(), Median(rs, [](const Run& r) { return r.MBps(); }),
                     Median(rs, [](const Run& r) { return r.completeFps(); }),
                     Median(rs, [](const Run& r) { return r.incomplete / r.seconds; }),
                     Median(rs, [](const Run& r) { return r.missed / r.seconds; }),
-                    Median(rs, [](const Run& r) { return r.cpuPerGB(); }));
+                    Median(rs, [](const Run& r) { return r.cpuPerGB(); }),
+                    Median(rs, [](const Run& r) { return r.simCpuPerGB(); }));
         if (size_t(&rs - &runs[0]) < kOurs && o.copyOut)
           std::printf(" (%.3f without the copy-out)",
                       Median(rs, [](const Run& r) { return r.bytes ? (r.cpu - r.readerCpu) / (r.bytes / 1e9) : 0; }));
@@ -460,10 +485,11 @@ int main(int argc, char** argv) {
           const double ourCpu = Median(runs[ours], [](const Run& r) { return r.cpuPerGB(); });
           const double theirCpu = Median(runs[i], [](const Run& r) { return r.cpuPerGB(); });
           if (theirMB == 0 || theirCpu == 0) continue;
-          std::printf("%5u  %s / %-21s throughput x%.2f, CPU per GB x%.2f\n", packetSize,
-                      runs[ours].front().name.c_str(), runs[i].front().name.c_str(), ourMB / theirMB,
-                      ourCpu / theirCpu);
+          std::printf("%5u  %s / %-21s throughput x%.2f (inverse x%.2f), CPU per GB x%.2f (inverse x%.2f)\n",
+                      packetSize, runs[ours].front().name.c_str(), runs[i].front().name.c_str(), ourMB / theirMB,
+                      theirMB / ourMB, ourCpu / theirCpu, theirCpu / ourCpu);
         }
     }
+  }
   return 0;
 }

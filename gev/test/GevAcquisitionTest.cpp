@@ -66,9 +66,11 @@ public:
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, m_fds), 0);
         const int near = m_fds[0];
         lmgev::CFilterDriver::SetOpener([near] { return dup(near); });
+        lmgev::CFilterDriver::SetVersionQuery([](int) { return lmgev::kFilterDriverVersion; });
     }
     ~DriverPair() {
         lmgev::CFilterDriver::SetOpener(nullptr);
+        lmgev::CFilterDriver::SetVersionQuery(nullptr);
         close(m_fds[0]);
         close(m_fds[1]);
     }
@@ -189,6 +191,22 @@ TEST_F(Acquisition, SocketPathWithoutTheDriverNode) {
     EXPECT_EQ(m.SetImageNodeNum(1), 0u);
     EXPECT_EQ(m.SetThrowAbnormalImage(1), 0u);
     EXPECT_EQ(m.GiGEVision_SetResendEnable(true, 10, 50), lmgev::kErrSupport) << "no PACKETRESEND capability";
+}
+
+// The driver's node is used only when the version it reports is one this library speaks;
+// otherwise the handle takes the socket path as if the node were absent.
+TEST_F(Acquisition, DriverNodeUsedOnlyForASupportedVersion) {
+    struct Case { uint32_t reported; bool driverPath; };
+    for (const Case c : {Case{0x01040001, true}, Case{0x010400FF, true}, Case{0x01040000, false},
+                         Case{0x01040100, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.reported);
+        DriverPair pair;
+        lmgev::CFilterDriver::SetVersionQuery([&](int) { return c.reported; });
+        CGiGEVisionManager m;
+        ASSERT_EQ(m.Init(0), 0u);
+        EXPECT_EQ(m.IsDriverWorking(), c.driverPath ? 1u : 0u);
+        ASSERT_EQ(Connect(m), 0u);
+    }
 }
 
 // A camera that refuses to lock its parameters or to start: the start fails

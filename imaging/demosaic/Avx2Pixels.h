@@ -56,12 +56,14 @@ inline constexpr Rgb24Tables kRgb24Tables{};
 
 struct Rgb24Shuffles {
   __m256i rotate[3], turn[3];
+  __m256i alpha;  // the fourth byte of 4-byte pixels
 };
 LM_AVX2 __m256i broadcastRow(const int8_t (&row)[16]) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(row)));
 }
-LM_AVX2 Rgb24Shuffles rgb24Shuffles() {
+LM_AVX2 Rgb24Shuffles rgb24Shuffles(uint8_t alpha = 0) {
   Rgb24Shuffles s;
+  s.alpha = _mm256_set1_epi8(static_cast<char>(alpha));
   for (int i = 0; i < 3; ++i) {
     s.rotate[i] = broadcastRow(kRgb24Tables.rotate[i]);
     s.turn[i] = broadcastRow(kRgb24Tables.turn[i]);
@@ -92,10 +94,9 @@ LM_AVX2 void storeRgb24(const __m256i v[3], const Rgb24Shuffles& s, uint8_t* out
 }
 
 // 32 pixels to 128 bytes R, G, B, 0.
-LM_AVX2 void storeRgba32(const __m256i v[3], uint8_t* out) {
-  const __m256i zero = _mm256_setzero_si256();
+LM_AVX2 void storeRgba32(const __m256i v[3], uint8_t* out, __m256i alpha = _mm256_setzero_si256()) {
   const __m256i rgLo = _mm256_unpacklo_epi8(v[0], v[1]), rgHi = _mm256_unpackhi_epi8(v[0], v[1]);
-  const __m256i b0Lo = _mm256_unpacklo_epi8(v[2], zero), b0Hi = _mm256_unpackhi_epi8(v[2], zero);
+  const __m256i b0Lo = _mm256_unpacklo_epi8(v[2], alpha), b0Hi = _mm256_unpackhi_epi8(v[2], alpha);
   // Pixels 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27, 12-15 | 28-31.
   const __m256i q0 = _mm256_unpacklo_epi16(rgLo, b0Lo), q1 = _mm256_unpackhi_epi16(rgLo, b0Lo);
   const __m256i q2 = _mm256_unpacklo_epi16(rgHi, b0Hi), q3 = _mm256_unpackhi_epi16(rgHi, b0Hi);

@@ -64,7 +64,7 @@ LM_AVX2 void sitePixels(const Estimates& e, __m256i colourSites, __m256i px[3]) 
 template <int CH>
 LM_AVX2 void storePixels(const __m256i px[3], const avx2::Rgb24Shuffles& shuffles, uint8_t* out) {
   if constexpr (CH == 3) avx2::storeRgb24(px, shuffles, out);
-  else avx2::storeRgba32(px, out);
+  else avx2::storeRgba32(px, out, shuffles.alpha);
 }
 
 // Rows y and y + 1 at column x from input rows y - 1 .. y + 2 (in[0..3]):
@@ -138,9 +138,10 @@ LM_AVX2 void rowSpan(const uint8_t* const in[Rows + 2], int end, int colourParit
 }
 
 template <int CH>
-__attribute__((target("avx2"))) void interiorRows(const uint8_t* in, int w, int h, int phase, uint8_t* out) {
+__attribute__((target("avx2"))) void interiorRows(const uint8_t* in, int w, int h, int phase, uint8_t* out,
+                                                  uint8_t alpha) {
   const size_t stride = static_cast<size_t>(w);
-  const avx2::Rgb24Shuffles shuffles = avx2::rgb24Shuffles();
+  const avx2::Rgb24Shuffles shuffles = avx2::rgb24Shuffles(alpha);
   const int end = w - kBand;  // one past the last interior column
   auto inRow = [&](int y) { return in + static_cast<size_t>(y) * stride; };
   auto outRow = [&](int y) { return out + static_cast<size_t>(y) * stride * CH; };
@@ -174,16 +175,17 @@ __attribute__((target("avx2"))) void interiorRows(const uint8_t* in, int w, int 
 
 }  // namespace
 
-bool bilinearInteriorBytesAvx2(const uint8_t* in, int w, int h, int phase, uint8_t* out, int channels) {
+bool bilinearInteriorBytesAvx2(const uint8_t* in, int w, int h, int phase, uint8_t* out, int channels,
+                               uint8_t alpha) {
 #ifdef LM_HAVE_AVX2_PIXELS
   static const bool haveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
   if (!haveAvx2) return false;
   if (w < 2 * kBand + 1 || h < 2 * kBand + 1) return true;
-  if (channels == 4) interiorRows<4>(in, w, h, phase, out);
-  else interiorRows<3>(in, w, h, phase, out);
+  if (channels == 4) interiorRows<4>(in, w, h, phase, out, alpha);
+  else interiorRows<3>(in, w, h, phase, out, alpha);
   return true;
 #else
-  (void)in, (void)w, (void)h, (void)phase, (void)out, (void)channels;
+  (void)in, (void)w, (void)h, (void)phase, (void)out, (void)channels, (void)alpha;
   return false;
 #endif
 }

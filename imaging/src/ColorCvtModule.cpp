@@ -1,13 +1,15 @@
 #include "ColorCvtModule.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 extern "C" {
-#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
+#include "BayerToPacked8.h"
 #include "BmpFormat.h"
 #include "JpegEncoder.h"
 #include "PixelFormats.h"
@@ -17,6 +19,8 @@ namespace lmimaging {
 namespace {
 
 constexpr int kScalerFlags = SWS_BICUBIC;
+// Rows the scaler's vertical filter may still owe when a slice ends (far more than it needs).
+constexpr int kOwedRows = 16;
 constexpr int64_t kScalerOptionFlags = 4100;  // bicubic with info printing, as the context options carry it
 
 enum class Unpacker { kNone, kFrom8, kFrom10, kFrom12Packed, kFrom10Packed };
@@ -70,21 +74,23 @@ bool scalerSizeOk(uint32_t type, uint16_t w, uint16_t h) {
   return true;
 }
 
-void scalerPlanes(uint32_t type, uint8_t* data, uint16_t w, uint16_t h, uint8_t* planes[4], int strides[4]) {
+// Y at the start, then Cr, then Cb for "yuv420p"; one plane for every other format.
+ColorCvtModule::ScalerPlanes scalerPlaneRows(uint32_t type, uint8_t* data, uint16_t w, uint16_t h) {
   const size_t n = static_cast<size_t>(w) * h;
-  for (int i = 0; i < 4; ++i) {
-    planes[i] = nullptr;
-    strides[i] = 0;
-  }
-  planes[0] = data;
+  ColorCvtModule::ScalerPlanes p{};
+  p.base[0] = data;
+  p.count = 1;
   if (type == LM_PIXEL_YUV420P) {
-    strides[0] = w;
-    planes[1] = data + n * 5 / 4;  // Cb
-    planes[2] = data + n;          // Cr
-    strides[1] = strides[2] = w / 2;
-    return;
+    p.count = 3;
+    p.stride[0] = w;
+    p.base[1] = data + n * 5 / 4;  // Cb
+    p.base[2] = data + n;          // Cr
+    p.stride[1] = p.stride[2] = w / 2;
+    p.rowShift[1] = p.rowShift[2] = 1;
+    return p;
   }
-  strides[0] = w * static_cast<int>(scalerBits(type) / 8);
+  p.stride[0] = w * static_cast<int>(scalerBits(type) / 8);
+  return p;
 }
 
 bool isMonoWide(uint32_t t) { return t >= LM_PIXEL_MONO10 && t <= LM_PIXEL_MONO12_PACKED; }
@@ -185,7 +191,26 @@ uint32_t ColorCvtModule::ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_* p) {
     return Scale(rec, &p->nDstLen, false);
   }
 
+  if (bayerBits(s) == 8 && (d == LM_PIXEL_RGB24 || d == LM_PIXEL_BGR24 || d == LM_PIXEL_RGBA32))
+    return Bayer8ToPacked(*p);
   return Scale(rec, &p->nDstLen, true);
+}
+
+// The scaler's Bayer input without the scaler: the same checks in the same order, then our
+// own kernel, which gives the scaler's bytes.
+uint32_t ColorCvtModule::Bayer8ToPacked(_LM_PIXEL_CONVERT_PARAM_& p) {
+  const uint16_t w = p.nWidth, h = p.nHeight;
+  const uint64_t n = static_cast<uint64_t>(w) * h;
+  const uint32_t d = p.enDstPixelType;
+  const uint64_t needed = n * scalerBits(d) / 8;
+  if (needed > p.nDstBufferSize) return tooSmall(&p.nDstLen, needed);
+  if (!scalerSizeOk(p.enSrcPixelType, w, h) || p.nSrcDataLen < n) return LM_MP_E_PARAM;
+  const PackedOrder order = d == LM_PIXEL_RGB24   ? PackedOrder::kRgb24
+                            : d == LM_PIXEL_BGR24 ? PackedOrder::kBgr24
+                                                  : PackedOrder::kRgba32;
+  bayer8ToPacked(p.pSrcData, w, h, bayerPhase(p.enSrcPixelType), p.pDstBuffer, order);
+  p.nDstLen = static_cast<uint32_t>(needed);
+  return LM_MP_OK;
 }
 
 uint32_t ColorCvtModule::Demosaic(const _LM_PIXEL_CONVERT_PARAM_& rec, uint8_t* dst, bool rgb) {
@@ -205,15 +230,6 @@ uint32_t ColorCvtModule::Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* ds
   if (!scalerSizeOk(s, w, h) || !scalerSizeOk(d, w, h)) return LM_MP_E_PARAM;
   const uint64_t srcBytes = n * srcBits / 8;
   if (callerSource && rec.nSrcDataLen < srcBytes) return LM_MP_E_PARAM;
-  // swscale reads a little past the end of its source and, for some formats
-  // and widths, writes a few bytes past the end of its destination: caller
-  // buffers without that much room behind them go through padded copies.
-  uint8_t* source = rec.pSrcData;
-  if (callerSource && rec.nSrcDataLen - srcBytes < GrowBuffer::kSlack) {
-    if (!m_bufA.Ensure(srcBytes)) return LM_MP_E_RESOURCE;
-    std::memcpy(m_bufA.Data(), rec.pSrcData, srcBytes);
-    source = m_bufA.Data();
-  }
 
   if (!m_scaler || m_scalerWidth != w || m_scalerHeight != h || m_scalerSrcType != s || m_scalerDstType != d) {
     sws_freeContext(m_scaler);
@@ -223,57 +239,104 @@ uint32_t ColorCvtModule::Scale(const _LM_PIXEL_CONVERT_PARAM_& rec, uint32_t* ds
     m_scalerHeight = h;
     m_scalerSrcType = s;
     m_scalerDstType = d;
+    const std::pair<const char*, int64_t> options[] = {
+        {"sws_flags", kScalerOptionFlags}, {"srcw", w}, {"srch", h}, {"src_format", srcFormat}, {"src_range", 1},
+        {"dstw", w}, {"dsth", h}, {"dst_format", dstFormat}, {"dst_range", 1}};
+    for (const auto& o : options) av_opt_set_int(m_scaler, o.first, o.second, 0);
   }
-  uint8_t* srcPlanes[4];
-  uint8_t* dstPlanes[4];
-  int srcStrides[4], dstStrides[4];
-  scalerPlanes(s, source, w, h, srcPlanes, srcStrides);
-  uint8_t* target = rec.pDstBuffer;
-  const bool viaCopy = rec.nDstBufferSize - needed < GrowBuffer::kSlack;
-  if (viaCopy) {
-    if (!m_bufOut.Ensure(needed)) return LM_MP_E_RESOURCE;
-    target = m_bufOut.Data();
-  }
-  scalerPlanes(d, target, w, h, dstPlanes, dstStrides);
 
-  av_log_set_level(AV_LOG_QUIET);
-  av_opt_set_int(m_scaler, "sws_flags", kScalerOptionFlags, 0);
-  av_opt_set_int(m_scaler, "srcw", w, 0);
-  av_opt_set_int(m_scaler, "srch", h, 0);
-  av_opt_set_int(m_scaler, "src_format", srcFormat, 0);
-  av_opt_set_int(m_scaler, "src_range", 1, 0);
-  av_opt_set_int(m_scaler, "dstw", w, 0);
-  av_opt_set_int(m_scaler, "dsth", h, 0);
-  av_opt_set_int(m_scaler, "dst_format", dstFormat, 0);
-  av_opt_set_int(m_scaler, "dst_range", 1, 0);
-  sws_scale(m_scaler, srcPlanes, srcStrides, 0, h, dstPlanes, dstStrides);
-  if (viaCopy) std::memcpy(rec.pDstBuffer, target, needed);
+  // swscale reads a little past the end of its source and, for some formats and widths,
+  // writes a little past the end of its destination. A caller's buffer without that much room
+  // behind it is handed over for all rows but the last few, which go through padded copies.
+  const bool srcTight = callerSource && rec.nSrcDataLen - srcBytes < GrowBuffer::kSlack;
+  const bool dstTight = rec.nDstBufferSize - needed < GrowBuffer::kSlack;
+  const ScalerPlanes src = scalerPlaneRows(s, rec.pSrcData, w, h);
+  const ScalerPlanes dst = scalerPlaneRows(d, rec.pDstBuffer, w, h);
+  uint8_t* srcRows[4];
+  uint8_t* dstRows[4];
+  if (!srcTight && !dstTight) {
+    src.Rows(0, srcRows);
+    dst.Rows(0, dstRows);
+    sws_scale(m_scaler, srcRows, src.stride, 0, h, dstRows, dst.stride);
+    *dstLen = static_cast<uint32_t>(needed);
+    return LM_MP_OK;
+  }
+  // Some of the scaler's own converters give other bytes for a frame in two slices: Bayer input
+  // (the outer rows of every slice are frame border) and BGR 24 to YUV 4:2:0. Those frames go
+  // whole through the padded copies.
+  const bool wholeOnly = bayerBits(s) != 0 || (s == LM_PIXEL_BGR24 && d == LM_PIXEL_YUV420P);
+  const int tail = wholeOnly ? h : TailRows(src, dst, h);
+  const int head = h - tail;
+  if (head > 0) {
+    src.Rows(0, srcRows);
+    dst.Rows(0, dstRows);
+    sws_scale(m_scaler, srcRows, src.stride, 0, head, dstRows, dst.stride);
+  }
+  src.Rows(head, srcRows);
+  if (srcTight) {
+    if (!m_bufTail.Ensure(src.Bytes(head, h) + 4 * GrowBuffer::kSlack)) return LM_MP_E_RESOURCE;
+    uint8_t* at = m_bufTail.Data();
+    for (int i = 0; i < src.count; ++i) {
+      const size_t bytes = src.PlaneBytes(i, head, h);
+      std::memcpy(at, srcRows[i], bytes);
+      srcRows[i] = at;
+      at += bytes + GrowBuffer::kSlack;
+    }
+  }
+  // Output rows of the vertical filter may come out one call late: the padded destination
+  // gets the rows the first call may still owe (as the first call left them) and takes
+  // everything the second call writes; all of those go back to the caller.
+  const int back = dstTight ? std::max(0, head - kOwedRows) : head;
+  ScalerPlanes out = dst;
+  if (dstTight) {
+    if (!m_bufOut.Ensure(needed)) return LM_MP_E_RESOURCE;
+    out = scalerPlaneRows(d, m_bufOut.Data(), w, h);
+    out.CopyRows(dst, back, head);
+  }
+  out.Rows(0, dstRows);
+  sws_scale(m_scaler, srcRows, src.stride, head, tail, dstRows, out.stride);
+  if (dstTight) dst.CopyRows(out, back, h);
   *dstLen = static_cast<uint32_t>(needed);
   return LM_MP_OK;
 }
 
-uint32_t ColorCvtModule::RGB8_BMP(_LM_COLOR_CONVERT_PARAM_* p) {
+int ColorCvtModule::TailRows(const ScalerPlanes& src, const ScalerPlanes& dst, int h) {
+  int tail = 2;
+  auto roomy = [&](const ScalerPlanes& p) {
+    for (int i = 0; i < p.count; ++i)
+      if (p.PlaneBytes(i, h - tail, h) < GrowBuffer::kSlack) return false;
+    return true;
+  };
+  while (tail < h && !(roomy(src) && roomy(dst))) tail += 2;
+  return std::min(tail, static_cast<int>(h));
+}
+
+uint32_t ColorCvtModule::RGB8_BMP(_LM_COLOR_CONVERT_PARAM_* p, bool write) {
   if (!p || !p->pData || !p->pOutBuffer) return LM_MP_E_PARAM;
   const uint16_t w = p->nWidth, h = p->nHeight;
   if (w == 0 || h == 0 || p->nDataLen < static_cast<uint64_t>(w) * h) return LM_MP_E_PARAM;
   const uint64_t total = bmp::fileSize(w, h, 8);
   if (total > p->nOutBufferSize) return tooSmall(&p->nOutLen, total);
-  bmp::writeHeaders(p->pOutBuffer, w, h, 8);
-  bmp::writeRows(p->pOutBuffer, p->pData, w, h, 8);
+  if (write) {
+    bmp::writeHeaders(p->pOutBuffer, w, h, 8);
+    bmp::writeRows(p->pOutBuffer, p->pData, w, h, 8);
+  }
   p->nOutLen = static_cast<uint32_t>(total);
   return LM_MP_OK;
 }
 
-uint32_t ColorCvtModule::RGB24_BMP(_LM_COLOR_CONVERT_PARAM_* p) {
+uint32_t ColorCvtModule::RGB24_BMP(_LM_COLOR_CONVERT_PARAM_* p, bool write) {
   if (!p || !p->pData || !p->pOutBuffer) return LM_MP_E_PARAM;
   const uint16_t w = p->nWidth, h = p->nHeight;
   const uint64_t n = static_cast<uint64_t>(w) * h;
   if (n == 0 || p->nDataLen < 3 * n) return LM_MP_E_PARAM;
-  swapRedBlue24(p->pData, n);  // also when the output then proves too small
+  if (write) swapRedBlue24(p->pData, n);  // also when the output then proves too small
   const uint64_t total = bmp::fileSize(w, h, 24);
   if (total > p->nOutBufferSize) return tooSmall(&p->nOutLen, total);
-  bmp::writeHeaders(p->pOutBuffer, w, h, 24);
-  bmp::writeRows(p->pOutBuffer, p->pData, w, h, 24);
+  if (write) {
+    bmp::writeHeaders(p->pOutBuffer, w, h, 24);
+    bmp::writeRows(p->pOutBuffer, p->pData, w, h, 24);
+  }
   p->nOutLen = static_cast<uint32_t>(total);
   return LM_MP_OK;
 }

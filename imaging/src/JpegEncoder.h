@@ -12,7 +12,8 @@ struct JpegResult {
   uint64_t length;  // bytes of the compressed stream (also when it did not fit)
 };
 
-// components 1: grey; 3: bytes R, G, B. quality 50..99.
+// components 1: grey; 3: bytes R, G, B. quality 50..99. The stream is written into `out` as it
+// is made: a stream that does not fit leaves `out` holding its first outSize bytes.
 JpegResult compressJpeg(const uint8_t* pixels, uint32_t width, uint32_t height, int components, uint32_t quality,
                         uint8_t* out, uint64_t outSize);
 

@@ -3,6 +3,7 @@
 // the pass-by-pass demosaic, swscale called directly), and every refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -144,6 +145,16 @@ TEST(ImagingConvert, EverySourceTypeToEveryScalerDestination) {
       ASSERT_EQ(p.nDstLen, want.bytes.size());
       EXPECT_TRUE(std::equal(want.bytes.begin(), want.bytes.end(), out.begin())) << "output differs";
       EXPECT_EQ(data, source.bytes) << "source modified";
+      // Source and destination exactly as large as the frames: the scaler takes the rows that
+      // are safe to read and write in place and the last ones through padded copies.
+      lmtest::GuardedBuffer exactSrc(source.bytes.data(), source.bytes.size()), exactOut(want.bytes.size());
+      p.pSrcData = exactSrc.data();
+      p.nSrcDataLen = static_cast<uint32_t>(exactSrc.size());
+      p.pDstBuffer = exactOut.data();
+      p.nDstBufferSize = static_cast<uint32_t>(exactOut.size());
+      Handle fresh;  // a new scaler context, as the reference's
+      ASSERT_EQ(LM_MP_ConvertPixelType(fresh.h, &p), LM_MP_OK);
+      EXPECT_TRUE(std::equal(want.bytes.begin(), want.bytes.end(), exactOut.data())) << "exact buffers: output differs";
     }
   }
   // Pairs the scaler refuses (the reference decides) are listed for the log.
@@ -366,3 +377,86 @@ TEST(ImagingConvert, UnalignedTwelveBitSourceIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Smooth ramps with noise and saturated patches: edges, flat areas and both ends of the range,
+// where rounding and clamping would show.
+std::vector<uint8_t> bayerScene(int w, int h, unsigned seed) {
+  std::vector<uint8_t> v = lmtest::randomBytes(static_cast<size_t>(w) * h, seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t& p = v[static_cast<size_t>(y) * w + x];
+      if ((x / 7 + y / 5) % 4 == 0) p = (x + y) % 3 == 0 ? 255 : 0;
+      else if ((x / 11 + y / 3) % 3 == 0) p = static_cast<uint8_t>((x * 5 + y * 3 + (p & 7)) & 0xFF);
+    }
+  return v;
+}
+
+}  // namespace
+
+// 8-bit Bayer to RGB 24, BGR 24 and RGBA 32 has its own kernel; every byte must be what the
+// scaler's Bayer input makes of the frame, for every pattern and at sizes that put the vector
+// rows' edges, the two-pixel border and the narrow cases everywhere.
+TEST(ImagingConvert, BayerEightToPackedMatchesTheScalerByteForByte) {
+  Handle handle;
+  struct Size {
+    int w, h;
+  } sizes[] = {{2, 2}, {4, 2}, {2, 4}, {4, 4}, {6, 6}, {8, 10}, {10, 8}, {38, 14}, {40, 10}, {42, 12},
+               {70, 66}, {102, 6}, {130, 34}, {198, 50}, {1000, 12}, {2448, 10}};
+  for (int type : {5, 6, 7, 8})
+    for (int dst : {27, 30, 31})
+      for (const Size& s : sizes)
+        for (unsigned round = 0; round < 2; ++round) {
+          SCOPED_TRACE(std::to_string(type) + "->" + std::to_string(dst) + " at " + std::to_string(s.w) + "x" +
+                       std::to_string(s.h));
+          std::vector<uint8_t> data = bayerScene(s.w, s.h, 9000 + type * 97 + dst + s.w * 31 + s.h + round);
+          const auto want = lmtest::swscale(avFormat(type), data, s.w, s.h, avFormat(dst));
+          ASSERT_FALSE(want.empty());
+          // Exactly sized buffers: the kernel needs no slack behind either.
+          lmtest::GuardedBuffer src(data.data(), data.size()), out(want.size());
+          _LM_PIXEL_CONVERT_PARAM_ p{};
+          p.nWidth = static_cast<uint16_t>(s.w);
+          p.nHeight = static_cast<uint16_t>(s.h);
+          p.enSrcPixelType = static_cast<_LM_PIXEL_TYPE_>(type);
+          p.pSrcData = src.data();
+          p.nSrcDataLen = static_cast<uint32_t>(src.size());
+          p.enDstPixelType = static_cast<_LM_PIXEL_TYPE_>(dst);
+          p.pDstBuffer = out.data();
+          p.nDstBufferSize = static_cast<uint32_t>(out.size());
+          ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
+          ASSERT_EQ(p.nDstLen, want.size());
+          const uint8_t* got = out.data();
+          const auto bad = std::mismatch(want.begin(), want.end(), got);
+          ASSERT_TRUE(bad.first == want.end())
+              << "first difference at byte " << (bad.first - want.begin()) << ": " << int(*bad.first) << " vs "
+              << int(*bad.second);
+        }
+}
+
+// The refusals of the scaler path stay as they were: odd sizes, a short source, a short
+// destination (with the length needed), in that order of checks.
+TEST(ImagingConvert, BayerEightToPackedRefusesLikeTheScaler) {
+  Handle handle;
+  struct Case {
+    const char* name;
+    int w, h, dst;
+    uint32_t srcLen, dstSize, code, dstLen;
+  } cases[] = {
+      {"odd width", 37, 10, 27, 370, 3 * 370, LM_MP_E_PARAM, 0},
+      {"odd height", 36, 9, 30, 324, 3 * 324, LM_MP_E_PARAM, 0},
+      {"odd, destination short too", 37, 9, 31, 333, 10, LM_MP_E_BUFSIZE, 4 * 333},
+      {"short source", 36, 10, 27, 359, 3 * 360, LM_MP_E_PARAM, 0},
+      {"short destination", 36, 10, 27, 360, 3 * 360 - 1, LM_MP_E_BUFSIZE, 3 * 360},
+      {"short RGBA destination", 36, 10, 31, 360, 3 * 360, LM_MP_E_BUFSIZE, 4 * 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> data(c.srcLen + 1, 0x40), out(c.dstSize + 1, 0xCD);
+    auto p = record(c.w, c.h, 6, data, c.dst, out);
+    p.nSrcDataLen = c.srcLen;
+    p.nDstBufferSize = c.dstSize;
+    EXPECT_EQ(LM_MP_ConvertPixelType(handle.h, &p), c.code);
+    EXPECT_EQ(p.nDstLen, c.dstLen);
+  }
+}

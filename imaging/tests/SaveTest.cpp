@@ -10,6 +10,10 @@
 #include <fstream>
 #include <string>
 
+extern "C" {
+#include <jpeglib.h>
+}
+
 #include "GuardedBuffer.h"
 #include "ImagingTestSupport.h"
 
@@ -335,3 +339,111 @@ TEST(ImagingSave, LibjpegErrorIsACodeNotAnExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The JPEG a save has always made, built the long way round: the frame converted to B, G, R
+// (Mono 8 for grey types) on a handle of its own, red and blue exchanged back as the BMP
+// writer does, and compressed with the same libjpeg calls into libjpeg's own memory buffer.
+std::vector<uint8_t> jpegTheLongWay(int type, const std::vector<uint8_t>& frame, int w, int h, int quality) {
+  const bool grey = type <= 4;
+  std::vector<uint8_t> pixels;
+  if (type == 0) {
+    pixels = frame;
+  } else {
+    Handle handle;
+    std::vector<uint8_t> src = frame;
+    pixels.resize(static_cast<size_t>(w) * h * (grey ? 1 : 3) + 256);
+    _LM_PIXEL_CONVERT_PARAM_ c{};
+    c.nWidth = static_cast<uint16_t>(w);
+    c.nHeight = static_cast<uint16_t>(h);
+    c.enSrcPixelType = static_cast<_LM_PIXEL_TYPE_>(type);
+    c.pSrcData = src.data();
+    c.nSrcDataLen = static_cast<uint32_t>(src.size());
+    c.enDstPixelType = grey ? LM_PIXEL_MONO8 : LM_PIXEL_BGR24;
+    c.pDstBuffer = pixels.data();
+    c.nDstBufferSize = static_cast<uint32_t>(pixels.size());
+    if (LM_MP_ConvertPixelType(handle.h, &c) != LM_MP_OK) return {};
+    pixels.resize(c.nDstLen);
+    if (!grey)
+      for (size_t i = 0; i + 2 < pixels.size(); i += 3) std::swap(pixels[i], pixels[i + 2]);
+  }
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const size_t row = static_cast<size_t>(w) * (grey ? 1 : 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW r = pixels.data() + cinfo.next_scanline * row;
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace
+
+// The JPEG save skips the BMP it used to write first, reads an RGB 24 frame in place and
+// writes the stream straight into the output: every JPEG stays the same byte for byte, and so
+// do the length, the code and the frame.
+TEST(ImagingSave, JpegBytesAreThoseOfTheBmpFirstPipeline) {
+  Handle handle;
+  struct Size {
+    int w, h;
+  } sizes[] = {{64, 48}, {38, 22}, {130, 66}};
+  for (int type : {0, 2, 4, 6, 7, 26, 27, 28, 31})
+    for (const Size& s : sizes)
+      for (int quality : {50, 90, 99}) {
+        // The scaler leaves the last width % 8 pixels of each row of planar 4:2:0 to packed
+        // RGB unwritten, so those saves depend on what the handle's scratch held before.
+        if (type == 28 && s.w % 8) continue;
+        SCOPED_TRACE(std::to_string(type) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h) + " q" +
+                     std::to_string(quality));
+        const uint32_t bytes = LM_MP_GetPixelSize(static_cast<_LM_PIXEL_TYPE_>(type), s.w, s.h);
+        std::vector<uint8_t> frame = lmtest::randomBytes(bytes, type * 131 + s.w + quality);
+        for (size_t i = 0; i < frame.size(); ++i)  // smooth areas as well as noise
+          if ((i / 97) % 3 == 0) frame[i] = static_cast<uint8_t>(i / 7);
+        const std::vector<uint8_t> want = jpegTheLongWay(type, frame, s.w, s.h, quality);
+        ASSERT_FALSE(want.empty());
+        std::vector<uint8_t> data = frame, out(want.size() + 4096, 0xA5);
+        auto p = saveRecord(type, data, s.w, s.h, 1, out, static_cast<uint32_t>(quality));
+        ASSERT_EQ(LM_MP_SaveImage(handle.h, &p), LM_MP_OK);
+        ASSERT_EQ(p.nOutputLen, want.size());
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
+        EXPECT_EQ(data, frame) << "the caller's frame is left alone";
+        // An output exactly as long as the stream takes it; one byte less reports the length.
+        std::vector<uint8_t> exact(want.size()), shortOut(want.size() - 1);
+        p = saveRecord(type, data, s.w, s.h, 1, exact, static_cast<uint32_t>(quality));
+        ASSERT_EQ(LM_MP_SaveImage(handle.h, &p), LM_MP_OK);
+        EXPECT_EQ(exact, want);
+        p = saveRecord(type, data, s.w, s.h, 1, shortOut, static_cast<uint32_t>(quality));
+        EXPECT_EQ(LM_MP_SaveImage(handle.h, &p), LM_MP_E_BUFSIZE);
+        EXPECT_EQ(p.nOutputLen, want.size());
+      }
+}
+
+// A refused quality still leaves the BMP's length, as when the BMP was written first.
+TEST(ImagingSave, RefusedJpegQualityKeepsTheBmpLength) {
+  Handle handle;
+  const int w = 40, h = 30;
+  std::vector<uint8_t> rgb = smoothRgb(w, h), mono(w * h, 7), out(100000, 0);
+  auto p = saveRecord(27, rgb, w, h, 1, out, 100);
+  EXPECT_EQ(LM_MP_SaveImage(handle.h, &p), LM_MP_E_PARAM);
+  EXPECT_EQ(p.nOutputLen, 54u + 120u * 30u);
+  p = saveRecord(0, mono, w, h, 1, out, 49);
+  EXPECT_EQ(LM_MP_SaveImage(handle.h, &p), LM_MP_E_PARAM);
+  EXPECT_EQ(p.nOutputLen, 1078u + 40u * 30u);
+}

@@ -22,5 +22,6 @@ class CXErrorTrap {
   Display* m_pDisplay;
   CXErrorTrap* m_pOuter;
   XErrorHandler m_pfnPrevious;
+  bool m_bNested = false;  // inside a trap of the same connection
   int m_nErrorCode = 0;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CKVXgl.h"
+#include "CXErrorTrap.h"
 #include "KVGlobals.h"
 #include "XTestWindow.h"
 
@@ -133,3 +134,39 @@ TEST(RenderGlxContext, LowPathOnIndirectServerMakesCurrent) {
 }
 
 }  // namespace
+
+// A trap inside a trap of the same connection makes no round trip of its own: an error of
+// its requests fails it and, after it ends, the outer trap as well; a trap of the outer
+// scope that saw no error stays clean after a clean inner one.
+TEST(RenderXErrorTrap, NestedTrapsShareTheOuterSynchronisation) {
+  Display* d = g_KVDispaly.GetDispaly();
+  ASSERT_NE(d, nullptr);
+  const Window bogus = 0x3FFFFF;  // no window of ours
+  {
+    CXErrorTrap outer(d);
+    {
+      CXErrorTrap inner(d);
+      XMapWindow(d, bogus);
+      EXPECT_TRUE(inner.Failed());
+    }
+    EXPECT_TRUE(outer.Failed());
+  }
+  {
+    CXErrorTrap outer(d);
+    {
+      CXErrorTrap inner(d);
+      XMapWindow(d, bogus);  // answered only after the inner trap has gone
+    }
+    EXPECT_TRUE(outer.Failed());
+  }
+  {
+    CXErrorTrap outer(d);
+    {
+      CXErrorTrap inner(d);
+      EXPECT_FALSE(inner.Failed());
+    }
+    EXPECT_FALSE(outer.Failed());
+  }
+  CXErrorTrap after(d);
+  EXPECT_FALSE(after.Failed()) << "errors of earlier traps stay with them";
+}

@@ -259,7 +259,7 @@ uint32_t CGiGEVisionManager::OpenEventChannel() {
 
 uint32_t CGiGEVisionManager::GiGEVision_ConnectDevice(const _LM_IP_INFO_* info, uint32_t accessMode, uint16_t key) {
     if (!info) return kErrParameter;
-    if (m_bDriverPath && (kFilterDriverVersion < kFilterDriverVersion || kFilterDriverVersion > kFilterDriverVersionLast))
+    if (m_bDriverPath && m_driver.IsOpen() && !CFilterDriver::VersionSupported(m_driver.Version()))
         return LM_E_VERSION;
     uint32_t r = GiGEVision_SetNetModule(info);
     if (r == kOk) {
