@@ -1,9 +1,10 @@
 // A user's session with the real windows on an X server, against a simulated GigE camera in a
 // network namespace of its own: the client runs in the bed's host namespace. It connects the
-// camera from the device list, watches live video, zooms and pans, captures three images and a
-// short recording, switches the language, changes an option, starts a tool, loses the camera
-// when its link goes down, exits, and starts again with its settings and layout. Screenshots
-// of each step go to shots/ beside the test program.
+// camera from the device list, opens the dialogs of the menus, watches live video, zooms and
+// pans, captures images, records, captures continuously, switches the language, changes an
+// option, starts a tool, loses the camera when its link goes down and finds it again when the
+// link returns, answers the bandwidth hint, exits, and starts again with its settings and
+// layout. Screenshots of each step go to shots/ beside the test program.
 #include <gtest/gtest.h>
 
 #include <QAction>
