@@ -66,12 +66,18 @@ struct Service {
     ScriptedUdpPeer peer;  // last: stops before the script's state goes
 };
 
+// A transfer answer that comes late counts as no answer at all (the packet is sent again),
+// so the wait is generous wherever the peer does answer: a loaded machine may take a while
+// to schedule it. Only a silent peer's tests wait briefly.
+constexpr uint32_t kAnsweringPeerUs = 5000000;
+constexpr uint32_t kSilentPeerUs = 50000;
+
 struct Upgrader {
-    explicit Upgrader(uint16_t port) {
+    explicit Upgrader(uint16_t port, uint32_t answerUs = kAnsweringPeerUs) {
         proc.SetServicePort(port);
         CUpgradeProc::Timing t;
-        t.startAnswerUs = 50000;
-        t.dataAnswerUs = 50000;
+        t.startAnswerUs = answerUs;
+        t.dataAnswerUs = answerUs;
         t.packetErrorPauseMs = 20;
         t.queryAnswerUs = 3000;
         t.queryPauseMs = 1;
@@ -148,7 +154,7 @@ TEST(GevUpgrade, FailingTransfersGiveTheirCodesAndResetTheObject) {
         Service svc;
         svc.transferStatus = [&](const Bytes&) { return c.status; };
         if (c.silent) svc.peer.SetScript(nullptr);
-        Upgrader up(svc.peer.Port());
+        Upgrader up(svc.peer.Port(), c.silent ? kSilentPeerUs : kAnsweringPeerUs);
         TempFile file(100);
         EXPECT_EQ(up.proc.LocalUpgrade(kLoopback, kLoopback, file.path.c_str()), c.code) << c.what;
         EXPECT_EQ(svc.peer.ReceivedCount(), c.sends) << c.what;
