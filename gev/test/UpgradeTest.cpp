@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -56,9 +58,20 @@ struct Service {
                 lastSequence = Seq(d);
                 return {Answer(progress[next++], upg::kProgressAnswer, Seq(d))};
             }
-            return {Answer(0, transferStatus(d), Seq(d))};
+            std::function<uint16_t(const Bytes&)> status;
+            {
+                std::lock_guard<std::mutex> lock(statusMutex);
+                status = transferStatus;
+            }
+            return {Answer(0, status(d), Seq(d))};
         });
     }
+    // Set while the peer already runs: its thread reads it under the lock.
+    void SetTransferStatus(std::function<uint16_t(const Bytes&)> status) {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        transferStatus = std::move(status);
+    }
+    std::mutex statusMutex;
     std::function<uint16_t(const Bytes&)> transferStatus = [](const Bytes&) { return upg::kStatusAccepted; };
     std::vector<uint8_t> progress;
     size_t next = 0;
@@ -124,9 +137,9 @@ TEST(GevUpgrade, FileGoesOutInNumbered540BytePackets) {
 TEST(GevUpgrade, PacketErrorResendsTheSamePacketAfterAPause) {
     Service svc;
     std::atomic<int> errors{1};
-    svc.transferStatus = [&](const Bytes& d) {
+    svc.SetTransferStatus([&](const Bytes& d) {
         return (Cmd(d) == upg::kCmdData && errors-- > 0) ? upg::kStatusPacketError : upg::kStatusAccepted;
-    };
+    });
     Upgrader up(svc.peer.Port());
     TempFile file(10);
     ASSERT_EQ(up.proc.LocalUpgrade(kLoopback, kLoopback, file.path.c_str()), 0u);
@@ -152,7 +165,7 @@ TEST(GevUpgrade, FailingTransfersGiveTheirCodesAndResetTheObject) {
     };
     for (const auto& c : cases) {
         Service svc;
-        svc.transferStatus = [&](const Bytes&) { return c.status; };
+        svc.SetTransferStatus([&](const Bytes&) { return c.status; });
         if (c.silent) svc.peer.SetScript(nullptr);
         Upgrader up(svc.peer.Port(), c.silent ? kSilentPeerUs : kAnsweringPeerUs);
         TempFile file(100);

@@ -281,6 +281,13 @@ bool CGiGEVisionManager::WaitFrameEvent(int32_t timeoutMs) {
 
 uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, _LM_IMAGE_INFO_* info,
                                                 int32_t timeoutMs) {
+    // Counted here as well, for callers inside the library that reach the
+    // manager without the export's guard.
+    struct CallCount {
+        CGiGEVisionManager& m;
+        explicit CallCount(CGiGEVisionManager& manager) : m(manager) { m.EnterFrameCall(); }
+        ~CallCount() { m.LeaveFrameCall(); }
+    } counted(*this);
     if (!buffer || uint64_t(size) + kFrameSlack < m_nFrameBufferSize) {
         GEV_LOG(kLogInfo, "GetOneFrameTimeout param error! [%p], InSize[%u], OutSize[%u]\r\n", (void*)buffer, size,
                 m_nFrameBufferSize);
