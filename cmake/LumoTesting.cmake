@@ -38,6 +38,8 @@ endfunction()
 #
 # A libFuzzer target, built only in the clang fuzz configuration (LM_FUZZ) and run
 # briefly by CTest with the "fuzz" label. Targets join the lm_fuzzers build target.
+# Its seeds are the files in corpus/<name> beside the calling CMakeLists.txt; what the
+# run finds goes to a folder in the build tree, never into the seeds.
 if(LM_FUZZ AND NOT TARGET lm_fuzzers)
   add_custom_target(lm_fuzzers)
 endif()
@@ -54,7 +56,13 @@ function(lm_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   add_dependencies(lm_fuzzers ${name})
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048)
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus)
+  file(MAKE_DIRECTORY ${found})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  if(NOT IS_DIRECTORY ${seeds})
+    message(FATAL_ERROR "lm_fuzz(${name}): no seed corpus in ${seeds}")
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 ${found} ${seeds})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
 

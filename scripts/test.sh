@@ -16,6 +16,10 @@ status=0
 build build/m32 -DLM_M32=ON -DLM_ONLY_UNIT_TESTS=ON || exit 1
 build build/asan -DLM_SANITIZE=ON -DLM_BUILD_PROGRAMS=OFF -DLM_ONLY_UNIT_TESTS=ON -DCMAKE_BUILD_TYPE=Debug || exit 1
 build build/main || exit 1
+# ThreadSanitizer over the libraries with threads of their own: only their folders are built.
+tsan_parts=(runtime gev u3v camctrl)
+cmake -S . -B build/tsan -G Ninja -DLM_TSAN=ON -DLM_BUILD_PROGRAMS=OFF >/dev/null || exit 1
+cmake --build build/tsan -j "$jobs" --target "${tsan_parts[@]/%//all}" || exit 1
 # libFuzzer needs clang; only the fuzz targets (and what they link) are built there.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DLM_FUZZ=ON -DLM_SANITIZE=ON \
   -DLM_BUILD_PROGRAMS=OFF -DLM_BUILD_BENCH=OFF >/dev/null || exit 1
@@ -28,10 +32,11 @@ fi
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 failed=()
+wrap=()  # a command the runs below start ctest under
 run() {  # run <name> <dir> <ctest args...>
   local name=$1 dir=$2; shift 2
   echo "== $name"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$logs/$name.log"
+  (cd "$dir" && ${wrap[@]+"${wrap[@]}"} ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$logs/$name.log"
   if [ "${PIPESTATUS[0]}" != 0 ]; then
     status=1
     failed+=("$name")
@@ -39,6 +44,13 @@ run() {  # run <name> <dir> <ctest args...>
 }
 run "32-bit unit tests" build/m32 -L unit
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "sanitizer unit tests" build/asan -L unit
+# The TSan runtime needs the address layout it was built for; with more mmap
+# randomisation than that it may fail at start, so the runs go without ASLR.
+wrap=(setarch "$(uname -m)" -R)
+for part in "${tsan_parts[@]}"; do
+  TSAN_OPTIONS="second_deadlock_stack=1" run "thread sanitizer $part tests" "build/tsan/$part" -L "unit|netns"
+done
+wrap=()
 if [ "${fuzz:-0}" = 1 ]; then
   run "fuzzers" build/fuzz -L fuzz
 fi

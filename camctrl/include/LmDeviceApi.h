@@ -567,6 +567,9 @@ LM_CC_API int LM_CC_GetAllMatchInfo(void* handle, _LM_ALL_MATCH_INFO_* pstInfo);
 
 /* grabbing and frames */
 LM_CC_API int LM_CC_StartGrabbing(void* handle);
+/* Stop returns once the receive thread has ended: no image callback runs after it returns, and
+   nothing that thread used is freed or resized under it. Called from an image callback, the
+   callback in progress is the last of this grabbing. */
 LM_CC_API int LM_CC_StopGrabbing(void* handle);
 /* frame buffers of the transport, 1 to 30; set while not grabbing */
 LM_CC_API int LM_CC_SetImageNodeNum(void* handle, unsigned int nNum);

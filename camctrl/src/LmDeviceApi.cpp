@@ -2,6 +2,8 @@
 // ways of CCamCtrlGuard; nothing else happens here.
 #include "LmDeviceApi.h"
 
+#include <new>
+
 #include "CCamCtrlGuard.h"
 #include "CInterfaceManager.h"
 #include "CMyHandleFactory.h"
@@ -15,21 +17,22 @@ int CreateHandle(void** handle, const _LM_CC_DEVICE_INFO_* device, int withLog) 
     if (!handle || !device) return static_cast<int>(LM_E_PARAMETER);
     CMyHandleFactory* factory = CMyHandleFactory::CreateFactory();
     if (!factory) return static_cast<int>(LM_E_RESOURCE);
-    CInterfaceManager* manager = factory->CreateHandle<CInterfaceManager>();
+    // Registered only once initialised: a destroy racing with this create (a stale handle at
+    // the same address) can then never reach a half-made object.
+    CInterfaceManager* manager = new (std::nothrow) CInterfaceManager;
     if (!manager) return static_cast<int>(LM_E_HANDLE);
-    CHandleLock lock(factory, manager);
-    if (!lock.IsValid()) {
-        factory->DestroyHandle(manager);
-        return static_cast<int>(LM_E_HANDLE);
-    }
     uint32_t result = manager->Init(device, withLog);
     if (result != LM_OK) {
-        // The caller never sees this object; it holds nothing after the failed Init.
-        factory->DestroyHandle(manager);
+        delete manager;  // never seen by anyone
         return static_cast<int>(result);
     }
-    *handle = manager;
     CProcessExit::Track(manager);
+    if (!factory->AdoptHandle(manager)) {
+        CProcessExit::Untrack(manager);
+        delete manager;
+        return static_cast<int>(LM_E_HANDLE);
+    }
+    *handle = manager;
     return static_cast<int>(LM_OK);
 }
 

@@ -1,6 +1,9 @@
 // Exported node-tree calls: the guard, the record checks, then the handle's node map.
 #include "LmDeviceApi.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "CCamCtrlGuard.h"
 #include "CLmXmlParse.h"
 
@@ -30,8 +33,14 @@ LM_CC_API int LM_XML_GetNodeFeature(void* handle, _LM_XML_NODE_FEATURE_* pstNode
                         [&](CLmXmlParse* x) { return x->XML_GetNodeFeature(pstNode, pstFeature); });
 }
 
+// A caller may pass any 32-bit value: its bytes are looked at before it is used as the enumeration.
 LM_CC_API int LM_XML_UpdateNodeFeature(void* handle, LM_XML_InterfaceType enType, void* pstFeature) {
-    return NodeTreeCall(handle, pstFeature, [&](CLmXmlParse* x) { return x->XML_UpdateNodeFeature(enType, pstFeature); });
+    uint32_t raw = 0;
+    std::memcpy(&raw, &enType, sizeof raw);
+    const bool known = raw >= LM_XML_IInteger && raw <= LM_XML_IPort;
+    return NodeTreeCall(handle, pstFeature && known, [&](CLmXmlParse* x) {
+        return x->XML_UpdateNodeFeature(static_cast<LM_XML_InterfaceType>(raw), pstFeature);
+    });
 }
 
 LM_CC_API int LM_XML_RegisterUpdateCallBack(void* handle, LM_XML_UpdateCallBack cbUpdate, void* pUser) {

@@ -34,6 +34,9 @@ int ThreadCount() {
             if (entry->d_name[0] != '.') ++n;
         closedir(dir);
     }
+#if defined(__SANITIZE_THREAD__)
+    --n;  // ThreadSanitizer's own background thread
+#endif
     return n;
 }
 

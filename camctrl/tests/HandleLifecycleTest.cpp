@@ -247,4 +247,22 @@ TEST(CamCtrlHandle, ConcurrentDestroyOneWins) {
     }
 }
 
+// A thread that destroys a stale handle while this one creates: the address is soon reused,
+// and a create must never hand out (or free twice) a handle that destroy reached half made.
+TEST(HandleLifecycle, CreateRacingAStaleDestroy) {
+    void* stale = MakeHandle();
+    ASSERT_EQ(LM_CC_DestroyHandle(stale), 0);
+    std::atomic<bool> done{false};
+    std::thread destroyer([&] {
+        while (!done) LM_CC_DestroyHandle(stale);
+    });
+    for (int i = 0; i < 300; ++i) {
+        void* handle = MakeHandle();
+        const int d = LM_CC_DestroyHandle(handle);
+        EXPECT_TRUE(d == 0 || (static_cast<uint32_t>(d) == LM_E_HANDLE && handle == stale)) << d;
+    }
+    done = true;
+    destroyer.join();
+}
+
 }  // namespace

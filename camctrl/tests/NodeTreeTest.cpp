@@ -322,6 +322,14 @@ TEST(NodeTreeExports, AHandleWithoutNodeMapRefusesAfterTheRecordChecks) {
     EXPECT_EQ(static_cast<uint32_t>(LM_XML_GetChildren(h, &node, list.get())), LM_E_CALLORDER);
     EXPECT_EQ(static_cast<uint32_t>(LM_XML_GetNodeFeature(h, &node, nullptr)), LM_E_PARAMETER);
     EXPECT_EQ(static_cast<uint32_t>(LM_XML_UpdateNodeFeature(h, LM_XML_IInteger, nullptr)), LM_E_PARAMETER);
+    // Types outside the enumeration, as a C caller can pass them.
+    auto update = reinterpret_cast<int (*)(void*, uint32_t, void*)>(&LM_XML_UpdateNodeFeature);
+    _LM_XML_INTEGER_FEATURE_ integer{};
+    for (uint32_t type : {0u, 1u, 12u, 99u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(static_cast<uint32_t>(update(h, type, &integer)), LM_E_PARAMETER);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(update(h, LM_XML_IInteger, &integer)), LM_E_CALLORDER);
     EXPECT_EQ(static_cast<uint32_t>(LM_XML_RegisterUpdateCallBack(h, nullptr, nullptr)), LM_E_CALLORDER);
     ASSERT_EQ(LM_CC_DestroyHandle(h), 0);
     EXPECT_EQ(static_cast<uint32_t>(LM_XML_GetRootNode(h, &node)), LM_E_HANDLE);

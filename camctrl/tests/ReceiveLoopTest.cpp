@@ -76,6 +76,12 @@ struct ReceiveLoop : public ::testing::Test {
         }
         return false;
     }
+    template <class F>
+    void Use(F ImageCallBackSlots::*slot, F callback) {
+        ImageCallBackSlots slots;
+        slots.*slot = callback;
+        callbacks.Set(slots);
+    }
     Source source;
     ImageCallBacks callbacks;
     std::atomic<uint32_t> grabbing{1};
@@ -90,7 +96,7 @@ struct ReceiveLoop : public ::testing::Test {
 TEST_F(ReceiveLoop, ExtendedCallbackGetsTheFrameAndALengthBoundedByTheBuffer) {
     ASSERT_EQ(loop.ReserveReceiveBuffer(64), LM_OK);
     source.claimedLength = 1 << 20;  // more than the receive buffer holds
-    callbacks.ex = OnEx;
+    Use(&ImageCallBackSlots::ex, OnEx);
     ASSERT_EQ(loop.StartThread(), LM_OK);
     ASSERT_TRUE(WaitForCalls(2));
     loop.StopThread();
@@ -107,7 +113,7 @@ TEST_F(ReceiveLoop, ExtendedCallbackGetsTheFrameAndALengthBoundedByTheBuffer) {
 
 TEST_F(ReceiveLoop, PlainCallbackGetsTheShortRecord) {
     ASSERT_EQ(loop.ReserveReceiveBuffer(64), LM_OK);
-    callbacks.plain = OnPlain;
+    Use(&ImageCallBackSlots::plain, OnPlain);
     ASSERT_EQ(loop.StartThread(), LM_OK);
     ASSERT_TRUE(WaitForCalls(1));
     loop.StopThread();
@@ -120,7 +126,7 @@ TEST_F(ReceiveLoop, PlainCallbackGetsTheShortRecord) {
 
 TEST_F(ReceiveLoop, BgrCallbackGetsConvertedFrames) {
     ASSERT_EQ(loop.ReserveReceiveBuffer(64), LM_OK);
-    callbacks.bgr = OnEx;
+    Use(&ImageCallBackSlots::bgr, OnEx);
     ASSERT_EQ(loop.StartThread(), LM_OK);
     ASSERT_TRUE(WaitForCalls(1));
     loop.StopThread();
@@ -139,7 +145,7 @@ TEST_F(ReceiveLoop, IdleWithoutCallbackOrWindowAndSilentWhileNotGrabbing) {
     loop.StopThread();
 
     grabbing = 0;
-    callbacks.ex = OnEx;
+    Use(&ImageCallBackSlots::ex, OnEx);
     ASSERT_EQ(loop.StartThread(), LM_OK);
     for (int i = 0; i < 200 && source.calls.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     loop.StopThread();
@@ -165,11 +171,17 @@ TEST_F(ReceiveLoop, ReceiveBufferGrowsOnlyWithinItsLimit) {
     EXPECT_EQ(loop.ReserveReceiveBuffer(128), LM_OK);
     EXPECT_EQ(loop.ReserveReceiveBuffer(0x8000000), LM_OK);  // too large: left as it was
     EXPECT_EQ(loop.ReserveReceiveBuffer(64), LM_OK);         // never shrinks
-    callbacks.ex = OnEx;
+    Use(&ImageCallBackSlots::ex, OnEx);
     ASSERT_EQ(loop.StartThread(), LM_OK);
     ASSERT_TRUE(WaitForCalls(1));
     loop.StopThread();
     EXPECT_EQ(source.lastSize.load(), 128u);
+    // Never freed under a running receive thread.
+    ASSERT_EQ(loop.StartThread(), LM_OK);
+    EXPECT_EQ(loop.ReserveReceiveBuffer(256), LM_E_CALLORDER);
+    EXPECT_EQ(loop.ReserveReceiveBuffer(128), LM_OK) << "no growth needed";
+    loop.StopThread();
+    EXPECT_EQ(loop.ReserveReceiveBuffer(256), LM_OK);
 }
 
 }  // namespace

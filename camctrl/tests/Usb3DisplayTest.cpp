@@ -170,8 +170,7 @@ TEST_F(Usb3Display, BgrCallbackAndTheWindowBothSeeTheCameraColours) {
         }
         return true;
     })) << "frames drawn in the camera's channel order";
-    ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the round in progress ends
+    ASSERT_EQ(LM_CC_StopGrabbing(h), 0);  // returns once the receive thread (and its callbacks) ended
     std::lock_guard<std::mutex> lock(log.mutex);
     EXPECT_GT(log.frames, 0);
     EXPECT_EQ(log.faults, 0);

@@ -45,6 +45,8 @@ struct Reentry {
     std::atomic<bool> closerStarted{false};
     std::atomic<bool> callbackDone{false};
     std::atomic<int> frames{0};
+    std::atomic<bool> stopped{false};  // set once a stop has returned
+    std::atomic<int> lateFrames{0};    // callbacks after that
     std::vector<uint32_t> results;  // of the calls from the callback (first frame only)
 };
 
@@ -52,6 +54,7 @@ struct Reentry {
 // inside, then calls into the handle a few times.
 void OnFrame(unsigned char*, _LM_FRAME_OUT_INFO_EX_*, void* user) {
     Reentry* r = static_cast<Reentry*>(user);
+    if (r->stopped.load()) ++r->lateFrames;
     if (r->frames.fetch_add(1) != 0) return;
     r->inCallback = true;
     if (r->closerStarted.load() || WaitFor(r->closerStarted, std::chrono::seconds(30))) SleepMs(100);
@@ -189,6 +192,12 @@ TEST_F(Usb3Reentry, CallbackCannotDestroyItsOwnHandle) {
     EXPECT_GE(r.frames.load(), before + 3) << "still grabbing";
     _LMCC_INTVALUE_T width;
     EXPECT_EQ(LM_CC_GetIntValue(r.handle, "Width", &width), 0);
+    // The stop ends the receive thread before it returns: r (on this stack) is never reached
+    // again, by this grabbing or by the destroy after the test.
+    ASSERT_EQ(LM_CC_StopGrabbing(r.handle), 0);
+    r.stopped = true;
+    SleepMs(300);  // a callback still under way would show up in this window
+    EXPECT_EQ(r.lateFrames.load(), 0);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ LM_GEV_API uint32_t LM_GEV_RegisterExceptionCallBack(void* handle, void (*cbExce
                                                      void* pUser);
 LM_GEV_API uint32_t LM_GEV_ReadReg(void* handle, void* pBuffer, int64_t nAddress, int64_t nLength);
 LM_GEV_API uint32_t LM_GEV_WriteReg(void* handle, const void* pBuffer, int64_t nAddress, int64_t nLength);
+// Memory: a length below 0 or above 0xFFFFFFFF is refused with 0x80000004.
 LM_GEV_API uint32_t LM_GEV_ReadMem(void* handle, void* pBuffer, int64_t nAddress, int64_t nLength);
 LM_GEV_API uint32_t LM_GEV_WriteMem(void* handle, const void* pBuffer, int64_t nAddress, int64_t nLength);
 LM_GEV_API uint32_t LM_GEV_SetGvcpTimeout(void* handle, uint32_t nMilliseconds);
@@ -149,6 +150,7 @@ LM_GEV_API uint32_t LM_GEV_GetNetTransMode(void* handle, _NET_TRANS_MODE_* pMode
 LM_GEV_API uint32_t LM_GEV_SetNetTransMode(void* handle, _NET_TRANS_MODE_ mode);
 
 // Acquisition and frames
+// A start while acquiring is refused with 0x80000003.
 LM_GEV_API uint32_t LM_GEV_StartAcquisition(void* handle);
 LM_GEV_API uint32_t LM_GEV_StopAcquisition(void* handle);
 LM_GEV_API uint32_t LM_GEV_GetOneFrameTimeout(void* handle, uint8_t* pBuffer, uint32_t nSize, _LM_IMAGE_INFO_* pInfo,
@@ -190,7 +192,9 @@ LM_GEV_API uint32_t LM_GEV_GetUpgradeProcess(void* handle, uint32_t* pnPercent);
 
 // Handle-free exports.
 LM_GEV_API void* LM_GEV_CreateNetObject(void);
+// A net object already destroyed (or never made here) is refused with 0x80000000.
 LM_GEV_API uint32_t LM_GEV_DestroyNetObject(void* pNetObject);
+// *pnCount is set to the number of devices that answered properly, once each.
 LM_GEV_API uint32_t LM_GEV_EnumDevice(void* pNetObject, int32_t* pnCount,
                                       _LM_DEVICE_INFO_* pstDevices, int32_t nMax);
 LM_GEV_API uint32_t LM_GEV_GetDeviceInfo(void* pNetObject, uint32_t nDevIp,

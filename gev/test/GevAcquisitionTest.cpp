@@ -146,7 +146,8 @@ TEST_F(Acquisition, DriverPathStartRecordFramesAndDroppedFrames) {
     EXPECT_EQ(info.nFrameLen, 64u * 32);
     _LM_GIGE_NETTRANS_INFO_ stats{};
     ASSERT_EQ(m.GetNetTransInfo(&stats), 0u);
-    EXPECT_EQ(stats.nNetLostFrame, 4u) << "blocks 1..4 never came";
+    EXPECT_EQ(stats.nNetLostFrame, 0u) << "the stream may begin at any block id";
+    EXPECT_EQ(m.GiGEVision_StartAcquisition(), lmgev::kErrCallOrder) << "already acquiring";
 
     // Throw-abnormal on the driver path: stored, answered 0x80000003, applied.
     EXPECT_EQ(m.SetThrowAbnormalImage(2), lmgev::kErrParameter);
@@ -176,6 +177,55 @@ TEST_F(Acquisition, DriverPathStartRecordFramesAndDroppedFrames) {
     EXPECT_EQ(m.DeInit(), 0u);
     waiter2.join();
     EXPECT_LT(duration<double>(steady_clock::now() - t0).count(), 2.0);
+}
+
+// Frames lost on the network: counted from the first frame taken, whatever its
+// block id, with the 16-bit id (which skips 0) unfolded across its wrap.
+TEST_F(Acquisition, LostFramesFromAnyFirstBlockIdAndAcrossTheWrap) {
+    struct Frame {
+        uint32_t blockId;
+        uint32_t frameCount;  // frames the receiver handed out so far
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        uint32_t lost;
+    };
+    const Case cases[] = {
+        {"starts at 1", {{1, 1}, {2, 2}, {3, 3}}, 0},
+        {"starts late", {{500, 1}, {501, 2}}, 0},
+        {"wraps", {{0xFFFE, 1}, {0xFFFF, 2}, {1, 3}, {2, 4}}, 0},
+        {"starts just before the wrap", {{0xFFF0, 1}, {1, 2}}, 15},
+        {"one lost", {{7, 1}, {8, 2}, {10, 3}}, 1},
+        {"one lost at the wrap", {{0xFFFE, 1}, {0xFFFF, 2}, {2, 3}}, 1},
+        {"earlier frames thrown from the list", {{40, 3}, {41, 4}}, 0},
+        {"64-bit ids", {{0x10005, 1}, {0x10006, 2}, {0x10009, 3}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverPair driver;
+        CGiGEVisionManager m;
+        ASSERT_EQ(m.Init(0), 0u);
+        ASSERT_EQ(Connect(m), 0u);
+        ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+        uint8_t raw[64];
+        ASSERT_GT(read(driver.Far(), raw, sizeof(raw)), 0);  // the start record
+        std::vector<uint8_t> frame(64 * 32 + sizeof(_LM_FRAME_HEADER_STRU_));
+        std::vector<uint8_t> out(64 * 32 + 2048);
+        for (const Frame& f : c.frames) {
+            _LM_FRAME_HEADER_STRU_ h{};
+            h.blockIdLow = f.blockId;
+            h.frameCount = f.frameCount;
+            std::memcpy(&frame[64 * 32], &h, sizeof(h));
+            ASSERT_EQ(write(driver.Far(), frame.data(), frame.size()), ssize_t(frame.size()));
+            _LM_IMAGE_INFO_ info{};
+            ASSERT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 1000), 0u);
+        }
+        _LM_GIGE_NETTRANS_INFO_ stats{};
+        ASSERT_EQ(m.GetNetTransInfo(&stats), 0u);
+        EXPECT_EQ(stats.nNetLostFrame, c.lost);
+        EXPECT_EQ(m.GiGEVision_StopAcquisition(), 0u);
+    }
 }
 
 TEST_F(Acquisition, SocketPathWithoutTheDriverNode) {

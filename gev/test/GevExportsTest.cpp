@@ -7,8 +7,12 @@
 
 #include <GenApi/GenApi.h>
 
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CGiGEVisionManager.h"
 #include "CGigEVisionTranslayer.h"
@@ -111,6 +115,89 @@ struct Connected {
     void* h = nullptr;
     uint32_t result = 0;
 };
+
+// A thread that destroys a stale handle while others create: the address is
+// soon reused, and a create must never hand out (or free twice) a handle the
+// stale destroy reached while it was being made.
+TEST(GevExports, CreateRacingAStaleDestroy) {
+    void* stale = nullptr;
+    ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&stale), 0u);
+    ASSERT_EQ(LM_GEV_DestroyHandle(stale), 0u);
+    std::atomic<bool> done{false};
+    std::thread destroyer([&] {
+        while (!done) LM_GEV_DestroyHandle(stale);
+    });
+    for (int i = 0; i < 300; ++i) {
+        void* h = nullptr;
+        ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
+        // Either still ours or taken by the stale destroy; never anything else.
+        const uint32_t d = LM_GEV_DestroyHandle(h);
+        EXPECT_TRUE(d == 0u || (d == lmgev::kErrHandle && h == stale)) << d;
+    }
+    done = true;
+    destroyer.join();
+}
+
+// A frame call racing the destroy of its handle never reaches a freed manager.
+TEST(GevExports, FrameCallRacingTheDestroy) {
+    for (int i = 0; i < 50; ++i) {
+        void* h = nullptr;
+        ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
+        std::atomic<bool> started{false};
+        std::thread caller([&] {
+            std::vector<uint8_t> buf(64 * 1024);
+            _LM_IMAGE_INFO_ info{};
+            for (;;) {
+                started = true;
+                if (LM_GEV_GetOneFrameTimeout(h, buf.data(), uint32_t(buf.size()), &info, 5) == lmgev::kErrHandle)
+                    return;
+            }
+        });
+        while (!started) std::this_thread::yield();
+        EXPECT_EQ(LM_GEV_DestroyHandle(h), 0u);
+        caller.join();
+    }
+}
+
+// Memory lengths outside 32 bits are refused before anything is sent or copied.
+TEST(GevExports, MemoryLengthsOutside32BitsAreRefused) {
+    Connected c;
+    ASSERT_EQ(c.result, 0u);
+    const uint32_t at = FakeGvcpCamera::kMemBase + 0x2000;
+    c.cam.SetMem(0x2000, std::vector<uint8_t>(16, 0x5A));
+    for (int64_t length : {int64_t(-1), INT64_MIN, int64_t(1) << 32, (int64_t(1) << 32) + 8, INT64_MAX}) {
+        SCOPED_TRACE(length);
+        uint8_t buf[16];
+        std::memset(buf, 0xEE, sizeof(buf));
+        EXPECT_EQ(LM_GEV_ReadMem(c.h, buf, at, length), lmgev::kErrParameter);
+        EXPECT_EQ(buf[0], 0xEE);
+        EXPECT_EQ(LM_GEV_WriteMem(c.h, buf, at, length), lmgev::kErrParameter);
+        EXPECT_EQ(c.cam.Mem(0x2000, 1)[0], 0x5A) << "nothing written";
+    }
+    uint8_t buf[8] = {};
+    EXPECT_EQ(LM_GEV_ReadMem(c.h, buf, at, 8), 0u);
+    EXPECT_EQ(buf[7], 0x5A);
+}
+
+// Net objects: a second destroy and a use after the destroy are refused, and
+// the count of an enumeration starts from zero whatever the caller left there.
+TEST(GevExports, NetObjectsAfterTheirDestroyAndTheCountsStart) {
+    int32_t count = -5;
+    _LM_DEVICE_INFO_ records[2];
+    EXPECT_EQ(LM_GEV_EnumDevice(nullptr, &count, records, 2), lmgev::kErrParameter);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(LM_GEV_DestroyNetObject(nullptr), 0u);
+    void* net = LM_GEV_CreateNetObject();
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(LM_GEV_DestroyNetObject(net), 0u);
+    EXPECT_EQ(LM_GEV_DestroyNetObject(net), lmgev::kErrHandle);
+    count = 7;
+    EXPECT_EQ(LM_GEV_EnumDevice(net, &count, records, 2), lmgev::kErrHandle);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(LM_GEV_GetDeviceInfo(net, kLoopback, records), lmgev::kErrHandle);
+    int foreign = 0;
+    EXPECT_EQ(LM_GEV_DestroyNetObject(&foreign), lmgev::kErrHandle);
+}
 
 TEST(GevExports, RegistersKeepHostOrderAndMemoryKeepsWireOrder) {
     Connected c;

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +30,7 @@
 #include "gigesim/Description.h"
 #include "gigesim/Protocol.h"
 #include "gigesim/TestPattern.h"
+#include "gigesim/Wire.h"
 #include "netns/NetnsBed.h"
 
 namespace {
@@ -135,6 +142,179 @@ TEST_F(SimBed, DiscoveryFindsEveryCameraOnTwoInterfacesWithItsRecord) {
         }
         LM_GEV_DestroyNetObject(net);
     });
+}
+
+// Watches the camera's link from inside the camera's namespace (a packet
+// socket) and answers every DISCOVERY it sees there: from a third address on
+// the link and from the camera's own address on another port, with broken
+// answers of every kind and a well-formed record of its own, and, once the
+// camera's own answer has left, with a flood of thousands.
+class DiscoveryAttacker {
+public:
+    static constexpr const char* kSerial = "INTRUDER";
+
+    bool Start(NetnsBed& bed, uint32_t attackerIp, uint32_t cameraIp) {
+        m_attackerIp = attackerIp;
+        m_cameraIp = cameraIp;
+        bed.runIn(bed.camera(), [&] {
+            m_raw = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_ALL));
+            sockaddr_ll at{};
+            at.sll_family = AF_PACKET;
+            at.sll_protocol = htons(ETH_P_ALL);
+            at.sll_ifindex = int(if_nametoindex(bed.cameraInterface().c_str()));
+            if (m_raw >= 0 && bind(m_raw, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+                close(m_raw);
+                m_raw = -1;
+            }
+            m_fromAttacker = Bound(attackerIp);
+            m_fromCamera = Bound(cameraIp);
+        });
+        if (m_raw < 0 || m_fromAttacker < 0 || m_fromCamera < 0) return false;
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    ~DiscoveryAttacker() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (int fd : {m_raw, m_fromAttacker, m_fromCamera})
+            if (fd >= 0) close(fd);
+    }
+    std::atomic<uint32_t> commandsSeen{0}, sent{0};
+
+private:
+    static int Bound(uint32_t ip) {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(ip);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void SendTo(int fd, const std::vector<uint8_t>& bytes) {
+        if (sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&m_host), sizeof m_host) > 0) ++sent;
+    }
+    std::vector<uint8_t> Record(uint16_t ackId, uint32_t ip, const char* serial) const {
+        lm::gigesim::wire::DiscoveryInfo info;
+        info.ip = ip;
+        info.subnet = 0xFFFFFF00u;
+        info.mac[5] = 0x66;
+        info.manufacturer = "Elsewhere";
+        info.model = "Not a camera";
+        info.serial = serial;
+        return lm::gigesim::wire::buildDiscoveryAck(ackId, info);
+    }
+    // Everything but a well-formed acknowledge of the request.
+    std::vector<std::vector<uint8_t>> Broken(uint16_t requestId) const {
+        std::vector<std::vector<uint8_t>> out;
+        const auto good = Record(requestId, m_cameraIp, "FORGED");
+        auto wrongCode = good;
+        wrongCode[3] = 0x05;
+        out.push_back(wrongCode);
+        auto wrongId = good;
+        wrongId[7] = uint8_t(requestId + 1);
+        out.push_back(wrongId);
+        auto failure = good;
+        failure[0] = 0x80;
+        failure[1] = 0x06;
+        out.push_back(failure);
+        out.emplace_back(good.begin(), good.begin() + 100);  // length field 248, 92 bytes after the header
+        auto shortLength = good;
+        shortLength[5] = 100;  // length field 100, 248 bytes after the header
+        out.push_back(shortLength);
+        std::vector<uint8_t> noise(256);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 37 + 11);
+        out.push_back(noise);
+        out.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 8));  // a header alone
+        return out;
+    }
+    void Run() {
+        uint8_t frame[2048];
+        uint16_t requestId = 0;
+        while (!m_stop) {
+            pollfd p{m_raw, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            sockaddr_ll from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = recvfrom(m_raw, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 28 || from.sll_protocol != htons(ETH_P_IP) || (frame[0] >> 4) != 4 || frame[9] != IPPROTO_UDP)
+                continue;
+            const size_t ihl = size_t(frame[0] & 0x0F) * 4;
+            if (size_t(n) < ihl + 8 + 8) continue;
+            const uint8_t* udp = frame + ihl;
+            const uint16_t sport = uint16_t(udp[0] << 8 | udp[1]), dport = uint16_t(udp[2] << 8 | udp[3]);
+            const uint8_t* gvcp = udp + 8;
+            const uint16_t command = uint16_t(gvcp[2] << 8 | gvcp[3]);
+            if (from.sll_pkttype != PACKET_OUTGOING && dport == 3956 && gvcp[0] == 0x42 && command == 0x0002) {
+                ++commandsSeen;
+                requestId = uint16_t(gvcp[6] << 8 | gvcp[7]);
+                std::memcpy(&m_host.sin_addr, frame + 12, 4);
+                m_host.sin_family = AF_INET;
+                m_host.sin_port = htons(sport);
+                const uint32_t asked = uint32_t(frame[16]) << 24 | uint32_t(frame[17]) << 16 |
+                                       uint32_t(frame[18]) << 8 | frame[19];
+                // A well-formed record of its own, before the camera can answer, many times over.
+                for (int i = 0; i < 200; ++i) SendTo(m_fromAttacker, Record(requestId, m_attackerIp, kSerial));
+                for (const auto& b : Broken(requestId)) {
+                    SendTo(m_fromAttacker, b);
+                    SendTo(m_fromCamera, b);
+                }
+                (void)asked;
+            } else if (from.sll_pkttype == PACKET_OUTGOING && sport == 3956 && command == 0x0003) {
+                // The camera answered: a flood of broken answers follows it.
+                for (int i = 0; i < 3000 && !m_stop; ++i) {
+                    const auto broken = Broken(requestId);
+                    SendTo(i % 2 ? m_fromAttacker : m_fromCamera, broken[size_t(i) % broken.size()]);
+                }
+            }
+        }
+    }
+
+    uint32_t m_attackerIp = 0, m_cameraIp = 0;
+    int m_raw = -1, m_fromAttacker = -1, m_fromCamera = -1;
+    sockaddr_in m_host{};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Discovery on a hostile link: only well-formed acknowledges of our request
+// make records, each sender once; the camera's record stays its own whatever
+// follows; and the unicast query takes its answer only from the address asked.
+TEST_F(SimBed, DiscoveryOnAHostileLinkKeepsTheCameraAndItsRecord) {
+    Start(1);
+    const std::string attackerText = bed->cameraIp().substr(0, bed->cameraIp().rfind('.')) + ".3";
+    ASSERT_EQ(bed->runCommandIn(bed->camera(), {"ip", "addr", "add", attackerText + "/24", "dev", bed->cameraInterface()}),
+              0);
+    DiscoveryAttacker attacker;
+    ASSERT_TRUE(attacker.Start(*bed, Ip(attackerText), CamIp()));
+    InHost([&] {
+        void* net = LM_GEV_CreateNetObject();
+        ASSERT_NE(net, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            _LM_DEVICE_INFO_ devices[2];
+            std::memset(devices, 0, sizeof(devices));
+            int32_t count = -7;  // whatever the caller left there
+            ASSERT_EQ(LM_GEV_EnumDevice(net, &count, devices, 2), 0u);
+            EXPECT_EQ(count, 2) << "the camera and the intruder's one well-formed record, once";
+            const _LM_DEVICE_INFO_* camera = nullptr;
+            for (const auto& d : devices)
+                if (d.nDevIp == CamIp()) camera = &d;
+            ASSERT_NE(camera, nullptr) << "the camera was pushed out";
+            EXPECT_EQ(Text(camera->chSerialNumber, 16), "SIM00000");
+            EXPECT_EQ(Text(camera->chModelName, 32), "GigE Simulator");
+            EXPECT_EQ(camera->nDevPort, 3956u);
+        }
+        _LM_DEVICE_INFO_ one{};
+        ASSERT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(), &one), 0u);
+        EXPECT_EQ(one.nDevIp, CamIp());
+        EXPECT_EQ(Text(one.chSerialNumber, 16), "SIM00000") << "an answer from another address was taken";
+        LM_GEV_DestroyNetObject(net);
+    });
+    EXPECT_GE(attacker.commandsSeen.load(), 3u);
+    EXPECT_GT(attacker.sent.load(), 3000u);
 }
 
 TEST_F(SimBed, ForceIpMovesACameraAndRefusesZeroAndBroadcast) {

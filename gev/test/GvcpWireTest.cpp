@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,31 @@ TEST(GvcpWire, ShortDiscoveryDatagramIsReadOnlyWithinItsBytes) {
     EXPECT_EQ(d.nCurrentIp, 0u);
     EXPECT_EQ(d.nIpConfigOptions, 0u);
     for (char c : d.chUserDefinedName) EXPECT_EQ(c, 0);
+}
+
+// Only a well-formed acknowledge of our own DISCOVERY makes a record.
+TEST(GvcpWire, OnlyAWellFormedDiscoveryAckIsAccepted) {
+    const Bytes good = DiscoveryAck();
+    EXPECT_TRUE(gvcp::IsDiscoveryAck(good.data(), good.size()));
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+    } cases[] = {
+        {"failure status", [](Bytes& b) { b[0] = 0x80; b[1] = 0x06; }},
+        {"another acknowledge code", [](Bytes& b) { b[3] = 0x05; }},
+        {"another request id", [](Bytes& b) { b[7] = 2; }},
+        {"length field shorter than a record", [](Bytes& b) { b[4] = 0; b[5] = 100; }},
+        {"length field beyond the bytes", [](Bytes& b) { b[4] = 1; b[5] = 0; }},
+        {"bytes cut short", [](Bytes& b) { b.resize(100); }},
+        {"bytes beyond the length", [](Bytes& b) { b.resize(300); }},
+        {"header alone", [](Bytes& b) { b.resize(8); }},
+        {"less than a header", [](Bytes& b) { b.resize(5); }},
+    };
+    for (const auto& c : cases) {
+        Bytes b = good;
+        c.spoil(b);
+        EXPECT_FALSE(gvcp::IsDiscoveryAck(b.data(), b.size())) << c.name;
+    }
 }
 
 struct UrlCase {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -56,9 +58,20 @@ struct Service {
                 lastSequence = Seq(d);
                 return {Answer(progress[next++], upg::kProgressAnswer, Seq(d))};
             }
-            return {Answer(0, transferStatus(d), Seq(d))};
+            std::function<uint16_t(const Bytes&)> status;
+            {
+                std::lock_guard<std::mutex> lock(statusMutex);
+                status = transferStatus;
+            }
+            return {Answer(0, status(d), Seq(d))};
         });
     }
+    // Set while the peer already runs: its thread reads it under the lock.
+    void SetTransferStatus(std::function<uint16_t(const Bytes&)> status) {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        transferStatus = std::move(status);
+    }
+    std::mutex statusMutex;
     std::function<uint16_t(const Bytes&)> transferStatus = [](const Bytes&) { return upg::kStatusAccepted; };
     std::vector<uint8_t> progress;
     size_t next = 0;
@@ -66,12 +79,18 @@ struct Service {
     ScriptedUdpPeer peer;  // last: stops before the script's state goes
 };
 
+// A transfer answer that comes late counts as no answer at all (the packet is sent again),
+// so the wait is generous wherever the peer does answer: a loaded machine may take a while
+// to schedule it. Only a silent peer's tests wait briefly.
+constexpr uint32_t kAnsweringPeerUs = 5000000;
+constexpr uint32_t kSilentPeerUs = 50000;
+
 struct Upgrader {
-    explicit Upgrader(uint16_t port) {
+    explicit Upgrader(uint16_t port, uint32_t answerUs = kAnsweringPeerUs) {
         proc.SetServicePort(port);
         CUpgradeProc::Timing t;
-        t.startAnswerUs = 50000;
-        t.dataAnswerUs = 50000;
+        t.startAnswerUs = answerUs;
+        t.dataAnswerUs = answerUs;
         t.packetErrorPauseMs = 20;
         t.queryAnswerUs = 3000;
         t.queryPauseMs = 1;
@@ -118,9 +137,9 @@ TEST(GevUpgrade, FileGoesOutInNumbered540BytePackets) {
 TEST(GevUpgrade, PacketErrorResendsTheSamePacketAfterAPause) {
     Service svc;
     std::atomic<int> errors{1};
-    svc.transferStatus = [&](const Bytes& d) {
+    svc.SetTransferStatus([&](const Bytes& d) {
         return (Cmd(d) == upg::kCmdData && errors-- > 0) ? upg::kStatusPacketError : upg::kStatusAccepted;
-    };
+    });
     Upgrader up(svc.peer.Port());
     TempFile file(10);
     ASSERT_EQ(up.proc.LocalUpgrade(kLoopback, kLoopback, file.path.c_str()), 0u);
@@ -146,9 +165,9 @@ TEST(GevUpgrade, FailingTransfersGiveTheirCodesAndResetTheObject) {
     };
     for (const auto& c : cases) {
         Service svc;
-        svc.transferStatus = [&](const Bytes&) { return c.status; };
+        svc.SetTransferStatus([&](const Bytes&) { return c.status; });
         if (c.silent) svc.peer.SetScript(nullptr);
-        Upgrader up(svc.peer.Port());
+        Upgrader up(svc.peer.Port(), c.silent ? kSilentPeerUs : kAnsweringPeerUs);
         TempFile file(100);
         EXPECT_EQ(up.proc.LocalUpgrade(kLoopback, kLoopback, file.path.c_str()), c.code) << c.what;
         EXPECT_EQ(svc.peer.ReceivedCount(), c.sends) << c.what;

@@ -223,6 +223,10 @@ int LMBCFA_Process(void* handle, int processType, void* inList, int inSize, void
     return LMBCFA_E_IMG_SIZE;
   if (!in->plane[0] || !out->plane[0]) return LMBCFA_E_IMG_PLANE;
   if (inst->method > 2 || inst->phase > 3 || inst->format > 5) return LMBCFA_E_CFG_RANGE;
+  // The kernels read rows of width samples at the instance's depth: 8 bits
+  // take one byte, 10 and 12 bits two.
+  const int64_t sampleBytes = inst->format % 3 == 2 ? 1 : 2;
+  if (static_cast<int64_t>(in->stride[0]) < sampleBytes * in->width) return LMBCFA_E_IMG_STRIDE;
   lmbcfa::dispatch(inst, in, out);
   return 0;
 }

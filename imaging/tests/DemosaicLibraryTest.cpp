@@ -225,6 +225,18 @@ TEST(ImagingDemosaicLibrary, ProcessRefusals) {
             LMBCFA_E_NULL);
   EXPECT_EQ(LMBCFA_Process(nullptr, 1, &list, LMBCFA_IMAGE_LIST_SIZE, &list, LMBCFA_IMAGE_LIST_SIZE), LMBCFA_E_NULL);
 
+  // The stride is checked against the instance's depth: a descriptor that
+  // passes for bytes is refused when the instance reads 16-bit words.
+  for (uint32_t format : {0u, 1u, 3u, 4u}) {  // 12 and 10 bits, RGB and RGBA
+    SCOPED_TRACE(format);
+    ASSERT_EQ(inst.set(LMBCFA_PARAM_FORMAT, format), 0);
+    LMBCFA_IMAGE bytes = image(302, 64, 64, in.data());
+    EXPECT_EQ(inst.process(&bytes, &dst), LMBCFA_E_IMG_STRIDE);
+    LMBCFA_IMAGE odd = image(302, 64, 64, in.data(), 127);
+    EXPECT_EQ(inst.process(&odd, &dst), LMBCFA_E_IMG_STRIDE);
+  }
+  ASSERT_EQ(inst.set(LMBCFA_PARAM_FORMAT, 2), 0);
+
   // An instance whose flags were cleared is disabled.
   reinterpret_cast<int32_t*>(inst.handle)[2] = 0;
   EXPECT_EQ(inst.process(&good, &dst), LMBCFA_E_DISABLED);
@@ -249,7 +261,7 @@ TEST(ImagingDemosaicLibrary, ProcessRunsTheConfiguredKernel) {
       ASSERT_EQ(inst.set(LMBCFA_PARAM_FORMAT, format), 0);
       const int ch = format >= 3 ? 4 : 3;
       std::vector<uint8_t> out(w * h * ch);
-      LMBCFA_IMAGE in = image(302, w, h, words.data()), dst = image(1, w, h, out.data());
+      LMBCFA_IMAGE in = image(302, w, h, words.data(), 2 * w), dst = image(1, w, h, out.data());
       ASSERT_EQ(inst.process(&in, &dst), 0);
       const ref::Rgb want = method == 0   ? ref::nearest(bayer, 3, 1023, 2, ch)
                             : method == 1 ? ref::bilinear(bayer, 3, 1023, 2, ch)

@@ -35,9 +35,10 @@ public:
     CHandleFactory(const CHandleFactory&) = delete;
     CHandleFactory& operator=(const CHandleFactory&) = delete;
 
-    // Callers hold m_xFactory for these two.
-    void MapHandleMutex(void* handle);
-    void UnmapHandleMutex(void* handle);
+    // Callers hold m_xFactory for these two. Map: false when the handle was left without a
+    // mutex. Unmap: false when the handle was not mapped.
+    bool MapHandleMutex(void* handle);
+    bool UnmapHandleMutex(void* handle);
 
     // Lock-free lookups; a null handle or mutex gives null.
     CLMMutex* GetHandleMutex(const void* handle) const;

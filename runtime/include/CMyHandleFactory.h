@@ -25,13 +25,23 @@ public:
         return object;
     }
 
-    // Unregisters, destroys and frees; null does nothing.
+    // Registers an object made and initialised by the caller, so that no other thread can reach
+    // it half made. False when it could not be registered; the caller still owns it then.
+    template <class T>
+    bool AdoptHandle(T* object) {
+        std::lock_guard<CLMMutex> lock(m_xFactory);
+        if (!object) return false;
+        if (MapHandleMutex(object)) return true;
+        UnmapHandleMutex(object);
+        return false;
+    }
+
+    // Unregisters, destroys and frees a registered handle; anything else (null, a handle a
+    // racing destroy already took) is left alone.
     template <class T>
     void DestroyHandle(T* handle) {
         std::lock_guard<CLMMutex> lock(m_xFactory);
-        if (!handle) return;
-        UnmapHandleMutex(handle);
-        delete handle;
+        if (UnmapHandleMutex(handle)) delete handle;
     }
 
     class CGarbo {

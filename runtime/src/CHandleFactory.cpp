@@ -4,8 +4,8 @@
 
 CLMMutex CHandleFactory::m_xFactory;
 
-void CHandleFactory::MapHandleMutex(void* handle) {
-    if (!handle) return;
+bool CHandleFactory::MapHandleMutex(void* handle) {
+    if (!handle) return false;
     if (auto* free = m_mutexes.FirstFree()) {
         free->handle.store(handle, std::memory_order_release);
     } else if (CLMMutex* mutex = new (std::nothrow) CLMMutex) {
@@ -21,13 +21,20 @@ void CHandleFactory::MapHandleMutex(void* handle) {
         if (!m_signals.Append(handle, signal)) delete signal;
     }
 #endif
+    return GetHandleMutex(handle) != nullptr;
 }
 
-void CHandleFactory::UnmapHandleMutex(void* handle) {
-    if (auto* pair = m_mutexes.FindHandle(handle)) pair->handle.store(nullptr, std::memory_order_release);
+bool CHandleFactory::UnmapHandleMutex(void* handle) {
+    if (!handle) return false;
+    bool mapped = false;
+    if (auto* pair = m_mutexes.FindHandle(handle)) {
+        pair->handle.store(nullptr, std::memory_order_release);
+        mapped = true;
+    }
 #if LM_RT_REGISTRY_SIGNALS
     if (auto* pair = m_signals.FindHandle(handle)) pair->handle.store(nullptr, std::memory_order_release);
 #endif
+    return mapped;
 }
 
 CLMMutex* CHandleFactory::GetHandleMutex(const void* handle) const {

@@ -177,4 +177,23 @@ TEST(HandleRegistry, ConcurrentCreateDestroyAndLookupsNeverReachAFreedObject) {
     }
 }
 
+// An object is registered only once its creator has made it; a destroy of a handle the
+// registry does not hold (a stale one, or one a racing destroy already took) frees nothing.
+TEST(HandleRegistry, AdoptedObjectsAndDestroysOfUnregisteredOnes) {
+    CMyHandleFactory* factory = CMyHandleFactory::CreateFactory();
+    Device* device = new Device;
+    EXPECT_EQ(factory->GetHandleMutex(device), nullptr) << "not reachable while being made";
+    factory->DestroyHandle(device);  // not registered: left alone
+    EXPECT_EQ(device->magic, Device::kAlive);
+    ASSERT_TRUE(factory->AdoptHandle(device));
+    EXPECT_NE(factory->GetHandleMutex(device), nullptr);
+    EXPECT_FALSE(factory->AdoptHandle<Device>(nullptr));
+    // Two destroys racing for the same handle: exactly one frees it (ASan sees a second free).
+    std::thread a([&] { factory->DestroyHandle(device); });
+    std::thread b([&] { factory->DestroyHandle(device); });
+    a.join();
+    b.join();
+    EXPECT_EQ(factory->GetHandleMutex(device), nullptr);
+}
+
 }  // namespace

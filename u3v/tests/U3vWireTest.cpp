@@ -131,6 +131,18 @@ TEST(U3vDescriptors, MalformedConfigurationsFailWithoutReadingPastTheBytes) {
         DescriptorScan s{};
         EXPECT_FALSE(ParseConfigure(cut.data(), cut.size(), &s)) << n;
     }
+    // Interface descriptors too short for their fields, the last one ending
+    // the bytes (11 bytes in all for the 2-byte one).
+    for (uint8_t shortLength : {2, 5, 8}) {
+        std::vector<uint8_t> config(good.begin(), good.begin() + 9);
+        config[4] = 1;
+        config.push_back(shortLength);
+        config.push_back(kDescTypeInterface);
+        config.resize(9 + shortLength, 0);
+        config[2] = static_cast<uint8_t>(config.size());
+        DescriptorScan s{};
+        EXPECT_FALSE(ParseConfigure(config.data(), config.size(), &s)) << int(shortLength);
+    }
     // A zero length byte would loop for ever.
     std::vector<uint8_t> zero = good;
     zero[9] = 0;

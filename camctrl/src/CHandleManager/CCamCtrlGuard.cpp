@@ -59,10 +59,11 @@ int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
         signal->nClosing.store(0);
     };
 
-    // Close and destroy end the handle's threads first and join them outside the handle mutex:
-    // an image callback on the receive thread may be waiting for that mutex. A destroy from one
-    // of those threads would free the object it runs in, so it is refused.
-    const bool endsThreads = op != TakeOverOp::Stop;
+    // Stop, close and destroy end the handle's threads first and join them outside the handle
+    // mutex: an image callback on the receive thread may be waiting for that mutex. Once stop
+    // returns, no image callback runs. A destroy from one of those threads would free the object
+    // it runs in, so it is refused; a stop or close from there leaves its own thread running.
+    const bool endsThreads = true;
     if (endsThreads) {
         uint32_t check = LM_E_HANDLE;
         CInterfaceManager::RetiredThreads threads;

@@ -355,7 +355,7 @@ uint32_t CInterfaceManager::StopGrabbing() {
     m_nGrabbing = 0;
     SleepMs(10);
     m_pipeline.ResetEvents();
-    LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount, 0u, 0u);
+    LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount.load(), 0u, 0u);
     return result;
 }
 
@@ -467,18 +467,20 @@ uint32_t CInterfaceManager::GetImageForRGBOrBGR(unsigned char* data, uint32_t si
 
 uint32_t CInterfaceManager::RegisterImageCallBack(ImageCallBackKind kind, void (*callback)(), void* user) {
     if (IsGrabbing()) return LM_E_CALLORDER;
+    ImageCallBackSlots slots = m_callbacks.Get();
     const bool plain = kind == ImageCallBackKind::Plain;
-    const bool others = (!plain && m_callbacks.plain) || (kind != ImageCallBackKind::Ex && m_callbacks.ex) ||
-                        (kind != ImageCallBackKind::Rgb && m_callbacks.rgb) ||
-                        (kind != ImageCallBackKind::Bgr && m_callbacks.bgr);
+    const bool others = (!plain && slots.plain) || (kind != ImageCallBackKind::Ex && slots.ex) ||
+                        (kind != ImageCallBackKind::Rgb && slots.rgb) ||
+                        (kind != ImageCallBackKind::Bgr && slots.bgr);
     if (others) return LM_E_CALLORDER;
     switch (kind) {
-        case ImageCallBackKind::Plain: m_callbacks.plain = reinterpret_cast<LM_CC_ImageCallBack>(callback); break;
-        case ImageCallBackKind::Ex: m_callbacks.ex = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
-        case ImageCallBackKind::Rgb: m_callbacks.rgb = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
-        case ImageCallBackKind::Bgr: m_callbacks.bgr = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Plain: slots.plain = reinterpret_cast<LM_CC_ImageCallBack>(callback); break;
+        case ImageCallBackKind::Ex: slots.ex = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Rgb: slots.rgb = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
+        case ImageCallBackKind::Bgr: slots.bgr = reinterpret_cast<LM_CC_ImageCallBackEx>(callback); break;
     }
-    m_callbacks.user = user;
+    slots.user = user;
+    m_callbacks.Set(slots);
     return LM_OK;
 }
 

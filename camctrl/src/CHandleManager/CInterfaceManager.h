@@ -162,7 +162,7 @@ private:
     uint32_t m_nWithLog;
     std::atomic<int32_t> m_nFrameWaiters;
     std::atomic<uint32_t> m_nQuitWaits;  // set once destroy has begun; waits return at once
-    uint32_t m_nGetFrameCount;
+    std::atomic<uint32_t> m_nGetFrameCount;  // raised by frame waits that hold no handle mutex
     uint32_t m_nImageNodeNum;
     uint32_t m_nRetiring;  // take-overs between RetireThreads and EndRetire; under the handle mutex
 

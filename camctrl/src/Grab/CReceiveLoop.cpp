@@ -43,6 +43,9 @@ CReceiveLoop::~CReceiveLoop() {
 
 uint32_t CReceiveLoop::ReserveReceiveBuffer(uint32_t size) {
     if (size > kMaxRecvBuf || size <= m_nRecvBufSize) return LM_OK;
+    // The buffer is never freed under a receive thread that may still hold it (one left
+    // running by a stop from its own image callback).
+    if (m_worker.Exists()) return LM_E_CALLORDER;
     Free(m_pRecvBuf);
     // Size 0 after a failure, so that the next start tries again instead of running bufferless.
     m_nRecvBufSize = 0;
@@ -69,7 +72,8 @@ void CReceiveLoop::RecvThreadProcess() {
 
 void CReceiveLoop::Round() {
     const bool window = m_display.Window() != nullptr;
-    if (!m_callbacks.Any() && !window) {
+    const ImageCallBackSlots callbacks = m_callbacks.Get();
+    if (!callbacks.Any() && !window) {
         SleepMs(kIdleMs);
         return;
     }
@@ -88,9 +92,9 @@ void CReceiveLoop::Round() {
 
     unsigned char* handOff = m_pRecvBuf;
     uint32_t handOffSize = m_nRecvBufSize;
-    if (m_callbacks.ex) {
-        m_callbacks.ex(m_pRecvBuf, &info, m_callbacks.user);
-    } else if (m_callbacks.plain) {
+    if (callbacks.ex) {
+        callbacks.ex(m_pRecvBuf, &info, callbacks.user);
+    } else if (callbacks.plain) {
         m_stShortInfo.nWidth = info.nWidth;
         m_stShortInfo.nHeight = info.nHeight;
         m_stShortInfo.enPixelType = info.enPixelType;
@@ -100,9 +104,9 @@ void CReceiveLoop::Round() {
         m_stShortInfo.nTransWord[0] = info.nTransWord[0];
         m_stShortInfo.nTransWord[1] = info.nTransWord[1];
         m_stShortInfo.nFrameLen = info.nFrameLen;
-        m_callbacks.plain(m_pRecvBuf, &m_stShortInfo, m_callbacks.user);
-    } else if (m_callbacks.rgb || m_callbacks.bgr) {
-        const bool rgb = m_callbacks.rgb != nullptr;
+        callbacks.plain(m_pRecvBuf, &m_stShortInfo, callbacks.user);
+    } else if (callbacks.rgb || callbacks.bgr) {
+        const bool rgb = callbacks.rgb != nullptr;
         const uint64_t need = static_cast<uint64_t>(info.nWidth) * info.nHeight * 3;
         if (need > m_nRgbBufSize) {
             Free(m_pRgbBuf);
@@ -124,7 +128,7 @@ void CReceiveLoop::Round() {
                    result);
             return;
         }
-        (rgb ? m_callbacks.rgb : m_callbacks.bgr)(m_pRgbBuf, &info, m_callbacks.user);
+        (rgb ? callbacks.rgb : callbacks.bgr)(m_pRgbBuf, &info, callbacks.user);
         handOff = m_pRgbBuf;
         handOffSize = m_nRgbBufSize;
     }

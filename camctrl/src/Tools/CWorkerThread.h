@@ -28,6 +28,8 @@ public:
     // Clears the run flag and hands the thread over, to be joined outside any lock; an empty
     // thread when none exists or when called on the thread itself.
     std::thread Retire();
+    // Whether a thread was started and not yet joined or handed over.
+    bool Exists() const { return m_thread.joinable(); }
     // Whether the calling thread is this worker (also while a retired one finishes).
     bool IsCurrent() const { return m_id.load() == std::this_thread::get_id(); }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "CNetUdp.h"
 #include "GevLog.h"
@@ -24,6 +26,7 @@ constexpr uint32_t kAttempts = 2;
 constexpr uint32_t kMinHeartbeatMs = 500;
 constexpr uint32_t kOneShotWaitUs = 500000;       // force IP, probe, raw command
 constexpr uint32_t kDiscoveryBudgetUs = 100000;   // per read call
+constexpr int kDiscoveryWindowMs = 2000;          // a flood that never ends still ends the discovery
 constexpr uint32_t kKeepAliveRetryMs = 10;
 constexpr uint32_t kKeepAliveStepMs = 300;
 constexpr uint32_t kMaxZeroProgressWrites = 3;
@@ -568,30 +571,45 @@ struct DiscoveryAnswer {
         length = net->UDP_ReadnTimeoutAll(data, sizeof(data), &srcIp, &srcPort, &ifIp, kDiscoveryBudgetUs);
         return length > 0;
     }
+    bool IsGood() const { return gvcp::IsDiscoveryAck(data, static_cast<size_t>(length)); }
     void Parse(_LM_DEVICE_INFO_* record) const {
         gvcp::ParseDiscoveryAck(data, static_cast<size_t>(length), srcIp, srcPort, ifIp, record);
     }
 };
 }  // namespace
 
+// Only well-formed acknowledges of our own request make records, one per
+// sender and interface (the first stands); everything else is counted and
+// dropped, so that broken or repeated answers can neither overwrite a
+// camera's record nor push it out of the caller's array.
 uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* net, int32_t* count, _LM_DEVICE_INFO_* records, int32_t max) {
     if (!net || !count) return kErrParameter;
     if (!SendDiscovery(net, 0xFFFFFFFFu)) return kErrNetwork;
+    std::set<std::pair<uint32_t, uint32_t>> seen;  // (sender, interface)
+    uint32_t dropped = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kDiscoveryWindowMs);
     DiscoveryAnswer answer;
-    while (answer.Read(net)) {
+    while (Clock::now() < end && answer.Read(net)) {
+        if (!answer.IsGood() || !seen.insert({answer.srcIp, answer.ifIp}).second) {
+            ++dropped;
+            continue;
+        }
         ++*count;
         if (records && *count <= max) answer.Parse(&records[*count - 1]);
     }
+    if (dropped) GEV_LOG(kLogError, "discovery: [%u] answers dropped, [%d] devices\r\n", dropped, *count);
     return kOk;
 }
 
+// Answers from any other address than the one asked, and broken ones, are passed over.
 uint32_t CGigEVisionGVCP::GVCP_GetDevInfo(CNetUdp* net, uint32_t devIp, _LM_DEVICE_INFO_* record) {
     if (!net) return kErrParameter;
     if (!record) return kOk;
     if (!SendDiscovery(net, devIp)) return kErrNetwork;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kDiscoveryWindowMs);
     DiscoveryAnswer answer;
-    while (answer.Read(net)) {
-        if (answer.srcIp != devIp) continue;
+    while (Clock::now() < end && answer.Read(net)) {
+        if (answer.srcIp != devIp || !answer.IsGood()) continue;
         answer.Parse(record);
         return kOk;
     }

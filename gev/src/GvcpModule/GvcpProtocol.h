@@ -283,6 +283,16 @@ inline uint32_t StatusToCode(uint16_t status) {
     }
 }
 
+// A DISCOVERY_ACK that answers our request: success, the acknowledge code and
+// request id of our DISCOVERY, and a full record whose length field matches
+// the bytes received.
+inline bool IsDiscoveryAck(const uint8_t* data, size_t received) {
+    AckHeader h{};
+    if (!ParseAckHeader(data, received, &h)) return false;
+    return h.status == kStatusSuccess && h.ackCode == kDiscoveryAck && h.ackId == kDiscoveryRequestId &&
+           h.length >= kDiscoveryAckSize - kHeaderSize && received == kHeaderSize + h.length;
+}
+
 // Fills a device record from a DISCOVERY_ACK. Only the bytes actually received
 // are read; fields beyond them read as zero. The reserved word is left alone.
 inline void ParseDiscoveryAck(const uint8_t* data, size_t received, uint32_t senderIp,

@@ -183,6 +183,14 @@ uint32_t CGigEVisionGVSP::Start() {
   // a socket) is joined first: the reset below must not race it.
   m_running = false;
   if (m_thread.joinable()) m_thread.join();
+  // The stream is taken from the camera only: the socket's connected peer.
+  m_cameraIp = 0;
+  m_cameraPort = 0;
+  sockaddr_in peer{};
+  socklen_t peerLength = sizeof peer;
+  if (m_fd >= 0 && getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+      peer.sin_family == AF_INET)
+    m_cameraIp = ntohl(peer.sin_addr.s_addr);
   OpenRing();
   if (!m_ring.IsOpen()) ConfigureSocket();
   Drain();
@@ -388,9 +396,15 @@ void CGigEVisionGVSP::RingLoop() {
 }
 
 // The same handling as a datagram of the socket path, only copied from the ring.
-void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t, uint16_t sourcePort) {
+void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t sourceIp,
+                                 uint16_t sourcePort) {
   auto* me = static_cast<CGigEVisionGVSP*>(self);
-  if (sourcePort == kGvcpPort) return;
+  const bool known = me->m_cameraPort != 0;
+  if (!me->FromCamera(sourceIp, sourcePort)) {
+    me->Count(me->m_counters.refused);
+    return;
+  }
+  if (!known && me->m_cameraPort) me->m_ring.LimitSourcePort(me->m_cameraPort);
   me->Count(me->m_counters.receives);
   me->HandlePacket(data, length);
   if (me->m_pending) me->ExaminePending();
@@ -523,7 +537,10 @@ void CGigEVisionGVSP::HandleSlot(uint32_t i) {
     Count(m_counters.refused);
     return;
   }
-  if (ntohs(m_sources[i].sin_port) == kGvcpPort) return;
+  if (!FromCamera(ntohl(m_sources[i].sin_addr.s_addr), ntohs(m_sources[i].sin_port))) {
+    Count(m_counters.refused);
+    return;
+  }
   const Slot& slot = m_slots[i];
   const uint32_t length = m.msg_len;
   uint32_t k = 0;
@@ -557,6 +574,13 @@ void CGigEVisionGVSP::HandlePacket(const uint8_t* data, uint32_t length) {
   Count(m_counters.datagrams);
   Count(m_counters.bytes, length);
   if (InputOnePacket(data, length) != LM_OK) Count(m_counters.refused);
+}
+
+bool CGigEVisionGVSP::FromCamera(uint32_t sourceIp, uint16_t sourcePort) {
+  if (sourcePort == kGvcpPort || sourcePort == 0) return false;
+  if (m_cameraIp && sourceIp != m_cameraIp) return false;
+  if (!m_cameraPort) m_cameraPort = sourcePort;
+  return sourcePort == m_cameraPort;
 }
 
 void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort) {
@@ -735,6 +759,8 @@ void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
   node.used = 1;
   node.trailerReceived = node.closed = node.forced = node.readable = 0;
   node.missing = node.lost = node.dataLength = node.expectedPackets = 0;
+  node.leader = _LM_BLOCK_NODE_::Leader{};
+  node.conflict = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
 }
@@ -792,9 +818,13 @@ void CGigEVisionGVSP::NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool
   if (node.TestAndSetArrived(packetId) && lateForBlock && node.missing > 0) --node.missing;
 }
 
+// A block is complete only with its leader, its trailer, every packet id up to
+// the trailer, and no packet of its own that contradicted another.
 uint32_t CGigEVisionGVSP::MissingOf(const _LM_BLOCK_NODE_& node) const {
   if (node.expectedPackets == 0) return std::max<uint32_t>(node.missing, 1);
-  return node.expectedPackets - node.ArrivedBelow(node.expectedPackets);
+  const uint32_t missing = node.expectedPackets - node.ArrivedBelow(node.expectedPackets);
+  if (!node.leader.seen || !node.trailerReceived || node.conflict) return std::max<uint32_t>(missing, 1);
+  return missing;
 }
 
 bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
@@ -835,9 +865,19 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
 
   // The leader of an older block fills only that block's own header.
   _LM_BLOCK_NODE_* node = TargetNode();
-  if (m_olderBlock) {
-    if (!node) return LM_E_GIGE_PACKET;
-  } else {
+  if (m_olderBlock && !node) return LM_E_GIGE_PACKET;
+  if (node && node->leader.seen) {
+    // The block's leader again (resent, or forged): the first one stands.
+    const _LM_BLOCK_NODE_::Leader& l = node->leader;
+    if (l.payloadType != f.payloadType || l.width != width || l.height != height || l.pixelType != pixel ||
+        l.size != imageSize) {
+      node->conflict = true;
+      return LM_E_GIGE_PACKET;
+    }
+    NoteArrived(*node, 0, m_olderBlock || m_highestPacketId > 0);
+    return LM_OK;
+  }
+  if (!m_olderBlock) {
     m_payloadType = f.payloadType;
     m_width = width;
     m_height = height;
@@ -854,11 +894,30 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     h.height = uint16_t(height);
     h.frameLength = imageSize;
     h.frameLengthHigh = 0;
-    if (nodeExpected) node->expectedPackets = nodeExpected;
+    if (nodeExpected) {
+      // A trailer that came first and told another count contradicts this leader.
+      if (node->trailerReceived && node->expectedPackets != nodeExpected) node->conflict = true;
+      else node->expectedPackets = nodeExpected;
+    }
+    node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
     NoteArrived(*node, 0, m_olderBlock || m_highestPacketId > 0);
   }
   if (!m_olderBlock) m_blockClosed = false;
   return LM_OK;
+}
+
+// A trailer agrees with its block when it ends the block where the block's
+// leader said (when that told), ends it where an earlier trailer did, and
+// reports no more lines than the leader.
+bool CGigEVisionGVSP::TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType,
+                                    uint32_t height) const {
+  if (node.trailerReceived && node.expectedPackets != expected) return false;
+  const _LM_BLOCK_NODE_::Leader& l = node.leader;
+  if (!l.seen) return true;
+  if (l.payloadType != payloadType) return false;
+  if (l.expectedPackets && l.expectedPackets != expected) return false;
+  if (payloadType == kPayloadImage && height > l.height) return false;
+  return true;
 }
 
 uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t length) {
@@ -905,6 +964,16 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   const uint32_t p = m_header.packetId;
   const uint32_t expected = p + 1 == 0 ? p : p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
+
+  if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
+    // Kept out of the block's values; the block is handed out incomplete.
+    node->conflict = true;
+    if (!m_olderBlock) {
+      m_blockClosed = true;
+      OutputOneBlock();
+    }
+    return LM_E_GIGE_PACKET;
+  }
 
   if (m_olderBlock) {
     if (!node) return LM_E_GIGE_PACKET;
@@ -991,6 +1060,8 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   _LM_BLOCK_NODE_& n = m_nodes[i];
   n.used = n.trailerReceived = n.closed = n.readable = n.forced = n.reading = 0;
   n.missing = n.lost = n.dataLength = n.expectedPackets = 0;
+  n.leader = _LM_BLOCK_NODE_::Leader{};
+  n.conflict = false;
   n.blockId = 0;
   n.commitMs = 0;
 }

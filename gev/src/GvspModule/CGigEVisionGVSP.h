@@ -102,6 +102,10 @@ class CGigEVisionGVSP {
   // ---- receive-thread steps (public so that tests drive them without a socket)
   // One datagram as the thread sees it, followed by the examination of finished blocks.
   void HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort);
+  // Whether a datagram from this sender (host order) belongs to the stream: the
+  // camera's address (the stream socket's connected peer, when it has one) and,
+  // once the first of its stream datagrams came, that datagram's source port.
+  bool FromCamera(uint32_t sourceIp, uint16_t sourcePort);
   void ExaminePending();
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
@@ -154,6 +158,7 @@ class CGigEVisionGVSP {
   _LM_BLOCK_NODE_* TargetNode();
   void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock);
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
+  bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);
   uint32_t PayloadFloor() const;
@@ -196,6 +201,8 @@ class CGigEVisionGVSP {
   std::vector<sockaddr_in> m_sources;
   CGvspPacketRing m_ring;
   bool m_socketPathOnly = false;
+  uint32_t m_cameraIp = 0;    // 0: any sender (a socket connected to no peer)
+  uint16_t m_cameraPort = 0;  // 0: not known yet
 
   // parser state of the block being assembled
   _GVSP_PACKET_HEADER_ m_header{};

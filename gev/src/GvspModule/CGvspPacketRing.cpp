@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #ifndef SIOCGSKNS
 #define SIOCGSKNS 0x894C
@@ -102,29 +103,11 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   m_target.ip = ntohl(local.sin_addr.s_addr);
   m_target.port = ntohs(local.sin_port);
 
-  // An Ethernet frame (VLAN tags are not in the data) with IPv4 version 4,
-  // UDP, no fragment, to the stream's address and port.
-  constexpr uint32_t e = ETH_HLEN;
-  sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, 13),
-      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, e + 0),
-      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xF0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x40, 0, 10),
-      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, e + 9),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kProtocolUdp, 0, 8),
-      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, e + 6),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kFragmentBits, 6, 0),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, e + 16),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, m_target.ip, 0, 4),
-      BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, e + 0),
-      BPF_STMT(BPF_LD | BPF_H | BPF_IND, e + 2),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, m_target.port, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, 0x40000),
-      BPF_STMT(BPF_RET | BPF_K, 0),
-  };
-  sock_fprog program{uint16_t(sizeof code / sizeof code[0]), code};
-  if (setsockopt(m_fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) return fail("filter refused");
+  sockaddr_in peer{};
+  socklen_t peerLength = sizeof peer;
+  if (getpeername(udpFd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && peer.sin_family == AF_INET)
+    m_target.sourceIp = ntohl(peer.sin_addr.s_addr);
+  if (!AttachFilter(m_fd, m_target)) return fail("filter refused");
 
   tpacket_req3 req{};
   req.tp_block_size = kBlockSize;
@@ -151,6 +134,58 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   return true;
 }
 
+bool CGvspPacketRing::AttachFilter(int fd, const Target& target) {
+  // An Ethernet frame (VLAN tags are not in the data) with IPv4 version 4,
+  // UDP, no fragment, to the stream's address and port, from its source.
+  constexpr uint32_t e = ETH_HLEN;
+  std::vector<sock_filter> code;
+  std::vector<size_t> rejectIfFalse, rejectIfTrue;
+  auto op = [&](uint16_t code_, uint32_t k) { code.push_back(BPF_STMT(code_, k)); };
+  auto require = [&](uint32_t k) {
+    rejectIfFalse.push_back(code.size());
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, 0, 0));
+  };
+  op(BPF_LD | BPF_H | BPF_ABS, 12);
+  require(ETH_P_IP);
+  op(BPF_LD | BPF_B | BPF_ABS, e + 0);
+  op(BPF_ALU | BPF_AND | BPF_K, 0xF0);
+  require(0x40);
+  op(BPF_LD | BPF_B | BPF_ABS, e + 9);
+  require(kProtocolUdp);
+  op(BPF_LD | BPF_H | BPF_ABS, e + 6);
+  rejectIfTrue.push_back(code.size());
+  code.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kFragmentBits, 0, 0));
+  op(BPF_LD | BPF_W | BPF_ABS, e + 16);
+  require(target.ip);
+  if (target.sourceIp) {
+    op(BPF_LD | BPF_W | BPF_ABS, e + 12);
+    require(target.sourceIp);
+  }
+  op(BPF_LDX | BPF_B | BPF_MSH, e + 0);
+  op(BPF_LD | BPF_H | BPF_IND, e + 2);
+  require(target.port);
+  if (target.sourcePort) {
+    op(BPF_LD | BPF_H | BPF_IND, e + 0);
+    require(target.sourcePort);
+  }
+  op(BPF_RET | BPF_K, 0x40000);
+  const size_t reject = code.size();
+  op(BPF_RET | BPF_K, 0);
+  for (size_t i : rejectIfFalse) code[i].jf = uint8_t(reject - i - 1);
+  for (size_t i : rejectIfTrue) code[i].jt = uint8_t(reject - i - 1);
+  sock_fprog program{uint16_t(code.size()), code.data()};
+  return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+bool CGvspPacketRing::LimitSourcePort(uint16_t port) {
+  if (m_fd < 0) return false;
+  Target limited = m_target;
+  limited.sourcePort = port;
+  if (!AttachFilter(m_fd, limited)) return false;
+  m_target = limited;
+  return true;
+}
+
 void CGvspPacketRing::Close() {
   if (m_map) munmap(m_map, m_mapSize);
   m_map = nullptr;
@@ -158,6 +193,7 @@ void CGvspPacketRing::Close() {
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
   m_next = 0;
+  m_target = Target{};
 }
 
 uint32_t CGvspPacketRing::TakeDrops() {
@@ -237,9 +273,11 @@ CGvspPacketRing::WalkResult CGvspPacketRing::WalkDatagram(const uint8_t* frame, 
   if (ipHeader < kIpv4MinHeader || total < ipHeader + kUdpHeader || total > length) return r;
   if ((Be16(frame + 6) & kFragmentBits) != 0 || frame[9] != kProtocolUdp) return r;
   if (Be32(frame + 16) != target.ip) return r;
+  if (target.sourceIp && Be32(frame + 12) != target.sourceIp) return r;
   const uint8_t* udp = frame + ipHeader;
   const uint32_t udpLength = Be16(udp + 4);
   if (Be16(udp + 2) != target.port || udpLength < kUdpHeader || udpLength > total - ipHeader) return r;
+  if (target.sourcePort && Be16(udp) != target.sourcePort) return r;
   const uint32_t sourceIp = Be32(frame + 12);
   const uint16_t sourcePort = Be16(udp);
   const uint8_t* payload = udp + kUdpHeader;

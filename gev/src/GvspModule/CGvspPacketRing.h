@@ -26,6 +26,10 @@ class CGvspPacketRing {
     uint32_t ip = 0;
     uint16_t port = 0;
     bool vnetHeader = false;  // each frame is preceded by a virtio-net header
+    // The sender the stream is taken from; 0 takes any (a socket connected to
+    // no peer, a source port not yet known).
+    uint32_t sourceIp = 0;
+    uint16_t sourcePort = 0;
   };
 
   struct WalkResult {
@@ -38,13 +42,17 @@ class CGvspPacketRing {
   CGvspPacketRing(const CGvspPacketRing&) = delete;
   CGvspPacketRing& operator=(const CGvspPacketRing&) = delete;
 
-  // Opens the ring for what the bound UDP socket udpFd receives. Fails (and
+  // Opens the ring for what the bound UDP socket udpFd receives (from its
+  // connected peer's address only, when it has one). Fails (and
   // stays closed) without CAP_NET_RAW, for a socket bound to no particular
   // address or to a loopback interface, or when the socket belongs to another
   // network namespace than the calling thread.
   bool Open(int udpFd, const char** why = nullptr);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
+  // From now on only datagrams from this source port are taken (in the kernel
+  // filter too); false when the filter could not be replaced.
+  bool LimitSourcePort(uint16_t port);
 
   // Waits up to timeoutMs for a retired block, then walks every block ready
   // and gives each back to the kernel.
@@ -58,6 +66,10 @@ class CGvspPacketRing {
   // virtio-net header (a coalesced UDP datagram is split by its segment size).
   static WalkResult WalkDatagram(const uint8_t* frame, size_t length, const uint8_t* vnet, const Target& target,
                                  Sink sink, void* user);
+
+  // The kernel filter for target: IPv4 UDP, no fragment, to the target's
+  // address and port, from its source when that is known.
+  static bool AttachFilter(int fd, const Target& target);
 
  private:
   int m_fd = -1;

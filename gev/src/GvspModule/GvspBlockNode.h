@@ -48,6 +48,15 @@ struct _LM_BLOCK_NODE_ {
   std::vector<uint64_t> arrived;
   uint32_t expectedPackets = 0;  // 0: neither leader nor trailer seen
 
+  // The block's own leader, as first received: a later leader or trailer that
+  // contradicts it makes the block incomplete instead of changing it.
+  struct Leader {
+    bool seen = false;
+    uint32_t payloadType = 0, width = 0, height = 0, pixelType = 0, size = 0;
+    uint32_t expectedPackets = 0;  // 0 where the leader does not tell
+  } leader;
+  bool conflict = false;  // leader or trailer packets of this block disagreed
+
   bool TestAndSetArrived(uint32_t id) {
     const size_t word = id / 64;
     if (word >= arrived.size()) return false;

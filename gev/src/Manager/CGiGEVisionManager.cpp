@@ -524,8 +524,10 @@ uint32_t CGiGEVisionManager::WriteReg(const void* buffer, int64_t address, int64
     return m_pGvcp->GVCP_WriteReg(static_cast<uint32_t>(address), gvcp::GetU32(word));
 }
 
+// A length outside 32 bits would be cut to another length: -1 would read past
+// the caller's buffer, 2^32 would do nothing and answer success.
 uint32_t CGiGEVisionManager::ReadMem(void* buffer, int64_t address, int64_t length) {
-    if (!buffer) return kErrParameter;
+    if (!buffer || length < 0 || length > int64_t(UINT32_MAX)) return kErrParameter;
     if (!m_pGvcp) return kErrCallOrder;
     uint32_t read = 0;
     const uint32_t n = static_cast<uint32_t>(length);
@@ -533,7 +535,7 @@ uint32_t CGiGEVisionManager::ReadMem(void* buffer, int64_t address, int64_t leng
 }
 
 uint32_t CGiGEVisionManager::WriteMem(const void* buffer, int64_t address, int64_t length) {
-    if (!buffer) return kErrParameter;
+    if (!buffer || length < 0 || length > int64_t(UINT32_MAX)) return kErrParameter;
     if (!m_pGvcp) return kErrCallOrder;
     uint16_t written = 0;
     return m_pGvcp->GVCP_WriteMem(static_cast<uint32_t>(address), buffer, static_cast<uint32_t>(length), &written);

@@ -56,7 +56,10 @@ public:
     uint32_t GetOneFrameTimeout(uint8_t* buffer, uint32_t size, _LM_IMAGE_INFO_* info, int32_t timeoutMs);
     uint32_t SetImageNodeNum(uint32_t count);
     uint32_t SetThrowAbnormalImage(int32_t on);
-    // The handle is about to go: frame calls still running on other threads end first.
+    // A frame call is counted from before it leaves the handle mutex until it
+    // returns; the handle is about to go: frame calls still running end first.
+    void EnterFrameCall() { ++m_nFrameCalls; }
+    void LeaveFrameCall() { --m_nFrameCalls; }
     void WaitFrameCallsDone();
 
     // Probe, events, statistics, resend
@@ -103,6 +106,7 @@ private:
     struct Statistics {
         uint32_t appGetCount = 0;
         uint32_t appGetCountSucceed = 0;
+        bool anyFrame = false;  // a frame was taken since the last start
         uint64_t expectRecv = 0;
         uint32_t netRecv = 0;
         uint32_t netLostFrame = 0;
@@ -192,6 +196,7 @@ private:
     uint32_t m_nPixelFormat;
     uint32_t m_nCompressMode;
     Statistics m_stats;
+    mutable std::mutex m_xStats;  // frame calls raise m_stats while other calls read it
 
     // settings per connection
     uint32_t m_nAccessMode;

@@ -122,7 +122,12 @@ uint32_t CGiGEVisionManager::GiGEVision_SetAcquisitionStop() {
 // ---- start and stop
 
 uint32_t CGiGEVisionManager::GiGEVision_StartAcquisition() {
-    m_stats = Statistics{};
+    // The receive thread reads the settings made here without a lock.
+    if (m_bGrabbing) return kErrCallOrder;
+    {
+        std::lock_guard<std::mutex> s(m_xStats);
+        m_stats = Statistics{};
+    }
     GiGEVision_SetAcquisitionStop();
     uint32_t scps = 0;
     uint32_t r = ReadStreamReg(gvcp::kRegStreamChannelPacketSize, &scps);
@@ -218,6 +223,7 @@ uint32_t CGiGEVisionManager::StopAcquisitionLocked() {
         m_pGvsp->StopThread();
     }
     if (m_pFrameEvent) m_pFrameEvent->Reset();
+    std::lock_guard<std::mutex> s(m_xStats);
     GEV_LOG(kLogError,
             "AppGetCount[%u], AppGetCountSucceed[%u], ExpectRecv[%lld], NetRecv[%u], ThrowAbnormalImage[%u], "
             "NetLostFrame[%u], ThrowInBufList[%u], LostPackets[%lld]\r\n",
@@ -243,7 +249,10 @@ uint32_t CGiGEVisionManager::FrameFromDriver(uint8_t* buffer, uint32_t size, _LM
     const int32_t n = m_driver.ReadFrame(target, frameSize, [this] { return m_bGrabbing.load(); });
     if (n == -2) return kErrNoData;
     if (n < 0) {
-        ++m_stats.throwAbnormalImage;
+        {
+            std::lock_guard<std::mutex> s(m_xStats);
+            ++m_stats.throwAbnormalImage;
+        }
         GEV_LOG(kLogError, "LmGigEDriver_Readn error [%x]\r\n", n);
         return LM_E_FRAME_INCOMPLETE;
     }
@@ -272,17 +281,22 @@ bool CGiGEVisionManager::WaitFrameEvent(int32_t timeoutMs) {
 
 uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, _LM_IMAGE_INFO_* info,
                                                 int32_t timeoutMs) {
+    // Counted here as well, for callers inside the library that reach the
+    // manager without the export's guard.
     struct CallCount {
-        std::atomic<int>& n;
-        explicit CallCount(std::atomic<int>& c) : n(c) { ++n; }
-        ~CallCount() { --n; }
-    } counted(m_nFrameCalls);
+        CGiGEVisionManager& m;
+        explicit CallCount(CGiGEVisionManager& manager) : m(manager) { m.EnterFrameCall(); }
+        ~CallCount() { m.LeaveFrameCall(); }
+    } counted(*this);
     if (!buffer || uint64_t(size) + kFrameSlack < m_nFrameBufferSize) {
         GEV_LOG(kLogInfo, "GetOneFrameTimeout param error! [%p], InSize[%u], OutSize[%u]\r\n", (void*)buffer, size,
                 m_nFrameBufferSize);
         return LM_E_FRAMEBUF_SMALL;
     }
-    ++m_stats.appGetCount;
+    {
+        std::lock_guard<std::mutex> s(m_xStats);
+        ++m_stats.appGetCount;
+    }
     _LM_FRAME_HEADER_STRU_ header{};
     uint32_t length = 0;
     if (m_bDriverPath) {
@@ -309,7 +323,10 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
     }
     UpdateFrameCount(header);
     if (m_nThrowAbnormal && header.lostPackets != 0) {
-        ++m_stats.throwAbnormalImage;
+        {
+            std::lock_guard<std::mutex> s(m_xStats);
+            ++m_stats.throwAbnormalImage;
+        }
         if (info) info->nFrameLen = 0;
         GEV_LOG(kLogError, m_bDriverPath ? "[driver]throw frame, Bid[%lld] lost packets[%u]\r\n"
                                          : "[socket]throw frame bid[%lld], lost packets[%u]\r\n",
@@ -347,19 +364,25 @@ void CGiGEVisionManager::ConvertDriverInfo2Image(const _LM_FRAME_HEADER_STRU_& h
     info->nChunk9B = h.chunkInfo9B;
 }
 
+// Blocks the camera sent since the first frame taken after a start: the
+// receiver's frame count at that frame, then the distance between block ids,
+// with the 16-bit id (which skips 0) unfolded across its wrap.
 void CGiGEVisionManager::UpdateFrameCount(const _LM_FRAME_HEADER_STRU_& h) {
+    std::lock_guard<std::mutex> lock(m_xStats);
     Statistics& s = m_stats;
     const uint64_t b = uint64_t(h.blockIdHigh) << 32 | h.blockIdLow;
     const uint32_t f = h.frameCount;
     const uint64_t last = s.lastBlockId;
-    if (s.expectRecv < b) {
-        s.expectRecv = b;
-    } else {
-        if (last > 0xFFFF) return;
-        s.expectRecv += b >= last ? b - last : b + 0xFFFF - last;
+    if (!s.anyFrame) {
+        s.anyFrame = true;
+        s.expectRecv = f;
+    } else if (b > last) {
+        s.expectRecv += b - last;
+    } else if (b < last && last <= 0xFFFF) {
+        s.expectRecv += b + 0xFFFF - last;
     }
     s.netRecv = f;
-    const uint32_t lost = static_cast<uint32_t>(s.expectRecv) - f;
+    const uint32_t lost = s.expectRecv > f ? static_cast<uint32_t>(s.expectRecv - f) : 0;
     if (lost != s.netLostFrame) {
         GEV_LOG(kLogError,
                 "Lost Frame From Net[%u], Total Frame Count[%u], NetCount[%u], CurBlock[%u], LastBlock[%u]\r\n", lost,
@@ -402,6 +425,7 @@ uint32_t CGiGEVisionManager::SetThrowAbnormalImage(int32_t on) {
 
 uint32_t CGiGEVisionManager::GetNetTransInfo(_LM_GIGE_NETTRANS_INFO_* info) {
     if (!info) return kErrParameter;
+    std::lock_guard<std::mutex> s(m_xStats);
     info->nReceiveDataSize = uint64_t(m_stats.netRecv) * m_nFrameBufferSize;
     info->nLostPackets = m_stats.lostPackets;
     info->nNetLostFrame = m_stats.netLostFrame;

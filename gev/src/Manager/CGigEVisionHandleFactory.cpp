@@ -15,19 +15,18 @@ CGigEVisionHandleFactory* CGigEVisionHandleFactory::CreateFactory() {
 
 CGigEVisionHandleFactory* CGigEVisionHandleFactory::GetFactory() { return m_pcHandleFactory; }
 
-CGiGEVisionManager* CGigEVisionHandleFactory::CreateHandle() {
+bool CGigEVisionHandleFactory::AdoptHandle(CGiGEVisionManager* handle) {
     CGigEVisionHandleFactory* factory = GetFactory();
-    if (!factory) return nullptr;
+    if (!factory || !handle) return false;
     std::lock_guard<CLMMutex> lock(m_xFactory);
-    CGiGEVisionManager* manager = new (std::nothrow) CGiGEVisionManager;
-    if (manager) factory->MapHandleMutex(manager);
-    return manager;
+    if (factory->MapHandleMutex(handle)) return true;
+    factory->UnmapHandleMutex(handle);
+    return false;
 }
 
 void CGigEVisionHandleFactory::DestroyHandle(CGiGEVisionManager* handle) {
     CGigEVisionHandleFactory* factory = GetFactory();
     if (!factory || !handle) return;
     std::lock_guard<CLMMutex> lock(m_xFactory);
-    factory->UnmapHandleMutex(handle);
-    delete handle;
+    if (factory->UnmapHandleMutex(handle)) delete handle;
 }

@@ -13,7 +13,10 @@ class CGigEVisionHandleFactory : public CHandleFactory {
 public:
     static CGigEVisionHandleFactory* CreateFactory();
     static CGigEVisionHandleFactory* GetFactory();
-    static CGiGEVisionManager* CreateHandle();
+    // Registers a manager made and initialised by the caller; false when it
+    // could not be registered (the caller still owns it then).
+    static bool AdoptHandle(CGiGEVisionManager* handle);
+    // Unregisters and frees a registered manager; anything else is left alone.
     static void DestroyHandle(CGiGEVisionManager* handle);
 
 private:

@@ -1,5 +1,6 @@
 // Handle-bound exports of libLmGevLink. Each runs the one guard (registry
 // lookup, handle mutex, re-check) and forwards one call to the manager.
+#include <new>
 #include <utility>
 
 #include "CGiGEVisionManager.h"
@@ -21,13 +22,17 @@ uint32_t Guarded(void* handle, Call&& call) {
 uint32_t CreateHandle(void** handle, int32_t withLog) {
     if (!handle) return kErrParameter;
     if (!CGigEVisionHandleFactory::CreateFactory()) return kErrResource;
-    CGiGEVisionManager* manager = CGigEVisionHandleFactory::CreateHandle();
+    // Registered only once initialised: a destroy racing with this create (a
+    // stale handle at the same address) can then never reach a half-made object.
+    CGiGEVisionManager* manager = new (std::nothrow) CGiGEVisionManager;
     if (!manager) return kErrHandle;
-    const uint32_t r = Guarded(manager, [&](CGiGEVisionManager* m) { return m->Init(withLog); });
-    // A manager whose initialisation failed has released what it made; it is
-    // never handed out, and freed at once.
+    uint32_t r = manager->Init(withLog);
+    if (r == kOk && !CGigEVisionHandleFactory::AdoptHandle(manager)) {
+        manager->DeInit();
+        r = kErrHandle;
+    }
     if (r == kOk) *handle = manager;
-    else CGigEVisionHandleFactory::DestroyHandle(manager);
+    else delete manager;  // released what it made; never seen by anyone
     return r;
 }
 
@@ -140,13 +145,20 @@ uint32_t LM_GEV_StopAcquisition(void* h) {
 }
 
 // Checked like every call but run without the handle mutex, so that stop,
-// disconnect and destroy can end a wait in progress.
+// disconnect and destroy can end a wait in progress. The call is counted while
+// the mutex is held: a destroy (which holds it and waits for the count to fall
+// to zero) either sees this call or is seen by it.
 uint32_t LM_GEV_GetOneFrameTimeout(void* h, uint8_t* buffer, uint32_t size, _LM_IMAGE_INFO_* info, int32_t timeoutMs) {
-    CGigEVisionHandleFactory* factory = CGigEVisionHandleFactory::GetFactory();
-    if (!factory || !h) return kErrHandle;
-    CLMMutex* mutex = factory->GetHandleMutex(h);
-    if (!mutex || factory->GetMutexHandle(mutex) != h) return kErrHandle;
-    return static_cast<CGiGEVisionManager*>(h)->GetOneFrameTimeout(buffer, size, info, timeoutMs);
+    CGiGEVisionManager* manager = nullptr;
+    const uint32_t r = Guarded(h, [&](CGiGEVisionManager* m) {
+        m->EnterFrameCall();
+        manager = m;
+        return kOk;
+    });
+    if (r != kOk) return r;
+    const uint32_t result = manager->GetOneFrameTimeout(buffer, size, info, timeoutMs);
+    manager->LeaveFrameCall();
+    return result;
 }
 
 uint32_t LM_GEV_SetImageNodeNum(void* h, uint32_t count) {

@@ -52,6 +52,14 @@ int SetBroadcast(int fd) {
     return ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
 }
 
+// Answers to a broadcast arrive all at once, and other hosts may send many:
+// the buffer holds them until they are read (as large as the system allows).
+void GrowReceiveBuffer(int fd) {
+    int size = kRecvBufferBytes;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof(size)) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+}
+
 int BindTo(int fd, uint32_t ip, uint16_t port) {
     sockaddr_in a = CNetUdp::ConvertIpPort2SOCKADDR(ip, port);
     return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
@@ -143,6 +151,7 @@ int32_t CNetUdp::UDP_InitSocket(int32_t broadcast, uint16_t port) {
     // route. One that cannot be bound is closed rather than left unbound.
     for (Adapter& a : m_stAdapters) {
         if (a.nSocket < 0) continue;
+        if (broadcast) GrowReceiveBuffer(a.nSocket);
         if ((broadcast && SetBroadcast(a.nSocket) != 0) ||
             UDP_BindSocketAll(a.nSocket, a.nIp, port) != 0) {
             CloseFd(&a.nSocket);

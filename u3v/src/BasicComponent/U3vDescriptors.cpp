@@ -94,6 +94,9 @@ bool ParseConfigure(const uint8_t* b, size_t length, DescriptorScan* scan) {
                 NoteDevInfo(b, p, scan);
             p += b[p];
         }
+        // Its protocol byte is read only once the descriptor is known to hold it.
+        if (b[p] < kInterfaceDescLength)
+            return false;
         size_t next = 0;
         if (!ParseInterface(b[p + 7], b, length, p, scan, &next))
             return false;

@@ -1,4 +1,5 @@
 // The library's exports: each is one guarded call on the handle's CManager.
+#include <new>
 #include <utility>
 
 #include "CHandleLock.h"
@@ -44,14 +45,16 @@ uint32_t CreateHandle(void** out, bool ex, int withLog) {
     CMyHandleFactory* factory = CMyHandleFactory::CreateFactory();
     if (!factory)
         return LM_E_RESOURCE;
-    CManager* manager = factory->CreateHandle<CManager>();
+    // Registered only once initialised: a destroy racing with this create (a stale handle at
+    // the same address) can then never reach a half-made object.
+    CManager* manager = new (std::nothrow) CManager;
     if (!manager)
         return LM_E_HANDLE;
-    const uint32_t rc = Guarded(manager, [&](CManager* m) {
-        return ex ? m->InitEx(withLog) : m->Init();
-    });
-    if (rc != LM_OK) {
-        factory->DestroyHandle(manager);
+    const uint32_t rc = ex ? manager->InitEx(withLog) : manager->Init();
+    if (rc != LM_OK || !factory->AdoptHandle(manager)) {
+        if (rc == LM_OK)
+            manager->DeInit();
+        delete manager;
         return LM_E_HANDLE;
     }
     *out = manager;

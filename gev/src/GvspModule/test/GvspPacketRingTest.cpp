@@ -165,6 +165,38 @@ TEST(GvspPacketRing, WalksWellFormedDatagramsAndRefusesEveryBadLength) {
   }
 }
 
+// With the camera known, only its address (and, once learnt, its stream port) passes.
+TEST(GvspPacketRing, OnlyTheCamerasDatagramsPassOnceItIsKnown) {
+  const struct {
+    const char* name;
+    uint32_t sourceIp;
+    uint16_t sourcePort;
+    uint32_t fromIp;
+    uint16_t fromPort;
+    uint32_t datagrams;
+  } cases[] = {
+      {"no source known", 0, 0, kCameraIp + 7, kCameraPort, 1},
+      {"the camera", kCameraIp, 0, kCameraIp, kCameraPort, 1},
+      {"another host on the link", kCameraIp, 0, kCameraIp + 1, kCameraPort, 0},
+      {"the camera's stream port", kCameraIp, kCameraPort, kCameraIp, kCameraPort, 1},
+      {"the camera's address, another port", kCameraIp, kCameraPort, kCameraIp, kCameraPort + 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGvspPacketRing::Target target = StreamTarget();
+    target.sourceIp = c.sourceIp;
+    target.sourcePort = c.sourcePort;
+    Frame f{Datagram(100), 0, {}};
+    Put32(&f.bytes[12], c.fromIp);
+    Put16(&f.bytes[kIp], c.fromPort);
+    const Bytes block = Block({f});
+    Seen seen;
+    const auto r = CGvspPacketRing::WalkBlock(block.data(), block.size(), target, &Collect, &seen);
+    EXPECT_EQ(r.datagrams, c.datagrams);
+    EXPECT_EQ(r.refused, 1 - c.datagrams);
+  }
+}
+
 TEST(GvspPacketRing, SplitsASenderCoalescedDatagramBySegmentSize) {
   struct Case {
     const char* name;

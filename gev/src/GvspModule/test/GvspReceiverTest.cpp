@@ -509,4 +509,105 @@ TEST_F(GvspReceiver, PacketAfterTheTrailerOfAClosedBlockAsksForNothing) {
   ExpectExact(f, Spec(3));
 }
 
+// Packets from the camera's own address that contradict a block (resend off):
+// the block is never handed out complete with other values, and the stream
+// goes on with the next real block, which comes out exact.
+TEST_F(GvspReceiver, ContradictingPacketsNeverMakeACompleteFrame) {
+  struct Case {
+    const char* name;
+    // Sends block 2 with its contradiction; block 1 went before, 3 and 4 follow
+    // (a forged leader of block 3 spoils that block too).
+    std::function<void(const FrameSpec&)> send;
+  } cases[] = {
+      {"second leader with another size",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         FrameSpec other = s;
+         other.width = 32;
+         Send(frame[0]);
+         Send(frame[1]);
+         Send(MakeLeader(other));
+         for (size_t i = 2; i < frame.size(); ++i) Send(frame[i]);
+       }},
+      {"second leader with another pixel format",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         FrameSpec other = s;
+         other.pixelFormat = 0x01100007;  // Mono16
+         Send(frame[0]);
+         Send(MakeLeader(other));
+         for (size_t i = 1; i < frame.size(); ++i) Send(frame[i]);
+       }},
+      {"trailer before the block's packets",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         Send(frame[0]);
+         Send(MakeTrailer(s, 1));
+         for (size_t i = 1; i < frame.size(); ++i) Send(frame[i]);
+       }},
+      {"early trailer that tells the right end",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         Send(frame[0]);
+         Send(frame.back());
+         for (size_t i = 1; i < frame.size(); ++i) Send(frame[i]);
+       }},
+      {"trailer with more lines than the leader",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         for (size_t i = 0; i + 1 < frame.size(); ++i) Send(frame[i]);
+         Send(MakeTrailer(s, uint32_t(frame.size() - 1), kPayloadImage, s.height * 2));
+       }},
+      {"no leader",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         for (size_t i = 1; i < frame.size(); ++i) Send(frame[i]);
+       }},
+      {"leader of the next block in the middle",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         FrameSpec next = s;
+         next.blockId = s.blockId + 1;
+         next.width = 32;
+         Send(frame[0]);
+         Send(frame[1]);
+         Send(MakeLeader(next));
+         for (size_t i = 2; i < frame.size(); ++i) Send(frame[i]);
+       }},
+      {"trailer of a block far ahead",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         FrameSpec ahead = s;
+         ahead.blockId = s.blockId + 500;
+         Send(frame[0]);
+         Send(frame[1]);
+         Send(MakeTrailer(ahead, 2));
+         for (size_t i = 2; i < frame.size(); ++i) Send(frame[i]);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Release();
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+    Resend(false);
+    SendFrame(Spec(1));
+    c.send(Spec(2));
+    SendFrame(Spec(3));
+    SendFrame(Spec(4));
+    Frame f;
+    bool sawFour = false;
+    while (Read(&f)) {
+      const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
+      if (f.header.lostPackets != 0) continue;  // incomplete: fine
+      // Every frame handed out complete is a real block, byte for byte.
+      ASSERT_TRUE(id == 1 || id == 3 || id == 4) << "block " << id << " came out complete";
+      ExpectExact(f, Spec(id));
+      sawFour |= id == 4;
+    }
+    EXPECT_TRUE(sawFour) << "the stream goes on";
+  }
+}
+
 }  // namespace

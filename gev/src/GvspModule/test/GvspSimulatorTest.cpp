@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "CGigEVisionGVSP.h"
+#include "GvspTestStream.h"
 #include "gigesim/Camera.h"
 #include "gigesim/TestPattern.h"
 #include "gigesim/Wire.h"
@@ -285,5 +286,149 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<SimCase, Path>>& i) {
       return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == Path::Ring ? "_ring" : "_socket");
     });
+
+// A hostile link: a third host on the camera's link, and a sender on the
+// camera's own address but another port, both send well-formed stream packets
+// of the block ids the camera is sending, with foreign pixels, to the stream
+// port. The stream socket is connected to the camera, as the library's is.
+// Every frame handed out complete must be the camera's own, byte for byte.
+class GvspHostile : public ::testing::TestWithParam<Path> {};
+
+TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
+  const Path path = GetParam();
+  std::string reason;
+  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
+  netns::NetnsBed bed;
+  ASSERT_TRUE(bed.ok()) << bed.error();
+  // The attacker's address on the camera's link.
+  const std::string attackerText = bed.cameraIp().substr(0, bed.cameraIp().rfind('.')) + ".3";
+  ASSERT_EQ(bed.runCommandIn(bed.camera(), {"ip", "addr", "add", attackerText + "/24", "dev", bed.cameraInterface()}),
+            0);
+
+  constexpr uint32_t kWidth = 320, kHeight = 240, kFrames = 40, kPacketSize = 1500;
+  gigesim::CameraOptions o;
+  o.interface = bed.cameraIp();
+  o.width = kWidth;
+  o.height = kHeight;
+  o.frameRate = 100;
+  o.packetSize = kPacketSize;
+  gigesim::Camera camera(o);
+  bool started = false;
+  std::string error;
+  ASSERT_TRUE(bed.runIn(bed.camera(), [&] { started = camera.start(&error); }));
+  ASSERT_TRUE(started) << error;
+
+  Fd stream, control, attacker, spoofer;
+  const uint32_t hostIp = Ipv4(bed.hostIp());
+  bed.runIn(bed.host(), [&] {
+    stream.reset(BoundSocket(hostIp));
+    control.reset(BoundSocket(hostIp));
+  });
+  bed.runIn(bed.camera(), [&] {
+    attacker.reset(BoundSocket(Ipv4(attackerText)));
+    spoofer.reset(BoundSocket(camera.address()));
+  });
+  ASSERT_GE(stream.get(), 0);
+  ASSERT_GE(attacker.get(), 0);
+  ASSERT_GE(spoofer.get(), 0);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_addr.s_addr = htonl(camera.address());
+  ASSERT_EQ(connect(stream.get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+  ResendChannel channel;
+  channel.fd = control.get();
+  channel.camera = peer;
+  channel.camera.sin_port = htons(gigesim::kGvcpPort);
+
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.get());
+  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
+  const uint32_t frameBuffer = kWidth * kHeight + 2048;
+  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), LM_OK);
+  rx.SetResendEnable(false, 0, 200);
+  rx.UseSocketPathOnly(path == Path::Socket);
+  uint32_t startCode = LM_E_UNKNOW;
+  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
+  ASSERT_EQ(startCode, LM_OK);
+  ASSERT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
+
+  camera.writeRegister(gigesim::kRegScda0, hostIp);
+  camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
+  camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | kPacketSize);
+  ASSERT_TRUE(channel.WriteRegister(gigesim::kDevAcquisitionStart, 1));
+
+  // Frames of the block ids around the camera's, with pixels of their own.
+  std::atomic<bool> attacking{false}, stop{false};
+  std::atomic<uint64_t> cameraBlock{1};
+  std::atomic<uint32_t> forged{0};
+  std::thread attack([&] {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(hostIp);
+    to.sin_port = htons(PortOf(stream.get()));
+    while (!stop) {
+      if (!attacking) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      for (uint64_t b = cameraBlock.load(); b < cameraBlock.load() + 4 && !stop; ++b) {
+        gvsp::test::FrameSpec spec;
+        spec.blockId = b;
+        spec.width = kWidth;
+        spec.height = kHeight;
+        spec.payloadPerPacket = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
+        const auto packets = gvsp::test::MakeFrame(spec, std::vector<uint8_t>(kWidth * kHeight, 0xAA));
+        for (const auto& p : packets)
+          for (int fd : {attacker.get(), spoofer.get()})
+            if (sendto(fd, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0) ++forged;
+      }
+    }
+  });
+
+  std::vector<uint8_t> buffer(frameBuffer);
+  uint32_t frames = 0, exact = 0;
+  std::string wrong;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
+    uint32_t any = 0;
+    rx.GetRemainFrame(&any);
+    if (!any && !rx.WaitForGvspEvent(500)) continue;
+    gvsp::_LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    ++frames;
+    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    cameraBlock = id + 1;
+    // The camera's stream port is known from its first frame on.
+    attacking = true;
+    if (h.lostPackets) continue;
+    if (length == kWidth * kHeight && h.width == kWidth && h.height == kHeight &&
+        gigesim::findTestPatternMismatch(buffer.data(), length, id) == length)
+      ++exact;
+    else if (wrong.empty())
+      wrong = "block " + std::to_string(id) + " handed out complete with foreign bytes";
+  }
+  stop = true;
+  attack.join();
+  channel.WriteRegister(gigesim::kDevAcquisitionStop, 1);
+  const auto counters = rx.GetCounters();
+  rx.SetStop();
+  rx.StopThread();
+  camera.stop();
+
+  ASSERT_EQ(frames, kFrames);
+  EXPECT_TRUE(wrong.empty()) << wrong;
+  EXPECT_GT(forged.load(), 1000u);
+  EXPECT_EQ(exact, kFrames) << "the camera's frames came through whole";
+  if (path == Path::Socket) {
+    EXPECT_GT(counters.refused, 0u) << "the camera address's other port reached the receiver and was refused";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Receiver, GvspHostile, ::testing::Values(Path::Ring, Path::Socket),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param == Path::Ring ? "ring" : "socket");
+                         });
 
 }  // namespace
