@@ -15,4 +15,4 @@ endif()
 lm_test(FirmwareCodecTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FirmwareCodecTest.cpp
   LIBS LmFirmwareCodec LABELS unit)
 lm_fuzz(firmware_package_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FirmwarePackageFuzz.cpp
-  LIBS LmFirmwareCodec)
+  LIBS LmFirmwareCodec CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/firmware_package_fuzz)
