@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/BenchMeasure.h"
 #include "CGigEVisionGVSP.h"
 #include "gigesim/Protocol.h"
 #include "gigesim/Wire.h"
@@ -32,6 +33,7 @@
 extern char** environ;
 
 using namespace lm;
+using namespace lm::bench;
 
 namespace {
 
@@ -67,26 +69,6 @@ struct Options {
   std::vector<uint32_t> sizes{1500, 9000};
   std::vector<int> rates{100, 0};
 };
-
-double CpuSeconds(const rusage& u) {
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
-// utime + stime of a whole process, all threads, from /proc.
-double ProcessCpu(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string f;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::strtoull(f.c_str(), nullptr, 10);
-    if (i == 15) stime = std::strtoull(f.c_str(), nullptr, 10);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
 
 // RcvbufErrors of the Udp line in the calling thread's namespace.
 uint64_t UdpReceiveBufferErrors() {
@@ -367,24 +349,6 @@ void Print(uint32_t packetSize, const Run& r) {
   std::printf("\n");
 }
 
-template <class F>
-double Median(const std::vector<Run>& runs, F f) {
-  std::vector<double> v;
-  for (const Run& r : runs)
-    if (r.ok) v.push_back(f(r));
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-std::vector<uint32_t> ParseSizes(const char* text) {
-  std::vector<uint32_t> v;
-  std::stringstream s(text);
-  std::string item;
-  while (std::getline(s, item, ',')) v.push_back(uint32_t(std::strtoul(item.c_str(), nullptr, 10)));
-  return v;
-}
-
 void Usage() {
   std::printf("gvsp_receive_bench [--seconds N] [--repeat N] [--sizes 1500,9000] [--rates 100,0] [--no-aravis]"
               " [--no-gso | --only-gso] [--no-copy-out]\n");
@@ -402,10 +366,10 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--repeat") && more) {
       o.repeat = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--sizes") && more) {
-      o.sizes = ParseSizes(argv[++i]);
+      o.sizes = ParseList<uint32_t>(argv[++i]);
     } else if (!std::strcmp(argv[i], "--rates") && more) {
       o.rates.clear();
-      for (uint32_t v : ParseSizes(argv[++i])) o.rates.push_back(int(v));
+      for (uint32_t v : ParseList<uint32_t>(argv[++i])) o.rates.push_back(int(v));
     } else if (!std::strcmp(argv[i], "--no-aravis")) {
       o.aravis = false;
     } else if (!std::strcmp(argv[i], "--no-copy-out")) {

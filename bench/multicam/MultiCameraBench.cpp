@@ -21,10 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "../common/BenchMeasure.h"
 #include "LmDeviceApi.h"
 #include "netns/NetnsBed.h"
 
 using namespace lm;
+using namespace lm::bench;
 
 namespace {
 
@@ -49,27 +51,6 @@ struct Result {
   uint64_t missed() const { return expected > complete + incomplete ? expected - complete - incomplete : 0; }
   double lossPercent() const { return expected ? 100.0 * (expected - std::min(expected, complete)) / expected : 0; }
 };
-
-double ProcessCpu(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string f;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::strtoull(f.c_str(), nullptr, 10);
-    if (i == 15) stime = std::strtoull(f.c_str(), nullptr, 10);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-double SelfCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
 
 // One camera's handle and grab thread, counting only inside the measured window.
 struct Camera {
@@ -171,28 +152,6 @@ Result RunOnce(netns::NetnsBed& bed, unsigned count, const Options& o) {
   });
   for (auto& s : sims) s.stop();
   return r;
-}
-
-struct Stat {
-  double median, lo, hi;
-};
-
-template <class F>
-Stat Summary(const std::vector<Result>& runs, F f) {
-  std::vector<double> v;
-  for (const Result& r : runs)
-    if (r.ok) v.push_back(f(r));
-  if (v.empty()) return {0, 0, 0};
-  std::sort(v.begin(), v.end());
-  return {v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2, v.front(), v.back()};
-}
-
-std::vector<unsigned> ParseList(const char* text) {
-  std::vector<unsigned> v;
-  std::stringstream s(text);
-  std::string item;
-  while (std::getline(s, item, ',')) v.push_back(unsigned(std::strtoul(item.c_str(), nullptr, 10)));
-  return v;
 }
 
 }  // namespace
