@@ -23,6 +23,7 @@
 #include "QLineEditEx.h"
 #include "QPushButtonEx.h"
 #include "UiDriver.h"
+#include "UpdaterWindowTest.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
 
@@ -65,7 +66,7 @@ std::string DescriptionWithBoardType(const std::string& dir, uint32_t type) {
     return path;
 }
 
-class UpdaterWindowGige : public ::testing::Test {
+class UpdaterWindowGige : public UpdaterWindowTest {
 protected:
     void SetUp() override {
         std::string why;
@@ -73,8 +74,7 @@ protected:
         bed = std::make_unique<lm::netns::NetnsBed>();
         ASSERT_TRUE(bed->ok()) << bed->error();
         ASSERT_TRUE(firm_set_secret_key(TestKey(), FIRM_KEY_LEN));
-        package = dir.path() + "/multi.dav";
-        WriteFile(package.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles()));
+        WritePackage();
 
         lm::gigesim::CameraOptions o;
         o.interface = bed->cameraInterface(0);
@@ -92,16 +92,7 @@ protected:
         inHost = std::make_unique<ThreadInNamespace>(bed->host());
         ASSERT_TRUE(inHost->ok());
 
-        window = std::make_unique<MainWidget>();
-        window->show();
-        UpdaterControls c;
-        ASSERT_TRUE(c.Find(window.get()));
-        table = c.table;
-        refresh = c.refresh;
-        file = c.file;
-        upgrade = c.upgrade;
-        progress = c.progress;
-        ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled(); }));
+        ASSERT_NO_FATAL_FAILURE(Open());
         ASSERT_EQ(table->rowCount(), 1);
     }
     void TearDown() override {
@@ -109,8 +100,7 @@ protected:
         inHost.reset();
         camera.reset();
         bed.reset();
-        for (const QString& f : QDir(QCoreApplication::applicationDirPath()).entryList({"*.dav"}))
-            QFile::remove(QCoreApplication::applicationDirPath() + "/" + f);
+        UpdaterWindowTest::TearDown();
     }
     void Upgrade() {
         const int before = driver.boxes().size();
@@ -118,22 +108,12 @@ protected:
         table->selectRow(0);
         ASSERT_TRUE(upgrade->isEnabled()) << table->item(0, 4)->text().toStdString();
         file->setText(package);
-        QTest::mouseClick(upgrade, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return driver.boxes().size() > before && !window->IsUpgrading() && table->isEnabled(); }));
+        UpgradeAndWait(before);
     }
 
-    QTemporaryDir dir;
-    QString package;
     std::unique_ptr<lm::netns::NetnsBed> bed;
     std::unique_ptr<lm::gigesim::Camera> camera;
     std::unique_ptr<ThreadInNamespace> inHost;
-    UiDriver driver;
-    std::unique_ptr<MainWidget> window;
-    QTableWidget* table = nullptr;
-    QPushButtonEx* refresh = nullptr;
-    QLineEditEx* file = nullptr;
-    QPushButtonEx* upgrade = nullptr;
-    QProgressBar* progress = nullptr;
 };
 
 }  // namespace

@@ -20,37 +20,18 @@
 #include "QPushButtonEx.h"
 #include "SimUsbBus.h"
 #include "UiDriver.h"
+#include "UpdaterWindowTest.h"
 
 using namespace fwtest;
 
 namespace {
 
-class UpdaterWindow : public ::testing::Test {
+class UpdaterWindow : public UpdaterWindowTest {
 protected:
     void SetUp() override {
         FW_REQUIRE_PRIVATE_NETWORK();
         ASSERT_TRUE(firm_set_secret_key(TestKey(), FIRM_KEY_LEN));
-        package = dir.path() + "/multi.dav";
-        WriteFile(package.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles()));
-    }
-    void TearDown() override {
-        window.reset();
-        for (const QString& f : QDir(QCoreApplication::applicationDirPath()).entryList({"*.dav"}))
-            QFile::remove(QCoreApplication::applicationDirPath() + "/" + f);
-    }
-    // The window after its first refresh pass.
-    void Open() {
-        window = std::make_unique<MainWidget>();
-        window->show();
-        UpdaterControls c;
-        ASSERT_TRUE(c.Find(window.get()));
-        table = c.table;
-        refresh = c.refresh;
-        file = c.file;
-        openButton = c.openButton;
-        upgrade = c.upgrade;
-        progress = c.progress;
-        ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled(); }));
+        WritePackage();
     }
     int RowOf(const QString& serial) const {
         for (int r = 0; r < table->rowCount(); ++r)
@@ -62,24 +43,9 @@ protected:
         const QRect rect = table->visualItemRect(table->item(row, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
     }
-    // Clicks Upgrade and waits for the run's end (controls back) and its message.
-    void UpgradeAndWait(int boxesBefore) {
-        QTest::mouseClick(upgrade, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return driver.boxes().size() > boxesBefore && !window->IsUpgrading() && table->isEnabled(); }));
-    }
     QString ScreenshotPath(const char* name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
 
-    QTemporaryDir dir;
-    QString package;
     SimUsbBus bus;
-    UiDriver driver;
-    std::unique_ptr<MainWidget> window;
-    QTableWidget* table = nullptr;
-    QPushButtonEx* refresh = nullptr;
-    QLineEditEx* file = nullptr;
-    QPushButtonEx* openButton = nullptr;
-    QPushButtonEx* upgrade = nullptr;
-    QProgressBar* progress = nullptr;
 };
 
 }  // namespace
