@@ -1,6 +1,7 @@
 // The camera object's typed feature access through its own node map, the fixed features the
 // client needs, the element map of the description, embedded frame information and rotation.
 #include "QCamera.h"
+#include "QDescriptionElements.h"
 
 #include <QMutexLocker>
 
@@ -305,15 +306,7 @@ bool QCamera::GetDomElementNode(QString strName, QDomElement& element) {
     return true;
 }
 
-void QCamera::GenerateDomElementMap(QDomElement& element) {
-    if (element.isNull()) return;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("EnumEntry")) continue;
-        const QString name = child.attribute("Name");
-        if (!name.isEmpty()) m_mapDomElement.insert(name, child);
-        GenerateDomElementMap(child);
-    }
-}
+void QCamera::GenerateDomElementMap(QDomElement& element) { QDescriptionElements::IndexByName(element, m_mapDomElement); }
 
 bool QCamera::GetPincNode(QString strName, int& nInc) {
     m_mapDomElement.clear();
@@ -321,20 +314,9 @@ bool QCamera::GetPincNode(QString strName, int& nInc) {
     GenerateDomElementMap(root);
     QDomElement element;
     if (!GetDomElementNode(strName, element)) return false;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("Inc")) {
-            nInc = child.text().toInt(nullptr, 10);
-            return true;
-        }
-        if (child.tagName() == QLatin1String("pInc")) {
-            long long value = 0;
-            if (GetIntegerNodePropertyValue(child.text().toUtf8().constData(), &value)) {
-                nInc = static_cast<int>(value);
-                return true;
-            }
-        }
-    }
-    return false;
+    return QDescriptionElements::Increment(
+        element, [this](const char* pName, long long* pValue) { return GetIntegerNodePropertyValue(pName, pValue); },
+        nInc);
 }
 
 // ---------------------------------------------------------------- embedded information

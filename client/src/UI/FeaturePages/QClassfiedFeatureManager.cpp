@@ -8,6 +8,7 @@
 
 #include "QCamera.h"
 #include "QCameraContainer.h"
+#include "QDescriptionElements.h"
 #include "QPropertyComboBox.h"
 
 QClassfiedFeatureManager* lumo_pClassfiedFeatureManger = nullptr;
@@ -66,12 +67,7 @@ void QClassfiedFeatureManager::OnSetCameraID(long lCameraID) {
 }
 
 void QClassfiedFeatureManager::GenerateDomElementMap(QDomElement& element) {
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("EnumEntry")) continue;
-        const QString name = child.attribute("Name");
-        if (!name.isEmpty()) m_mapDomElement[name] = child;
-        GenerateDomElementMap(child);
-    }
+    QDescriptionElements::IndexByName(element, m_mapDomElement);
 }
 
 template <class Fn, class R>
@@ -283,20 +279,11 @@ bool QClassfiedFeatureManager::GetPincNode(QString strName, int& nInc) {
     QReadLocker lock(&m_lockIndex);
     QDomElement element;
     if (!FindElement(strName, element)) return false;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("Inc")) {
-            nInc = child.text().toInt(nullptr, 10);
-            return true;
-        }
-        if (child.tagName() == QLatin1String("pInc")) {
-            long long value = 0;
-            if (camera.get()->GetIntegerNodePropertyValue(child.text().toLatin1().constData(), &value)) {
-                nInc = static_cast<int>(value);
-                return true;
-            }
-        }
-    }
-    return false;
+    QCamera* pCamera = camera.get();
+    return QDescriptionElements::Increment(
+        element,
+        [pCamera](const char* pName, long long* pValue) { return pCamera->GetIntegerNodePropertyValue(pName, pValue); },
+        nInc);
 }
 
 void QClassfiedFeatureManager::UpdateEnumerationNode(QPropertyComboBox* pCombo, QString strName) {

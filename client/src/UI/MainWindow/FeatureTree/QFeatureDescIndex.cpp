@@ -1,5 +1,6 @@
 #include "QFeatureDescIndex.h"
 
+#include "QDescriptionElements.h"
 #include "QFeatureNodeReader.h"
 
 #include <QSet>
@@ -37,20 +38,7 @@ void QFeatureDescIndex::Clear()
 
 void QFeatureDescIndex::GenerateDomElementMap(const QDomElement& parent)
 {
-    // Pre-order walk with an explicit stack: deep nesting must not exhaust the GUI thread's stack.
-    QVector<QDomElement> stack;
-    for (QDomElement child = parent.lastChildElement(); !child.isNull(); child = child.previousSiblingElement())
-        stack.push_back(child);
-    while (!stack.isEmpty()) {
-        QDomElement element = stack.takeLast();
-        if (element.tagName() == QLatin1String("EnumEntry"))
-            continue;
-        const QString strName = element.attribute(QStringLiteral("Name"));
-        if (!strName.isEmpty())
-            m_mapDomElement.insert(strName, element);
-        for (QDomElement child = element.lastChildElement(); !child.isNull(); child = child.previousSiblingElement())
-            stack.push_back(child);
-    }
+    QDescriptionElements::IndexByName(parent, m_mapDomElement);
 }
 
 bool QFeatureDescIndex::GetDomElementNode(const QString& strName, QDomElement& element) const
