@@ -60,20 +60,14 @@ bool QDialogEx::CreateCtrl()
         m_pTitleRight->setFixedSize(kTitleEdgeWidth, kTitleHeight);
         m_pTitleRight->setPixmap(QPixmap(QStringLiteral(":/Lumo/Resources/dialog/dialog_title_right.png")));
     }
-    if (!m_pContentLeft) {
-        m_pContentLeft = QKitStyle::MakePiece("ContentLeft", QStringLiteral("background-color:rgb(0, 65, 128);"));
-        m_pContentLeft->setFixedWidth(1);
-        m_pContentLeft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
+    if (!m_pContentLeft)
+        m_pContentLeft = QKitStyle::MakeSideEdge("ContentLeft", QStringLiteral("background-color:rgb(0, 65, 128);"));
     if (!m_pContentMid) {
         m_pContentMid = QKitStyle::MakePiece("ContentMid", QStringLiteral("background-color:rgb(255, 255, 255);"));
         m_pContentMid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
-    if (!m_pContentRight) {
-        m_pContentRight = QKitStyle::MakePiece("ContentRight", QStringLiteral("background-color:rgb(0, 65, 128);"));
-        m_pContentRight->setFixedWidth(1);
-        m_pContentRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
+    if (!m_pContentRight)
+        m_pContentRight = QKitStyle::MakeSideEdge("ContentRight", QStringLiteral("background-color:rgb(0, 65, 128);"));
     struct BottomLook
     {
         const char* left;
@@ -107,11 +101,8 @@ bool QDialogEx::CreateCtrl()
         m_pBottomRight = QKitStyle::MakePiece(look.right, lookOf("right"));
         m_pBottomRight->setFixedSize(nSide, nEdge);
     }
-    if (m_nBottomType == 0 && !m_pBottomLine) {
-        m_pBottomLine = QKitStyle::MakePiece("BottomLine", QStringLiteral("background-color:rgb(0, 65, 128);"));
-        m_pBottomLine->setFixedHeight(1);
-        m_pBottomLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    if (m_nBottomType == 0 && !m_pBottomLine)
+        m_pBottomLine = QKitStyle::MakeBottomLine("BottomLine", QStringLiteral("background-color:rgb(0, 65, 128);"));
     if (!m_pBtnClose) {
         m_pBtnClose = new QImageButton(false);
         m_pBtnClose->setFixedSize(kCloseSize, kCloseSize);
@@ -172,21 +163,12 @@ bool QDialogEx::CreateLayout()
         }
         m_pTitleMid->setLayout(m_pTitleLayout);
     }
-    auto makeRow = [](QWidget* a, QWidget* b, QWidget* c) {
-        QHBoxLayout* pRow = new QHBoxLayout;
-        pRow->setContentsMargins(0, 0, 0, 0);
-        pRow->setSpacing(0);
-        pRow->addWidget(a);
-        pRow->addWidget(b);
-        pRow->addWidget(c);
-        return pRow;
-    };
     if (!m_pTitleRow)
-        m_pTitleRow = makeRow(m_pTitleLeft, m_pTitleMid, m_pTitleRight);
+        m_pTitleRow = QKitStyle::MakeFrameRow(m_pTitleLeft, m_pTitleMid, m_pTitleRight);
     if (!m_pContentRow)
-        m_pContentRow = makeRow(m_pContentLeft, m_pContentMid, m_pContentRight);
+        m_pContentRow = QKitStyle::MakeFrameRow(m_pContentLeft, m_pContentMid, m_pContentRight);
     if (!m_pBottomRow)
-        m_pBottomRow = makeRow(m_pBottomLeft, m_pBottomMid, m_pBottomRight);
+        m_pBottomRow = QKitStyle::MakeFrameRow(m_pBottomLeft, m_pBottomMid, m_pBottomRight);
     if (!m_pMainLayout) {
         m_pMainLayout = new QVBoxLayout;
         m_pMainLayout->setContentsMargins(0, 0, 0, 0);

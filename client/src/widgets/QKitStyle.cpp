@@ -22,6 +22,7 @@ QString QKitStyle::ScrollBarRules()
 }
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QPalette>
 #include <QWidget>
 
@@ -53,6 +54,33 @@ QWidget* QKitStyle::MakePiece(const char* name, const QString& look)
     pPiece->setObjectName(QLatin1String(name));
     pPiece->setStyleSheet(QStringLiteral("#%1{%2}").arg(QLatin1String(name), look));
     return pPiece;
+}
+
+QWidget* QKitStyle::MakeSideEdge(const char* name, const QString& look)
+{
+    QWidget* pEdge = MakePiece(name, look);
+    pEdge->setFixedWidth(1);
+    pEdge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return pEdge;
+}
+
+QWidget* QKitStyle::MakeBottomLine(const char* name, const QString& look)
+{
+    QWidget* pLine = MakePiece(name, look);
+    pLine->setFixedHeight(1);
+    pLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return pLine;
+}
+
+QHBoxLayout* QKitStyle::MakeFrameRow(QWidget* left, QWidget* mid, QWidget* right)
+{
+    QHBoxLayout* pRow = new QHBoxLayout;
+    pRow->setContentsMargins(0, 0, 0, 0);
+    pRow->setSpacing(0);
+    pRow->addWidget(left);
+    pRow->addWidget(mid);
+    pRow->addWidget(right);
+    return pRow;
 }
 
 void QKitStyle::SetDetailsShown(QWidget* dialog, QWidget* area, QAbstractButton* button, bool bShown,

@@ -4,6 +4,7 @@
 
 class QWidget;
 class QAbstractButton;
+class QHBoxLayout;
 
 // Style-sheet pieces several kit controls share.
 namespace QKitStyle
@@ -20,6 +21,11 @@ namespace QKitStyle
 QString MessageIcon(int iconType);
 // A plain frame piece with its object name and one style rule that selects that name.
 QWidget* MakePiece(const char* name, const QString& look);
+// One-pixel frame edges: a side (1 wide, stretching down) and a bottom line (1 high, stretching across).
+QWidget* MakeSideEdge(const char* name, const QString& look);
+QWidget* MakeBottomLine(const char* name, const QString& look);
+// A frame row of three pieces edge to edge: no margins, no spacing.
+QHBoxLayout* MakeFrameRow(QWidget* left, QWidget* mid, QWidget* right);
 // Shows or hides a message dialog's details area, with the button's new text and the dialog's size.
 void SetDetailsShown(QWidget* dialog, QWidget* area, QAbstractButton* button, bool bShown,
                      const QString& buttonText, const QSize& size);

@@ -57,48 +57,27 @@ bool QMainWindowEx::CreateCtrl()
         m_pTitleRight = QKitStyle::MakePiece("maintitleright", QStringLiteral("border-image:url(:/Lumo/Resources/dialog/dialog_title_right.png);"));
         m_pTitleRight->setFixedSize(6, 34);
     }
-    if (!m_pContentLeft) {
-        m_pContentLeft = QKitStyle::MakePiece("MainContentLeft", QStringLiteral("background-color:black;"));
-        m_pContentLeft->setFixedWidth(1);
-        m_pContentLeft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
+    if (!m_pContentLeft)
+        m_pContentLeft = QKitStyle::MakeSideEdge("MainContentLeft", QStringLiteral("background-color:black;"));
     if (!m_pContentMid) {
         m_pContentMid = QKitStyle::MakePiece("MainContentMid", m_bToolForm ? QStringLiteral("background-color:rgb(255, 255, 255);")
                                                                 : QStringLiteral("background-color:rgb(244, 244, 244);"));
         m_pContentMid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
-    if (!m_pContentRight) {
-        m_pContentRight = QKitStyle::MakePiece("MianContentRight", QStringLiteral("background-color:black;"));
-        m_pContentRight->setFixedWidth(1);
-        m_pContentRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
-    if (!m_pBottomLine) {
-        m_pBottomLine = QKitStyle::MakePiece("Mainbottommidnon", QStringLiteral("background-color:black;"));
-        m_pBottomLine->setFixedHeight(1);
-        m_pBottomLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    if (!m_pContentRight)
+        m_pContentRight = QKitStyle::MakeSideEdge("MianContentRight", QStringLiteral("background-color:black;"));
+    if (!m_pBottomLine)
+        m_pBottomLine = QKitStyle::MakeBottomLine("Mainbottommidnon", QStringLiteral("background-color:black;"));
     return true;
 }
 
 bool QMainWindowEx::CreateLayout()
 {
     QWidget* pBar = m_pTitleBar ? static_cast<QWidget*>(m_pTitleBar) : static_cast<QWidget*>(m_pTitleBarUbuntu);
-    if (!m_pTitleRow) {
-        m_pTitleRow = new QHBoxLayout;
-        m_pTitleRow->setContentsMargins(0, 0, 0, 0);
-        m_pTitleRow->setSpacing(0);
-        m_pTitleRow->addWidget(m_pTitleLeft);
-        m_pTitleRow->addWidget(pBar);
-        m_pTitleRow->addWidget(m_pTitleRight);
-    }
-    if (!m_pContentRow) {
-        m_pContentRow = new QHBoxLayout;
-        m_pContentRow->setContentsMargins(0, 0, 0, 0);
-        m_pContentRow->setSpacing(0);
-        m_pContentRow->addWidget(m_pContentLeft);
-        m_pContentRow->addWidget(m_pContentMid);
-        m_pContentRow->addWidget(m_pContentRight);
-    }
+    if (!m_pTitleRow)
+        m_pTitleRow = QKitStyle::MakeFrameRow(m_pTitleLeft, pBar, m_pTitleRight);
+    if (!m_pContentRow)
+        m_pContentRow = QKitStyle::MakeFrameRow(m_pContentLeft, m_pContentMid, m_pContentRight);
     if (!m_pMainLayout) {
         m_pMainLayout = new QVBoxLayout;
         m_pMainLayout->setContentsMargins(0, 0, 0, 0);

@@ -57,11 +57,7 @@ bool QTitleBar::CreateLayout()
     m_pContainerLayout->addWidget(m_pFill, 0, 1, 1, 2);
     m_pContainerLayout->addLayout(m_pRightGroup, 0, 2);
     m_pContainer->setLayout(m_pContainerLayout);
-    m_pOuterLayout = new QGridLayout;
-    m_pOuterLayout->setContentsMargins(0, 0, 0, 0);
-    m_pOuterLayout->addWidget(m_pBack, 0, 0);
-    m_pOuterLayout->addWidget(m_pContainer, 0, 0);
-    setLayout(m_pOuterLayout);
+    m_pOuterLayout = StackOverBackground();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "QMenuEx.h"
 
 #include <QFont>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,6 +61,16 @@ void QTitleBarBase::CreateCommonCtrls()
         m_pBtnMax->setVisible(false);
         m_pBtnMin->setVisible(m_bShowMinBtn);
     }
+}
+
+QGridLayout* QTitleBarBase::StackOverBackground()
+{
+    QGridLayout* pLayout = new QGridLayout;
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(m_pBack, 0, 0);
+    pLayout->addWidget(m_pContainer, 0, 0);
+    setLayout(pLayout);
+    return pLayout;
 }
 
 bool QTitleBarBase::ConnectSlot()

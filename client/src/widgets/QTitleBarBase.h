@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QGridLayout;
 class QHBoxLayout;
 class QImageButton;
 class QMenu;
@@ -46,6 +47,8 @@ protected:
     bool ConnectSlot();
     // The parts both variants have: container, window buttons and background strip.
     void CreateCommonCtrls();
+    // The container laid over the background strip as the bar's own layout, which it returns.
+    QGridLayout* StackOverBackground();
 
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;

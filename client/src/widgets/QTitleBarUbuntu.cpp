@@ -49,11 +49,7 @@ bool QTitleBarUbuntu::CreateLayout()
     m_pContainerLayout->addStretch();
     m_pContainerLayout->addStretch();
     m_pContainer->setLayout(m_pContainerLayout);
-    m_pOuterLayout = new QGridLayout;
-    m_pOuterLayout->setContentsMargins(0, 0, 0, 0);
-    m_pOuterLayout->addWidget(m_pBack, 0, 0);
-    m_pOuterLayout->addWidget(m_pContainer, 0, 0);
-    setLayout(m_pOuterLayout);
+    m_pOuterLayout = StackOverBackground();
     return true;
 }
 
