@@ -365,6 +365,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     for (int id : {21, 22, 24, 25, 28}) EXPECT_TRUE(enabled(id)) << id;
     for (int id : {0, 23, 27}) EXPECT_FALSE(enabled(id)) << id;
     Shot("03-connected");
+    client.central()->Dock(1)->raise();  // the camera's features
+    QTest::qWait(1000);
+    Shot("03b-feature-dock");
+    client.central()->Dock(0)->raise();
     // The feature dialog opens for the simulated camera (one of the maker's own) and closes.
     EXPECT_TRUE(enabled(29));
     client.window->GetAction(29)->trigger();
@@ -641,7 +645,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_EQ(client.central()->CurrentCameraID(), -1);
     EXPECT_EQ(client.CameraItem(), nullptr);
     EXPECT_FALSE(client.toolBar()->button(22)->isEnabled());
+    client.central()->Dock(2)->raise();  // the log tells what happened
+    QTest::qWait(300);
     Shot("11-camera-lost");
+    client.central()->Dock(0)->raise();
     // Still usable: the options dialog opens and closes; with the link back the camera is listed
     // again, as a new camera, and connects.
     client.window->GetAction(30)->trigger();
