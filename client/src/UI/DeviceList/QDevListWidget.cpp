@@ -464,6 +464,15 @@ QString UsbInfoText(const QString& label, const _LM_CC_DEVICE_INFO_& info, bool 
          << QDevListWidget::tr("Device GUID:     ") + Field(u.chDeviceGUID);
     return label + "\r\n\r\n" + rows.join("\r\n") + (bNew ? "" : "\r\n");
 }
+
+// What a camera's item shows (text, kind and id, tool tip); the camera takes the label as its name.
+void ShowCameraItem(QTreeWidgetItem* item, const QString& text, int nKind, long lCameraID, QCamera* camera,
+                    const QString& label, const QString& toolTip) {
+    item->setText(0, text);
+    item->setData(0, Qt::UserRole, QSize(nKind, int(lCameraID)));
+    SetCameraName(camera, label);
+    item->setData(0, Qt::ToolTipRole, toolTip);
+}
 }  // namespace
 
 void QDevListWidget::OnNewGigeCamera(long lCameraID, QTreeWidgetItem* pParentItem, bool bReachable, bool) {
@@ -479,10 +488,7 @@ void QDevListWidget::OnNewGigeCamera(long lCameraID, QTreeWidgetItem* pParentIte
         item->setData(0, Qt::ForegroundRole, QBrush(kUnreachableNew));
         camera->SetCameraReachable(false);
     }
-    item->setText(0, text);
-    item->setData(0, Qt::UserRole, QSize(DEV_ITEM_GIGE_CAMERA, int(lCameraID)));
-    SetCameraName(camera.get(), label);
-    item->setData(0, Qt::ToolTipRole, GigEInfoText(label, info, true));
+    ShowCameraItem(item, text, DEV_ITEM_GIGE_CAMERA, lCameraID, camera.get(), label, GigEInfoText(label, info, true));
 }
 
 void QDevListWidget::OnNewU3VCamera(long lCameraID, QTreeWidgetItem* pParentItem) {
@@ -492,10 +498,7 @@ void QDevListWidget::OnNewU3VCamera(long lCameraID, QTreeWidgetItem* pParentItem
     camera->GetLMCCDevInfo(info);
     auto* item = new QTreeWidgetItem(pParentItem);
     const QString label = CameraLabel(info);
-    item->setText(0, label);
-    item->setData(0, Qt::UserRole, QSize(DEV_ITEM_USB_CAMERA, int(lCameraID)));
-    SetCameraName(camera.get(), label);
-    item->setData(0, Qt::ToolTipRole, UsbInfoText(label, info, true));
+    ShowCameraItem(item, label, DEV_ITEM_USB_CAMERA, lCameraID, camera.get(), label, UsbInfoText(label, info, true));
 }
 
 void QDevListWidget::OnUpdaterCamera(long lCameraID, bool bCanOpen) {
@@ -525,10 +528,8 @@ void QDevListWidget::OnUpdaterGigeCamera(long lCameraID, bool) {
         camera->SetCameraReachable(reachable);
     }
     const QString label = CameraLabel(info);
-    item->setText(0, camera->IsGigECameraReachable() ? label : label + tr("(Unreachable)"));
-    item->setData(0, Qt::UserRole, QSize(DEV_ITEM_GIGE_CAMERA, int(lCameraID)));
-    SetCameraName(camera.get(), label);
-    item->setData(0, Qt::ToolTipRole, GigEInfoText(label, info, false));
+    ShowCameraItem(item, camera->IsGigECameraReachable() ? label : label + tr("(Unreachable)"), DEV_ITEM_GIGE_CAMERA,
+                   lCameraID, camera.get(), label, GigEInfoText(label, info, false));
 }
 
 void QDevListWidget::OnUpdaterUSBCamera(long lCameraID) {
@@ -542,10 +543,7 @@ void QDevListWidget::OnUpdaterUSBCamera(long lCameraID) {
         camera->SetCameraReachable(true);
     }
     const QString label = CameraLabel(info);
-    item->setText(0, label);
-    item->setData(0, Qt::UserRole, QSize(DEV_ITEM_USB_CAMERA, int(lCameraID)));
-    SetCameraName(camera.get(), label);
-    item->setData(0, Qt::ToolTipRole, UsbInfoText(label, info, false));
+    ShowCameraItem(item, label, DEV_ITEM_USB_CAMERA, lCameraID, camera.get(), label, UsbInfoText(label, info, false));
 }
 
 void QDevListWidget::OnUpdaterCameraName(QString strName, long lCamId) {
