@@ -24,6 +24,8 @@
 
 namespace
 {
+using kittest::ChildWithText;
+
 QLabel* TitleLabel(QDialogEx& dlg)
 {
     return qobject_cast<QLabel*>(dlg.GetBtnLayout()->itemAt(dlg.IsUbuntuSystem() ? 1 : 0)->widget());
@@ -35,23 +37,6 @@ QLabel* IconLabel(QWidget& dlg, QLabel* text)
     for (QLabel* l : dlg.findChildren<QLabel*>())
         if (l != text && l->parentWidget() == text->parentWidget() && l->text().isEmpty())
             return l;
-    return nullptr;
-}
-
-QLabel* LabelWithText(QWidget& w, const QString& text)
-{
-    for (QLabel* l : w.findChildren<QLabel*>())
-        if (l->text() == text)
-            return l;
-    return nullptr;
-}
-
-template <typename T>
-T* Button(QWidget& w, const QString& text)
-{
-    for (T* b : w.findChildren<T*>())
-        if (b->text() == text)
-            return b;
     return nullptr;
 }
 
@@ -125,7 +110,7 @@ TEST(DialogEx, EscapeIsIgnoredAndCancelRejects)
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible());
     QSignalSpy rejected(&dlg, SIGNAL(rejected()));
-    QTest::mouseClick(Button<QPushButtonEx>(dlg, QStringLiteral("Cancel")), Qt::LeftButton);
+    QTest::mouseClick(ChildWithText<QPushButtonEx>(dlg, QStringLiteral("Cancel")), Qt::LeftButton);
     EXPECT_EQ(rejected.count(), 1);
     EXPECT_FALSE(dlg.isVisible());
 }
@@ -202,15 +187,15 @@ TEST(MessageBoxDlg, WarningWithCancel)
     EXPECT_EQ(dlg.size(), QSize(414, 210));
     dlg.SetMsgText(QStringLiteral("Exit"), QStringLiteral("Are you sure?"), true, 2);
     dlg.show();
-    QLabel* text = LabelWithText(dlg, QStringLiteral("Are you sure?"));
+    QLabel* text = ChildWithText<QLabel>(dlg, QStringLiteral("Are you sure?"));
     ASSERT_NE(text, nullptr);
     QLabel* icon = IconLabel(dlg, text);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(TitleLabel(dlg)->text(), QStringLiteral(" Exit"));
     EXPECT_TRUE(icon->isVisible());
     EXPECT_FALSE(icon->pixmap(Qt::ReturnByValue).isNull());
-    ASSERT_NE(Button<QPushButtonExColor>(dlg, QStringLiteral(" OK ")), nullptr);
-    QPushButtonEx* cancel = Button<QPushButtonEx>(dlg, QStringLiteral("Cancel"));
+    ASSERT_NE(ChildWithText<QPushButtonExColor>(dlg, QStringLiteral(" OK ")), nullptr);
+    QPushButtonEx* cancel = ChildWithText<QPushButtonEx>(dlg, QStringLiteral("Cancel"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_TRUE(cancel->isVisible());
     EXPECT_EQ(cancel->size(), QSize(82, 27));
@@ -228,12 +213,12 @@ TEST(MessageBoxDlg, InformationWithoutCancelAnswersByButtonsAndKeys)
         QMessageBoxDlg dlg(nullptr);
         dlg.SetMsgText(QStringLiteral("Lumo"), QStringLiteral("Done."), false, 0);
         ShowActive(dlg);
-        QLabel* icon = IconLabel(dlg, LabelWithText(dlg, QStringLiteral("Done.")));
+        QLabel* icon = IconLabel(dlg, ChildWithText<QLabel>(dlg, QStringLiteral("Done.")));
         ASSERT_NE(icon, nullptr);
         EXPECT_FALSE(icon->isVisible());
-        QPushButtonExColor* ok = Button<QPushButtonExColor>(dlg, QStringLiteral("OK"));
+        QPushButtonExColor* ok = ChildWithText<QPushButtonExColor>(dlg, QStringLiteral("OK"));
         ASSERT_NE(ok, nullptr);
-        EXPECT_FALSE(Button<QPushButtonEx>(dlg, QStringLiteral("Cancel"))->isVisible());
+        EXPECT_FALSE(ChildWithText<QPushButtonEx>(dlg, QStringLiteral("Cancel"))->isVisible());
         QTest::keyClick(&dlg, Qt::Key_Escape);
         EXPECT_TRUE(dlg.isVisible());
         const QString how = QLatin1String(c.how);
@@ -257,11 +242,11 @@ TEST(MessageBoxDlg, IpConfiguratorForm)
     withCancel.show();
     EXPECT_EQ(withCancel.size(), QSize(400, 200));
     EXPECT_EQ(TitleLabel(withCancel)->text(), QStringLiteral(" Message"));
-    EXPECT_TRUE(Button<QPushButtonEx>(withCancel, QStringLiteral("Cancel"))->isVisible());
+    EXPECT_TRUE(ChildWithText<QPushButtonEx>(withCancel, QStringLiteral("Cancel"))->isVisible());
     QMessageBoxDlg plain(nullptr, QStringLiteral("Message"), QStringLiteral("Saved."), false);
     plain.show();
-    EXPECT_FALSE(Button<QPushButtonEx>(plain, QStringLiteral("Cancel"))->isVisible());
-    QPushButtonExColor* ok = Button<QPushButtonExColor>(plain, QStringLiteral("OK"));
+    EXPECT_FALSE(ChildWithText<QPushButtonEx>(plain, QStringLiteral("Cancel"))->isVisible());
+    QPushButtonExColor* ok = ChildWithText<QPushButtonExColor>(plain, QStringLiteral("OK"));
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(ok->isDefault());
 }
@@ -274,7 +259,7 @@ TEST(MessageBoxDlg, FirmwareUpdaterFormShowsDetailsOnDemand)
     dlg.SetInfo(QStringLiteral("Upgrade failed."), QStringLiteral("code 0x80000400"), QStringLiteral("Firmware"));
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Firmware"));
-    QPushButtonExColor* details = Button<QPushButtonExColor>(dlg, QStringLiteral("Show Details"));
+    QPushButtonExColor* details = ChildWithText<QPushButtonExColor>(dlg, QStringLiteral("Show Details"));
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->size(), QSize(100, 30));
     QTest::mouseClick(details, Qt::LeftButton);
@@ -283,13 +268,13 @@ TEST(MessageBoxDlg, FirmwareUpdaterFormShowsDetailsOnDemand)
     EXPECT_TRUE(dlg.findChild<QTextEdit*>()->isVisible());
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(dlg.size(), QSize(420, 205));
-    QTest::mouseClick(Button<QPushButtonEx>(dlg, QStringLiteral("Close")), Qt::LeftButton);
+    QTest::mouseClick(ChildWithText<QPushButtonEx>(dlg, QStringLiteral("Close")), Qt::LeftButton);
     EXPECT_EQ(dlg.result(), 1);
 
     QMessageBoxDlg bare(nullptr, 0);
     bare.SetInfo(QStringLiteral("x"), QString(), QStringLiteral("Lumo"));
     bare.show();
-    EXPECT_FALSE(Button<QPushButtonExColor>(bare, QStringLiteral("Show Details"))->isVisible());
+    EXPECT_FALSE(ChildWithText<QPushButtonExColor>(bare, QStringLiteral("Show Details"))->isVisible());
 }
 
 TEST(ShowMessageDlg, WithoutDetailsOneBlueOkButtonHasTheFocus)
@@ -305,8 +290,8 @@ TEST(ShowMessageDlg, WithoutDetailsOneBlueOkButtonHasTheFocus)
         ShowActive(dlg);
         EXPECT_EQ(TitleLabel(dlg)->text(), QStringLiteral(" Lumo"));
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Capture"));
-        EXPECT_FALSE(Button<QPushButtonExColor>(dlg, QStringLiteral("Show Details"))->isVisible());
-        QPushButtonEx* ok = Button<QPushButtonEx>(dlg, QLatin1String(c.ok));
+        EXPECT_FALSE(ChildWithText<QPushButtonExColor>(dlg, QStringLiteral("Show Details"))->isVisible());
+        QPushButtonEx* ok = ChildWithText<QPushButtonEx>(dlg, QLatin1String(c.ok));
         ASSERT_NE(ok, nullptr) << c.icon;
         EXPECT_TRUE(ok->styleSheet().contains(QStringLiteral("btn/btn.png")));
         EXPECT_TRUE(ok->hasFocus());
@@ -321,10 +306,10 @@ TEST(ShowMessageDlg, DetailsGrowAndShrinkTheDialog)
     QShowMessageDlg dlg(nullptr, 0);
     dlg.SetInfo(QStringLiteral("Failed."), QStringLiteral("the details"), QStringLiteral("Lumo"), 1);
     dlg.show();
-    QPushButtonExColor* details = Button<QPushButtonExColor>(dlg, QStringLiteral("Show Details"));
+    QPushButtonExColor* details = ChildWithText<QPushButtonExColor>(dlg, QStringLiteral("Show Details"));
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->size(), QSize(101, 30));
-    ASSERT_NE(Button<QPushButtonEx>(dlg, QStringLiteral("Close")), nullptr);
+    ASSERT_NE(ChildWithText<QPushButtonEx>(dlg, QStringLiteral("Close")), nullptr);
     QTextEdit* text = dlg.findChild<QTextEdit*>();
     EXPECT_FALSE(text->isVisible());
     QTest::mouseClick(details, Qt::LeftButton);
@@ -362,8 +347,8 @@ TEST(HintAdjustDlg, BothAnswersCloseAndTheSignalTellsWhich)
         EXPECT_EQ(dlg.objectName(), QStringLiteral("QHintAdjustDlg"));
         dlg.show();
         QSignalSpy spy(&dlg, SIGNAL(SigBtnAccepted(bool)));
-        QWidget* button = adjust ? static_cast<QWidget*>(Button<QPushButtonExColor>(dlg, QStringLiteral("To Adjust")))
-                                 : static_cast<QWidget*>(Button<QPushButtonEx>(dlg, QStringLiteral("Ignore")));
+        QWidget* button = adjust ? static_cast<QWidget*>(ChildWithText<QPushButtonExColor>(dlg, QStringLiteral("To Adjust")))
+                                 : static_cast<QWidget*>(ChildWithText<QPushButtonEx>(dlg, QStringLiteral("Ignore")));
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_EQ(spy.count(), 1);

@@ -14,4 +14,14 @@ inline void Mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton b
                   type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
+
+// The first child of type T (a button, a label) whose text is text; null when there is none.
+template <typename T>
+T* ChildWithText(QWidget& w, const QString& text)
+{
+    for (T* b : w.findChildren<T*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
 }

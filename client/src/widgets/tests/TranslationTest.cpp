@@ -1,3 +1,4 @@
+#include "KitTestUtil.h"
 #include "QDialogEx.h"
 #include "QDockTitleBar.h"
 #include "QHintAdjustDlg.h"
@@ -12,14 +13,7 @@
 
 namespace
 {
-template <typename T>
-T* Button(QWidget& w, const QString& text)
-{
-    for (T* b : w.findChildren<T*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
+using kittest::ChildWithText;
 
 const QString kOkZh = QString::fromUtf8("\xe7\xa1\xae\xe5\xae\x9a");
 }
@@ -41,17 +35,17 @@ TEST(Translation, LanguageChangeRetranslatesTheKitTexts)
     QApplication::installTranslator(&qt);
     QApplication::processEvents();
     EXPECT_EQ(dlg.GetOKBtn()->text(), kOkZh);
-    EXPECT_NE(Button<QPushButtonExColor>(hint, QString::fromUtf8("\xe5\x8e\xbb\xe8\xb0\x83\xe6\x95\xb4")), nullptr);
-    EXPECT_NE(Button<QPushButtonEx>(hint, QString::fromUtf8("\xe5\xbf\xbd\xe7\x95\xa5")), nullptr);
+    EXPECT_NE(ChildWithText<QPushButtonExColor>(hint, QString::fromUtf8("\xe5\x8e\xbb\xe8\xb0\x83\xe6\x95\xb4")), nullptr);
+    EXPECT_NE(ChildWithText<QPushButtonEx>(hint, QString::fromUtf8("\xe5\xbf\xbd\xe7\x95\xa5")), nullptr);
     EXPECT_EQ(bar.findChild<QImageButton*>()->toolTip(), QString::fromUtf8("\xe5\x85\xb3\xe9\x97\xad"));
     // The message box's own buttons wait for the next SetMsgText.
-    EXPECT_NE(Button<QPushButtonExColor>(box, QStringLiteral("OK")), nullptr);
+    EXPECT_NE(ChildWithText<QPushButtonExColor>(box, QStringLiteral("OK")), nullptr);
     box.SetMsgText(QStringLiteral("Lumo"), QStringLiteral("Exit?"), true, 0);
-    EXPECT_NE(Button<QPushButtonExColor>(box, kOkZh), nullptr);
+    EXPECT_NE(ChildWithText<QPushButtonExColor>(box, kOkZh), nullptr);
 
     QApplication::removeTranslator(&qt);
     QApplication::removeTranslator(&translator);
     QApplication::processEvents();
     EXPECT_EQ(dlg.GetOKBtn()->text(), QStringLiteral("OK"));
-    EXPECT_NE(Button<QPushButtonEx>(hint, QStringLiteral("Ignore")), nullptr);
+    EXPECT_NE(ChildWithText<QPushButtonEx>(hint, QStringLiteral("Ignore")), nullptr);
 }
