@@ -73,6 +73,7 @@ bool QLumoCentralWindow::InitWidget() {
     }
     InitClientSize();
     LoadRenderEngine();
+    m_bBuilt = true;
     return true;
 }
 
@@ -205,7 +206,8 @@ bool QLumoCentralWindow::InitSignals() {
 void QLumoCentralWindow::Release() {
     if (m_bReleased) return;
     m_bReleased = true;
-    WriteSettings();
+    // Only a window that was built has a layout worth keeping; a failed start leaves the saved one.
+    if (m_bBuilt) WriteSettings();
     delete m_pFeatureDlg.data();
 }
 

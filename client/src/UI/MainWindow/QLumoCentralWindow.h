@@ -173,6 +173,7 @@ private:
     volatile bool m_bSaveHintShown = false;
     QString m_strRecordFile;
     bool m_bReleased = false;
+    bool m_bBuilt = false;
 };
 
 #endif

@@ -713,6 +713,20 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     const QByteArray savedState = QSettings("Software Inc.", "Icon Editor").value("mainWindow/state").toByteArray();
     EXPECT_FALSE(savedState.isEmpty());
 
+    // Chinese chosen, but one of its translation files is missing: the client does not start.
+    const QString qtFile = AppDir() + "/qt_zh_CN.qm";
+    ASSERT_TRUE(QFile::rename(qtFile, qtFile + ".away"));
+    auto setLanguage = [](int language) {
+        QSettings lang(AppDir() + "/LangConfig.ini", QSettings::IniFormat);
+        lang.setValue("Common/Language", language);
+    };
+    setLanguage(1);
+    EXPECT_FALSE(client.Start());
+    client.window.reset();
+    ClearLumo();
+    ASSERT_TRUE(QFile::rename(qtFile + ".away", qtFile));
+    setLanguage(0);
+
     // Second start: settings and layout come back.
     ASSERT_TRUE(client.Start());
     EXPECT_EQ(QLocalCfg::Instance()->GetUserLevel(), 2);

@@ -599,18 +599,6 @@ TEST(Startup, ApplicationFontFromTheFileBesideTheProgram) {
     QApplication::setFont(before);
 }
 
-TEST(Startup, ChineseWithoutItsTranslationFilesDoesNotStart) {
-    // No translation files lie beside this program.
-    QLocalCfg* cfg = QLocalCfg::Instance();
-    const int language = cfg->GetLanguageVersion();
-    cfg->SetLanguageVersion(1);
-    {
-        QLumoMainWindow window(nullptr);
-        EXPECT_FALSE(window.InitWidget());
-    }
-    cfg->SetLanguageVersion(language);
-}
-
 TEST(Startup, LibraryPathsAreAbsoluteAndHoldTheApplicationDirectory) {
     QCoreApplication::addLibraryPath("plugins");
     InitializeCodec();
