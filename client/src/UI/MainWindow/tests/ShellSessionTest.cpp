@@ -722,6 +722,9 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     };
     setLanguage(1);
     EXPECT_FALSE(client.Start());
+    const int asked = driver.Count("Exit the client?");
+    EXPECT_TRUE(client.window->close());  // nothing was built: no question
+    EXPECT_EQ(driver.Count("Exit the client?"), asked);
     client.window.reset();
     ClearLumo();
     ASSERT_TRUE(QFile::rename(qtFile + ".away", qtFile));
