@@ -55,6 +55,19 @@ QString ModelName(const _LM_CC_DEVICE_INFO_& info)
     return QString();
 }
 
+// Whether a feature file of this camera carries the model name (GigE and USB3 cameras do), and the name.
+bool RecordedModelName(QCamera* pCamera, QString& strModel)
+{
+    const int nType = int(pCamera->GetCameraType());
+    if (nType != 1 && nType != 4)
+        return false;
+    _LM_CC_DEVICE_INFO_ info;
+    std::memset(&info, 0, sizeof info);
+    pCamera->GetLMCCDevInfo(info);
+    strModel = ModelName(info);
+    return true;
+}
+
 // The file says GB2312, so its bytes are GB2312; ASCII is the same either way.
 QByteArray EncodeDocument(const QString& text)
 {
@@ -155,15 +168,12 @@ bool QFeaturesLoadSaveThread::SaveFeatures()
     HeldCamera held(m_lCameraID);
     QCamera* pCamera = held.get();
     if (!pCamera) return false;
-    _LM_CC_DEVICE_INFO_ info;
-    std::memset(&info, 0, sizeof info);
-    pCamera->GetLMCCDevInfo(info);
 
     QString strText = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + kLineEnd;
     strText += QStringLiteral("<Features>") + kLineEnd;
-    const int nType = int(pCamera->GetCameraType());
-    if (nType == 1 || nType == 4)
-        strText += QStringLiteral("<DeviceModelName>%1</DeviceModelName>").arg(EscapeXmlText(ModelName(info))) + kLineEnd;
+    QString strModel;
+    if (RecordedModelName(pCamera, strModel))
+        strText += QStringLiteral("<DeviceModelName>%1</DeviceModelName>").arg(EscapeXmlText(strModel)) + kLineEnd;
 
     for (auto it = m_mapFeatures.cbegin(); it != m_mapFeatures.cend(); ++it) {
         const QDomElement& element = it.value();
@@ -294,11 +304,8 @@ bool QFeaturesLoadSaveThread::LoadFeatures()
         HeldCamera held(m_lCameraID);
         QCamera* pCamera = held.get();
         if (!pCamera) return false;
-        _LM_CC_DEVICE_INFO_ info;
-        std::memset(&info, 0, sizeof info);
-        pCamera->GetLMCCDevInfo(info);
-        const int nType = int(pCamera->GetCameraType());
-        if ((nType == 1 || nType == 4) && model.text() != ModelName(info)) return false;
+        QString strModel;
+        if (RecordedModelName(pCamera, strModel) && model.text() != strModel) return false;
     }
 
     for (m_nLoadPass = 1; m_nLoadPass <= 4; ++m_nLoadPass) {
