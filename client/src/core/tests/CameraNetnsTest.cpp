@@ -236,25 +236,40 @@ TEST_F(CameraNetns, SilentCameraReportsItsLossAndOpensAgain) {
     });
 }
 
+// The simulated USB3 bus as the library's USB backend for the length of one test.
+class CameraUsb3 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(QFunction::Instance(), nullptr);
+        ASSERT_NE(QLocalCfg::Instance(), nullptr);
+    }
+    void TearDown() override { LM_U3V_TestSetUsbBackend(nullptr); }
+    // Plugs in a camera and hands the bus to the library.
+    std::shared_ptr<u3vsim::Camera> Plug(const u3vsim::CameraConfig& config) {
+        auto usb = bus.Add(config);
+        LM_U3V_TestSetUsbBackend(static_cast<u3v::IUsbBackend*>(&bus));
+        return usb;
+    }
+    // The camera object of the one camera the library finds, under this id.
+    void FindTheOne(long id, Camera& cam) {
+        _LM_CC_DEVICE_INFO_LIST_ list;
+        std::memset(&list, 0, sizeof list);
+        ASSERT_EQ(LM_CC_EnumDevices(LM_CC_USB3_DEVICE, &list), 0);
+        ASSERT_EQ(list.nDeviceNum, 1u);
+        cam = MakeCamera(*list.pDeviceInfo[0], id);
+    }
+
+    u3vsim::Bus bus;
+};
+
 // The simulated USB3 camera through the same object: no packet-size node, so nothing is written;
 // unplugging it is reported as a loss.
-TEST(CameraUsb3, OpenTypedAccessCloseReopenAndUnplug) {
-    ASSERT_NE(QFunction::Instance(), nullptr);
-    ASSERT_NE(QLocalCfg::Instance(), nullptr);
-    u3vsim::Bus bus;
+TEST_F(CameraUsb3, OpenTypedAccessCloseReopenAndUnplug) {
     u3vsim::CameraConfig config;
     config.serial = "CORE-U3V";
-    auto usb = bus.Add(config);
-    LM_U3V_TestSetUsbBackend(static_cast<u3v::IUsbBackend*>(&bus));
-    struct Unplug {
-        ~Unplug() { LM_U3V_TestSetUsbBackend(nullptr); }
-    } unplug;
-
-    _LM_CC_DEVICE_INFO_LIST_ list;
-    std::memset(&list, 0, sizeof list);
-    ASSERT_EQ(LM_CC_EnumDevices(LM_CC_USB3_DEVICE, &list), 0);
-    ASSERT_EQ(list.nDeviceNum, 1u);
-    Camera cam = MakeCamera(*list.pDeviceInfo[0], 55);
+    auto usb = Plug(config);
+    Camera cam;
+    ASSERT_NO_FATAL_FAILURE(FindTheOne(55, cam));
     EXPECT_EQ(cam->GetCameraModelName(), QString("U3V-Sim"));
     ASSERT_EQ(cam->OpenCamera(), 0);
     EXPECT_EQ(cam->GetCameraPacketSize(), -1);
@@ -275,9 +290,7 @@ TEST(CameraUsb3, OpenTypedAccessCloseReopenAndUnplug) {
 
 // A description of exactly 3 MiB fills the first buffer to its last byte: it is fetched again into
 // a buffer one byte longer, so the text always ends in a terminator, and that buffer stays.
-TEST(CameraUsb3, DescriptionFillingTheWholeBuffer) {
-    ASSERT_NE(QFunction::Instance(), nullptr);
-    ASSERT_NE(QLocalCfg::Instance(), nullptr);
+TEST_F(CameraUsb3, DescriptionFillingTheWholeBuffer) {
     std::string xml = u3vsim::DefaultDescription();
     const std::string tail = "</RegisterDescription>";
     const size_t end = xml.rfind(tail);
@@ -286,21 +299,12 @@ TEST(CameraUsb3, DescriptionFillingTheWholeBuffer) {
     xml.insert(end, "<!--" + std::string(pad, 'x') + "-->");
     ASSERT_EQ(xml.size(), QCamera::kXmlBufferSize);
 
-    u3vsim::Bus bus;
     u3vsim::CameraConfig config;
     config.serial = "CORE-BIG";
     config.description = xml;
-    bus.Add(config);
-    LM_U3V_TestSetUsbBackend(static_cast<u3v::IUsbBackend*>(&bus));
-    struct Unplug {
-        ~Unplug() { LM_U3V_TestSetUsbBackend(nullptr); }
-    } unplug;
-
-    _LM_CC_DEVICE_INFO_LIST_ list;
-    std::memset(&list, 0, sizeof list);
-    ASSERT_EQ(LM_CC_EnumDevices(LM_CC_USB3_DEVICE, &list), 0);
-    ASSERT_EQ(list.nDeviceNum, 1u);
-    Camera cam = MakeCamera(*list.pDeviceInfo[0], 56);
+    Plug(config);
+    Camera cam;
+    ASSERT_NO_FATAL_FAILURE(FindTheOne(56, cam));
     ASSERT_EQ(cam->OpenCamera(), 0);
     EXPECT_EQ(cam->m_nXmlLength, QCamera::kXmlBufferSize);
     EXPECT_EQ(cam->m_nXmlBufferSize, QCamera::kXmlBufferSize + 1);
