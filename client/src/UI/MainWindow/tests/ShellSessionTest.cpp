@@ -697,6 +697,14 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QTest::qWait(200);
     EXPECT_FALSE(hint->isVisible());
 
+    // Declining the exit question keeps the window and the camera.
+    driver.closeByTitleBar = true;
+    EXPECT_FALSE(client.window->close());
+    driver.closeByTitleBar = false;
+    EXPECT_TRUE(driver.Saw("Exit the client?"));
+    EXPECT_TRUE(client.window->isVisible());
+    EXPECT_TRUE(Connected(back));
+
     // Exit: the client's tool is ended, the other one is not.
     driver.seen.clear();
     client.Exit();
