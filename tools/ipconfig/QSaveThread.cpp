@@ -49,6 +49,15 @@ bool QSaveThread::QStringToDword(const QString& text, unsigned long& value) {
     return true;
 }
 
+namespace {
+// A device's address, subnet mask and gateway as numbers; false when any of the three is no address.
+bool AddressesOf(const QDevice& device, unsigned long& address, unsigned long& mask, unsigned long& gateway) {
+    return QSaveThread::QStringToDword(device.m_strIPAddress, address) &&
+           QSaveThread::QStringToDword(device.m_strSubnetMask, mask) &&
+           QSaveThread::QStringToDword(device.m_strGateway, gateway);
+}
+}  // namespace
+
 void QSaveThread::SetLastError(const char* format, ...) {
     std::memset(m_szLastError, 0, sizeof m_szLastError);
     va_list args;
@@ -182,10 +191,7 @@ bool QSaveThread::SetIPAddr() {
     unsigned long address = 0;
     unsigned long mask = 0;
     unsigned long gateway = 0;
-    if (!QStringToDword(m_ModifiedDevice.m_strIPAddress, address) ||
-        !QStringToDword(m_ModifiedDevice.m_strSubnetMask, mask) ||
-        !QStringToDword(m_ModifiedDevice.m_strGateway, gateway))
-        return false;
+    if (!AddressesOf(m_ModifiedDevice, address, mask, gateway)) return false;
     if (LM_GIGE_ForceIpEx(m_hDevice, static_cast<unsigned int>(address), static_cast<unsigned int>(mask),
                           static_cast<unsigned int>(gateway)) == 0)
         return true;
@@ -270,10 +276,7 @@ bool QSaveThread::SetPersistentIP() {
     unsigned long address = 0;
     unsigned long mask = 0;
     unsigned long gateway = 0;
-    if (!QStringToDword(m_ModifiedDevice.m_strIPAddress, address) ||
-        !QStringToDword(m_ModifiedDevice.m_strSubnetMask, mask) ||
-        !QStringToDword(m_ModifiedDevice.m_strGateway, gateway))
-        return false;
+    if (!AddressesOf(m_ModifiedDevice, address, mask, gateway)) return false;
     const bool ipOk = SetIntegerNodePropertyValue("GevPersistentIPAddress", static_cast<qint64>(address));
     const bool maskOk = SetIntegerNodePropertyValue("GevPersistentSubnetMask", static_cast<qint64>(mask));
     const bool gatewayOk = SetIntegerNodePropertyValue("GevPersistentDefaultGateway", static_cast<qint64>(gateway));
