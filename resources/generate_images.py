@@ -21,6 +21,17 @@ def rgba(hexstr, alpha=255):
     return (int(hexstr[0:2], 16), int(hexstr[2:4], 16), int(hexstr[4:6], 16), alpha)
 
 
+def in_rounded_rect(x, y, x0, y0, x1, y1, r):
+    """Whether (x, y) lies in the rectangle x0..x1, y0..y1 with corners rounded by radius r."""
+    if x < x0 or x > x1 or y < y0 or y > y1:
+        return False
+    if r <= 0:
+        return True
+    cx = min(max(x, x0 + r), x1 - r)
+    cy = min(max(y, y0 + r), y1 - r)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= r ** 2
+
+
 class Canvas:
     def __init__(self, w, h, bg=(0, 0, 0, 0)):
         self.w, self.h = w, h
@@ -56,29 +67,12 @@ class Canvas:
 
     # -- primitives (pixel coordinates) --
     def rect(self, x0, y0, x1, y1, color, radius=0.0):
-        def inside(x, y):
-            if x < x0 or x > x1 or y < y0 or y > y1:
-                return False
-            if radius <= 0:
-                return True
-            cx = min(max(x, x0 + radius), x1 - radius)
-            cy = min(max(y, y0 + radius), y1 - radius)
-            return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
-        self.shape(inside, color, (x0, y0, x1, y1))
+        self.shape(lambda x, y: in_rounded_rect(x, y, x0, y0, x1, y1, radius), color, (x0, y0, x1, y1))
 
     def frame(self, x0, y0, x1, y1, color, width=1.0, radius=0.0):
         r_in = max(0.0, radius - width)
-
-        def in_rect(x, y, a0, b0, a1, b1, r):
-            if x < a0 or x > a1 or y < b0 or y > b1:
-                return False
-            if r <= 0:
-                return True
-            cx = min(max(x, a0 + r), a1 - r)
-            cy = min(max(y, b0 + r), b1 - r)
-            return (x - cx) ** 2 + (y - cy) ** 2 <= r ** 2
-        self.shape(lambda x, y: in_rect(x, y, x0, y0, x1, y1, radius)
-                   and not in_rect(x, y, x0 + width, y0 + width, x1 - width, y1 - width, r_in),
+        self.shape(lambda x, y: in_rounded_rect(x, y, x0, y0, x1, y1, radius)
+                   and not in_rounded_rect(x, y, x0 + width, y0 + width, x1 - width, y1 - width, r_in),
                    color, (x0, y0, x1, y1))
 
     def circle(self, cx, cy, r, color):
