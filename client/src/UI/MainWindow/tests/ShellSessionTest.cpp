@@ -202,12 +202,12 @@ struct Client {
         window.reset();
         ClearLumo();
     }
-    QTreeWidgetItem* CameraItem() const {
+    QTreeWidgetItem* CameraItem(const QString& serial = "SESSION1") const {
         QTreeWidget* tree = central()->DeviceList()->findChild<QTreeWidget*>();
         if (!tree) return nullptr;
         // Cameras sit under their transport's root, GigE ones under the host interface they answered on.
         std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) -> QTreeWidgetItem* {
-            if (item->data(0, Qt::UserRole).toSize().width() == 5) return item;
+            if (item->data(0, Qt::UserRole).toSize().width() == 5 && item->text(0).contains(serial)) return item;
             for (int i = 0; i < item->childCount(); ++i)
                 if (QTreeWidgetItem* found = find(item->child(i))) return found;
             return nullptr;
@@ -280,7 +280,7 @@ void DragTo(QWidget* w, QPoint p) {
 TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    lm::netns::NetnsBed bed({1, 1500});
+    lm::netns::NetnsBed bed({2, 1500});
     ASSERT_TRUE(bed.ok()) << bed.error();
     lm::gigesim::CameraOptions options;
     options.interface = bed.cameraInterface();
@@ -295,6 +295,17 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     bed.runIn(bed.camera(), [&] {
         sim = std::make_unique<lm::gigesim::Camera>(options);
         simOk = sim->start(&simError);
+    });
+    ASSERT_TRUE(simOk) << simError;
+    // A second camera behind a second host interface.
+    lm::gigesim::CameraOptions options2 = options;
+    options2.interface = bed.cameraInterface(1);
+    options2.serial = "SESSION2";
+    options2.frameRate = 5;
+    std::unique_ptr<lm::gigesim::Camera> sim2;
+    bed.runIn(bed.camera(1), [&] {
+        sim2 = std::make_unique<lm::gigesim::Camera>(options2);
+        simOk = sim2->start(&simError);
     });
     ASSERT_TRUE(simOk) << simError;
 
@@ -319,7 +330,8 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     for (int id : {1, 30, 31, 32, 33, 34, 35, 36}) EXPECT_TRUE(enabled(id)) << id;
 
     // The device list finds the camera; selecting it enables Connect only.
-    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
+    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() && client.CameraItem("SESSION2"); }, 30000))
+        << "cameras not listed";
     QTreeWidgetItem* item = client.CameraItem();
     const long id = item->data(0, Qt::UserRole).toSize().height();
 
@@ -604,6 +616,20 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     // The Embedded Information dock is shown; its state is kept for the next start.
     client.central()->Dock(3)->show();
 
+    // Opening the second camera closes the first one first; opening the first again closes it.
+    QTreeWidgetItem* second = client.CameraItem("SESSION2");
+    ASSERT_NE(second, nullptr);
+    const long id2 = second->data(0, Qt::UserRole).toSize().height();
+    client.Open(second);
+    ASSERT_TRUE(WaitFor([&] { return Connected(id2); }, 20000));
+    EXPECT_FALSE(Connected(id));
+    EXPECT_EQ(client.central()->CurrentCameraID(), id2);
+    client.Open(client.CameraItem());
+    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    EXPECT_FALSE(Connected(id2));
+    EXPECT_EQ(client.central()->CurrentCameraID(), id);
+    QTest::qWait(250);
+
     // Disconnect.
     client.Click(21);
     ASSERT_TRUE(WaitFor([&] { return !Connected(id); }, 20000));
@@ -748,6 +774,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.Exit();
 
     sim.reset();
+    sim2.reset();
 }
 
 }  // namespace
