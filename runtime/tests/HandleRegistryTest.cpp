@@ -164,11 +164,19 @@ TEST(HandleRegistry, ConcurrentCreateDestroyAndLookupsNeverReachAFreedObject) {
     for (int i = 0; i < 3; ++i) probers.emplace_back(prober, 100 + i);
     for (int i = 0; i < 4; ++i) workers.emplace_back(lifecycle, i);
     for (auto& w : workers) w.join();
+    // Every handle seen is destroyed by now: whether the probers met one in time is up to the
+    // scheduler, so one last probe of each is made here.
+    long refusedAtEnd = 0;
+    for (auto& r : recent) {
+        if (void* h = r.load()) {
+            refusedAtEnd += LmGuardedCall<Device>(factory, h, [](Device*) { return LM_OK; }) == LM_E_HANDLE;
+        }
+    }
     stop = true;
     for (auto& p : probers) p.join();
 
     EXPECT_EQ(deadSeen.load(), 0) << "a guarded call reached a destroyed object";
-    EXPECT_GT(refused.load(), 0) << "destroyed handles were probed";
+    EXPECT_GT(refusedAtEnd, 0) << "destroyed handles are refused";
     EXPECT_LE(factory->MutexPairCount(), 8u) << "pairs are reused, at most as many as were alive at once";
     for (auto& r : recent) {
         if (void* h = r.load()) {
