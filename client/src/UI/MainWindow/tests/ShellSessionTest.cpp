@@ -272,6 +272,17 @@ QString Identify(const QString& path) {
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
+// The arguments a process was started with.
+QStringList Arguments(qint64 pid) {
+    QFile file(QString("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {"?"};
+    QStringList args;
+    for (const QByteArray& arg : file.readAll().split('\0')) args << QString::fromLocal8Bit(arg);
+    args.removeAll(QString());
+    if (!args.isEmpty()) args.removeFirst();
+    return args;
+}
+
 void DragTo(QWidget* w, QPoint p) {
     QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
@@ -559,6 +570,11 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_EQ(QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).value("Common/Language").toInt(), 1);
     QTest::qWait(100);
     Shot("08-chinese");
+    // A tool started in Chinese is told so.
+    client.window->GetAction(31)->trigger();
+    ASSERT_EQ(QLumoToolProcess::Pids("Lumo_IP_Config").size(), 1);
+    const qint64 chineseTool = QLumoToolProcess::Pids("Lumo_IP_Config").first();
+    EXPECT_EQ(Arguments(chineseTool), QStringList{"CH"});
     client.window->GetAction(33)->trigger();
     EXPECT_TRUE(WaitFor([&] { return client.central()->Dock(0)->windowTitle() == "Device"; }, 5000));
     EXPECT_EQ(QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).value("Common/Language").toInt(), 0);
@@ -577,8 +593,9 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     const QString tool = QLumoToolProcess::ExecutablePath("Lumo_IP_Config");
     ASSERT_TRUE(QFileInfo(tool).isExecutable()) << tool.toStdString();
     client.window->GetAction(31)->trigger();
-    ASSERT_EQ(QLumoToolProcess::Pids("Lumo_IP_Config").size(), 1);
-    const qint64 clientsTool = QLumoToolProcess::Pids("Lumo_IP_Config").first();
+    ASSERT_EQ(QLumoToolProcess::Pids("Lumo_IP_Config").size(), 2);
+    const qint64 clientsTool = QLumoToolProcess::Pids("Lumo_IP_Config").last();
+    EXPECT_EQ(Arguments(clientsTool), QStringList{"ENG"});
     const pid_t othersTool = fork();
     if (othersTool == 0) {
         execl(tool.toLocal8Bit().constData(), "Lumo_IP_Config", nullptr);
@@ -735,7 +752,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     driver.seen.clear();
     client.Exit();
     EXPECT_TRUE(driver.Saw("Exit the client?"));
-    EXPECT_TRUE(WaitFor([&] { return !QLumoToolProcess::RunsExecutable(clientsTool, tool); }, 10000));
+    EXPECT_TRUE(WaitFor([&] {
+        return !QLumoToolProcess::RunsExecutable(clientsTool, tool) &&
+               !QLumoToolProcess::RunsExecutable(chineseTool, tool);
+    }, 10000));
     EXPECT_EQ(waitpid(othersTool, nullptr, WNOHANG), 0) << "a tool the client did not start was ended";
     kill(othersTool, SIGKILL);
     waitpid(othersTool, nullptr, 0);
