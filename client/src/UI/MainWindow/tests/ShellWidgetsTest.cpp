@@ -199,6 +199,29 @@ TEST_F(PreviewFixture, PanNeedsTwentyPixelsAndStopsAtTheEdge) {
     QTest::mouseRelease(preview, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
 }
 
+TEST_F(PreviewFixture, TheSameFrameSizeAgainKeepsTheZoomAndTheCentre) {
+    Frame(1920, 1080);
+    for (int i = 0; i < 11; ++i) preview->OnDisplayZoomIn();  // step 18
+    QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    DragTo(preview, QPoint(500, 340));
+    QTest::mouseRelease(preview, Qt::LeftButton, Qt::NoModifier, QPoint(500, 340));
+    tagKVRectF before, after, dst;
+    preview->GetDisplayRect(before, dst);
+    ASSERT_LT(before.fLeft + before.fRight, 1.0f);  // panned off the centre
+    Frame(1920, 1080);  // grabbing restarted
+    EXPECT_EQ(preview->ZoomStep(), 18);
+    preview->GetDisplayRect(after, dst);
+    EXPECT_NEAR(after.fLeft + after.fRight, before.fLeft + before.fRight, 2e-3);
+    EXPECT_NEAR(after.fTop + after.fBottom, before.fTop + before.fBottom, 2e-3);
+    // At the smallest step the view comes back one step larger.
+    preview->OnStopRender();
+    preview->OnStartRender(camera.id());
+    Frame(1920 * 20, 10);
+    ASSERT_EQ(preview->ZoomStep(), 0);
+    Frame(1920 * 20, 10);
+    EXPECT_EQ(preview->ZoomStep(), 1);
+}
+
 TEST_F(PreviewFixture, PointerOnTheImageEdgeIsInside) {
     Frame(1920, 1080);
     int x = -1, y = -1;
