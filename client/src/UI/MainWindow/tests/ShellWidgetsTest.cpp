@@ -35,6 +35,7 @@
 #include "QSpinBoxEx.h"
 #include "QFunction.h"
 #include "QGroupBoxEx.h"
+#include "QImageButton.h"
 #include "QLocalCfg.h"
 #include "QLumoMainWindow.h"
 #include "QLumoToolBar.h"
@@ -353,6 +354,19 @@ TEST_F(StatusItems, RenderStopResetsTheTexts) {
     EXPECT_EQ(pane.StatusBar()->Item(2)->text(), "Image: --");
     EXPECT_EQ(pane.StatusBar()->Item(3)->text(), "BW: --");
     for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) EXPECT_TRUE(pane.StatusBar()->Item(i)->isHidden()) << i;
+}
+
+TEST_F(StatusItems, RenderStopClosesTheChooserAndTheNextPressOpensIt) {
+    QRenderWidget pane(nullptr);
+    pane.resize(800, 600);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QTest::mouseClick(pane.StatusBar()->ExpandButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane.Chooser()->isVisible());
+    pane.OnStopRender();
+    EXPECT_FALSE(pane.Chooser()->isVisible());
+    QTest::mouseClick(pane.StatusBar()->ExpandButton(), Qt::LeftButton);
+    EXPECT_TRUE(pane.Chooser()->isVisible());
 }
 
 TEST(LiveViewPane, PacketLossAlarmRule) {
