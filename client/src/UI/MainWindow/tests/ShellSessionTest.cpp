@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -49,6 +50,8 @@
 #include "QLumoToolBar.h"
 #include "QLumoToolProcess.h"
 #include "QMessageLogMngWidget.h"
+#include "QIntegerParamSetCtrl.h"
+#include "QNetworkCfg.h"
 #include "QOptionsWidget.h"
 #include "QPushButtonExColor.h"
 #include "QPreviewWidget.h"
@@ -581,6 +584,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
 
     // An option: user level Beginner, confirmed with OK, is in LocalConfig.ini at once.
     driver.onOptions = [](QOptionsWidget* dialog) {
+        EXPECT_FALSE(dialog->NetworkPage()->BandwidthCtrl()->isEnabled()) << "changed while acquiring";
         dialog->GeneralPage()->Beginner()->click();
         Shot("09-options");
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
@@ -722,12 +726,27 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
             if (b->text() == text) QTest::mouseClick(b, Qt::LeftButton);
     };
     const int optionsBefore = driver.optionsShown;
+    // From the hint the options open on the Network page, where a bandwidth becomes a packet delay.
+    long long packetSize = 0, packetDelay = -1;
+    driver.onOptions = [&](QOptionsWidget* dialog) {
+        EXPECT_EQ(dialog->Stack()->currentWidget(), dialog->NetworkPage());
+        QNetworkCfg* network = dialog->NetworkPage();
+        EXPECT_TRUE(network->BandwidthCtrl()->isEnabled());
+        EXPECT_TRUE(network->GetPacketSize(packetSize));
+        network->OnSetBandWidth("", 500);
+        EXPECT_TRUE(network->GetPacketDelay(packetDelay));
+        EXPECT_EQ(network->PacketDelayLabel()->text(), QString("Packet Delay: %1 ms").arg(packetDelay));
+        dialog->reject();
+    };
     client.central()->OnLossPacketSerious();
     ASSERT_TRUE(WaitFor([&] { return hint->isVisible(); }, 5000));
     QTest::qWait(300);
     Shot("11c-bandwidth-hint");
     answer("To Adjust");
     EXPECT_TRUE(WaitFor([&] { return driver.optionsShown == optionsBefore + 1; }, 10000));
+    long long expectedDelay = 0;
+    ASSERT_TRUE(QNetworkCfg::PacketDelayFor(packetSize, 500, expectedDelay));
+    EXPECT_EQ(packetDelay, expectedDelay);
     {
         QCameraRef camera(back);
         EXPECT_FALSE(camera->IsShotting());
