@@ -634,6 +634,15 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_TRUE(fourthSent);
     EXPECT_FALSE(driver.Saw("fourth notice"));
 
+    // The View menu's dock entries: hiding the Log dock is stored at once, without its two bits.
+    QAction* logEntry = client.central()->Dock(2)->toggleViewAction();
+    logEntry->trigger();
+    EXPECT_TRUE(client.central()->Dock(2)->isHidden());
+    EXPECT_EQ(QLocalCfg::Instance()->GetViewShowFlage(), 1);
+    logEntry->trigger();
+    EXPECT_EQ(QLocalCfg::Instance()->GetViewShowFlage(), 7);
+    client.central()->Dock(0)->raise();
+
     // The Embedded Information dock is shown; its state is kept for the next start.
     client.central()->Dock(3)->show();
 
