@@ -1,5 +1,7 @@
 #include "QImageDisplayThread.h"
 
+#include <type_traits>
+
 #include "QClassfiedFeatureManager.h"
 
 QImageDisplayThread::~QImageDisplayThread() {
@@ -38,6 +40,23 @@ bool QImageDisplayThread::ReadEnum(const char* pName, int& nValue) {
     return pGateway && pGateway->GetEnumerationNodePropertyValue(pName, &nValue);
 }
 
+template <class T>
+bool QImageDisplayThread::ShowRanged(const char* pName, void (QImageDisplayThread::*pVisible)(bool),
+                                     void (QImageDisplayThread::*pUpdate)(T, T, T)) {
+    const bool supported = Supported(pName);
+    (this->*pVisible)(supported);
+    if (!supported) return false;
+    T value = 0, max = 0, min = 0;
+    bool read = false;
+    if constexpr (std::is_same_v<T, float>)
+        read = ReadFloat(pName, value, max, min);
+    else
+        read = ReadInt(pName, value, max, min);
+    if (!read) return false;
+    (this->*pUpdate)(value, max, min);
+    return true;
+}
+
 void QImageDisplayThread::run() {
     if (m_bBusy) return;
     m_bBusy = true;
@@ -62,12 +81,9 @@ void QImageDisplayThread::ExitThread() {
 }
 
 void QImageDisplayThread::UpdateFrameRate() {
-    const bool supported = Supported("AcquisitionFrameRate");
-    emit SigVisbledFrameRateCtrls(supported);
-    if (!supported) return;
-    float value = 0, max = 0, min = 0;
-    if (!ReadFloat("AcquisitionFrameRate", value, max, min)) return;
-    emit SigUpdateFrameRate(value, max, min);
+    if (!ShowRanged<float>("AcquisitionFrameRate", &QImageDisplayThread::SigVisbledFrameRateCtrls,
+                           &QImageDisplayThread::SigUpdateFrameRate))
+        return;
     QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance();
     float resulting = 0;
     if (!pGateway || !pGateway->GetFloatNodePropertyValue("ResultingFrameRate", &resulting)) return;
@@ -76,12 +92,9 @@ void QImageDisplayThread::UpdateFrameRate() {
 }
 
 void QImageDisplayThread::UpdateExposure() {
-    const bool supported = Supported("ExposureTime");
-    emit SigVisbledExposureCtrls(supported);
-    if (!supported) return;
-    float value = 0, max = 0, min = 0;
-    if (!ReadFloat("ExposureTime", value, max, min)) return;
-    emit SigUpdateExposure(value, max, min);
+    if (!ShowRanged<float>("ExposureTime", &QImageDisplayThread::SigVisbledExposureCtrls,
+                           &QImageDisplayThread::SigUpdateExposure))
+        return;
     if (!Supported("ExposureAuto")) {
         emit SigVisbledExposureCommbox(false);
         return;
@@ -97,12 +110,8 @@ void QImageDisplayThread::UpdateExposure() {
 }
 
 void QImageDisplayThread::UpdateGain() {
-    const bool supported = Supported("Gain");
-    emit SigVisbledGainCtrls(supported);
-    if (!supported) return;
-    float value = 0, max = 0, min = 0;
-    if (!ReadFloat("Gain", value, max, min)) return;
-    emit SigUpdateGain(value, max, min);
+    if (!ShowRanged<float>("Gain", &QImageDisplayThread::SigVisbledGainCtrls, &QImageDisplayThread::SigUpdateGain))
+        return;
     if (!Supported("GainAuto")) {
         emit SigVisbledGainCommbox(false);
         return;
@@ -115,12 +124,8 @@ void QImageDisplayThread::UpdateGain() {
 }
 
 void QImageDisplayThread::UpdateGamma() {
-    const bool supported = Supported("Gamma");
-    emit SigVisbledGammaCtrls(supported);
-    if (!supported) return;
-    float value = 0, max = 0, min = 0;
-    if (!ReadFloat("Gamma", value, max, min)) return;
-    emit SigUpdateGamma(value, max, min);
+    if (!ShowRanged<float>("Gamma", &QImageDisplayThread::SigVisbledGammaCtrls, &QImageDisplayThread::SigUpdateGamma))
+        return;
     emit SigEnabledGammaCtrls(EnableRule("GammaEnable"));
     if (!Supported("GammaSelector")) {
         emit SigVisbledGammaCommbox(false);
@@ -134,24 +139,15 @@ void QImageDisplayThread::UpdateGamma() {
 }
 
 void QImageDisplayThread::UpdateBrightness() {
-    const bool supported = Supported("Brightness");
-    emit SigVisbledBrightnessCtrls(supported);
-    if (!supported) return;
-    int value = 0, max = 0, min = 0;
-    if (ReadInt("Brightness", value, max, min)) emit SigUpdateBrightness(value, max, min);
+    ShowRanged<int>("Brightness", &QImageDisplayThread::SigVisbledBrightnessCtrls,
+                    &QImageDisplayThread::SigUpdateBrightness);
 }
 
 void QImageDisplayThread::UpdateIntGroup(const char* pName, const char* pEnable,
                                          void (QImageDisplayThread::*pVisible)(bool),
                                          void (QImageDisplayThread::*pUpdate)(int, int, int),
                                          void (QImageDisplayThread::*pEnabled)(bool)) {
-    const bool supported = Supported(pName);
-    (this->*pVisible)(supported);
-    if (!supported) return;
-    int value = 0, max = 0, min = 0;
-    if (!ReadInt(pName, value, max, min)) return;
-    (this->*pUpdate)(value, max, min);
-    (this->*pEnabled)(EnableRule(pEnable));
+    if (ShowRanged<int>(pName, pVisible, pUpdate)) (this->*pEnabled)(EnableRule(pEnable));
 }
 
 void QImageDisplayThread::UpdateSharpness() {

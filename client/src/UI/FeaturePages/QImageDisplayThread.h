@@ -88,6 +88,11 @@ private:
     bool ReadFloat(const char* pName, float& fValue, float& fMax, float& fMin);
     bool ReadInt(const char* pName, int& nValue, int& nMax, int& nMin);
     bool ReadEnum(const char* pName, int& nValue);
+    // Shows a feature's controls only where the camera has it and hands them its value and range
+    // (T float or int); false when the feature is missing or unreadable.
+    template <class T>
+    bool ShowRanged(const char* pName, void (QImageDisplayThread::*pVisible)(bool),
+                    void (QImageDisplayThread::*pUpdate)(T, T, T));
     // One of sharpness, hue and saturation.
     void UpdateIntGroup(const char* pName, const char* pEnable, void (QImageDisplayThread::*pVisible)(bool),
                         void (QImageDisplayThread::*pUpdate)(int, int, int),

@@ -617,36 +617,28 @@ void QImageDisplayWidget::SetWbRed(float f) { SetWbRatio(kRed, f); }
 void QImageDisplayWidget::SetWbGreen(float f) { SetWbRatio(kGreen, f); }
 void QImageDisplayWidget::SetWbBlue(float f) { SetWbRatio(kBlue, f); }
 
-void QImageDisplayWidget::WriteSelector(const QString& strNodeName, int nValue) {
-    if (QClassfiedFeatureManager* pGateway = Gateway())
-        pGateway->SetEnumerationNodePropertyValue(strNodeName.toLatin1().constData(), nValue);
+void QImageDisplayWidget::WriteSelector(const QString& strNodeName, int nValue,
+                                        void (QImageDisplayThread::*pReread)()) {
+    QClassfiedFeatureManager* pGateway = Gateway();
+    if (!pGateway) return;
+    pGateway->SetEnumerationNodePropertyValue(strNodeName.toLatin1().constData(), nValue);
     // A group read on this thread must not overlap the reader's own reads of the camera.
     m_pReader->wait();
+    (m_pReader->*pReread)();
+    m_bRefreshPending = true;
 }
 
 void QImageDisplayWidget::SetExposureSelector(QString strNodeName, int nValue, QPropertyComboBox*) {
-    if (!Gateway()) return;
-    WriteSelector(strNodeName, nValue);
-    m_pReader->UpdateExposure();
-    m_bRefreshPending = true;
+    WriteSelector(strNodeName, nValue, &QImageDisplayThread::UpdateExposure);
 }
 void QImageDisplayWidget::SetGainSelector(QString strNodeName, int nValue, QPropertyComboBox*) {
-    if (!Gateway()) return;
-    WriteSelector(strNodeName, nValue);
-    m_pReader->UpdateGain();
-    m_bRefreshPending = true;
+    WriteSelector(strNodeName, nValue, &QImageDisplayThread::UpdateGain);
 }
 void QImageDisplayWidget::SetGammaSelector(QString strNodeName, int nValue, QPropertyComboBox*) {
-    if (!Gateway()) return;
-    WriteSelector(strNodeName, nValue);
-    m_pReader->UpdateGamma();
-    m_bRefreshPending = true;
+    WriteSelector(strNodeName, nValue, &QImageDisplayThread::UpdateGamma);
 }
 void QImageDisplayWidget::SetWBAutoSelector(QString strNodeName, int nValue, QPropertyComboBox*) {
-    if (!Gateway()) return;
-    WriteSelector(strNodeName, nValue);
-    m_pReader->UpdateWb();
-    m_bRefreshPending = true;
+    WriteSelector(strNodeName, nValue, &QImageDisplayThread::UpdateWb);
 }
 
 void QImageDisplayWidget::SetAOISelector(QString strNodeName, int nValue, QPropertyComboBox*) {

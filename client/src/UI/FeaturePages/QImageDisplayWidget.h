@@ -167,7 +167,8 @@ private:
     void WriteFloat(const char* pName, float fValue);
     void WriteInt(const char* pName, float fValue);
     bool WriteSwitch(const char* pName, int nState);
-    void WriteSelector(const QString& strNodeName, int nValue);
+    // Writes a selector, then reads its group again and marks the page for a refresh.
+    void WriteSelector(const QString& strNodeName, int nValue, void (QImageDisplayThread::*pReread)());
     void SetWbRatio(int nChannel, float fValue);
     void EnableWbChannel(int nChannel, bool bEnable);
     void ShowWb(int nChannel, int nValue, int nMax, int nMin);
