@@ -204,6 +204,10 @@ private:
     bool BeginEditor(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, bool bFavorite, bool bNeedCamera,
                      EditorContext& ctx, const std::function<void(const QDomElement&)>& onChild = {});
     void FinishEditor(EditorContext& ctx, QWidget* pEditor, bool bDisable);
+    // Puts the editor into the item's value column under the feature's name, connects its change
+    // signal (queued) and finishes the item; an editor whose signal cannot be connected stays idle.
+    template <class Editor, class Signal, class Slot>
+    void PlaceEditor(EditorContext& ctx, Editor* pEditor, Signal signal, Slot slot, bool bDisable);
     void ApplyItemLevel(QTreeWidgetItemEx* pItem);
 
     void ReportSetFailure(const QString& strDetails);

@@ -125,6 +125,16 @@ void QFeaturesWidget::FinishEditor(EditorContext& ctx, QWidget* pEditor, bool bD
         pItem->setHidden(!IsItemVisiableInSearchMode(ctx.strName, ctx.strDisplay));
 }
 
+template <class Editor, class Signal, class Slot>
+void QFeaturesWidget::PlaceEditor(EditorContext& ctx, Editor* pEditor, Signal signal, Slot slot, bool bDisable)
+{
+    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEditor);
+    pEditor->SetNodeName(ctx.strName);
+    if (!connect(pEditor, signal, this, slot, Qt::QueuedConnection))
+        return;
+    FinishEditor(ctx, pEditor, bDisable);
+}
+
 void QFeaturesWidget::ApplyItemLevel(QTreeWidgetItemEx* pItem)
 {
     if (m_pComboUserLevel)
@@ -141,15 +151,13 @@ void QFeaturesWidget::UpdateBooleanNode(QDomElement* pElement, GenApi_3_0::_EAcc
     pCombo->AddItem(QWidget::tr("True"), 0);
     pCombo->AddItem(QWidget::tr("False"), 1);
     pCombo->setCurrentIndex(bValue ? 0 : 1);
-    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pCombo);
-    pCombo->SetNodeName(ctx.strName);
     QPointer<QPropertyComboBox> guard(pCombo);
-    if (!connect(pCombo, &QPropertyComboBox::SigPropertyChanged, this,
-                 [this, guard](QString strName, int nValue, QPropertyComboBox*) {
-                     OnBooleanNodeValueChanged(strName, nValue, guard.data());
-                 }, Qt::QueuedConnection))
-        return;
-    FinishEditor(ctx, pCombo, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+    PlaceEditor(
+        ctx, pCombo, &QPropertyComboBox::SigPropertyChanged,
+        [this, guard](QString strName, int nValue, QPropertyComboBox*) {
+            OnBooleanNodeValueChanged(strName, nValue, guard.data());
+        },
+        ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
 }
 
 void QFeaturesWidget::UpdateCommandNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, bool bFavorite)
@@ -159,14 +167,11 @@ void QFeaturesWidget::UpdateCommandNode(QDomElement* pElement, GenApi_3_0::_EAcc
         return;
     auto* pButton = new QPropertyPushButton(nullptr);
     pButton->setText(QStringLiteral("Execute"));
-    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pButton);
-    pButton->SetNodeName(ctx.strName);
     QPointer<QPropertyPushButton> guard(pButton);
-    if (!connect(pButton, &QPropertyPushButton::SigBtnClicked, this,
-                 [this, guard](QString strName, QPropertyPushButton*) { OnCommandNodeBtnClicked(strName, guard.data()); },
-                 Qt::QueuedConnection))
-        return;
-    FinishEditor(ctx, pButton, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+    PlaceEditor(
+        ctx, pButton, &QPropertyPushButton::SigBtnClicked,
+        [this, guard](QString strName, QPropertyPushButton*) { OnCommandNodeBtnClicked(strName, guard.data()); },
+        ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
 }
 
 void QFeaturesWidget::UpdateIntegerNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, long long nValue,
@@ -205,24 +210,16 @@ void QFeaturesWidget::UpdateIntegerNode(QDomElement* pElement, GenApi_3_0::_EAcc
             nKind = 6;
         auto* pEdit = new QPropertyLineEdit(nullptr);
         pEdit->SetText(QString::number(nValue), nKind);
-        m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
-        pEdit->SetNodeName(strName);
-        if (!connect(pEdit, &QPropertyLineEdit::SigIntegerPropertyChanged, this,
-                     &QFeaturesWidget::OnIntegerNodeValueChanged, Qt::QueuedConnection))
-            return;
-        FinishEditor(ctx, pEdit, bDisabled);
+        PlaceEditor(ctx, pEdit, &QPropertyLineEdit::SigIntegerPropertyChanged,
+                    &QFeaturesWidget::OnIntegerNodeValueChanged, bDisabled);
         return;
     }
     if (strRepresentation == QLatin1String("PureNumber")) {
         auto* pEdit = new QPropertyLineEdit(nullptr);
         pEdit->SetRange(nMax, nMin);
         pEdit->SetText(QString::number(nValue), 2);
-        m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
-        pEdit->SetNodeName(strName);
-        if (!connect(pEdit, &QPropertyLineEdit::SigIntegerPropertyChanged, this,
-                     &QFeaturesWidget::OnIntegerNodeValueChanged, Qt::QueuedConnection))
-            return;
-        FinishEditor(ctx, pEdit, bDisabled);
+        PlaceEditor(ctx, pEdit, &QPropertyLineEdit::SigIntegerPropertyChanged,
+                    &QFeaturesWidget::OnIntegerNodeValueChanged, bDisabled);
         return;
     }
     if (ctx.bReadOnly) {
@@ -246,12 +243,8 @@ void QFeaturesWidget::UpdateIntegerNode(QDomElement* pElement, GenApi_3_0::_EAcc
     } else if (!strPValue.isEmpty() && GetInterIncByPValue(strPValue, nInc)) {
         pCtrl->SetInc(static_cast<int>(nInc));
     }
-    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pCtrl);
-    pCtrl->SetNodeName(strName);
-    if (!connect(pCtrl, &QIntegerParamSetCtrl::SigValueChanged, this, &QFeaturesWidget::OnIntegerNodeValueChanged,
-                 Qt::QueuedConnection))
-        return;
-    FinishEditor(ctx, pCtrl, ctx.bLocked || !ctx.bAvailable);
+    PlaceEditor(ctx, pCtrl, &QIntegerParamSetCtrl::SigValueChanged, &QFeaturesWidget::OnIntegerNodeValueChanged,
+                ctx.bLocked || !ctx.bAvailable);
 }
 
 void QFeaturesWidget::UpdateEnumerationNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, int nValue,
@@ -269,15 +262,13 @@ void QFeaturesWidget::UpdateEnumerationNode(QDomElement* pElement, GenApi_3_0::_
         return;
     QPropertyComboBox* pEditor = pCombo.release();
     pEditor->SetCurrentSel(QVariant(nValue));
-    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEditor);
-    pEditor->SetNodeName(ctx.strName);
     QPointer<QPropertyComboBox> guard(pEditor);
-    if (!connect(pEditor, &QPropertyComboBox::SigPropertyChanged, this,
-                 [this, guard](QString strName, int nData, QPropertyComboBox*) {
-                     OnEnumerationNodeValueChanged(strName, nData, guard.data());
-                 }, Qt::QueuedConnection))
-        return;
-    FinishEditor(ctx, pEditor, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+    PlaceEditor(
+        ctx, pEditor, &QPropertyComboBox::SigPropertyChanged,
+        [this, guard](QString strName, int nData, QPropertyComboBox*) {
+            OnEnumerationNodeValueChanged(strName, nData, guard.data());
+        },
+        ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
 }
 
 void QFeaturesWidget::AddEnumerationEntry(QComboBox* pCombo, QDomElement* pEntry)
@@ -313,12 +304,8 @@ void QFeaturesWidget::UpdateFloatNode(QDomElement* pElement, GenApi_3_0::_EAcces
     auto* pEdit = new QPropertyLineEdit(nullptr);
     pEdit->SetRange(fMax, fMin);
     pEdit->SetFloatText(fValue);
-    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
-    pEdit->SetNodeName(ctx.strName);
-    if (!connect(pEdit, &QPropertyLineEdit::SigPropertyChanged, this, &QFeaturesWidget::OnFloatNodeValueChanged,
-                 Qt::QueuedConnection))
-        return;
-    FinishEditor(ctx, pEdit, ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
+    PlaceEditor(ctx, pEdit, &QPropertyLineEdit::SigPropertyChanged, &QFeaturesWidget::OnFloatNodeValueChanged,
+                ctx.bLocked || !ctx.bAvailable || ctx.bReadOnly);
 }
 
 void QFeaturesWidget::UpdateStringRegNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, char* pValue,
@@ -332,12 +319,8 @@ void QFeaturesWidget::UpdateStringRegNode(QDomElement* pElement, GenApi_3_0::_EA
     const bool bWritable = !ctx.bLocked && ctx.bAvailable && !ctx.bReadOnly;
     if (bWritable)
         pEdit->SetStringLength(nMaxLength);
-    m_pTreeFeatures->setItemWidget(ctx.pItem, 1, pEdit);
-    pEdit->SetNodeName(ctx.strName);
-    if (!connect(pEdit, &QPropertyLineEdit::SigStringRegPropertyChanged, this,
-                 &QFeaturesWidget::OnStringRegNodeValueChanged, Qt::QueuedConnection))
-        return;
-    FinishEditor(ctx, pEdit, !bWritable);
+    PlaceEditor(ctx, pEdit, &QPropertyLineEdit::SigStringRegPropertyChanged,
+                &QFeaturesWidget::OnStringRegNodeValueChanged, !bWritable);
 }
 
 void QFeaturesWidget::UpdateIntRegNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, bool bFavorite)
