@@ -22,6 +22,11 @@ QString TextOf(const unsigned char* pText, int nSize)
     return QString::fromUtf8(reinterpret_cast<const char*>(pText), int(qstrnlen(reinterpret_cast<const char*>(pText), nSize)));
 }
 
+// The details of a value the camera refused.
+QString RefusedValueText(const QString& strNodeName, const QString& strValue, const QString& strError)
+{
+    return QStringLiteral("Node '%1':failed to save value '%2'. %3").arg(strNodeName, strValue, strError);
+}
 }  // namespace
 
 void QFeaturesWidget::UpdateFeatures(_FEATURES_UPDATE_TYPE_ eType, QString strName)
@@ -256,8 +261,7 @@ void QFeaturesWidget::OnIntegerNodeValueChanged(QString strNodeName, qlonglong n
         return;
     }
     if (!camera->IsShotting())
-        ReportSetFailure(QStringLiteral("Node '%1':failed to save value '%2'. %3")
-                             .arg(strNodeName, QString::number(nValue), CameraLastError()));
+        ReportSetFailure(RefusedValueText(strNodeName, QString::number(nValue), CameraLastError()));
     UpdateFeatureOnSetFailed(strNodeName);
 }
 
@@ -275,8 +279,7 @@ void QFeaturesWidget::OnFloatNodeValueChanged(QString strNodeName, float fValue)
         return;
     }
     if (!camera->IsShotting())
-        ReportSetFailure(QStringLiteral("Node '%1':failed to save value '%2'. %3")
-                             .arg(strNodeName, QStringLiteral("%1").arg(double(fValue)), CameraLastError()));
+        ReportSetFailure(RefusedValueText(strNodeName, QStringLiteral("%1").arg(double(fValue)), CameraLastError()));
     UpdateFeatureOnSetFailed(strNodeName);
 }
 
@@ -296,8 +299,7 @@ void QFeaturesWidget::OnEnumerationNodeValueChanged(QString strNodeName, int nVa
     }
     const QByteArray name = strNodeName.toLatin1();
     if (!camera->SetEnumerationNodePropertyValue(name.constData(), nValue)) {
-        ReportSetFailure(QStringLiteral("Node '%1':failed to save value '%2'. %3")
-                             .arg(strNodeName, QString::number(nValue), CameraLastError()));
+        ReportSetFailure(RefusedValueText(strNodeName, QString::number(nValue), CameraLastError()));
         UpdateFeatureOnSetFailed(strNodeName);
         return;
     }
@@ -330,8 +332,7 @@ void QFeaturesWidget::OnBooleanNodeValueChanged(QString strNodeName, int nValue,
         m_pTimerInvalidate->start(100);
         return;
     }
-    ReportSetFailure(QStringLiteral("Node '%1':failed to save value '%2'. %3")
-                         .arg(strNodeName, QString::number(nWrite), CameraLastError()));
+    ReportSetFailure(RefusedValueText(strNodeName, QString::number(nWrite), CameraLastError()));
     UpdateFeatureOnSetFailed(strNodeName);
 }
 
@@ -349,7 +350,7 @@ void QFeaturesWidget::OnStringRegNodeValueChanged(QString strNodeName, QString s
         return;
     }
     const QString strError = text.size() > 256 ? QStringLiteral("The text is longer than 256 bytes.") : CameraLastError();
-    ReportSetFailure(QStringLiteral("Node '%1':failed to save value '%2'. %3").arg(strNodeName, strValue, strError));
+    ReportSetFailure(RefusedValueText(strNodeName, strValue, strError));
     UpdateFeatureOnSetFailed(strNodeName);
 }
 
