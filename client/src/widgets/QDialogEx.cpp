@@ -120,20 +120,14 @@ bool QDialogEx::CreateCtrl()
     if (!m_pBtnCancel) {
         m_pBtnCancel = new QPushButtonEx(tr("Cancel"), nullptr);
         m_pBtnCancel->setFixedSize(90, 30);
-        QFont f = m_pBtnCancel->font();
-        f.setFamily(QStringLiteral("Segoe UI"));
-        f.setPixelSize(14);
-        m_pBtnCancel->setFont(f);
+        QKitStyle::SetKitFont(m_pBtnCancel, 14);
     }
     if (!m_pTitleText) {
         m_pTitleText = new QLabel;
         QPalette pal = m_pTitleText->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
         m_pTitleText->setPalette(pal);
-        QFont f = m_pTitleText->font();
-        f.setFamily(QStringLiteral("Segoe UI"));
-        f.setPixelSize(14);
-        m_pTitleText->setFont(f);
+        QKitStyle::SetKitFont(m_pTitleText, 14);
     }
     return true;
 }

@@ -22,6 +22,7 @@ QString QKitStyle::ScrollBarRules()
 }
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QWidget>
@@ -46,6 +47,14 @@ void QKitStyle::PaintButtonStrip(QWidget* strip)
     pal.setColor(QPalette::Window, QColor(244, 244, 244));
     strip->setPalette(pal);
     strip->setAutoFillBackground(true);
+}
+
+void QKitStyle::SetKitFont(QWidget* w, int nPixelSize)
+{
+    QFont f = w->font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(nPixelSize);
+    w->setFont(f);
 }
 
 QWidget* QKitStyle::MakePiece(const char* name, const QString& look)

@@ -19,6 +19,8 @@ namespace QKitStyle
 {
 // The icon of a message type (0 information, 1 error, 2 warning); empty for other types.
 QString MessageIcon(int iconType);
+// The kit's typeface at the given pixel size on the widget, over the widget's own font.
+void SetKitFont(QWidget* w, int nPixelSize);
 // A plain frame piece with its object name and one style rule that selects that name.
 QWidget* MakePiece(const char* name, const QString& look);
 // One-pixel frame edges: a side (1 wide, stretching down) and a bottom line (1 high, stretching across).

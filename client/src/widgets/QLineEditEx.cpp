@@ -1,4 +1,5 @@
 #include "QLineEditEx.h"
+#include "QKitStyle.h"
 
 #include <QFont>
 #include <QKeyEvent>
@@ -27,10 +28,7 @@ void QLineEditEx::InitLook()
 
 void QLineEditEx::InitFont()
 {
-    QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(14);
-    setFont(f);
+    QKitStyle::SetKitFont(this, 14);
 }
 
 void QLineEditEx::mousePressEvent(QMouseEvent* pEvent)

@@ -1,4 +1,5 @@
 #include "QPropertyLineEdit.h"
+#include "QKitStyle.h"
 #include "QFunction.h"
 
 #include <QFont>
@@ -47,10 +48,7 @@ QByteArray CutUtf8(const QByteArray& bytes, int nMax)
 
 QPropertyLineEdit::QPropertyLineEdit(QWidget* parent) : QLineEditEx(parent)
 {
-    QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(14);
-    setFont(f);
+    QKitStyle::SetKitFont(this, 14);
 }
 
 void QPropertyLineEdit::SetNodeName(QString strNodeName)

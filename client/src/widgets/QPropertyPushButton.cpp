@@ -1,4 +1,5 @@
 #include "QPropertyPushButton.h"
+#include "QKitStyle.h"
 
 #include <QFont>
 #include <new>
@@ -7,10 +8,7 @@ QPropertyPushButton::QPropertyPushButton(QWidget* parent) : QPushButtonEx(parent
 {
     if (!connect(this, SIGNAL(clicked()), this, SLOT(OnBtnClicked())))
         throw std::bad_alloc();
-    QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(13);
-    setFont(f);
+    QKitStyle::SetKitFont(this, 13);
 }
 
 void QPropertyPushButton::SetNodeName(QString strNodeName)

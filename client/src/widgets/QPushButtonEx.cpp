@@ -1,4 +1,5 @@
 #include "QPushButtonEx.h"
+#include "QKitStyle.h"
 
 #include <QFont>
 
@@ -48,10 +49,7 @@ void QPushButtonEx::InitLook()
     setStyleSheet(LightStyle());
     if (!connect(this, SIGNAL(clicked()), this, SLOT(OnClickedBtn())))
         return;
-    QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(14);
-    setFont(f);
+    QKitStyle::SetKitFont(this, 14);
 }
 
 void QPushButtonEx::SetIndex(int nIndex)

@@ -1,4 +1,5 @@
 #include "QPushButtonExColor.h"
+#include "QKitStyle.h"
 #include "QPushButtonEx.h"
 
 #include <QFont>
@@ -31,10 +32,7 @@ void QPushButtonExColor::InitLook()
     QPalette pal = palette();
     pal.setColor(QPalette::ButtonText, Qt::white);
     setPalette(pal);
-    QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(14);
-    setFont(f);
+    QKitStyle::SetKitFont(this, 14);
 }
 
 void QPushButtonExColor::SetIndex(int nIndex)

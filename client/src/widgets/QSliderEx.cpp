@@ -1,4 +1,5 @@
 #include "QSliderEx.h"
+#include "QKitStyle.h"
 
 #include <QFont>
 
@@ -28,10 +29,7 @@ void QSliderEx::InitLook(bool bHorizontal)
     } else {
         setStyleSheet(QString());
     }
-    QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(12);
-    setFont(f);
+    QKitStyle::SetKitFont(this, 12);
 }
 
 void QSliderEx::mouseReleaseEvent(QMouseEvent* pEvent)

@@ -1,4 +1,5 @@
 #include "QSliderSpinCtrl.h"
+#include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QSliderEx.h"
 
@@ -42,10 +43,7 @@ QSliderSpinCtrl::QSliderSpinCtrl(QWidget* parent, int nMode) : QWidget(parent)
     m_pLayout->addWidget(m_pEdit, 1);
     setLayout(m_pLayout);
 
-    QFont f = m_pEdit->font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(12);
-    m_pEdit->setFont(f);
+    QKitStyle::SetKitFont(m_pEdit, 12);
     m_pEdit->setMinimumWidth(35);
     m_nMode = nMode;
     SetRange(0, 100);

@@ -1,4 +1,5 @@
 #include "QSpinBoxEx.h"
+#include "QKitStyle.h"
 
 #include <QFont>
 
@@ -20,10 +21,7 @@ QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
         "#QSpinBoxEx::down-button:hover{border-image:url(:/Lumo/Resources/spinbox/spinboxdownhover.png) 1 1 1 1 stretch stretch;}"
         "#QSpinBoxEx::down-button:pressed{border-image:url(:/Lumo/Resources/spinbox/spinboxdownselected.png) 1 1 1 1 stretch stretch;}"
         "#QSpinBoxEx::down-button:disabled{border-image:url(:/Lumo/Resources/spinbox/spinboxdowndis.png) 1 1 1 1 stretch stretch;}"));
-    QFont f = font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(12);
-    setFont(f);
+    QKitStyle::SetKitFont(this, 12);
     setFixedHeight(26);
 }
 

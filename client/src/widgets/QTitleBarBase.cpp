@@ -1,4 +1,5 @@
 #include "QTitleBarBase.h"
+#include "QKitStyle.h"
 #include "QImageButton.h"
 #include "QMenuEx.h"
 
@@ -103,10 +104,7 @@ QImageButton* QTitleBarBase::AddTitleBarMenu(QString text, QMenuEx* menu)
     QPalette pal = pBtn->palette();
     pal.setColor(QPalette::ButtonText, Qt::white);
     pBtn->setPalette(pal);
-    QFont f = pBtn->font();
-    f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(16);
-    pBtn->setFont(f);
+    QKitStyle::SetKitFont(pBtn, 16);
     m_pMenuRow->addWidget(pBtn);
     return pBtn;
 }

@@ -14,10 +14,7 @@ QTreeWidgetEx::QTreeWidgetEx(QWidget* parent) : QTreeWidget(parent)
         "QTreeView::branch:open:has-children:!has-siblings,"
         "QTreeView::branch:open:has-children:has-siblings{image:url(:/Lumo/Resources/tree/fold.png);}")
         + QKitStyle::ScrollBarRules());
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setFamily(QStringLiteral("Segoe UI"));
-    setFont(f);
+    QKitStyle::SetKitFont(this, 14);
     QPalette pal = palette();
     pal.setColor(QPalette::Text, QColor(51, 51, 51));
     setPalette(pal);
