@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -26,32 +22,11 @@
 #include "UpdaterWindowTest.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
+#include "netns/ThreadInNamespace.h"
 
 using namespace fwtest;
 
 namespace {
-
-// The calling thread (and every thread it starts later) in a named namespace, back at the end.
-class ThreadInNamespace {
-public:
-    explicit ThreadInNamespace(const std::string& name) {
-        m_saved = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int fd = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        m_ok = m_saved >= 0 && fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-        if (fd >= 0) close(fd);
-    }
-    ~ThreadInNamespace() {
-        if (m_saved >= 0) {
-            if (m_ok) setns(m_saved, CLONE_NEWNET);
-            close(m_saved);
-        }
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_saved = -1;
-    bool m_ok = false;
-};
 
 // The simulator's description with the board's device type added.
 std::string DescriptionWithBoardType(const std::string& dir, uint32_t type) {
@@ -89,7 +64,7 @@ protected:
             started = camera->start(&error);
         });
         ASSERT_TRUE(started) << error;
-        inHost = std::make_unique<ThreadInNamespace>(bed->host());
+        inHost = std::make_unique<lm::netns::ThreadInNamespace>(bed->host());
         ASSERT_TRUE(inHost->ok());
 
         ASSERT_NO_FATAL_FAILURE(Open());
@@ -113,7 +88,7 @@ protected:
 
     std::unique_ptr<lm::netns::NetnsBed> bed;
     std::unique_ptr<lm::gigesim::Camera> camera;
-    std::unique_ptr<ThreadInNamespace> inHost;
+    std::unique_ptr<lm::netns::ThreadInNamespace> inHost;
 };
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -23,6 +21,7 @@
 #include "QDevice.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
+#include "netns/ThreadInNamespace.h"
 
 namespace iptest {
 
@@ -47,28 +46,6 @@ inline void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);  // lives until the process ends
 }
-
-// Moves the calling thread into a namespace of the bed and back.
-class EnterNamespace {
-public:
-    explicit EnterNamespace(const std::string& ns) {
-        m_back = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int fd = ::open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        m_ok = m_back >= 0 && fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-        if (fd >= 0) ::close(fd);
-    }
-    ~EnterNamespace() {
-        if (m_ok) setns(m_back, CLONE_NEWNET);
-        if (m_back >= 0) ::close(m_back);
-    }
-    EnterNamespace(const EnterNamespace&) = delete;
-    EnterNamespace& operator=(const EnterNamespace&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    int m_back = -1;
-    bool m_ok = false;
-};
 
 // Runs the event loop until done() holds (checked whenever an event was handled and every 20 ms);
 // false when timeoutMs passed first.
@@ -111,7 +88,7 @@ protected:
             });
             ASSERT_TRUE(ok) << error;
         }
-        m_host = std::make_unique<EnterNamespace>(m_bed->host());
+        m_host = std::make_unique<lm::netns::ThreadInNamespace>(m_bed->host());
         ASSERT_TRUE(m_host->ok());
     }
     void TearDown() override {
@@ -147,7 +124,7 @@ protected:
 
     std::unique_ptr<lm::netns::NetnsBed> m_bed;
     std::vector<std::unique_ptr<lm::gigesim::Camera>> m_cameras;
-    std::unique_ptr<EnterNamespace> m_host;
+    std::unique_ptr<lm::netns::ThreadInNamespace> m_host;
 };
 
 }  // namespace iptest

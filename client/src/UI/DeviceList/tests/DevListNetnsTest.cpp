@@ -16,9 +16,6 @@
 #include <QTreeWidget>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -45,6 +42,7 @@
 #include "gigesim/Protocol.h"
 #include "gigesim/TestPattern.h"
 #include "netns/NetnsBed.h"
+#include "netns/ThreadInNamespace.h"
 
 using namespace devlisttest;
 namespace sim = lm::gigesim;
@@ -63,26 +61,6 @@ void Shot(QWidget* w, const QString& name) {
     QDir().mkpath(AppDir() + "/shots");
     w->grab().save(AppDir() + "/shots/" + name + ".png");
 }
-
-// The calling thread joins a namespace and goes back to its own at the end of the scope.
-class EnterNamespace {
-public:
-    explicit EnterNamespace(const std::string& ns) {
-        back_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int fd = ::open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        ok_ = back_ >= 0 && fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-        if (fd >= 0) ::close(fd);
-    }
-    ~EnterNamespace() {
-        if (ok_) setns(back_, CLONE_NEWNET);
-        if (back_ >= 0) ::close(back_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    int back_ = -1;
-    bool ok_ = false;
-};
 
 // The embedded-information dock counts as shown, so the camera parses every frame's block.
 class PanelShown : public QCameraNotice {
@@ -170,7 +148,7 @@ protected:
             });
             ASSERT_TRUE(ok) << error;
         }
-        host_ = std::make_unique<EnterNamespace>(bed_->host());
+        host_ = std::make_unique<lm::netns::ThreadInNamespace>(bed_->host());
         ASSERT_TRUE(host_->ok());
         QLocalCfg* cfg = QLocalCfg::Instance();
         ASSERT_TRUE(cfg);
@@ -238,7 +216,7 @@ protected:
 
     std::unique_ptr<lm::netns::NetnsBed> bed_;
     std::vector<std::unique_ptr<sim::Camera>> sims_;
-    std::unique_ptr<EnterNamespace> host_;
+    std::unique_ptr<lm::netns::ThreadInNamespace> host_;
     std::string gateway_;
 };
 
