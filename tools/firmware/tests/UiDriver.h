@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -111,13 +110,7 @@ struct UpdaterControls {
 // Processes events until the condition holds; false after the limit (a generous one: CI is slow).
 template <typename Pred>
 bool WaitFor(Pred pred, int limitMs = 120000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > limitMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(pred, limitMs);
 }
 
 }  // namespace fwtest

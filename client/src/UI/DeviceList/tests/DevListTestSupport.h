@@ -28,14 +28,9 @@
 
 namespace devlisttest {
 
+// Processes events until the condition holds; false after the limit.
 inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(cond, timeoutMs);
 }
 
 // Reads and closes every message box; hands each other visible dialog of the given class to
