@@ -25,6 +25,7 @@ QString QKitStyle::ScrollBarRules()
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPalette>
+#include <QTextEdit>
 #include <QWidget>
 
 QString QKitStyle::MessageIcon(int iconType)
@@ -41,12 +42,24 @@ QString QKitStyle::MessageIcon(int iconType)
     }
 }
 
-void QKitStyle::PaintButtonStrip(QWidget* strip)
+QWidget* QKitStyle::MakeButtonStrip()
 {
+    QWidget* strip = new QWidget;
+    strip->setFixedHeight(42);
     QPalette pal = strip->palette();
     pal.setColor(QPalette::Window, QColor(244, 244, 244));
     strip->setPalette(pal);
     strip->setAutoFillBackground(true);
+    return strip;
+}
+
+QTextEdit* QKitStyle::MakeDetailsArea()
+{
+    QTextEdit* area = new QTextEdit;
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    area->setStyleSheet(QStringLiteral("QTextEdit{color:#666666;font-size:13px;font-family:Segoe UI;}"));
+    area->hide();
+    return area;
 }
 
 void QKitStyle::SetKitFont(QWidget* w, int nPixelSize)

@@ -5,6 +5,7 @@
 class QWidget;
 class QAbstractButton;
 class QHBoxLayout;
+class QTextEdit;
 
 // Style-sheet pieces several kit controls share.
 namespace QKitStyle
@@ -31,8 +32,10 @@ QHBoxLayout* MakeFrameRow(QWidget* left, QWidget* mid, QWidget* right);
 // Shows or hides a message dialog's details area, with the button's new text and the dialog's size.
 void SetDetailsShown(QWidget* dialog, QWidget* area, QAbstractButton* button, bool bShown,
                      const QString& buttonText, const QSize& size);
-// A grey button strip's background (rgb(244, 244, 244), painted by the palette).
-void PaintButtonStrip(QWidget* strip);
+// A message dialog's grey button strip: 42 high, rgb(244, 244, 244) painted by the palette.
+QWidget* MakeButtonStrip();
+// A message dialog's details area: grey text filling what room there is, hidden until asked for.
+QTextEdit* MakeDetailsArea();
 // Deletes what p points to and clears it.
 template <typename T>
 void DeleteAndClear(T*& p)

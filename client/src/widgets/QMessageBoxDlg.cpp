@@ -60,9 +60,7 @@ bool QMessageBoxDlg::InitCtrls()
     m_pText->setAlignment(Qt::AlignCenter);
     m_pText->setWordWrap(true);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#666666;font-size:16px;font-family:Segoe UI;}"));
-    m_pBtnWidget = new QWidget;
-    m_pBtnWidget->setFixedHeight(42);
-    QKitStyle::PaintButtonStrip(m_pBtnWidget);
+    m_pBtnWidget = QKitStyle::MakeButtonStrip();
     m_pBtnOK = new QPushButtonExColor(tr("OK"), nullptr);
     m_pBtnOK->setFixedSize(82, 27);
     m_pBtnOK->setShortcut(QKeySequence(QKeySequence::InsertParagraphSeparator));
@@ -111,18 +109,13 @@ bool QMessageBoxDlg::InitDetailsForm()
     m_pText->setWordWrap(true);
     m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:14px;font-family:Segoe UI;}"));
-    m_pBtnWidget = new QWidget;
-    m_pBtnWidget->setFixedHeight(42);
-    QKitStyle::PaintButtonStrip(m_pBtnWidget);
+    m_pBtnWidget = QKitStyle::MakeButtonStrip();
     m_pBtnDetails = new QPushButtonExColor(tr("Show Details"), nullptr);
     m_pBtnDetails->setFixedSize(100, 30);
     m_pBtnCancel = new QPushButtonEx(tr("Close"), nullptr);
     m_pBtnCancel->setFixedSize(100, 30);
-    m_pDetails = new QTextEdit;
-    m_pDetails->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_pDetails->setStyleSheet(QStringLiteral("QTextEdit{color:#666666;font-size:13px;font-family:Segoe UI;}"));
+    m_pDetails = QKitStyle::MakeDetailsArea();
     m_pDetails->setEnabled(false);
-    m_pDetails->hide();
 
     m_pTopLayout = new QHBoxLayout;
     m_pTopLayout->setContentsMargins(20, 10, 20, 10);

@@ -45,17 +45,12 @@ bool QShowMessageDlg::InitCtrl()
     m_pText = new QLabel;
     m_pText->setAlignment(Qt::AlignCenter);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:14px;font-family:Segoe UI;}"));
-    m_pBtnWidget = new QWidget;
-    m_pBtnWidget->setFixedHeight(42);
-    QKitStyle::PaintButtonStrip(m_pBtnWidget);
+    m_pBtnWidget = QKitStyle::MakeButtonStrip();
     m_pBtnDetails = new QPushButtonExColor(tr("Show Details"), nullptr);
     m_pBtnDetails->setFixedSize(101, 30);
     m_pBtnClose = new QPushButtonEx(tr("Close"), nullptr);
     m_pBtnClose->setFixedSize(101, 30);
-    m_pDetails = new QTextEdit;
-    m_pDetails->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_pDetails->setStyleSheet(QStringLiteral("QTextEdit{color:#666666;font-size:13px;font-family:Segoe UI;}"));
-    m_pDetails->hide();
+    m_pDetails = QKitStyle::MakeDetailsArea();
     return true;
 }
 
