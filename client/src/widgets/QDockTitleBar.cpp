@@ -1,4 +1,5 @@
 #include "QDockTitleBar.h"
+#include "QKitStyle.h"
 #include "QImageButton.h"
 
 #include <QDockWidget>
@@ -12,10 +13,7 @@ QDockTitleBar::QDockTitleBar(QWidget* parent) : QWidget(parent)
 {
     if (!InitWidget())
         throw std::bad_alloc();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(213, 220, 230));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(213, 220, 230));
 }
 
 bool QDockTitleBar::InitWidget()

@@ -42,14 +42,19 @@ QString QKitStyle::MessageIcon(int iconType)
     }
 }
 
+void QKitStyle::FillBackground(QWidget* w, const QColor& color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
 QWidget* QKitStyle::MakeButtonStrip()
 {
     QWidget* strip = new QWidget;
     strip->setFixedHeight(42);
-    QPalette pal = strip->palette();
-    pal.setColor(QPalette::Window, QColor(244, 244, 244));
-    strip->setPalette(pal);
-    strip->setAutoFillBackground(true);
+    FillBackground(strip, QColor(244, 244, 244));
     return strip;
 }
 

@@ -2,6 +2,7 @@
 #include <QSize>
 #include <QString>
 
+class QColor;
 class QWidget;
 class QAbstractButton;
 class QHBoxLayout;
@@ -20,6 +21,8 @@ namespace QKitStyle
 {
 // The icon of a message type (0 information, 1 error, 2 warning); empty for other types.
 QString MessageIcon(int iconType);
+// The widget's background filled with one colour by its palette.
+void FillBackground(QWidget* w, const QColor& color);
 // The kit's typeface at the given pixel size on the widget, over the widget's own font.
 void SetKitFont(QWidget* w, int nPixelSize);
 // A plain frame piece with its object name and one style rule that selects that name.

@@ -32,10 +32,7 @@ QTitleBarBase::QTitleBarBase(bool bToolForm, bool bShowMinBtn)
 
 bool QTitleBarBase::InitWidget()
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(62, 134, 227));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(62, 134, 227));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setWindowFlags(Qt::FramelessWindowHint);
     return CreateCtrl() && CreateLayout() && ConnectSlot();

@@ -1,4 +1,5 @@
 #include "QDevListWidget.h"
+#include "QKitStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -190,19 +191,13 @@ bool QDevListWidget::InitCtrl() {
     images(m_pBtnAdd, "add");
     m_pBtnAdd->setToolTip(tr("Add Remote Camera"));
 
-    QPalette bar = m_pWidgetBar->palette();
-    bar.setColor(QPalette::Window, QColor(236, 244, 244));
-    m_pWidgetBar->setPalette(bar);
-    m_pWidgetBar->setAutoFillBackground(true);
+    QKitStyle::FillBackground(m_pWidgetBar, QColor(236, 244, 244));
 
     QFont font = m_pCheckAutoRefresh->font();
     font.setFamily("Segoe UI");
     font.setPixelSize(13);
     setFont(font);
-    QPalette back = this->palette();
-    back.setColor(QPalette::Window, QColor(218, 226, 230));
-    setPalette(back);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(218, 226, 230));
     return true;
 }
 

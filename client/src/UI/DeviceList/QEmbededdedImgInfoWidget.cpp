@@ -1,4 +1,5 @@
 #include "QEmbededdedImgInfoWidget.h"
+#include "QKitStyle.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -70,10 +71,7 @@ bool QEmbededdedImgInfoWidget::InitWidget() {
     m_pLayout->addSpacing(10);
     m_pLayout->addWidget(m_pTreeInfo);
     setLayout(m_pLayout);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(218, 226, 230));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(218, 226, 230));
     return true;
 }
 

@@ -6,14 +6,11 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "QKitStyle.h"
+
 namespace featurepage {
 
-inline void SetWhiteBackground(QWidget* pPage) {
-    pPage->setAutoFillBackground(true);
-    QPalette palette = pPage->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    pPage->setPalette(palette);
-}
+inline void SetWhiteBackground(QWidget* pPage) { QKitStyle::FillBackground(pPage, Qt::white); }
 
 inline QLabel* Caption(const QString& text = QString()) {
     auto* pLabel = new QLabel(text);

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include "FeaturePageLook.h"
 #include "QClassfiedFeatureManager.h"
 #include "QComboBoxEx.h"
 #include "QFunction.h"
@@ -26,10 +27,7 @@ constexpr int kError = 1;
 }  // namespace
 
 QLUTWidget::QLUTWidget(QWidget* parent) : QWidget(parent) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    featurepage::SetWhiteBackground(this);
     InitWidget();
 }
 

@@ -10,6 +10,7 @@
 #include "QCheckBoxEx.h"
 #include "QImageButton.h"
 #include "QIntegerParamSetCtrl.h"
+#include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QLoadingDlg.h"
 #include "QPropertyComboBox.h"
@@ -48,14 +49,6 @@ const char* const kScrollBarStyle =
     "QScrollBar::add-line:horizontal,QScrollBar::sub-line:horizontal{width:0px;}";
 
 const char* const kLabelStyle = "color:#666666;font-size:13px;font-family:Segoe UI;";
-
-void FillBackground(QWidget* pWidget, const QColor& color)
-{
-    pWidget->setAutoFillBackground(true);
-    QPalette palette = pWidget->palette();
-    palette.setColor(QPalette::Window, color);
-    pWidget->setPalette(palette);
-}
 
 int ItemKind(QTreeWidgetItem* pItem)
 {
@@ -148,11 +141,11 @@ bool QFeaturesWidget::InitCtrl()
     if (!InitFeaturesTree())
         return false;
 
-    FillBackground(m_pBottomBar, QColor(236, 244, 244));
+    QKitStyle::FillBackground(m_pBottomBar, QColor(236, 244, 244));
     m_pBottomBar->setFixedHeight(24);
-    FillBackground(m_pSearchBar, Qt::white);
-    FillBackground(m_pLabelDescription, QColor(242, 242, 242));
-    FillBackground(this, QColor(218, 226, 230));
+    QKitStyle::FillBackground(m_pSearchBar, Qt::white);
+    QKitStyle::FillBackground(m_pLabelDescription, QColor(242, 242, 242));
+    QKitStyle::FillBackground(this, QColor(218, 226, 230));
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(13);
     for (QWidget* pWidget : {static_cast<QWidget*>(m_pLabelUserLevel), static_cast<QWidget*>(m_pComboUserLevel),
