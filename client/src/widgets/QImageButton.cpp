@@ -1,4 +1,5 @@
 #include "QImageButton.h"
+#include "QKitStyle.h"
 #include "QAdAction.h"
 
 #include <QMenu>
@@ -29,12 +30,10 @@ QImageButton::QImageButton(QString normal, QString hover, QString pressed, bool 
 QImageButton::~QImageButton()
 {
     for (QAdAction*& action : m_vecActions) {
-        delete action;
-        action = nullptr;
+        QKitStyle::DeleteAndClear(action);
     }
     m_vecActions.clear();
-    delete m_pMenu;
-    m_pMenu = nullptr;
+    QKitStyle::DeleteAndClear(m_pMenu);
 }
 
 bool QImageButton::InitializeImageButton()

@@ -1,4 +1,5 @@
 #include "QIntegerParamSetCtrl.h"
+#include "QKitStyle.h"
 #include "QPropertyLineEdit.h"
 #include "QSliderEx.h"
 #include "QSpinBoxEx.h"
@@ -31,8 +32,7 @@ QIntegerParamSetCtrl::QIntegerParamSetCtrl(QWidget* parent) : QWidget(parent)
         && connect(m_pLineEdit, SIGNAL(SigIntegerPropertyChanged(QString, qlonglong)), this,
                    SLOT(OnIntegerPropertyChanged(QString, qlonglong)));
     if (!bConnected) {
-        delete m_pSpinBox;
-        m_pSpinBox = nullptr;
+        QKitStyle::DeleteAndClear(m_pSpinBox);
         throw std::bad_alloc();
     }
 }

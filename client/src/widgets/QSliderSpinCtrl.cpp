@@ -144,12 +144,9 @@ int QSliderSpinCtrl::maxValue()
 
 void QSliderSpinCtrl::Release()
 {
-    delete m_pLayout;
-    m_pLayout = nullptr;
-    delete m_pSlider;
-    m_pSlider = nullptr;
-    delete m_pEdit;
-    m_pEdit = nullptr;
+    QKitStyle::DeleteAndClear(m_pLayout);
+    QKitStyle::DeleteAndClear(m_pSlider);
+    QKitStyle::DeleteAndClear(m_pEdit);
 }
 
 void QSliderSpinCtrl::OnSliderValueChanged(int nValue)

@@ -1,4 +1,5 @@
 #include "QAboutDlg.h"
+#include "QKitStyle.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -108,8 +109,7 @@ void QAboutDlg::Release() {
         delete *label;
         *label = nullptr;
     }
-    delete m_pWidgetInfo;
-    m_pWidgetInfo = nullptr;
+    QKitStyle::DeleteAndClear(m_pWidgetInfo);
     if (!installed) {
         delete m_pLayoutInfo;
         delete m_pLayoutIcon;

@@ -1,4 +1,5 @@
 #include "QAddCameraWidget.h"
+#include "QKitStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -46,10 +47,8 @@ bool QAddCameraWidget::InitWidget() {
 }
 
 void QAddCameraWidget::Release() {
-    delete m_pEditIP;
-    m_pEditIP = nullptr;
-    delete m_pLabel;
-    m_pLabel = nullptr;
+    QKitStyle::DeleteAndClear(m_pEditIP);
+    QKitStyle::DeleteAndClear(m_pLabel);
     // The OK button belongs to the dialog base, which still refers to it.
 }
 

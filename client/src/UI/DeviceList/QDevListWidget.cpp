@@ -799,22 +799,16 @@ void QDevListWidget::Release() {
         disconnect(m_pDetectThread, nullptr, this, nullptr);
         m_pDetectThread->ExitThread();
         m_pDetectThread->wait();
-        delete m_pDetectThread;
-        m_pDetectThread = nullptr;
+        QKitStyle::DeleteAndClear(m_pDetectThread);
     }
-    delete m_pTreeDevices;
-    m_pTreeDevices = nullptr;
+    QKitStyle::DeleteAndClear(m_pTreeDevices);
     m_pItemGigE = m_pItemUSB = nullptr;
     qDeleteAll(m_mapNetWorks.keys());
     m_mapNetWorks.clear();
-    delete m_pLabelBar;
-    m_pLabelBar = nullptr;
-    delete m_pCheckAutoRefresh;
-    m_pCheckAutoRefresh = nullptr;
-    delete m_pBtnRefresh;
-    m_pBtnRefresh = nullptr;
-    delete m_pMenu;
-    m_pMenu = nullptr;
+    QKitStyle::DeleteAndClear(m_pLabelBar);
+    QKitStyle::DeleteAndClear(m_pCheckAutoRefresh);
+    QKitStyle::DeleteAndClear(m_pBtnRefresh);
+    QKitStyle::DeleteAndClear(m_pMenu);
     // Children of the widget; gone with it.
     m_pLayoutBar = nullptr;
     m_pLayoutMain = nullptr;

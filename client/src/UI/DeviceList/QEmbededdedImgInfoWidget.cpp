@@ -76,12 +76,10 @@ bool QEmbededdedImgInfoWidget::InitWidget() {
 }
 
 void QEmbededdedImgInfoWidget::Release() {
-    delete m_pTreeInfo;
-    m_pTreeInfo = nullptr;
+    QKitStyle::DeleteAndClear(m_pTreeInfo);
     for (int k = 0; k < kRowCount; ++k) m_pRows[k] = m_pValues[k] = nullptr;
     if (m_pTimerEmbedded) m_pTimerEmbedded->stop();
-    delete m_pTimerEmbedded;
-    m_pTimerEmbedded = nullptr;
+    QKitStyle::DeleteAndClear(m_pTimerEmbedded);
     if (m_pLayout && !m_pLayout->parent()) delete m_pLayout;
     m_pLayout = nullptr;
 }

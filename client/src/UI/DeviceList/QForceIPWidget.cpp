@@ -1,4 +1,5 @@
 #include "QForceIPWidget.h"
+#include "QKitStyle.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -68,14 +69,10 @@ bool QForceIPWidget::InitLayout() {
 }
 
 void QForceIPWidget::Release() {
-    delete m_pLayout;
-    m_pLayout = nullptr;
-    delete m_pLabelIntro;
-    m_pLabelIntro = nullptr;
-    delete m_pLabelIP;
-    m_pLabelIP = nullptr;
-    delete m_pEditIP;
-    m_pEditIP = nullptr;
+    QKitStyle::DeleteAndClear(m_pLayout);
+    QKitStyle::DeleteAndClear(m_pLabelIntro);
+    QKitStyle::DeleteAndClear(m_pLabelIP);
+    QKitStyle::DeleteAndClear(m_pEditIP);
 }
 
 void QForceIPWidget::SetCurDeviceIP(unsigned int nIP) {

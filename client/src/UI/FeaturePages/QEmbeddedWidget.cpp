@@ -1,4 +1,5 @@
 #include "QEmbeddedWidget.h"
+#include "QKitStyle.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -18,8 +19,7 @@ QEmbeddedWidget::QEmbeddedWidget(QWidget* parent) : QWidget(parent) {
 QEmbeddedWidget::~QEmbeddedWidget() { Release(); }
 
 void QEmbeddedWidget::Release() {
-    delete m_pGroup;
-    m_pGroup = nullptr;
+    QKitStyle::DeleteAndClear(m_pGroup);
 }
 
 bool QEmbeddedWidget::InitWidget() { return CreatCtrls() && InitSlots() && InitLayout(); }

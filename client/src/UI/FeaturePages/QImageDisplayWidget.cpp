@@ -1,4 +1,5 @@
 #include "QImageDisplayWidget.h"
+#include "QKitStyle.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -45,8 +46,7 @@ QImageDisplayWidget::QImageDisplayWidget(QWidget* parent) : QWidget(parent) {
 
 QImageDisplayWidget::~QImageDisplayWidget() {
     if (m_pTabs) disconnect(m_pTabs, SIGNAL(currentChanged(int)), this, SLOT(OnTabChanged(int)));
-    delete m_pReader;
-    m_pReader = nullptr;
+    QKitStyle::DeleteAndClear(m_pReader);
     if (m_pTimer) m_pTimer->stop();
     delete m_pTimer;
 }

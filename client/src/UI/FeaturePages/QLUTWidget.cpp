@@ -1,4 +1,5 @@
 #include "QLUTWidget.h"
+#include "QKitStyle.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -33,8 +34,7 @@ QLUTWidget::QLUTWidget(QWidget* parent) : QWidget(parent) {
 
 QLUTWidget::~QLUTWidget() {
     DisconnectSlots();
-    delete m_pThread;
-    m_pThread = nullptr;
+    QKitStyle::DeleteAndClear(m_pThread);
 }
 
 bool QLUTWidget::InitWidget() { return CreatCtrls() && InitSlots() && InitLayout(); }

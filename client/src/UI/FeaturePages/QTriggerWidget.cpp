@@ -1,4 +1,5 @@
 #include "QTriggerWidget.h"
+#include "QKitStyle.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -33,8 +34,7 @@ QTriggerWidget::~QTriggerWidget() { Release(); }
 
 void QTriggerWidget::Release() {
     if (m_pTimer) m_pTimer->stop();
-    delete m_pTimer;
-    m_pTimer = nullptr;
+    QKitStyle::DeleteAndClear(m_pTimer);
 }
 
 bool QTriggerWidget::InitWidget() {

@@ -296,22 +296,17 @@ void QFeaturesWidget::Release()
     // Workers first: neither may be destroyed while it runs.
     if (m_pGetFeaturesThread) {
         m_pGetFeaturesThread->wait();
-        delete m_pGetFeaturesThread;
-        m_pGetFeaturesThread = nullptr;
+        QKitStyle::DeleteAndClear(m_pGetFeaturesThread);
     }
     if (m_pLoadSaveThread) {
         m_pLoadSaveThread->exit(0);
         m_pLoadSaveThread->wait();
-        delete m_pLoadSaveThread;
-        m_pLoadSaveThread = nullptr;
+        QKitStyle::DeleteAndClear(m_pLoadSaveThread);
     }
     delete m_pLoadingDlg.data();
-    delete m_pTimerPolling;
-    m_pTimerPolling = nullptr;
-    delete m_pTimerInvalidate;
-    m_pTimerInvalidate = nullptr;
-    delete m_pTimerRefresh;
-    m_pTimerRefresh = nullptr;
+    QKitStyle::DeleteAndClear(m_pTimerPolling);
+    QKitStyle::DeleteAndClear(m_pTimerInvalidate);
+    QKitStyle::DeleteAndClear(m_pTimerRefresh);
     m_mapFeatureItems.clear();
     m_mapFavoriteItems.clear();
     m_pRootItem = m_pFavoritesRootItem = m_pContextItem = nullptr;
@@ -325,11 +320,9 @@ void QFeaturesWidget::Release()
                              static_cast<QWidget*>(m_pLowerPane), static_cast<QWidget*>(m_pBottomBar),
                              static_cast<QWidget*>(m_pSearchBar)})
         widgets.append(QPointer<QWidget>(pWidget));
-    delete m_pMainLayout;
-    m_pMainLayout = nullptr;
+    QKitStyle::DeleteAndClear(m_pMainLayout);
     m_pBottomLayout = nullptr;
-    delete m_pSplitter;
-    m_pSplitter = nullptr;
+    QKitStyle::DeleteAndClear(m_pSplitter);
     for (const QPointer<QWidget>& pWidget : widgets)
         if (pWidget && !pWidget->parent())
             delete pWidget.data();
@@ -342,8 +335,7 @@ void QFeaturesWidget::Release()
     m_pLabelUserLevel = m_pLabelDescription = nullptr;
     m_pTextDescription = nullptr;
     m_pUpperPane = m_pLowerPane = m_pBottomBar = m_pSearchBar = nullptr;
-    delete m_pMenu;
-    m_pMenu = nullptr;
+    QKitStyle::DeleteAndClear(m_pMenu);
 }
 
 void QFeaturesWidget::changeEvent(QEvent* pEvent)
@@ -541,8 +533,7 @@ void QFeaturesWidget::RemoveAllItems()
     m_mapFeatureItems.clear();
     m_mapFavoriteItems.clear();
     m_pContextItem = nullptr;
-    delete m_pFavoritesRootItem;
-    m_pFavoritesRootItem = nullptr;
+    QKitStyle::DeleteAndClear(m_pFavoritesRootItem);
 }
 
 void QFeaturesWidget::ResetFeaturesTree()

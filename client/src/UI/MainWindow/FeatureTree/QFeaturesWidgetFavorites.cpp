@@ -1,5 +1,6 @@
 // Favorites (kept in FavoriteFeatures.xml beside the program), the context menu and feature files.
 #include "QFeaturesWidget.h"
+#include "QKitStyle.h"
 
 #include "QCameraRef.h"
 #include "QFeaturesLoadSaveThread.h"
@@ -177,8 +178,7 @@ void QFeaturesWidget::OnActionFavoriteRemove()
     m_mapFavorites.remove(strName);
     m_mapFavoriteItems.remove(strName);
     m_bFavoritesChanged = true;
-    delete m_pContextItem;
-    m_pContextItem = nullptr;
+    QKitStyle::DeleteAndClear(m_pContextItem);
 }
 
 void QFeaturesWidget::OnActionFavoriteRemoveAll()
