@@ -27,8 +27,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +63,7 @@
 #include "QtTestApp.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
+#include "netns/ThreadInNamespace.h"
 
 namespace {
 
@@ -155,28 +154,6 @@ private:
     QTimer timer_;
     QPointer<QFileDialog> dialog_;
     QElapsedTimer shown_;
-};
-
-// The calling thread joins a namespace and goes back to its own at the end of the scope.
-class EnterNamespace {
-public:
-    explicit EnterNamespace(const std::string& ns) {
-        self_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        ok_ = self_ >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0) close(target);
-    }
-    ~EnterNamespace() {
-        if (self_ >= 0) {
-            setns(self_, CLONE_NEWNET);
-            close(self_);
-        }
-    }
-    bool ok() const { return ok_; }
-
-private:
-    int self_ = -1;
-    bool ok_ = false;
 };
 
 struct Client {
@@ -332,7 +309,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QDir().mkpath(AppDir() + "/Data");
     QSettings("Software Inc.", "Icon Editor").clear();
 
-    EnterNamespace inHost(bed.host());
+    lm::netns::ThreadInNamespace inHost(bed.host());
     ASSERT_TRUE(inHost.ok());
     ModalDriver driver;
     Client client;
