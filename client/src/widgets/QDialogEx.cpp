@@ -6,7 +6,6 @@
 #include "QPushButtonExColor.h"
 
 #include <QEvent>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>

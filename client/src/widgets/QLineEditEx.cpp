@@ -1,7 +1,6 @@
 #include "QLineEditEx.h"
 #include "QKitStyle.h"
 
-#include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
 

@@ -2,7 +2,6 @@
 #include "QKitStyle.h"
 #include "QFunction.h"
 
-#include <QFont>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <cstring>

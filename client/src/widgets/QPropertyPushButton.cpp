@@ -1,7 +1,6 @@
 #include "QPropertyPushButton.h"
 #include "QKitStyle.h"
 
-#include <QFont>
 #include <new>
 
 QPropertyPushButton::QPropertyPushButton(QWidget* parent) : QPushButtonEx(parent)

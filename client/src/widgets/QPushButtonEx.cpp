@@ -1,8 +1,6 @@
 #include "QPushButtonEx.h"
 #include "QKitStyle.h"
 
-#include <QFont>
-
 QPushButtonEx::QPushButtonEx(QWidget* parent) : QPushButton(parent)
 {
     InitLook();

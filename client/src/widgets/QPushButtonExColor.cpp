@@ -2,7 +2,6 @@
 #include "QKitStyle.h"
 #include "QPushButtonEx.h"
 
-#include <QFont>
 #include <QPalette>
 
 QPushButtonExColor::QPushButtonExColor(QWidget* parent) : QPushButton(parent)

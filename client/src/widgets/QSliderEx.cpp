@@ -1,8 +1,6 @@
 #include "QSliderEx.h"
 #include "QKitStyle.h"
 
-#include <QFont>
-
 QSliderEx::QSliderEx(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
 {
     InitLook(orientation == Qt::Horizontal);

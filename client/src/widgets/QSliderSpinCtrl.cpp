@@ -3,7 +3,6 @@
 #include "QLineEditEx.h"
 #include "QSliderEx.h"
 
-#include <QFont>
 #include <QHBoxLayout>
 #include <climits>
 #include <cmath>

@@ -1,8 +1,6 @@
 #include "QSpinBoxEx.h"
 #include "QKitStyle.h"
 
-#include <QFont>
-
 QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
 {
     setObjectName(QStringLiteral("QSpinBoxEx"));

@@ -3,7 +3,6 @@
 #include "QImageButton.h"
 #include "QMenuEx.h"
 
-#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "QTreeWidgetEx.h"
 #include "QKitStyle.h"
 
-#include <QFont>
 #include <QPalette>
 
 QTreeWidgetEx::QTreeWidgetEx(QWidget* parent) : QTreeWidget(parent)

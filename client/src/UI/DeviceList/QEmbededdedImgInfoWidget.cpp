@@ -3,7 +3,6 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QPalette>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QVBoxLayout>
 
 #include "FeaturePageLook.h"
