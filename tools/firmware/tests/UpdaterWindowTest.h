@@ -1,6 +1,6 @@
 // What the updater window's tests share: the signed two-section package, the window opened with
-// its controls found, an upgrade clicked through to its message, and the one-model packages the
-// window leaves beside the program removed afterwards.
+// its controls found (as UpdaterControls members), an upgrade clicked through to its message, and
+// the one-model packages the window leaves beside the program removed afterwards.
 #pragma once
 
 #include <QCoreApplication>
@@ -18,7 +18,7 @@
 
 namespace fwtest {
 
-class UpdaterWindowTest : public ::testing::Test {
+class UpdaterWindowTest : public ::testing::Test, protected UpdaterControls {
 protected:
     // After the test key is set: the two-section package in the temporary folder.
     void WritePackage() {
@@ -34,14 +34,7 @@ protected:
     void Open() {
         window = std::make_unique<MainWidget>();
         window->show();
-        UpdaterControls c;
-        ASSERT_TRUE(c.Find(window.get()));
-        table = c.table;
-        refresh = c.refresh;
-        file = c.file;
-        openButton = c.openButton;
-        upgrade = c.upgrade;
-        progress = c.progress;
+        ASSERT_TRUE(Find(window.get()));
         ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled(); }));
     }
     // Clicks Upgrade and waits for the run's end (controls back) and its message.
@@ -54,12 +47,6 @@ protected:
     QString package;
     UiDriver driver;
     std::unique_ptr<MainWidget> window;
-    QTableWidget* table = nullptr;
-    QPushButtonEx* refresh = nullptr;
-    QLineEditEx* file = nullptr;
-    QPushButtonEx* openButton = nullptr;
-    QPushButtonEx* upgrade = nullptr;
-    QProgressBar* progress = nullptr;
 };
 
 }  // namespace fwtest
