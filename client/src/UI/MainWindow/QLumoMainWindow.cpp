@@ -15,6 +15,7 @@
 #include "QLumoCentralWindow.h"
 #include "QMenuEx.h"
 #include "QMessageBoxDlg.h"
+#include "QKitStyle.h"
 
 namespace {
 enum Menu { kFile = 0, kView, kDisplayMode, kCamera, kSetting, kTool, kLang, kHelp };
@@ -118,10 +119,8 @@ QAction* QLumoMainWindow::AddEntry(QMenuEx* menu, int nID, bool bCheckable) {
 
 bool QLumoMainWindow::InitMenu() {
     if (!m_pActionGroup || !m_pCentralWindow) return false;
+    QKitStyle::SetKitFont(this, 14);
     m_font = font();
-    m_font.setPixelSize(14);
-    m_font.setFamily("Segoe UI");
-    setFont(m_font);
     int button = 0;
     for (int m = 0; m < kMenuCount; ++m) {
         m_pMenus[m] = new QMenuEx(nullptr);
@@ -178,16 +177,10 @@ bool QLumoMainWindow::InitSignals() {
 }
 
 void QLumoMainWindow::Release() {
-    delete m_pActionGroup;
-    m_pActionGroup = nullptr;
-    for (QMenuEx*& menu : m_pMenus) {
-        delete menu;
-        menu = nullptr;
-    }
-    delete m_pCentralWindow;
-    m_pCentralWindow = nullptr;
-    delete m_pLayout;
-    m_pLayout = nullptr;
+    QKitStyle::DeleteAndClear(m_pActionGroup);
+    for (QMenuEx*& menu : m_pMenus) QKitStyle::DeleteAndClear(menu);
+    QKitStyle::DeleteAndClear(m_pCentralWindow);
+    QKitStyle::DeleteAndClear(m_pLayout);
 }
 
 QAction* QLumoMainWindow::GetAction(long lID) const {

@@ -8,6 +8,7 @@
 
 #include "QCameraRef.h"
 #include "QImageButton.h"
+#include "QKitStyle.h"
 
 namespace {
 QString Img(const QString& name) { return ":/Lumo/Resources/btn2/" + name + ".png"; }
@@ -72,10 +73,7 @@ bool QLumoToolBar::InitCtrl() {
     }
     m_pStrip->setFixedSize(8, 20);
     m_pStrip->setFrameStyle(0);
-    QPalette pal = m_pStrip->palette();
-    pal.setBrush(QPalette::All, backgroundRole(), QColor(62, 134, 227, 0));
-    m_pStrip->setPalette(pal);
-    m_pStrip->setAutoFillBackground(true);
+    QKitStyle::FillBackground(m_pStrip, QColor(62, 134, 227, 0));
     m_pStrip->setStyleSheet("border:0 px;");
     setWindowTitle(tr("Control Toolbar"));
     setObjectName("Control Toolbar");
@@ -102,8 +100,7 @@ bool QLumoToolBar::InitSignals() {
 bool QLumoToolBar::InitLayout() { return true; }
 
 void QLumoToolBar::Release() {
-    delete m_pGroup;
-    m_pGroup = nullptr;
+    QKitStyle::DeleteAndClear(m_pGroup);
     // The buttons were handed to the tool bar by addWidget, which deletes them with itself.
     m_pBtnConnect = m_pBtnAcquisition = m_pBtnCapture = m_pBtnRecord = nullptr;
     m_pBtnZoomIn = m_pBtnZoomOut = m_pBtnFit = m_pBtnActual = nullptr;

@@ -15,6 +15,7 @@
 #include "QMsgLogWidgetMng.h"
 #include "QPropertyComboBox.h"
 #include "QScrollAreaEx.h"
+#include "QKitStyle.h"
 
 bool SortByDataTime(const _STRU_MSG_LOG_& a, const _STRU_MSG_LOG_& b) { return a.time < b.time; }
 bool SortByLogLevel(const _STRU_MSG_LOG_& a, const _STRU_MSG_LOG_& b) { return a.nLevel < b.nLevel; }
@@ -46,31 +47,18 @@ bool QMessageLogMngWidget::InitCtrl() {
     m_pSortLabel = new QLabel(m_pSortBar);
     m_pSortBox = new QPropertyComboBox(m_pSortBar);
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(218, 226, 230));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    QPalette white = m_pList->palette();
-    white.setColor(QPalette::Window, QColor(255, 255, 255));
-    m_pList->setPalette(white);
-    m_pList->setAutoFillBackground(true);
-    m_pScroll->setPalette(white);
-    m_pScroll->setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(218, 226, 230));
+    QKitStyle::FillBackground(m_pList, QColor(255, 255, 255));
+    QKitStyle::FillBackground(m_pScroll, QColor(255, 255, 255));
     m_pScroll->setFrameStyle(0);
     m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_pSortBar->setFixedHeight(25);
-    QPalette bar = m_pSortBar->palette();
-    bar.setColor(QPalette::Window, QColor(236, 244, 244));
-    m_pSortBar->setPalette(bar);
-    m_pSortBar->setAutoFillBackground(true);
+    QKitStyle::FillBackground(m_pSortBar, QColor(236, 244, 244));
     m_pSortLabel->setStyleSheet(kLabelStyle);
     m_pSortBox->setFixedWidth(80);
-    QFont font = m_pSortLabel->font();
-    font.setFamily("Segoe UI");
-    font.setPixelSize(13);
-    m_pSortBox->setFont(font);
+    QKitStyle::SetKitFont(m_pSortBox, 13);
     m_pSortBox->AddItem(tr("Time"), 0);
     m_pSortBox->AddItem(tr("Level"), 1);
     m_pSortBox->AddItem(tr("Source"), 2);
@@ -108,8 +96,7 @@ bool QMessageLogMngWidget::InitSignals() {
 }
 
 void QMessageLogMngWidget::Release() {
-    delete m_pPool;
-    m_pPool = nullptr;
+    QKitStyle::DeleteAndClear(m_pPool);
     m_pLayout = nullptr;
     m_pListLayout = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "QMessageLogWidget.h"
+#include "QKitStyle.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -32,10 +33,7 @@ QMessageLogWidget::~QMessageLogWidget() { Release(); }
 bool QMessageLogWidget::InitWidget() { return InitCtrl() && InitLayout() && InitSignals(); }
 
 bool QMessageLogWidget::InitCtrl() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(230, 234, 237));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(230, 234, 237));
     setFixedHeight(kRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (QLabel** l : {&m_pCaptionLevel, &m_pCaptionSource, &m_pCaptionTime, &m_pCaptionMsg, &m_pLevel, &m_pSource,

@@ -7,16 +7,14 @@
 #include "QImageButton.h"
 #include "QRenderWidget.h"
 #include "QStatusLabel.h"
+#include "QKitStyle.h"
 
 namespace {
 constexpr int kMaxWidth[QPrevStatusBar::kItemCount] = {160, 160, 100, 130, 100, 100, 120, 150, 120, 120, 120, 100, 130};
 }
 
 QPrevStatusBar::QPrevStatusBar(QWidget* parent) : QWidget(parent) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 244, 244));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(236, 244, 244));
     if (!InitWidget()) {
         Release();
         throw std::bad_alloc();

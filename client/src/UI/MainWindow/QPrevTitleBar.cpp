@@ -1,4 +1,5 @@
 #include "QPrevTitleBar.h"
+#include "QKitStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,10 +14,7 @@ const char* const kDot = ":/Lumo/Resources/Hint/red.png";
 }
 
 QPrevTitleBar::QPrevTitleBar(QWidget* parent) : QWidget(parent) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(236, 244, 244));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(236, 244, 244));
     if (!InitCtrl() || !InitLayout() || !InitSignals()) {
         Release();
         throw std::bad_alloc();

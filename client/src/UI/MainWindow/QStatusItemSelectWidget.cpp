@@ -8,6 +8,7 @@
 
 #include "QCheckBoxEx.h"
 #include "QLocalCfg.h"
+#include "QKitStyle.h"
 
 QStatusItemSelectWidget::QStatusItemSelectWidget(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
@@ -66,8 +67,7 @@ bool QStatusItemSelectWidget::InitSignals() {
 }
 
 void QStatusItemSelectWidget::Release() {
-    delete m_pGroup;
-    m_pGroup = nullptr;
+    QKitStyle::DeleteAndClear(m_pGroup);
 }
 
 void QStatusItemSelectWidget::RefreshWidgetInfo() {
