@@ -11,10 +11,7 @@
 #include "QKitStyle.h"
 
 QStatusItemSelectWidget::QStatusItemSelectWidget(QWidget* parent) : QWidget(parent) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(204, 204, 204));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    QKitStyle::FillBackground(this, QColor(204, 204, 204));
     if (!InitWidget()) {
         Release();
         throw std::bad_alloc();
