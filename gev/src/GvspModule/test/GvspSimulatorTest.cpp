@@ -2,8 +2,9 @@
 // network namespaces: byte-exact frames with both block-id forms and across
 // the 16-bit wrap, and what loss does with resend on and off; each on the
 // packet ring and on the socket path. Stray datagrams to another port of the
-// host must reach neither. A reader's lent buffer on the ring: the frame
-// written into it, taken back halfway, or outgrown.
+// host must reach neither. The reader lends its buffer while it waits, as the
+// library's frame call does; on the ring frames are written straight into it,
+// taken back halfway, or outgrown.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -218,13 +219,22 @@ TEST_P(GvspSimulator, Streams) {
   uint64_t previous = 0;
   bool consecutive = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  uint32_t waits = 0;
   while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    if (!any && !rx.WaitForGvspEvent(500)) continue;
+    // As the library's frame call: the buffer is lent while waiting (on the
+    // ring); every third wait is short, so that some lends end mid-frame.
+    const bool lent = !any && rx.LendBuffer(buffer.data(), uint32_t(buffer.size()));
+    if (!any && !rx.WaitForGvspEvent(++waits % 3 ? 500 : 1)) {
+      if (lent) rx.TakeBackBuffer(buffer.data());
+      continue;
+    }
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
-    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    const uint32_t read = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h);
+    if (lent) rx.TakeBackBuffer(buffer.data());
+    if (read != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     if (previous) {
@@ -256,6 +266,10 @@ TEST_P(GvspSimulator, Streams) {
     EXPECT_GT(straySent, 0u);
     EXPECT_GT(arrived, 0u) << "the stray datagrams never reached the host";
     EXPECT_EQ(counters.refused, 0u) << "stray datagrams reached the receiver";
+  }
+  // Nothing is lent on the socket path, nor while incomplete frames are thrown away.
+  if (path == Path::Socket || c.throwAbnormal) {
+    EXPECT_EQ(counters.framesInReaderBuffer, 0u);
   }
   if (c.dropPermille == 0 || c.resend) {
     EXPECT_EQ(exact, kFrames) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
