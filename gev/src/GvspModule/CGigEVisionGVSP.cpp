@@ -943,7 +943,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
   if (m_olderBlock) {
     if (!node) return LM_E_GIGE_PACKET;
     if (!node->Bytes() || end > node->capacity) return LM_E_UNKNOW;
-    MoveOutOfLentBuffer(*node, end);
+    if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
     uint8_t* place = node->Bytes() + position;
     if (place != data) std::memcpy(place, data, length);
     node->dataLength = std::max(node->dataLength, uint32_t(end));
@@ -963,7 +963,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     if (need > node->capacity && !GrowNode(*node, need)) return LM_E_RESOURCE;
   }
   if (end > node->capacity) return LM_E_UNKNOW;
-  if (node->lent) MoveOutOfLentBuffer(*node, end);
+  if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
   if (!inPlace) std::memcpy(node->Bytes() + position, data, length);
   node->dataLength = std::max(node->dataLength, uint32_t(end));
   m_receivedLength = std::max(m_receivedLength, uint32_t(end));
@@ -1126,9 +1126,9 @@ void CGigEVisionGVSP::TakeWritingNode() {
 }
 
 // The waiting reader's buffer takes the new block when that block is the next
-// frame the reader gets (nothing committed before it) and its node fits the
-// buffer. Only on the packet ring, whose thread writes under m_writeMutex;
-// the socket path aims receive calls at node memory it cannot take back.
+// frame the reader gets (nothing committed before it). Only on the packet
+// ring, whose thread writes under m_writeMutex; the socket path aims receive
+// calls at node memory it cannot take back.
 void CGigEVisionGVSP::LendToWritingNodeLocked() {
   if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_writing < 0 || m_throwAbnormal.load() ||
       !m_counters.packetRing.load(std::memory_order_relaxed))
@@ -1141,7 +1141,9 @@ void CGigEVisionGVSP::LendToWritingNodeLocked() {
 
 // Receive thread: when end lies beyond the lent buffer (a packet's end, the
 // bytes handed out, or a growing node), what the block holds so far moves to
-// the node's own memory and the reader's buffer is free again.
+// the node's own memory and the reader's buffer is free again. Packets look
+// at the lend before calling this (they run inside a walk, where no reader
+// can change it); the examination outside a walk looks only under the lock.
 void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   if (!node.lent || end <= node.lentSize) return;
