@@ -66,6 +66,9 @@ struct Options {
   bool packetByPacket = true;
   bool coalesced = true;
   bool copyOut = true;  // frames copied to the caller, as the library's frame calls do
+  // A reader waiting for a frame lends its buffer, as the library's frame
+  // calls do; --lend-ab adds a run of our ring without lending (A/B in one run).
+  bool lendAb = false;
   std::vector<uint32_t> sizes{1500, 9000};
   std::vector<int> rates{100, 0};
 };
@@ -166,7 +169,7 @@ uint64_t BlocksBetween(uint64_t a, uint64_t b) {
 
 // ring: the packet ring where it can be opened (the receiver is started in
 // the host namespace); otherwise the socket path.
-Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut, bool ring, pid_t sim) {
+Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copyOut, bool ring, bool lend, pid_t sim) {
   Run r;
   r.name = "lumo socket";
   const uint32_t host = Ipv4(bed.hostIp()), camera = Ipv4(bed.cameraIp());
@@ -206,7 +209,7 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copy
   rx.RegisterLostPacketCb(&Resend::OnLost, &resend);
   rx.UseSocketPathOnly(!ring);
   bed.runIn(bed.host(), [&] { rx.Start(); });
-  if (rx.GetCounters().packetRing) r.name = "lumo packet ring";
+  if (rx.GetCounters().packetRing) r.name = lend ? "lumo packet ring" : "lumo ring, no lending";
   WriteRegister(control, camera, gigesim::kRegScp0, ntohs(local.sin_port));
   WriteRegister(control, camera, gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
   WriteRegister(control, camera, gigesim::kDevAcquisitionStart, 1);
@@ -218,10 +221,17 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copy
     while (std::chrono::steady_clock::now() < until) {
       uint32_t any = 0;
       rx.GetRemainFrame(&any);
-      if (!any && !rx.WaitForGvspEvent(100)) continue;
+      // As the library's frame call: the buffer is lent while waiting.
+      const bool lent = !any && lend && copyOut && rx.LendBuffer(buffer.data(), frameBuffer);
+      if (!any && !rx.WaitForGvspEvent(100)) {
+        if (lent) rx.TakeBackBuffer(buffer.data());
+        continue;
+      }
       gvsp::_LM_FRAME_HEADER_STRU_ h;
       uint32_t length = 0;
-      if (rx.ReadOneFrame(copyOut ? buffer.data() : nullptr, frameBuffer, &length, &h) != LM_OK) continue;
+      const uint32_t read = rx.ReadOneFrame(copyOut ? buffer.data() : nullptr, frameBuffer, &length, &h);
+      if (lent) rx.TakeBackBuffer(buffer.data());
+      if (read != LM_OK) continue;
       if (!copyOut) length = h.frameLength;
       const uint64_t block = h.blockIdLow;
       if (count) {
@@ -257,13 +267,16 @@ Run RunOurs(netns::NetnsBed& bed, uint32_t packetSize, double seconds, bool copy
   r.resendRequests = after.resendRequests - before.resendRequests;
   const uint64_t datagrams = after.datagrams - before.datagrams;
   std::printf("       %s: %llu packets, %.1f %% received in place, %.1f packets per datagram received,"
-              " %llu refused, %llu frames dropped unread, %llu veth drops, %llu ring drops, socket buffer %u bytes\n",
+              " %llu refused, %llu frames dropped unread, %llu veth drops, %llu ring drops, socket buffer %u bytes,"
+              " %llu of %llu frames written into the reader's buffer\n",
               r.name.c_str(), (unsigned long long)datagrams, 100.0 * (after.receivedInPlace - before.receivedInPlace) / double(datagrams + 1),
               double(datagrams) / double(after.receives - before.receives + 1),
               (unsigned long long)(after.refused - before.refused),
               (unsigned long long)(after.framesDroppedUnread - before.framesDroppedUnread),
               (unsigned long long)r.vethDrops, (unsigned long long)(after.ringDrops - before.ringDrops),
-              after.receiveBufferGranted);
+              after.receiveBufferGranted,
+              (unsigned long long)(after.framesInReaderBuffer - before.framesInReaderBuffer),
+              (unsigned long long)r.frames);
   WriteRegister(control, camera, gigesim::kDevAcquisitionStop, 1);
   rx.SetStop();
   rx.StopThread();
@@ -351,7 +364,7 @@ void Print(uint32_t packetSize, const Run& r) {
 
 void Usage() {
   std::printf("gvsp_receive_bench [--seconds N] [--repeat N] [--sizes 1500,9000] [--rates 100,0] [--no-aravis]"
-              " [--no-gso | --only-gso] [--no-copy-out]\n");
+              " [--no-gso | --only-gso] [--no-copy-out] [--lend-ab]\n");
 }
 
 }  // namespace
@@ -374,6 +387,8 @@ int main(int argc, char** argv) {
       o.aravis = false;
     } else if (!std::strcmp(argv[i], "--no-copy-out")) {
       o.copyOut = false;
+    } else if (!std::strcmp(argv[i], "--lend-ab")) {
+      o.lendAb = true;
     } else if (!std::strcmp(argv[i], "--no-gso")) {
       o.coalesced = false;
     } else if (!std::strcmp(argv[i], "--only-gso")) {
@@ -409,26 +424,31 @@ int main(int argc, char** argv) {
       }
       std::printf("-- %u-byte packets, frame rate %d, %s\n", packetSize, frameRate,
                   coalesced ? "stream sent as GSO runs (coalesced for UDP GRO sockets)" : "stream sent packet by packet");
-      // 0: ours on the packet ring, 1: ours on the socket path, 2, 3: Aravis's socket and packet-socket paths.
-      constexpr size_t kOurs = 2;
-      std::vector<std::vector<Run>> runs(o.aravis ? 4 : 2);
+      // 0: ours on the packet ring, 1: ours on the socket path, 2, 3: Aravis's
+      // socket and packet-socket paths, 4: ours on the ring without lending.
+      auto isOurs = [](size_t which) { return which < 2 || which == 4; };
+      std::vector<int> receivers{0, 1};
+      if (o.aravis) receivers.insert(receivers.end(), {2, 3});
+      if (o.lendAb) receivers.push_back(4);
+      std::vector<std::vector<Run>> runs(5);
       for (int rep = 0; rep < o.repeat; ++rep) {
         // The order changes between repeats so that no receiver always runs first.
-        std::vector<int> order = rep % 2 ? std::vector<int>{3, 2, 1, 0} : std::vector<int>{0, 1, 2, 3};
-        if (!o.aravis) order = rep % 2 ? std::vector<int>{1, 0} : std::vector<int>{0, 1};
+        std::vector<int> order = receivers;
+        if (rep % 2) std::reverse(order.begin(), order.end());
         for (int which : order) {
           // Aravis's packet socket takes GSO runs as single oversized packets:
           // it gets the same stream packet by packet. Our ring splits them.
           auto sim = StartSimulator(bed, packetSize, frameRate, coalesced && which != 3);
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          Run r = which < 2 ? RunOurs(bed, packetSize, o.seconds, o.copyOut, which == 0, sim.pid())
-                            : RunAravis(bed, packetSize, o.seconds, which == 3, sim.pid());
+          Run r = isOurs(which) ? RunOurs(bed, packetSize, o.seconds, o.copyOut, which != 1, which != 4, sim.pid())
+                                : RunAravis(bed, packetSize, o.seconds, which == 3, sim.pid());
           Print(packetSize, r);
           runs[which].push_back(r);
         }
       }
       std::printf("%5u  medians of %d:\n", packetSize, o.repeat);
       for (const auto& rs : runs) {
+        if (rs.empty()) continue;
         std::printf("%5u  %-21s %7.1f MB/s %6.1f complete fps %6.1f incomplete fps %6.1f missed fps %6.3f CPU s/GB"
                     " | simulator %6.3f CPU s/GB",
                     packetSize, rs.front().name.c_str(), Median(rs, [](const Run& r) { return r.MBps(); }),
@@ -437,13 +457,19 @@ int main(int argc, char** argv) {
                     Median(rs, [](const Run& r) { return r.missed / r.seconds; }),
                     Median(rs, [](const Run& r) { return r.cpuPerGB(); }),
                     Median(rs, [](const Run& r) { return r.simCpuPerGB(); }));
-        if (size_t(&rs - &runs[0]) < kOurs && o.copyOut)
+        if (isOurs(size_t(&rs - &runs[0])) && o.copyOut)
           std::printf(" (%.3f without the copy-out)",
                       Median(rs, [](const Run& r) { return r.bytes ? (r.cpu - r.readerCpu) / (r.bytes / 1e9) : 0; }));
-        std::printf("\n");
+        double low = rs.front().cpuPerGB(), high = low;
+        for (const Run& r : rs) {
+          low = std::min(low, r.cpuPerGB());
+          high = std::max(high, r.cpuPerGB());
+        }
+        std::printf(" CPU s/GB range %.3f-%.3f\n", low, high);
       }
-      for (size_t ours = 0; ours < kOurs; ++ours)
-        for (size_t i = kOurs; i < runs.size(); ++i) {
+      for (size_t ours = 0; ours < runs.size(); ++ours)
+        for (size_t i = 0; i < runs.size(); ++i) {
+          if (!isOurs(ours) || isOurs(i) || runs[ours].empty() || runs[i].empty()) continue;
           const double ourMB = Median(runs[ours], [](const Run& r) { return r.MBps(); });
           const double theirMB = Median(runs[i], [](const Run& r) { return r.MBps(); });
           const double ourCpu = Median(runs[ours], [](const Run& r) { return r.cpuPerGB(); });

@@ -63,6 +63,9 @@ void CGigEVisionGVSP::ResetMember() {
   m_nodeSize = kDefaultNodeSize;
   m_head = m_tail = m_writing = m_examining = -1;
   m_pending = 0;
+  m_offer = nullptr;
+  m_offerSize = 0;
+  m_lentNode = -1;
 }
 
 int64_t CGigEVisionGVSP::NowMs() const {
@@ -132,7 +135,7 @@ uint32_t CGigEVisionGVSP::SetBufferNode(uint32_t count, uint32_t size) {
 uint32_t CGigEVisionGVSP::InitBufList(uint32_t count, uint32_t size) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   m_nodes = std::vector<_LM_BLOCK_NODE_>(count);
-  m_head = m_tail = m_writing = m_examining = -1;
+  m_head = m_tail = m_writing = m_examining = m_lentNode = -1;
   m_pending = 0;
   for (auto& node : m_nodes) {
     node.data = AllocateAligned(size);
@@ -150,7 +153,7 @@ void CGigEVisionGVSP::FreeBufList() {
     return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
   });
   m_nodes.clear();
-  m_head = m_tail = m_writing = m_examining = -1;
+  m_head = m_tail = m_writing = m_examining = m_lentNode = -1;
   m_pending = 0;
 }
 
@@ -243,8 +246,9 @@ void CGigEVisionGVSP::Clear() {
       n.blockId = 0;
       n.commitMs = 0;
       n.prev = n.next = -1;
+      n.lent = nullptr;
     }
-    m_head = m_tail = m_writing = m_examining = -1;
+    m_head = m_tail = m_writing = m_examining = m_lentNode = -1;
     m_pending = 0;
   }
   m_lostInfo = {};
@@ -385,10 +389,17 @@ void CGigEVisionGVSP::ReceiveLoop() {
 }
 
 void CGigEVisionGVSP::RingLoop() {
-  TakeWritingNode();
+  {
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    TakeWritingNode();
+  }
   while (m_running) {
-    const CGvspPacketRing::WalkResult r = m_ring.Receive(kReadTimeoutMs, &RingPacket, this);
-    if (r.refused) Count(m_counters.refused, r.refused);
+    if (m_ring.WaitReady(kReadTimeoutMs)) {
+      // A reader taking its lent buffer back waits for the end of this walk.
+      std::lock_guard<std::mutex> writing(m_writeMutex);
+      const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
+      if (r.refused) Count(m_counters.refused, r.refused);
+    }
     if (const uint32_t drops = m_ring.TakeDrops()) Count(m_counters.ringDrops, drops);
     ExaminePending();
   }
@@ -456,7 +467,7 @@ void CGigEVisionGVSP::PrepareBatch() {
     slot.firstPacketId = uint32_t(next);
     slot.headerLength = h;
     slot.payload = ppp;
-    uint8_t* data = m_nodes[m_writing].data.get();
+    uint8_t* data = m_nodes[m_writing].Bytes();
     for (uint32_t j = 0; j < slot.aimed; ++j) {
       iov[2 * j] = {SlotHead(i, j), h};
       iov[2 * j + 1] = {data + (next + j - 1) * ppp, ppp};
@@ -563,7 +574,7 @@ void CGigEVisionGVSP::HandleInPlace(uint32_t i, uint32_t segment, uint32_t lengt
   Count(m_counters.receivedInPlace);
   // The node may have grown (and moved) while earlier packets were handled.
   const uint32_t packetId = slot.firstPacketId + segment;
-  const uint8_t* body = m_nodes[slot.node].data.get() + size_t(packetId - 1) * slot.payload;
+  const uint8_t* body = m_nodes[slot.node].Bytes() + size_t(packetId - 1) * slot.payload;
   if (InputPacketParts(SlotHead(i, segment), slot.headerLength, body,
                        length - slot.headerLength) != LM_OK)
     Count(m_counters.refused);
@@ -763,6 +774,8 @@ void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
   node.conflict = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  LendToWritingNodeLocked();
 }
 
 void CGigEVisionGVSP::SizeArrivedMap(_LM_BLOCK_NODE_& node) {
@@ -832,6 +845,7 @@ bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
   if (size <= node.capacity) return true;
   AlignedBytes bigger = AllocateAligned(size);
   if (!bigger) return false;
+  MoveOutOfLentBuffer(node, UINT64_MAX);
   std::memcpy(bigger.get(), node.data.get(), node.capacity);
   // The reader never holds a node that is still being written.
   node.data = std::move(bigger);
@@ -928,8 +942,9 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
   _LM_BLOCK_NODE_* node = TargetNode();
   if (m_olderBlock) {
     if (!node) return LM_E_GIGE_PACKET;
-    if (!node->data || end > node->capacity) return LM_E_UNKNOW;
-    uint8_t* place = node->data.get() + position;
+    if (!node->Bytes() || end > node->capacity) return LM_E_UNKNOW;
+    if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
+    uint8_t* place = node->Bytes() + position;
     if (place != data) std::memcpy(place, data, length);
     node->dataLength = std::max(node->dataLength, uint32_t(end));
     NoteArrived(*node, p, true);
@@ -937,7 +952,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
   }
   if (!node) return LM_OK;  // no node could be had: the block shows it as missing
   // Received in place: growing the node below moves the bytes along with it.
-  const bool inPlace = node->data && data == node->data.get() + position;
+  const bool inPlace = node->Bytes() && data == node->Bytes() + position;
   if (m_payloadType == kPayloadChunk) {
     if (end > node->capacity) {
       if (!GrowNode(*node, end + kChunkGrowStep)) return LM_E_RESOURCE;
@@ -948,7 +963,8 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     if (need > node->capacity && !GrowNode(*node, need)) return LM_E_RESOURCE;
   }
   if (end > node->capacity) return LM_E_UNKNOW;
-  if (!inPlace) std::memcpy(node->data.get() + position, data, length);
+  if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
+  if (!inPlace) std::memcpy(node->Bytes() + position, data, length);
   node->dataLength = std::max(node->dataLength, uint32_t(end));
   m_receivedLength = std::max(m_receivedLength, uint32_t(end));
   NoteArrived(*node, p, p < m_highestPacketId);
@@ -984,7 +1000,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
       if (t.value != 0) h.height = uint16_t(t.value);
     } else if (t.payloadType == kPayloadChunk) {
       uint32_t imageSize = h.frameLength;
-      WalkChunks(node->data.get(), std::min(t.value, node->dataLength), &h, &imageSize,
+      WalkChunks(node->Bytes(), std::min(t.value, node->dataLength), &h, &imageSize,
                  [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
     }
     node->trailerReceived = 1;
@@ -1006,7 +1022,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
       h.width = uint16_t(m_width);
       h.height = uint16_t(m_height);
     } else if (t.payloadType == kPayloadChunk) {
-      ParseChunk(node->data.get(), std::min(t.value, node->dataLength), &h);
+      ParseChunk(node->Bytes(), std::min(t.value, node->dataLength), &h);
     }
     h.frameLength = IsCompressed(m_payloadType) ? std::max(m_imageSize, m_receivedLength) : m_imageSize;
     h.frameLengthHigh = 0;
@@ -1064,6 +1080,12 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   n.conflict = false;
   n.blockId = 0;
   n.commitMs = 0;
+  // Only a node no longer written is released: its lend ends with it.
+  n.lent = nullptr;
+  if (m_lentNode == i) {
+    m_lentNode = -1;
+    m_offer = nullptr;
+  }
 }
 
 bool CGigEVisionGVSP::HasFreeNodeLocked() const {
@@ -1101,6 +1123,34 @@ void CGigEVisionGVSP::TakeWritingNode() {
   if (i < 0) return;
   m_nodes[i].used = 1;
   m_writing = i;
+}
+
+// The waiting reader's buffer takes the new block when that block is the next
+// frame the reader gets (nothing committed before it). Only on the packet
+// ring, whose thread writes under m_writeMutex; the socket path aims receive
+// calls at node memory it cannot take back.
+void CGigEVisionGVSP::LendToWritingNodeLocked() {
+  if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_writing < 0 || m_throwAbnormal.load() ||
+      !m_counters.packetRing.load(std::memory_order_relaxed))
+    return;
+  _LM_BLOCK_NODE_& n = m_nodes[m_writing];
+  n.lent = m_offer;
+  n.lentSize = m_offerSize;
+  m_lentNode = m_writing;
+}
+
+// Receive thread: when end lies beyond the lent buffer (a packet's end, the
+// bytes handed out, or a growing node), what the block holds so far moves to
+// the node's own memory and the reader's buffer is free again. Packets look
+// at the lend before calling this (they run inside a walk, where no reader
+// can change it); the examination outside a walk looks only under the lock.
+void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  if (!node.lent || end <= node.lentSize) return;
+  std::memcpy(node.data.get(), node.lent, std::min({node.dataLength, node.lentSize, node.capacity}));
+  node.lent = nullptr;
+  m_lentNode = -1;
+  m_offer = nullptr;
 }
 
 uint32_t CGigEVisionGVSP::OutputOneBlock() {
@@ -1149,9 +1199,11 @@ void CGigEVisionGVSP::ExaminePending() {
     n.header->lostPackets = missing;
     n.header->frameCount = m_handOut;
     n.header->frameCountHigh = 0;
+    const uint32_t handedOut = std::min(n.header->frameLength, n.capacity);
+    MoveOutOfLentBuffer(n, handedOut);
     {
       std::lock_guard<std::mutex> lock(m_ringMutex);
-      n.dataLength = std::min(n.header->frameLength, n.capacity);
+      n.dataLength = handedOut;
       n.readable = 1;
       m_examining = -1;
     }
@@ -1175,27 +1227,73 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
                                        _LM_FRAME_HEADER_STRU_* header) {
   int i;
   uint32_t n;
-  {
-    std::lock_guard<std::mutex> lock(m_ringMutex);
+  bool inBuffer;
+  for (;;) {
+    std::unique_lock<std::mutex> lock(m_ringMutex);
     i = m_head;
     while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
     if (i < 0 || !m_nodes[i].readable) return LM_E_NODATA;
+    if (buffer && m_offer == buffer) {
+      if (m_lentNode >= 0 && m_lentNode != i) {
+        // Another frame goes into the buffer: the block written there moves out first.
+        lock.unlock();
+        TakeBackBuffer(buffer);
+        continue;
+      }
+      if (m_lentNode < 0) m_offer = nullptr;  // no block may start in it now
+    }
     _LM_BLOCK_NODE_& node = m_nodes[i];
+    inBuffer = buffer && node.lent == buffer;
     if (header) *header = *node.header;
     const bool drop = node.header->lostPackets != 0 && m_throwAbnormal;
     n = drop || !buffer ? 0 : std::min(node.dataLength, bufferSize);
     node.reading = 1;
+    break;
   }
   // The frame is copied outside the ring lock so that the receive thread is
   // never held up by it; a node being read is neither reused nor released.
-  if (n) std::memcpy(buffer, m_nodes[i].data.get(), n);
+  if (n && !inBuffer) std::memcpy(buffer, m_nodes[i].Bytes(), n);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     ReleaseNodeLocked(i);
   }
   m_readDone.notify_all();
+  if (inBuffer) Count(m_counters.framesInReaderBuffer);
   if (length) *length = n;
   return LM_OK;
+}
+
+bool CGigEVisionGVSP::LendBuffer(uint8_t* buffer, uint32_t size) {
+  if (!buffer || m_throwAbnormal.load() || !m_counters.packetRing.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  if (m_offer) return false;  // one lend at a time
+  m_offer = buffer;
+  m_offerSize = size;
+  return true;
+}
+
+void CGigEVisionGVSP::TakeBackBuffer(uint8_t* buffer) {
+  if (!buffer) return;
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    if (m_offer != buffer) return;
+    if (m_lentNode < 0) {
+      m_offer = nullptr;
+      return;
+    }
+  }
+  // A block is in the buffer: stop the ring thread between two walks.
+  std::lock_guard<std::mutex> writing(m_writeMutex);
+  std::unique_lock<std::mutex> lock(m_ringMutex);
+  if (m_offer != buffer) return;
+  m_readDone.wait(lock, [this] { return m_lentNode < 0 || !m_nodes[m_lentNode].reading; });
+  if (m_lentNode >= 0) {
+    _LM_BLOCK_NODE_& n = m_nodes[m_lentNode];
+    std::memcpy(n.data.get(), buffer, std::min({n.dataLength, n.lentSize, n.capacity}));
+    n.lent = nullptr;
+    m_lentNode = -1;
+  }
+  m_offer = nullptr;
 }
 
 uint32_t CGigEVisionGVSP::SetEventHandles(CEventImpl** events, uint32_t count) {
@@ -1226,6 +1324,7 @@ GvspCounters CGigEVisionGVSP::GetCounters() const {
   c.receiveBufferGranted = m_counters.receiveBufferGranted.load(std::memory_order_relaxed);
   c.packetRing = m_counters.packetRing.load(std::memory_order_relaxed);
   c.ringDrops = m_counters.ringDrops.load(std::memory_order_relaxed);
+  c.framesInReaderBuffer = m_counters.framesInReaderBuffer.load(std::memory_order_relaxed);
   return c;
 }
 

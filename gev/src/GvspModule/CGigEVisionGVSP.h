@@ -35,6 +35,7 @@ struct GvspCounters {
   uint32_t receiveBufferGranted = 0;
   uint32_t packetRing = 0;  // 1 while the stream is taken from the packet ring
   uint64_t ringDrops = 0;   // datagrams the kernel found no room for in the ring
+  uint64_t framesInReaderBuffer = 0;  // frames written straight into a waiting reader's buffer
 };
 
 class CGigEVisionGVSP {
@@ -96,6 +97,16 @@ class CGigEVisionGVSP {
   void ResetGvspEvent();
   // Copies the oldest handed-out frame; at most bufferSize bytes reach buffer.
   uint32_t ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length, _LM_FRAME_HEADER_STRU_* header);
+  // A reader about to wait for a frame lends its buffer (size bytes): on the
+  // packet ring, a block that starts while no other frame is queued is
+  // written straight into it, and ReadOneFrame into that buffer then copies
+  // nothing. Nothing is lent while incomplete frames are to be thrown away
+  // (their bytes must not reach the caller). False when not lent; a lend
+  // ends with TakeBackBuffer (or the read of the frame written into it).
+  bool LendBuffer(uint8_t* buffer, uint32_t size);
+  // From its return the receiver no longer touches buffer: a block still
+  // being written into it moves to its node's own memory.
+  void TakeBackBuffer(uint8_t* buffer);
 
   GvspCounters GetCounters() const;
 
@@ -168,6 +179,8 @@ class CGigEVisionGVSP {
   void UnlinkLocked(int index);
   void ReleaseNodeLocked(int index);
   bool HasFreeNodeLocked() const;
+  void LendToWritingNodeLocked();
+  void MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end);
   uint32_t InitBufList(uint32_t count, uint32_t size);
   void FreeBufList();
   void ReceiveLoop();
@@ -247,6 +260,13 @@ class CGigEVisionGVSP {
   uint32_t m_pending = 0;
   int m_writing = -1;
   int m_examining = -1;
+  // A waiting reader's buffer (under the ring mutex) and the node written into
+  // it. A node's lent pointer changes only under both the ring mutex and
+  // m_writeMutex, which the ring thread holds while it writes packets.
+  uint8_t* m_offer = nullptr;
+  uint32_t m_offerSize = 0;
+  int m_lentNode = -1;
+  std::mutex m_writeMutex;
 
   // frame event (auto-reset)
   CEventImpl m_ownEvent{false};
@@ -263,7 +283,7 @@ class CGigEVisionGVSP {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
         framesDroppedUnread{0};
     std::atomic<uint32_t> receiveBufferGranted{0}, packetRing{0};
-    std::atomic<uint64_t> ringDrops{0};
+    std::atomic<uint64_t> ringDrops{0}, framesInReaderBuffer{0};
   } m_counters;
 };
 

@@ -203,19 +203,26 @@ uint32_t CGvspPacketRing::TakeDrops() {
   return stats.tp_drops;
 }
 
-CGvspPacketRing::WalkResult CGvspPacketRing::Receive(int timeoutMs, Sink sink, void* user) {
+namespace {
+bool BlockReady(const uint8_t* block) {
+  const auto* b = reinterpret_cast<const tpacket_block_desc*>(block);
+  return (__atomic_load_n(&b->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) != 0;
+}
+}  // namespace
+
+bool CGvspPacketRing::WaitReady(int timeoutMs) {
+  if (!m_map) return false;
+  const uint8_t* next = m_map + size_t(m_next) * kBlockSize;
+  if (BlockReady(next)) return true;
+  pollfd p{m_fd, POLLIN | POLLERR, 0};
+  return poll(&p, 1, timeoutMs) > 0 && BlockReady(next);
+}
+
+CGvspPacketRing::WalkResult CGvspPacketRing::Receive(Sink sink, void* user) {
   WalkResult total;
   if (!m_map) return total;
-  auto blockAt = [this](uint32_t i) { return reinterpret_cast<tpacket_block_desc*>(m_map + size_t(i) * kBlockSize); };
-  auto ready = [](tpacket_block_desc* b) {
-    return (__atomic_load_n(&b->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) != 0;
-  };
-  if (!ready(blockAt(m_next))) {
-    pollfd p{m_fd, POLLIN | POLLERR, 0};
-    if (poll(&p, 1, timeoutMs) <= 0 || !ready(blockAt(m_next))) return total;
-  }
-  for (uint32_t n = 0; n < kBlockCount && ready(blockAt(m_next)); ++n) {
-    tpacket_block_desc* b = blockAt(m_next);
+  for (uint32_t n = 0; n < kBlockCount && BlockReady(m_map + size_t(m_next) * kBlockSize); ++n) {
+    auto* b = reinterpret_cast<tpacket_block_desc*>(m_map + size_t(m_next) * kBlockSize);
     const WalkResult r = WalkBlock(reinterpret_cast<const uint8_t*>(b), kBlockSize, m_target, sink, user);
     total.datagrams += r.datagrams;
     total.refused += r.refused;

@@ -54,9 +54,10 @@ class CGvspPacketRing {
   // filter too); false when the filter could not be replaced.
   bool LimitSourcePort(uint16_t port);
 
-  // Waits up to timeoutMs for a retired block, then walks every block ready
-  // and gives each back to the kernel.
-  WalkResult Receive(int timeoutMs, Sink sink, void* user);
+  // Waits up to timeoutMs for a retired block; true when one is ready.
+  bool WaitReady(int timeoutMs);
+  // Walks every block ready (none when none is) and gives each back to the kernel.
+  WalkResult Receive(Sink sink, void* user);
   // Datagrams the kernel could not place in the ring since the last call.
   uint32_t TakeDrops();
 

@@ -27,6 +27,11 @@ inline AlignedBytes AllocateAligned(size_t size) {
 struct _LM_BLOCK_NODE_ {
   AlignedBytes data;
   uint32_t capacity = 0;
+  // A waiting reader's buffer (lentSize bytes) the block is written into
+  // instead of data while it fits; null while the node uses its own.
+  uint8_t* lent = nullptr;
+  uint32_t lentSize = 0;
+  uint8_t* Bytes() const { return lent ? lent : data.get(); }
   std::unique_ptr<_LM_FRAME_HEADER_STRU_> header;
 
   uint32_t used = 0;

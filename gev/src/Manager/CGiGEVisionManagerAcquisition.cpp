@@ -305,11 +305,23 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
         if (r != kOk) return r;
     } else {
         if (!m_pGvsp || !m_pFrameEvent) return kErrNoData;
+        // While this call waits, the next frame may be written straight into
+        // the caller's buffer; on every way out the receiver lets go of it.
+        struct Lend {
+            lm::gvsp::CGigEVisionGVSP* gvsp;
+            uint8_t* buffer;
+            bool lent = false;
+            ~Lend() { if (lent) gvsp->TakeBackBuffer(buffer); }
+        } lend{m_pGvsp.get(), buffer};
         uint32_t any = 0;
         m_pGvsp->GetRemainFrame(&any);
         bool signalled = true;
-        if (any) m_pFrameEvent->Reset();
-        else signalled = WaitFrameEvent(timeoutMs);
+        if (any) {
+            m_pFrameEvent->Reset();
+        } else {
+            lend.lent = m_pGvsp->LendBuffer(buffer, size);
+            signalled = WaitFrameEvent(timeoutMs);
+        }
         if (!m_bGrabbing) return kErrNoData;
         if (!any && !signalled) {
             m_pGvsp->GetRemainFrame(&any);

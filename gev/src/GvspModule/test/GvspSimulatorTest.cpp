@@ -2,13 +2,16 @@
 // network namespaces: byte-exact frames with both block-id forms and across
 // the 16-bit wrap, and what loss does with resend on and off; each on the
 // packet ring and on the socket path. Stray datagrams to another port of the
-// host must reach neither.
+// host must reach neither. The reader lends its buffer while it waits, as the
+// library's frame call does; on the ring frames are written straight into it,
+// taken back halfway, or outgrown.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -216,13 +219,22 @@ TEST_P(GvspSimulator, Streams) {
   uint64_t previous = 0;
   bool consecutive = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  uint32_t waits = 0;
   while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    if (!any && !rx.WaitForGvspEvent(500)) continue;
+    // As the library's frame call: the buffer is lent while waiting (on the
+    // ring); every third wait is short, so that some lends end mid-frame.
+    const bool lent = !any && rx.LendBuffer(buffer.data(), uint32_t(buffer.size()));
+    if (!any && !rx.WaitForGvspEvent(++waits % 3 ? 500 : 1)) {
+      if (lent) rx.TakeBackBuffer(buffer.data());
+      continue;
+    }
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
-    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    const uint32_t read = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h);
+    if (lent) rx.TakeBackBuffer(buffer.data());
+    if (read != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     if (previous) {
@@ -254,6 +266,10 @@ TEST_P(GvspSimulator, Streams) {
     EXPECT_GT(straySent, 0u);
     EXPECT_GT(arrived, 0u) << "the stray datagrams never reached the host";
     EXPECT_EQ(counters.refused, 0u) << "stray datagrams reached the receiver";
+  }
+  // Nothing is lent on the socket path, nor while incomplete frames are thrown away.
+  if (path == Path::Socket || c.throwAbnormal) {
+    EXPECT_EQ(counters.framesInReaderBuffer, 0u);
   }
   if (c.dropPermille == 0 || c.resend) {
     EXPECT_EQ(exact, kFrames) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
@@ -430,5 +446,116 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspHostile, ::testing::Values(Path::Ring, Pa
                          [](const ::testing::TestParamInfo<Path>& i) {
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
+
+// A reader that waits lends its buffer: on the ring the next block is written
+// straight into it. Taken back halfway, the block moves to the receiver's own
+// memory and the buffer may be reused at once; a block larger than the lent
+// buffer moves out before it would write past it. Every frame stays exact.
+TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
+  std::string reason;
+  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
+  netns::NetnsBed bed;
+  ASSERT_TRUE(bed.ok()) << bed.error();
+  constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
+  const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
+  Fd stream, sender;
+  bed.runIn(bed.host(), [&] { stream.reset(BoundSocket(hostIp)); });
+  bed.runIn(bed.camera(), [&] { sender.reset(BoundSocket(cameraIp)); });
+  ASSERT_GE(stream.get(), 0);
+  ASSERT_GE(sender.get(), 0);
+
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.get());
+  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
+  const uint32_t frameBuffer = kWidth * kHeight + 2048;
+  ASSERT_EQ(rx.SetBufferNode(4, frameBuffer), LM_OK);
+  rx.SetResendEnable(false, 0, 200);
+  uint32_t startCode = LM_E_UNKNOW;
+  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
+  ASSERT_EQ(startCode, LM_OK);
+  ASSERT_EQ(rx.GetCounters().packetRing, 1u);
+
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(hostIp);
+  to.sin_port = htons(PortOf(stream.get()));
+  uint64_t sent = 0;
+  auto send = [&](const std::vector<gvsp::test::Packet>& packets, size_t from, size_t to_) {
+    for (size_t i = from; i < to_; ++i)
+      if (sendto(sender.get(), packets[i].data(), packets[i].size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to) > 0)
+        ++sent;
+  };
+  // Waits until the receiver has taken every packet sent so far.
+  auto taken = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rx.GetCounters().datagrams < sent && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return rx.GetCounters().datagrams == sent;
+  };
+  auto frame = [](uint64_t blockId) {
+    gvsp::test::FrameSpec spec;
+    spec.blockId = blockId;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.payloadPerPacket = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
+    return gvsp::test::MakeFrame(spec);
+  };
+  // Reads the next frame into buffer; "" when it is block blockId, complete and exact.
+  auto readExact = [&](std::vector<uint8_t>& buffer, uint64_t blockId) -> std::string {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      gvsp::_LM_FRAME_HEADER_STRU_ h{};
+      uint32_t length = 0;
+      if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK) {
+        if (h.blockIdLow != blockId || h.lostPackets || length != kWidth * kHeight)
+          return "block " + std::to_string(h.blockIdLow) + " lost " + std::to_string(h.lostPackets);
+        const auto expected = gvsp::test::Pattern(blockId, kWidth * kHeight);
+        return std::equal(expected.begin(), expected.end(), buffer.begin()) ? "" : "foreign bytes";
+      }
+      if (std::chrono::steady_clock::now() > deadline) return "no frame";
+      rx.WaitForGvspEvent(100);
+    }
+  };
+
+  std::vector<uint8_t> buffer(frameBuffer, 0x55);
+  // Written straight into the lent buffer and read without a copy.
+  ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
+  send(frame(1), 0, frame(1).size());
+  EXPECT_EQ(readExact(buffer, 1), "");
+  rx.TakeBackBuffer(buffer.data());
+  EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
+
+  // Taken back halfway; the reader scribbles over its buffer before the rest comes.
+  const auto second = frame(2);
+  ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
+  send(second, 0, second.size() / 2);
+  ASSERT_TRUE(taken());
+  rx.TakeBackBuffer(buffer.data());
+  std::fill(buffer.begin(), buffer.end(), 0xEE);
+  send(second, second.size() / 2, second.size());
+  EXPECT_EQ(readExact(buffer, 2), "");
+  EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
+
+  // A lent buffer of half a frame: the block moves out before it would
+  // write past it, and nothing beyond the lent bytes is touched.
+  const uint32_t half = kWidth * kHeight / 2;
+  std::vector<uint8_t> small(half + 64, 0x77);
+  ASSERT_TRUE(rx.LendBuffer(small.data(), half));
+  EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size()))) << "one lend at a time";
+  send(frame(3), 0, frame(3).size());
+  ASSERT_TRUE(taken());
+  rx.TakeBackBuffer(small.data());
+  EXPECT_EQ(readExact(buffer, 3), "");
+  EXPECT_TRUE(std::all_of(small.begin() + half, small.end(), [](uint8_t b) { return b == 0x77; }));
+  EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
+
+  // Incomplete frames thrown away must leave the caller's buffer alone: no lending then.
+  rx.SetThrowAbnormalFrame(1);
+  EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
+  rx.SetStop();
+  rx.StopThread();
+}
 
 }  // namespace
