@@ -159,3 +159,19 @@ bool QDevice::MacSortsAfter(const QDevice& a, const QDevice& b) {
     if (!a.GetMacValue(keyA) || !b.GetMacValue(keyB)) return false;
     return keyA > keyB;
 }
+
+void QDevice::SortByMac(QVector<QDevice>& list, int low, int high) {
+    if (low >= high || low < 0 || high >= list.size()) return;
+    const QDevice pivot = list[low];
+    int i = low;
+    int j = high;
+    while (i < j) {
+        while (i < j && MacSortsAfter(list[j], pivot)) --j;
+        list[i] = list[j];
+        while (i < j && !MacSortsAfter(list[i], pivot)) ++i;
+        list[j] = list[i];
+    }
+    list[i] = pivot;
+    SortByMac(list, low, i - 1);
+    SortByMac(list, i + 1, high);
+}

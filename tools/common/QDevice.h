@@ -41,6 +41,8 @@ public:
     bool GetMacValue(quint64& value) const;
     // Orders two entries by MAC number: true when a sorts after b; false when either has none.
     static bool MacSortsAfter(const QDevice& a, const QDevice& b);
+    // Sorts list[low..high] in MAC order (quick sort, so entries of one MAC keep no set order).
+    static void SortByMac(QVector<QDevice>& list, int low, int high);
 
     // Translated status and configuration texts, one source for every class that compares them.
     static QString FreeText();

@@ -58,19 +58,5 @@ void QDeviceManager::FilterDevice() {
 bool QDeviceManager::CompareFunc(QDevice& a, QDevice& b) { return QDevice::MacSortsAfter(a, b); }
 
 void QDeviceManager::QuickSort(QVector<QDevice>& list, int nLow, int nHigh) {
-    if (nLow >= nHigh || nLow < 0 || nHigh >= list.size()) return;
-    QDevice pivot = list[nLow];
-    int l = nLow;
-    int r = nHigh;
-    do {
-        while (r > l && CompareFunc(list[r], pivot)) --r;
-        list[l] = list[r];
-        if (l < r) {
-            while (l < r && !CompareFunc(list[l], pivot)) ++l;
-        }
-        list[r] = list[l];
-    } while (l < r);
-    list[l] = pivot;
-    QuickSort(list, nLow, l - 1);
-    QuickSort(list, l + 1, nHigh);
+    QDevice::SortByMac(list, nLow, nHigh);
 }

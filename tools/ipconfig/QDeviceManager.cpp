@@ -57,19 +57,7 @@ QVector<QDevice> QDeviceManager::FilterDevices(const QVector<QDevice>& devices) 
 bool QDeviceManager::CompareFunc(const QDevice& a, const QDevice& b) { return QDevice::MacSortsAfter(a, b); }
 
 void QDeviceManager::QuickSort(QVector<QDevice>& devices, int low, int high) {
-    if (low >= high || low < 0 || high >= devices.size()) return;
-    const QDevice pivot = devices[low];
-    int i = low;
-    int j = high;
-    while (i < j) {
-        while (i < j && CompareFunc(devices[j], pivot)) --j;
-        devices[i] = devices[j];
-        while (i < j && !CompareFunc(devices[i], pivot)) ++i;
-        devices[j] = devices[i];
-    }
-    devices[i] = pivot;
-    QuickSort(devices, low, i - 1);
-    QuickSort(devices, i + 1, high);
+    QDevice::SortByMac(devices, low, high);
 }
 
 void QDeviceManager::GetAllDevices(QVector<QDevice>& devices) const {
