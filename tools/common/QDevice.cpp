@@ -160,6 +160,22 @@ bool QDevice::MacSortsAfter(const QDevice& a, const QDevice& b) {
     return keyA > keyB;
 }
 
+QVector<QDevice> QDevice::KeepOnePer(const QVector<QDevice>& devices, QString QDevice::*key) {
+    const QString unreachable = UnreachableText();
+    QVector<QDevice> result;
+    for (const QDevice& device : devices) {
+        bool matched = false;
+        for (QDevice& kept : result) {
+            if (kept.*key != device.*key) continue;
+            matched = true;
+            if (device.m_strStatus != unreachable && kept.m_strStatus == unreachable) kept = device;
+            break;
+        }
+        if (!matched) result.append(device);
+    }
+    return result;
+}
+
 void QDevice::SortByMac(QVector<QDevice>& list, int low, int high) {
     if (low >= high || low < 0 || high >= list.size()) return;
     const QDevice pivot = list[low];

@@ -43,6 +43,9 @@ public:
     static bool MacSortsAfter(const QDevice& a, const QDevice& b);
     // Sorts list[low..high] in MAC order (quick sort, so entries of one MAC keep no set order).
     static void SortByMac(QVector<QDevice>& list, int low, int high);
+    // One entry per value of key: the first keeps its place, and an unreachable entry gives way to
+    // a later reachable one of the same value.
+    static QVector<QDevice> KeepOnePer(const QVector<QDevice>& devices, QString QDevice::*key);
 
     // Translated status and configuration texts, one source for every class that compares them.
     static QString FreeText();

@@ -41,18 +41,7 @@ void QDeviceManager::InitMyDeviceList(_LM_CC_DEVICE_INFO_LIST_* pList) {
 
 void QDeviceManager::FilterDevice() {
     QMutexLocker lock(&m_mutex);
-    const QString unreachable = QDevice::UnreachableText();
-    QVector<QDevice> result;
-    for (const QDevice& d : qAsConst(m_vecDevices)) {
-        bool matched = false;
-        for (QDevice& r : result) {
-            if (r.m_strSerialNumber != d.m_strSerialNumber) continue;
-            matched = true;
-            if (d.m_strStatus != unreachable && r.m_strStatus == unreachable) r = d;
-        }
-        if (!matched) result.append(d);
-    }
-    m_vecDevices = result;
+    m_vecDevices = QDevice::KeepOnePer(m_vecDevices, &QDevice::m_strSerialNumber);
 }
 
 bool QDeviceManager::CompareFunc(QDevice& a, QDevice& b) { return QDevice::MacSortsAfter(a, b); }

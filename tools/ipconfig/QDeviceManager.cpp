@@ -39,19 +39,7 @@ void QDeviceManager::FilterDevice() {
 }
 
 QVector<QDevice> QDeviceManager::FilterDevices(const QVector<QDevice>& devices) {
-    const QString unreachable = QDevice::UnreachableText();
-    QVector<QDevice> result;
-    for (const QDevice& device : devices) {
-        bool matched = false;
-        for (QDevice& kept : result) {
-            if (kept.m_strMacAddress != device.m_strMacAddress) continue;
-            matched = true;
-            if (device.m_strStatus != unreachable && kept.m_strStatus == unreachable) kept = device;
-            break;
-        }
-        if (!matched) result.append(device);
-    }
-    return result;
+    return QDevice::KeepOnePer(devices, &QDevice::m_strMacAddress);
 }
 
 bool QDeviceManager::CompareFunc(const QDevice& a, const QDevice& b) { return QDevice::MacSortsAfter(a, b); }
