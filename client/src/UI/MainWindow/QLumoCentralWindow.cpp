@@ -695,7 +695,11 @@ void QLumoCentralWindow::OnActionSaveGenIcamFile() {
     const QString folder = m_strLastImageFolder.isEmpty() ? cfg->GetDataOutputFolder() : m_strLastImageFolder;
     const QString proposal = QString("%1/%2.xml").arg(folder, camera->GetCameraModelName());
     const QString path = QFileDialog::getSaveFileName(this, tr("Save GenIcam File"), proposal, tr("File (*.xml)"));
-    if (!path.isEmpty() && camera->SaveGenIcamXml(path)) m_strLastImageFolder = FolderOf(path);
+    if (path.isEmpty()) return;
+    if (camera->SaveGenIcamXml(path))
+        m_strLastImageFolder = FolderOf(path);
+    else
+        ErrorBox(tr("Failed to save the GenIcam file."), path);
 }
 
 void QLumoCentralWindow::OnActionFileAccess() {
@@ -881,7 +885,12 @@ void QLumoCentralWindow::OnActionRecord(bool bNotice) {
     const int result = camera->StopRecord();
     if (!QFileInfo::exists(m_strRecordFile) || !written)
         ErrorBox(tr("Recording failed.No data."), "");
-    else if (result == 0 && bNotice)
+    else if (result != 0) {
+        // The last frames never reached the disk: the file is incomplete.
+        const QString error = QFunction::GenerateCameraOperateError(result);
+        ErrorBox(tr("Recording failed."), error);
+        Log(1, tr("Recording failed. (%1)").arg(error));
+    } else if (bNotice)
         OnShowSaveMsg(tr("Video files saved."), FolderOf(m_strRecordFile));
     if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(false);
     emit SigUpdateRecAction(false);

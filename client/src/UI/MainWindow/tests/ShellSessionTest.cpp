@@ -385,6 +385,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QFile xml(description);
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_TRUE(xml.readAll().contains("<RegisterDescription"));
+    // A description that cannot be written says so.
+    driver.files << OutDir() + "/no-such-folder/camera.xml";
+    client.window->GetAction(28)->trigger();
+    EXPECT_TRUE(driver.Saw("Failed to save the GenIcam file."));
 
     // Live view.
     QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
