@@ -6,9 +6,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
 jobs=$(nproc)
+# Line tables only (enough for sanitizer and crash reports): full debug information is about a
+# third of the compile time of every configuration.
+lean=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+      -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 build() {  # build <dir> <cmake options...>
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+  cmake -S . -B "$dir" -G Ninja "${lean[@]}" "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
 status=0
@@ -18,10 +22,10 @@ build build/asan -DLM_SANITIZE=ON -DLM_BUILD_PROGRAMS=OFF -DLM_ONLY_UNIT_TESTS=O
 build build/main || exit 1
 # ThreadSanitizer over the libraries with threads of their own: only their folders are built.
 tsan_parts=(runtime gev u3v camctrl)
-cmake -S . -B build/tsan -G Ninja -DLM_TSAN=ON -DLM_BUILD_PROGRAMS=OFF >/dev/null || exit 1
+cmake -S . -B build/tsan -G Ninja "${lean[@]}" -DLM_TSAN=ON -DLM_BUILD_PROGRAMS=OFF >/dev/null || exit 1
 cmake --build build/tsan -j "$jobs" --target "${tsan_parts[@]/%//all}" || exit 1
 # libFuzzer needs clang; only the fuzz targets (and what they link) are built there.
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DLM_FUZZ=ON -DLM_SANITIZE=ON \
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${lean[@]}" -DLM_FUZZ=ON -DLM_SANITIZE=ON \
   -DLM_BUILD_PROGRAMS=OFF -DLM_BUILD_BENCH=OFF >/dev/null || exit 1
 if cmake --build build/fuzz --target help | grep -q '^lm_fuzzers'; then
   cmake --build build/fuzz -j "$jobs" --target lm_fuzzers || exit 1
