@@ -2,7 +2,10 @@
 
 #include <QMutexLocker>
 
+#include <cstring>
+
 #include "QCamera.h"
+#include "QFunction.h"
 
 QCameraContainer* QCameraContainer::ms_pCamContainer = nullptr;
 
@@ -113,4 +116,26 @@ void QCameraContainer::DelCameraByIndex(unsigned int nIndex) {
         pRemoved = m_vecCameras.takeAt(static_cast<int>(nIndex));
     }
     pRemoved->ReleaseRef();
+}
+
+long QCameraContainer::AddRemoteCamera(unsigned int nIP, unsigned int nNetExport) {
+    _LM_CC_DEVICE_INFO_ info;
+    std::memset(&info, 0, sizeof info);
+    info.nTLayerType = 1;
+    info.SpecialInfo.stGigEInfo.nCurrentIp = nIP;
+    info.SpecialInfo.stGigEInfo.nNetExport = nNetExport;
+    const long id = QFunction::GetCameraIDIndex();
+    QCamera* camera = QCamera::NewInstance();
+    if (!camera) return 0;
+    camera->AddRef();
+    camera->SetCameraID(id);
+    camera->SetLMCCDevInfo(info);
+    camera->SetRemoteCamera(true);
+    if (camera->GenerateLMCDevInfoByConnectDev() != 0) {
+        camera->ReleaseRef();
+        return -1;
+    }
+    AddCamera(camera);
+    camera->ReleaseRef();
+    return id;
 }

@@ -26,6 +26,9 @@ public:
     void SetCurrentCameraID(long lCameraID);
     long GetCurrentCameraID();
     int AddCamera(QCamera* pCamera);
+    // A GigE camera reached by unicast at nIP through the host interface nNetExport: its id, -1 when
+    // it does not answer, 0 when nothing could be made.
+    long AddRemoteCamera(unsigned int nIP, unsigned int nNetExport);
     void DelCameraByID(long lCameraID);
     void DelCamera(QCamera* pCamera);
     void DelCameraByIndex(unsigned int nIndex);

@@ -723,27 +723,11 @@ long QLumoCentralWindow::AddCamera(QString strIP) {
     QFunction* function = QFunction::Instance();
     QCameraContainer* registry = QCameraContainer::Instance();
     if (!function || !registry || !m_pDevList) return 0;
-    _LM_CC_DEVICE_INFO_ info;
-    memset(&info, 0, sizeof info);
-    info.nTLayerType = 1;
-    info.SpecialInfo.stGigEInfo.nCurrentIp = function->GetIP(strIP);
+    unsigned int netExport = 0;
     QVariant data;
     if (m_pDevList->GetCurrentItemData(data) && data.toSize().width() == kHostInterfaceItem)
-        info.SpecialInfo.stGigEInfo.nNetExport = unsigned(data.toSize().height());
-    const long id = QFunction::GetCameraIDIndex();
-    QCamera* camera = QCamera::NewInstance();
-    if (!camera) return 0;
-    camera->AddRef();
-    camera->SetCameraID(id);
-    camera->SetLMCCDevInfo(info);
-    camera->SetRemoteCamera(true);
-    if (camera->GenerateLMCDevInfoByConnectDev() != 0) {
-        camera->ReleaseRef();
-        return -1;
-    }
-    registry->AddCamera(camera);
-    camera->ReleaseRef();
-    return id;
+        netExport = unsigned(data.toSize().height());
+    return registry->AddRemoteCamera(function->GetIP(strIP), netExport);
 }
 
 void QLumoCentralWindow::OnActionStartTool(int nID) {

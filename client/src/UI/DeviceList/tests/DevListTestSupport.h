@@ -131,25 +131,7 @@ public:
         QFunction* function = QFunction::Instance();
         QCameraContainer* registry = QCameraContainer::Instance();
         if (!function || !registry) return 0;
-        _LM_CC_DEVICE_INFO_ info;
-        std::memset(&info, 0, sizeof info);
-        info.nTLayerType = 1;
-        info.SpecialInfo.stGigEInfo.nCurrentIp = function->GetIP(strIP);
-        info.SpecialInfo.stGigEInfo.nNetExport = nHostInterface;
-        const long id = QFunction::GetCameraIDIndex();
-        QCamera* camera = QCamera::NewInstance();
-        if (!camera) return 0;
-        camera->AddRef();
-        camera->SetCameraID(id);
-        camera->SetLMCCDevInfo(info);
-        camera->SetRemoteCamera(true);
-        if (camera->GenerateLMCDevInfoByConnectDev() != 0) {
-            camera->ReleaseRef();
-            return -1;
-        }
-        registry->AddCamera(camera);
-        camera->ReleaseRef();
-        return id;
+        return registry->AddRemoteCamera(function->GetIP(strIP), nHostInterface);
     }
 };
 
