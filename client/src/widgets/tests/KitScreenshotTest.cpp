@@ -106,7 +106,7 @@ QLayout* Gallery()
     integer->SetValue(40);
     grid->addWidget(integer, 4, 0, 1, 2);
     auto* folder = new QFolderSelectWidget(nullptr);
-    folder->setText(QStringLiteral("/home/user/Data"));
+    folder->setText(QDir::tempPath());
     grid->addWidget(folder, 5, 0, 1, 2);
     auto* rect = new ORXCustomDrawRect(2448, 2048, nullptr);
     rect->setFixedSize(260, 200);
