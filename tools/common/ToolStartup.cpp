@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
@@ -59,7 +60,11 @@ QString singleInstanceLockDir() {
     if (IsPrivateDir(xdg)) return QString::fromLocal8Bit(xdg);
     const QByteArray userRun = "/run/user/" + QByteArray::number(geteuid());
     if (IsPrivateDir(userRun)) return QString::fromLocal8Bit(userRun);
-    if (geteuid() == 0) return QStringLiteral("/var/run");
+    if (geteuid() == 0) {
+        // Named by where it really is (/var/run is a link to /run), so the messages show that.
+        const QString run = QFileInfo(QStringLiteral("/var/run")).canonicalFilePath();
+        return run.isEmpty() ? QStringLiteral("/var/run") : run;
+    }
     // Qt makes /tmp/runtime-<user> with mode 0700 when the session gives no runtime folder.
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return IsPrivateDir(QFile::encodeName(fallback)) ? fallback : QString();

@@ -12,8 +12,8 @@ class QWidget;
 QString currentExeName();
 
 // Folder of the single-instance lock: the user's runtime folder ($XDG_RUNTIME_DIR, then
-// /run/user/<uid>) when it is a private folder of this user, /var/run for root, else Qt's
-// private runtime folder. Empty when none can be had.
+// /run/user/<uid>) when it is a private folder of this user, /var/run (by its real path) for
+// root, else Qt's private runtime folder. Empty when none can be had.
 QString singleInstanceLockDir();
 
 // Takes the lock "<lock dir>/<exe name>.pid" and keeps it for the life of the process. False when

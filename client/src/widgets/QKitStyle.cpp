@@ -115,5 +115,8 @@ void QKitStyle::SetDetailsShown(QWidget* dialog, QWidget* area, QAbstractButton*
 {
     area->setVisible(bShown);
     button->setText(buttonText);
+    // A window manager may place a window anew when its fixed size changes: it stays where it is.
+    const QPoint at = dialog->pos();
     dialog->setFixedSize(size);
+    if (dialog->isWindow() && dialog->isVisible()) dialog->move(at);
 }

@@ -1,6 +1,8 @@
 #include "QPushButtonEx.h"
 #include "QKitStyle.h"
 
+#include <memory>
+
 QPushButtonEx::QPushButtonEx(QWidget* parent) : QPushButton(parent)
 {
     InitLook();
@@ -19,15 +21,27 @@ QPushButtonEx::QPushButtonEx(const QIcon& icon, const QString& text, QWidget* pa
     setText(text);
 }
 
-QString QPushButtonEx::LightStyle()
+QString QPushButtonEx::LightStyle(const QString& objectName)
 {
     const QString rule = QStringLiteral(
-        "#QPushButtonEx%1{border-image:url(:/Lumo/Resources/btn/%2) 1 1 1 1 stretch stretch;border-width:2;"
+        "#%4%1{border-image:url(:/Lumo/Resources/btn/%2) 1 1 1 1 stretch stretch;border-width:2;"
         "font-size:14px;border-radius:2px;font-family:Segoe UI;color:%3;}");
-    return rule.arg(QString(), QStringLiteral("btn1.png"), QStringLiteral("#666666"))
-        + rule.arg(QStringLiteral(":hover"), QStringLiteral("btn1_hov.png"), QStringLiteral("#3876cb"))
-        + rule.arg(QStringLiteral(":pressed"), QStringLiteral("btn1_sel.png"), QStringLiteral("#2d5fa4"))
-        + rule.arg(QStringLiteral(":disabled"), QStringLiteral("btn1_dis.png"), QStringLiteral("#cccccc"));
+    return rule.arg(QString(), QStringLiteral("btn1.png"), QStringLiteral("#666666"), objectName)
+        + rule.arg(QStringLiteral(":hover"), QStringLiteral("btn1_hov.png"), QStringLiteral("#3876cb"), objectName)
+        + rule.arg(QStringLiteral(":pressed"), QStringLiteral("btn1_sel.png"), QStringLiteral("#2d5fa4"), objectName)
+        + rule.arg(QStringLiteral(":disabled"), QStringLiteral("btn1_dis.png"), QStringLiteral("#cccccc"), objectName);
+}
+
+void QPushButtonEx::KeepLook(QPushButton* button, QString (*style)(const QString&))
+{
+    button->setStyleSheet(style(button->objectName()));
+    // The sheet names the button, so it follows the name; a sheet of the caller's own stays.
+    auto applied = std::make_shared<QString>(button->styleSheet());
+    QObject::connect(button, &QObject::objectNameChanged, button, [button, style, applied](const QString& name) {
+        if (button->styleSheet() != *applied) return;
+        button->setStyleSheet(style(name));
+        *applied = button->styleSheet();
+    });
 }
 
 QString QPushButtonEx::BlueStyle(const QString& objectName)
@@ -44,7 +58,7 @@ QString QPushButtonEx::BlueStyle(const QString& objectName)
 void QPushButtonEx::InitLook()
 {
     setObjectName(QStringLiteral("QPushButtonEx"));
-    setStyleSheet(LightStyle());
+    KeepLook(this, &QPushButtonEx::LightStyle);
     if (!connect(this, SIGNAL(clicked()), this, SLOT(OnClickedBtn())))
         return;
     QKitStyle::SetKitFont(this, 14);

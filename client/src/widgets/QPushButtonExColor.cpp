@@ -25,7 +25,7 @@ QPushButtonExColor::QPushButtonExColor(const QIcon& icon, const QString& text, Q
 void QPushButtonExColor::InitLook()
 {
     setObjectName(QStringLiteral("QPushButtonExColor"));
-    setStyleSheet(QPushButtonEx::BlueStyle(objectName()));
+    QPushButtonEx::KeepLook(this, &QPushButtonEx::BlueStyle);
     if (!connect(this, SIGNAL(clicked()), this, SLOT(OnClickedBtn())))
         return;
     QPalette pal = palette();

@@ -93,16 +93,22 @@ QImageButton* QTitleBarBase::AddTitleBarMenu(QString text, QMenuEx* menu)
     pBtn->setFlat(true);
     pBtn->SetBtnImage(QString(), QStringLiteral(":/Lumo/Resources/navigation/navigation_hov.png"),
                       QStringLiteral(":/Lumo/Resources/navigation/navigation_sel.png"), QString());
-    pBtn->setText(text);
     pBtn->setMenu(menu);
     pBtn->setFocusPolicy(Qt::NoFocus);
-    pBtn->setFixedSize(65, 30);
     QPalette pal = pBtn->palette();
     pal.setColor(QPalette::ButtonText, Qt::white);
     pBtn->setPalette(pal);
     QKitStyle::SetKitFont(pBtn, 16);
+    SetMenuButtonText(pBtn, text);
     m_pMenuRow->addWidget(pBtn);
     return pBtn;
+}
+
+void QTitleBarBase::SetMenuButtonText(QImageButton* button, const QString& text)
+{
+    button->setText(text);
+    const int padding = 16;
+    button->setFixedSize(qMax(65, button->fontMetrics().horizontalAdvance(text) + padding), 30);
 }
 
 QMenuBarEx* QTitleBarBase::MenuBar()

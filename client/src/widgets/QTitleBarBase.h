@@ -20,6 +20,9 @@ class QTitleBarBase : public QWidget
 public:
     void SetTitleText(QString& title);
     QImageButton* AddTitleBarMenu(QString text, QMenuEx* menu);
+    // Gives a menu button its text and a width that holds it (65 pixels at least), so that
+    // neighbouring menu titles never run together whatever the font or language.
+    static void SetMenuButtonText(QImageButton* button, const QString& text);
     QMenuBarEx* MenuBar();
     bool IsMaximized();
     bool InitWidget();

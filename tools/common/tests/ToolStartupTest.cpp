@@ -62,7 +62,8 @@ TEST(ToolStartup, LockDirIsThePrivateRuntimeFolderNeverAWorldWritableOne) {
     qputenv("XDG_RUNTIME_DIR", "relative/dir");
     EXPECT_NE(singleInstanceLockDir(), QString("relative/dir"));
     if (geteuid() == 0 && !QFileInfo::exists("/run/user/0")) {
-        EXPECT_EQ(singleInstanceLockDir(), QString("/var/run"));
+        // The real folder, as the refusal message names it (on Debian /var/run links to /run).
+        EXPECT_EQ(singleInstanceLockDir(), QFileInfo("/var/run").canonicalFilePath());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "QMenuEx.h"
 #include "QMessageBoxDlg.h"
 #include "QKitStyle.h"
+#include "QTitleBarBase.h"
 
 namespace {
 enum Menu { kFile = 0, kView, kDisplayMode, kCamera, kSetting, kTool, kLang, kHelp };
@@ -312,7 +313,7 @@ void QLumoMainWindow::RefreshWidgetInfo() {
         if (!m_pMenus[m]) return;
         m_pMenus[m]->setTitle(tr(kMenuTitles[m]));
         if (m != kDisplayMode) {
-            if (m_pMenuButtons[button]) m_pMenuButtons[button]->setText(tr(kMenuTitles[m]));
+            if (m_pMenuButtons[button]) QTitleBarBase::SetMenuButtonText(m_pMenuButtons[button], tr(kMenuTitles[m]));
             ++button;
         }
         for (int id : kEntries[m]) {

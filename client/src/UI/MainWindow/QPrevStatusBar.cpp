@@ -83,7 +83,16 @@ bool QPrevStatusBar::ItemChecked(int nIndex) const {
 }
 
 void QPrevStatusBar::SetItemText(int nIndex, const QString& text) {
-    if (m_pItems[nIndex]) m_pItems[nIndex]->setText(text);
+    QStatusLabel* item = m_pItems[nIndex];
+    if (!item) return;
+    item->setText(text);
+    item->ensurePolished();  // the style sheet's font decides the width
+    // The widths were chosen for a narrower typeface than the systems' fonts: a text never loses
+    // its start (a line edit scrolls to its end), the item grows to hold it instead.
+    const int needed = item->fontMetrics().horizontalAdvance(text) + 12;
+    item->setMaximumWidth(qMax(kMaxWidth[nIndex], needed));
+    item->setMinimumWidth(qMin(needed, item->maximumWidth()));
+    item->setCursorPosition(0);
 }
 
 void QPrevStatusBar::SetLineRate(QString str) { SetItemText(0, str); }
@@ -118,7 +127,7 @@ void QPrevStatusBar::ResetStatusBarInfo() {
                                        tr("BW: --"), tr("Resolution: --x--"), tr("Error: --"), tr("LostPacket: --"),
                                        tr("DisplayRate: --"), tr("Location: --,--"), "RGB: --", "YUV: --",
                                        tr("Zoom: --%"), tr("Temperature: --")};
-    for (int i = 0; i < kItemCount; ++i) m_pItems[i]->setText(texts[i]);
+    for (int i = 0; i < kItemCount; ++i) SetItemText(i, texts[i]);
 }
 
 void QPrevStatusBar::SetLineCamera(bool bLine) {

@@ -256,14 +256,20 @@ TEST(MessageBoxDlg, FirmwareUpdaterFormShowsDetailsOnDemand)
     QMessageBoxDlg dlg(nullptr, 0);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Lumo"));
     EXPECT_EQ(dlg.size(), QSize(420, 205));
+    // As the updater shows it: on top of its window.
+    dlg.setWindowFlags(dlg.windowFlags() | Qt::WindowStaysOnTopHint);
     dlg.SetInfo(QStringLiteral("Upgrade failed."), QStringLiteral("code 0x80000400"), QStringLiteral("Firmware"));
+    dlg.setWindowModality(Qt::WindowModal);
     dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QPoint shownAt = dlg.pos();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Firmware"));
     QPushButtonExColor* details = ChildWithText<QPushButtonExColor>(dlg, QStringLiteral("Show Details"));
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->size(), QSize(100, 30));
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(dlg.size(), QSize(420, 380));
+    EXPECT_EQ(dlg.pos(), shownAt) << "the box grows where it stands";
     EXPECT_EQ(details->text(), QStringLiteral("Hide Details"));
     EXPECT_TRUE(dlg.findChild<QTextEdit*>()->isVisible());
     QTest::mouseClick(details, Qt::LeftButton);

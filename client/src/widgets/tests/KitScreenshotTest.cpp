@@ -36,6 +36,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 
 namespace
@@ -50,7 +52,9 @@ int DistinctColours(const QImage& img)
 }
 
 // The window as the X server shows it, once it has been painted.
-QImage Shot(QWidget& w, const char* name, int minColours)
+// again: called before every try, for a widget that hides itself (on a loaded machine the
+// shot may come later than its time on screen).
+QImage Shot(QWidget& w, const char* name, int minColours, const std::function<void()>& again = {})
 {
     w.move(20, 20);
     w.show();
@@ -58,6 +62,7 @@ QImage Shot(QWidget& w, const char* name, int minColours)
     QImage img;
     (void)QTest::qWaitFor(
         [&] {
+            if (again) again();
             w.repaint();
             img = QGuiApplication::primaryScreen()->grabWindow(w.winId()).toImage();
             return DistinctColours(img) >= minColours;
@@ -169,9 +174,13 @@ TEST(KitScreenshots, MessageDialogs)
 TEST(KitScreenshots, ToastAndLoading)
 {
     QSaveDoneHintDlg toast(nullptr, QString(), QString());
-    toast.SetMsgText(QStringLiteral("Image saved."), QStringLiteral("/tmp"));
+    auto showToast = [&] {
+        toast.SetMsgText(QStringLiteral("Image saved."), QStringLiteral("/tmp"));  // its 2 s begin anew
+        toast.show();
+    };
+    showToast();
     toast.resize(420, 70);
-    const QImage img = Shot(toast, "save_done_hint", 10);
+    const QImage img = Shot(toast, "save_done_hint", 10, showToast);
     EXPECT_GE(DistinctColours(img), 10);
 
     // The loading dialog draws nothing by design: one flat colour.

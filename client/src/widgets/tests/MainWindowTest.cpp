@@ -5,6 +5,7 @@
 #include "QMenuBarEx.h"
 #include "QMenuEx.h"
 #include "QTitleBar.h"
+#include "QTitleBarBase.h"
 #include "QTitleBarUbuntu.h"
 
 #include <QDesktopWidget>
@@ -150,6 +151,29 @@ TEST(MainWindowEx, MenusAreAddedInOrderAfterTheIcon)
     QString title = QStringLiteral("Lumo");
     w.SetTitleText(title);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Lumo"));
+}
+
+// "Camera" and "Setting" side by side once read as one menu: every title keeps its own room.
+TEST(MainWindowEx, LongMenuTitlesNeverRunTogether)
+{
+    QMainWindowEx w(nullptr);
+    QMenuEx camera(nullptr), setting(nullptr);
+    QImageButton* a = w.AddTitleBarMenu(QStringLiteral("Camera"), &camera);
+    QImageButton* b = w.AddTitleBarMenu(QStringLiteral("Setting"), &setting);
+    w.resize(800, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto textFits = [](QImageButton* m) {
+        return m->fontMetrics().horizontalAdvance(m->text()) + 8 <= m->width();
+    };
+    EXPECT_TRUE(textFits(a));
+    EXPECT_TRUE(textFits(b));
+    EXPECT_LE(a->geometry().right(), b->x());
+    // A new language's longer title widens the button as well.
+    QTitleBarBase::SetMenuButtonText(a, QStringLiteral("Camera Settings and More"));
+    QGuiApplication::processEvents();
+    EXPECT_TRUE(textFits(a));
+    EXPECT_LE(a->geometry().right(), b->x());
 }
 
 TEST(MainWindowEx, ToolFormShowsCloseAndOptionallyMinimise)

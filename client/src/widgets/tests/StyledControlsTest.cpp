@@ -72,6 +72,31 @@ TEST(StyledControls, PushButtonsReportTheirIndexOnClickAndKeepTheirFont)
     EXPECT_EQ(blueSpy.at(0).at(0).toInt(), 4);
 }
 
+// Programs name their buttons (for tests and style); the kit's look must survive that.
+TEST(StyledControls, RenamedPushButtonsKeepTheirLook)
+{
+    auto drawn = [](QPushButton& b) {
+        b.resize(90, 30);
+        b.ensurePolished();
+        return b.grab().toImage();
+    };
+    QPushButtonExColor blue(QStringLiteral("Save"), nullptr);
+    QPushButtonExColor renamedBlue(QStringLiteral("Save"), nullptr);
+    renamedBlue.setObjectName(QStringLiteral("saveButton"));
+    EXPECT_EQ(drawn(renamedBlue), drawn(blue));
+
+    QPushButtonEx light(QStringLiteral("Open"), nullptr);
+    QPushButtonEx renamedLight(QStringLiteral("Open"), nullptr);
+    renamedLight.setObjectName(QStringLiteral("OpenButton"));
+    EXPECT_EQ(drawn(renamedLight), drawn(light));
+
+    // A sheet the caller set itself is not replaced by a later rename.
+    QPushButtonEx own(QStringLiteral("Refresh"), nullptr);
+    own.setStyleSheet(QStringLiteral("QPushButton{color:red;}"));
+    own.setObjectName(QStringLiteral("refreshButton"));
+    EXPECT_EQ(own.styleSheet(), QStringLiteral("QPushButton{color:red;}"));
+}
+
 TEST(StyledControls, ComboBoxIgnoresTheWheelEvenWithFocus)
 {
     QComboBoxEx box(nullptr, COMBOBOX_STYLE_DARK);

@@ -369,6 +369,23 @@ TEST_F(StatusItems, RenderStopClosesTheChooserAndTheNextPressOpensIt) {
     EXPECT_TRUE(pane.Chooser()->isVisible());
 }
 
+// A rate wider than the item's planned width grows the item; the start of the text stays in view.
+TEST_F(StatusItems, LongTextsAreShownFromTheirStart) {
+    QRenderWidget pane(nullptr);
+    pane.resize(1600, 600);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QPrevStatusBar* bar = pane.StatusBar();
+    bar->SetFrameRate(QStringLiteral("AcquisitionRate:1234.56fps"));
+    bar->SetDisplayRate(QStringLiteral("DisplayRate:1234.56fps"));
+    QApplication::processEvents();
+    for (int i : {1, 7}) {
+        QStatusLabel* item = bar->Item(i);
+        EXPECT_EQ(item->cursorPosition(), 0) << i;
+        EXPECT_GE(item->width(), item->fontMetrics().horizontalAdvance(item->text())) << item->text().toStdString();
+    }
+}
+
 TEST(LiveViewPane, PacketLossAlarmRule) {
     QRenderWidget pane(nullptr);
     QSignalSpy alarm(&pane, SIGNAL(SigLostPacketSerious()));
