@@ -5,7 +5,7 @@ lupdate extracts the texts of the client's sources (its tests apart) into tempor
 widget kit's folder into one, the rest into another. The kit's texts must be translated in the kit's
 catalog (the tools load it too), the others in the client's. A catalog entry whose text no longer
 occurs in the sources is reported as stale, and a translation must keep its source's placeholders,
-accelerators and surrounding white space.
+accelerators, markup and surrounding white space.
 
 To bring a catalog up to date after changing texts, from the repository root:
   find client/src -path '*/tests' -prune -o -name '*.cpp' -print -o -name '*.h' -print \\
@@ -24,6 +24,7 @@ import xml.etree.ElementTree as ET
 
 PLACEHOLDER = re.compile(r'%L?\d+')
 ACCELERATOR = re.compile(r'&(?!&)\S')
+MARKUP = re.compile(r'</?[A-Za-z][^>]*>')
 
 
 def sources(root, kit_dir):
@@ -52,7 +53,11 @@ def extract(lupdate, files, workdir, name):
 def read(path):
     """(context, source, disambiguation) -> list of translation texts, or None when not finished."""
     entries = {}
-    for context in ET.parse(path).getroot().iter('context'):
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError) as error:
+        sys.exit('%s: %s' % (path, error))
+    for context in root.iter('context'):
         ctx = context.findtext('name')
         for message in context.iter('message'):
             comment = message.findtext('comment') or ''
@@ -89,6 +94,8 @@ def check(expected, catalog_path, problems):
                 problems.append('%s: placeholders differ in %s -> %r' % (name, show(key), form))
             if len(ACCELERATOR.findall(form)) != len(ACCELERATOR.findall(source)):
                 problems.append('%s: accelerator differs in %s -> %r' % (name, show(key), form))
+            if sorted(MARKUP.findall(form)) != sorted(MARKUP.findall(source)):
+                problems.append('%s: markup differs in %s -> %r' % (name, show(key), form))
             if whitespace(form) != whitespace(source):
                 problems.append('%s: leading or trailing white space differs in %s -> %r' % (name, show(key), form))
     for key in sorted(set(shipped) - set(expected)):
