@@ -913,6 +913,15 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     Shot("12-restarted");
     client.Exit();
 
+    // A start in Chinese builds the window in Chinese.
+    setLanguage(1);
+    ASSERT_TRUE(client.Start());
+    EXPECT_EQ(client.central()->Dock(0)->windowTitle(), QString::fromUtf8("设备"));
+    EXPECT_EQ(client.window->GetAction(21)->text(), QString::fromUtf8("连接相机"));
+    EXPECT_EQ(client.central()->Dock(1)->findChild<QTreeWidget*>()->headerItem()->text(0), QString::fromUtf8("属性"));
+    Shot("13-started-in-chinese");
+    client.Exit();
+
     sim.reset();
     sim2.reset();
 }
