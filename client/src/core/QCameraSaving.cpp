@@ -108,7 +108,7 @@ void QCamera::NoteFrameSequence()
     m_llRecordDropped += (long long)llLost;
     if (QFunction* pFunction = QFunction::Instance())
         pFunction->InsertMessageLog(_MESSAGE_LOG_LEVEL_(2), QStringLiteral("Lumo"),
-                                    Tr("Recording lost %1 frame(s) (%2 to %3): the save queue was full.")
+                                    Tr(QT_TRANSLATE_NOOP("QCamera", "Recording lost %1 frame(s) (%2 to %3): the save queue was full."))
                                         .arg(llLost)
                                         .arg(llSequence - llLost)
                                         .arg(llSequence - 1));
@@ -154,7 +154,7 @@ int QCamera::SaveImages()
     const QString strCameraFolder = QStringLiteral("%1/%2").arg(strOutput, GetCameraFolderName());
     if (strOutput.isEmpty() || !QFile::exists(strOutput)) {
         if (m_pCentralWindow && m_nMissingFolderMsgCount == 0) {
-            m_pCentralWindow->OnShowMsg(Tr("Hint"), QFunction::GenerateCameraOperateError(-26), 0);
+            m_pCentralWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), QFunction::GenerateCameraOperateError(-26), 0);
             m_pCentralWindow->OnStopRecording();
             m_nMissingFolderMsgCount = 1;
         }
@@ -174,7 +174,7 @@ int QCamera::SaveImages()
         m_capturePolicy.Reset();
         m_bCapturing = false;
         if (m_pCentralWindow) {
-            m_pCentralWindow->OnShowSaveMsg(Tr("Images captured."), strCameraFolder);
+            m_pCentralWindow->OnShowSaveMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Images captured.")), strCameraFolder);
             m_pCentralWindow->UpdateCaptureBtnAndAction(false);
         }
     }
@@ -212,10 +212,10 @@ int QCamera::SaveOneImage()
     }
     if (nRet != 0 && m_pCentralWindow) {
         const QString strText = QFunction::GenerateCameraOperateError(nRet);
-        m_pCentralWindow->OnShowMsg(Tr("Hint"), strText, 0);
+        m_pCentralWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), strText, 0);
         if (QFunction* pFunction = QFunction::Instance())
             pFunction->InsertMessageLog(_MESSAGE_LOG_LEVEL_(1), QStringLiteral("Lumo"),
-                                        Tr("Failed to save the captured image.(%1)").arg(strText));
+                                        Tr(QT_TRANSLATE_NOOP("QCamera", "Failed to save the captured image.(%1)")).arg(strText));
     }
     // A failed save is a failure whether or not a window listens.
     return nRet;
@@ -434,7 +434,7 @@ int QCamera::SaveRecord()
     m_bRecordFailed = true;
     m_bRecordedSuccess = false;
     if (m_pCentralWindow) {
-        m_pCentralWindow->OnShowMsg(Tr("Hint"), QFunction::GenerateCameraOperateError(-25), 0);
+        m_pCentralWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), QFunction::GenerateCameraOperateError(-25), 0);
         m_pCentralWindow->OnStopRecording();
     }
     return -25;

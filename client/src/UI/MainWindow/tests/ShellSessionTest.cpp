@@ -7,30 +7,39 @@
 // layout. Screenshots of each step go to shots/ beside the test program.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -83,6 +92,79 @@ bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
 
 void Shot(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(ShotsDir() + "/" + name + ".png");
+}
+
+// The shipped catalogs' texts: each English text with the Chinese texts it is given.
+std::map<QString, QSet<QString>> CatalogTexts() {
+    std::map<QString, QSet<QString>> texts;
+    for (const char* name : {"lumo2_en.ts", "kit_zh_CN.ts"}) {
+        QFile file(QString(LM_TRANSLATIONS_DIR "/") + name);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QXmlStreamReader xml(&file);
+        QString source;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == QLatin1String("source")) source = xml.readElementText().trimmed();
+            else if (xml.name() == QLatin1String("translation")) texts[source].insert(xml.readElementText().trimmed());
+        }
+    }
+    return texts;
+}
+
+// Where an object sits: its class and those of its parents, outermost first.
+std::string Where(const QObject* o) {
+    QStringList chain;
+    for (; o; o = o->parent()) chain.prepend(o->metaObject()->className());
+    return chain.join(" > ").toStdString();
+}
+
+// Whether a text of the object is the window's own and on show. Left out: closed dialogs and
+// toasts, widgets hidden with a stale text, the log's rows (a message and its level stay in the
+// language they were written in) and the feature tree's value editors (the camera's entries).
+bool OwnShownText(QObject* o) {
+    for (QObject* p = o; p; p = p->parent())
+        if (p->inherits("QMessageLogWidget") || p->inherits("QPropertyComboBox")) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QMenu*>(p)) return true;  // menus are shown on demand
+        if (p->isHidden() && (p == w || p->isWindow())) return false;
+    }
+    return true;
+}
+
+// Every text a user can read in the client's windows, by object and property.
+using Texts = std::map<std::pair<QPointer<QObject>, QString>, QString>;
+Texts WindowTexts() {
+    Texts texts;
+    auto put = [&](QObject* o, const QString& what, const QString& text) {
+        if (!text.trimmed().isEmpty() && OwnShownText(o)) texts[{QPointer<QObject>(o), what}] = text.trimmed();
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<QObject*> objects = top->findChildren<QObject*>();
+        objects.prepend(top);
+        for (QObject* o : objects) {
+            if (auto* w = qobject_cast<QWidget*>(o)) {
+                put(o, "windowTitle", w->windowTitle());
+                put(o, "toolTip", w->toolTip());
+            }
+            if (auto* l = qobject_cast<QLabel*>(o)) put(o, "text", l->text());
+            if (auto* b = qobject_cast<QAbstractButton*>(o)) put(o, "text", b->text());
+            if (auto* g = qobject_cast<QGroupBox*>(o)) put(o, "title", g->title());
+            if (auto* m = qobject_cast<QMenu*>(o)) put(o, "title", m->title());
+            if (auto* a = qobject_cast<QAction*>(o)) {
+                put(o, "text", a->text());
+                put(o, "toolTip", a->toolTip());
+            }
+            if (auto* c = qobject_cast<QComboBox*>(o))
+                for (int i = 0; i < c->count(); ++i) put(o, QString("item %1").arg(i), c->itemText(i));
+            if (auto* t = qobject_cast<QTabBar*>(o))
+                for (int i = 0; i < t->count(); ++i) put(o, QString("tab %1").arg(i), t->tabText(i));
+            if (auto* v = qobject_cast<QAbstractItemView*>(o); v && v->model())
+                for (int i = 0; i < v->model()->columnCount(); ++i)
+                    put(o, QString("header %1").arg(i), v->model()->headerData(i, Qt::Horizontal).toString());
+        }
+    }
+    return texts;
 }
 
 // Answers the modal dialogs a user would answer: file dialogs take the next queued name, the
@@ -548,11 +630,30 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_EQ(Identify(runImages().first()), "JPEG 640 480");
     QLocalCfg::Instance()->SetSaveMode(0);
 
-    // Chinese and back: dock titles follow, LangConfig.ini is written each time.
+    // Chinese and back with the shipped catalogs: every text the catalogs know turns into its
+    // Chinese text and back again; LangConfig.ini is written each time.
+    const std::map<QString, QSet<QString>> catalog = CatalogTexts();
+    ASSERT_GT(catalog.size(), 400u);
+    auto known = [&](const QString& text) {
+        auto it = catalog.find(text);
+        return it != catalog.end() && !(it->second.size() == 1 && it->second.contains(text));
+    };
+    const Texts english = WindowTexts();
     client.window->GetAction(34)->trigger();
     EXPECT_TRUE(WaitFor([&] { return client.central()->Dock(0)->windowTitle() == QString::fromUtf8("设备"); }, 5000));
     EXPECT_EQ(QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).value("Common/Language").toInt(), 1);
     QTest::qWait(100);
+    const Texts chinese = WindowTexts();
+    int translated = 0;
+    for (const auto& [key, text] : english) {
+        if (!key.first || !known(text) || !chinese.count(key)) continue;
+        ++translated;
+        EXPECT_TRUE(catalog.at(text).contains(chinese.at(key)))
+            << Where(key.first) << " " << key.second.toStdString() << ": \""
+            << text.toStdString() << "\" became \"" << chinese.at(key).toStdString() << "\"";
+    }
+    EXPECT_GT(translated, 100);
+    EXPECT_EQ(client.central()->Dock(1)->findChild<QTreeWidget*>()->headerItem()->text(0), QString::fromUtf8("属性"));
     Shot("08-chinese");
     // A tool started in Chinese is told so.
     client.window->GetAction(31)->trigger();
@@ -562,6 +663,16 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.window->GetAction(33)->trigger();
     EXPECT_TRUE(WaitFor([&] { return client.central()->Dock(0)->windowTitle() == "Device"; }, 5000));
     EXPECT_EQ(QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).value("Common/Language").toInt(), 0);
+    // The feature tree names its column and description "Attribute" from the first language change on.
+    const std::map<QString, QString> renamed = {{"Feature", "Attribute"}, {"Feature Description", "Attribute Description"}};
+    const Texts englishAgain = WindowTexts();
+    for (const auto& [key, text] : english) {
+        if (!key.first || !known(text) || !englishAgain.count(key)) continue;
+        const QString now = englishAgain.at(key);
+        EXPECT_TRUE(now == text || (renamed.count(text) && renamed.at(text) == now))
+            << Where(key.first) << " " << key.second.toStdString() << ": \""
+            << text.toStdString() << "\" came back as \"" << now.toStdString() << "\"";
+    }
 
     // An option: user level Beginner, confirmed with OK, is in LocalConfig.ini at once.
     driver.onOptions = [](QOptionsWidget* dialog) {
@@ -800,6 +911,15 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_FALSE(client.central()->Dock(2)->isHidden());
     EXPECT_EQ(client.central()->saveState(0), savedState);
     Shot("12-restarted");
+    client.Exit();
+
+    // A start in Chinese builds the window in Chinese.
+    setLanguage(1);
+    ASSERT_TRUE(client.Start());
+    EXPECT_EQ(client.central()->Dock(0)->windowTitle(), QString::fromUtf8("设备"));
+    EXPECT_EQ(client.window->GetAction(21)->text(), QString::fromUtf8("连接相机"));
+    EXPECT_EQ(client.central()->Dock(1)->findChild<QTreeWidget*>()->headerItem()->text(0), QString::fromUtf8("属性"));
+    Shot("13-started-in-chinese");
     client.Exit();
 
     sim.reset();
