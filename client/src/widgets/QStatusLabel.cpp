@@ -15,3 +15,10 @@ QStatusLabel::QStatusLabel(QWidget* parent) : QLineEdit(parent)
 QStatusLabel::QStatusLabel(const QString& text, QWidget* parent) : QLineEdit(text, parent)
 {
 }
+
+QSize QStatusLabel::sizeHint() const
+{
+    QSize hint = QLineEdit::sizeHint();
+    hint.setWidth(qMax(hint.width(), fontMetrics().horizontalAdvance(text()) + 12));
+    return hint;
+}

@@ -88,11 +88,11 @@ void QPrevStatusBar::SetItemText(int nIndex, const QString& text) {
     item->setText(text);
     item->ensurePolished();  // the style sheet's font decides the width
     // The widths were chosen for a narrower typeface than the systems' fonts: a text never loses
-    // its start (a line edit scrolls to its end), the item grows to hold it instead.
+    // its start (a line edit scrolls to its end), the item may grow to hold it instead.
     const int needed = item->fontMetrics().horizontalAdvance(text) + 12;
     item->setMaximumWidth(qMax(kMaxWidth[nIndex], needed));
-    item->setMinimumWidth(qMin(needed, item->maximumWidth()));
     item->setCursorPosition(0);
+    item->updateGeometry();
 }
 
 void QPrevStatusBar::SetLineRate(QString str) { SetItemText(0, str); }

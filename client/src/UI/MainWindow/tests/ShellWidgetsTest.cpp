@@ -376,9 +376,10 @@ TEST_F(StatusItems, LongTextsAreShownFromTheirStart) {
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     QPrevStatusBar* bar = pane.StatusBar();
+    for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) bar->SetStatusBarVisible(i, i == 1 || i == 7);
     bar->SetFrameRate(QStringLiteral("AcquisitionRate:1234.56fps"));
     bar->SetDisplayRate(QStringLiteral("DisplayRate:1234.56fps"));
-    QApplication::processEvents();
+    QTest::qWait(50);  // the layout runs from the event loop
     for (int i : {1, 7}) {
         QStatusLabel* item = bar->Item(i);
         EXPECT_EQ(item->cursorPosition(), 0) << i;
