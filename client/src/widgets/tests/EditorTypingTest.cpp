@@ -16,8 +16,8 @@
 
 namespace
 {
-// One editor as the feature tree or a feature page holds it: its edit box, what it last sent
-// (empty when it sent nothing) and what it shows to start with.
+// One editor as the feature tree or a feature page holds it: the widget, its edit box and a spy
+// on what it sends on.
 struct Editor
 {
     std::unique_ptr<QWidget> widget;
@@ -36,6 +36,19 @@ Editor LineEdit(std::function<void(QPropertyLineEdit&)> setUp, const char* signa
     e.widget.reset(p);
     e.edit = p;
     e.sent = std::make_unique<QSignalSpy>(p, signal);
+    return e;
+}
+
+// A feature page's slider with its edit box.
+Editor PageSlider(int nMode, float fMin, float fMax, float fValue)
+{
+    Editor e;
+    auto* p = new QSliderSpinCtrl(nullptr, nMode);
+    p->SetRange(fMin, fMax);
+    p->SetValue(fValue);
+    e.widget.reset(p);
+    e.edit = p->Edit();
+    e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(SigChanged(float)));
     return e;
 }
 
@@ -73,26 +86,8 @@ std::vector<Kind> Kinds()
              e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(SigValueChanged(QString, qlonglong)));
              return e;
          }, "64"},
-        {"page slider, integer", [] {
-             Editor e;
-             auto* p = new QSliderSpinCtrl(nullptr, 0);
-             p->SetRange(16, 4096);
-             p->SetValue(64);
-             e.widget.reset(p);
-             e.edit = p->Edit();
-             e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(SigChanged(float)));
-             return e;
-         }, "64"},
-        {"page slider, float", [] {
-             Editor e;
-             auto* p = new QSliderSpinCtrl(nullptr, 1);
-             p->SetRange(0, 24);
-             p->SetValue(2.5f);
-             e.widget.reset(p);
-             e.edit = p->Edit();
-             e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(SigChanged(float)));
-             return e;
-         }, "2.50"},
+        {"page slider, integer", [] { return PageSlider(0, 16, 4096, 64); }, "64"},
+        {"page slider, float", [] { return PageSlider(1, 0, 24, 2.5f); }, "2.50"},
     };
 }
 
