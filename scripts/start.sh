@@ -8,11 +8,15 @@
 #                                   root, or without root inside a user namespace of its own
 #                                   where the system allows unprivileged ones)
 #
-# LM_BUILD_DIR picks the build directory (default build/main).
+# LM_BUILD_DIR picks the build directory (default build/main). LM_SKIP_BUILD=1 starts what is built.
+# A later start only checks: packages are installed again only when install-deps.sh changed since
+# it last ran through, cmake configures only an unconfigured folder (ninja configures again by
+# itself when a CMakeLists.txt changed), and only the programs are built, not the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${LM_BUILD_DIR:-build/main}
+[[ $build == /* ]] || build=$root/$build
 demo=0
 case ${1:-} in
   --demo) demo=1 ;;
@@ -20,15 +24,44 @@ case ${1:-} in
   *) echo "usage: $0 [--demo]" >&2; exit 2 ;;
 esac
 
-if [[ -z ${LM_SKIP_BUILD:-} ]]; then
-  # Installing packages needs root; without it the build uses what is installed.
-  if [[ $(id -u) -eq 0 ]]; then bash scripts/install-deps.sh; fi
-  cmake -S . -B "$build" -G Ninja >/dev/null
-  # Everything: the client, the two tools it starts and the simulator of the demo.
-  cmake --build "$build" -j "$(nproc)"
+netns=$root/testing/netns/lm-netns.sh
+bed=
+client=
+if (( demo )) && [[ $(id -u) -eq 0 ]]; then
+  # However the script ends (the client quits or crashes, Ctrl-C, SIGTERM, the terminal closing,
+  # a failed build), the bed goes: its namespaces with everything still running in them, and its
+  # files under /run.
+  bed=lms-$$-demo
+  cleanup() {
+    trap '' HUP INT TERM
+    if [[ -n $client ]]; then kill "$client" 2>/dev/null || true; fi
+    cat <&3 >/dev/null 2>&1 || true  # a bed still being made is finished first, then removed
+    bash "$netns" down "$bed" >/dev/null 2>&1 || true
+  }
+  trap cleanup EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  # The namespaces are made while the build is checked.
+  exec 3< <(bash "$netns" up --cameras 1 --name "$bed")
 fi
 
-bin=$root/$build/bin
+if [[ -z ${LM_SKIP_BUILD:-} ]]; then
+  # Installing packages needs root; without it the build uses what is installed.
+  deps_stamp=$build/.install-deps.sha256
+  deps_sum=$(sha256sum scripts/install-deps.sh | cut -d' ' -f1)
+  if [[ $(id -u) -eq 0 && $(cat "$deps_stamp" 2>/dev/null) != "$deps_sum" ]]; then
+    bash scripts/install-deps.sh
+    mkdir -p "$build" && echo "$deps_sum" > "$deps_stamp"
+  fi
+  if [[ ! -f $build/build.ninja ]]; then
+    cmake -S . -B "$build" -G Ninja >/dev/null
+  fi
+  # The client, the two tools it starts, their translations and the simulator of the demo.
+  ninja -C "$build" -j "$(nproc)" Lumo Lumo_IP_Config Lumo_Firmware_Update LmTranslations lm-gige-sim
+fi
+
+bin=$build/bin
 if [[ ! -x $bin/Lumo ]]; then
   echo "The client Lumo is not built; see the build output above." >&2
   exit 1
@@ -60,16 +93,25 @@ if [[ $(id -u) -ne 0 ]]; then
     umount -l "$keep" && rmdir "$keep"
     exec env LM_SKIP_BUILD=1 bash "$0" --demo' "$root/scripts/start.sh"
 fi
-netns=$root/testing/netns/lm-netns.sh
-export LM_GIGE_SIM=$bin/lm-gige-sim
-bed_vars=$(bash "$netns" up --cameras 1 --name "lms-$$-demo")
+bed_vars=$(cat <&3)
 eval "$bed_vars"
-cleanup() { bash "$netns" down "$BED" >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-sim_vars=$(bash "$netns" sim "$BED" 1 --serial DEMO0001 --width 1280 --height 960 --frame-rate 25)
-eval "$sim_vars"
-echo "Simulated camera at $CAMERA_IP (log $LOG); the client runs in $HOST_NS."
-# The X server is reached through its socket file, which every namespace sees.
+if [[ ${BED:-} != "$bed" ]]; then
+  echo "The demo's network namespaces could not be made." >&2
+  exit 1
+fi
+# A moving colour scene in Bayer RG 8, so the demo shows the colour pipeline. The simulator and
+# the client start side by side; the simulator is up long before the client looks for cameras.
+export LM_GIGE_SIM=$bin/lm-gige-sim
+exec 4< <(bash "$netns" sim "$BED" 1 --serial DEMO0001 --width 1280 --height 960 --frame-rate 25 --scene bars)
+# The X server is reached through its socket file, which every namespace sees. The client runs in
+# the background so that a signal reaches the traps above at once rather than after it.
 cd "$bin"
-ip netns exec "$HOST_NS" ./Lumo
+ip netns exec "$HOST_NS" ./Lumo &
+client=$!
+sim_vars=$(cat <&4)
+eval "$sim_vars"
+echo "Simulated camera at ${CAMERA_IP:-?} (log ${LOG:-?}); the client runs in $HOST_NS."
+status=0
+wait "$client" || status=$?
+client=
+exit "$status"

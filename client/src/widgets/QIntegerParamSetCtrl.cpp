@@ -1,4 +1,5 @@
 #include "QIntegerParamSetCtrl.h"
+#include "QValueText.h"
 #include "QKitStyle.h"
 #include "QPropertyLineEdit.h"
 #include "QSliderEx.h"
@@ -120,4 +121,7 @@ void QIntegerParamSetCtrl::OnIntegerPropertyChanged(QString, qlonglong nValue)
         return;
     m_pSlider->setValue(static_cast<int>(nValue));
     OnSliderReleased();
+    // A typed value off the increment's grid went to the camera snapped down.
+    if (m_pSlider->value() != nValue)
+        QValueText::LogAdjusted(m_strNodeName, QString::number(nValue), QString::number(m_pSlider->value()));
 }

@@ -1,6 +1,7 @@
 #include "QPropertyLineEdit.h"
 #include "QKitStyle.h"
 #include "QFunction.h"
+#include "QValueText.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -138,29 +139,40 @@ void QPropertyLineEdit::SaveProperty()
         return;
     }
 
-    if (text().isEmpty())
-        setText(m_strLastText);
+    // A text that is no number (an empty one too) writes nothing; the shown value comes back.
     const QString current = text();
+    auto refuse = [this] { setText(m_strLastText); };
 
     switch (m_nKind) {
     case KindFloat: {
-        float f = current.toFloat();
+        double typed = 0;
+        if (!QValueText::ToFloat(current, typed))
+            return refuse();
         const double upper = static_cast<double>(m_fMax) - 0.001;
         const double lower = static_cast<double>(m_fMin) + 0.001;
-        if (f > upper)
-            f = static_cast<float>(upper);
-        if (lower > f)
-            f = static_cast<float>(lower);
+        double clamped = typed;
+        if (clamped > upper)
+            clamped = upper;
+        if (lower > clamped)
+            clamped = lower;
+        const float f = static_cast<float>(clamped);
+        if (clamped != typed)
+            QValueText::LogAdjusted(m_strNodeName, current.trimmed(), QString::number(clamped));
         SetFloatText(f);
         emit SigPropertyChanged(m_strNodeName, f);
         return;
     }
     case KindInteger: {
-        long long n = current.toLongLong();
+        long long n = 0;
+        if (!QValueText::ToInteger(current, n))
+            return refuse();
+        const long long typed = n;
         if (n > m_nMax)
             n = m_nMax;
         if (n < m_nMin)
             n = m_nMin;
+        if (n != typed)
+            QValueText::LogAdjusted(m_strNodeName, current.trimmed(), QString::number(n));
         setText(QString::number(n));
         m_strLastText = text();
         emit SigIntegerPropertyChanged(m_strNodeName, n);
@@ -169,12 +181,9 @@ void QPropertyLineEdit::SaveProperty()
     case KindHex: {
         if (!QFunction::Instance())
             return;
-        QString digits = current.trimmed();
-        if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            digits = digits.mid(2);
-        bool ok = false;
-        const qulonglong wide = digits.toULongLong(&ok, 16);
-        const unsigned int value = (ok && wide <= 0xFFFFFFFFull) ? static_cast<unsigned int>(wide) : 0u;
+        unsigned int value = 0;
+        if (!QValueText::ToHex32(current, value))
+            return refuse();
         m_strLastText = current;
         emit SigIntegerPropertyChanged(m_strNodeName, static_cast<qlonglong>(static_cast<int>(value)));
         return;
@@ -188,10 +197,8 @@ void QPropertyLineEdit::SaveProperty()
         const unsigned int value = bValid ? pFunc->GetIP(current) : 0u;
         if (bValid && m_nKind == KindMask)
             bValid = IsContiguousMask(value);
-        if (!bValid) {
-            setText(m_strLastText);
-            return;
-        }
+        if (!bValid)
+            return refuse();
         m_strLastText = current;
         emit SigIntegerPropertyChanged(m_strNodeName, static_cast<qlonglong>(value));
         return;

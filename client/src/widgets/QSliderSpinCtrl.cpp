@@ -2,6 +2,7 @@
 #include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QSliderEx.h"
+#include "QValueText.h"
 
 #include <QHBoxLayout>
 #include <climits>
@@ -168,24 +169,37 @@ void QSliderSpinCtrl::OnEditValueChanged()
 {
     if (!m_pSlider || !m_pEdit)
         return;
-    const float f = m_pEdit->text().toFloat();
-    if (!IsFloatMode()) {
-        float clamped = f;
-        if (clamped > static_cast<float>(m_nMax))
-            clamped = static_cast<float>(m_nMax);
-        if (clamped < static_cast<float>(m_nMin))
-            clamped = static_cast<float>(m_nMin);
-        int v = TruncToInt(clamped);
-        OnIncCtrol(v);
-        m_pEdit->setText(QString::asprintf("%d", v));
-        m_pSlider->setValue(v);
+    const QString typed = m_pEdit->text().trimmed();
+    double f = 0;
+    if (!QValueText::ToFloat(typed, f)) {
+        // No number: nothing changes, the edit shows the slider's value again.
+        m_pEdit->setText(IsFloatMode() ? FloatText(m_pSlider->value() / 100.0) : QString::asprintf("%d", m_pSlider->value()));
         return;
     }
-    float x = f * 100.0f;
-    if (x > static_cast<float>(m_nMax))
-        x = static_cast<float>(m_nMax);
-    if (x < static_cast<float>(m_nMin))
-        x = static_cast<float>(m_nMin);
-    m_pEdit->setText(FloatText(x / 100.0f));
-    m_pSlider->setValue(TruncToInt(x));
+    QString shown;
+    if (!IsFloatMode()) {
+        double clamped = f;
+        if (clamped > m_nMax)
+            clamped = m_nMax;
+        if (clamped < m_nMin)
+            clamped = m_nMin;
+        int v = TruncToInt(clamped);
+        OnIncCtrol(v);
+        shown = QString::asprintf("%d", v);
+        m_pEdit->setText(shown);
+        m_pSlider->setValue(v);
+    } else {
+        float x = static_cast<float>(f) * 100.0f;
+        if (x > static_cast<float>(m_nMax))
+            x = static_cast<float>(m_nMax);
+        if (x < static_cast<float>(m_nMin))
+            x = static_cast<float>(m_nMin);
+        shown = FloatText(x / 100.0f);
+        m_pEdit->setText(shown);
+        m_pSlider->setValue(TruncToInt(x));
+    }
+    // The slider's own release also lands here, with the edit already showing its value.
+    double shownValue = 0;
+    if (QValueText::ToFloat(shown, shownValue) && shownValue != f)
+        QValueText::LogAdjusted(objectName(), typed, shown);
 }

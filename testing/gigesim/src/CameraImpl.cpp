@@ -778,6 +778,7 @@ void CameraImpl::startAcquisitionLocked() {
   c.extendedIds = (regs_.get(kRegGvspConfig) & kGvspConfig64BitBlockId) != 0;
   c.jpeg = regs_.get(kDevCompressionMode) == kCompressionJpeg;
   c.chunkMode = !c.jpeg && regs_.get(kDevChunkModeActive) != 0;
+  c.scene = options_.scene;
   c.frameRate = regs_.get(kDevFrameRateEnable) ? regs_.getFloat(kDevFrameRate) : 0.0;
   c.triggered = regs_.get(kDevTriggerMode) != 0;
   c.acquisitionMode = regs_.get(kDevAcquisitionMode);

@@ -59,6 +59,8 @@ std::string cameraOptionsUsage() {
          "  --width N --height N --sensor-width N --sensor-height N\n"
          "  --pixel-format NAME         e.g. Mono8, BayerRG12Packed, RGB8\n"
          "  --frame-rate HZ             0: as fast as possible\n"
+         "  --scene pattern|bars        image content: the byte pattern tests check (default) or\n"
+         "                              a moving colour scene (BayerRG8 unless --pixel-format says)\n"
          "  --packet-size N --packet-delay TICKS --first-block-id N --extended-ids --chunks --jpeg\n"
          "  --heartbeat MS --no-resend --history FRAMES --batch N --gso --gvcp-port N --upgrade-port N\n"
          "faults:\n"
@@ -70,6 +72,7 @@ std::string cameraOptionsUsage() {
 
 std::optional<CameraOptions> parseCameraOptions(const std::vector<std::string>& args, std::string* error) {
   CameraOptions o;
+  bool formatGiven = false;
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return std::nullopt;
@@ -120,7 +123,12 @@ std::optional<CameraOptions> parseCameraOptions(const std::vector<std::string>& 
        }},
       {"--pixel-format", [&](const std::string& v) {
          for (const auto& pf : kPixelFormats)
-           if (v == pf.name) return o.pixelFormat = pf.code, true;
+           if (v == pf.name) return o.pixelFormat = pf.code, formatGiven = true;
+         return false;
+       }},
+      {"--scene", [&](const std::string& v) {
+         if (v == "pattern") return o.scene = Scene::Pattern, true;
+         if (v == "bars") return o.scene = Scene::Bars, true;
          return false;
        }},
       {"--frame-rate", [&](const std::string& v) {
@@ -199,6 +207,7 @@ std::optional<CameraOptions> parseCameraOptions(const std::vector<std::string>& 
     }
     if (!s->second(value)) return fail("bad value for " + name + ": " + value);
   }
+  if (o.scene == Scene::Bars && !formatGiven) o.pixelFormat = kBayerRG8;
   return o;
 }
 

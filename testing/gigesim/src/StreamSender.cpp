@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Jpeg.h"
+#include "gigesim/ColourScene.h"
 #include "gigesim/TestPattern.h"
 
 #ifndef UDP_SEGMENT
@@ -150,19 +151,27 @@ std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, 
     b->trailer.resize(wire::buildJpegTrailer(b->trailer.data()));
   } else if (c.chunkMode) {
     std::vector<uint8_t> image(imageSize);
-    fillTestPattern(image.data(), image.size(), blockId);
+    if (c.scene != Scene::Bars ||
+        !renderColourScene(image.data(), image.size(), c.width, c.height, c.pixelFormat, blockId))
+      fillTestPattern(image.data(), image.size(), blockId);
     b->owned = buildChunkPayload(image.data(), image.size(), frameInfoFor(blockId, c.width, c.height));
     b->leader.resize(wire::buildChunkLeader(b->leader.data(), timestamp));
     b->trailer.resize(wire::buildChunkTrailer(b->trailer.data(), uint32_t(b->owned.size())));
   } else {
-    if (!pattern_ || pattern_->size() != imageSize + kTestPatternPeriod) {
-      auto buffer = std::make_shared<std::vector<uint8_t>>(imageSize + kTestPatternPeriod);
-      fillTestPattern(buffer->data(), buffer->size(), 0);
-      pattern_ = std::move(buffer);
+    if (c.scene == Scene::Bars) {
+      b->owned.resize(imageSize);
+      if (!renderColourScene(b->owned.data(), imageSize, c.width, c.height, c.pixelFormat, blockId)) b->owned.clear();
     }
-    b->shared = pattern_;
-    b->data = pattern_->data() + testPatternOffset(blockId);
-    b->size = imageSize;
+    if (b->owned.empty()) {
+      if (!pattern_ || pattern_->size() != imageSize + kTestPatternPeriod) {
+        auto buffer = std::make_shared<std::vector<uint8_t>>(imageSize + kTestPatternPeriod);
+        fillTestPattern(buffer->data(), buffer->size(), 0);
+        pattern_ = std::move(buffer);
+      }
+      b->shared = pattern_;
+      b->data = pattern_->data() + testPatternOffset(blockId);
+      b->size = imageSize;
+    }
     wire::buildImageLeader(b->leader.data(), {timestamp, c.pixelFormat, c.width, c.height, c.offsetX, c.offsetY});
     b->trailer.resize(wire::buildImageTrailer(b->trailer.data(), c.height));
   }

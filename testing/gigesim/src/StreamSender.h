@@ -28,6 +28,7 @@ struct StreamConfig {
   bool extendedIds = false;
   bool chunkMode = false;
   bool jpeg = false;
+  Scene scene = Scene::Pattern;
   double frameRate = 0;           // 0: as fast as the socket takes them
   bool triggered = false;         // one frame per trigger
   uint32_t acquisitionMode = 2;   // single, multi, continuous

@@ -27,11 +27,33 @@ TEST(GigeSimOptions, ParsesValuesFlagsAndFaults) {
   EXPECT_TRUE(o->extendedIds);
 }
 
+TEST(GigeSimOptions, SceneBarsIsBayerRG8UnlessAFormatIsGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    Scene scene;
+    uint32_t format;
+  };
+  const Case cases[] = {
+      {{}, Scene::Pattern, kMono8},
+      {{"--scene", "bars"}, Scene::Bars, kBayerRG8},
+      {{"--scene=bars", "--pixel-format", "Mono8"}, Scene::Bars, kMono8},
+      {{"--pixel-format", "RGB8", "--scene", "bars"}, Scene::Bars, kRGB8},
+      {{"--scene", "pattern"}, Scene::Pattern, kMono8},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = parseCameraOptions(c.args, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->scene, c.scene);
+    EXPECT_EQ(o->pixelFormat, c.format);
+  }
+}
+
 TEST(GigeSimOptions, RefusesWhatItCannotServe) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},          {"--width"},          {"--drop-stream", "1001"}, {"--mac", "02:4c:4d:00:00"},
       {"--serial", "12345678901234567"},            {"--pixel-format", "Mono9"}, {"--first-block-id", "0"},
-      {"--upgrade-status", "4"}, {"--width", "12x"},
+      {"--upgrade-status", "4"}, {"--width", "12x"}, {"--scene", "noise"},
   };
   for (const auto& args : bad) {
     std::string error;

@@ -60,7 +60,7 @@ TEST(PropertyLineEdit, FloatsAreClampedInsideTheRangeAndShownRoundedUp)
         float reported;
         const char* shown;
     };
-    const Case cases[] = {{"12", 9.999f, "10.00"}, {"-3", 0.001f, "0.00"}, {"5.5", 5.5f, "5.50"}, {"x", 0.001f, "0.00"}};
+    const Case cases[] = {{"12", 9.999f, "10.00"}, {"-3", 0.001f, "0.00"}, {"5.5", 5.5f, "5.50"}};
     for (const Case& c : cases) {
         QPropertyLineEdit edit(nullptr);
         edit.SetNodeName(QStringLiteral("Gain"));
@@ -92,12 +92,10 @@ TEST(PropertyLineEdit, IntegersAreClampedAndReportedOncePerChange)
     EXPECT_EQ(edit.text(), QStringLiteral("100"));
     QTest::keyClick(&edit, Qt::Key_Return); // unchanged: nothing
     EXPECT_EQ(spy.count(), 1);
-    Confirm(edit, QStringLiteral("abc"));
-    EXPECT_EQ(spy.last().at(1).toLongLong(), 0);
-    Confirm(edit, QString()); // empty: the last value again
-    ASSERT_EQ(spy.count(), 3);
-    EXPECT_EQ(spy.last().at(1).toLongLong(), 0);
-    EXPECT_EQ(edit.text(), QStringLiteral("0"));
+    Confirm(edit, QStringLiteral("abc")); // no number: nothing, the last value shown again
+    Confirm(edit, QString());
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(edit.text(), QStringLiteral("100"));
 
     QPropertyLineEdit unnamed(nullptr);
     unnamed.SetRange(100LL, 0LL);

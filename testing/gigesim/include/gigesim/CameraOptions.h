@@ -32,6 +32,10 @@ struct Faults {
   uint32_t upgradeStallAt = 0;        // stop answering progress queries once this percent is reached
 };
 
+// What the image payload shows: the byte-exact pattern tests check, or a moving colour scene
+// (ColourScene.h) for a person to watch.
+enum class Scene { Pattern, Bars };
+
 struct CameraOptions {
   std::string interface = "127.0.0.1";  // interface name or its IPv4 address
   uint16_t gvcpPort = kGvcpPort;
@@ -56,6 +60,7 @@ struct CameraOptions {
   bool extendedIds = false;         // 64-bit block ids at power-up
   bool chunkMode = false;
   bool jpeg = false;
+  Scene scene = Scene::Pattern;     // "--scene bars" also makes BayerRG8 the power-up format
   uint32_t heartbeatMs = 3000;
   bool packetResend = true;         // advertised in the GVCP capability register
   uint32_t resendHistoryFrames = 16;

@@ -9,6 +9,7 @@
 #include "TreeExpectations.h"
 
 #include "QFeaturesLoadSaveThread.h"
+#include "QFunction.h"
 #include "QIntegerParamSetCtrl.h"
 #include "QPropertyComboBox.h"
 #include "QPropertyLineEdit.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -587,4 +589,86 @@ TEST_F(FeaturesOnSim, FirstAcquisitionStartAfterAStopIsSwallowed)
     ASSERT_TRUE(WaitReads(*w));
     EXPECT_EQ(runs.size(), 1);
     m_camera->SetCommandNodePropertyValue("AcquisitionStop");
+}
+
+// What the user types into the tree's editors reaches the camera only when it is a number; a number
+// outside the range is written clamped, and the message log says which value went instead.
+TEST_F(FeaturesOnSim, TypedTextThatIsNoNumberWritesNothingAndAClampedValueIsLogged)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    long long width = 0, widthMax = 0, widthMin = 0;
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("Width", &width, &widthMax, &widthMin));
+    struct Case
+    {
+        const char* feature;
+        const char* typed;
+        double written; // NAN: nothing written
+        QString logged;
+    };
+    const Case cases[] = {
+        {"Width", "abc", NAN, {}},
+        {"Width", "12x", NAN, {}},
+        {"Width", "", NAN, {}},
+        {"Width", "0x", NAN, {}},
+        {"Width", "99999", double(widthMax), QString("Width: %1 written instead of 99999.").arg(widthMax)},
+        {"ExposureTime", "abc", NAN, {}},
+        {"ExposureTime", "1e", NAN, {}},
+        {"ExposureTime", "5", 10.001, "ExposureTime: 10.001 written instead of 5."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.feature) + " <" + c.typed + ">");
+        QTreeWidgetItemEx* item = w->FeatureItems().value(c.feature);
+        ASSERT_TRUE(item);
+        QWidget* editor = w->FeatureTree()->itemWidget(item, 1);
+        QLineEdit* edit = nullptr;
+        if (auto* ctrl = qobject_cast<QIntegerParamSetCtrl*>(editor))
+            edit = ctrl->LineEdit();
+        else
+            edit = qobject_cast<QPropertyLineEdit*>(editor);
+        ASSERT_TRUE(edit);
+        const QString shown = edit->text();
+        float before = 0;
+        long long beforeInt = 0;
+        const bool isFloat = QLatin1String(c.feature) == QLatin1String("ExposureTime");
+        ASSERT_TRUE(isFloat ? m_camera->GetFloatNodePropertyValue(c.feature, &before)
+                            : m_camera->GetIntegerNodePropertyValue(c.feature, &beforeInt));
+        QSignalSpy log(QFunction::Instance(), &QFunction::SigShowMessage);
+        QSignalSpy reads(w.get(), &QFeaturesWidget::SigFeaturesUpdated);
+        edit->setFocus();
+        edit->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(edit, c.typed);
+        else
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (std::isnan(c.written)) {
+            // The write would be queued: let it come if it were to.
+            QTest::qWait(300);
+            EXPECT_EQ(reads.count(), 0);
+            EXPECT_EQ(edit->text(), shown);
+            if (isFloat) {
+                float now = 0;
+                ASSERT_TRUE(m_camera->GetFloatNodePropertyValue(c.feature, &now));
+                EXPECT_EQ(now, before);
+            } else {
+                EXPECT_EQ(CameraInt(c.feature), beforeInt);
+            }
+            EXPECT_EQ(log.count(), 0);
+            continue;
+        }
+        ASSERT_TRUE(reads.count() > 0 || reads.wait(60000));
+        if (isFloat) {
+            float now = 0;
+            ASSERT_TRUE(m_camera->GetFloatNodePropertyValue(c.feature, &now));
+            EXPECT_NEAR(now, c.written, 1e-3);
+        } else {
+            EXPECT_EQ(CameraInt(c.feature), static_cast<long long>(c.written));
+        }
+        QStringList lines;
+        for (const QList<QVariant>& r : log)
+            lines << r.at(2).toString();
+        EXPECT_TRUE(lines.contains(c.logged)) << lines.join('\n').toStdString();
+    }
 }

@@ -1,0 +1,61 @@
+#include "QValueText.h"
+#include "QFunction.h"
+
+#include <QRegularExpression>
+#include <climits>
+#include <cmath>
+
+bool QValueText::ToInteger(const QString& strText, long long& nValue)
+{
+    static const QRegularExpression re(QStringLiteral("^([+-]?)([0-9]+)$"));
+    const QRegularExpressionMatch m = re.match(strText.trimmed());
+    if (!m.hasMatch())
+        return false;
+    bool bOk = false;
+    const long long n = strText.trimmed().toLongLong(&bOk, 10);
+    if (bOk)
+        nValue = n;
+    else
+        nValue = m.captured(1) == QLatin1String("-") ? LLONG_MIN : LLONG_MAX;
+    return true;
+}
+
+bool QValueText::ToFloat(const QString& strText, double& fValue)
+{
+    // Digits are required: Qt would read "inf" and "nan" as well.
+    static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString text = strText.trimmed();
+    if (!re.match(text).hasMatch())
+        return false;
+    bool bOk = false;
+    const double f = text.toDouble(&bOk);
+    if (!bOk || !std::isfinite(f))
+        return false;
+    fValue = f;
+    return true;
+}
+
+bool QValueText::ToHex32(const QString& strText, unsigned int& nValue)
+{
+    static const QRegularExpression re(QStringLiteral("^(0[xX])?([0-9A-Fa-f]+)$"));
+    const QRegularExpressionMatch m = re.match(strText.trimmed());
+    if (!m.hasMatch())
+        return false;
+    bool bOk = false;
+    const qulonglong wide = m.captured(2).toULongLong(&bOk, 16);
+    if (!bOk || wide > 0xFFFFFFFFull)
+        return false;
+    nValue = static_cast<unsigned int>(wide);
+    return true;
+}
+
+void QValueText::LogAdjusted(const QString& strName, const QString& strTyped, const QString& strWritten)
+{
+    QFunction* pFunction = QFunction::Instance();
+    if (!pFunction)
+        return;
+    const QString strMsg = strName.isEmpty()
+        ? tr("%1 written instead of %2.").arg(strWritten, strTyped)
+        : tr("%1: %2 written instead of %3.").arg(strName, strWritten, strTyped);
+    pFunction->InsertMessageLog(MESSAGE_LOG_WARNING, QStringLiteral("Lumo"), strMsg);
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <QCoreApplication>
+#include <QString>
+
+// The one reading of what a user typed into a value editor: the whole text must be the number
+// (blanks around it aside), or it is no value at all and nothing is written. Also the one note
+// in the message log when a typed value was changed before it went to the camera.
+class QValueText
+{
+    Q_DECLARE_TR_FUNCTIONS(QValueText)
+public:
+    // Decimal integer with an optional sign; a longer run of digits saturates to the 64-bit range.
+    static bool ToInteger(const QString& strText, long long& nValue);
+    // Finite decimal number, with or without a fraction or exponent.
+    static bool ToFloat(const QString& strText, double& fValue);
+    // Hexadecimal digits, with or without "0x", up to 0xFFFFFFFF.
+    static bool ToHex32(const QString& strText, unsigned int& nValue);
+    // Logs "name: written instead of typed" (without the name when it is empty).
+    static void LogAdjusted(const QString& strName, const QString& strTyped, const QString& strWritten);
+};
