@@ -169,6 +169,7 @@ class CGigEVisionGVSP {
   _LM_BLOCK_NODE_* TargetNode();
   void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock);
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
+  bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);

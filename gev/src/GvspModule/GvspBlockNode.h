@@ -60,7 +60,7 @@ struct _LM_BLOCK_NODE_ {
     uint32_t payloadType = 0, width = 0, height = 0, pixelType = 0, size = 0;
     uint32_t expectedPackets = 0;  // 0 where the leader does not tell
   } leader;
-  bool conflict = false;  // leader or trailer packets of this block disagreed
+  bool conflict = false;  // leader or trailer packets of this block disagreed, or its chunks did not parse
 
   bool TestAndSetArrived(uint32_t id) {
     const size_t word = id / 64;
