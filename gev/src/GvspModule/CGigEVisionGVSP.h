@@ -66,7 +66,9 @@ class CGigEVisionGVSP {
   CGigEVisionGVSP(const CGigEVisionGVSP&) = delete;
   CGigEVisionGVSP& operator=(const CGigEVisionGVSP&) = delete;
 
-  // ---- set-up by the manager
+  // ---- set-up by the manager. Block assembly (HandleDatagram and the parsers
+  // below) needs only the block ring (SetBufferNode) and the packet size;
+  // InitResource adds what the receive thread reads the socket into.
   uint32_t InitResource();
   void SetStreamSocket(int fd);  // not owned
   uint32_t SetBufferNode(uint32_t count, uint32_t size);
