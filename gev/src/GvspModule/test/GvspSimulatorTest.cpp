@@ -303,6 +303,30 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == Path::Ring ? "_ring" : "_socket");
     });
 
+// The host's stream socket and a sender on the camera's address, each in its namespace.
+void OpenStreamAndSender(netns::NetnsBed& bed, uint32_t hostIp, uint32_t cameraIp, Fd& stream, Fd& sender) {
+  bed.runIn(bed.host(), [&] { stream.reset(BoundSocket(hostIp)); });
+  bed.runIn(bed.camera(), [&] { sender.reset(BoundSocket(cameraIp)); });
+  ASSERT_GE(stream.get(), 0);
+  ASSERT_GE(sender.get(), 0);
+}
+
+// A receiver without resend on the stream socket fd, started in the host
+// namespace on the given path.
+void StartReceiver(netns::NetnsBed& bed, CGigEVisionGVSP& rx, int fd, uint32_t packetSize, uint32_t nodes,
+                   uint32_t frameBuffer, Path path) {
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(fd);
+  rx.SetMaxPktDataSize(packetSize - gvsp::kIpUdpHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(nodes, frameBuffer), LM_OK);
+  rx.SetResendEnable(false, 0, 200);
+  rx.UseSocketPathOnly(path == Path::Socket);
+  uint32_t startCode = LM_E_UNKNOW;
+  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
+  ASSERT_EQ(startCode, LM_OK);
+  ASSERT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
+}
+
 // A hostile link: a third host on the camera's link, and a sender on the
 // camera's own address but another port, both send well-formed stream packets
 // of the block ids the camera is sending, with foreign pixels, to the stream
@@ -357,17 +381,8 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   channel.camera.sin_port = htons(gigesim::kGvcpPort);
 
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.get());
-  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), LM_OK);
-  rx.SetResendEnable(false, 0, 200);
-  rx.UseSocketPathOnly(path == Path::Socket);
-  uint32_t startCode = LM_E_UNKNOW;
-  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
-  ASSERT_EQ(startCode, LM_OK);
-  ASSERT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, 16, frameBuffer, path));
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
@@ -465,27 +480,15 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
   constexpr uint32_t kPayload = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
   const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
   Fd stream, sender;
-  bed.runIn(bed.host(), [&] { stream.reset(BoundSocket(hostIp)); });
-  bed.runIn(bed.camera(), [&] { sender.reset(BoundSocket(cameraIp)); });
-  ASSERT_GE(stream.get(), 0);
-  ASSERT_GE(sender.get(), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_addr.s_addr = htonl(cameraIp);
   ASSERT_EQ(connect(stream.get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
 
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.get());
-  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(8, frameBuffer), LM_OK);
-  rx.SetResendEnable(false, 0, 200);
-  rx.UseSocketPathOnly(path == Path::Socket);
-  uint32_t startCode = LM_E_UNKNOW;
-  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
-  ASSERT_EQ(startCode, LM_OK);
-  ASSERT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, 8, frameBuffer, path));
 
   using Chunk = std::pair<uint32_t, std::vector<uint8_t>>;
   auto chunks = [](const std::vector<Chunk>& list, std::vector<uint8_t> bytes = {}) {
@@ -586,10 +589,7 @@ TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
   constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
   const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
   Fd stream, sender;
-  bed.runIn(bed.host(), [&] { stream.reset(BoundSocket(hostIp)); });
-  bed.runIn(bed.camera(), [&] { sender.reset(BoundSocket(cameraIp)); });
-  ASSERT_GE(stream.get(), 0);
-  ASSERT_GE(sender.get(), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
 
   CGigEVisionGVSP rx;
   ASSERT_EQ(rx.InitResource(), LM_OK);
