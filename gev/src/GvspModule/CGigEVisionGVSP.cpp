@@ -841,10 +841,12 @@ uint32_t CGigEVisionGVSP::MissingOf(const _LM_BLOCK_NODE_& node) const {
 }
 
 // A frame whose geometry needs more bytes than arrived (or than are handed
-// out) describes more than it holds: such a block is incomplete.
+// out) describes more than it holds: such a block is incomplete. Without a
+// pixel type (a chunk stream that never sent an image leader) the frame call
+// judges the frame with the pixel format it configured.
 bool CGigEVisionGVSP::Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const {
   const _LM_FRAME_HEADER_STRU_& h = *node.header;
-  return !FrameFits(h.width, h.height, h.pixelType, std::min(node.dataLength, handedOut));
+  return h.pixelType != 0 && !FrameFits(h.width, h.height, h.pixelType, std::min(node.dataLength, handedOut));
 }
 
 bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
