@@ -92,6 +92,34 @@ TEST(UserSets, CameraFileToHostAndBack) {
     EXPECT_FALSE(camera.port.isOpen);
 }
 
+// Peak virtual size of this process so far, in KiB (an allocation counts even
+// when its pages are never touched).
+long VmPeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmPeak:" && status >> value) return value;
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// FileSize is the camera's word: a file declared at nearly 4 GiB is saved as far
+// as it arrives, with nothing allocated for the declared size.
+TEST(UserSets, DeclaredSizeBeyondTheFileTakesNoMemory) {
+    TestTempDir dir;
+    Camera camera;
+    Bytes content(45, 3);
+    camera.port.files[1] = content;
+    camera.port.declaredSize = 0xFFFFFFF0u;
+    const long before = VmPeakKiB();
+    ASSERT_EQ(camera.parse.UserSetParamSave("big.bin", 1), LM_OK);
+    EXPECT_EQ(ReadBytes("big.bin"), content);
+    EXPECT_LT(VmPeakKiB() - before, 1L << 20) << "KiB reserved for the declared size";
+    EXPECT_FALSE(camera.port.isOpen);
+}
+
 TEST(UserSets, FailuresAreReported) {
     TestTempDir dir;
     Camera camera;

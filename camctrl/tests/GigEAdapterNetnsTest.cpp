@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "CallerNodeMap.h"
 #include "LmDeviceApi.h"
+#include "LmPeerLimits.h"
 #include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
 #include "gigesim/Protocol.h"
@@ -303,6 +306,49 @@ TEST_F(CamCtrlGigENetns, CallersNodeMapOverTheHandlesPortAgreesWithTheTypedCalls
         EXPECT_EQ(LM_CC_CloseDevice(h), 0);
         EXPECT_EQ(LM_CC_GetTlProxy(h), nullptr);
     });
+}
+
+// Peak resident memory of this process so far, in bytes.
+uint64_t PeakRss() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_maxrss) * 1024;
+}
+
+// The description length in the camera's first URL is its word: a length beyond
+// the bound (far beyond, or just beyond) fails the open at once, as a failed
+// description read, with nothing allocated for it.
+TEST(CamCtrlGigEDescription, DeclaredLengthBeyondTheBoundFailsTheOpenFast) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    const struct {
+        uint32_t declared;
+        double seconds;  // the open ends within this
+    } cases[] = {{0xFFFFFFF0u, 5.0}, {LM_MAX_DESCRIPTION_SIZE + 4, 5.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        lm::netns::NetnsBed bed;
+        ASSERT_TRUE(bed.ok()) << bed.error();
+        sim::CameraOptions o;
+        o.faults.declaredDescriptionSize = c.declared;
+        std::string error;
+        auto camera = camctrltest::StartSimCamera(bed, 0, o, &error);
+        ASSERT_TRUE(camera) << error;
+        ASSERT_TRUE(bed.runIn(bed.host(), [&] {
+            _LM_CC_DEVICE_INFO_LIST_ list;
+            ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);
+            ASSERT_EQ(list.nDeviceNum, 1u);
+            void* h = nullptr;
+            ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&h, list.pDeviceInfo[0]), 0);
+            const uint64_t before = PeakRss();
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_EQ(static_cast<uint32_t>(LM_CC_OpenDevice(h, LM_CC_ACCESS_EXCLUSIVE, 0)), LM_E_GIGE_PACKET);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), c.seconds);
+            EXPECT_LT(PeakRss() - before, uint64_t(256) << 20) << "memory taken for the declared length";
+            LM_CC_DestroyHandle(h);
+        }));
+        camera.reset();
+    }
 }
 
 }  // namespace

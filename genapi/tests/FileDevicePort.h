@@ -18,7 +18,7 @@ public:
 
     void Read(void* buf, int64_t address, int64_t length) override
     {
-        put(Size, be(static_cast<uint32_t>(files[reg(Selector)].size())));
+        put(Size, be(declaredSize ? declaredSize : static_cast<uint32_t>(files[reg(Selector)].size())));
         MemoryPort::Read(buf, address, length);
     }
     void Write(const void* buf, int64_t address, int64_t length) override
@@ -73,6 +73,7 @@ public:
     bool isOpen = false;
     int openMode = 0;
     bool failWrites = false;
+    uint32_t declaredSize = 0;  // what FileSize reports; 0: the selected file's own size
 
 private:
     uint32_t reg(int64_t a) const

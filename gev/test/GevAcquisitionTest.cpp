@@ -149,6 +149,32 @@ TEST_F(Acquisition, DriverPathStartRecordFramesAndDroppedFrames) {
     EXPECT_EQ(stats.nNetLostFrame, 0u) << "the stream may begin at any block id";
     EXPECT_EQ(m.GiGEVision_StartAcquisition(), lmgev::kErrCallOrder) << "already acquiring";
 
+    // A frame whose record asks for more bytes than it holds is never a good
+    // frame, even with throw-abnormal off.
+    const struct {
+        uint16_t width, height;
+        uint32_t pixelType;
+        uint32_t code;
+    } geometries[] = {
+        {65535, 1, 0x02180014, LM_E_FRAME_INCOMPLETE},  // RGB8: 196605 bytes
+        {64, 33, kMono8, LM_E_FRAME_INCOMPLETE},        // one line more than came
+        {32, 32, 0x01100007, 0u},                       // Mono16: exactly the bytes held
+        {64, 32, 0x80180001, 0u},                       // compressed: no geometry to size by
+    };
+    uint32_t block = 10;
+    for (const auto& g : geometries) {
+        SCOPED_TRACE(g.width);
+        _LM_FRAME_HEADER_STRU_ forged = h;
+        forged.width = g.width;
+        forged.height = g.height;
+        forged.pixelType = g.pixelType;
+        forged.blockIdLow = ++block;
+        std::memcpy(&frame[64 * 32], &forged, sizeof(forged));
+        ASSERT_EQ(write(driver.Far(), frame.data(), frame.size()), ssize_t(frame.size()));
+        EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 100), g.code);
+        EXPECT_EQ(info.nFrameLen, g.code == 0 ? 64u * 32 : 0u);
+    }
+
     // Throw-abnormal on the driver path: stored, answered 0x80000003, applied.
     EXPECT_EQ(m.SetThrowAbnormalImage(2), lmgev::kErrParameter);
     EXPECT_EQ(m.SetThrowAbnormalImage(1), lmgev::kErrCallOrder);

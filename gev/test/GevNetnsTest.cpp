@@ -181,6 +181,125 @@ TEST_F(AravisBed, DiscoveryFindsEveryCameraOnTwoInterfaces) {
     });
 }
 
+// Sends broken answers from a second address on camera k's link to the port
+// the host's discovery socket on that link is bound to.
+class DiscoveryJammer {
+public:
+    DiscoveryJammer(Bed& bed, unsigned k) : m_bed(bed), m_k(k) {
+        const std::string cam = bed.bed->cameraIp(k);
+        m_from = cam.substr(0, cam.rfind('.')) + ".3";
+        ok = bed.bed->runCommandIn(bed.bed->camera(k), {"ip", "addr", "add", m_from + "/24", "dev",
+                                                        bed.bed->cameraInterface(k)}) == 0;
+    }
+    ~DiscoveryJammer() { Stop(); }
+    // The discovery socket's port, found among the host's UDP sockets on link k.
+    bool FindTarget() {
+        std::string out;
+        m_bed.bed->runCommandIn(m_bed.bed->host(), {"ss", "-H", "-uan", "src", m_bed.bed->hostIp(m_k)}, &out);
+        const size_t colon = out.find(m_bed.bed->hostIp(m_k) + ":");
+        if (colon == std::string::npos) return false;
+        m_port = static_cast<uint16_t>(std::stoi(out.substr(colon + m_bed.bed->hostIp(m_k).size() + 1)));
+        return m_port != 0;
+    }
+    // One burst: empty datagrams and acknowledges cut short, mislabelled or failed.
+    void Burst() {
+        m_bed.bed->runIn(m_bed.bed->camera(m_k), [&] { SendBurst(); });
+    }
+    // Bursts every few milliseconds until Stop.
+    void StartFlood() {
+        m_flood = std::thread([this] {
+            m_bed.bed->runIn(m_bed.bed->camera(m_k), [&] {
+                while (!m_stop) {
+                    SendBurst();
+                    std::this_thread::sleep_for(milliseconds(15));
+                }
+            });
+        });
+    }
+    void Stop() {
+        m_stop = true;
+        if (m_flood.joinable()) m_flood.join();
+    }
+    bool ok = false;
+    std::atomic<int> sent{0};
+
+private:
+    void SendBurst() {
+        int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, m_from.c_str(), &src.sin_addr);
+        sockaddr_in dst{};
+        dst.sin_family = AF_INET;
+        dst.sin_port = htons(m_port);
+        inet_pton(AF_INET, m_bed.bed->hostIp(m_k).c_str(), &dst.sin_addr);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) == 0) {
+            uint8_t ack[256] = {};
+            gvcp::PutU16(ack + 2, gvcp::kDiscoveryAck);
+            gvcp::PutU16(ack + 4, 248);
+            gvcp::PutU16(ack + 6, 1);
+            uint8_t failed[256];
+            std::memcpy(failed, ack, sizeof(ack));
+            gvcp::PutU16(failed, 0x8001);
+            uint8_t wrongId[256];
+            std::memcpy(wrongId, ack, sizeof(ack));
+            gvcp::PutU16(wrongId + 6, 0x4242);
+            const std::pair<const uint8_t*, size_t> kinds[] = {
+                {ack, 0}, {ack, 3}, {ack, 8}, {ack, 100}, {failed, 256}, {wrongId, 256}, {ack, 0}};
+            for (int round = 0; round < 4; ++round)
+                for (const auto& k : kinds)
+                    if (sendto(fd, k.first, k.second, 0, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) >= 0) ++sent;
+        }
+        if (fd >= 0) close(fd);
+    }
+    Bed& m_bed;
+    unsigned m_k;
+    std::string m_from;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_flood;
+};
+
+// Empty and broken datagrams queued before a discovery, or arriving during
+// one, neither end it early nor hide the camera from later ones.
+TEST_F(AravisBed, EmptyAndBrokenAnswersHideNoCamera) {
+    StartCameras(1);
+    DiscoveryJammer jam(*bed, 0);
+    ASSERT_TRUE(jam.ok);
+    bed->InHost([&] {
+        void* net = LM_GEV_CreateNetObject();
+        ASSERT_NE(net, nullptr);
+        ASSERT_TRUE(jam.FindTarget());
+        auto findsCamera = [&](const char* when, int round) {
+            SCOPED_TRACE(std::string(when) + " " + std::to_string(round));
+            _LM_DEVICE_INFO_ devices[8];
+            std::memset(devices, 0, sizeof(devices));
+            int32_t count = 0;
+            ASSERT_EQ(LM_GEV_EnumDevice(net, &count, devices, 8), 0u);
+            ASSERT_EQ(count, 1);
+            EXPECT_EQ(devices[0].nDevIp, CamIp());
+            EXPECT_EQ(std::string(devices[0].chSerialNumber, strnlen(devices[0].chSerialNumber, 16)), "GV00");
+        };
+        jam.Burst();
+        std::this_thread::sleep_for(milliseconds(100));  // the burst is queued before the request
+        findsCamera("after a burst", 1);
+        jam.StartFlood();
+        for (int i = 2; i <= 4; ++i) findsCamera("during a flood", i);
+        _LM_DEVICE_INFO_ d{};
+        EXPECT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(), &d), 0u);
+        EXPECT_EQ(d.nDevIp, CamIp());
+        jam.Stop();
+        jam.Burst();
+        std::this_thread::sleep_for(milliseconds(100));
+        for (int i = 5; i <= 7; ++i) findsCamera("after the flood", i);
+        d = {};
+        EXPECT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(), &d), 0u);
+        EXPECT_EQ(d.nDevIp, CamIp());
+        EXPECT_GT(jam.sent.load(), 100);
+        EXPECT_EQ(LM_GEV_DestroyNetObject(net), 0u);
+    });
+}
+
 TEST_F(AravisBed, AccessibilityOfAFreeAControlledAndASilentCamera) {
     StartCameras(1);
     bed->InHost([&] {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "LmPeerLimits.h"
 #include "BasicComponent/GenCpPacket.h"
 #include "BasicComponent/U3vProtocol.h"
 #include "BasicComponent/U3vResult.h"
@@ -298,6 +299,7 @@ TEST_F(ControlTest, ManifestValuesAreBoundedBeforeUse) {
         {8 + 16, 0},                      // empty file
         {8 + 16 + 4, 1},                  // size above 4 GiB
         {8 + 16, 0xFFFFFFF0},             // size beyond any description
+        {8 + 16, LM_MAX_DESCRIPTION_SIZE + 1},  // just beyond the SDK's bound
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);

@@ -1,9 +1,11 @@
 // Feature files (the feature bag's text form) and user-set files (the camera's own files,
 // reached through the file-access features) of CLmXmlParse.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <GenApi/Filestream.h>
 #include <GenApi/Persistence.h>
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr size_t kDeviceFileNameSize = 16;
+constexpr size_t kFilePiece = 64 * 1024;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -100,16 +103,20 @@ uint32_t CLmXmlParse::UserSetParamSave(const char* path, uint32_t index) {
     try {
         auto* size = dynamic_cast<GenApi::IInteger*>(m_pNodeMap->_GetNode("FileSize"));
         if (!size) GENICAM_THROW(LogicalErrorException, "NULL pointer dereferenced");
-        const uint32_t length = static_cast<uint32_t>(size->GetValue());
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[length ? length : 1]);
-        if (!buffer) {
-            device.close();
-            return LM_E_RESOURCE;
+        // FileSize is the camera's word: nothing is allocated from it. The file
+        // goes to disk a piece at a time, as it arrives, never more than FileSize.
+        const int64_t declared = size->GetValue();
+        uint64_t left = declared > 0 ? static_cast<uint64_t>(declared) : 0;
+        std::vector<char> piece(kFilePiece);
+        while (left > 0) {
+            const std::streamsize want = static_cast<std::streamsize>(std::min<uint64_t>(left, piece.size()));
+            device.read(piece.data(), want);
+            const size_t got = static_cast<size_t>(device.gcount());
+            if (got && std::fwrite(piece.data(), 1, got, host.get()) != got)
+                GENICAM_THROW(RuntimeException, "host write");
+            if (got < static_cast<size_t>(want)) break;
+            left -= got;
         }
-        device.read(buffer.get(), length);
-        // What the camera delivered, never more than FileSize.
-        const size_t got = static_cast<size_t>(device.gcount());
-        if (got && std::fwrite(buffer.get(), 1, got, host.get()) != got) GENICAM_THROW(RuntimeException, "host write");
         device.close();
         return LM_OK;
     } catch (...) {

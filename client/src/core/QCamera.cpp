@@ -9,13 +9,14 @@
 #include <new>
 
 #include "CTransportLayer.h"
+#include "LmPeerLimits.h"
 #include "QFunction.h"
 #include "QLocalCfg.h"
 
 namespace {
 
-// The description is at most 3 MiB; a reported length beyond this is not believed.
-constexpr unsigned int kXmlMaxSize = 64u * 1024u * 1024u;
+// The description is at most 3 MiB; a reported length beyond the SDK's bound is not believed.
+constexpr unsigned int kXmlMaxSize = LM_MAX_DESCRIPTION_SIZE;
 constexpr unsigned int kAccessDenied = 0x80000203u;
 
 QString FieldText(const unsigned char* pField, size_t nSize) {

@@ -4,13 +4,15 @@
 
 #include <GenICam.h>
 
+#include "LmPeerLimits.h"
+
 #include <cstddef>
 #include <vector>
 
 namespace GenApi_3_0 {
 
 // Larger entries are refused, so a small archive cannot inflate into all of memory.
-constexpr size_t kMaxUnzippedDescription = 256u * 1024 * 1024;
+constexpr size_t kMaxUnzippedDescription = LM_MAX_DESCRIPTION_SIZE;
 
 // Unzips the archive's first entry into out. False (out empty) for an empty input, one that is no
 // zip archive, a damaged or truncated entry, or an entry larger than limit bytes.

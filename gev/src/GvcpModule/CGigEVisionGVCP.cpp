@@ -552,7 +552,9 @@ uint32_t CGigEVisionGVCP::GVCP_GetLocalXmlInfo(_LM_XML_STORE_INFO_* record) {
 
 namespace {
 // DISCOVERY to one device, or to the broadcast address on every interface.
+// What is queued before the command goes out cannot answer it, and is dropped.
 bool SendDiscovery(CNetUdp* net, uint32_t ip) {
+    net->UDP_DiscardPendingAll();
     uint8_t cmd[gvcp::kHeaderSize];
     size_t n = gvcp::BuildDiscovery(cmd);
     return net->UDP_WritenAll(cmd, static_cast<int32_t>(n), ip, gvcp::kPort) > 0;
@@ -564,12 +566,13 @@ struct DiscoveryAnswer {
     int32_t length = 0;
     uint32_t srcIp = 0, ifIp = 0;
     uint16_t srcPort = 0;
-    // False when the read budget passed without an answer.
+    // False only when every socket stayed silent through the read budget: a
+    // datagram of any length, an empty one too, is an answer to judge.
     bool Read(CNetUdp* net) {
         srcIp = ifIp = 0;
         srcPort = 0;
         length = net->UDP_ReadnTimeoutAll(data, sizeof(data), &srcIp, &srcPort, &ifIp, kDiscoveryBudgetUs);
-        return length > 0;
+        return length != CNetUdp::kReadSilent;
     }
     bool IsGood() const { return gvcp::IsDiscoveryAck(data, static_cast<size_t>(length)); }
     void Parse(_LM_DEVICE_INFO_* record) const {

@@ -840,6 +840,15 @@ uint32_t CGigEVisionGVSP::MissingOf(const _LM_BLOCK_NODE_& node) const {
   return missing;
 }
 
+// A frame whose geometry needs more bytes than arrived (or than are handed
+// out) describes more than it holds: such a block is incomplete. Without a
+// pixel type (a chunk stream that never sent an image leader) the frame call
+// judges the frame with the pixel format it configured.
+bool CGigEVisionGVSP::Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const {
+  const _LM_FRAME_HEADER_STRU_& h = *node.header;
+  return h.pixelType != 0 && !FrameFits(h.width, h.height, h.pixelType, std::min(node.dataLength, handedOut));
+}
+
 bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
   const uint32_t size = uint32_t(std::min<uint64_t>(wanted, GrowLimit()));
   if (size <= node.capacity) return true;
@@ -1000,8 +1009,9 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
       if (t.value != 0) h.height = uint16_t(t.value);
     } else if (t.payloadType == kPayloadChunk) {
       uint32_t imageSize = h.frameLength;
-      WalkChunks(node->Bytes(), std::min(t.value, node->dataLength), &h, &imageSize,
-                 [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
+      if (!WalkChunks(node->Bytes(), std::min(t.value, node->dataLength), &h, &imageSize,
+                      [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); }))
+        node->conflict = true;
     }
     node->trailerReceived = 1;
     node->expectedPackets = expected;
@@ -1022,7 +1032,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
       h.width = uint16_t(m_width);
       h.height = uint16_t(m_height);
     } else if (t.payloadType == kPayloadChunk) {
-      ParseChunk(node->Bytes(), std::min(t.value, node->dataLength), &h);
+      if (ParseChunk(node->Bytes(), std::min(t.value, node->dataLength), &h) != LM_OK) node->conflict = true;
     }
     h.frameLength = IsCompressed(m_payloadType) ? std::max(m_imageSize, m_receivedLength) : m_imageSize;
     h.frameLengthHigh = 0;
@@ -1039,9 +1049,10 @@ uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return L
 
 uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header) {
   if (!data || !header) return LM_E_PARAMETER;
-  WalkChunks(data, length, header, &m_imageSize,
-             [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); });
-  return LM_OK;
+  const bool whole = WalkChunks(data, length, header, &m_imageSize, [this](uint32_t id) {
+    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id));
+  });
+  return whole ? LM_OK : LM_E_GIGE_PACKET;
 }
 
 uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
@@ -1196,10 +1207,10 @@ void CGigEVisionGVSP::ExaminePending() {
       if (receivedAgain < m_maxResendPackets) return;  // wait for resent packets
     }
     ++m_handOut;
-    n.header->lostPackets = missing;
     n.header->frameCount = m_handOut;
     n.header->frameCountHigh = 0;
     const uint32_t handedOut = std::min(n.header->frameLength, n.capacity);
+    n.header->lostPackets = Outruns(n, handedOut) ? std::max<uint32_t>(missing, 1) : missing;
     MoveOutOfLentBuffer(n, handedOut);
     {
       std::lock_guard<std::mutex> lock(m_ringMutex);

@@ -66,7 +66,9 @@ class CGigEVisionGVSP {
   CGigEVisionGVSP(const CGigEVisionGVSP&) = delete;
   CGigEVisionGVSP& operator=(const CGigEVisionGVSP&) = delete;
 
-  // ---- set-up by the manager
+  // ---- set-up by the manager. Block assembly (HandleDatagram and the parsers
+  // below) needs only the block ring (SetBufferNode) and the packet size;
+  // InitResource adds what the receive thread reads the socket into.
   uint32_t InitResource();
   void SetStreamSocket(int fd);  // not owned
   uint32_t SetBufferNode(uint32_t count, uint32_t size);
@@ -169,6 +171,7 @@ class CGigEVisionGVSP {
   _LM_BLOCK_NODE_* TargetNode();
   void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock);
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
+  bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);

@@ -10,18 +10,26 @@
 namespace lm {
 namespace gvsp {
 
+// Each block keeps the address calloc gave just before its aligned start.
 struct AlignedFree {
-  void operator()(uint8_t* p) const { std::free(p); }
+  void operator()(uint8_t* p) const {
+    if (p) std::free(reinterpret_cast<void**>(p)[-1]);
+  }
 };
 using AlignedBytes = std::unique_ptr<uint8_t, AlignedFree>;
 
-// Zeroed, 64-byte aligned; null when memory runs out.
+// Zeroed, 64-byte aligned; null when memory runs out. calloc: a large block
+// comes from the system already zero, so its pages are touched only when
+// written (a node grown for a large frame costs nothing until data arrive).
 inline AlignedBytes AllocateAligned(size_t size) {
-  const size_t rounded = (size + 63) / 64 * 64;
-  void* p = nullptr;
-  if (posix_memalign(&p, 64, rounded ? rounded : 64) != 0) return nullptr;
-  std::memset(p, 0, rounded ? rounded : 64);
-  return AlignedBytes(static_cast<uint8_t*>(p));
+  constexpr size_t kAlign = 64;
+  const size_t rounded = size ? (size + kAlign - 1) / kAlign * kAlign : kAlign;
+  if (rounded < size) return nullptr;
+  void* raw = std::calloc(1, rounded + kAlign + sizeof(void*));
+  if (!raw) return nullptr;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + kAlign - 1) & ~uintptr_t(kAlign - 1);
+  reinterpret_cast<void**>(start)[-1] = raw;
+  return AlignedBytes(reinterpret_cast<uint8_t*>(start));
 }
 
 struct _LM_BLOCK_NODE_ {
@@ -60,7 +68,7 @@ struct _LM_BLOCK_NODE_ {
     uint32_t payloadType = 0, width = 0, height = 0, pixelType = 0, size = 0;
     uint32_t expectedPackets = 0;  // 0 where the leader does not tell
   } leader;
-  bool conflict = false;  // leader or trailer packets of this block disagreed
+  bool conflict = false;  // leader or trailer packets of this block disagreed, or its chunks did not parse
 
   bool TestAndSetArrived(uint32_t id) {
     const size_t word = id / 64;

@@ -375,19 +375,22 @@ inline bool ApplyFrameInfoChunk(uint32_t id, const uint8_t* d, uint32_t length, 
 
 // Walks a chunk list from its end (each chunk is its data followed by an
 // 8-byte id/length tag). The image chunk's length becomes *imageSize and ends
-// the walk; a length that points outside the data ends it quietly.
-// onUnknown(id) is called for ids the receiver does not know.
+// the walk; a length that points outside the data ends it. onUnknown(id) is
+// called for ids the receiver does not know. True when the chain lies inside
+// the data: it ends at the data's start or at an image chunk that fits.
 template <typename OnUnknown>
-void WalkChunks(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* h, uint32_t* imageSize,
+bool WalkChunks(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* h, uint32_t* imageSize,
                 OnUnknown onUnknown) {
   uint32_t pos = length;
-  while (pos > kChunkTagLength) {
+  bool whole = false;
+  while (pos >= kChunkTagLength) {
     const uint32_t chunkLength = Be32(data + pos - 4);
     pos -= kChunkTagLength;
     const uint32_t id = Be32(data + pos);
     if (chunkLength > pos) break;
     if (id == kChunkIdImage) {
       *imageSize = chunkLength;
+      whole = true;
       break;
     }
     pos -= chunkLength;
@@ -395,9 +398,19 @@ void WalkChunks(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* h,
       ApplyFrameInfoChunk(id, data + pos, chunkLength, h);
     else
       onUnknown(id);
+    if (pos == 0) whole = true;
   }
   h->frameLength = *imageSize;
   h->frameLengthHigh = 0;
+  return whole;
+}
+
+// Whether a frame of this geometry fits in `bytes`: a caller sizes its
+// conversion from width, height and pixel type. A compressed frame has no
+// such size.
+inline bool FrameFits(uint32_t width, uint32_t height, uint32_t pixelType, uint32_t bytes) {
+  if (pixelType == kPixelTypeCompressed) return true;
+  return uint64_t(width) * height * PixelBits(pixelType) / 8 <= bytes;
 }
 
 }  // namespace gvsp

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "CGigEVisionGVCP.h"
+#include "LmPeerLimits.h"
 #include "CGigEVisionGVSP.h"
 #include "CGigEVisionTranslayer.h"
 #include "CNetUdp.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr uint32_t kDefaultHeartbeatMs = 3000;
 constexpr uint32_t kDefaultPacketSize = 1500;
 constexpr int64_t kMaxRegisterBytes = 4;
-constexpr uint32_t kFetchSlack = 128;
+constexpr uint32_t kFetchStep = 1u << 20;  // the description is read and stored a piece at a time
 constexpr const char* kPlainCopyName = "test.xml";
 constexpr const char* kFailedCopyName = "error.xml";
 
@@ -314,20 +316,31 @@ uint32_t CGiGEVisionManager::ReadDescriptionLocation() {
     return m_pGvcp->GVCP_GetLocalXmlInfo(&m_stXml);
 }
 
-// The whole stored file, zipped or not; a short read keeps nothing.
+// The whole stored file, zipped or not; a short read keeps nothing. The length
+// is the camera's word: refused above the bound before anything is allocated,
+// and the buffer grows only with what arrives.
 uint32_t CGiGEVisionManager::FetchWholeDescription() {
     if (!m_xmlData.empty()) return kOk;
     if (m_stXml.nLength == 0) return LM_E_GIGE_PACKET;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size_t(m_stXml.nLength) + kFetchSlack);
-    } catch (...) {
-        return kErrResource;
+    if (m_stXml.nLength > LM_MAX_DESCRIPTION_SIZE) {
+        GEV_LOG(kLogError, "xml length [%u] beyond [%u]\r\n", m_stXml.nLength, LM_MAX_DESCRIPTION_SIZE);
+        return LM_E_GIGE_PACKET;
     }
+    std::vector<uint8_t> bytes;
     uint32_t read = 0;
-    const uint32_t r = m_pGvcp->GVCP_ReadMem(m_stXml.nAddress, m_stXml.nLength, bytes.data(),
-                                             static_cast<uint32_t>(bytes.size()), &read);
-    if (r != kOk) return r;
+    while (read < m_stXml.nLength) {
+        const uint32_t step = std::min(m_stXml.nLength - read, kFetchStep);
+        try {
+            bytes.resize(size_t(read) + step);
+        } catch (...) {
+            return kErrResource;
+        }
+        uint32_t got = 0;
+        const uint32_t r = m_pGvcp->GVCP_ReadMem(m_stXml.nAddress + read, step, bytes.data() + read, step, &got);
+        if (r != kOk) return r;
+        read += got;
+        if (got < step) break;
+    }
     if (read == 0) {
         GEV_LOG(kLogError, "Get xml failed! nXmlDataLen[%d], nReadXmlDataLen[%d] \r\n", m_stXml.nLength, read);
         return LM_E_GIGE_PACKET;
@@ -422,7 +435,7 @@ uint32_t CGiGEVisionManager::GiGEVision_GetXmlDataFromZipData(const uint8_t* zip
                                                               uint32_t size, uint32_t* length) {
     if (!buffer || !zip || !length) return kErrParameter;
     std::vector<char> text;
-    if (!GenApi::UnzipFirstEntry(zip, zipLength, text)) return kErrGenICam;
+    if (!GenApi::UnzipFirstEntry(zip, zipLength, text)) return kErrGenICam;  // bounded by LM_MAX_DESCRIPTION_SIZE
     const uint32_t unpacked = static_cast<uint32_t>(text.size());  // the unzip limit keeps it in range
     *length = unpacked;
     if (size < unpacked) return LM_E_FRAMEBUF_SMALL;

@@ -329,12 +329,17 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
         }
         if (m_pGvsp->ReadOneFrame(buffer, size, &length, &header) != kOk) return kErrNoData;
     }
-    if (info) {
-        ConvertDriverInfo2Image(header, info);
-        info->nFrameLen = length;
-    }
+    _LM_IMAGE_INFO_ described{};
+    _LM_IMAGE_INFO_* out = info ? info : &described;  // the caller's reserved words stay as they were
+    ConvertDriverInfo2Image(header, out);
+    out->nFrameLen = length;
     UpdateFrameCount(header);
-    if (m_nThrowAbnormal && header.lostPackets != 0) {
+    // A frame whose geometry needs more bytes than it holds is never handed out
+    // as good, whatever the throw-abnormal setting: a caller sizes its
+    // conversion from that geometry.
+    const bool outruns =
+        !lm::gvsp::FrameFits(out->nWidth, out->nHeight, out->nPixelType, out->nFrameLen);
+    if ((m_nThrowAbnormal && header.lostPackets != 0) || outruns) {
         {
             std::lock_guard<std::mutex> s(m_xStats);
             ++m_stats.throwAbnormalImage;

@@ -272,7 +272,7 @@ int32_t CNetUdp::ReceiveFrom(int fd, void* buffer, int32_t size, uint32_t* srcIp
     std::memset(&from, 0, sizeof(from));
     int32_t r = static_cast<int32_t>(
         ::recvfrom(fd, buffer, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr*>(&from), &len));
-    if (r > 0 && srcIp && srcPort) ConvertSOCKADDR2IpPort(from, srcIp, srcPort);
+    if (r >= 0 && srcIp && srcPort) ConvertSOCKADDR2IpPort(from, srcIp, srcPort);
     return r;
 }
 
@@ -286,21 +286,40 @@ int32_t CNetUdp::UDP_ReadnTimeout(void* buffer, int32_t size, uint32_t* srcIp, u
     return ReceiveFrom(fd, buffer, size, srcIp, srcPort);
 }
 
+// A datagram of any length, an empty one too, is returned as read; a failed
+// read tries the same socket again while the budget lasts, so neither can
+// pass for silence and skip the answers queued behind it.
 int32_t CNetUdp::UDP_ReadnTimeoutAll(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort,
                                      uint32_t* interfaceIp, uint32_t timeoutUs) {
     const int64_t deadline = NowUs() + timeoutUs;
-    for (; m_nReadCursor < kMaxAdapters; ++m_nReadCursor) {
+    while (m_nReadCursor < kMaxAdapters) {
         const Adapter& a = m_stAdapters[m_nReadCursor];
-        if (a.nSocket < 0) continue;
-        int w = WaitReadable(a.nSocket, deadline - NowUs());
-        if (w <= 0) continue;
+        if (a.nSocket < 0 || WaitReadable(a.nSocket, deadline - NowUs()) <= 0) {
+            ++m_nReadCursor;
+            continue;
+        }
         int32_t r = ReceiveFrom(a.nSocket, buffer, size, srcIp, srcPort);
-        if (r < 0) continue;
+        if (r < 0) {
+            if (NowUs() >= deadline) ++m_nReadCursor;
+            continue;
+        }
         if (interfaceIp) *interfaceIp = a.nIp;
         return r;
     }
-    m_nReadCursor = kMaxAdapters;
-    return 0;
+    return kReadSilent;
+}
+
+// Bounded, so that a sender that never stops cannot hold the caller here.
+int32_t CNetUdp::UDP_DiscardPendingAll() {
+    constexpr int kMaxPerSocket = 4096;
+    int32_t dropped = 0;
+    uint8_t sink[1];
+    for (const Adapter& a : m_stAdapters) {
+        if (a.nSocket < 0) continue;
+        for (int i = 0; i < kMaxPerSocket && ::recv(a.nSocket, sink, sizeof(sink), MSG_DONTWAIT) >= 0; ++i)
+            ++dropped;
+    }
+    return dropped;
 }
 
 int32_t CNetUdp::UDP_Readn(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort) {

@@ -172,7 +172,8 @@ void CameraImpl::initRegisters() {
     name = kDescriptionZipName;
   }
   r.setDescription(description);
-  r.setString(kRegFirstUrl, kUrlSize, descriptionUrl(name, kDescriptionAddress, r.descriptionSize()));
+  const uint32_t declared = options_.faults.declaredDescriptionSize;
+  r.setString(kRegFirstUrl, kUrlSize, descriptionUrl(name, kDescriptionAddress, declared ? declared : r.descriptionSize()));
 }
 
 bool CameraImpl::start(std::string* error) {

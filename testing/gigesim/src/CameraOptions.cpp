@@ -67,7 +67,7 @@ std::string cameraOptionsUsage() {
          "  --seed N --drop-stream PERMILLE --drop-acks PERMILLE --delay-acks MS --stale-acks N\n"
          "  --wrong-request-id --fail-status CODE [--fail-command CODE] --silent --refuse-control\n"
          "  --garbage PERMILLE --upgrade-status CODE@PACKET --upgrade-not-ready --upgrade-fail\n"
-         "  --upgrade-stall PERCENT\n";
+         "  --upgrade-stall PERCENT --declared-description-size BYTES\n";
 }
 
 std::optional<CameraOptions> parseCameraOptions(const std::vector<std::string>& args, std::string* error) {
@@ -145,6 +145,10 @@ std::optional<CameraOptions> parseCameraOptions(const std::vector<std::string>& 
       {"--seed", [&](const std::string& v) {
          uint64_t n;
          return parseNumber(v, ~0ull, n) && (o.faults.seed = n, true);
+       }},
+      {"--declared-description-size", [&](const std::string& v) {
+         uint64_t n;
+         return parseNumber(v, 0xFFFFFFFF, n) && (o.faults.declaredDescriptionSize = uint32_t(n), true);
        }},
       {"--fail-status", [&](const std::string& v) {
          uint64_t n;

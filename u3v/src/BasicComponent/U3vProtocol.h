@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "LmPeerLimits.h"
+
 #ifndef LM_U3V_MAKER_VENDOR_ID
 // The camera maker's registered USB vendor id. Set at configure time
 // (-DLM_U3V_MAKER_VENDOR_ID=0x....); the default is the open shared test id.
@@ -129,7 +131,7 @@ constexpr uint32_t kManifestFileTypeMask = 0x3F;
 constexpr uint32_t kFileTypeXml = 0;
 constexpr uint32_t kFileTypeZip = 1;
 // Largest description file accepted from a device's manifest.
-constexpr uint32_t kMaxDescriptionFileSize = 64u << 20;
+constexpr uint32_t kMaxDescriptionFileSize = LM_MAX_DESCRIPTION_SIZE;
 
 // ---- Stream protocol (leader and trailer) ----------------------------------
 constexpr uint32_t kLeaderMagic = 0x4C563355;        // "U3VL"

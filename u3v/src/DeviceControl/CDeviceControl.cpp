@@ -1,5 +1,7 @@
 #include "CDeviceControl.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 
@@ -321,14 +323,20 @@ uint32_t CDeviceControl::ConnectDevice() {
     if (file.size == 0 || file.size > kMaxDescriptionFileSize)
         return fail(LM_E_USB_DEVICE, "get Manifest_offset_MTEntry0 error\r\n");
     m_fileType = file.fileType;
+    // Stored a piece at a time: the buffer grows only as the file arrives.
+    constexpr uint32_t kFilePiece = 1u << 20;
     std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<size_t>(file.size));
-    } catch (const std::bad_alloc&) {
-        return fail(LM_E_RESOURCE, "get Manifest_offset_MTEntry0 error\r\n");
+    for (uint32_t done = 0; done < file.size;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(file.size - done, kFilePiece));
+        try {
+            bytes.resize(static_cast<size_t>(done) + n);
+        } catch (const std::bad_alloc&) {
+            return fail(LM_E_RESOURCE, "get Manifest_offset_MTEntry0 error\r\n");
+        }
+        if ((rc = ReadMem(file.address + done, n, bytes.data() + done)) != LM_OK)
+            return fail(rc, "get xml error\r\n");
+        done += n;
     }
-    if ((rc = ReadMem(file.address, static_cast<uint32_t>(file.size), bytes.data())) != LM_OK)
-        return fail(rc, "get xml error\r\n");
     m_file.swap(bytes);
     if ((rc = InitGenICam(m_file.data(), static_cast<uint32_t>(m_file.size()))) != LM_OK)
         return fail(rc, "get xml error\r\n");

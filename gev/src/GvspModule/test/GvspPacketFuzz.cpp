@@ -1,5 +1,8 @@
-// Packet sequences into the receiver: the input is a settings byte followed by
-// datagrams, each with a 2-byte length prefix. Frames are read as they finish.
+// Packet sequences into the receiver's block assembly: the input is a settings
+// byte and a packet-size byte followed by datagrams, each with a 2-byte length
+// prefix. Frames are read as they finish. Only the block ring is set up: the
+// receive batch of the socket path (InitResource) is I/O, and making it for
+// every input would cost more than the input itself.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,11 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 2;
 
   CGigEVisionGVSP rx;
-  if (rx.InitResource() != LM_OK) return 0;
+  if (rx.SetBufferNode(1 + (settings & 3), 4096) != LM_OK) return 0;
   int64_t now = 0;
   rx.SetClock([&now] { return now; });
   rx.SetMaxPktDataSize(36 + uint32_t(packetSize) * 8);
-  rx.SetBufferNode(1 + (settings & 3), 4096);
   rx.SetResendEnable(settings & 4, (settings >> 3) & 7, 5);
   rx.SetThrowAbnormalFrame((settings >> 6) & 1);
   rx.RegisterLostPacketCb([](_LM_LOST_PACKET_INFO_*, void*) {}, nullptr);

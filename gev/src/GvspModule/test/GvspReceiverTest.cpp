@@ -436,6 +436,9 @@ TEST_F(GvspReceiver, FrameHeaderOfAReusedNodeShowsNothingOfTheOldFrame) {
   FrameSpec s = Spec(1);
   std::vector<uint8_t> chunkData = Pattern(1, 100);
   uint8_t tag[8];
+  PutBe32(tag, kChunkIdImage);
+  PutBe32(tag + 4, 100);
+  chunkData.insert(chunkData.end(), tag, tag + 8);
   const uint8_t info3[4] = {0, 0, 0x12, 0x34};
   chunkData.insert(chunkData.end(), info3, info3 + 4);
   PutBe32(tag, kChunkIdFrameInfo3);

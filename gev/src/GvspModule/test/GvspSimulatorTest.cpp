@@ -303,6 +303,30 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == Path::Ring ? "_ring" : "_socket");
     });
 
+// The host's stream socket and a sender on the camera's address, each in its namespace.
+void OpenStreamAndSender(netns::NetnsBed& bed, uint32_t hostIp, uint32_t cameraIp, Fd& stream, Fd& sender) {
+  bed.runIn(bed.host(), [&] { stream.reset(BoundSocket(hostIp)); });
+  bed.runIn(bed.camera(), [&] { sender.reset(BoundSocket(cameraIp)); });
+  ASSERT_GE(stream.get(), 0);
+  ASSERT_GE(sender.get(), 0);
+}
+
+// A receiver without resend on the stream socket fd, started in the host
+// namespace on the given path.
+void StartReceiver(netns::NetnsBed& bed, CGigEVisionGVSP& rx, int fd, uint32_t packetSize, uint32_t nodes,
+                   uint32_t frameBuffer, Path path) {
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(fd);
+  rx.SetMaxPktDataSize(packetSize - gvsp::kIpUdpHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(nodes, frameBuffer), LM_OK);
+  rx.SetResendEnable(false, 0, 200);
+  rx.UseSocketPathOnly(path == Path::Socket);
+  uint32_t startCode = LM_E_UNKNOW;
+  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
+  ASSERT_EQ(startCode, LM_OK);
+  ASSERT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
+}
+
 // A hostile link: a third host on the camera's link, and a sender on the
 // camera's own address but another port, both send well-formed stream packets
 // of the block ids the camera is sending, with foreign pixels, to the stream
@@ -357,17 +381,8 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   channel.camera.sin_port = htons(gigesim::kGvcpPort);
 
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.get());
-  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), LM_OK);
-  rx.SetResendEnable(false, 0, 200);
-  rx.UseSocketPathOnly(path == Path::Socket);
-  uint32_t startCode = LM_E_UNKNOW;
-  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
-  ASSERT_EQ(startCode, LM_OK);
-  ASSERT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, 16, frameBuffer, path));
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
@@ -447,6 +462,121 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspHostile, ::testing::Values(Path::Ring, Pa
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
 
+// Blocks from the camera's own address whose records ask for more bytes
+// than they carry: a chunk chain that runs past its payload, a frame-information
+// chunk with a huge geometry, stray bytes before the first chunk, an image one
+// packet short of its geometry. Each is handed out incomplete, and no frame
+// handed out complete describes more bytes than it holds.
+class GvspForged : public ::testing::TestWithParam<Path> {};
+
+TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
+  using gvsp::test::Packet;
+  const Path path = GetParam();
+  std::string reason;
+  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
+  netns::NetnsBed bed;
+  ASSERT_TRUE(bed.ok()) << bed.error();
+  constexpr uint32_t kPacketSize = 1500, kWidth = 64, kHeight = 48;
+  constexpr uint32_t kPayload = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
+  const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
+  Fd stream, sender;
+  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_addr.s_addr = htonl(cameraIp);
+  ASSERT_EQ(connect(stream.get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+
+  CGigEVisionGVSP rx;
+  const uint32_t frameBuffer = kWidth * kHeight + 2048;
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, 8, frameBuffer, path));
+
+  using Chunk = std::pair<uint32_t, std::vector<uint8_t>>;
+  auto chunks = [](const std::vector<Chunk>& list, std::vector<uint8_t> bytes = {}) {
+    for (const auto& c : list) {
+      bytes.insert(bytes.end(), c.second.begin(), c.second.end());
+      uint8_t tag[8];
+      gvsp::PutBe32(tag, c.first);
+      gvsp::PutBe32(tag + 4, uint32_t(c.second.size()));
+      bytes.insert(bytes.end(), tag, tag + 8);
+    }
+    return bytes;
+  };
+  auto spec = [](uint64_t blockId) {
+    gvsp::test::FrameSpec s;
+    s.blockId = blockId;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.payloadPerPacket = kPayload;
+    return s;
+  };
+  // A chunk-mode block: leader, the bytes in payload packets, a trailer that agrees.
+  auto chunkBlock = [&](uint64_t blockId, const std::vector<uint8_t>& bytes) {
+    const gvsp::test::FrameSpec s = spec(blockId);
+    std::vector<Packet> out;
+    out.push_back(gvsp::test::MakeHeaderOnly(s, gvsp::kFormatLeader, 0, gvsp::kChunkLeaderLength));
+    gvsp::PutBe16(out.back().data() + gvsp::kStandardHeaderLength + 2, gvsp::kPayloadChunk);
+    uint32_t id = 1;
+    for (size_t at = 0; at < bytes.size(); at += kPayload, ++id)
+      out.push_back(gvsp::test::MakePayload(s, id, bytes.data() + at,
+                                            uint32_t(std::min<size_t>(kPayload, bytes.size() - at))));
+    out.push_back(gvsp::test::MakeTrailer(s, id, gvsp::kPayloadChunk, uint32_t(bytes.size())));
+    return out;
+  };
+  const std::vector<uint8_t> image = gvsp::test::Pattern(7, kWidth * kHeight);
+  const std::vector<uint8_t> huge9 = {0, 0, 0, 0, 0x0F, 0xFF, 0xFF, 0xFF};  // 4095 x 65535
+  const std::vector<uint8_t> tiny9 = {0, 0, 0, 0, 0x00, 0x00, 0x10, 0x01};  // 1 x 1
+  std::vector<uint8_t> overlong = chunks({{gvsp::kChunkIdImage, image}});
+  gvsp::PutBe32(overlong.data() + overlong.size() - 4, 100000);
+  std::vector<Packet> shortImage = gvsp::test::MakeFrame(spec(6), image);
+  shortImage[shortImage.size() - 2].resize(shortImage[shortImage.size() - 2].size() - 10);
+
+  const struct {
+    const char* name;
+    std::vector<Packet> packets;
+    bool complete;
+  } cases[] = {
+      {"image frame", gvsp::test::MakeFrame(spec(1), image), true},
+      {"chunks ending in the image chunk", chunkBlock(2, chunks({{gvsp::kChunkIdImage, image}})), true},
+      {"last chunk tag claims more than the payload", chunkBlock(3, overlong), false},
+      {"frame-information geometry beyond the bytes",
+       chunkBlock(4, chunks({{gvsp::kChunkIdImage, image}, {gvsp::kChunkIdFrameInfo9, huge9}})), false},
+      {"stray bytes before the first chunk", chunkBlock(5, chunks({{gvsp::kChunkIdFrameInfo9, tiny9}}, {1, 2, 3, 4})),
+       false},
+      {"image ten bytes short of its geometry", shortImage, false},
+      {"image frame after them", gvsp::test::MakeFrame(spec(7), image), true},
+  };
+
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(hostIp);
+  to.sin_port = htons(PortOf(stream.get()));
+  std::vector<uint8_t> buffer(frameBuffer);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Packet& p : c.packets)
+      ASSERT_GT(sendto(sender.get(), p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    gvsp::_LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    bool got = false;
+    while (!(got = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK) &&
+           std::chrono::steady_clock::now() < deadline)
+      rx.WaitForGvspEvent(100);
+    ASSERT_TRUE(got) << "no frame";
+    EXPECT_EQ(h.lostPackets == 0, c.complete) << "lost " << h.lostPackets;
+    if (h.lostPackets == 0)
+      EXPECT_TRUE(gvsp::FrameFits(h.width, h.height, h.pixelType, length))
+          << h.width << " x " << h.height << " of " << std::hex << h.pixelType << " in " << std::dec << length;
+  }
+  rx.SetStop();
+  rx.StopThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(Receiver, GvspForged, ::testing::Values(Path::Ring, Path::Socket),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param == Path::Ring ? "ring" : "socket");
+                         });
+
 // A reader that waits lends its buffer: on the ring the next block is written
 // straight into it. Taken back halfway, the block moves to the receiver's own
 // memory and the buffer may be reused at once; a block larger than the lent
@@ -459,10 +589,7 @@ TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
   constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
   const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
   Fd stream, sender;
-  bed.runIn(bed.host(), [&] { stream.reset(BoundSocket(hostIp)); });
-  bed.runIn(bed.camera(), [&] { sender.reset(BoundSocket(cameraIp)); });
-  ASSERT_GE(stream.get(), 0);
-  ASSERT_GE(sender.get(), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
 
   CGigEVisionGVSP rx;
   ASSERT_EQ(rx.InitResource(), LM_OK);

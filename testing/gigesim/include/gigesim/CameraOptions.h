@@ -30,6 +30,7 @@ struct Faults {
   bool upgradeNotReady = false;       // the start packet gets status 3
   bool upgradeFail = false;           // flashing ends with 111
   uint32_t upgradeStallAt = 0;        // stop answering progress queries once this percent is reached
+  uint32_t declaredDescriptionSize = 0;  // the description length the first URL gives; 0: the true one
 };
 
 // What the image payload shows: the byte-exact pattern tests check, or a moving colour scene
