@@ -2,8 +2,9 @@
 // 1920 x 1080 frames beside a reference loop of plain OpenGL in the same window with the same
 // kind of GLX context: one texture per plane made once, glTexSubImage2D of the frame, one
 // textured quad, swap. Both take turns in interleaved rounds; each line gives the median of the
-// rounds and their spread. Needs an X server in DISPLAY before start (the library connects at
-// load): render/tests/xvfb-run-test.sh build/<dir>/bin/render_bench
+// rounds and their spread, and the CPU time per frame of this process (software GL's threads
+// included) and of the X server (when LM_XVFB_PID names it). Needs an X server in DISPLAY
+// before start (the library connects at load): render/tests/xvfb-run-test.sh build/<dir>/bin/render_bench
 #include <X11/Xlib.h>
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
@@ -12,10 +13,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "LmView.h"
 
@@ -154,6 +160,27 @@ struct Stat {
   double median, lo, hi;
 };
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// User and system time of the X server from /proc (clock ticks), 0 when unknown.
+double ServerCpuSeconds() {
+  static const char* pid = std::getenv("LM_XVFB_PID");
+  if (!pid || !*pid) return 0.0;
+  std::ifstream in(std::string("/proc/") + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0.0;
+  // Fields after the command name: state is field 3; utime and stime are fields 14 and 15.
+  const char* p = text.c_str() + end + 2;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0.0;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 Stat Summary(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return {v[v.size() / 2], v.front(), v.back()};
@@ -181,7 +208,8 @@ int main(int argc, char** argv) {
   std::printf("frames %d x %d into a %d x %d window, %s; %d interleaved rounds of %d frames each\n", kFrameW, kFrameH,
               kWindowW, kWindowH, reinterpret_cast<const char*>(glXGetClientString(d, GLX_VENDOR)), gRounds,
               gFramesPerRound);
-  std::printf("%-8s %-22s %10s %22s %8s\n", "format", "path", "median fps", "spread", "ratio");
+  std::printf("%-8s %-22s %10s %22s %8s %12s %12s\n", "format", "path", "median fps", "spread", "ratio",
+              "CPU ms/frame", "X ms/frame");
   int failures = 0;
   for (const Format& f : formats) {
     // Two frames in turn, so no upload can be skipped as a repeat.
@@ -203,7 +231,13 @@ int main(int argc, char** argv) {
       ref.Frame(frames[i & 1].data());
       return true;
     };
-    auto round = [&](const std::function<bool(int)>& body, bool isRef) {
+    struct Cpu {
+      std::vector<double> own;  // per round, ms per frame
+      double server = 0.0;      // seconds over all rounds
+    };
+    Cpu libCpu, refCpu;
+    auto round = [&](const std::function<bool(int)>& body, bool isRef, Cpu* cpu) {
+      const double c0 = ProcessCpuSeconds(), x0 = ServerCpuSeconds();
       if (isRef) ref.Begin();
       const auto t0 = std::chrono::steady_clock::now();
       bool ok = true;
@@ -214,19 +248,25 @@ int main(int argc, char** argv) {
       }
       XSync(d, False);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (cpu) {
+        cpu->own.push_back((ProcessCpuSeconds() - c0) * 1e3 / gFramesPerRound);
+        cpu->server += ServerCpuSeconds() - x0;
+      }
       return ok ? gFramesPerRound / s : 0.0;
     };
-    round(library, false);  // warm-up: textures, programs
-    round(reference, true);
+    round(library, false, nullptr);  // warm-up: textures, programs
+    round(reference, true, nullptr);
     std::vector<double> lib, refs;
     for (int r = 0; r < gRounds; ++r) {
-      lib.push_back(round(library, false));
-      refs.push_back(round(reference, true));
+      lib.push_back(round(library, false, &libCpu));
+      refs.push_back(round(reference, true, &refCpu));
     }
     const Stat a = Summary(lib), b = Summary(refs);
-    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f %7.2fx\n", f.name, "KV_ display path", a.median, a.lo, a.hi,
-                a.median / b.median);
-    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f\n", f.name, "plain OpenGL reference", b.median, b.lo, b.hi);
+    const double shown = static_cast<double>(gRounds) * gFramesPerRound;
+    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f %7.2fx %12.2f %12.2f\n", f.name, "KV_ display path", a.median,
+                a.lo, a.hi, a.median / b.median, Summary(libCpu.own).median, libCpu.server * 1e3 / shown);
+    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f %8s %12.2f %12.2f\n", f.name, "plain OpenGL reference", b.median,
+                b.lo, b.hi, "", Summary(refCpu.own).median, refCpu.server * 1e3 / shown);
     if (a.lo == 0) ++failures;
     KV_DestroyHandle(port);
   }
