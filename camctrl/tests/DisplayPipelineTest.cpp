@@ -4,6 +4,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -66,6 +67,38 @@ TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
     EXPECT_NEAR(seen.g, 0x80, 2);
     EXPECT_NEAR(seen.b, 0x10, 2);
     p.pipeline.StopThread();
+}
+
+// The display thread and a display-mode frame wait share each hand-off: whatever the display
+// thread takes (it may exchange buffers with the hand-off), the wait gets every frame whole and
+// the window shows frames, never a buffer's earlier contents.
+TEST(DisplayPipeline, DisplayThreadAndFrameWaitBothGetEachFrame) {
+    XTestWindow window(16, 16);
+    XMapWindow(window.Connection(), window.Id());
+    XSync(window.Connection(), False);
+    Pipeline p;
+    p.display.SetWindow(window.Handle());
+    ASSERT_EQ(p.pipeline.StartThread(), LM_OK);
+    std::vector<unsigned char> frame(16 * 16), out(16 * 16);
+    _LM_FRAME_OUT_INFO_EX_ got;
+    EXPECT_EQ(p.pipeline.WaitFrame(out.data(), 256, &got, 1), LM_E_NODATA);  // a frame caller from now on
+    int whole = 0;
+    for (uint32_t n = 1; n <= 40; ++n) {
+        const unsigned char value = static_cast<unsigned char>(0x40 + n * 4);
+        std::memset(frame.data(), value, frame.size());
+        ASSERT_EQ(p.pipeline.CopyDataWhenSetDisplay(frame.data(), 256, Frame(16, 16, LM_GVSP_PIX_MONO8, 256, n)), LM_OK);
+        // Every other frame the display thread has time to take it first.
+        if (n % 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::memset(out.data(), 0, out.size());
+        ASSERT_EQ(p.pipeline.WaitFrame(out.data(), 256, &got, 2000), LM_OK) << "frame " << n;
+        EXPECT_EQ(got.nFrameNum, n);
+        whole += std::count(out.begin(), out.end(), value) == 256;
+    }
+    EXPECT_EQ(whole, 40);
+    p.pipeline.StopThread();
+    const Rgb shown = WindowPixel(window, 8, 8);
+    EXPECT_EQ(shown.r, shown.g);
+    EXPECT_GE(shown.r, 0x44) << "a frame's pixels, not an empty buffer";
 }
 
 TEST(DisplayPipeline, FrameWaitTakesTheNewestHandOffOnce) {
