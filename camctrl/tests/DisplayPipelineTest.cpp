@@ -41,12 +41,20 @@ struct Pipeline {
     CDisplayPipeline pipeline{converter, display};
 };
 
-TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
-    XTestWindow window(32, 24);
-    XMapWindow(window.Connection(), window.Id());
-    XSync(window.Connection(), False);
+// A pipeline whose display draws into a mapped window of its own (the window outlives the thread).
+struct ShownPipeline {
+    ShownPipeline(int width, int height) : window(width, height) {
+        XMapWindow(window.Connection(), window.Id());
+        XSync(window.Connection(), False);
+        p.display.SetWindow(window.Handle());
+    }
+    XTestWindow window;
     Pipeline p;
-    p.display.SetWindow(window.Handle());
+};
+
+TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
+    ShownPipeline shown(32, 24);
+    Pipeline& p = shown.p;
     ASSERT_EQ(p.pipeline.StartThread(), LM_OK);
     std::vector<unsigned char> bgr(4 * 4 * 3);
     for (size_t i = 0; i < bgr.size(); i += 3) {
@@ -60,7 +68,7 @@ TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
     for (int i = 0; i < 100; ++i) {
         p.pipeline.CopyDataWhenSetDisplay(bgr.data(), static_cast<uint32_t>(bgr.size()), info);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seen = WindowPixel(window, 16, 12);
+        seen = WindowPixel(shown.window, 16, 12);
         if (seen.r > 0xC0) break;
     }
     EXPECT_NEAR(seen.r, 0xE0, 2);
@@ -73,11 +81,8 @@ TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
 // thread takes (it may exchange buffers with the hand-off), the wait gets every frame whole and
 // the window shows frames, never a buffer's earlier contents.
 TEST(DisplayPipeline, DisplayThreadAndFrameWaitBothGetEachFrame) {
-    XTestWindow window(16, 16);
-    XMapWindow(window.Connection(), window.Id());
-    XSync(window.Connection(), False);
-    Pipeline p;
-    p.display.SetWindow(window.Handle());
+    ShownPipeline shown(16, 16);
+    Pipeline& p = shown.p;
     ASSERT_EQ(p.pipeline.StartThread(), LM_OK);
     std::vector<unsigned char> frame(16 * 16), out(16 * 16);
     _LM_FRAME_OUT_INFO_EX_ got;
@@ -96,9 +101,9 @@ TEST(DisplayPipeline, DisplayThreadAndFrameWaitBothGetEachFrame) {
     }
     EXPECT_EQ(whole, 40);
     p.pipeline.StopThread();
-    const Rgb shown = WindowPixel(window, 8, 8);
-    EXPECT_EQ(shown.r, shown.g);
-    EXPECT_GE(shown.r, 0x44) << "a frame's pixels, not an empty buffer";
+    const Rgb last = WindowPixel(shown.window, 8, 8);
+    EXPECT_EQ(last.r, last.g);
+    EXPECT_GE(last.r, 0x44) << "a frame's pixels, not an empty buffer";
 }
 
 TEST(DisplayPipeline, FrameWaitTakesTheNewestHandOffOnce) {
