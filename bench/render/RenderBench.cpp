@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int kFrameW = 1920, kFrameH = 1080;
-constexpr int kWindowW = 1280, kWindowH = 720;  // a preview inside Xvfb's default screen
+int gFrameW = 1920, gFrameH = 1080;
+int gWindowW = 1280, gWindowH = 720;  // a preview inside Xvfb's default screen
 int gRounds = 21, gFramesPerRound = 30;
 
 struct Format {
@@ -70,12 +70,12 @@ class Reference {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       const int div = i ? 2 : 1;
-      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(Layout()), kFrameW / div, kFrameH / div, 0, Layout(),
+      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(Layout()), gFrameW / div, gFrameH / div, 0, Layout(),
                    GL_UNSIGNED_BYTE, nullptr);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (planar) BuildProgram();
-    glViewport(0, 0, kWindowW, kWindowH);
+    glViewport(0, 0, gWindowW, gWindowH);
     m_ok = glGetError() == GL_NO_ERROR;
     End();
   }
@@ -94,10 +94,10 @@ class Reference {
   void Frame(const unsigned char* data) {
     for (int i = 0; i < m_planes; ++i) {
       const int div = i ? 2 : 1;
-      const size_t offset = i == 0 ? 0 : static_cast<size_t>(kFrameW) * kFrameH * (i == 1 ? 4 : 5) / 4;
+      const size_t offset = i == 0 ? 0 : static_cast<size_t>(gFrameW) * gFrameH * (i == 1 ? 4 : 5) / 4;
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, m_tex[i]);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrameW / div, kFrameH / div, Layout(), GL_UNSIGNED_BYTE, data + offset);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gFrameW / div, gFrameH / div, Layout(), GL_UNSIGNED_BYTE, data + offset);
     }
     glActiveTexture(GL_TEXTURE0);
     if (m_program) {
@@ -189,24 +189,40 @@ Stat Summary(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--smoke") == 0) gRounds = 2, gFramesPerRound = 2;
+  // --smoke: two short rounds; --frame WxH and --window WxH: other sizes (the client's preview pane).
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      gRounds = 2, gFramesPerRound = 2;
+    } else if (i + 1 < argc && (std::strcmp(argv[i], "--frame") == 0 || std::strcmp(argv[i], "--window") == 0)) {
+      const bool frame = argv[i][2] == 'f';
+      int w = 0, h = 0;
+      if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 2 || h < 2 || w > 8192 || h > 8192) {
+        std::fprintf(stderr, "sizes are WIDTHxHEIGHT\n");
+        return 2;
+      }
+      (frame ? gFrameW : gWindowW) = w, (frame ? gFrameH : gWindowH) = h;
+    } else {
+      std::fprintf(stderr, "usage: render_bench [--smoke] [--frame WxH] [--window WxH]\n");
+      return 2;
+    }
+  }
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     std::fprintf(stderr, "no X display (run under render/tests/xvfb-run-test.sh)\n");
     return 1;
   }
   const Window window =
-      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, kWindowW, kWindowH, 0, 0, 0);
+      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, gWindowW, gWindowH, 0, 0, 0);
   XMapWindow(d, window);
   XSync(d, False);
   void* hWnd = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
-  const size_t n = static_cast<size_t>(kFrameW) * kFrameH;
+  const size_t n = static_cast<size_t>(gFrameW) * gFrameH;
   const Format formats[] = {{"RGB 24", KV_PIXEL_FORMAT_RGB24, 3 * n},
                             {"Mono 8", KV_PIXEL_FORMAT_MONO8, n},
                             {"I420", KV_PIXEL_FORMAT_I420, n * 3 / 2},
                             {"RGBA", KV_PIXEL_FORMAT_RGBA, 4 * n}};
-  std::printf("frames %d x %d into a %d x %d window, %s; %d interleaved rounds of %d frames each\n", kFrameW, kFrameH,
-              kWindowW, kWindowH, reinterpret_cast<const char*>(glXGetClientString(d, GLX_VENDOR)), gRounds,
+  std::printf("frames %d x %d into a %d x %d window, %s; %d interleaved rounds of %d frames each\n", gFrameW, gFrameH,
+              gWindowW, gWindowH, reinterpret_cast<const char*>(glXGetClientString(d, GLX_VENDOR)), gRounds,
               gFramesPerRound);
   std::printf("%-8s %-22s %10s %22s %8s %12s %12s\n", "format", "path", "median fps", "spread", "ratio",
               "CPU ms/frame", "X ms/frame");
@@ -225,7 +241,7 @@ int main(int argc, char** argv) {
     }
     std::function<bool(int)> library = [&](int i) {
       unsigned char* data = const_cast<unsigned char*>(frames[i & 1].data());
-      return KV_UpdateFrameData(port, data, kFrameW, kFrameH, nullptr) == 1 && KV_Display(port, 0, hWnd) == 1;
+      return KV_UpdateFrameData(port, data, gFrameW, gFrameH, nullptr) == 1 && KV_Display(port, 0, hWnd) == 1;
     };
     std::function<bool(int)> reference = [&](int i) {
       ref.Frame(frames[i & 1].data());
