@@ -2,6 +2,8 @@
 
 #include <epoxy/glx.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "PixelPacking.h"
@@ -89,9 +91,12 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
 const unsigned char* COpenGLRender::PackRgb24(const unsigned char* pData, unsigned int nWidth,
                                              unsigned int nHeight) {
   const size_t nPixels = static_cast<size_t>(nWidth) * nHeight;
-  if (nPixels * 4 > m_nPackedBytes) {
-    m_pPacked.reset(new (std::nothrow) unsigned char[nPixels * 4]);
-    m_nPackedBytes = m_pPacked ? nPixels * 4 : 0;
+  if (nPixels > SIZE_MAX / 4) return nullptr;
+  // At least one texel, so that an empty frame is uploaded as before.
+  const size_t nBytes = std::max<size_t>(nPixels * 4, 4);
+  if (nBytes > m_nPackedBytes) {
+    m_pPacked.reset(new (std::nothrow) unsigned char[nBytes]);
+    m_nPackedBytes = m_pPacked ? nBytes : 0;
     if (!m_pPacked) return nullptr;
   }
   kvpixel::Rgb24ToBgra(pData, nPixels, m_pPacked.get());
