@@ -2,8 +2,9 @@
 // 1920 x 1080 frames beside a reference loop of plain OpenGL in the same window with the same
 // kind of GLX context: one texture per plane made once, glTexSubImage2D of the frame, one
 // textured quad, swap. Both take turns in interleaved rounds; each line gives the median of the
-// rounds and their spread. Needs an X server in DISPLAY before start (the library connects at
-// load): render/tests/xvfb-run-test.sh build/<dir>/bin/render_bench
+// rounds and their spread, and the CPU time per frame of this process (software GL's threads
+// included) and of the X server (when LM_XVFB_PID names it). Needs an X server in DISPLAY
+// before start (the library connects at load): render/tests/xvfb-run-test.sh build/<dir>/bin/render_bench
 #include <X11/Xlib.h>
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
@@ -12,17 +13,22 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "LmView.h"
 
 namespace {
 
-constexpr int kFrameW = 1920, kFrameH = 1080;
-constexpr int kWindowW = 1280, kWindowH = 720;  // a preview inside Xvfb's default screen
+int gFrameW = 1920, gFrameH = 1080;
+int gWindowW = 1280, gWindowH = 720;  // a preview inside Xvfb's default screen
 int gRounds = 21, gFramesPerRound = 30;
 
 struct Format {
@@ -64,12 +70,12 @@ class Reference {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       const int div = i ? 2 : 1;
-      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(Layout()), kFrameW / div, kFrameH / div, 0, Layout(),
+      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(Layout()), gFrameW / div, gFrameH / div, 0, Layout(),
                    GL_UNSIGNED_BYTE, nullptr);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (planar) BuildProgram();
-    glViewport(0, 0, kWindowW, kWindowH);
+    glViewport(0, 0, gWindowW, gWindowH);
     m_ok = glGetError() == GL_NO_ERROR;
     End();
   }
@@ -88,10 +94,10 @@ class Reference {
   void Frame(const unsigned char* data) {
     for (int i = 0; i < m_planes; ++i) {
       const int div = i ? 2 : 1;
-      const size_t offset = i == 0 ? 0 : static_cast<size_t>(kFrameW) * kFrameH * (i == 1 ? 4 : 5) / 4;
+      const size_t offset = i == 0 ? 0 : static_cast<size_t>(gFrameW) * gFrameH * (i == 1 ? 4 : 5) / 4;
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, m_tex[i]);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFrameW / div, kFrameH / div, Layout(), GL_UNSIGNED_BYTE, data + offset);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gFrameW / div, gFrameH / div, Layout(), GL_UNSIGNED_BYTE, data + offset);
     }
     glActiveTexture(GL_TEXTURE0);
     if (m_program) {
@@ -154,6 +160,27 @@ struct Stat {
   double median, lo, hi;
 };
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// User and system time of the X server from /proc (clock ticks), 0 when unknown.
+double ServerCpuSeconds() {
+  static const char* pid = std::getenv("LM_XVFB_PID");
+  if (!pid || !*pid) return 0.0;
+  std::ifstream in(std::string("/proc/") + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0.0;
+  // Fields after the command name: state is field 3; utime and stime are fields 14 and 15.
+  const char* p = text.c_str() + end + 2;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0.0;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 Stat Summary(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return {v[v.size() / 2], v.front(), v.back()};
@@ -162,26 +189,43 @@ Stat Summary(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--smoke") == 0) gRounds = 2, gFramesPerRound = 2;
+  // --smoke: two short rounds; --frame WxH and --window WxH: other sizes (the client's preview pane).
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      gRounds = 2, gFramesPerRound = 2;
+    } else if (i + 1 < argc && (std::strcmp(argv[i], "--frame") == 0 || std::strcmp(argv[i], "--window") == 0)) {
+      const bool frame = argv[i][2] == 'f';
+      int w = 0, h = 0;
+      if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 2 || h < 2 || w > 8192 || h > 8192) {
+        std::fprintf(stderr, "sizes are WIDTHxHEIGHT\n");
+        return 2;
+      }
+      (frame ? gFrameW : gWindowW) = w, (frame ? gFrameH : gWindowH) = h;
+    } else {
+      std::fprintf(stderr, "usage: render_bench [--smoke] [--frame WxH] [--window WxH]\n");
+      return 2;
+    }
+  }
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     std::fprintf(stderr, "no X display (run under render/tests/xvfb-run-test.sh)\n");
     return 1;
   }
   const Window window =
-      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, kWindowW, kWindowH, 0, 0, 0);
+      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, gWindowW, gWindowH, 0, 0, 0);
   XMapWindow(d, window);
   XSync(d, False);
   void* hWnd = reinterpret_cast<void*>(static_cast<uintptr_t>(window));
-  const size_t n = static_cast<size_t>(kFrameW) * kFrameH;
+  const size_t n = static_cast<size_t>(gFrameW) * gFrameH;
   const Format formats[] = {{"RGB 24", KV_PIXEL_FORMAT_RGB24, 3 * n},
                             {"Mono 8", KV_PIXEL_FORMAT_MONO8, n},
                             {"I420", KV_PIXEL_FORMAT_I420, n * 3 / 2},
                             {"RGBA", KV_PIXEL_FORMAT_RGBA, 4 * n}};
-  std::printf("frames %d x %d into a %d x %d window, %s; %d interleaved rounds of %d frames each\n", kFrameW, kFrameH,
-              kWindowW, kWindowH, reinterpret_cast<const char*>(glXGetClientString(d, GLX_VENDOR)), gRounds,
+  std::printf("frames %d x %d into a %d x %d window, %s; %d interleaved rounds of %d frames each\n", gFrameW, gFrameH,
+              gWindowW, gWindowH, reinterpret_cast<const char*>(glXGetClientString(d, GLX_VENDOR)), gRounds,
               gFramesPerRound);
-  std::printf("%-8s %-22s %10s %22s %8s\n", "format", "path", "median fps", "spread", "ratio");
+  std::printf("%-8s %-22s %10s %22s %8s %12s %12s\n", "format", "path", "median fps", "spread", "ratio",
+              "CPU ms/frame", "X ms/frame");
   int failures = 0;
   for (const Format& f : formats) {
     // Two frames in turn, so no upload can be skipped as a repeat.
@@ -197,13 +241,19 @@ int main(int argc, char** argv) {
     }
     std::function<bool(int)> library = [&](int i) {
       unsigned char* data = const_cast<unsigned char*>(frames[i & 1].data());
-      return KV_UpdateFrameData(port, data, kFrameW, kFrameH, nullptr) == 1 && KV_Display(port, 0, hWnd) == 1;
+      return KV_UpdateFrameData(port, data, gFrameW, gFrameH, nullptr) == 1 && KV_Display(port, 0, hWnd) == 1;
     };
     std::function<bool(int)> reference = [&](int i) {
       ref.Frame(frames[i & 1].data());
       return true;
     };
-    auto round = [&](const std::function<bool(int)>& body, bool isRef) {
+    struct Cpu {
+      std::vector<double> own;  // per round, ms per frame
+      double server = 0.0;      // seconds over all rounds
+    };
+    Cpu libCpu, refCpu;
+    auto round = [&](const std::function<bool(int)>& body, bool isRef, Cpu* cpu) {
+      const double c0 = ProcessCpuSeconds(), x0 = ServerCpuSeconds();
       if (isRef) ref.Begin();
       const auto t0 = std::chrono::steady_clock::now();
       bool ok = true;
@@ -214,19 +264,25 @@ int main(int argc, char** argv) {
       }
       XSync(d, False);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (cpu) {
+        cpu->own.push_back((ProcessCpuSeconds() - c0) * 1e3 / gFramesPerRound);
+        cpu->server += ServerCpuSeconds() - x0;
+      }
       return ok ? gFramesPerRound / s : 0.0;
     };
-    round(library, false);  // warm-up: textures, programs
-    round(reference, true);
+    round(library, false, nullptr);  // warm-up: textures, programs
+    round(reference, true, nullptr);
     std::vector<double> lib, refs;
     for (int r = 0; r < gRounds; ++r) {
-      lib.push_back(round(library, false));
-      refs.push_back(round(reference, true));
+      lib.push_back(round(library, false, &libCpu));
+      refs.push_back(round(reference, true, &refCpu));
     }
     const Stat a = Summary(lib), b = Summary(refs);
-    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f %7.2fx\n", f.name, "KV_ display path", a.median, a.lo, a.hi,
-                a.median / b.median);
-    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f\n", f.name, "plain OpenGL reference", b.median, b.lo, b.hi);
+    const double shown = static_cast<double>(gRounds) * gFramesPerRound;
+    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f %7.2fx %12.2f %12.2f\n", f.name, "KV_ display path", a.median,
+                a.lo, a.hi, a.median / b.median, Summary(libCpu.own).median, libCpu.server * 1e3 / shown);
+    std::printf("%-8s %-22s %10.1f %9.1f .. %9.1f %8s %12.2f %12.2f\n", f.name, "plain OpenGL reference", b.median,
+                b.lo, b.hi, "", Summary(refCpu.own).median, refCpu.server * 1e3 / shown);
     if (a.lo == 0) ++failures;
     KV_DestroyHandle(port);
   }

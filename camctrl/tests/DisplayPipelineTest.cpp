@@ -4,6 +4,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -40,12 +41,20 @@ struct Pipeline {
     CDisplayPipeline pipeline{converter, display};
 };
 
-TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
-    XTestWindow window(32, 24);
-    XMapWindow(window.Connection(), window.Id());
-    XSync(window.Connection(), False);
+// A pipeline whose display draws into a mapped window of its own (the window outlives the thread).
+struct ShownPipeline {
+    ShownPipeline(int width, int height) : window(width, height) {
+        XMapWindow(window.Connection(), window.Id());
+        XSync(window.Connection(), False);
+        p.display.SetWindow(window.Handle());
+    }
+    XTestWindow window;
     Pipeline p;
-    p.display.SetWindow(window.Handle());
+};
+
+TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
+    ShownPipeline shown(32, 24);
+    Pipeline& p = shown.p;
     ASSERT_EQ(p.pipeline.StartThread(), LM_OK);
     std::vector<unsigned char> bgr(4 * 4 * 3);
     for (size_t i = 0; i < bgr.size(); i += 3) {
@@ -59,13 +68,42 @@ TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
     for (int i = 0; i < 100; ++i) {
         p.pipeline.CopyDataWhenSetDisplay(bgr.data(), static_cast<uint32_t>(bgr.size()), info);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seen = WindowPixel(window, 16, 12);
+        seen = WindowPixel(shown.window, 16, 12);
         if (seen.r > 0xC0) break;
     }
     EXPECT_NEAR(seen.r, 0xE0, 2);
     EXPECT_NEAR(seen.g, 0x80, 2);
     EXPECT_NEAR(seen.b, 0x10, 2);
     p.pipeline.StopThread();
+}
+
+// The display thread and a display-mode frame wait share each hand-off: whatever the display
+// thread takes (it may exchange buffers with the hand-off), the wait gets every frame whole and
+// the window shows frames, never a buffer's earlier contents.
+TEST(DisplayPipeline, DisplayThreadAndFrameWaitBothGetEachFrame) {
+    ShownPipeline shown(16, 16);
+    Pipeline& p = shown.p;
+    ASSERT_EQ(p.pipeline.StartThread(), LM_OK);
+    std::vector<unsigned char> frame(16 * 16), out(16 * 16);
+    _LM_FRAME_OUT_INFO_EX_ got;
+    EXPECT_EQ(p.pipeline.WaitFrame(out.data(), 256, &got, 1), LM_E_NODATA);  // a frame caller from now on
+    int whole = 0;
+    for (uint32_t n = 1; n <= 40; ++n) {
+        const unsigned char value = static_cast<unsigned char>(0x40 + n * 4);
+        std::memset(frame.data(), value, frame.size());
+        ASSERT_EQ(p.pipeline.CopyDataWhenSetDisplay(frame.data(), 256, Frame(16, 16, LM_GVSP_PIX_MONO8, 256, n)), LM_OK);
+        // Every other frame the display thread has time to take it first.
+        if (n % 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::memset(out.data(), 0, out.size());
+        ASSERT_EQ(p.pipeline.WaitFrame(out.data(), 256, &got, 2000), LM_OK) << "frame " << n;
+        EXPECT_EQ(got.nFrameNum, n);
+        whole += std::count(out.begin(), out.end(), value) == 256;
+    }
+    EXPECT_EQ(whole, 40);
+    p.pipeline.StopThread();
+    const Rgb last = WindowPixel(shown.window, 8, 8);
+    EXPECT_EQ(last.r, last.g);
+    EXPECT_GE(last.r, 0x44) << "a frame's pixels, not an empty buffer";
 }
 
 TEST(DisplayPipeline, FrameWaitTakesTheNewestHandOffOnce) {

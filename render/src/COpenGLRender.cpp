@@ -2,7 +2,11 @@
 
 #include <epoxy/glx.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
+
+#include "PixelPacking.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
 
   const unsigned int nLuma = nWidth * nHeight;  // 32-bit offsets, as frames are laid out
   const unsigned int nChromaW = nWidth / 2, nChromaH = nHeight / 2;
+  int nResult = 1;
   glEnable(GL_TEXTURE_2D);
   switch (m_enFormat) {
     case KV_PIXEL_FORMAT_YV12:
@@ -65,20 +70,43 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
     case KV_PIXEL_FORMAT_RGBA:
       UpDateTextureData(0, pData, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE);
       break;
-    case KV_PIXEL_FORMAT_RGB24:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_RGB, GL_UNSIGNED_BYTE);
+    case KV_PIXEL_FORMAT_RGB24: {
+      // Three-byte texels are converted one by one inside software GL; four-byte texels in
+      // its own order are copied. Alpha 255 samples as the 1.0 a GL_RGB texture gives.
+      const unsigned char* pPacked = PackRgb24(pData, nWidth, nHeight);
+      if (pPacked)
+        UpDateTextureData(0, pPacked, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA);
+      else
+        nResult = 0;  // no memory for the repacked frame
       break;
+    }
     default:
       break;
   }
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
-  return 1;
+  return nResult;
+}
+
+const unsigned char* COpenGLRender::PackRgb24(const unsigned char* pData, unsigned int nWidth,
+                                             unsigned int nHeight) {
+  const size_t nPixels = static_cast<size_t>(nWidth) * nHeight;
+  if (nPixels > SIZE_MAX / 4) return nullptr;
+  // At least one texel, so that an empty frame is uploaded as before.
+  const size_t nBytes = std::max<size_t>(nPixels * 4, 4);
+  if (nBytes > m_nPackedBytes) {
+    m_pPacked.reset(new (std::nothrow) unsigned char[nBytes]);
+    m_nPackedBytes = m_pPacked ? nBytes : 0;
+    if (!m_pPacked) return nullptr;
+  }
+  kvpixel::Rgb24ToBgra(pData, nPixels, m_pPacked.get());
+  return m_pPacked.get();
 }
 
 int COpenGLRender::UpDateTextureData(unsigned int nUnit, const unsigned char* pData, unsigned int nWidth,
-                                     unsigned int nHeight, GLenum nFormat, GLenum nType) {
+                                     unsigned int nHeight, GLenum nFormat, GLenum nType, GLint nInternal) {
   if (!pData || nUnit >= kPlaneCount) return 0;
+  if (!nInternal) nInternal = static_cast<GLint>(nFormat);
   glActiveTexture(GL_TEXTURE0 + nUnit);
   glBindTexture(GL_TEXTURE_2D, nUnit);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -90,11 +118,11 @@ int COpenGLRender::UpDateTextureData(unsigned int nUnit, const unsigned char* pD
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   const GLsizei w = static_cast<GLsizei>(nWidth), h = static_cast<GLsizei>(nHeight);
   PlaneState& plane = m_planes[nUnit];
-  if (plane.nWidth == nWidth && plane.nHeight == nHeight && plane.nFormat == nFormat) {
+  if (plane.nWidth == nWidth && plane.nHeight == nHeight && plane.nInternal == nInternal) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, nFormat, nType, pData);
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(nFormat), w, h, 0, nFormat, nType, pData);
-    plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, nFormat} : PlaneState{};
+    glTexImage2D(GL_TEXTURE_2D, 0, nInternal, w, h, 0, nFormat, nType, pData);
+    plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, nInternal} : PlaneState{};
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   return 1;

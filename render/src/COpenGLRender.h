@@ -2,6 +2,7 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "CGLSLShader.h"
@@ -52,8 +53,9 @@ class COpenGLRender : public CKVRender {
   int GetTexture(unsigned int) override { return 1; }
   int SetFishParam(float fValue, unsigned int nIndex) override;
 
+  // nFormat and nType: the layout of pData; nInternal: the texture's format, 0 for nFormat.
   int UpDateTextureData(unsigned int nUnit, const unsigned char* pData, unsigned int nWidth,
-                        unsigned int nHeight, GLenum nFormat, GLenum nType);
+                        unsigned int nHeight, GLenum nFormat, GLenum nType, GLint nInternal = 0);
   int BindTexture();
   int Yuv2Rgb() { return 1; }
   int DrawArrow() { return 1; }
@@ -69,8 +71,10 @@ class COpenGLRender : public CKVRender {
   struct PlaneState {
     unsigned int nWidth = 0;
     unsigned int nHeight = 0;
-    GLenum nFormat = 0;
+    GLint nInternal = 0;
   };
+  // An RGB24 frame repacked into four-byte texels (kvpixel::Rgb24ToBgra) in m_pPacked.
+  const unsigned char* PackRgb24(const unsigned char* pData, unsigned int nWidth, unsigned int nHeight);
   int RenderFixed();
   int RenderProgram();
 
@@ -86,4 +90,6 @@ class COpenGLRender : public CKVRender {
   std::unique_ptr<float[]> m_pParameters;
   bool m_bResolutionChanged = false;
   PlaneState m_planes[kPlaneCount];
+  std::unique_ptr<unsigned char[]> m_pPacked;  // grows only
+  size_t m_nPackedBytes = 0;
 };

@@ -1,5 +1,5 @@
 // Render library without a display: fisheye geometry, the port table and the
-// refusal rules of the exported functions, and the small system helpers.
+// refusal rules of the exported functions, RGB24 repacking and the small system helpers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "FisheyeGeometry.h"
 #include "KVSystemInfo.h"
 #include "LmView.h"
+#include "PixelPacking.h"
 
 namespace {
 
@@ -283,6 +284,26 @@ TEST(RenderSystemInfoUnit, FreeMemoryInWholeMiB) {
   EXPECT_EQ(ParseMemFreeMiB("MemAvailable: 4096 kB\n"), 0);
   EXPECT_EQ(ParseMemFreeMiB(nullptr), 0);
   EXPECT_GT(GetCurrentMemory(), 0);
+}
+
+// Every pixel comes out as B, G, R, 255 whatever the count: whole blocks of
+// sixteen, a tail, or less than one block. Nothing is read past the last source
+// pixel (exact-size source; sanitizer builds check) or written past the last texel.
+TEST(RenderPixelPackingUnit, Rgb24ToBgraEveryPixelAndNoFurther) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{5}, size_t{15}, size_t{16}, size_t{17}, size_t{48}, size_t{1283}}) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> src(n * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> dst(n * 4 + 8, 0x5a);
+    kvpixel::Rgb24ToBgra(src.data(), n, dst.data());
+    int bad = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t want[4] = {src[3 * i + 2], src[3 * i + 1], src[3 * i], 255};
+      bad += std::memcmp(&dst[4 * i], want, 4) != 0;
+    }
+    EXPECT_EQ(bad, 0);
+    for (size_t i = n * 4; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end at " << i;
+  }
 }
 
 }  // namespace

@@ -118,6 +118,23 @@ TEST_P(EachFormat, FramesDrawUprightPixelForPixel) {
 INSTANTIATE_TEST_SUITE_P(Render, EachFormat, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
+// RGB24 frames go through a repacking buffer the renderer keeps: a frame larger
+// than any before it is drawn whole, and an empty frame is taken as it always was.
+TEST(RenderRgb24, LargerFrameAfterSmallerDrawsWhole) {
+  XTestWindow window(40, 30);
+  Port port(KV_PIXEL_FORMAT_RGB24);
+  Capture capture;
+  ASSERT_EQ(port.Add(window, 0, capture, 40, 30), 1);
+  TestFrame small = MakeFrame(KV_PIXEL_FORMAT_RGB24, 8, 6, 1);
+  ASSERT_EQ(port.Upload(small), 1);
+  ASSERT_EQ(port.Show(window, 0), 1);
+  TestFrame large = MakeFrame(KV_PIXEL_FORMAT_RGB24, 40, 30, 2);
+  ASSERT_EQ(port.Upload(large), 1);
+  ASSERT_EQ(port.Show(window, 0), 1);
+  EXPECT_TRUE(Matches(capture, large, 0, 0, 40, 30));
+  EXPECT_EQ(KV_UpdateFrameData(port.Handle(), large.bytes.data(), 0, 0, nullptr), 1);
+}
+
 // A YV12 frame whose chroma is all 128 is grey: R, G and B follow the luma
 // alone (128 is 0.502, not 0.5, so they part by up to 2).
 TEST(RenderYuv, NeutralChromaDrawsGrey) {

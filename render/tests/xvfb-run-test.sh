@@ -14,6 +14,8 @@ extra=()
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -terminate "${extra[@]}" \
   3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
+# Benchmarks read the server's own CPU time through its process id.
+export LM_XVFB_PID=$xvfb
 cleanup() {
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null

@@ -71,6 +71,7 @@ uint32_t CDisplayPipeline::CopyDataWhenSetDisplay(const unsigned char* data, uin
     m_stStoredInfo = info;
     m_stStoredInfo.nFrameLen = length;
     m_bFresh = true;
+    m_bForDisplay = true;
     LM_SetEvent(m_getFrameEvent.handle);
     LM_SetEvent(m_displayEvent.handle);
     return LM_OK;
@@ -110,6 +111,7 @@ void CDisplayPipeline::ResetEvents() {
     {
         std::lock_guard<std::mutex> lock(m_copyMutex);
         m_bFresh = false;
+        m_bForDisplay = false;
     }
     LM_ResetEvent(m_getFrameEvent.handle);
     LM_ResetEvent(m_displayEvent.handle);
@@ -146,12 +148,22 @@ bool CDisplayPipeline::DisplayRound() {
     _LM_FRAME_OUT_INFO_EX_ info;
     {
         std::lock_guard<std::mutex> lock(m_copyMutex);
-        if (!m_displayBuf.Reserve(m_stStoredInfo.nFrameLen)) {
-            LM_LOG(LM_TRACE_ERROR, "display, malloc display buf fail, need[%u]\r\n", m_stStoredInfo.nFrameLen);
-            return false;
-        }
+        if (!m_bForDisplay) return true;  // taken already: nothing new to draw
+        m_bForDisplay = false;
         info = m_stStoredInfo;
-        std::memcpy(m_displayBuf.data, m_copy.data, info.nFrameLen);
+        if (m_bFrameCaller.load() && m_bFresh) {
+            // A frame wait has not taken this frame yet: it stays in the hand-off.
+            if (!m_displayBuf.Reserve(info.nFrameLen)) {
+                LM_LOG(LM_TRACE_ERROR, "display, malloc display buf fail, need[%u]\r\n", info.nFrameLen);
+                return false;
+            }
+            std::memcpy(m_displayBuf.data, m_copy.data, info.nFrameLen);
+        } else {
+            // No one else wants it: the display thread takes the hand-off's buffer and leaves its
+            // own for the next frame, instead of copying.
+            m_displayBuf.Swap(m_copy);
+            m_bFresh = false;
+        }
     }
 
     const uint64_t type = info.enPixelType;

@@ -1,8 +1,9 @@
 // The hand-off from a camera handle's receive thread to its display thread and to a frame wait
 // in display mode, and the display thread itself: it takes the newest frame, converts colour
 // and wide mono frames to RGB8 or Mono8 and draws them through the handle's display state.
-// The hand-off holds one frame; a newer one replaces it. Every copy is bounded by the buffer
-// it comes from and the one it goes to, whatever the frame length says.
+// The hand-off holds one frame; a newer one replaces it. The display thread takes the hand-off's
+// buffer in exchange for its own unless a frame wait still has to copy the frame out. Every copy
+// is bounded by the buffer it comes from and the one it goes to, whatever the frame length says.
 #ifndef CDISPLAYPIPELINE_H
 #define CDISPLAYPIPELINE_H
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
@@ -49,8 +51,15 @@ private:
         void* handle;
     };
     struct AlignedBuffer {
+        AlignedBuffer() = default;
         ~AlignedBuffer();
+        AlignedBuffer(const AlignedBuffer&) = delete;
+        AlignedBuffer& operator=(const AlignedBuffer&) = delete;
         bool Reserve(uint32_t size);  // grows only; false when memory runs out
+        void Swap(AlignedBuffer& other) {
+            std::swap(data, other.data);
+            std::swap(capacity, other.capacity);
+        }
         unsigned char* data = nullptr;
         uint32_t capacity = 0;
     };
@@ -66,6 +75,7 @@ private:
     Event m_displayEvent;
     AlignedBuffer m_copy;  // the hand-off
     bool m_bFresh = false;  // the hand-off holds a frame no frame wait has taken; under m_copyMutex
+    bool m_bForDisplay = false;  // the hand-off holds a frame the display thread has not taken; the same
     std::atomic<bool> m_bQuit{false};
     _LM_FRAME_OUT_INFO_EX_ m_stStoredInfo;
     std::atomic<bool> m_bDisplayIdle{false};
