@@ -40,7 +40,7 @@ bool QSaveDoneHintDlg::InitWidget()
     setFixedHeight(70);
     m_pIcon = new QLabel;
     m_pIcon->setFixedSize(32, 32);
-    m_pMsg = new QLabel;
+    m_pMsg = QKitStyle::PlainLabel(new QLabel);
     m_pMsg->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pMsg->setAlignment(Qt::AlignCenter);
     m_pMsg->setWordWrap(true);

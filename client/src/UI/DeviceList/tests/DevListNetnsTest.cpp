@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "QKitStyle.h"
 #include "DevListTestSupport.h"
 #include "QAddCameraWidget.h"
 #include "QCameraNotice.h"
@@ -241,11 +242,11 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     EXPECT_EQ(left->text(0), "left(DEVLIST0)");
     EXPECT_EQ(right->text(0), "Lumo TestGigE Simulator(DEVLIST1)(Unreachable)");
     EXPECT_EQ(Colour(right), QColor(169, 169, 169));
-    EXPECT_TRUE(right->data(0, Qt::ToolTipRole).toString().contains("IP Address:         192.168.77.2"));
+    EXPECT_TRUE(right->data(0, QDevListWidget::kInfoRole).toString().contains("IP Address:         192.168.77.2"));
     // The gateway line shows the interface's gateway; an interface without one shows none (and
     // never its broadcast address).
-    const QString tip0 = if0->data(0, Qt::ToolTipRole).toString();
-    const QString tip1 = if1->data(0, Qt::ToolTipRole).toString();
+    const QString tip0 = if0->data(0, QDevListWidget::kInfoRole).toString();
+    const QString tip1 = if1->data(0, QDevListWidget::kInfoRole).toString();
     EXPECT_TRUE(tip0.endsWith("Default Gateway:  " + QString::fromStdString(gateway_))) << tip0.toStdString();
     EXPECT_TRUE(tip1.endsWith("Default Gateway:  ")) << tip1.toStdString();
     EXPECT_FALSE(tip1.contains(QString::fromStdString(Subnet(1, 255))));
@@ -472,15 +473,17 @@ TEST_F(DevListNetns, ContextMenuCopyAndDelete) {
     QSignalSpy addAsked(&list, &QDevListWidget::SigAddRemoteCamera);
     ASSERT_TRUE(rightClick(if0, "Copy Information"));
     EXPECT_EQ(driver.lastMenu, QStringList({"Delete(disabled)", "Add Remote Camera", "Copy Information"}));
-    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == if0->data(0, Qt::ToolTipRole).toString(); }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == if0->data(0, QDevListWidget::kInfoRole).toString(); }));
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QString::fromStdString("IP Address:          " + bed_->hostIp(0))));
     ASSERT_TRUE(rightClick(if0, "Add Remote Camera"));
     ASSERT_TRUE(WaitFor([&] { return addAsked.count() == 1; }));
 
     ASSERT_TRUE(rightClick(cam0, "Copy Information"));
     EXPECT_EQ(driver.lastMenu, QStringList({"Delete", "Add Remote Camera(disabled)", "Copy Information"}));
-    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == cam0->data(0, Qt::ToolTipRole).toString(); }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == cam0->data(0, QDevListWidget::kInfoRole).toString(); }));
     const QString info = QApplication::clipboard()->text();
+    // The tool tip shows the same text escaped: camera strings may look like markup.
+    EXPECT_EQ(cam0->data(0, Qt::ToolTipRole).toString(), QKitStyle::PlainTip(info));
     EXPECT_TRUE(info.startsWith("left(DEVLIST0)\r\n\r\nModel:            GigE Simulator\r\n")) << info.toStdString();
     EXPECT_TRUE(info.contains(QString::fromStdString("IP Address:         " + bed_->cameraIp(0))));
 
