@@ -1,7 +1,7 @@
 #include "QSaveDoneHintDlg.h"
 #include "QKitStyle.h"
+#include "QKitSystem.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 using QKitStyle::DeleteAndClear;
 
@@ -108,7 +107,7 @@ void QSaveDoneHintDlg::OnTimerOut()
 
 void QSaveDoneHintDlg::OnLinkBtn()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_strPath));
+    QKitSystem::OpenWithDesktop(this, m_strPath);
 }
 
 void QSaveDoneHintDlg::paintEvent(QPaintEvent*)
