@@ -32,13 +32,31 @@ bool WaitReads(QFeaturesWidget& w)
     return spy.wait(60000);
 }
 
-// The simulator's own description with extra invalidators: OffsetX depends on Width, and Width
-// and Gain on "UserSetLoad", so that "Save Attributes" has something to save.
-std::string WriteTestDescription(const QString& folder)
+QDomDocument SimulatorDescription()
 {
     const std::vector<uint8_t> own = lm::gigesim::builtinDescription();
     QDomDocument doc;
     if (!doc.setContent(QByteArray(reinterpret_cast<const char*>(own.data()), int(own.size()))))
+        return QDomDocument();
+    return doc;
+}
+
+// The document written to path; the path, or empty when it could not be written.
+std::string SaveDocument(const QDomDocument& doc, const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(doc.toByteArray());
+    return path.toStdString();
+}
+
+// The simulator's own description with extra invalidators: OffsetX depends on Width, and Width
+// and Gain on "UserSetLoad", so that "Save Attributes" has something to save.
+std::string WriteTestDescription(const QString& folder)
+{
+    QDomDocument doc = SimulatorDescription();
+    if (doc.isNull())
         return {};
     auto addInvalidator = [&](const QString& reg, const QString& target) {
         QDomNodeList all = doc.documentElement().childNodes();
@@ -61,21 +79,15 @@ std::string WriteTestDescription(const QString& folder)
     addInvalidator("OffsetXReg", "WidthReg");
     addInvalidator("WidthReg", "UserSetLoadReg");
     addInvalidator("GainReg", "UserSetLoadReg");
-    const QString path = folder + "/TestCamera.xml";
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(doc.toByteArray());
-    return path.toStdString();
+    return SaveDocument(doc, folder + "/TestCamera.xml");
 }
 
 // The simulator's own description with Gain's display name, tool tip, description and unit set
 // to the text given.
 std::string WriteDescriptionWithTexts(const QString& folder, const QString& text)
 {
-    const std::vector<uint8_t> own = lm::gigesim::builtinDescription();
-    QDomDocument doc;
-    if (!doc.setContent(QByteArray(reinterpret_cast<const char*>(own.data()), int(own.size()))))
+    QDomDocument doc = SimulatorDescription();
+    if (doc.isNull())
         return {};
     for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         if (e.attribute("Name") != "Gain")
@@ -89,12 +101,7 @@ std::string WriteDescriptionWithTexts(const QString& folder, const QString& text
         if (!unit.isNull())
             unit.firstChild().setNodeValue(text);
     }
-    const QString path = folder + "/TextCamera.xml";
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(doc.toByteArray());
-    return path.toStdString();
+    return SaveDocument(doc, folder + "/TextCamera.xml");
 }
 
 QSet<QString> Reported(const QSignalSpy& spy, bool favorites)
