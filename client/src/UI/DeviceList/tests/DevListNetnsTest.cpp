@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "QKitStyle.h"
+#include "UntouchedFolder.h"
 #include "DevListTestSupport.h"
 #include "QAddCameraWidget.h"
 #include "QCameraNotice.h"
@@ -136,7 +137,8 @@ protected:
             sim::CameraOptions o;
             o.interface = k == 0 ? bed_->cameraInterface(0) : std::string("192.168.77.2");
             o.serial = "DEVLIST" + std::to_string(k);
-            o.userName = k == 0 ? "left" : "";
+            o.userName = k == 0 ? (userName_.empty() ? "left" : userName_) : "";
+            if (k == 1 && !model_.empty()) o.model = model_;
             o.width = 64;
             o.height = 48;
             o.frameRate = 25;
@@ -219,7 +221,47 @@ protected:
     std::vector<std::unique_ptr<sim::Camera>> sims_;
     std::unique_ptr<lm::netns::ThreadInNamespace> host_;
     std::string gateway_;
+    // Camera 0's user name and camera 1's model name, when a test sets them before SetUp.
+    std::string userName_;
+    std::string model_;
 };
+
+// Cameras whose names look like markup: the device list shows them as they stand, in the items
+// and their tool tips, and never opens the file an `<img src=...>` names.
+class DevListMarkupNames : public DevListNetns {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.Ok());
+        userName_ = "<b>cam</b>";
+        model_ = QStringLiteral("<img src=%1>").arg(folder_.Image()).toStdString();
+        ASSERT_LT(model_.size(), 32u);  // the model field's size
+        DevListNetns::SetUp();
+    }
+    UntouchedFolder folder_;
+};
+
+TEST_F(DevListMarkupNames, NamesAreShownAsTheyStandAndNoFileIsOpened) {
+    QDevListWidget list;
+    list.resize(420, 520);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1"); }));
+    QTreeWidgetItem* named = CameraItem(list, "DEVLIST0");
+    QTreeWidgetItem* model = CameraItem(list, "DEVLIST1");
+    const QString user = QString::fromStdString(userName_);
+    const QString img = QString::fromStdString(model_);
+    EXPECT_EQ(named->text(0), user + "(DEVLIST0)");
+    EXPECT_TRUE(model->text(0).contains(img + "(DEVLIST1)")) << model->text(0).toStdString();
+    (void)list.grab();
+    for (QTreeWidgetItem* item : {named, model}) {
+        list.Tree()->scrollToItem(item);
+        list.Tree()->setCurrentItem(item);
+        const QString tip = HoverToolTip(list.Tree(), list.Tree()->currentIndex());
+        EXPECT_TRUE(tip.contains(item->text(0).left(item->text(0).indexOf("(DEVLIST")))) << tip.toStdString();
+        EXPECT_TRUE(tip.contains("Serial Number:")) << tip.toStdString();
+    }
+    EXPECT_FALSE(folder_.Opened());
+}
 
 TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     QDevListWidget list;
