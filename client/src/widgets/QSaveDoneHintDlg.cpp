@@ -107,7 +107,7 @@ void QSaveDoneHintDlg::OnTimerOut()
 
 void QSaveDoneHintDlg::OnLinkBtn()
 {
-    QKitSystem::OpenWithDesktop(this, m_strPath);
+    QKitSystem::OpenWithDesktop(parentWidget(), m_strPath);  // over the window, not the passing toast
 }
 
 void QSaveDoneHintDlg::paintEvent(QPaintEvent*)
