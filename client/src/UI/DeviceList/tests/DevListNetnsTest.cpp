@@ -186,6 +186,13 @@ protected:
         bed_.reset();
     }
 
+    // The list shown, once both cameras are in it.
+    static void ShowUntilBothListed(QDevListWidget& list) {
+        list.resize(420, 520);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1"); }));
+    }
     // The camera item whose label carries this serial, or null.
     static QTreeWidgetItem* CameraItem(QDevListWidget& list, const QString& serial) {
         for (QTreeWidgetItemIterator it(list.Tree()); *it; ++it)
@@ -242,10 +249,7 @@ protected:
 
 TEST_F(DevListMarkupNames, NamesAreShownAsTheyStandAndNoFileIsOpened) {
     QDevListWidget list;
-    list.resize(420, 520);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1"); }));
+    ASSERT_NO_FATAL_FAILURE(ShowUntilBothListed(list));
     QTreeWidgetItem* named = CameraItem(list, "DEVLIST0");
     QTreeWidgetItem* model = CameraItem(list, "DEVLIST1");
     const QString user = QString::fromStdString(userName_);
@@ -265,12 +269,8 @@ TEST_F(DevListMarkupNames, NamesAreShownAsTheyStandAndNoFileIsOpened) {
 
 TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     QDevListWidget list;
-    list.resize(420, 520);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-
     // Each camera under the interface it answered on; camera 1 is outside that interface's subnet.
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1"); }));
+    ASSERT_NO_FATAL_FAILURE(ShowUntilBothListed(list));
     QTreeWidgetItem* left = CameraItem(list, "DEVLIST0");
     QTreeWidgetItem* right = CameraItem(list, "DEVLIST1");
     QTreeWidgetItem* if0 = InterfaceItem(list, bed_->hostIp(0));
