@@ -14,7 +14,7 @@ PKGS=(
   libx11-dev libgl-dev libglx-dev libgl1-mesa-dri libglx-mesa0
   # programs
   qtbase5-dev qttools5-dev-tools qttools5-dev libqt5xml5 libqt5network5 qttranslations5-l10n
-  fonts-dejavu-core fonts-wqy-microhei
+  fonts-dejavu-core fonts-wqy-microhei poppler-utils
   nettle-dev ccache
   # test peers and harness
   xvfb xauth x11-utils mesa-utils imagemagick libjpeg-turbo-progs

@@ -122,7 +122,7 @@ bool QDialogEx::CreateCtrl()
         QKitStyle::SetKitFont(m_pBtnCancel, 14);
     }
     if (!m_pTitleText) {
-        m_pTitleText = new QLabel;
+        m_pTitleText = QKitStyle::PlainLabel(new QLabel);
         QPalette pal = m_pTitleText->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
         m_pTitleText->setPalette(pal);

@@ -20,7 +20,7 @@ bool QDockTitleBar::InitWidget()
 {
     m_pBtnClose = new QImageButton(false);
     m_pLayout = new QHBoxLayout;
-    m_pTitle = new QLabel;
+    m_pTitle = QKitStyle::PlainLabel(new QLabel);
     m_pTitle->setStyleSheet(QStringLiteral("QLabel{color:#666666;font-size:14px;font-family:Segoe UI;}"));
     m_pBtnClose->setToolTip(tr("Close"));
     m_pBtnClose->SetBtnImage(QStringLiteral(":/Lumo/Resources/function btn/del.png"),

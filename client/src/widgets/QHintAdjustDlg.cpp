@@ -27,7 +27,7 @@ QHintAdjustDlg::~QHintAdjustDlg()
 
 bool QHintAdjustDlg::InitCtrls()
 {
-    m_pText = new QLabel;
+    m_pText = QKitStyle::PlainLabel(new QLabel);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:13px;font-family:Segoe UI;}"));
     m_pBtnAdjust = new QPushButtonExColor(nullptr);
     m_pBtnAdjust->setFixedSize(90, 30);

@@ -24,9 +24,23 @@ QString QKitStyle::ScrollBarRules()
 #include <QAbstractButton>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
+
+QString QKitStyle::PlainTip(const QString& text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
+
+QLabel* QKitStyle::PlainLabel(QLabel* label)
+{
+    if (label)
+        label->setTextFormat(Qt::PlainText);
+    return label;
+}
 
 QString QKitStyle::MessageIcon(int iconType)
 {

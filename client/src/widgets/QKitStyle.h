@@ -3,6 +3,7 @@
 #include <QString>
 
 class QColor;
+class QLabel;
 class QWidget;
 class QAbstractButton;
 class QHBoxLayout;
@@ -19,6 +20,11 @@ inline QString Img(const char* path) { return QStringLiteral(":/Lumo/Resources/"
 
 namespace QKitStyle
 {
+// A text shown as it stands, for tool tips and other places Qt reads as rich text when the text
+// looks like markup (camera strings hold anything): escaped, white space and line breaks kept.
+QString PlainTip(const QString& text);
+// The label shows its text as it stands, never as markup.
+QLabel* PlainLabel(QLabel* label);
 // The icon of a message type (0 information, 1 error, 2 warning); empty for other types.
 QString MessageIcon(int iconType);
 // The widget's background filled with one colour by its palette.

@@ -1,4 +1,10 @@
 #include "QKitSystem.h"
+#include "QShowMessageDlg.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <cstring>
 #include <string>
@@ -20,4 +26,19 @@ bool QKitSystem::IsUbuntu()
         return TextNamesUbuntu(text.c_str());
     }();
     return s_bUbuntu;
+}
+
+bool QKitSystem::OpenWithDesktop(QWidget* parent, const QString& path)
+{
+    QString text;
+    if (!QFileInfo::exists(path))
+        text = QCoreApplication::translate("QKitSystem", "%1 was not found.").arg(path);
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        text = QCoreApplication::translate("QKitSystem", "No program to open %1 was found on this desktop.").arg(path);
+    if (text.isEmpty())
+        return true;
+    QShowMessageDlg box(parent, 0);
+    box.SetInfo(text, QString(), QCoreApplication::translate("QKitSystem", "Hint"), 2);
+    box.exec(false);
+    return false;
 }

@@ -55,7 +55,7 @@ bool QMessageBoxDlg::InitCtrls()
     m_pTopWidget = new QWidget;
     m_pTopWidget->setFixedHeight(134);
     m_pIcon = new QLabel;
-    m_pText = new QLabel;
+    m_pText = QKitStyle::PlainLabel(new QLabel);
     m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pText->setAlignment(Qt::AlignCenter);
     m_pText->setWordWrap(true);
@@ -104,7 +104,7 @@ bool QMessageBoxDlg::InitDetailsForm()
     m_pTopWidget = new QWidget;
     m_pIcon = new QLabel;
     m_pIcon->setPixmap(QPixmap(QKitStyle::MessageIcon(1)));
-    m_pText = new QLabel;
+    m_pText = QKitStyle::PlainLabel(new QLabel);
     m_pText->setAlignment(Qt::AlignCenter);
     m_pText->setWordWrap(true);
     m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -177,7 +177,7 @@ void QMessageBoxDlg::SetInfo(QString message, QString details, QString title)
     if (!m_bDetailsForm || !m_pText || !m_pDetails)
         return;
     m_pText->setText(message);
-    m_pDetails->setText(details);
+    m_pDetails->setPlainText(details);
     setWindowTitle(title);
     m_pBtnDetails->setVisible(!details.isEmpty());
 }

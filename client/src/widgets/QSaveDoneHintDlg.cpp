@@ -1,7 +1,7 @@
 #include "QSaveDoneHintDlg.h"
 #include "QKitStyle.h"
+#include "QKitSystem.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 using QKitStyle::DeleteAndClear;
 
@@ -40,7 +39,7 @@ bool QSaveDoneHintDlg::InitWidget()
     setFixedHeight(70);
     m_pIcon = new QLabel;
     m_pIcon->setFixedSize(32, 32);
-    m_pMsg = new QLabel;
+    m_pMsg = QKitStyle::PlainLabel(new QLabel);
     m_pMsg->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pMsg->setAlignment(Qt::AlignCenter);
     m_pMsg->setWordWrap(true);
@@ -108,7 +107,7 @@ void QSaveDoneHintDlg::OnTimerOut()
 
 void QSaveDoneHintDlg::OnLinkBtn()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_strPath));
+    QKitSystem::OpenWithDesktop(parentWidget(), m_strPath);  // over the window, not the passing toast
 }
 
 void QSaveDoneHintDlg::paintEvent(QPaintEvent*)

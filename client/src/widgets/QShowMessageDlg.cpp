@@ -42,7 +42,7 @@ bool QShowMessageDlg::InitCtrl()
     m_pTopWidget = new QWidget;
     m_pTopWidget->setFixedHeight(176);
     m_pIcon = new QLabel;
-    m_pText = new QLabel;
+    m_pText = QKitStyle::PlainLabel(new QLabel);
     m_pText->setAlignment(Qt::AlignCenter);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:14px;font-family:Segoe UI;}"));
     m_pBtnWidget = QKitStyle::MakeButtonStrip();
@@ -111,7 +111,7 @@ void QShowMessageDlg::SetInfo(QString message, QString details, QString title, i
     if (!m_pText || !m_pDetails)
         return;
     m_pText->setText(message);
-    m_pDetails->setText(details);
+    m_pDetails->setPlainText(details);
     setWindowTitle(title);
     if (details.isEmpty()) {
         m_pBtnDetails->hide();

@@ -45,6 +45,11 @@ const char* const kButtonFolder = ":/Lumo/Resources/function btn/";
 int KindOf(QTreeWidgetItem* item) { return item ? item->data(0, Qt::UserRole).toSize().width() : 0; }
 int IdOf(QTreeWidgetItem* item) { return item ? item->data(0, Qt::UserRole).toSize().height() : 0; }
 
+void SetInfo(QTreeWidgetItem* item, const QString& info) {
+    item->setData(0, QDevListWidget::kInfoRole, info);
+    item->setData(0, Qt::ToolTipRole, QKitStyle::PlainTip(info));
+}
+
 // A record text: UTF-8 up to its first zero byte, never beyond the field.
 template <size_t N>
 QString Field(const unsigned char (&text)[N]) {
@@ -317,7 +322,7 @@ void QDevListWidget::SetNetWorkToolTip(QTreeWidgetItem* pItem, const QString& st
     group.strBroadcast = entry.broadcast().toString();
     // The gateway line shows the interface's gateway (not its broadcast address).
     const QString gateway = InterfaceGateway(iface.name());
-    pItem->setData(0, Qt::ToolTipRole,
+    SetInfo(pItem,
                    tr("%1\n\nMAC:                   %2\nIP Address:          %3\nSubnet Mask:       %4\nDefault "
                       "Gateway:  %5")
                        .arg(strName, iface.hardwareAddress(), group.strIP, group.strMask, gateway));
@@ -466,7 +471,7 @@ void ShowCameraItem(QTreeWidgetItem* item, const QString& text, int nKind, long 
     item->setText(0, text);
     item->setData(0, Qt::UserRole, QSize(nKind, int(lCameraID)));
     SetCameraName(camera, label);
-    item->setData(0, Qt::ToolTipRole, toolTip);
+    SetInfo(item, toolTip);
 }
 }  // namespace
 
@@ -699,7 +704,7 @@ void QDevListWidget::OnDevListCunstomContextMenuRequested(const QPoint& pos) {
 void QDevListWidget::OnActionCopy() {
     QClipboard* clipboard = QApplication::clipboard();
     if (!m_pTreeDevices || !clipboard || !m_pTreeDevices->currentItem()) return;
-    clipboard->setText(m_pTreeDevices->currentItem()->data(0, Qt::ToolTipRole).toString(), QClipboard::Clipboard);
+    clipboard->setText(m_pTreeDevices->currentItem()->data(0, kInfoRole).toString(), QClipboard::Clipboard);
 }
 
 void QDevListWidget::OnActionDeleteCam() {

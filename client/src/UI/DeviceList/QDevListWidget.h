@@ -53,6 +53,10 @@ struct _Struct_IP_GROUP {
 class QDevListWidget : public QWidget {
     Q_OBJECT
 public:
+    // An item's information text as it stands (what "Copy Information" copies); its tool tip shows
+    // the same text escaped, as camera strings may look like markup.
+    static constexpr int kInfoRole = Qt::UserRole + 1;
+
     explicit QDevListWidget(QWidget* parent = nullptr);
     ~QDevListWidget() override;
 

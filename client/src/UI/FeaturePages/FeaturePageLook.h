@@ -1,4 +1,4 @@
-// The look the feature pages share: white pages, grey captions, dark values.
+// The look the feature pages share: white pages, grey captions, dark values; texts as they stand.
 #ifndef FEATUREPAGELOOK_H
 #define FEATUREPAGELOOK_H
 
@@ -13,13 +13,13 @@ namespace featurepage {
 inline void SetWhiteBackground(QWidget* pPage) { QKitStyle::FillBackground(pPage, Qt::white); }
 
 inline QLabel* Caption(const QString& text = QString()) {
-    auto* pLabel = new QLabel(text);
+    auto* pLabel = QKitStyle::PlainLabel(new QLabel(text));
     pLabel->setStyleSheet("color:#666666;font-size:13px;font-family:Segoe UI;");
     return pLabel;
 }
 
 inline QLabel* Value(const QString& text = QString()) {
-    auto* pLabel = new QLabel(text);
+    auto* pLabel = QKitStyle::PlainLabel(new QLabel(text));
     pLabel->setStyleSheet("color:#333333;font-size:13px;font-family:Segoe UI;");
     return pLabel;
 }

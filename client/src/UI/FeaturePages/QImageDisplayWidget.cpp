@@ -602,11 +602,13 @@ void QImageDisplayWidget::SetWbRatio(int nChannel, float fValue) {
         char remark[512];
         std::memset(remark, 0, sizeof remark);
         const char* pRemark = pGateway->GetLastErrorRemark(remark, sizeof remark);
-        QMessageBox::information(nullptr, tr("Failed to set the feature."),
-                                 tr("Node '%1':failed to save value '%2'. %3")
-                                     .arg("BalanceRatioSelector")
-                                     .arg(nChannel)
-                                     .arg(QString::fromLocal8Bit(pRemark ? pRemark : "")));
+        QMessageBox box(QMessageBox::Information, tr("Failed to set the feature."),
+                        tr("Node '%1':failed to save value '%2'. %3")
+                            .arg("BalanceRatioSelector")
+                            .arg(nChannel)
+                            .arg(QString::fromLocal8Bit(pRemark ? pRemark : "")));
+        box.setTextFormat(Qt::PlainText);  // the remark may quote the camera's description
+        box.exec();
         // The camera still has another channel selected: the ratio would land there.
         return;
     }

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QFileDialog>
@@ -12,7 +11,6 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
-#include <QUrl>
 
 #include <new>
 
@@ -29,6 +27,7 @@
 #include "QFunction.h"
 #include "QHintAdjustDlg.h"
 #include "QImageButton.h"
+#include "QKitSystem.h"
 #include "QLocalCfg.h"
 #include "QLumoToolBar.h"
 #include "QLumoToolProcess.h"
@@ -743,7 +742,7 @@ void QLumoCentralWindow::OnActionUserManual() {
     QString name;
     if (m_nLanguage == 0) name = "User Manual of Lumo Client Software for Linux_En.pdf";
     if (m_nLanguage == 1) name = "User Manual of Lumo Client Software for Linux_Ch.pdf";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/" + name));
+    QKitSystem::OpenWithDesktop(parentWidget(), QCoreApplication::applicationDirPath() + "/" + name);
 }
 
 void QLumoCentralWindow::OnActionAboutLumo() {

@@ -125,7 +125,7 @@ void QMessageLogWidget::ReSetMsgLogInfoBySort(_MESSAGE_LOG_LEVEL_ level, QString
     m_pMsg->setTextFormat(Qt::PlainText);
     m_pSource->setText(strSource);
     m_pMsg->setText(strMsg);
-    setToolTip(strMsg.toHtmlEscaped());
+    setToolTip(QKitStyle::PlainTip(strMsg));
 }
 
 QString QMessageLogWidget::CopyText() const {

@@ -3,6 +3,7 @@
 #include "QFunction.h"
 #include "QHintAdjustDlg.h"
 #include "QImageButton.h"
+#include "QKitSystem.h"
 #include "QLoadingDlg.h"
 #include "QMessageBoxDlg.h"
 #include "QPushButtonEx.h"
@@ -14,9 +15,12 @@
 #include <QDesktopWidget>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
@@ -395,4 +399,46 @@ TEST(SaveDoneHintDlg, ClosesItselfAndARepeatedTextRestartsTheCount)
     ASSERT_TRUE(sinceRestart.isValid());
     EXPECT_GE(sinceRestart.elapsed(), 1900); // a coarse timer fires at most 5 % early
     EXPECT_EQ(finished.count(), 1);
+}
+
+// Opening a file or folder with the desktop's program: a missing path, or a desktop without such a
+// program (the offscreen platform has none), is said in a message that names the path.
+TEST(OpenWithDesktop, AFileThatCannotBeOpenedIsNamedInAMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("manual.pdf"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("missing.pdf")), dir.filePath(QStringLiteral("missing.pdf")) + " was not found."},
+        {existing, "No program to open " + existing + " was found on this desktop."},
+        {dir.path(), "No program to open " + dir.path() + " was found on this desktop."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString shown;
+        WhenModal<QShowMessageDlg>([&](QShowMessageDlg* box) {
+            if (QLabel* l = ChildWithText<QLabel>(*box, c.message))
+                shown = l->text();
+        }, 0);
+        EXPECT_FALSE(QKitSystem::OpenWithDesktop(nullptr, c.path));
+        EXPECT_EQ(shown, c.message);
+    }
+    // The capture notice's "View" says so too.
+    QSaveDoneHintDlg toast(nullptr, QStringLiteral("Image saved."), existing);
+    QString shown;
+    WhenModal<QShowMessageDlg>([&](QShowMessageDlg* box) {
+        if (ChildWithText<QLabel>(*box, cases[1].message))
+            shown = cases[1].message;
+    }, 0);
+    QPushButton* view = ChildWithText<QPushButton>(toast, QStringLiteral("View"));
+    ASSERT_NE(view, nullptr);
+    view->click();
+    EXPECT_EQ(shown, cases[1].message);
 }

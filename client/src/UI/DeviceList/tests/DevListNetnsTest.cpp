@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "QKitStyle.h"
+#include "UntouchedFolder.h"
 #include "DevListTestSupport.h"
 #include "QAddCameraWidget.h"
 #include "QCameraNotice.h"
@@ -135,7 +137,8 @@ protected:
             sim::CameraOptions o;
             o.interface = k == 0 ? bed_->cameraInterface(0) : std::string("192.168.77.2");
             o.serial = "DEVLIST" + std::to_string(k);
-            o.userName = k == 0 ? "left" : "";
+            o.userName = k == 0 ? (userName_.empty() ? "left" : userName_) : "";
+            if (k == 1 && !model_.empty()) o.model = model_;
             o.width = 64;
             o.height = 48;
             o.frameRate = 25;
@@ -183,6 +186,13 @@ protected:
         bed_.reset();
     }
 
+    // The list shown, once both cameras are in it.
+    static void ShowUntilBothListed(QDevListWidget& list) {
+        list.resize(420, 520);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1"); }));
+    }
     // The camera item whose label carries this serial, or null.
     static QTreeWidgetItem* CameraItem(QDevListWidget& list, const QString& serial) {
         for (QTreeWidgetItemIterator it(list.Tree()); *it; ++it)
@@ -218,16 +228,49 @@ protected:
     std::vector<std::unique_ptr<sim::Camera>> sims_;
     std::unique_ptr<lm::netns::ThreadInNamespace> host_;
     std::string gateway_;
+    // Camera 0's user name and camera 1's model name, when a test sets them before SetUp.
+    std::string userName_;
+    std::string model_;
 };
+
+// Cameras whose names look like markup: the device list shows them as they stand, in the items
+// and their tool tips, and never opens the file an `<img src=...>` names.
+class DevListMarkupNames : public DevListNetns {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.Ok());
+        userName_ = "<b>cam</b>";
+        model_ = QStringLiteral("<img src=%1>").arg(folder_.Image()).toStdString();
+        ASSERT_LT(model_.size(), 32u);  // the model field's size
+        DevListNetns::SetUp();
+    }
+    UntouchedFolder folder_;
+};
+
+TEST_F(DevListMarkupNames, NamesAreShownAsTheyStandAndNoFileIsOpened) {
+    QDevListWidget list;
+    ASSERT_NO_FATAL_FAILURE(ShowUntilBothListed(list));
+    QTreeWidgetItem* named = CameraItem(list, "DEVLIST0");
+    QTreeWidgetItem* model = CameraItem(list, "DEVLIST1");
+    const QString user = QString::fromStdString(userName_);
+    const QString img = QString::fromStdString(model_);
+    EXPECT_EQ(named->text(0), user + "(DEVLIST0)");
+    EXPECT_TRUE(model->text(0).contains(img + "(DEVLIST1)")) << model->text(0).toStdString();
+    (void)list.grab();
+    for (QTreeWidgetItem* item : {named, model}) {
+        list.Tree()->scrollToItem(item);
+        list.Tree()->setCurrentItem(item);
+        const QString tip = HoverToolTip(list.Tree(), list.Tree()->currentIndex());
+        EXPECT_TRUE(tip.contains(item->text(0).left(item->text(0).indexOf("(DEVLIST")))) << tip.toStdString();
+        EXPECT_TRUE(tip.contains("Serial Number:")) << tip.toStdString();
+    }
+    EXPECT_FALSE(folder_.Opened());
+}
 
 TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     QDevListWidget list;
-    list.resize(420, 520);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-
     // Each camera under the interface it answered on; camera 1 is outside that interface's subnet.
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1"); }));
+    ASSERT_NO_FATAL_FAILURE(ShowUntilBothListed(list));
     QTreeWidgetItem* left = CameraItem(list, "DEVLIST0");
     QTreeWidgetItem* right = CameraItem(list, "DEVLIST1");
     QTreeWidgetItem* if0 = InterfaceItem(list, bed_->hostIp(0));
@@ -241,11 +284,11 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     EXPECT_EQ(left->text(0), "left(DEVLIST0)");
     EXPECT_EQ(right->text(0), "Lumo TestGigE Simulator(DEVLIST1)(Unreachable)");
     EXPECT_EQ(Colour(right), QColor(169, 169, 169));
-    EXPECT_TRUE(right->data(0, Qt::ToolTipRole).toString().contains("IP Address:         192.168.77.2"));
+    EXPECT_TRUE(right->data(0, QDevListWidget::kInfoRole).toString().contains("IP Address:         192.168.77.2"));
     // The gateway line shows the interface's gateway; an interface without one shows none (and
     // never its broadcast address).
-    const QString tip0 = if0->data(0, Qt::ToolTipRole).toString();
-    const QString tip1 = if1->data(0, Qt::ToolTipRole).toString();
+    const QString tip0 = if0->data(0, QDevListWidget::kInfoRole).toString();
+    const QString tip1 = if1->data(0, QDevListWidget::kInfoRole).toString();
     EXPECT_TRUE(tip0.endsWith("Default Gateway:  " + QString::fromStdString(gateway_))) << tip0.toStdString();
     EXPECT_TRUE(tip1.endsWith("Default Gateway:  ")) << tip1.toStdString();
     EXPECT_FALSE(tip1.contains(QString::fromStdString(Subnet(1, 255))));
@@ -472,15 +515,17 @@ TEST_F(DevListNetns, ContextMenuCopyAndDelete) {
     QSignalSpy addAsked(&list, &QDevListWidget::SigAddRemoteCamera);
     ASSERT_TRUE(rightClick(if0, "Copy Information"));
     EXPECT_EQ(driver.lastMenu, QStringList({"Delete(disabled)", "Add Remote Camera", "Copy Information"}));
-    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == if0->data(0, Qt::ToolTipRole).toString(); }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == if0->data(0, QDevListWidget::kInfoRole).toString(); }));
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QString::fromStdString("IP Address:          " + bed_->hostIp(0))));
     ASSERT_TRUE(rightClick(if0, "Add Remote Camera"));
     ASSERT_TRUE(WaitFor([&] { return addAsked.count() == 1; }));
 
     ASSERT_TRUE(rightClick(cam0, "Copy Information"));
     EXPECT_EQ(driver.lastMenu, QStringList({"Delete", "Add Remote Camera(disabled)", "Copy Information"}));
-    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == cam0->data(0, Qt::ToolTipRole).toString(); }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() == cam0->data(0, QDevListWidget::kInfoRole).toString(); }));
     const QString info = QApplication::clipboard()->text();
+    // The tool tip shows the same text escaped: camera strings may look like markup.
+    EXPECT_EQ(cam0->data(0, Qt::ToolTipRole).toString(), QKitStyle::PlainTip(info));
     EXPECT_TRUE(info.startsWith("left(DEVLIST0)\r\n\r\nModel:            GigE Simulator\r\n")) << info.toStdString();
     EXPECT_TRUE(info.contains(QString::fromStdString("IP Address:         " + bed_->cameraIp(0))));
 

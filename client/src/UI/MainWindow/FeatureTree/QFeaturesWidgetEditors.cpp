@@ -4,6 +4,7 @@
 #include "QCameraRef.h"
 
 #include "QIntegerParamSetCtrl.h"
+#include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QPropertyComboBox.h"
 #include "QPropertyLineEdit.h"
@@ -69,7 +70,7 @@ bool QFeaturesWidget::BeginEditor(QDomElement* pElement, GenApi_3_0::_EAccessMod
             const QString strDoc = GetFeatureDocText(pElement);
             pItem->SetToolTip(strDoc);
             pItem->setToolTip(1, strDoc);
-            pItem->setToolTip(0, QFeatureDescIndex::GetFeatureDisplayName(pElement));
+            pItem->setToolTip(0, QKitStyle::PlainTip(QFeatureDescIndex::GetFeatureDisplayName(pElement)));
         } else if (strTag == QLatin1String("Description")) {
             pItem->SetDescription(child.text());
         } else if (strTag == QLatin1String("Visibility")) {

@@ -411,6 +411,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.window->GetAction(36)->trigger();
     EXPECT_TRUE(driver.Saw("QAboutDlg"));
 
+    // Help > User Manual names the manual it could not open: this folder holds none.
+    client.window->GetAction(35)->trigger();
+    EXPECT_TRUE(driver.Saw(AppDir() + "/User Manual of Lumo Client Software for Linux_En.pdf was not found."));
+
     // Add Remote Camera, offered on the camera's host interface: an address the registry knows
     // selects that camera's item.
     QTreeWidgetItem* host = item->parent();

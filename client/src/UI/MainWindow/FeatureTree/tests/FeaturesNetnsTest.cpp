@@ -7,6 +7,7 @@
 #include "QFeaturesWidget.h"
 #include "QGetFeaturesThread.h"
 #include "TreeExpectations.h"
+#include "UntouchedFolder.h"
 
 #include "QFeaturesLoadSaveThread.h"
 #include "QFunction.h"
@@ -33,13 +34,31 @@ bool WaitReads(QFeaturesWidget& w)
     return spy.wait(60000);
 }
 
-// The simulator's own description with extra invalidators: OffsetX depends on Width, and Width
-// and Gain on "UserSetLoad", so that "Save Attributes" has something to save.
-std::string WriteTestDescription(const QString& folder)
+QDomDocument SimulatorDescription()
 {
     const std::vector<uint8_t> own = lm::gigesim::builtinDescription();
     QDomDocument doc;
     if (!doc.setContent(QByteArray(reinterpret_cast<const char*>(own.data()), int(own.size()))))
+        return QDomDocument();
+    return doc;
+}
+
+// The document written to path; the path, or empty when it could not be written.
+std::string SaveDocument(const QDomDocument& doc, const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(doc.toByteArray());
+    return path.toStdString();
+}
+
+// The simulator's own description with extra invalidators: OffsetX depends on Width, and Width
+// and Gain on "UserSetLoad", so that "Save Attributes" has something to save.
+std::string WriteTestDescription(const QString& folder)
+{
+    QDomDocument doc = SimulatorDescription();
+    if (doc.isNull())
         return {};
     auto addInvalidator = [&](const QString& reg, const QString& target) {
         QDomNodeList all = doc.documentElement().childNodes();
@@ -62,12 +81,29 @@ std::string WriteTestDescription(const QString& folder)
     addInvalidator("OffsetXReg", "WidthReg");
     addInvalidator("WidthReg", "UserSetLoadReg");
     addInvalidator("GainReg", "UserSetLoadReg");
-    const QString path = folder + "/TestCamera.xml";
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    return SaveDocument(doc, folder + "/TestCamera.xml");
+}
+
+// The simulator's own description with Gain's display name, tool tip, description and unit set
+// to the text given.
+std::string WriteDescriptionWithTexts(const QString& folder, const QString& text)
+{
+    QDomDocument doc = SimulatorDescription();
+    if (doc.isNull())
         return {};
-    out.write(doc.toByteArray());
-    return path.toStdString();
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.attribute("Name") != "Gain")
+            continue;
+        for (const char* tag : {"DisplayName", "Description", "ToolTip"}) {
+            QDomElement child = doc.createElement(tag);
+            child.appendChild(doc.createTextNode(text));
+            e.insertBefore(child, e.firstChild());
+        }
+        QDomElement unit = e.firstChildElement("Unit");
+        if (!unit.isNull())
+            unit.firstChild().setNodeValue(text);
+    }
+    return SaveDocument(doc, folder + "/TextCamera.xml");
 }
 
 QSet<QString> Reported(const QSignalSpy& spy, bool favorites)
@@ -671,4 +707,32 @@ TEST_F(FeaturesOnSim, TypedTextThatIsNoNumberWritesNothingAndAClampedValueIsLogg
             lines << r.at(2).toString();
         EXPECT_TRUE(lines.contains(c.logged)) << lines.join('\n').toStdString();
     }
+
+// A camera's description texts are shown in the tree's items, tool tips and description pane as
+// they stand: markup in them never renders, so an `<img src=...>` never opens a local file.
+TEST_F(FeaturesOnSim, DescriptionTextsWithMarkupAreShownAsTheyStand)
+{
+    UntouchedFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const QString text = QStringLiteral("<img src=%1> <a href=file:///etc/passwd>Gain</a>").arg(folder.Image());
+    const std::string description = WriteDescriptionWithTexts(m_dir.path(), text);
+    ASSERT_FALSE(description.empty());
+    if (!Start(description))
+        return;
+    auto w = OpenWidget();
+    QTreeWidgetItemEx* gain = w->FeatureItems().value("Gain");
+    ASSERT_TRUE(gain);
+    w->FeatureTree()->scrollToItem(gain);
+    (void)w->grab();
+    EXPECT_EQ(gain->text(0), text);
+    QTreeWidgetEx* tree = w->FeatureTree();
+    tree->setCurrentItem(gain, 0);
+    const QModelIndex name = tree->currentIndex();
+    EXPECT_EQ(HoverToolTip(tree, name), text);
+    const QString valueTip = HoverToolTip(tree, name.sibling(name.row(), 1));
+    EXPECT_TRUE(valueTip.contains(text)) << valueTip.toStdString();
+    emit tree->itemClicked(gain, 0);
+    (void)w->DescriptionPane()->grab();
+    EXPECT_TRUE(w->DescriptionPane()->toPlainText().contains(text));
+    EXPECT_FALSE(folder.Opened());
 }
