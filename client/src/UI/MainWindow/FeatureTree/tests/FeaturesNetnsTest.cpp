@@ -707,6 +707,7 @@ TEST_F(FeaturesOnSim, TypedTextThatIsNoNumberWritesNothingAndAClampedValueIsLogg
             lines << r.at(2).toString();
         EXPECT_TRUE(lines.contains(c.logged)) << lines.join('\n').toStdString();
     }
+}
 
 // A camera's description texts are shown in the tree's items, tool tips and description pane as
 // they stand: markup in them never renders, so an `<img src=...>` never opens a local file.
