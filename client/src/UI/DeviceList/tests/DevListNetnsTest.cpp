@@ -65,7 +65,6 @@ void Shot(QWidget* w, const QString& name) {
 // The embedded-information dock counts as shown, so the camera parses every frame's block.
 class PanelShown : public QCameraNotice {
 public:
-    bool IsEmbedWidgetVisible() override { return true; }
     void OnShowMsg(QString, QString, int) override {}
     void OnShowSaveMsg(QString, QString) override {}
     void UpdateCaptureBtnAndAction(bool) override {}
