@@ -239,6 +239,9 @@ public:
     // Shows the latest frame when it is newer than the one shown; true when it showed one.
     bool DisplayKVRender();
     void ChangeToDisplayFrame();
+    void ChangeToDisplayFrame(int nWidth, int nHeight);
+    // Display thread, before the first frame: one black frame through the new render handle.
+    void WarmRender();
 
     void SetImgSave();
     bool IsCapturing();
@@ -391,6 +394,10 @@ public:
     std::atomic<bool> m_bFrameSizeChanged;
     // Whether the embedded-information view is shown; the window sets it, the grab thread reads it.
     std::atomic<bool> m_bEmbedInfoShown{false};
+    // The frame size asked for at the start; whether the render handle drew its first frame.
+    std::atomic<int> m_nStartWidth{0};
+    std::atomic<int> m_nStartHeight{0};
+    bool m_bRenderWarm = false;  // display thread only
     std::atomic<int> m_nKVEngineMode;
     std::atomic<int> m_nActiveKVEngineMode;
     int m_nVerticalSyncPeriod;

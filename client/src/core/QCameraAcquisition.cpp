@@ -173,6 +173,9 @@ int QCamera::StartShot()
     m_pFrameBufManager = QFrameBufManager::Instance(nNodes, m_nGrabBufSize + kFrameInfoSize);
     if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
 
+    // The size the camera was asked for, until its frames tell their own.
+    m_nStartWidth = m_nWidth.load();
+    m_nStartHeight = m_nHeight.load();
     m_nWidth = 0;
     m_nHeight = 0;
     m_nFrameLen = 0;
@@ -512,7 +515,7 @@ int QCamera::DisplayThreadFunc()
         }
         if (m_bDisplay && m_nGrabFrameSize) {
             // The render set-up needs no frame: it is ready before the first one arrives.
-            InitRender(m_enCurPixelType);
+            if (InitRender(m_enCurPixelType) && !m_bRenderWarm && !m_nWidth) WarmRender();
             if (m_nWidth && m_nHeight) {
                 if (m_bFrameSizeChanged.exchange(false) && m_pFrameSizeChangedFunc)
                     m_pFrameSizeChangedFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
@@ -582,6 +585,7 @@ bool QCamera::InitKarvex(tagKVPixelFormat enFormat, tagKVRenderEngine enEngine, 
         return false;
     }
     m_hKarvex = hKarvex;
+    m_bRenderWarm = false;
     m_bKarvexReady = true;
     return true;
 }
@@ -616,7 +620,27 @@ bool QCamera::DisplayKVRender()
     return true;
 }
 
-void QCamera::ChangeToDisplayFrame()
+void QCamera::WarmRender()
+{
+    m_bRenderWarm = true;
+    tagKVPixelFormat enFormat = KV_PIXEL_FORMAT_NONE;
+    const int nWidth = m_nStartWidth;
+    const int nHeight = m_nStartHeight;
+    if (!m_hKarvex || !m_bKarvexReady || !GetKVPixelFormat(m_enRenderPixelType, enFormat)) return;
+    QMutexLocker lock(&m_mutexDisplayBuf);
+    const size_t nBytes = std::max(RenderBytes(enFormat, nWidth, nHeight), size_t(m_nGrabFrameSize));
+    if (!m_pDisplayBuf || nWidth <= 0 || nHeight <= 0 || nBytes > m_nDisplayBufSize) return;
+    // A black frame of the expected size takes the first conversion's, upload's and draw's
+    // one-time costs before the camera's first frame arrives.
+    std::memset(m_pDisplayBuf, 0, nBytes);
+    ChangeToDisplayFrame(nWidth, nHeight);
+    KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
+    if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
+}
+
+void QCamera::ChangeToDisplayFrame() { ChangeToDisplayFrame(m_nWidth, m_nHeight); }
+
+void QCamera::ChangeToDisplayFrame(int nWidth, int nHeight)
 {
     const LmGvspPixelType enType = m_enCurPixelType;
     _LM_PIXEL_TYPE_ enDst;
@@ -639,8 +663,8 @@ void QCamera::ChangeToDisplayFrame()
     if (nSrcLen == 0 || nSrcLen > m_nConvertBufSize) nSrcLen = m_nConvertBufSize;
     _LM_PIXEL_CONVERT_PARAM_ stParam;
     std::memset(&stParam, 0, sizeof stParam);
-    stParam.nWidth = uint16_t(m_nWidth);
-    stParam.nHeight = uint16_t(m_nHeight);
+    stParam.nWidth = uint16_t(nWidth);
+    stParam.nHeight = uint16_t(nHeight);
     stParam.enSrcPixelType = GetConvertPixelFormat(m_enCurPixelType);
     stParam.pSrcData = m_pConvertBuf;
     stParam.nSrcDataLen = nSrcLen;
