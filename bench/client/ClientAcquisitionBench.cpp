@@ -105,17 +105,25 @@ long long AutoPacketSize(const _LM_CC_DEVICE_INFO_& record)
     return size;
 }
 
-Result ClientRates(const _LM_CC_DEVICE_INFO_& record, const Case& c, double seconds, void* window,
-                   const QString& folder)
+// A camera object of the client for the bench's camera (one reference, released by the caller).
+QCamera* NewBenchCamera(const _LM_CC_DEVICE_INFO_& record)
 {
-    Result r;
     QCamera* camera = QCamera::NewInstance();
-    if (!camera) return r;
+    if (!camera) return nullptr;
     camera->AddRef();
     camera->SetCameraID(QFunction::GetCameraIDIndex());
     camera->SetLMCCDevInfo(record);
     char name[] = "Bench";
     camera->SetCameraName(name);
+    return camera;
+}
+
+Result ClientRates(const _LM_CC_DEVICE_INFO_& record, const Case& c, double seconds, void* window,
+                   const QString& folder)
+{
+    Result r;
+    QCamera* camera = NewBenchCamera(record);
+    if (!camera) return r;
     if (camera->OpenCamera() == 0 && camera->SetIntegerNodePropertyValue("Width", c.width) &&
         camera->SetIntegerNodePropertyValue("Height", c.height) &&
         camera->SetEnumerationNodePropertyValue("PixelFormat", int(c.pixelFormat))) {
@@ -192,13 +200,8 @@ bool WaitForCamera(_LM_CC_DEVICE_INFO_& info)
 PacedRun PacedClient(const _LM_CC_DEVICE_INFO_& record, double seconds, void* window)
 {
     PacedRun r;
-    QCamera* camera = QCamera::NewInstance();
+    QCamera* camera = NewBenchCamera(record);
     if (!camera) return r;
-    camera->AddRef();
-    camera->SetCameraID(QFunction::GetCameraIDIndex());
-    camera->SetLMCCDevInfo(record);
-    char name[] = "Bench";
-    camera->SetCameraName(name);
     if (camera->OpenCamera() == 0) {
         camera->SetPlayWnd(window);
         camera->SetDisplayMode(8);

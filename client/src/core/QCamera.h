@@ -447,8 +447,9 @@ public:
     char m_szLastErrorRemark[kRemarkSize];
 
     // Callbacks
-    LumoFrameSizeChangedCallBack m_pFrameSizeChangedFunc;
-    void* m_pFrameSizeChangedUser;
+    // Set by the preview on the GUI thread, called on the display thread.
+    std::atomic<LumoFrameSizeChangedCallBack> m_pFrameSizeChangedFunc;
+    std::atomic<void*> m_pFrameSizeChangedUser;
     LumoCameraDisconnectCallBack m_pDisconnectFunc;
     void* m_pDisconnectUser;
     std::atomic<void*> m_pPlayWnd;

@@ -290,8 +290,9 @@ bool QCamera::IsDisplay() { return m_bDisplay; }
 void QCamera::SetKVEngineMode(int nMode)
 {
     m_nKVEngineMode = nMode;
-    if (m_pFrameSizeChangedFunc && m_pFrameSizeChangedUser)
-        m_pFrameSizeChangedFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
+    const LumoFrameSizeChangedCallBack pSizeFunc = m_pFrameSizeChangedFunc;
+    void* const pSizeUser = m_pFrameSizeChangedUser;
+    if (pSizeFunc && pSizeUser) pSizeFunc(m_nWidth, m_nHeight, pSizeUser);
 }
 
 void QCamera::SetKVMode(int) {}
@@ -517,8 +518,9 @@ int QCamera::DisplayThreadFunc()
             // The render set-up needs no frame: it is ready before the first one arrives.
             if (InitRender(m_enCurPixelType) && !m_bRenderWarm && !m_nWidth) WarmRender();
             if (m_nWidth && m_nHeight) {
-                if (m_bFrameSizeChanged.exchange(false) && m_pFrameSizeChangedFunc)
-                    m_pFrameSizeChangedFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
+                const LumoFrameSizeChangedCallBack pSizeFunc = m_pFrameSizeChangedFunc;
+                if (m_bFrameSizeChanged.exchange(false) && pSizeFunc)
+                    pSizeFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
                 const double dNow = NowMs();
                 const double dSpacing = 1000.0 / std::max(1, int(m_nConfigDisplayRate));
                 if (dNow < dNextDue) {
