@@ -254,7 +254,8 @@ PacedRun PacedOnce(const PacedCase& c, double seconds, Display* display, const s
     char rate[32];
     std::snprintf(rate, sizeof rate, "%g", c.frameRate);
     lm::netns::ChildProcess sim = bed.spawnIn(
-        bed.camera(0), {simulator, "-i", bed.cameraInterface(0), "--width", std::to_string(kPacedWidth), "--height",
+        bed.camera(0), {simulator, "-i", bed.cameraInterface(0), "--sensor-width", std::to_string(kPacedWidth), "--sensor-height",
+                        std::to_string(kPacedHeight), "--width", std::to_string(kPacedWidth), "--height",
                         std::to_string(kPacedHeight), "--pixel-format", c.pixelName, "--frame-rate", rate,
                         "--packet-size", "8192"});
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kPacedWidth / 2,
