@@ -20,6 +20,8 @@ PKGS=(
   xvfb xauth x11-utils mesa-utils imagemagick libjpeg-turbo-progs
   iproute2 nftables tcpdump tshark procps iputils-ping
   aravis-tools aravis-tools-cli libaravis-dev
+  # the open viewer's video path and its driver, for the live-view comparison (bench/client)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gtk3 gstreamer1.0-x xdotool
   umockdev libumockdev-dev
   libopencv-imgproc-dev
   python3

@@ -2,7 +2,11 @@
 // namespace bed) through its grab thread to an X11 window (display thread, render library) and
 // to disk (raw recording), next to the SDK's own frame wait on the same stream.
 //
-// client_acquisition_bench [--seconds S] [--folder DIR]
+// A second table: a paced 2448 x 2048 stream from the simulator as a process of its own, so the
+// CPU of this process is the client's alone: frames received and shown, CPU per shown frame,
+// the time from Play to the first picture and the rates the status bar reads.
+//
+// client_acquisition_bench [--seconds S] [--folder DIR] [--runs N] [--paced-only 1]
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/BenchMeasure.h"
 #include "LmDeviceApi.h"
 #include "QCamera.h"
 #include "QCameraContainer.h"
@@ -24,6 +29,7 @@
 #include "QLocalCfg.h"
 #include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
+#include "netns/ChildProcess.h"
 #include "netns/NetnsBed.h"
 
 // Last: Xlib's macros clash with the names above.
@@ -99,17 +105,25 @@ long long AutoPacketSize(const _LM_CC_DEVICE_INFO_& record)
     return size;
 }
 
-Result ClientRates(const _LM_CC_DEVICE_INFO_& record, const Case& c, double seconds, void* window,
-                   const QString& folder)
+// A camera object of the client for the bench's camera (one reference, released by the caller).
+QCamera* NewBenchCamera(const _LM_CC_DEVICE_INFO_& record)
 {
-    Result r;
     QCamera* camera = QCamera::NewInstance();
-    if (!camera) return r;
+    if (!camera) return nullptr;
     camera->AddRef();
     camera->SetCameraID(QFunction::GetCameraIDIndex());
     camera->SetLMCCDevInfo(record);
     char name[] = "Bench";
     camera->SetCameraName(name);
+    return camera;
+}
+
+Result ClientRates(const _LM_CC_DEVICE_INFO_& record, const Case& c, double seconds, void* window,
+                   const QString& folder)
+{
+    Result r;
+    QCamera* camera = NewBenchCamera(record);
+    if (!camera) return r;
     if (camera->OpenCamera() == 0 && camera->SetIntegerNodePropertyValue("Width", c.width) &&
         camera->SetIntegerNodePropertyValue("Height", c.height) &&
         camera->SetEnumerationNodePropertyValue("PixelFormat", int(c.pixelFormat))) {
@@ -153,17 +167,155 @@ Result ClientRates(const _LM_CC_DEVICE_INFO_& record, const Case& c, double seco
     return r;
 }
 
+struct PacedCase {
+    const char* name;
+    const char* pixelName;
+    uint32_t pixelFormat;
+    double frameRate;
+};
+
+struct PacedRun {
+    bool ok = false;
+    double recvFps = 0, shownFps = 0, cpuMsPerShown = 0;
+    double startMs = 0, playToPictureMs = 0, frameToPictureMs = 0;
+    float acquisitionRate = 0, displayRate = 0;
+};
+
+constexpr uint32_t kPacedWidth = 2448;
+constexpr uint32_t kPacedHeight = 2048;
+
+// The camera of the bed, waiting for the simulator process to answer discovery.
+bool WaitForCamera(_LM_CC_DEVICE_INFO_& info)
+{
+    const auto start = Clock::now();
+    while (Seconds(start) < 10.0) {
+        if (FindCamera(info)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Play to the first picture, then a window of steady streaming at the client's own display
+// setting (30 frames/s on screen at most).
+PacedRun PacedClient(const _LM_CC_DEVICE_INFO_& record, double seconds, void* window)
+{
+    PacedRun r;
+    QCamera* camera = NewBenchCamera(record);
+    if (!camera) return r;
+    if (camera->OpenCamera() == 0) {
+        camera->SetPlayWnd(window);
+        camera->SetDisplayMode(8);
+        const auto play = Clock::now();
+        if (camera->OnStartGettingFrame(true) == 0) {
+            r.startMs = Seconds(play) * 1000;
+            double firstFrame = -1, firstPicture = -1;
+            while (Seconds(play) < 10.0 && firstPicture < 0) {
+                if (firstFrame < 0 && camera->GetRecvFrameNum() > 0) firstFrame = Seconds(play);
+                if (camera->m_llDisplayFrameNum > 0) firstPicture = Seconds(play);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            if (firstPicture >= 0) {
+                r.playToPictureMs = firstPicture * 1000;
+                r.frameToPictureMs = (firstPicture - (firstFrame < 0 ? firstPicture : firstFrame)) * 1000;
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                const long long recv0 = camera->GetRecvFrameNum(), shown0 = camera->m_llDisplayFrameNum;
+                const double cpu0 = lm::bench::SelfCpu();
+                const auto start = Clock::now();
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+                const double elapsed = Seconds(start);
+                const double cpu = lm::bench::SelfCpu() - cpu0;
+                const long long shown = camera->m_llDisplayFrameNum - shown0;
+                r.recvFps = (camera->GetRecvFrameNum() - recv0) / elapsed;
+                r.shownFps = shown / elapsed;
+                r.cpuMsPerShown = shown > 0 ? cpu * 1000 / double(shown) : 0;
+                r.acquisitionRate = camera->GetActualFrameRate();
+                r.displayRate = camera->GetActualDisplayRate();
+                r.ok = true;
+            }
+            camera->StopGettingFrame();
+        }
+    }
+    camera->CloseCamera();
+    camera->ReleaseRef();
+    return r;
+}
+
+// One paced run: a fresh bed, the simulator program in its camera namespace, a fresh window.
+PacedRun PacedOnce(const PacedCase& c, double seconds, Display* display, const std::string& simulator)
+{
+    PacedRun r;
+    lm::netns::BedOptions bedOptions;
+    bedOptions.mtu = 9000;
+    lm::netns::NetnsBed bed(bedOptions);
+    if (!bed.ok()) {
+        std::fprintf(stderr, "bed: %s\n", bed.error().c_str());
+        return r;
+    }
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", c.frameRate);
+    lm::netns::ChildProcess sim = bed.spawnIn(
+        bed.camera(0), {simulator, "-i", bed.cameraInterface(0), "--sensor-width", std::to_string(kPacedWidth), "--sensor-height",
+                        std::to_string(kPacedHeight), "--width", std::to_string(kPacedWidth), "--height",
+                        std::to_string(kPacedHeight), "--pixel-format", c.pixelName, "--frame-rate", rate,
+                        "--packet-size", "8192"});
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kPacedWidth / 2,
+                                              kPacedHeight / 2, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    bed.runIn(bed.host(), [&] {
+        _LM_CC_DEVICE_INFO_ record;
+        if (WaitForCamera(record)) r = PacedClient(record, seconds, reinterpret_cast<void*>(uintptr_t(window)));
+    });
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    sim.stop();
+    return r;
+}
+
+void PacedTable(double seconds, int runs, Display* display, const std::string& simulator)
+{
+    const PacedCase cases[] = {
+        {"2448x2048 BayerRG8, 30 fps", "BayerRG8", LM_GVSP_PIX_BAYRG8, 30},
+        {"2448x2048 Mono8, 30 fps", "Mono8", LM_GVSP_PIX_MONO8, 30},
+        {"2448x2048 Mono8, 25 fps", "Mono8", LM_GVSP_PIX_MONO8, 25},
+    };
+    std::printf("\n| paced stream (median of %d) | received fps | shown fps | CPU ms per shown frame | Play to first "
+                "picture ms | of it, start returning ms | first frame to picture ms | acquisition rate read | display rate read |\n", runs);
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const PacedCase& c : cases) {
+        std::vector<PacedRun> all;
+        for (int i = 0; i < runs; ++i) all.push_back(PacedOnce(c, seconds, display, simulator));
+        using lm::bench::Median;
+        std::printf("| %s | %.1f | %.1f | %.1f | %.0f | %.0f | %.0f | %.2f | %.2f |\n", c.name,
+                    Median(all, [](const PacedRun& r) { return r.recvFps; }),
+                    Median(all, [](const PacedRun& r) { return r.shownFps; }),
+                    Median(all, [](const PacedRun& r) { return r.cpuMsPerShown; }),
+                    Median(all, [](const PacedRun& r) { return r.playToPictureMs; }),
+                    Median(all, [](const PacedRun& r) { return r.startMs; }),
+                    Median(all, [](const PacedRun& r) { return r.frameToPictureMs; }),
+                    Median(all, [](const PacedRun& r) { return double(r.acquisitionRate); }),
+                    Median(all, [](const PacedRun& r) { return double(r.displayRate); }));
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     double seconds = 3.0;
+    int runs = 3;
+    bool pacedOnly = false;
     QString folder;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--folder")) folder = QString::fromLocal8Bit(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--paced-only")) pacedOnly = std::atoi(argv[i + 1]) != 0;
     }
+    // The simulator program beside this one.
+    const std::string simulator = QDir(QCoreApplication::applicationDirPath()).filePath("lm-gige-sim").toStdString();
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) {
         std::printf("client_acquisition_bench: skipped (%s)\n", why.c_str());
@@ -192,53 +344,56 @@ int main(int argc, char** argv)
         {"1920x1080 Mono8, unpaced", 1920, 1080, LM_GVSP_PIX_MONO8, 0},
         {"1920x1080 BayerRG8, unpaced", 1920, 1080, LM_GVSP_PIX_BAYRG8, 0},
     };
-    std::printf("| stream | SDK frame wait fps | client grab fps | shown fps | grab fps, display off | recorded fps | "
-                "lost fps | recorded MB/s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
-    for (const Case& c : cases) {
-        lm::netns::BedOptions bedOptions;
-        bedOptions.mtu = 9000;
-        lm::netns::NetnsBed bed(bedOptions);
-        if (!bed.ok()) {
-            std::fprintf(stderr, "bed: %s\n", bed.error().c_str());
-            return 1;
+    if (!pacedOnly) {
+        std::printf("| stream | SDK frame wait fps | client grab fps | shown fps | grab fps, display off | recorded fps | "
+                    "lost fps | recorded MB/s |\n");
+        std::printf("|---|---|---|---|---|---|---|---|\n");
+        for (const Case& c : cases) {
+            lm::netns::BedOptions bedOptions;
+            bedOptions.mtu = 9000;
+            lm::netns::NetnsBed bed(bedOptions);
+            if (!bed.ok()) {
+                std::fprintf(stderr, "bed: %s\n", bed.error().c_str());
+                return 1;
+            }
+            lm::gigesim::CameraOptions o;
+            o.width = c.width;
+            o.height = c.height;
+            o.pixelFormat = c.pixelFormat;
+            o.frameRate = c.frameRate;
+            o.packetSize = 8192;
+            std::string error;
+            auto sim = camctrltest::StartSimCamera(bed, 0, o, &error);
+            if (!sim) {
+                std::fprintf(stderr, "camera: %s\n", error.c_str());
+                return 1;
+            }
+            const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+            XMapWindow(display, window);
+            XSync(display, False);
+            Result r;
+            long long autoPacket = 0;
+            bed.runIn(bed.host(), [&] {
+                _LM_CC_DEVICE_INFO_ record;
+                if (!FindCamera(record)) return;
+                if (&c == &cases[0]) autoPacket = AutoPacketSize(record);
+                r.sdkFps = SdkRate(record, c, seconds);
+                r = [&] {
+                    Result client = ClientRates(record, c, seconds, reinterpret_cast<void*>(uintptr_t(window)), folder);
+                    client.sdkFps = r.sdkFps;
+                    return client;
+                }();
+            });
+            XDestroyWindow(display, window);
+            XSync(display, False);
+            std::printf("| %s | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f |\n", c.name, r.sdkFps, r.clientFps,
+                        r.shownFps, r.darkFps, r.recordFps, r.droppedFps, r.recordMBs);
+            if (autoPacket) std::printf("(the automatic network check at open picks a packet size of %lld bytes)\n", autoPacket);
+            std::fflush(stdout);
+            sim.reset();
         }
-        lm::gigesim::CameraOptions o;
-        o.width = c.width;
-        o.height = c.height;
-        o.pixelFormat = c.pixelFormat;
-        o.frameRate = c.frameRate;
-        o.packetSize = 8192;
-        std::string error;
-        auto sim = camctrltest::StartSimCamera(bed, 0, o, &error);
-        if (!sim) {
-            std::fprintf(stderr, "camera: %s\n", error.c_str());
-            return 1;
-        }
-        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
-        XMapWindow(display, window);
-        XSync(display, False);
-        Result r;
-        long long autoPacket = 0;
-        bed.runIn(bed.host(), [&] {
-            _LM_CC_DEVICE_INFO_ record;
-            if (!FindCamera(record)) return;
-            if (&c == &cases[0]) autoPacket = AutoPacketSize(record);
-            r.sdkFps = SdkRate(record, c, seconds);
-            r = [&] {
-                Result client = ClientRates(record, c, seconds, reinterpret_cast<void*>(uintptr_t(window)), folder);
-                client.sdkFps = r.sdkFps;
-                return client;
-            }();
-        });
-        XDestroyWindow(display, window);
-        XSync(display, False);
-        std::printf("| %s | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f |\n", c.name, r.sdkFps, r.clientFps,
-                    r.shownFps, r.darkFps, r.recordFps, r.droppedFps, r.recordMBs);
-        if (autoPacket) std::printf("(the automatic network check at open picks a packet size of %lld bytes)\n", autoPacket);
-        std::fflush(stdout);
-        sim.reset();
     }
+    PacedTable(seconds, runs, display, simulator);
     XCloseDisplay(display);
     QLocalCfg::ReleaseInstance();
     return 0;

@@ -91,14 +91,10 @@ QCamera::QCamera()
       m_llRecvFrameNum(0),
       m_llRecvFrameNumAtDisplay(0),
       m_llDisplayFrameNum(0),
-      m_llLastRecvFrameNum(0),
-      m_llLastDisplayFrameNum(0),
       m_fFrameRate(0),
       m_fDisplayRate(0),
       m_fBandWidth(0),
       m_nPixelSize(0),
-      m_fLastFrameRateMs(0),
-      m_fLastDisplayRateMs(0),
       m_bDisplay(true),
       m_nConfigDisplayRate(30),
       m_nDisplayInterval(30),
@@ -232,11 +228,16 @@ void QCamera::StartWorker(pthread_t& thread, void* (*pEntry)(void*)) {
     if (pthread_create(&thread, nullptr, pEntry, this) != 0) exit(1);
 }
 
-void QCamera::JoinWorker(pthread_t& thread, volatile bool& bStop) {
+void QCamera::JoinWorker(pthread_t& thread, std::atomic<bool>& bStop) {
     // The device-loss path and the GUI thread both stop workers: one joins, the other finds 0.
     QMutexLocker lock(&m_mutexWorkers);
     if (thread == 0) return;
     bStop = true;
+    {
+        // A display thread waiting for a frame sees its stop flag at once.
+        QMutexLocker grab(&m_mutexGrabBuf);
+        m_condNewFrame.wakeAll();
+    }
     pthread_join(thread, nullptr);
     thread = 0;
 }

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QString>
 #include <QTime>
+#include <QWaitCondition>
 
 #include <pthread.h>
 
@@ -27,6 +28,7 @@
 #include "LmView.h"
 #include "LumoClientTypes.h"
 #include "QCapturePolicy.h"
+#include "QRateMeter.h"
 #include "QCameraNotice.h"
 
 class QFrameBufManager;
@@ -102,7 +104,7 @@ public:
     // Sets the stop flag and joins one worker thread if it runs, then clears its id. Every join of
     // a worker goes through here, so the device-loss path and the GUI thread never join one
     // thread twice.
-    void JoinWorker(pthread_t& thread, volatile bool& bStop);
+    void JoinWorker(pthread_t& thread, std::atomic<bool>& bStop);
     // Starts one worker thread on this camera; a thread that cannot be started ends the process.
     void StartWorker(pthread_t& thread, void* (*pEntry)(void*));
 
@@ -228,12 +230,18 @@ public:
     int GetFrameThreadFunc();
     void StatActualFrameRate();
     void StatActualDisplayRate();
+    // The window tells whether it shows the embedded information (the grab thread parses it then).
+    void SetEmbedInfoShown(bool bShown);
     int DisplayThreadFunc();
     int DisplayThreadControlFunc();
     bool InitRender(LmGvspPixelType enType);
     bool InitKarvex(tagKVPixelFormat enFormat, tagKVRenderEngine enEngine, unsigned int nParam);
-    void DisplayKVRender();
+    // Shows the latest frame when it is newer than the one shown; true when it showed one.
+    bool DisplayKVRender();
     void ChangeToDisplayFrame();
+    void ChangeToDisplayFrame(int nWidth, int nHeight);
+    // Display thread, before the first frame: one black frame through the new render handle.
+    void WarmRender();
 
     void SetImgSave();
     bool IsCapturing();
@@ -302,10 +310,10 @@ public:
 
     // SDK handles and GenApi objects
     void* m_hCamera;
-    void* m_hImageProcess;
-    void* m_hKarvex;
+    std::atomic<void*> m_hImageProcess;
+    std::atomic<void*> m_hKarvex;
     unsigned int m_nSubPort;
-    volatile bool m_bKarvexReady;
+    std::atomic<bool> m_bKarvexReady;
     unsigned char* m_pXmlBuffer;
     unsigned int m_nXmlBufferSize;
     unsigned int m_nXmlLength;
@@ -320,7 +328,7 @@ public:
     QMutex* m_pOtherMutex;
 
     // State
-    volatile int m_nCameraState;
+    std::atomic<int> m_nCameraState;
 
     // Buffers and locks
     unsigned char* m_pGrabBuf;
@@ -333,72 +341,83 @@ public:
     unsigned int m_nEncodeBufSize;
     unsigned char* m_pConvertBuf;
     unsigned int m_nConvertBufSize;
-    unsigned int m_nGrabFrameSize;
-    unsigned int m_nDisplayFrameSize;
-    unsigned int m_nFrameLen;
-    volatile int m_nWidth;
-    volatile int m_nHeight;
-    LmGvspPixelType m_enCurPixelType;
-    LmGvspPixelType m_enRenderPixelType;
-    LmGvspPixelType m_enLastSavePixelType;
+    std::atomic<unsigned int> m_nGrabFrameSize;
+    std::atomic<unsigned int> m_nDisplayFrameSize;
+    std::atomic<unsigned int> m_nFrameLen;
+    std::atomic<int> m_nWidth;
+    std::atomic<int> m_nHeight;
+    std::atomic<LmGvspPixelType> m_enCurPixelType;
+    std::atomic<LmGvspPixelType> m_enRenderPixelType;
+    std::atomic<LmGvspPixelType> m_enLastSavePixelType;
+    // Guards the grab buffer and its capacity. The grab thread receives into a buffer of its own
+    // and takes this only to hand a finished frame over; m_condNewFrame tells of each hand-over.
     QMutex m_mutexGrabBuf;
+    QWaitCondition m_condNewFrame;
+    unsigned long long m_llGrabGeneration = 0;  // frames handed over, under m_mutexGrabBuf
+    unsigned long long m_llShownGeneration = 0;  // the last of them shown, under m_mutexGrabBuf
     QMutex m_mutexSaveBuf;
     QMutex m_mutexDisplayBuf;
     QMutex m_mutexDisplayInterval;
 
     // Threads
     pthread_t m_hGrabThread;
-    volatile bool m_bStopGrabThread;
+    std::atomic<bool> m_bStopGrabThread;
     pthread_t m_hSaveThread;
-    volatile bool m_bStopSaveThread;
+    std::atomic<bool> m_bStopSaveThread;
     pthread_t m_hDisplayThread;
-    volatile bool m_bStopDisplayThread;
+    std::atomic<bool> m_bStopDisplayThread;
     pthread_t m_hDisplayControlThread;
-    volatile bool m_bStopDisplayControlThread;
+    std::atomic<bool> m_bStopDisplayControlThread;
     pthread_t m_hAutoTrigThread;
-    volatile bool m_bStopAutoTrigThread;
-    bool m_bAutoSoftwareTrig;
-    unsigned int m_nAutoTrigInterval;
+    std::atomic<bool> m_bStopAutoTrigThread;
+    std::atomic<bool> m_bAutoSoftwareTrig;
+    std::atomic<unsigned int> m_nAutoTrigInterval;
     // Serialises the joins of the device-loss path with those of the GUI thread.
     QMutex m_mutexWorkers;
 
     // Measurements and display settings
-    long long m_llRecvFrameNum;
-    long long m_llRecvFrameNumAtDisplay;
-    long long m_llDisplayFrameNum;
-    long long m_llLastRecvFrameNum;
-    long long m_llLastDisplayFrameNum;
-    float m_fFrameRate;
-    float m_fDisplayRate;
-    float m_fBandWidth;
-    int m_nPixelSize;
-    QTime m_timeFrameRate;
-    QTime m_timeDisplayRate;
-    float m_fLastFrameRateMs;
-    float m_fLastDisplayRateMs;
-    volatile bool m_bDisplay;
-    volatile int m_nConfigDisplayRate;
-    volatile int m_nDisplayInterval;
-    volatile bool m_bAcquiring;
-    volatile bool m_bHaveFrame;
-    volatile bool m_bFrameSizeChanged;
-    int m_nKVEngineMode;
-    int m_nActiveKVEngineMode;
+    std::atomic<long long> m_llRecvFrameNum;
+    std::atomic<long long> m_llRecvFrameNumAtDisplay;
+    std::atomic<long long> m_llDisplayFrameNum;
+    std::atomic<float> m_fFrameRate;
+    std::atomic<float> m_fDisplayRate;
+    std::atomic<float> m_fBandWidth;
+    std::atomic<int> m_nPixelSize;
+    // The grab thread's and the display thread's own rate meters (each used by its thread only).
+    QRateMeter m_rateFrame;
+    QRateMeter m_rateDisplay;
+    std::atomic<bool> m_bDisplay;
+    std::atomic<int> m_nConfigDisplayRate;
+    std::atomic<int> m_nDisplayInterval;
+    std::atomic<bool> m_bAcquiring;
+    std::atomic<bool> m_bHaveFrame;
+    std::atomic<bool> m_bFrameSizeChanged;
+    // Whether the embedded-information view is shown; the window sets it, the grab thread reads it.
+    std::atomic<bool> m_bEmbedInfoShown{false};
+    // The frame size asked for at the start; whether the render handle drew its first frame.
+    std::atomic<int> m_nStartWidth{0};
+    std::atomic<int> m_nStartHeight{0};
+    bool m_bRenderWarm = false;  // display thread only
+    std::atomic<int> m_nKVEngineMode;
+    std::atomic<int> m_nActiveKVEngineMode;
     int m_nVerticalSyncPeriod;
     int m_nBayerInterpolation;
     _BAYER_WB_MODE_ m_eWbMode;
     alignas(8) unsigned char m_stWbParam[kWhiteBalanceSize];
-    volatile int m_nTriggerMode;
+    std::atomic<int> m_nTriggerMode;
     float m_fRotateAngle;
     tagKVRotateItem m_stRotateItem;
     tagKVTransformParam m_stRotateList;
     QString m_strTime;
 
     // Saving and recording
-    volatile bool m_bCapturing;
-    volatile bool m_bRecording;
-    bool m_bSavedOnce;
-    bool m_bRecordedSuccess;
+    std::atomic<bool> m_bCapturing;
+    std::atomic<bool> m_bRecording;
+    std::atomic<bool> m_bSavedOnce;
+    std::atomic<bool> m_bRecordedSuccess;
+    // Threads other than the save thread waiting for the save-buffer mutex; the save thread
+    // lets them in before it takes its next frame.
+    std::atomic<int> m_nSaveBufWaiters{0};
     bool m_bFirstSave;
     int m_nSaveFrameCount;
     int m_nSaveImageCount;
@@ -411,29 +430,29 @@ public:
     long long m_llLastRecordWrite;
     char m_szRecordFolder[kRecordFolderSize];
     QFrameBufManager* m_pFrameBufManager;
-    // Rate stopwatches, the capture policy and the recording's frame accounting.
-    QElapsedTimer m_timerFrameRate;
-    QElapsedTimer m_timerDisplayRate;
+    // The capture policy and the recording's frame accounting (under the save-buffer mutex; the
+    // statistics are read without it).
     QCapturePolicy m_capturePolicy;
     unsigned long long m_llLastSavedSequence = 0;
-    long long m_llRecordWritten = 0;
-    long long m_llRecordDropped = 0;
+    std::atomic<long long> m_llRecordWritten{0};
+    std::atomic<long long> m_llRecordDropped{0};
     bool m_bRecordFailed = false;
 
     // Embedded information
-    long long m_llEmbeddedFlags;
-    volatile bool m_bReReadEmbedded;
+    std::atomic<long long> m_llEmbeddedFlags;
+    std::atomic<bool> m_bReReadEmbedded;
     _EMBEDDED_IMAGE_INFO_ m_stEmbeddedInfo;
 
     // Last-error remark of the setters
     char m_szLastErrorRemark[kRemarkSize];
 
     // Callbacks
-    LumoFrameSizeChangedCallBack m_pFrameSizeChangedFunc;
-    void* m_pFrameSizeChangedUser;
+    // Set by the preview on the GUI thread, called on the display thread.
+    std::atomic<LumoFrameSizeChangedCallBack> m_pFrameSizeChangedFunc;
+    std::atomic<void*> m_pFrameSizeChangedUser;
     LumoCameraDisconnectCallBack m_pDisconnectFunc;
     void* m_pDisconnectUser;
-    void* m_pPlayWnd;
+    std::atomic<void*> m_pPlayWnd;
     LumoKarvexInitCallBack m_pKarvexInitFunc;
     void* m_pKarvexInitUser;
     LumoDrawCallBack m_pDrawFunc;

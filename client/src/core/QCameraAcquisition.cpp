@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "QPixelFormatTable.h"
+#include "QTurnLock.h"
 #include "SleepEx.h"
 
 namespace {
@@ -48,20 +50,14 @@ size_t RenderBytes(tagKVPixelFormat format, int width, int height)
     return format == KV_PIXEL_FORMAT_RGB24 ? 3 * pixels : pixels;
 }
 
-// One rate measurement: count events, and once a second of the stopwatch has passed turn the
-// events since the previous computation into a rate.
-void StatRate(long long count, long long& lastCount, QElapsedTimer& timer, float& lastMs, float& rate)
+// Milliseconds of a steady clock, for the rate meters and the display pacing.
+double NowMs()
 {
-    if (count == 0 || !timer.isValid()) {
-        timer.start();
-    } else if (lastMs >= 1000.0f) {
-        rate = 1000.0f / lastMs * float(count - lastCount);
-        lastCount = count;
-        timer.restart();
-        lastMs = 0;
-    }
-    lastMs = float(timer.elapsed());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// The longest the display thread waits for a frame before it looks at its flags again.
+constexpr unsigned long kFrameWaitMs = 100;
 
 // Up to about ten seconds for the display thread's render set-up (none in trigger mode).
 void WaitRenderReady(const QCamera& camera)
@@ -122,21 +118,23 @@ int QCamera::OnStartGettingFrame(bool bClearCount)
 
 int QCamera::EnsureFrameBuffers()
 {
-    if (m_nGrabFrameSize <= m_nGrabBufSize && m_nDisplayFrameSize <= m_nDisplayBufSize && m_pGrabBuf &&
-        m_pDisplayBuf)
-        return 0;
     {
+        // The grab thread swaps its own buffer in here: the capacity is read under the lock too.
         QMutexLocker lock(&m_mutexGrabBuf);
-        delete[] m_pGrabBuf;
-        m_pGrabBuf = nullptr;
-        m_nGrabBufSize = 0;
-        if (!GrowBuffer(m_pGrabBuf, m_nGrabBufSize, m_nGrabFrameSize, kGrabBufferSlack)) return -2;
+        if (!m_pGrabBuf || m_nGrabFrameSize > m_nGrabBufSize) {
+            delete[] m_pGrabBuf;
+            m_pGrabBuf = nullptr;
+            m_nGrabBufSize = 0;
+            if (!GrowBuffer(m_pGrabBuf, m_nGrabBufSize, m_nGrabFrameSize, kGrabBufferSlack)) return -2;
+        }
     }
     QMutexLocker lock(&m_mutexDisplayBuf);
-    delete[] m_pDisplayBuf;
-    m_pDisplayBuf = nullptr;
-    m_nDisplayBufSize = 0;
-    if (!GrowBuffer(m_pDisplayBuf, m_nDisplayBufSize, m_nDisplayFrameSize, 0)) return -2;
+    if (!m_pDisplayBuf || m_nDisplayFrameSize > m_nDisplayBufSize) {
+        delete[] m_pDisplayBuf;
+        m_pDisplayBuf = nullptr;
+        m_nDisplayBufSize = 0;
+        if (!GrowBuffer(m_pDisplayBuf, m_nDisplayBufSize, m_nDisplayFrameSize, 0)) return -2;
+    }
     return 0;
 }
 
@@ -158,7 +156,7 @@ int QCamera::StartShot()
     }
     if (m_nWidth != nOldWidth || bHeightRead) m_bFrameSizeChanged = true;
 
-    m_nActiveKVEngineMode = m_nKVEngineMode;
+    m_nActiveKVEngineMode = m_nKVEngineMode.load();
     m_enCurPixelType = static_cast<LmGvspPixelType>(-1);
     m_enRenderPixelType = static_cast<LmGvspPixelType>(-1);
     LmGvspPixelType enType = static_cast<LmGvspPixelType>(-1);
@@ -175,6 +173,9 @@ int QCamera::StartShot()
     m_pFrameBufManager = QFrameBufManager::Instance(nNodes, m_nGrabBufSize + kFrameInfoSize);
     if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
 
+    // The size the camera was asked for, until its frames tell their own.
+    m_nStartWidth = m_nWidth.load();
+    m_nStartHeight = m_nHeight.load();
     m_nWidth = 0;
     m_nHeight = 0;
     m_nFrameLen = 0;
@@ -216,7 +217,7 @@ int QCamera::StopGettingFrame()
     {
         // A recording keeps the frames it received before the stop that the save thread had not
         // written yet; nothing else of this run stays queued.
-        QMutexLocker lock(&m_mutexSaveBuf);
+        QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
         if (m_bRecording) SaveQueuedFrames((unsigned long long)m_llRecvFrameNum);
     }
     if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
@@ -238,8 +239,6 @@ void QCamera::ClearRevFrameNum()
     m_llRecvFrameNum = 0;
     m_llRecvFrameNumAtDisplay = 0;
     m_llDisplayFrameNum = 0;
-    m_llLastRecvFrameNum = 0;
-    m_llLastDisplayFrameNum = 0;
 }
 
 long QCamera::GetRecvFrameNum() { return long(m_llRecvFrameNum); }
@@ -259,13 +258,15 @@ float QCamera::GetActualBandWidth()
 
 void QCamera::StatActualFrameRate()
 {
-    StatRate(m_llRecvFrameNum, m_llLastRecvFrameNum, m_timerFrameRate, m_fLastFrameRateMs, m_fFrameRate);
+    if (m_rateFrame.Look(m_llRecvFrameNum, NowMs())) m_fFrameRate = m_rateFrame.Rate();
 }
 
 void QCamera::StatActualDisplayRate()
 {
-    StatRate(m_llDisplayFrameNum, m_llLastDisplayFrameNum, m_timerDisplayRate, m_fLastDisplayRateMs, m_fDisplayRate);
+    if (m_rateDisplay.Look(m_llDisplayFrameNum, NowMs())) m_fDisplayRate = m_rateDisplay.Rate();
 }
+
+void QCamera::SetEmbedInfoShown(bool bShown) { m_bEmbedInfoShown = bShown; }
 
 // ---------------------------------------------------------------- display settings
 
@@ -289,8 +290,9 @@ bool QCamera::IsDisplay() { return m_bDisplay; }
 void QCamera::SetKVEngineMode(int nMode)
 {
     m_nKVEngineMode = nMode;
-    if (m_pFrameSizeChangedFunc && m_pFrameSizeChangedUser)
-        m_pFrameSizeChangedFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
+    const LumoFrameSizeChangedCallBack pSizeFunc = m_pFrameSizeChangedFunc;
+    void* const pSizeUser = m_pFrameSizeChangedUser;
+    if (pSizeFunc && pSizeUser) pSizeFunc(m_nWidth, m_nHeight, pSizeUser);
 }
 
 void QCamera::SetKVMode(int) {}
@@ -324,7 +326,7 @@ int QCamera::GetFrameBuf(unsigned char* pBuffer, int nSize)
     if (!pBuffer || nSize <= 0) return 0;
     QMutexLocker lock(&m_mutexGrabBuf);
     if (!m_pGrabBuf) return 0;
-    const unsigned int n = std::min({m_nGrabFrameSize, m_nGrabBufSize, unsigned(nSize)});
+    const unsigned int n = std::min({m_nGrabFrameSize.load(), m_nGrabBufSize, unsigned(nSize)});
     std::memcpy(pBuffer, m_pGrabBuf, n);
     return int(n);
 }
@@ -435,50 +437,57 @@ _LM_PIXEL_TYPE_ QCamera::GetGDIDisplayPixelFormat(LmGvspPixelType enType)
 
 int QCamera::GetFrameThreadFunc()
 {
-    if (!m_pFrameBufManager || !m_pGrabBuf) return 1;
+    {
+        QMutexLocker lock(&m_mutexGrabBuf);
+        if (!m_pFrameBufManager || !m_pGrabBuf) return 1;
+    }
     if (m_bStopGrabThread) return 0;
+    m_rateFrame.Reset();
+    // Frames are received into a buffer of this thread's own and swapped with the grab buffer
+    // once whole, so the grab buffer's readers never wait while the camera is being waited for.
+    struct Buffer {
+        unsigned char* p = nullptr;
+        unsigned int nSize = 0;
+        ~Buffer() { delete[] p; }
+    } recv;
     for (;;) {
         _LM_FRAME_OUT_INFO_EX_ stInfo;
         std::memset(&stInfo, 0, sizeof stInfo);
-        StatActualFrameRate();
         const unsigned int nTimeout = m_fFrameRate < 10.0f ? 100 : 1000;
-        m_mutexGrabBuf.lock();
+        if (!GrowBuffer(recv.p, recv.nSize, m_nGrabFrameSize, kGrabBufferSlack)) return -2;
         // Never more than the buffer holds, whatever the sizes say.
-        const unsigned int nFrame = std::min(m_nGrabFrameSize, m_nGrabBufSize);
-        unsigned char* const pFrameBuf = m_pGrabBuf;
-        const int nRet = LM_CC_GetOneFrameTimeout(m_hCamera, m_pGrabBuf, nFrame + 2048, &stInfo, nTimeout);
+        const unsigned int nFrame = std::min(unsigned(m_nGrabFrameSize), recv.nSize);
+        const int nRet = LM_CC_GetOneFrameTimeout(m_hCamera, recv.p, nFrame + 2048, &stInfo, nTimeout);
         if (nRet != 0) {
-            m_mutexGrabBuf.unlock();
+            StatActualFrameRate();
             SleepEx(m_fFrameRate > 100.0f ? 1 : 5);
         } else {
             const unsigned long long llSequence = (unsigned long long)(m_llRecvFrameNum) + 1;
-            std::memcpy(m_pGrabBuf + nFrame, &stInfo, sizeof stInfo);
-            std::memcpy(m_pGrabBuf + nFrame + kSequenceOffset, &llSequence, sizeof llSequence);
-            // The embedded information leads the frame; it is parsed from a copy, since the
-            // display thread may replace the grab buffer as soon as it is unlocked.
-            unsigned char szEmbedded[kEmbeddedBytes];
-            std::memcpy(szEmbedded, m_pGrabBuf, sizeof szEmbedded);
-            m_mutexGrabBuf.unlock();
-            ++m_llRecvFrameNum;
-            m_bHaveFrame = true;
-            if (m_pCentralWindow && m_pCentralWindow->IsEmbedWidgetVisible()) ParseEmbeddedImageInfo(szEmbedded);
+            std::memcpy(recv.p + nFrame, &stInfo, sizeof stInfo);
+            std::memcpy(recv.p + nFrame + kSequenceOffset, &llSequence, sizeof llSequence);
+            if (m_bEmbedInfoShown) ParseEmbeddedImageInfo(recv.p);
             m_nFrameLen = stInfo.nFrameLen;
-            if (int(stInfo.nWidth) != m_nWidth || int(stInfo.nHeight) != m_nHeight) {
-                m_nWidth = stInfo.nWidth;
-                m_nHeight = stInfo.nHeight;
-                m_bFrameSizeChanged = true;
-            }
-            if (m_bCapturing || m_bRecording) {
+            {
                 QMutexLocker lock(&m_mutexGrabBuf);
-                // A buffer replaced since the wait (new frame sizes) no longer holds this frame.
-                if (m_pFrameBufManager && m_pGrabBuf == pFrameBuf) {
-                    const unsigned int nQueued = std::min(m_nGrabFrameSize, m_nGrabBufSize);
-                    m_pFrameBufManager->AddOneFrameToList(m_pGrabBuf, nQueued + kFrameInfoSize);
+                if (!m_pGrabBuf) return 1;
+                std::swap(m_pGrabBuf, recv.p);
+                std::swap(m_nGrabBufSize, recv.nSize);
+                // The size goes with the frame: the display reads both under this lock.
+                if (int(stInfo.nWidth) != m_nWidth || int(stInfo.nHeight) != m_nHeight) {
+                    m_nWidth = int(stInfo.nWidth);
+                    m_nHeight = int(stInfo.nHeight);
+                    m_bFrameSizeChanged = true;
                 }
+                ++m_llRecvFrameNum;
+                m_bHaveFrame = true;
+                ++m_llGrabGeneration;
+                if ((m_bCapturing || m_bRecording) && m_pFrameBufManager)
+                    m_pFrameBufManager->AddOneFrameToList(m_pGrabBuf, nFrame + kFrameInfoSize);
+                m_condNewFrame.wakeAll();
             }
+            StatActualFrameRate();
         }
         if (m_bStopGrabThread) return 0;
-        if (!m_pGrabBuf) return 1;
     }
 }
 
@@ -493,6 +502,11 @@ unsigned long long QCamera::FrameSequence(const unsigned char* pFrame, unsigned 
 
 int QCamera::DisplayThreadFunc()
 {
+    m_rateDisplay.Reset();
+    // Each frame is shown as soon as it is handed over, at most at the configured display rate:
+    // one interval's credit lets a late frame be followed by a punctual one.
+    double dNextDue = 0;
+    unsigned long long llSeen = 0;
     for (;;) {
         if (m_bStopDisplayThread) return 0;
         // Saving encodes through this handle too, so it is made with the display off as well.
@@ -500,21 +514,29 @@ int QCamera::DisplayThreadFunc()
             m_hImageProcess = LM_MP_CreateHandle();
             if (!m_hImageProcess) return -1;
         }
-        if (m_bDisplay) {
-            if (!m_nWidth || !m_nHeight || !m_nGrabFrameSize || !m_pDisplayBuf) {
-                SleepEx(15);
-                continue;
+        if (m_bDisplay && m_nGrabFrameSize) {
+            // The render set-up needs no frame: it is ready before the first one arrives.
+            if (InitRender(m_enCurPixelType) && !m_bRenderWarm && !m_nWidth) WarmRender();
+            if (m_nWidth && m_nHeight) {
+                const LumoFrameSizeChangedCallBack pSizeFunc = m_pFrameSizeChangedFunc;
+                if (m_bFrameSizeChanged.exchange(false) && pSizeFunc)
+                    pSizeFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
+                const double dNow = NowMs();
+                const double dSpacing = 1000.0 / std::max(1, int(m_nConfigDisplayRate));
+                if (dNow < dNextDue) {
+                    QMutexLocker lock(&m_mutexDisplayInterval);
+                    SleepEx(int(dNextDue - dNow + 0.999));
+                }
+                if (DisplayKVRender()) dNextDue = std::max(dNextDue, NowMs() - dSpacing) + dSpacing;
             }
-            InitRender(m_enCurPixelType);
-            if (m_bFrameSizeChanged) {
-                if (m_pFrameSizeChangedFunc) m_pFrameSizeChangedFunc(m_nWidth, m_nHeight, m_pFrameSizeChangedUser);
-                m_bFrameSizeChanged = false;
-            }
-            DisplayKVRender();
         }
-        m_mutexDisplayInterval.lock();
-        SleepEx(m_nDisplayInterval);
-        m_mutexDisplayInterval.unlock();
+        StatActualDisplayRate();
+        QMutexLocker lock(&m_mutexGrabBuf);
+        if (m_llGrabGeneration == llSeen && !m_bStopDisplayThread) {
+            const int nInterval = m_nDisplayInterval;
+            m_condNewFrame.wait(&m_mutexGrabBuf, std::min<unsigned long>(kFrameWaitMs, unsigned(std::max(1, nInterval))));
+        }
+        llSeen = m_llGrabGeneration;
     }
 }
 
@@ -533,7 +555,8 @@ bool QCamera::InitRender(LmGvspPixelType enType)
     }
     tagKVPixelFormat enFormat = KV_PIXEL_FORMAT_NONE;
     if (!GetKVPixelFormat(enType, enFormat)) return false;
-    if (!GenerateFrameSize(enType)) return false;
+    // Before the first frame the sizes of the start stand.
+    if (m_nWidth && m_nHeight && !GenerateFrameSize(enType)) return false;
     // A new pixel type may need larger buffers than the start made.
     if (EnsureFrameBuffers() != 0) return false;
     // Without a window the sub-port would be bound to nothing; try again next pass.
@@ -564,37 +587,62 @@ bool QCamera::InitKarvex(tagKVPixelFormat enFormat, tagKVRenderEngine enEngine, 
         return false;
     }
     m_hKarvex = hKarvex;
+    m_bRenderWarm = false;
     m_bKarvexReady = true;
     return true;
 }
 
-void QCamera::DisplayKVRender()
+bool QCamera::DisplayKVRender()
 {
-    if (!m_hKarvex || !m_bKarvexReady || !m_bAcquiring) return;
-    if (m_enCurPixelType == QPixelFormatTable::kJpegCode) return;  // compressed frames are refused at start
+    if (!m_hKarvex || !m_bKarvexReady || !m_bAcquiring) return false;
+    if (m_enCurPixelType == QPixelFormatTable::kJpegCode) return false;  // compressed frames are refused at start
     tagKVPixelFormat enFormat = KV_PIXEL_FORMAT_NONE;
-    if (!GetKVPixelFormat(m_enRenderPixelType, enFormat)) return;
-    const int nWidth = m_nWidth;
-    const int nHeight = m_nHeight;
+    if (!GetKVPixelFormat(m_enRenderPixelType, enFormat)) return false;
+    int nWidth = 0;
+    int nHeight = 0;
     {
         QMutexLocker lock(&m_mutexGrabBuf);
-        if (!m_pGrabBuf || !m_pDisplayBuf) return;
+        if (!m_pGrabBuf || !m_pDisplayBuf || m_llGrabGeneration == m_llShownGeneration) return false;
+        m_llShownGeneration = m_llGrabGeneration;
+        m_llRecvFrameNumAtDisplay = m_llRecvFrameNum.load();
+        nWidth = m_nWidth;
+        nHeight = m_nHeight;
         std::memcpy(m_pDisplayBuf, m_pGrabBuf, std::min(m_nGrabBufSize, m_nDisplayBufSize));
     }
     {
         QMutexLocker lock(&m_mutexDisplayBuf);
         // A frame larger than the display buffer is not shown.
-        if (RenderBytes(enFormat, nWidth, nHeight) > m_nDisplayBufSize) return;
+        if (RenderBytes(enFormat, nWidth, nHeight) > m_nDisplayBufSize) return false;
         ChangeToDisplayFrame();
         KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
     }
-    m_llRecvFrameNumAtDisplay = m_llRecvFrameNum;
     ++m_llDisplayFrameNum;
     StatActualDisplayRate();
     if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
+    return true;
 }
 
-void QCamera::ChangeToDisplayFrame()
+void QCamera::WarmRender()
+{
+    m_bRenderWarm = true;
+    tagKVPixelFormat enFormat = KV_PIXEL_FORMAT_NONE;
+    const int nWidth = m_nStartWidth;
+    const int nHeight = m_nStartHeight;
+    if (!m_hKarvex || !m_bKarvexReady || !GetKVPixelFormat(m_enRenderPixelType, enFormat)) return;
+    QMutexLocker lock(&m_mutexDisplayBuf);
+    const size_t nBytes = std::max(RenderBytes(enFormat, nWidth, nHeight), size_t(m_nGrabFrameSize));
+    if (!m_pDisplayBuf || nWidth <= 0 || nHeight <= 0 || nBytes > m_nDisplayBufSize) return;
+    // A black frame of the expected size takes the first conversion's, upload's and draw's
+    // one-time costs before the camera's first frame arrives.
+    std::memset(m_pDisplayBuf, 0, nBytes);
+    ChangeToDisplayFrame(nWidth, nHeight);
+    KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
+    if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
+}
+
+void QCamera::ChangeToDisplayFrame() { ChangeToDisplayFrame(m_nWidth, m_nHeight); }
+
+void QCamera::ChangeToDisplayFrame(int nWidth, int nHeight)
 {
     const LmGvspPixelType enType = m_enCurPixelType;
     _LM_PIXEL_TYPE_ enDst;
@@ -612,19 +660,19 @@ void QCamera::ChangeToDisplayFrame()
         return;
     }
     if (!GrowBuffer(m_pConvertBuf, m_nConvertBufSize, m_nGrabFrameSize, 0)) return;
-    const unsigned int nCopy = std::min({m_nGrabFrameSize, m_nDisplayBufSize, m_nConvertBufSize});
+    const unsigned int nCopy = std::min({m_nGrabFrameSize.load(), m_nDisplayBufSize, m_nConvertBufSize});
     std::memcpy(m_pConvertBuf, m_pDisplayBuf, nCopy);
     if (nSrcLen == 0 || nSrcLen > m_nConvertBufSize) nSrcLen = m_nConvertBufSize;
     _LM_PIXEL_CONVERT_PARAM_ stParam;
     std::memset(&stParam, 0, sizeof stParam);
-    stParam.nWidth = uint16_t(m_nWidth);
-    stParam.nHeight = uint16_t(m_nHeight);
+    stParam.nWidth = uint16_t(nWidth);
+    stParam.nHeight = uint16_t(nHeight);
     stParam.enSrcPixelType = GetConvertPixelFormat(m_enCurPixelType);
     stParam.pSrcData = m_pConvertBuf;
     stParam.nSrcDataLen = nSrcLen;
     stParam.enDstPixelType = enDst;
     stParam.pDstBuffer = m_pDisplayBuf;
-    stParam.nDstBufferSize = std::min(m_nDisplayFrameSize, m_nDisplayBufSize);
+    stParam.nDstBufferSize = std::min(m_nDisplayFrameSize.load(), m_nDisplayBufSize);
     stParam.nCfaMethod = uint32_t(m_nBayerInterpolation);
     if (LM_MP_ConvertPixelType(m_hImageProcess, &stParam) != 0) qDebug() << "failed";
 }

@@ -9,8 +9,6 @@ class QCameraNotice {
 public:
     virtual ~QCameraNotice() = default;
 
-    // Grab thread: whether the embedded-information dock is shown (frames are parsed only then).
-    virtual bool IsEmbedWidgetVisible() = 0;
     // Save thread: a message dialog (title, text, icon type of _MESSAGE_ICON_TYPE_).
     virtual void OnShowMsg(QString strTitle, QString strMsg, int nIconType) = 0;
     // Save thread: capture finished (text, folder of the saved images).

@@ -17,6 +17,7 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "QPixelFormatTable.h"
+#include "QTurnLock.h"
 #include "SleepEx.h"
 
 namespace {
@@ -59,22 +60,28 @@ int QCamera::SaveImageThreadFunc()
     for (;;) {
         if (m_bStopSaveThread) return 0;
         if (!m_pFrameBufManager) return 1;
-        if (!m_pSaveBuf || m_nSaveBufLen < m_nGrabFrameSize) {
-            QMutexLocker lock(&m_mutexSaveBuf);
-            delete[] m_pSaveBuf;
-            m_pSaveBuf = new (std::nothrow) unsigned char[size_t(m_nGrabFrameSize) + kFrameInfoSize];
-            m_nSaveBufLen = m_pSaveBuf ? m_nGrabFrameSize : 0;
-            if (!m_pSaveBuf) return -2;
-        }
-        if (!m_bCapturing && !m_bRecording) {
-            // A short wait: the queue holds only a few frames, and a recording or capture that
-            // starts while this thread sleeps would otherwise lose what arrives meanwhile.
-            SleepEx(10);
+        // Whoever waits for the save buffer (a stop, a snapshot) goes before the next frame, so
+        // a disk slower than the camera cannot keep it out.
+        if (m_nSaveBufWaiters > 0) {
+            SleepEx(1);
             continue;
         }
         // The frame stays under the save-buffer mutex from the queue to the file, so a
         // snapshot cannot replace it half-way.
         QMutexLocker lock(&m_mutexSaveBuf);
+        if (!m_pSaveBuf || m_nSaveBufLen < m_nGrabFrameSize) {
+            delete[] m_pSaveBuf;
+            m_pSaveBuf = new (std::nothrow) unsigned char[size_t(m_nGrabFrameSize) + kFrameInfoSize];
+            m_nSaveBufLen = m_pSaveBuf ? m_nGrabFrameSize.load() : 0u;
+            if (!m_pSaveBuf) return -2;
+        }
+        if (!m_bCapturing && !m_bRecording) {
+            // A short wait: the queue holds only a few frames, and a recording or capture that
+            // starts while this thread sleeps would otherwise lose what arrives meanwhile.
+            lock.unlock();
+            SleepEx(10);
+            continue;
+        }
         if (!m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
             lock.unlock();
             SleepEx(1);
@@ -90,7 +97,7 @@ void QCamera::SaveQueuedFrames(unsigned long long llLastFrame)
 {
     if (!m_pFrameBufManager || !m_pSaveBuf) return;
     while (m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
-        if (FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen)) > llLastFrame) break;
+        if (FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize.load(), m_nSaveBufLen)) > llLastFrame) break;
         NoteFrameSequence();
         if (m_bCapturing) SaveImages();
         if (m_bRecording) SaveRecord();
@@ -100,7 +107,7 @@ void QCamera::SaveQueuedFrames(unsigned long long llLastFrame)
 
 void QCamera::NoteFrameSequence()
 {
-    const unsigned long long llSequence = FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize, m_nSaveBufLen));
+    const unsigned long long llSequence = FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize.load(), m_nSaveBufLen));
     const unsigned long long llLost = llSequence > m_llLastSavedSequence + 1 ? llSequence - m_llLastSavedSequence - 1 : 0;
     m_llLastSavedSequence = llSequence;
     if (!m_bRecording || !llLost) return;
@@ -118,10 +125,8 @@ void QCamera::NoteFrameSequence()
 
 void QCamera::SetImgSave()
 {
-    if (!m_bCapturing && !m_bRecording) {
-        QMutexLocker lock(&m_mutexSaveBuf);
-        m_llLastSavedSequence = (unsigned long long)m_llRecvFrameNum;
-    }
+    QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
+    if (!m_bCapturing && !m_bRecording) m_llLastSavedSequence = (unsigned long long)m_llRecvFrameNum;
     // A run reports only its own images, not a single snapshot taken before it.
     if (!m_bCapturing) m_bSavedOnce = false;
     m_bCapturing = !m_bCapturing;
@@ -225,21 +230,21 @@ int QCamera::SaveOneImage()
 
 int QCamera::SaveCurrentFrame()
 {
-    if (!m_pGrabBuf || !m_pSaveBuf) return -4;
-    QMutexLocker lockSave(&m_mutexSaveBuf);
+    QTurnLock lockSave(m_mutexSaveBuf, m_nSaveBufWaiters);
+    if (!m_pSaveBuf) return -4;
     if (m_nSaveBufLen < m_nGrabFrameSize) {
         // The frame has grown since the save thread sized the buffer.
         delete[] m_pSaveBuf;
         m_pSaveBuf = new (std::nothrow) unsigned char[size_t(m_nGrabFrameSize) + kFrameInfoSize];
-        m_nSaveBufLen = m_pSaveBuf ? m_nGrabFrameSize : 0;
+        m_nSaveBufLen = m_pSaveBuf ? m_nGrabFrameSize.load() : 0u;
         if (!m_pSaveBuf) return -2;
     }
     std::memset(m_pSaveBuf, 0, size_t(m_nSaveBufLen) + kFrameInfoSize);
     QMutexLocker lockGrab(&m_mutexGrabBuf);
     if (!m_pGrabBuf) return -4;
     // Never more than either buffer holds; the frame information follows each frame.
-    const unsigned int nGrab = std::min(m_nGrabFrameSize, m_nGrabBufSize);
-    const unsigned int nSave = std::min(m_nGrabFrameSize, m_nSaveBufLen);
+    const unsigned int nGrab = std::min(m_nGrabFrameSize.load(), m_nGrabBufSize);
+    const unsigned int nSave = std::min(m_nGrabFrameSize.load(), m_nSaveBufLen);
     std::memcpy(m_pSaveBuf, m_pGrabBuf, std::min(nGrab, nSave));
     std::memcpy(m_pSaveBuf + nSave, m_pGrabBuf + nGrab, kFrameInfoSize);
     return 0;
@@ -247,13 +252,13 @@ int QCamera::SaveCurrentFrame()
 
 int QCamera::SnapPicture(char* pPath, int nType)
 {
-    QMutexLocker lock(&m_mutexSaveBuf);
+    QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
     return SnapPictureLocked(pPath, nType);
 }
 
 int QCamera::SnapRawData(char* pPath)
 {
-    QMutexLocker lock(&m_mutexSaveBuf);
+    QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
     return SnapRawDataLocked(pPath);
 }
 
@@ -281,7 +286,7 @@ bool QCamera::TakeSavePixelType(LmGvspPixelType& enType)
 
 unsigned int QCamera::SavedFrameBytes(LmGvspPixelType enType)
 {
-    const unsigned int nFrame = std::min(m_nGrabFrameSize, m_nSaveBufLen);
+    const unsigned int nFrame = std::min(m_nGrabFrameSize.load(), m_nSaveBufLen);
     if (enType != QPixelFormatTable::kJpegCode) return nFrame;
     _LM_FRAME_OUT_INFO_EX_ stInfo;
     std::memcpy(&stInfo, m_pSaveBuf + nFrame, sizeof stInfo);
@@ -380,7 +385,7 @@ void QCamera::CloseRecordFile(bool bRemove)
 int QCamera::StartRecordRawData(char* pFileName, char* pFolder)
 {
     if (!pFileName || !pFolder) return -4;
-    QMutexLocker lock(&m_mutexSaveBuf);
+    QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
     std::memset(m_szRecordFolder, 0, sizeof m_szRecordFolder);
     std::strncpy(m_szRecordFolder, pFolder, sizeof m_szRecordFolder - 1);
     unsigned long long llFree = ~0ull;
@@ -419,7 +424,7 @@ int QCamera::SaveRecord()
     int nWritten = -1;
     if (llFree > kMinFreeMiB) {
         if (m_nRecordMode != 2 || !m_pSaveBuf) return 0;
-        const int nFrame = int(std::min(m_nGrabFrameSize, m_nSaveBufLen));
+        const int nFrame = int(std::min(m_nGrabFrameSize.load(), m_nSaveBufLen));
         nWritten = m_pRecordStream->writeRawData(reinterpret_cast<const char*>(m_pSaveBuf), nFrame);
         if (nWritten == nFrame) {
             m_llLastRecordWrite = nWritten;
@@ -442,7 +447,7 @@ int QCamera::SaveRecord()
 
 int QCamera::StopRecord()
 {
-    QMutexLocker lock(&m_mutexSaveBuf);
+    QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
     // Frames received before the stop and still queued belong to the recording. (With capture
     // also on, the queue is the capture's too and stays with it.) The grab thread keeps queueing
     // meanwhile, so the draining ends at the first frame that came after the stop; otherwise a

@@ -238,7 +238,11 @@ void QLumoCentralWindow::SaveViewFlageToFile() {
     if (QLocalCfg* cfg = QLocalCfg::Instance()) cfg->SetViewShowFlage(flags);
 }
 
-void QLumoCentralWindow::OnEmbeddWigtChanged(bool) { SaveViewFlageToFile(); }
+void QLumoCentralWindow::OnEmbeddWigtChanged(bool) {
+    SaveViewFlageToFile();
+    QCameraRef camera(m_lCurCameraID);
+    if (camera) camera->SetEmbedInfoShown(IsEmbedWidgetVisible());
+}
 void QLumoCentralWindow::OnMsgLogWigtChanged(bool) { SaveViewFlageToFile(); }
 
 void QLumoCentralWindow::InitClientSize() {
@@ -431,6 +435,7 @@ void QLumoCentralWindow::OnOpenCamera(long lCameraID) {
     }
     Log(0, tr("%1 connected.").arg(name));
     camera->m_pCentralWindow = this;
+    camera->SetEmbedInfoShown(IsEmbedWidgetVisible());
     m_lCurCameraID = lCameraID;
     m_pFeatures->OnCameraOpen(lCameraID);
     ChangeFeatureSettingWidget(lCameraID);

@@ -38,8 +38,9 @@ public:
     QMenu* CreatePopupMenuEx();
     bool IsGDIRender() const { return m_nRenderEngine == 2; }
 
+    // Whether the embedded-information dock is shown; the open camera is told of each change.
+    bool IsEmbedWidgetVisible();
     // Back pointer of the camera objects (any thread).
-    bool IsEmbedWidgetVisible() override;
     void OnShowMsg(QString strTitle, QString strMsg, int nIconType) override;
     void OnShowSaveMsg(QString strMsg, QString strSavePath) override;
     void UpdateCaptureBtnAndAction(bool bCapturing) override;

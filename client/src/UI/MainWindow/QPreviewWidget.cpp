@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -366,7 +367,22 @@ void QPreviewWidget::SetDisplayUpdatesEnabled(bool bEnable) {
 }
 
 void* QPreviewWidget::GetDisplayWnd() {
-    return m_pRenderWnd ? reinterpret_cast<void*>(m_pRenderWnd->winId()) : nullptr;
+    if (!m_pRenderWnd) return nullptr;
+    void* window = reinterpret_cast<void*>(m_pRenderWnd->winId());
+    // Installed once the native window exists; installing again only moves it to the front.
+    if (QWindow* handle = m_pRenderWnd->windowHandle()) handle->installEventFilter(this);
+    return window;
+}
+
+bool QPreviewWidget::eventFilter(QObject* watched, QEvent* event) {
+    // While frames are drawn the window's own painting is off (it would cover them), so an
+    // uncovered part, say where a dialog was, is drawn again from the last frame.
+    if (event->type() == QEvent::Expose && m_pRenderWnd && watched == m_pRenderWnd->windowHandle() &&
+        !m_pRenderWnd->updatesEnabled()) {
+        QCameraRef camera(m_lCameraID);
+        if (camera) camera->SetDisplayFrame();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QPreviewWidget::resizeEvent(QResizeEvent* event) {

@@ -73,6 +73,8 @@ public slots:
     void OnSetDisplayRect();
 
 protected:
+    // Exposes of the render window: the render library redraws the last frame there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "QFrameBufManager.h"
 #include "QPixelFormatTable.h"
+#include "SleepEx.h"
 #include "gigesim/Protocol.h"
 
 // The X headers last: their macros clash with names above.
@@ -133,6 +134,40 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
             return camera->m_nGrabBufSize >= 2u * 4 * kWidth * kHeight;
         }));
         EXPECT_GE(camera->m_nDisplayBufSize, camera->m_nDisplayFrameSize);
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+}
+
+// Triggered frames one at a time: the render is set up before the first frame, the grab thread
+// waiting for the next frame never holds the grab buffer, and each frame is shown once, as soon
+// as it arrives.
+TEST_F(Acquisition, EachFrameIsShownOnceWhileTheGrabThreadWaitsForTheNext)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        camera->SetPlayWnd(m_window->Handle());
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_TRUE(WaitFor([&] { return camera->m_bKarvexReady.load(); })) << "render ready before any frame";
+        EXPECT_EQ(camera->GetRecvFrameNum(), 0);
+
+        // The grab thread sits in frame waits of 100 ms: none of them keeps readers out.
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(camera->m_mutexGrabBuf.tryLock(50)) << "sample " << i;
+            camera->m_mutexGrabBuf.unlock();
+            SleepEx(10);
+        }
+
+        for (long n = 1; n <= 2; ++n) {
+            ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
+            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == n; })) << "frame " << n;
+            EXPECT_TRUE(WaitFor([&] { return camera->m_llDisplayFrameNum == n; })) << "frame " << n << " shown";
+            EXPECT_TRUE(WaitFor([&] { return IsPatternRow(WindowRow(*m_window, 5, kWidth)); }));
+            SleepEx(300);
+            EXPECT_EQ(camera->m_llDisplayFrameNum, n) << "a frame is shown once, not again while none comes";
+            EXPECT_EQ(camera->SaveCurrentFrame(), 0) << "a snapshot while the grab thread waits";
+        }
         ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
 }

@@ -2,6 +2,7 @@
 lm_test(client_core_acq_units
   SOURCES CoreTestMain.cpp FrameSizeTest.cpp DisplayIntervalTest.cpp CapturePolicyTest.cpp FileNameTest.cpp
           SnapshotCopyTest.cpp RecordFileTest.cpp CaptureNamesTest.cpp
+          RateMeterTest.cpp
   LIBS LmClientCore
   LABELS unit client TIMEOUT 60)
 

@@ -154,13 +154,13 @@ TEST_F(CameraObject, DeviceLossCallbackActsOnLossOnly) {
 }
 
 void* IdleWorker(void* flag) {
-    while (!*static_cast<volatile bool*>(flag)) usleep(1000);
+    while (!*static_cast<std::atomic<bool>*>(flag)) usleep(1000);
     return nullptr;
 }
 
-void StartIdle(pthread_t& thread, volatile bool& stop) {
+void StartIdle(pthread_t& thread, std::atomic<bool>& stop) {
     stop = false;
-    ASSERT_EQ(pthread_create(&thread, nullptr, IdleWorker, const_cast<bool*>(&stop)), 0);
+    ASSERT_EQ(pthread_create(&thread, nullptr, IdleWorker, &stop), 0);
 }
 
 // The device-loss path and the GUI thread stop the same workers at the same time; each worker is

@@ -37,7 +37,6 @@ namespace coretest {
 class NoticeRecorder : public QCameraNotice
 {
 public:
-    bool IsEmbedWidgetVisible() override { return false; }
     void OnShowMsg(QString strTitle, QString strMsg, int) override { Add("msg:" + strTitle + ":" + strMsg); }
     void OnShowSaveMsg(QString strMsg, QString strFolder) override { Add("saved:" + strMsg + ":" + strFolder); }
     void UpdateCaptureBtnAndAction(bool bCapturing) override { Add(bCapturing ? "capture:on" : "capture:off"); }

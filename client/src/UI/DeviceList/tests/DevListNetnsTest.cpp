@@ -64,10 +64,9 @@ void Shot(QWidget* w, const QString& name) {
     w->grab().save(AppDir() + "/shots/" + name + ".png");
 }
 
-// The embedded-information dock counts as shown, so the camera parses every frame's block.
+// The window the camera reports to; what it is told does not matter here.
 class PanelShown : public QCameraNotice {
 public:
-    bool IsEmbedWidgetVisible() override { return true; }
     void OnShowMsg(QString, QString, int) override {}
     void OnShowSaveMsg(QString, QString) override {}
     void UpdateCaptureBtnAndAction(bool) override {}
@@ -613,6 +612,7 @@ TEST_F(DevListNetns, EmbeddedPanelShowsTheFramesInformation) {
         ASSERT_TRUE(camera);
         ASSERT_EQ(camera->OpenCamera(), 0);
         camera->m_pCentralWindow = &shown;
+        camera->SetEmbedInfoShown(true);  // as the window does while its panel is shown
     }
     list.OnCameraOpen(id);
     panel.OnCameraOpen(id);

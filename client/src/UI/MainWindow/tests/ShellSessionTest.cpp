@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
@@ -855,6 +856,22 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     {
         QCameraRef camera(back);
         EXPECT_FALSE(camera->IsShotting());
+    }
+    // A window closed over the stopped live view leaves its last frame there, not the window.
+    {
+        QWidget* renderWindow = client.preview()->RenderWindow();
+        auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(renderWindow->winId()).toImage(); };
+        QTest::qWait(300);
+        const QImage last = grab();
+        EXPECT_GT(DistinctValues(renderWindow), 8) << "the last frame stays after the stop";
+        QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        cover.setAutoFillBackground(true);
+        cover.setPalette(QPalette(Qt::magenta));
+        cover.setGeometry(QRect(renderWindow->mapToGlobal(QPoint(0, 0)), renderWindow->size()));
+        cover.show();
+        ASSERT_TRUE(WaitFor([&] { return grab() != last; }, 5000)) << "the cover was never drawn";
+        cover.hide();
+        EXPECT_TRUE(WaitFor([&] { return grab() == last; }, 5000)) << "the uncovered view was not drawn again";
     }
     client.central()->OnLossPacketSerious();
     ASSERT_TRUE(WaitFor([&] { return hint->isVisible(); }, 5000));
