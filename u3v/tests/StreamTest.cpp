@@ -23,7 +23,7 @@ constexpr uint32_t kBig = 16u << 20;
 class StreamTest : public CameraSession {
 protected:
     // Takes one frame and checks it byte for byte against what the camera sent.
-    U3V_FRAME_INFO_T TakeExact(uint32_t payload, uint32_t timeoutMs = 3000) {
+    U3V_FRAME_INFO_T TakeExact(uint32_t payload, uint32_t timeoutMs = kWaitMs) {
         U3V_FRAME_INFO_T fi{};
         EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, timeoutMs), 0u);
         std::vector<uint8_t> expected(payload);
@@ -105,7 +105,7 @@ TEST_F(StreamTest, SmallFramesFlowWithoutPausesOfAnEventWait) {
     int frames = 0, longPauses = 0;
     while (Clock::now() < end) {
         U3V_FRAME_INFO_T fi{};
-        ASSERT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, 3000), 0u);
+        ASSERT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, kWaitMs), 0u);
         const auto now = Clock::now();
         longest = std::max(longest, now - last);
         if (now - last >= std::chrono::milliseconds(500))
