@@ -1,8 +1,8 @@
-#include "ImageChecks.h"
-
+// Validation of image descriptors and memory tables for the demosaic library.
 #include <cstdint>
 
-namespace lmbcfa {
+#include "LmImaging.h"
+
 namespace {
 
 struct FormatRule {
@@ -29,6 +29,8 @@ bool ruleFor(int format, FormatRule& r) {
 
 }  // namespace
 
+extern "C" {
+
 int ZPA_CheckImage(const LMBCFA_IMAGE* image) {
   if (!image) return LMBCFA_E_NULL;
   FormatRule r{};
@@ -47,10 +49,10 @@ int ZPA_CheckMemTab(const LMBCFA_MEM_TAB* table, int count, uint32_t alignment) 
   if (!table || count <= 0) return LMBCFA_E_NULL;
   for (int i = 0; i < count; ++i) {
     if (!table[i].base) return LMBCFA_E_MEM_BASE;
-    if (table[i].alignment != alignment) return LMBCFA_E_MEM_ALIGNMENT;
+    if (alignment == 0 || table[i].alignment != alignment) return LMBCFA_E_MEM_ALIGNMENT;
     if (reinterpret_cast<uintptr_t>(table[i].base) % alignment != 0) return LMBCFA_E_MEM_MISALIGNED;
   }
   return 0;
 }
 
-}  // namespace lmbcfa
+}  // extern "C"

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ImageChecks.h"
 #include "LmImaging.h"
 
 namespace lmbcfa {
@@ -30,23 +29,20 @@ uint64_t planeBytes(int w, int h) {  // A: two bytes per pixel, rounded up to 12
   return (a + 127) & ~uint64_t{127};
 }
 
-int hamiltonBufferSize(int w, int h, uint64_t& size) {
+int bufferSize(int w, int h, uint64_t planes, uint32_t* size) {
+  if (!size) return LMBCFA_E_NULL;
   if (w <= 0 || h <= 0) return LMBCFA_E_DIMENSION;
-  size = 3 * planeBytes(w, h);
-  return size > kSizeLimit ? LMBCFA_E_MEM_LIMIT : 0;
-}
-
-int bilinearBufferSize(int w, int h, uint64_t& size) {
-  if (w <= 0 || h <= 0) return LMBCFA_E_DIMENSION;
-  size = planeBytes(w, h);
-  return size > kSizeLimit ? LMBCFA_E_MEM_LIMIT : 0;
+  const uint64_t bytes = planes * planeBytes(w, h);
+  if (bytes > kSizeLimit) return LMBCFA_E_MEM_LIMIT;
+  *size = static_cast<uint32_t>(bytes);
+  return 0;
 }
 
 int scratchSize(int w, int h, uint64_t& size) {
-  uint64_t ham = 0, bil = 0;
-  if (int rc = hamiltonBufferSize(w, h, ham)) return rc;
-  if (int rc = bilinearBufferSize(w, h, bil)) return rc;
-  size = ((ham > bil ? ham : bil) + 127) & ~uint64_t{127};
+  uint32_t ham = 0, bil = 0;
+  if (int rc = LMBCFA_Hamilton_BufferSize(w, h, &ham)) return rc;
+  if (int rc = LMBCFA_Bilinear_BufferSize(w, h, &bil)) return rc;
+  size = ((ham > bil ? uint64_t{ham} : uint64_t{bil}) + 127) & ~uint64_t{127};
   return 0;
 }
 
@@ -111,6 +107,14 @@ using lmbcfa::Instance;
 
 extern "C" {
 
+int LMBCFA_Hamilton_BufferSize(int width, int height, uint32_t* size) {
+  return lmbcfa::bufferSize(width, height, 3, size);
+}
+
+int LMBCFA_Bilinear_BufferSize(int width, int height, uint32_t* size) {
+  return lmbcfa::bufferSize(width, height, 1, size);
+}
+
 int LMBCFA_GetMemSize(const LMBCFA_ABILITY* ability, LMBCFA_MEM_TAB* memTab) {
   if (!ability || !memTab) return LMBCFA_E_NULL;
   if (int rc = lmbcfa::checkAbility(ability)) return rc;
@@ -124,7 +128,7 @@ int LMBCFA_GetMemSize(const LMBCFA_ABILITY* ability, LMBCFA_MEM_TAB* memTab) {
 
 int LMBCFA_Create(const LMBCFA_ABILITY* ability, LMBCFA_MEM_TAB* memTab, void** handle) {
   if (!ability || !memTab || !handle) return LMBCFA_E_NULL;
-  if (int rc = lmbcfa::ZPA_CheckMemTab(memTab, LMBCFA_MEM_TAB_COUNT, LMBCFA_MEM_ALIGNMENT)) return rc;
+  if (int rc = ZPA_CheckMemTab(memTab, LMBCFA_MEM_TAB_COUNT, LMBCFA_MEM_ALIGNMENT)) return rc;
   if (int rc = lmbcfa::checkAbility(ability)) return rc;
   if (memTab[0].size < lmbcfa::kPersistentSize) return LMBCFA_E_MEM_SIZE;
   uint64_t need = 0;
@@ -215,7 +219,7 @@ int LMBCFA_Process(void* handle, int processType, void* inList, int inSize, void
   if (inSize != LMBCFA_IMAGE_LIST_SIZE || outSize != LMBCFA_IMAGE_LIST_SIZE) return LMBCFA_E_LIST_SIZE;
   const LMBCFA_IMAGE* in = lmbcfa::firstImage(inList);
   if (!in) return LMBCFA_E_NULL;
-  if (int rc = lmbcfa::ZPA_CheckImage(in)) return rc;
+  if (int rc = ZPA_CheckImage(in)) return rc;
   if (in->format != 1 && (in->format < 300 || in->format > 307)) return LMBCFA_E_IMG_FORMAT;
   const LMBCFA_IMAGE* out = lmbcfa::firstImage(outList);
   if (!out) return LMBCFA_E_NULL;
@@ -223,10 +227,6 @@ int LMBCFA_Process(void* handle, int processType, void* inList, int inSize, void
     return LMBCFA_E_IMG_SIZE;
   if (!in->plane[0] || !out->plane[0]) return LMBCFA_E_IMG_PLANE;
   if (inst->method > 2 || inst->phase > 3 || inst->format > 5) return LMBCFA_E_CFG_RANGE;
-  // The kernels read rows of width samples at the instance's depth: 8 bits
-  // take one byte, 10 and 12 bits two.
-  const int64_t sampleBytes = inst->format % 3 == 2 ? 1 : 2;
-  if (static_cast<int64_t>(in->stride[0]) < sampleBytes * in->width) return LMBCFA_E_IMG_STRIDE;
   lmbcfa::dispatch(inst, in, out);
   return 0;
 }

@@ -252,6 +252,17 @@ LM_IMG_API int LMBCFA_Process(void* handle, int processType, void* inList, int i
 LM_IMG_API void LMBCFA_image_cfaing_rgb_OPT(void);
 LM_IMG_API void LMBCFA_image_cfaing_rgba_OPT(void);
 
+// Scratch bytes a w x h image needs: Hamilton-Adams 3A, bilinear A, with A = 2wh
+// rounded up to 128. -21 without size, -27 when w or h is not positive, -22 above
+// 0xFFFFFC00.
+LM_IMG_API int LMBCFA_Hamilton_BufferSize(int width, int height, uint32_t* size);
+LM_IMG_API int LMBCFA_Bilinear_BufferSize(int width, int height, uint32_t* size);
+// Descriptor check by format (-21, -8, -9, -10 or -11); strides count samples.
+LM_IMG_API int ZPA_CheckImage(const LMBCFA_IMAGE* image);
+// Per entry in order: no base -3, alignment word not `alignment` -4, base not a
+// multiple of it -7; no table or count not positive -21.
+LM_IMG_API int ZPA_CheckMemTab(const LMBCFA_MEM_TAB* table, int count, uint32_t alignment);
+
 // Kernels. in: packed rows of w samples; out: packed rows of 3w (RGB) or 4w
 // (RGBA, A = 0) bytes; maxValue: 2^bits - 1; scratch: the instance's scratch block
 // (green plane at its start). 16U kernels read 16-bit words and shift results

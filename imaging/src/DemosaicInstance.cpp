@@ -63,7 +63,7 @@ uint32_t DemosaicInstance::Process(uint32_t srcType, uint16_t w, uint16_t h, con
   in.format = demosaicDescriptorFormat(srcType);
   in.width = w;
   in.height = h;
-  in.stride[0] = (bayerBits(srcType) > 8 ? 2 : 1) * w;  // 10 and 12 bits arrive as 16-bit words
+  in.stride[0] = w;  // in samples, whatever their depth
   in.plane[0] = const_cast<uint8_t*>(src);
   LMBCFA_IMAGE out{};
   out.width = w;

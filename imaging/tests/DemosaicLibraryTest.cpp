@@ -225,18 +225,6 @@ TEST(ImagingDemosaicLibrary, ProcessRefusals) {
             LMBCFA_E_NULL);
   EXPECT_EQ(LMBCFA_Process(nullptr, 1, &list, LMBCFA_IMAGE_LIST_SIZE, &list, LMBCFA_IMAGE_LIST_SIZE), LMBCFA_E_NULL);
 
-  // The stride is checked against the instance's depth: a descriptor that
-  // passes for bytes is refused when the instance reads 16-bit words.
-  for (uint32_t format : {0u, 1u, 3u, 4u}) {  // 12 and 10 bits, RGB and RGBA
-    SCOPED_TRACE(format);
-    ASSERT_EQ(inst.set(LMBCFA_PARAM_FORMAT, format), 0);
-    LMBCFA_IMAGE bytes = image(302, 64, 64, in.data());
-    EXPECT_EQ(inst.process(&bytes, &dst), LMBCFA_E_IMG_STRIDE);
-    LMBCFA_IMAGE odd = image(302, 64, 64, in.data(), 127);
-    EXPECT_EQ(inst.process(&odd, &dst), LMBCFA_E_IMG_STRIDE);
-  }
-  ASSERT_EQ(inst.set(LMBCFA_PARAM_FORMAT, 2), 0);
-
   // An instance whose flags were cleared is disabled.
   reinterpret_cast<int32_t*>(inst.handle)[2] = 0;
   EXPECT_EQ(inst.process(&good, &dst), LMBCFA_E_DISABLED);
@@ -245,6 +233,132 @@ TEST(ImagingDemosaicLibrary, ProcessRefusals) {
   // A configuration word corrupted behind the library's back is caught at processing.
   reinterpret_cast<uint32_t*>(inst.handle)[3] = 7;
   EXPECT_EQ(inst.process(&good, &dst), LMBCFA_E_CFG_RANGE);
+}
+
+// Strides count samples at every depth: a 10- or 12-bit image whose stride is
+// its width is what the converter hands over.
+TEST(ImagingDemosaicLibrary, StrideCountsSamplesAtEveryDepth) {
+  const int w = 64, h = 40;
+  Instance inst(64, 64);
+  std::vector<uint16_t> words(w * h, 100);
+  std::vector<uint8_t> out(w * h * 4);
+  const struct {
+    uint32_t format;
+    int bits;
+  } depths[] = {{2, 8}, {5, 8}, {1, 10}, {4, 10}, {0, 12}, {3, 12}};
+  for (const auto& d : depths) {
+    ASSERT_EQ(inst.set(LMBCFA_PARAM_FORMAT, d.format), 0);
+    const int descriptor = d.bits == 8 ? 1 : (d.bits == 10 ? 302 : 306);
+    for (int stride : {w, w + 1, 2 * w, w - 1, w / 2, 0}) {
+      SCOPED_TRACE(testing::Message() << "bits " << d.bits << " format " << d.format << " stride " << stride);
+      LMBCFA_IMAGE in = image(descriptor, w, h, words.data(), stride), dst = image(1, w, h, out.data());
+      EXPECT_EQ(ZPA_CheckImage(&in), stride >= w ? 0 : LMBCFA_E_IMG_STRIDE);
+      EXPECT_EQ(inst.process(&in, &dst), stride >= w ? 0 : LMBCFA_E_IMG_STRIDE);
+    }
+  }
+}
+
+TEST(ImagingDemosaicLibrary, BufferSizesOfEachKernel) {
+  const struct {
+    int w, h;
+    int hamiltonCode;
+    uint32_t hamilton;
+    int bilinearCode;
+    uint32_t bilinear;
+  } cases[] = {
+      {32, 32, 0, 3 * 2048, 0, 2048},
+      {33, 33, 0, 3 * 2304, 0, 2304},  // 2178 bytes rounded up to 128
+      {1, 1, 0, 3 * 128, 0, 128},
+      {0, 32, LMBCFA_E_DIMENSION, 0, LMBCFA_E_DIMENSION, 0},
+      {32, -1, LMBCFA_E_DIMENSION, 0, LMBCFA_E_DIMENSION, 0},
+      {40000, 30000, LMBCFA_E_MEM_LIMIT, 0, 0, 2400000000u},  // only three planes are too many
+      {65535, 65535, LMBCFA_E_MEM_LIMIT, 0, LMBCFA_E_MEM_LIMIT, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    uint32_t size = 7;
+    EXPECT_EQ(LMBCFA_Hamilton_BufferSize(c.w, c.h, &size), c.hamiltonCode);
+    EXPECT_EQ(size, c.hamiltonCode ? 7u : c.hamilton);
+    size = 7;
+    EXPECT_EQ(LMBCFA_Bilinear_BufferSize(c.w, c.h, &size), c.bilinearCode);
+    EXPECT_EQ(size, c.bilinearCode ? 7u : c.bilinear);
+  }
+  EXPECT_EQ(LMBCFA_Hamilton_BufferSize(32, 32, nullptr), LMBCFA_E_NULL);
+  EXPECT_EQ(LMBCFA_Bilinear_BufferSize(32, 32, nullptr), LMBCFA_E_NULL);
+}
+
+TEST(ImagingDemosaicLibrary, ImageCheckerRulesPerFormat) {
+  uint8_t px[16] = {};
+  // A descriptor with every plane present and generous strides, then one field spoilt.
+  auto desc = [&](int format, int w, int h) {
+    LMBCFA_IMAGE im{format, w, h, {4 * w, w, w, w}, {px, px, px, px}};
+    return im;
+  };
+  auto with = [](LMBCFA_IMAGE im, auto change) {
+    change(im);
+    return im;
+  };
+  struct Case {
+    const char* name;
+    LMBCFA_IMAGE im;
+    int code;
+  } cases[] = {
+      {"format 1", desc(1, 5, 3), 0},
+      {"format 307", desc(307, 5, 3), 0},
+      {"unknown format 0", desc(0, 4, 4), LMBCFA_E_IMG_FORMAT},
+      {"unknown format 308", desc(308, 4, 4), LMBCFA_E_IMG_FORMAT},
+      {"format 1 without height", desc(1, 4, 0), LMBCFA_E_IMG_SIZE},
+      {"format 100 odd width", desc(100, 5, 4), LMBCFA_E_IMG_SIZE},
+      {"format 100 odd height", desc(100, 4, 5), LMBCFA_E_IMG_SIZE},
+      {"format 103 odd height", desc(103, 4, 5), 0},
+      {"format 103 odd width", desc(103, 5, 4), LMBCFA_E_IMG_SIZE},
+      {"format 100 half strides", with(desc(100, 8, 4), [](auto& im) { im.stride[1] = im.stride[2] = 4; }), 0},
+      {"format 100 stride 2 short", with(desc(100, 8, 4), [](auto& im) { im.stride[2] = 3; }), LMBCFA_E_IMG_STRIDE},
+      {"format 102 stride 1 short", with(desc(102, 8, 4), [](auto& im) { im.stride[1] = 7; }), LMBCFA_E_IMG_STRIDE},
+      {"format 102 without plane 1", with(desc(102, 8, 4), [](auto& im) { im.plane[1] = nullptr; }),
+       LMBCFA_E_IMG_PLANE},
+      {"format 104 stride 2w", with(desc(104, 8, 4), [](auto& im) { im.stride[0] = 16; }), 0},
+      {"format 104 stride 2w - 1", with(desc(104, 8, 4), [](auto& im) { im.stride[0] = 15; }), LMBCFA_E_IMG_STRIDE},
+      {"format 201 stride 3w - 1", with(desc(201, 8, 4), [](auto& im) { im.stride[0] = 23; }), LMBCFA_E_IMG_STRIDE},
+      {"format 203 stride 4w - 1", with(desc(203, 8, 4), [](auto& im) { im.stride[0] = 31; }), LMBCFA_E_IMG_STRIDE},
+      {"format 200 without plane 2", with(desc(200, 8, 4), [](auto& im) { im.plane[2] = nullptr; }),
+       LMBCFA_E_IMG_PLANE},
+      {"format 200 ignores plane 3", with(desc(200, 8, 4), [](auto& im) { im.plane[3] = nullptr; }), 0},
+      {"format 204 stride 3 short", with(desc(204, 8, 4), [](auto& im) { im.stride[3] = 7; }), LMBCFA_E_IMG_STRIDE},
+      {"format 204 without plane 3", with(desc(204, 8, 4), [](auto& im) { im.plane[3] = nullptr; }),
+       LMBCFA_E_IMG_PLANE},
+      {"size before strides", with(desc(1, 0, 4), [](auto& im) { im.stride[0] = -1; }), LMBCFA_E_IMG_SIZE},
+      {"strides before planes", with(desc(1, 8, 4), [](auto& im) { im.stride[0] = 7, im.plane[0] = nullptr; }),
+       LMBCFA_E_IMG_STRIDE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZPA_CheckImage(&c.im), c.code) << c.name;
+  EXPECT_EQ(ZPA_CheckImage(nullptr), LMBCFA_E_NULL);
+}
+
+TEST(ImagingDemosaicLibrary, MemoryTableCheckerRulesInEntryOrder) {
+  Block a = alignedBlock(256), b = alignedBlock(256);
+  char* pa = static_cast<char*>(a.get());
+  char* pb = static_cast<char*>(b.get());
+  struct Case {
+    const char* name;
+    LMBCFA_MEM_TAB t[2];
+    int count;
+    uint32_t alignment;
+    int code;
+  } cases[] = {
+      {"both good", {{8, 128, pa}, {8, 128, pb}}, 2, 128, 0},
+      {"alignment 64 asked", {{8, 64, pa + 64}, {8, 64, pb}}, 2, 64, 0},
+      {"second entry not checked for count 1", {{8, 128, pa}, {8, 128, nullptr}}, 1, 128, 0},
+      {"no base", {{8, 128, pa}, {8, 128, nullptr}}, 2, 128, LMBCFA_E_MEM_BASE},
+      {"alignment word", {{8, 128, pa}, {8, 64, pb}}, 2, 128, LMBCFA_E_MEM_ALIGNMENT},
+      {"base misaligned", {{8, 128, pa}, {8, 128, pb + 64}}, 2, 128, LMBCFA_E_MEM_MISALIGNED},
+      {"first entry's fault first", {{8, 128, pa + 1}, {8, 128, nullptr}}, 2, 128, LMBCFA_E_MEM_MISALIGNED},
+      {"alignment 0", {{8, 0, pa}, {8, 0, pb}}, 2, 0, LMBCFA_E_MEM_ALIGNMENT},
+      {"count 0", {{8, 128, pa}, {8, 128, pb}}, 0, 128, LMBCFA_E_NULL},
+      {"negative count", {{8, 128, pa}, {8, 128, pb}}, -1, 128, LMBCFA_E_NULL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZPA_CheckMemTab(c.t, c.count, c.alignment), c.code) << c.name;
+  EXPECT_EQ(ZPA_CheckMemTab(nullptr, 2, 128), LMBCFA_E_NULL);
 }
 
 TEST(ImagingDemosaicLibrary, ProcessRunsTheConfiguredKernel) {
@@ -261,7 +375,7 @@ TEST(ImagingDemosaicLibrary, ProcessRunsTheConfiguredKernel) {
       ASSERT_EQ(inst.set(LMBCFA_PARAM_FORMAT, format), 0);
       const int ch = format >= 3 ? 4 : 3;
       std::vector<uint8_t> out(w * h * ch);
-      LMBCFA_IMAGE in = image(302, w, h, words.data(), 2 * w), dst = image(1, w, h, out.data());
+      LMBCFA_IMAGE in = image(302, w, h, words.data()), dst = image(1, w, h, out.data());
       ASSERT_EQ(inst.process(&in, &dst), 0);
       const ref::Rgb want = method == 0   ? ref::nearest(bayer, 3, 1023, 2, ch)
                             : method == 1 ? ref::bilinear(bayer, 3, 1023, 2, ch)

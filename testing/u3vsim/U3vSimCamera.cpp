@@ -937,34 +937,56 @@ void Bus::Notify() {
     m_event.notify_all();
 }
 
-// Completes what the cameras can deliver; with nothing to deliver, waits for
-// a submission, a cancel or a change of the cameras' state, as libusb would.
-int Bus::HandleEvents(unsigned timeoutMs) {
-    uint64_t seq;
+uint64_t Bus::EventSeq() {
+    std::lock_guard<std::mutex> lock(m_eventMutex);
+    return m_eventSeq;
+}
+
+// Completes what the cameras can deliver. A completion is an event for every
+// thread waiting on the bus, as libusb wakes its event waiters.
+int Bus::Pump() {
+    std::vector<std::shared_ptr<Camera>> cameras;
     {
-        std::lock_guard<std::mutex> lock(m_eventMutex);
-        seq = m_eventSeq;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        cameras = m_cameras;
     }
-    auto pump = [this] {
-        std::vector<std::shared_ptr<Camera>> cameras;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            cameras = m_cameras;
-        }
-        int done = 0;
-        for (const auto& c : cameras)
-            done += c->PumpStream();
-        return done;
-    };
-    if (pump() > 0)
+    int done = 0;
+    for (const auto& c : cameras)
+        done += c->PumpStream();
+    if (done > 0)
+        Notify();
+    return done;
+}
+
+// With nothing to deliver, waits for a submission, a cancel, a completion or a
+// change of the cameras' state, as libusb would.
+int Bus::HandleEvents(unsigned timeoutMs) {
+    const uint64_t seq = EventSeq();
+    if (Pump() > 0)
         return 0;
     std::unique_lock<std::mutex> lock(m_eventMutex);
     if (m_event.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                          [&] { return m_eventSeq != seq; })) {
         lock.unlock();
-        pump();
+        Pump();
     }
     return 0;
+}
+
+// The event number is read before the transfer's status, so a completion
+// another thread makes after that look ends the wait at once.
+int Bus::HandleEventsUntilDone(IUsbTransfer* transfer, unsigned timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const uint64_t seq = EventSeq();
+        if (transfer->Status() != kTransferPending)
+            return 0;
+        if (Pump() > 0)
+            continue;
+        std::unique_lock<std::mutex> lock(m_eventMutex);
+        if (!m_event.wait_until(lock, deadline, [&] { return m_eventSeq != seq; }))
+            return 0;
+    }
 }
 
 const char* Bus::ErrorName(int code) const { return libusb_error_name(code); }

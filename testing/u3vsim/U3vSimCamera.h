@@ -241,11 +241,15 @@ public:
     void Exit() override;
     int GetDeviceList(std::vector<std::shared_ptr<u3v::IUsbDevice>>* devices) override;
     int HandleEvents(unsigned timeoutMs) override;
+    int HandleEventsUntilDone(u3v::IUsbTransfer* transfer, unsigned timeoutMs) override;
     const char* ErrorName(int code) const override;
 
     void Notify();
 
 private:
+    int Pump();
+    uint64_t EventSeq();
+
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Camera>> m_cameras;
     int m_refs = 0;

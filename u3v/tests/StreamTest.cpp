@@ -1,7 +1,11 @@
 // The stream receiver through the library's exports against the simulated camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "StreamProcess/CStreamProcess.h"
@@ -19,7 +23,7 @@ constexpr uint32_t kBig = 16u << 20;
 class StreamTest : public CameraSession {
 protected:
     // Takes one frame and checks it byte for byte against what the camera sent.
-    U3V_FRAME_INFO_T TakeExact(uint32_t payload, uint32_t timeoutMs = 3000) {
+    U3V_FRAME_INFO_T TakeExact(uint32_t payload, uint32_t timeoutMs = kWaitMs) {
         U3V_FRAME_INFO_T fi{};
         EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, timeoutMs), 0u);
         std::vector<uint8_t> expected(payload);
@@ -84,6 +88,35 @@ TEST_F(StreamTest, FramesOfEverySizeAndFormatArriveByteExact) {
         ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
         h = nullptr;
     }
+}
+
+// The receive thread and the USB event thread both handle events. A completion
+// the event thread handles must wake the receive thread at once, not after the
+// receive thread's own event wait (1 s) runs out.
+TEST_F(StreamTest, SmallFramesFlowWithoutPausesOfAnEventWait) {
+    Open();
+    ASSERT_EQ(WriteReg(u3vsim::kRegWidth, 64), 0u);
+    ASSERT_EQ(WriteReg(u3vsim::kRegHeight, 8), 0u);
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(4);
+    auto last = Clock::now();
+    Clock::duration longest{};
+    int frames = 0, longPauses = 0;
+    while (Clock::now() < end) {
+        U3V_FRAME_INFO_T fi{};
+        ASSERT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, kWaitMs), 0u);
+        const auto now = Clock::now();
+        longest = std::max(longest, now - last);
+        if (now - last >= std::chrono::milliseconds(500))
+            ++longPauses;
+        last = now;
+        ++frames;
+    }
+    EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+    EXPECT_EQ(longPauses, 0) << "longest pause "
+                             << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+                             << " ms over " << frames << " frames";
 }
 
 TEST_F(StreamTest, RestartAfterStopAndEmptyWaits) {
@@ -180,6 +213,48 @@ TEST_F(StreamTest, UnparsableFrameRaises8003AndEndsTheStream) {
     ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
     TakeExact(640 * 480);
     EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+}
+
+// The received-frame count is of frames whose transfers all completed: a short
+// frame counts though it is dropped, a frame with a failed transfer does not.
+TEST_F(StreamTest, ReceivedFramesAreThoseWhoseTransfersAllCompleted) {
+    const struct {
+        const char* fault;
+        uint32_t received;
+    } cases[] = {{"none", 4}, {"short", 4}, {"error", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        u3vsim::ScopedBus local;
+        ASSERT_NO_FATAL_FAILURE(OpenOn(local));
+        ASSERT_EQ(WriteReg(u3vsim::kRegWidth, 2500), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegHeight, 1000), 0u);
+        ASSERT_EQ(LM_U3V_SetImageNodeNum(h, 4), 0u);
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults().frameLimit = 4;
+            cam->faults().shortStream = std::string(c.fault) == "short";
+            cam->faults().errorStream = std::string(c.fault) == "error";
+        }
+        ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+        ASSERT_TRUE(WaitFor([&] { return cam->framesSent() == 4; }));
+        u3v::U3V_STREAM_INFO_ si{};
+        ASSERT_TRUE(WaitFor([&] {
+            manager()->StreamProcess()->GetU3VTransferInfo(&si);
+            return si.nRecvFrames >= c.received && si.nRecvFrames + si.nIncompleteFrames >= 4;
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // nothing more may come
+        manager()->StreamProcess()->GetU3VTransferInfo(&si);
+        EXPECT_EQ(si.nRecvFrames, c.received);
+        EXPECT_EQ(Stats().nRecvFrames, c.received);
+        int taken = 0;
+        U3V_FRAME_INFO_T fi{};
+        while (LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, 0) == 0)
+            ++taken;
+        EXPECT_EQ(taken, std::string(c.fault) == "none" ? 4 : 3);
+        EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+        ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
+        h = nullptr;
+    }
 }
 
 TEST_F(StreamTest, ShortOrFailedTransfersDropTheirFrameAndTheStreamGoesOn) {

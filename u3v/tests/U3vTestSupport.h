@@ -39,7 +39,16 @@ private:
     char* m_old = nullptr;
 };
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+// The longest a test waits for the camera or the stream. Instrumented builds on
+// a busy machine take many times longer to make, carry and check frames of a few
+// megabytes; only the bound grows there, a wait that is met ends as soon.
+#ifdef LM_SANITIZED_BUILD
+constexpr int kWaitMs = 30000;
+#else
+constexpr int kWaitMs = 3000;
+#endif
+
+inline bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
     for (int i = 0; i < ms / 2 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return done();

@@ -120,6 +120,9 @@ public:
         return rc;
     }
     int HandleEvents(unsigned timeoutMs) override { return m_bus.HandleEvents(timeoutMs); }
+    int HandleEventsUntilDone(u3v::IUsbTransfer* transfer, unsigned timeoutMs) override {
+        return m_bus.HandleEventsUntilDone(transfer, timeoutMs);
+    }
     const char* ErrorName(int code) const override { return m_bus.ErrorName(code); }
 
 private:

@@ -379,7 +379,7 @@ int CDriverLayer::ReadAsync(IUsbTransfer* transfer, unsigned timeoutMs) {
         int status = transfer->Status();
         if (status != kTransferPending)
             return status;
-        int rc = usb.HandleEvents(1000);
+        int rc = usb.HandleEventsUntilDone(transfer, 1000);
         if (rc != 0)
             LM_U3V_LOG(1, "[libusb_handle_events] errcode:[%d] [%s]\r\n", rc, usb.ErrorName(rc));
     }

@@ -3,10 +3,15 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace u3v {
 namespace {
+
+timeval Timeval(std::chrono::microseconds left) {
+    return timeval{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
+}
 
 class LibusbTransfer final : public IUsbTransfer {
 public:
@@ -19,7 +24,7 @@ public:
             // libusb must hand the transfer back before it can be freed.
             timeval tv{0, 10000};
             for (int i = 0; i < 300 && m_status.load() == kTransferPending; ++i)
-                libusb_handle_events_timeout_completed(nullptr, &tv, nullptr);
+                libusb_handle_events_timeout_completed(nullptr, &tv, &m_completed);
             if (m_status.load() == kTransferPending)
                 return;  // still owned by libusb: leaking beats a use after free
         }
@@ -30,27 +35,34 @@ public:
         libusb_fill_bulk_transfer(m_transfer, m_handle, m_endpoint, buffer, length,
                                   &LibusbTransfer::Completed, this, 0);
         m_status.store(kTransferPending);
+        __atomic_store_n(&m_completed, 0, __ATOMIC_RELEASE);
         int rc = libusb_submit_transfer(m_transfer);
         if (rc != 0) {
             libusb_cancel_transfer(m_transfer);
             m_status.store(LIBUSB_TRANSFER_ERROR);
+            __atomic_store_n(&m_completed, 1, __ATOMIC_RELEASE);
         }
         return rc;
     }
     int Cancel() override { return libusb_cancel_transfer(m_transfer); }
     int Status() const override { return m_status.load(); }
     int ActualLength() const override { return m_transfer->actual_length; }
+    // The word libusb_handle_events_timeout_completed watches: libusb reads it under its
+    // event-waiter lock, so a completion handled on another thread cannot be missed.
+    int* CompletionFlag() { return &m_completed; }
 
 private:
     static void LIBUSB_CALL Completed(libusb_transfer* transfer) {
         auto* self = static_cast<LibusbTransfer*>(transfer->user_data);
         self->m_status.store(transfer->status);
+        __atomic_store_n(&self->m_completed, 1, __ATOMIC_RELEASE);
     }
 
     libusb_device_handle* m_handle;
     uint8_t m_endpoint;
     libusb_transfer* m_transfer;
     std::atomic<int> m_status{LIBUSB_TRANSFER_COMPLETED};
+    int m_completed = 1;  // written with atomic builtins: libusb takes a plain int
 };
 
 class LibusbHandle final : public IUsbDeviceHandle {
@@ -188,8 +200,24 @@ int LibusbBackend::GetDeviceList(std::vector<std::shared_ptr<IUsbDevice>>* devic
 }
 
 int LibusbBackend::HandleEvents(unsigned timeoutMs) {
-    timeval tv{static_cast<time_t>(timeoutMs / 1000), static_cast<suseconds_t>((timeoutMs % 1000) * 1000)};
+    timeval tv = Timeval(std::chrono::milliseconds(timeoutMs));
     return libusb_handle_events_timeout_completed(nullptr, &tv, nullptr);
+}
+
+// Every transfer this backend sees was made by its own device handles.
+int LibusbBackend::HandleEventsUntilDone(IUsbTransfer* transfer, unsigned timeoutMs) {
+    auto* t = static_cast<LibusbTransfer*>(transfer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (t->Status() == kTransferPending) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        timeval tv = Timeval(left);
+        int rc = libusb_handle_events_timeout_completed(nullptr, &tv, t->CompletionFlag());
+        if (rc != 0 && rc != LIBUSB_ERROR_INTERRUPTED)
+            return rc;
+    }
+    return 0;
 }
 
 const char* LibusbBackend::ErrorName(int code) const { return libusb_error_name(code); }

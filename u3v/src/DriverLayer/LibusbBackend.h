@@ -10,6 +10,7 @@ public:
     void Exit() override;
     int GetDeviceList(std::vector<std::shared_ptr<IUsbDevice>>* devices) override;
     int HandleEvents(unsigned timeoutMs) override;
+    int HandleEventsUntilDone(IUsbTransfer* transfer, unsigned timeoutMs) override;
     const char* ErrorName(int code) const override;
 };
 

@@ -74,6 +74,10 @@ public:
     virtual void Exit() = 0;  // one reference less
     virtual int GetDeviceList(std::vector<std::shared_ptr<IUsbDevice>>* devices) = 0;
     virtual int HandleEvents(unsigned timeoutMs) = 0;
+    // Handles events until `transfer` is no longer pending, for up to timeoutMs; 0
+    // or a libusb error. Another thread may handle events meanwhile: a completion
+    // that thread handles ends this wait too, even one handled just before the call.
+    virtual int HandleEventsUntilDone(IUsbTransfer* transfer, unsigned timeoutMs) = 0;
     virtual const char* ErrorName(int code) const = 0;
 };
 

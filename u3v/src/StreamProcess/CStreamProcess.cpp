@@ -476,8 +476,8 @@ void CStreamProcess::RecvThreadProcess() {
                     abnormal = true;
                 }
             }
-            // Counted once the frame is in the ring, so a caller that sees
-            // the count can take the frame.
+            // Every frame whose transfers all completed, counted after the
+            // store, so a caller that sees the count can take a stored frame.
             ++m_framesReceived;
         }
         m_roundRobin = (m_roundRobin + 1) % kTransferNodes;

@@ -23,6 +23,8 @@ class CDriverLayer;
 class CDeviceControl;
 
 struct U3V_STREAM_INFO_ {
+    // Frames whose transfers all completed, handed out or not: short, mismatched
+    // and unparsable frames count too, and so does a frame the full ring drops.
     uint32_t nRecvFrames;
     uint32_t nParseFailFrames;
     uint32_t nIncompleteFrames;  // dropped: a transfer ended short or failed
