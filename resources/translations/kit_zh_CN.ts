@@ -38,6 +38,21 @@
     </message>
 </context>
 <context>
+    <name>QKitSystem</name>
+    <message>
+        <source>%1 was not found.</source>
+        <translation>未找到 %1。</translation>
+    </message>
+    <message>
+        <source>No program to open %1 was found on this desktop.</source>
+        <translation>此桌面上没有可打开 %1 的程序。</translation>
+    </message>
+    <message>
+        <source>Hint</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
     <name>QLoadingDlg</name>
     <message>
         <source>Updating attributes. please waitting...</source>
@@ -110,6 +125,17 @@
     <message>
         <source> OK </source>
         <translation> 确定 </translation>
+    </message>
+</context>
+<context>
+    <name>QValueText</name>
+    <message>
+        <source>%1 written instead of %2.</source>
+        <translation>已写入 %1，而非 %2。</translation>
+    </message>
+    <message>
+        <source>%1: %2 written instead of %3.</source>
+        <translation>%1：已写入 %2，而非 %3。</translation>
     </message>
 </context>
 </TS>
