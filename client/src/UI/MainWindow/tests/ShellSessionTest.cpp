@@ -363,6 +363,8 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     options.width = 640;
     options.height = 480;
     options.frameRate = 25;
+    options.scene = lm::gigesim::Scene::Bars;  // the demo's colour scene: its shots show colour at work
+    options.pixelFormat = lm::gigesim::kBayerRG8;
     std::unique_ptr<lm::gigesim::Camera> sim;
     std::string simError;
     bool simOk = false;
