@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QString>
 #include <QTime>
 
@@ -285,6 +286,8 @@ private:
     QCamera& operator=(const QCamera&) = delete;
 
     void ReleaseHandlesAfterClose();
+    // Deletes the node map once no feature access holds it.
+    void DropNodeMap();
     template <class Node, class Fn>
     bool SetNode(char const* pName, Fn&& fn);
     template <class Node, class Fn>
@@ -312,6 +315,9 @@ public:
     QDomDocument m_domDocument;
     QMap<QString, QDomElement> m_mapDomElement;
     GenApi::CNodeMapRef* m_pNodeMap;
+    // Feature readers of other threads hold it for reading while they use the node map; open and
+    // close hold it for writing while they make or delete it.
+    QReadWriteLock m_lockNodeMap{QReadWriteLock::Recursive};
     GenApi::IPort* m_pPort;
 
     // Reference counting
@@ -431,6 +437,8 @@ public:
     // Callbacks
     LumoFrameSizeChangedCallBack m_pFrameSizeChangedFunc;
     void* m_pFrameSizeChangedUser;
+    // Set and cleared on the GUI thread, called on the transport library's heartbeat thread.
+    QMutex m_mutexDisconnect{QMutex::Recursive};
     LumoCameraDisconnectCallBack m_pDisconnectFunc;
     void* m_pDisconnectUser;
     void* m_pPlayWnd;

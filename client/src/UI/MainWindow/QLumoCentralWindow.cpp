@@ -468,6 +468,8 @@ void QLumoCentralWindow::OnCloseCamera(long lCameraID) {
         if (!camera) return;
     }
     OnStopContinousShot(true);
+    // The feature tree's reader uses the node map that closing deletes.
+    m_pFeatures->StopReading();
     {
         QCameraRef camera(lCameraID);
         if (!camera) return;
