@@ -61,6 +61,7 @@
 #include "QStatusItemSelectWidget.h"
 #include "QStatusLabel.h"
 #include "QtTestApp.h"
+#include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
 #include "netns/ThreadInNamespace.h"
@@ -814,19 +815,13 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     lm::netns::NetnsBed bed({1, 1500});
     ASSERT_TRUE(bed.ok()) << bed.error();
     lm::gigesim::CameraOptions options;
-    options.interface = bed.cameraInterface();
     options.serial = "SESSION1";
     options.width = 320;
     options.height = 240;
     options.frameRate = 25;
-    std::unique_ptr<lm::gigesim::Camera> sim;
     std::string simError;
-    bool simOk = false;
-    bed.runIn(bed.camera(), [&] {
-        sim = std::make_unique<lm::gigesim::Camera>(options);
-        simOk = sim->start(&simError);
-    });
-    ASSERT_TRUE(simOk) << simError;
+    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
+    ASSERT_TRUE(sim) << simError;
     for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
     QSettings("Software Inc.", "Icon Editor").clear();
 
