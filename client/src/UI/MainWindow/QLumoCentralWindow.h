@@ -131,6 +131,7 @@ private:
     bool InitLayout() { return true; }
     bool InitSignals();
     void Release();
+    void FreezeLayout();
     void InitClientSize();
     void LoadRenderEngine();
     void SaveRenderEngineToFile();
@@ -176,6 +177,7 @@ private:
     QString m_strRecordFile;
     bool m_bReleased = false;
     bool m_bBuilt = false;
+    bool m_bLayoutKept = false;  // written when the window was closed on exit
 };
 
 #endif
