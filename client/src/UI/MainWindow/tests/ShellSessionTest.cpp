@@ -82,6 +82,12 @@ bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
     return true;
 }
 
+// As on a first start: no settings files beside the program, no saved window layout.
+void ForgetSettings() {
+    for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
+    QSettings("Software Inc.", "Icon Editor").clear();
+}
+
 void Shot(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(ShotsDir() + "/" + name + ".png");
 }
@@ -302,13 +308,12 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     ASSERT_TRUE(simOk) << simError;
 
     // A clean first start, with its output in the build tree.
-    for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
+    ForgetSettings();
     QDir(ShotsDir()).removeRecursively();
     QDir(OutDir()).removeRecursively();
     QDir().mkpath(ShotsDir());
     QDir().mkpath(OutDir());
     QDir().mkpath(AppDir() + "/Data");
-    QSettings("Software Inc.", "Icon Editor").clear();
 
     lm::netns::ThreadInNamespace inHost(bed.host());
     ASSERT_TRUE(inHost.ok());
@@ -822,8 +827,7 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     std::string simError;
     std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
     ASSERT_TRUE(sim) << simError;
-    for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
-    QSettings("Software Inc.", "Icon Editor").clear();
+    ForgetSettings();
 
     lm::netns::ThreadInNamespace inHost(bed.host());
     ASSERT_TRUE(inHost.ok());
