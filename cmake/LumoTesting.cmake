@@ -7,6 +7,10 @@
 function(lm_test name)
   cmake_parse_arguments(ARG "NETNS" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(TARGET LmTsanQtLocks)
+    # First after the sanitizer's runtime, so the program's calls of Qt's locks reach it first.
+    target_link_libraries(${name} PRIVATE "-Wl,--push-state,--no-as-needed" LmTsanQtLocks "-Wl,--pop-state")
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   if(LM_ONLY_UNIT_TESTS AND NOT "unit" IN_LIST ARG_LABELS)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)

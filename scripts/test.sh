@@ -22,8 +22,14 @@ build build/asan -DLM_SANITIZE=ON -DLM_BUILD_PROGRAMS=OFF -DLM_ONLY_UNIT_TESTS=O
 build build/main || exit 1
 # ThreadSanitizer over the libraries with threads of their own: only their folders are built.
 tsan_parts=(runtime gev u3v camctrl)
-cmake -S . -B build/tsan -G Ninja "${lean[@]}" -DLM_TSAN=ON -DLM_BUILD_PROGRAMS=OFF >/dev/null || exit 1
-cmake --build build/tsan -j "$jobs" --target "${tsan_parts[@]/%//all}" || exit 1
+# And over the client's core and shell tests: with the programs on, the test programs link the
+# library that reports Qt's locks to the sanitizer (testing/tsan); only those tests are built.
+tsan_client_tests=(client_core_units client_core_netns client_core_acq_units client_core_acq_netns
+                   shell_widgets_test shell_session_test)
+tsan_client_dirs=(client/src/core client/src/UI/MainWindow/tests)
+cmake -S . -B build/tsan -G Ninja "${lean[@]}" -DLM_TSAN=ON -DLM_BUILD_PROGRAMS=ON -DLM_BUILD_BENCH=OFF \
+  >/dev/null || exit 1
+cmake --build build/tsan -j "$jobs" --target "${tsan_parts[@]/%//all}" "${tsan_client_tests[@]}" || exit 1
 # libFuzzer needs clang; only the fuzz targets (and what they link) are built there.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${lean[@]}" -DLM_FUZZ=ON -DLM_SANITIZE=ON \
   -DLM_BUILD_PROGRAMS=OFF -DLM_BUILD_BENCH=OFF >/dev/null || exit 1
@@ -53,6 +59,11 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "sanitizer unit
 wrap=(setarch "$(uname -m)" -R)
 for part in "${tsan_parts[@]}"; do
   TSAN_OPTIONS="second_deadlock_stack=1" run "thread sanitizer $part tests" "build/tsan/$part" -L "unit|netns"
+done
+# Qt's own workings, which the sanitizer cannot follow, are suppressed there (each line explained).
+for dir in "${tsan_client_dirs[@]}"; do
+  TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/testing/tsan/client.supp" \
+    run "thread sanitizer ${dir#client/src/} tests" "build/tsan/$dir"
 done
 wrap=()
 if [ "${fuzz:-0}" = 1 ]; then

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "CTransportLayer.h"
@@ -345,8 +346,7 @@ int QCamera::OpenCamera() {
     // A failed open undoes what it made, so the camera can be opened again in this process.
     bool bDeviceOpen = false;
     auto fail = [&](int nCode) {
-        delete m_pNodeMap;
-        m_pNodeMap = nullptr;
+        DropNodeMap();
         m_pPort = nullptr;
         if (m_hImageProcess) {
             LM_MP_DestroyHandle(m_hImageProcess);
@@ -391,9 +391,13 @@ int QCamera::OpenCamera() {
     if (!pProxy) return fail(-11);
     m_pPort = pProxy;
     try {
-        m_pNodeMap = new GenApi::CNodeMapRef("Device");
-        m_pNodeMap->_LoadXMLFromData(m_pXmlBuffer, qMin(nTextLength, static_cast<size_t>(m_nXmlLength)));
-        if (!m_pNodeMap->_Connect(m_pPort, "Device")) return fail(-12);
+        // Made aside and published whole: a reader of another thread sees no node map or a ready one.
+        std::unique_ptr<GenApi::CNodeMapRef> nodeMap(new GenApi::CNodeMapRef("Device"));
+        nodeMap->_LoadXMLFromData(m_pXmlBuffer, qMin(nTextLength, static_cast<size_t>(m_nXmlLength)));
+        if (!nodeMap->_Connect(m_pPort, "Device")) return fail(-12);
+        QWriteLocker lock(&m_lockNodeMap);
+        delete m_pNodeMap;
+        m_pNodeMap = nodeMap.release();
     } catch (...) {
         return fail(-12);
     }
@@ -433,11 +437,9 @@ int QCamera::CloseCamera() {
     const bool bDisplayThreads = m_hDisplayControlThread != 0 || m_hDisplayThread != 0;
     JoinWorker(m_hDisplayControlThread, m_bStopDisplayControlThread);
     JoinWorker(m_hDisplayThread, m_bStopDisplayThread);
-    delete m_pNodeMap;
-    m_pNodeMap = nullptr;
+    DropNodeMap();
     m_pPort = nullptr;
-    m_pDisconnectFunc = nullptr;
-    m_pDisconnectUser = nullptr;
+    SetCameraDisconnectCallBackInfo(nullptr, nullptr);
     if (!m_hCamera) return -4;
 
     LM_CC_CloseDevice(m_hCamera);
@@ -461,6 +463,12 @@ int QCamera::CloseCamera() {
     return nRet;
 }
 
+void QCamera::DropNodeMap() {
+    QWriteLocker lock(&m_lockNodeMap);
+    delete m_pNodeMap;
+    m_pNodeMap = nullptr;
+}
+
 void QCamera::ReleaseHandlesAfterClose() {
     if (m_hKarvex) {
         KV_DelSubPort(m_hKarvex, m_nSubPort);
@@ -478,9 +486,9 @@ void QCamera::OnCameraDisconnectCallBack() {
     JoinWorker(m_hSaveThread, m_bStopSaveThread);
     JoinWorker(m_hDisplayControlThread, m_bStopDisplayControlThread);
     JoinWorker(m_hDisplayThread, m_bStopDisplayThread);
-    LumoCameraDisconnectCallBack pFunc = m_pDisconnectFunc;
-    void* pUser = m_pDisconnectUser;
-    if (pFunc) pFunc(pUser, m_lCameraID);
+    // Held through the call, so once CloseCamera has cleared the callback its user hears nothing more.
+    QMutexLocker lock(&m_mutexDisconnect);
+    if (m_pDisconnectFunc) m_pDisconnectFunc(m_pDisconnectUser, m_lCameraID);
 }
 
 void QCamera::GetXMLDomDocument(QDomDocument& doc) { doc = m_domDocument; }
@@ -492,6 +500,7 @@ void QCamera::SetPlayWnd(void* pWnd) { m_pPlayWnd = pWnd; }
 void* QCamera::GetPlayWnd() { return m_pPlayWnd; }
 
 void QCamera::SetCameraDisconnectCallBackInfo(LumoCameraDisconnectCallBack pFunc, void* pUser) {
+    QMutexLocker lock(&m_mutexDisconnect);
     m_pDisconnectFunc = pFunc;
     m_pDisconnectUser = pUser;
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QString>
 #include <QTime>
 #include <QWaitCondition>
@@ -293,6 +294,8 @@ private:
     QCamera& operator=(const QCamera&) = delete;
 
     void ReleaseHandlesAfterClose();
+    // Deletes the node map once no feature access holds it.
+    void DropNodeMap();
     template <class Node, class Fn>
     bool SetNode(char const* pName, Fn&& fn);
     template <class Node, class Fn>
@@ -320,6 +323,9 @@ public:
     QDomDocument m_domDocument;
     QMap<QString, QDomElement> m_mapDomElement;
     GenApi::CNodeMapRef* m_pNodeMap;
+    // Feature readers of other threads hold it for reading while they use the node map; open and
+    // close hold it for writing while they make or delete it.
+    QReadWriteLock m_lockNodeMap{QReadWriteLock::Recursive};
     GenApi::IPort* m_pPort;
 
     // Reference counting
@@ -450,6 +456,8 @@ public:
     // Set by the preview on the GUI thread, called on the display thread.
     std::atomic<LumoFrameSizeChangedCallBack> m_pFrameSizeChangedFunc;
     std::atomic<void*> m_pFrameSizeChangedUser;
+    // Set and cleared on the GUI thread, called on the transport library's heartbeat thread.
+    QMutex m_mutexDisconnect{QMutex::Recursive};
     LumoCameraDisconnectCallBack m_pDisconnectFunc;
     void* m_pDisconnectUser;
     std::atomic<void*> m_pPlayWnd;

@@ -3,11 +3,20 @@
 #include <QMutexLocker>
 
 #include <cstring>
+#include <mutex>
 
 #include "QCamera.h"
 #include "QFunction.h"
 
 QCameraContainer* QCameraContainer::ms_pCamContainer = nullptr;
+
+namespace {
+// Guards the making and releasing of the registry: worker threads ask for it too.
+std::mutex& InstanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
 
 QCameraContainer::QCameraContainer() : m_lCurrentCameraID(-1) {}
 
@@ -21,6 +30,7 @@ QCameraContainer::~QCameraContainer() {
 }
 
 QCameraContainer* QCameraContainer::Instance() {
+    std::lock_guard<std::mutex> lock(InstanceMutex());
     if (!ms_pCamContainer) {
         try {
             ms_pCamContainer = new QCameraContainer();
@@ -32,8 +42,13 @@ QCameraContainer* QCameraContainer::Instance() {
 }
 
 void QCameraContainer::ReleaseInstance() {
-    delete ms_pCamContainer;
-    ms_pCamContainer = nullptr;
+    QCameraContainer* pContainer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(InstanceMutex());
+        std::swap(pContainer, ms_pCamContainer);
+    }
+    // Outside the lock: the last references join camera threads, which may ask for the registry.
+    delete pContainer;
 }
 
 // The caller's reference is taken under the registry mutex, so no delete can come between.

@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QVector>
 
+#include <atomic>
+
 class QCamera;
 
 class QCameraContainer {
@@ -41,7 +43,7 @@ protected:
 private:
     QVector<QCamera*> m_vecCameras;
     QMutex m_mutex;
-    volatile long m_lCurrentCameraID;
+    std::atomic<long> m_lCurrentCameraID;
 
     static QCameraContainer* ms_pCamContainer;
 };

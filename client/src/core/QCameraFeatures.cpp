@@ -42,6 +42,7 @@ void QCamera::SetRemark(const char* pText) {
 
 template <class Node, class Fn>
 bool QCamera::SetNode(char const* pName, Fn&& fn) {
+    QReadLocker lock(&m_lockNodeMap);
     if (!pName || !m_pNodeMap) return false;
     try {
         GenApi::CPointer<Node> node(m_pNodeMap->_GetNode(pName));
@@ -63,6 +64,7 @@ bool QCamera::SetNode(char const* pName, Fn&& fn) {
 
 template <class Node, class Fn>
 bool QCamera::GetNode(char const* pName, Fn&& fn) {
+    QReadLocker lock(&m_lockNodeMap);
     if (!pName || !m_pNodeMap) return false;
     try {
         GenApi::CPointer<Node> node(m_pNodeMap->_GetNode(pName));
@@ -196,6 +198,7 @@ char* QCamera::GetLastErrorRemark(char* pBuffer, int nSize) {
 }
 
 int QCamera::XML_TLParamsLock(bool bLock) {
+    QReadLocker lock(&m_lockNodeMap);
     if (!m_pNodeMap) return 0;
     try {
         GenApi::CIntegerPtr node(m_pNodeMap->_GetNode("TLParamsLocked"));

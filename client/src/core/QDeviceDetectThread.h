@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QVector>
 
+#include <atomic>
+
 #include "LmDeviceApi.h"
 #include "LumoClientTypes.h"
 
@@ -47,7 +49,7 @@ private:
     // The display name of a camera added by IP address, from a fresh device record.
     static QString RemoteCameraName(const _LM_CC_DEVICE_INFO_& stInfo);
 
-    volatile bool m_bStop;
+    std::atomic<bool> m_bStop;
     QVector<_HOST_IP_INFO_STRU> m_vecHostInfo;
     QVector<_LM_CC_DEVICE_INFO_> m_vecDevices;
     _LM_CC_DEVICE_INFO_LIST_ m_stDevList;

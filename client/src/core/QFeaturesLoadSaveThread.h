@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+
 class QCamera;
 
 class QFeaturesLoadSaveThread : public QThread
@@ -57,7 +59,7 @@ private:
     void NoteFailedWrite(QCamera* pCamera, const QString& strName);
 
     long m_lCameraID;
-    bool m_bStop;
+    std::atomic<bool> m_bStop;
     int m_nOperateType;
     int m_nLoadPass;
     QMutex m_mutex;

@@ -206,8 +206,16 @@ void QLumoCentralWindow::Release() {
     if (m_bReleased) return;
     m_bReleased = true;
     // Only a window that was built has a layout worth keeping; a failed start leaves the saved one.
-    if (m_bBuilt) WriteSettings();
+    // An exit has kept it already, as it was on screen when the user closed the window.
+    if (m_bBuilt && !m_bLayoutKept) WriteSettings();
+    FreezeLayout();
     delete m_pFeatureDlg.data();
+}
+
+void QLumoCentralWindow::FreezeLayout() {
+    // Docks hidden or torn down from here on change neither the view flags nor the saved layout.
+    for (QDockWidgetEx* dock : m_pDocks)
+        if (dock) disconnect(dock, nullptr, this, nullptr);
 }
 
 QMenu* QLumoCentralWindow::CreatePopupMenuEx() { return QMainWindow::createPopupMenu(); }
@@ -472,6 +480,8 @@ void QLumoCentralWindow::OnCloseCamera(long lCameraID) {
         if (!camera) return;
     }
     OnStopContinousShot(true);
+    // The feature tree's reader uses the node map that closing deletes.
+    m_pFeatures->StopReading();
     {
         QCameraRef camera(lCameraID);
         if (!camera) return;
@@ -756,6 +766,12 @@ void QLumoCentralWindow::OnActionAboutLumo() {
 }
 
 void QLumoCentralWindow::closeEvent(QCloseEvent* event) {
+    // The layout the user leaves is kept before the camera closes and the window goes.
+    if (m_bBuilt && !m_bLayoutKept) {
+        WriteSettings();
+        m_bLayoutKept = true;
+        FreezeLayout();
+    }
     if (m_lCurCameraID >= 0) OnCloseCamera(m_lCurCameraID);
     if (m_pFeatureDlg) m_pFeatureDlg->close();
     QMainWindow::closeEvent(event);

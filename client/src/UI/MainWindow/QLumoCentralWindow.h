@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <atomic>
+
 #include "QCameraNotice.h"
 
 class QAction;
@@ -130,6 +132,7 @@ private:
     bool InitLayout() { return true; }
     bool InitSignals();
     void Release();
+    void FreezeLayout();
     void InitClientSize();
     void LoadRenderEngine();
     void SaveRenderEngineToFile();
@@ -167,14 +170,15 @@ private:
     QTranslator m_translatorQt;
     int m_nLanguage = 0;
     QMessageBoxDlg* m_pMsgBox = nullptr;
-    volatile bool m_bMsgShown = false;
+    std::atomic<bool> m_bMsgShown{false};
     QHintAdjustDlg* m_pHintAdjust = nullptr;
-    volatile bool m_bHintShown = false;
+    std::atomic<bool> m_bHintShown{false};
     QPointer<QSaveDoneHintDlg> m_pSaveHint;
-    volatile bool m_bSaveHintShown = false;
+    std::atomic<bool> m_bSaveHintShown{false};
     QString m_strRecordFile;
     bool m_bReleased = false;
     bool m_bBuilt = false;
+    bool m_bLayoutKept = false;  // written when the window was closed on exit
 };
 
 #endif

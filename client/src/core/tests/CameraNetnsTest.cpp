@@ -7,12 +7,15 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LmDeviceApi.h"
@@ -208,6 +211,48 @@ TEST_F(CameraNetns, FailedOpenLeavesNothingBehind) {
         EXPECT_EQ(first->CloseCamera(), 0);
         ASSERT_EQ(second->OpenCamera(), 0);
         EXPECT_EQ(second->CloseCamera(), 0);
+    });
+}
+
+// Closing while another thread reads features (as the feature tree's reader does): the reads in
+// flight finish on the node map they started with, later ones fail, and nothing uses the deleted
+// map (the sanitizer runs catch it).
+TEST_F(CameraNetns, CloseWhileAnotherThreadReadsFeatures) {
+    InHost([&] {
+        Camera cam = MakeCamera(record_, 9);
+        ASSERT_TRUE(cam);
+        auto waitFor = [](const std::function<bool()>& condition) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!condition() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return condition();
+        };
+        for (int round = 0; round < 8; ++round) {
+            ASSERT_EQ(cam->OpenCamera(), 0) << "round " << round;
+            std::atomic<bool> stop{false};
+            std::atomic<int> reads{0}, failedAfterClose{0};
+            std::atomic<bool> closed{false};
+            std::thread reader([&] {
+                while (!stop) {
+                    long long width = 0;
+                    GenApi_3_0::_EAccessMode mode = GenApi_3_0::NI;
+                    const bool wasClosed = closed;
+                    const bool ok = cam->GetIntegerNodePropertyValue("Width", &width) &&
+                                    cam->GetBaseNodeAccessMode("ExposureTime", mode);
+                    ++reads;
+                    if (wasClosed && !ok) ++failedAfterClose;
+                }
+            });
+            EXPECT_TRUE(waitFor([&] { return reads > 2; }));
+            EXPECT_EQ(cam->CloseCamera(), 0);
+            closed = true;
+            const int atClose = reads;
+            EXPECT_TRUE(waitFor([&] { return reads > atClose + 2; }));
+            stop = true;
+            reader.join();
+            EXPECT_GT(failedAfterClose, 0) << "reads after the close found a node map";
+            EXPECT_EQ(cam->GetNodeMapRef(), nullptr);
+        }
     });
 }
 

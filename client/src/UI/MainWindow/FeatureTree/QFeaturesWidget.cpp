@@ -511,6 +511,18 @@ void QFeaturesWidget::OnCameraOpen(long lCameraID)
     }
 }
 
+void QFeaturesWidget::StopReading()
+{
+    if (m_pTimerPolling)
+        m_pTimerPolling->stop();
+    m_bPendingAll = m_bPendingSome = false;
+    m_listPendingNames.clear();
+    if (!m_pGetFeaturesThread)
+        return;
+    m_pGetFeaturesThread->RequestStop();
+    m_pGetFeaturesThread->wait();
+}
+
 void QFeaturesWidget::OnCameraClose(long)
 {
     if (!m_pTimerPolling || !m_pTreeFeatures || !m_pBtnSearch || !m_pEditSearch)

@@ -67,6 +67,9 @@ public:
 
     void OnCameraOpen(long lCameraID);
     void OnCameraClose(long lCameraID);
+    // Ends the tree's reading of the camera (the running read is cut short and waited for, pending
+    // ones are dropped): called before the camera's node map goes.
+    void StopReading();
     void OnCameraStartShot();
     void OnCameraStopShot();
     void UpdateFeatures(_FEATURES_UPDATE_TYPE_ eType, QString strName);

@@ -26,6 +26,7 @@ bool QGetFeaturesThread::SetThreadInfo(long lCameraID, QMap<QString, QDomElement
     m_mapFavoriteItems = mapFavoriteItems;
     m_listInvalidator = listInvalidator;
     m_listTLParamsLocked = listTLParamsLocked;
+    m_bStop = false;
     m_bRunning = true;
     return true;
 }
@@ -88,6 +89,8 @@ void QGetFeaturesThread::ReadReferences(QCamera* pCamera, const QDomElement& ele
 
 void QGetFeaturesThread::UpdateFeature(const QString& strName, bool bFavorites)
 {
+    if (m_bStop)
+        return;
     QCameraRef camera(m_lCameraID);
     if (!camera)
         return;

@@ -30,6 +30,8 @@ public:
                        QMap<QString, QTreeWidgetItemEx*> mapFavoriteItems, QList<QString> listInvalidator,
                        QList<QString> listTLParamsLocked);
     bool IsBusy() const { return m_bRunning; }
+    // Asks a run to skip its remaining features; the caller waits for the thread to end.
+    void RequestStop() { m_bStop = true; }
 
     // Keys of the node-value map sent before each feature: "i:" + name for the integer value of
     // a reference node, "r:" + name for the feature's own range (each invalid when unreadable).
@@ -52,6 +54,7 @@ private:
     static void ReadInteger(QCamera* pCamera, const QString& strName, QVariantMap& mapValues);
 
     std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bStop{false};
     _FEATURES_UPDATE_TYPE_ m_eType = FEATURES_UPDATE_ALL;
     long m_lCameraID = -1;
     QMap<QString, QDomElement> m_mapElements;

@@ -71,6 +71,7 @@
 #include "QStatusItemSelectWidget.h"
 #include "QStatusLabel.h"
 #include "QtTestApp.h"
+#include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
 #include "netns/NetnsBed.h"
 #include "netns/ThreadInNamespace.h"
@@ -89,6 +90,12 @@ bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
         QTest::qWait(20);
     }
     return true;
+}
+
+// As on a first start: no settings files beside the program, no saved window layout.
+void ForgetSettings() {
+    for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
+    QSettings("Software Inc.", "Icon Editor").clear();
 }
 
 void Shot(const QString& name) {
@@ -386,13 +393,12 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     ASSERT_TRUE(simOk) << simError;
 
     // A clean first start, with its output in the build tree.
-    for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
+    ForgetSettings();
     QDir(ShotsDir()).removeRecursively();
     QDir(OutDir()).removeRecursively();
     QDir().mkpath(ShotsDir());
     QDir().mkpath(OutDir());
     QDir().mkpath(AppDir() + "/Data");
-    QSettings("Software Inc.", "Icon Editor").clear();
 
     lm::netns::ThreadInNamespace inHost(bed.host());
     ASSERT_TRUE(inHost.ok());
@@ -947,6 +953,64 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
 
     sim.reset();
     sim2.reset();
+}
+
+// Exiting while the live view runs keeps the layout on screen before the exit: the next start
+// shows the tool bar and the docks as they were.
+TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::netns::NetnsBed bed({1, 1500});
+    ASSERT_TRUE(bed.ok()) << bed.error();
+    lm::gigesim::CameraOptions options;
+    options.serial = "SESSION1";
+    options.width = 320;
+    options.height = 240;
+    options.frameRate = 25;
+    std::string simError;
+    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
+    ASSERT_TRUE(sim) << simError;
+    ForgetSettings();
+
+    lm::netns::ThreadInNamespace inHost(bed.host());
+    ASSERT_TRUE(inHost.ok());
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
+    const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
+    client.Select(client.CameraItem());
+    client.Click(21);
+    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
+    // The log dock in front, so the layout saved is not the one a first start makes.
+    client.central()->Dock(2)->raise();
+    QTest::qWait(200);
+    const QByteArray shownState = client.central()->saveState(0);
+
+    // As the program exits: the event loop runs on after the window closed, until it ends.
+    ASSERT_TRUE(client.window->close());
+    QTest::qWait(1000);
+    client.window.reset();
+    ClearLumo();
+    EXPECT_TRUE(driver.Saw("Exit the client?"));
+    EXPECT_EQ(QSettings(AppDir() + "/LocalConfig.ini", QSettings::IniFormat).value("View/ViewShowFlage").toInt(), 7);
+    EXPECT_EQ(QSettings("Software Inc.", "Icon Editor").value("mainWindow/state").toByteArray(), shownState);
+
+    ASSERT_TRUE(client.Start());
+    QTest::qWait(200);
+    EXPECT_FALSE(client.toolBar()->isHidden());
+    EXPECT_TRUE(client.toolBar()->isVisible());
+    for (int dock : {0, 1, 2}) {
+        EXPECT_FALSE(client.central()->Dock(dock)->isHidden()) << "dock " << dock;
+        EXPECT_TRUE(client.central()->Dock(dock)->isVisibleTo(client.central())) << "dock " << dock;
+    }
+    EXPECT_TRUE(client.central()->Dock(3)->isHidden());
+    EXPECT_EQ(client.central()->saveState(0), shownState);
+    client.Exit();
+    sim.reset();
 }
 
 }  // namespace
