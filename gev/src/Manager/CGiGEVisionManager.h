@@ -206,7 +206,7 @@ private:
     uint32_t m_nResendPercent;
     uint32_t m_nResendTimeout;
     uint32_t m_nImageNodeNum;
-    uint32_t m_nThrowAbnormal;
+    std::atomic<uint32_t> m_nThrowAbnormal;  // set by the caller, read by a frame wait in progress
     uint32_t m_nOptimalPacketSize;
 
     // events
