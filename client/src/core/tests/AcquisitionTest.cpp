@@ -117,7 +117,11 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
         ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("PixelFormat", int(LM_GVSP_PIX_BAYRG8)));
         ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         EXPECT_EQ(camera->GetFrameSize(), unsigned(4 * kWidth * kHeight));
-        EXPECT_GE(camera->m_nGrabBufSize, unsigned(4 * kWidth * kHeight));
+        {
+            // The grab thread swaps its buffer in under this lock with every frame.
+            QMutexLocker lock(&camera->m_mutexGrabBuf);
+            EXPECT_GE(camera->m_nGrabBufSize, unsigned(4 * kWidth * kHeight));
+        }
         EXPECT_GE(camera->m_nDisplayBufSize, unsigned(16 * kWidth * kHeight)) << "RGB display of a Bayer frame";
         // The window is smaller than the frame: any coloured pixel shows the demosaic ran.
         EXPECT_TRUE(WaitFor([&] {
@@ -131,6 +135,7 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
         // (The display thread reads the camera's own type back every frame, so keep saying it.)
         EXPECT_TRUE(WaitFor([&] {
             camera->m_enCurPixelType = LmGvspPixelType(0x01100011);  // BayerRG12: two bytes a pixel
+            QMutexLocker lock(&camera->m_mutexGrabBuf);
             return camera->m_nGrabBufSize >= 2u * 4 * kWidth * kHeight;
         }));
         EXPECT_GE(camera->m_nDisplayBufSize, camera->m_nDisplayFrameSize);
