@@ -50,6 +50,51 @@ constexpr const char kLuminance[] =
     "  gl_FragColor = vec4(y, y, y, 1.0);\n"
     "}\n";
 
+// An 8-bit colour mosaic in one luminance plane, demosaiced where it is sampled: the
+// pixel under pp as the imaging library's bilinear conversion makes it (floored averages
+// of the nearest sites inside, the own 2 x 2 cell's sites on the two-pixel border).
+// frameSize: width and height in pixels; redAt: column and row parity of the red sites.
+constexpr const char kBayer[] =
+    KV_GLSL_SAMPLERS
+    "uniform vec2 frameSize;\n"
+    "uniform vec2 redAt;\n"
+    "float At(vec2 p) { return floor(texture2D(Ytexture, (p + 0.5) / frameSize).r * 255.0 + 0.5); }\n"
+    "float Avg2(float a, float b) { return floor((a + b) * 0.5); }\n"
+    "float Avg4(float a, float b, float c, float d) { return floor((a + b + c + d) * 0.25); }\n"
+    "void main() {\n"
+    "  vec2 p = clamp(floor(pp * frameSize), vec2(0.0), frameSize - 1.0);\n"
+    "  vec2 parity = mod(p, 2.0);\n"
+    "  bool redRow = parity.y == redAt.y;\n"
+    "  bool green = (parity.x == redAt.x) != redRow;\n"
+    "  float r;\n"
+    "  float g;\n"
+    "  float b;\n"
+    "  if (p.x >= 2.0 && p.y >= 2.0 && p.x <= frameSize.x - 3.0 && p.y <= frameSize.y - 3.0) {\n"
+    "    float c = At(p);\n"
+    "    if (green) {\n"
+    "      float h = Avg2(At(p - vec2(1.0, 0.0)), At(p + vec2(1.0, 0.0)));\n"
+    "      float v = Avg2(At(p - vec2(0.0, 1.0)), At(p + vec2(0.0, 1.0)));\n"
+    "      g = c;\n"
+    "      r = redRow ? h : v;\n"
+    "      b = redRow ? v : h;\n"
+    "    } else {\n"
+    "      float d = Avg4(At(p + vec2(-1.0, -1.0)), At(p + vec2(1.0, -1.0)), At(p + vec2(-1.0, 1.0)),\n"
+    "                     At(p + vec2(1.0, 1.0)));\n"
+    "      g = Avg4(At(p - vec2(0.0, 1.0)), At(p + vec2(0.0, 1.0)), At(p - vec2(1.0, 0.0)),\n"
+    "               At(p + vec2(1.0, 0.0)));\n"
+    "      r = redRow ? c : d;\n"
+    "      b = redRow ? d : c;\n"
+    "    }\n"
+    "  } else {\n"
+    "    vec2 cell = max(min(p - parity, frameSize - 2.0), vec2(0.0));\n"
+    "    r = At(cell + redAt);\n"
+    "    b = At(cell + 1.0 - redAt);\n"
+    "    g = green ? At(p) : Avg2(At(cell + vec2(1.0 - redAt.x, redAt.y)),\n"
+    "                             At(cell + vec2(redAt.x, 1.0 - redAt.y)));\n"
+    "  }\n"
+    "  gl_FragColor = vec4(r, g, b, 255.0) / 255.0;\n"
+    "}\n";
+
 // A point (s', t') of the fisheye circle's box, mapped into the texture; black
 // outside the texture when clip is set.
 #define KV_GLSL_FISHEYE                                                                  \
