@@ -645,6 +645,11 @@ void QCamera::ChangeToDisplayFrame() { ChangeToDisplayFrame(m_nWidth, m_nHeight)
 void QCamera::ChangeToDisplayFrame(int nWidth, int nHeight)
 {
     const LmGvspPixelType enType = m_enCurPixelType;
+    // A render port made for a mosaic demosaics it itself: the frame goes as it came.
+    tagKVPixelFormat enRender = KV_PIXEL_FORMAT_NONE;
+    if (GetKVPixelFormat(m_enRenderPixelType, enRender) && enRender >= KV_PIXEL_FORMAT_BAYER_GR8 &&
+        enRender <= KV_PIXEL_FORMAT_BAYER_BG8)
+        return;
     _LM_PIXEL_TYPE_ enDst;
     unsigned int nSrcLen;
     if (IsBayerFrame()) {

@@ -107,7 +107,13 @@ bool QPixelFormatTable::RenderFormat(LmGvspPixelType type, tagKVPixelFormat& for
         format = KV_PIXEL_FORMAT_MONO8;
         return true;
     }
-    if (IsBayer8(type) || IsBayerPacked(type) || IsBayer16(type) || IsYuv422(type) ||
+    // 8-bit mosaics go to the render library as they come: it demosaics them as the imaging
+    // library does for every interpolation choice at this depth (bilinear).
+    if (IsBayer8(type)) {
+        format = static_cast<tagKVPixelFormat>(KV_PIXEL_FORMAT_BAYER_GR8 + int(Code(type) - 0x01080008u));
+        return true;
+    }
+    if (IsBayerPacked(type) || IsBayer16(type) || IsYuv422(type) ||
         type == LM_GVSP_PIX_RGB8_PACKED || type == kJpegCode) {
         format = KV_PIXEL_FORMAT_RGB24;
         return true;
