@@ -47,6 +47,7 @@ bool GrowBuffer(unsigned char*& buffer, unsigned int& capacity, unsigned int nee
 size_t RenderBytes(tagKVPixelFormat format, int width, int height)
 {
     const size_t pixels = size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0);
+    if (format == KV_PIXEL_FORMAT_RGBA) return 4 * pixels;
     return format == KV_PIXEL_FORMAT_RGB24 ? 3 * pixels : pixels;
 }
 
@@ -645,15 +646,13 @@ void QCamera::ChangeToDisplayFrame() { ChangeToDisplayFrame(m_nWidth, m_nHeight)
 void QCamera::ChangeToDisplayFrame(int nWidth, int nHeight)
 {
     const LmGvspPixelType enType = m_enCurPixelType;
-    // A render port made for a mosaic demosaics it itself: the frame goes as it came.
-    tagKVPixelFormat enRender = KV_PIXEL_FORMAT_NONE;
-    if (GetKVPixelFormat(m_enRenderPixelType, enRender) && enRender >= KV_PIXEL_FORMAT_BAYER_GR8 &&
-        enRender <= KV_PIXEL_FORMAT_BAYER_BG8)
-        return;
     _LM_PIXEL_TYPE_ enDst;
     unsigned int nSrcLen;
+    tagKVPixelFormat enRender = KV_PIXEL_FORMAT_NONE;
     if (IsBayerFrame()) {
-        enDst = LM_PIXEL_RGB24;
+        // As the render port was made for the type: four bytes a pixel for 8-bit mosaics.
+        const bool bRgba = GetKVPixelFormat(m_enRenderPixelType, enRender) && enRender == KV_PIXEL_FORMAT_RGBA;
+        enDst = bRgba ? LM_PIXEL_RGBA32 : LM_PIXEL_RGB24;
         nSrcLen = m_nGrabFrameSize;
     } else if (QPixelFormatTable::IsMonoHighBit(enType)) {
         enDst = LM_PIXEL_MONO8;

@@ -107,10 +107,10 @@ bool QPixelFormatTable::RenderFormat(LmGvspPixelType type, tagKVPixelFormat& for
         format = KV_PIXEL_FORMAT_MONO8;
         return true;
     }
-    // 8-bit mosaics go to the render library as they come: it demosaics them as the imaging
-    // library does for every interpolation choice at this depth (bilinear).
+    // 8-bit mosaics are demosaiced straight into four-byte texels, which software GL copies
+    // as they are; three-byte texels it would convert one by one.
     if (IsBayer8(type)) {
-        format = static_cast<tagKVPixelFormat>(KV_PIXEL_FORMAT_BAYER_GR8 + int(Code(type) - 0x01080008u));
+        format = KV_PIXEL_FORMAT_RGBA;
         return true;
     }
     if (IsBayerPacked(type) || IsBayer16(type) || IsYuv422(type) ||
