@@ -633,10 +633,10 @@ void QCamera::WarmRender()
     QMutexLocker lock(&m_mutexDisplayBuf);
     const size_t nBytes = std::max(RenderBytes(enFormat, nWidth, nHeight), size_t(m_nGrabFrameSize));
     if (!m_pDisplayBuf || nWidth <= 0 || nHeight <= 0 || nBytes > m_nDisplayBufSize) return;
-    // A black frame of the expected size takes the first conversion's, upload's and draw's
-    // one-time costs before the camera's first frame arrives.
+    // A black frame of the expected size and display layout takes the first upload's and draw's
+    // one-time costs before the camera's first frame arrives. It is not converted: the conversion
+    // reads the pixel format from the camera, which waits behind the start's own requests.
     std::memset(m_pDisplayBuf, 0, nBytes);
-    ChangeToDisplayFrame(nWidth, nHeight);
     KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
     if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
 }
