@@ -47,6 +47,7 @@ bool GrowBuffer(unsigned char*& buffer, unsigned int& capacity, unsigned int nee
 size_t RenderBytes(tagKVPixelFormat format, int width, int height)
 {
     const size_t pixels = size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0);
+    if (format == KV_PIXEL_FORMAT_RGBA) return 4 * pixels;
     return format == KV_PIXEL_FORMAT_RGB24 ? 3 * pixels : pixels;
 }
 
@@ -632,10 +633,10 @@ void QCamera::WarmRender()
     QMutexLocker lock(&m_mutexDisplayBuf);
     const size_t nBytes = std::max(RenderBytes(enFormat, nWidth, nHeight), size_t(m_nGrabFrameSize));
     if (!m_pDisplayBuf || nWidth <= 0 || nHeight <= 0 || nBytes > m_nDisplayBufSize) return;
-    // A black frame of the expected size takes the first conversion's, upload's and draw's
-    // one-time costs before the camera's first frame arrives.
+    // A black frame of the expected size and display layout takes the first upload's and draw's
+    // one-time costs before the camera's first frame arrives. It is not converted: the conversion
+    // reads the pixel format from the camera, which waits behind the start's own requests.
     std::memset(m_pDisplayBuf, 0, nBytes);
-    ChangeToDisplayFrame(nWidth, nHeight);
     KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
     if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
 }
@@ -647,8 +648,11 @@ void QCamera::ChangeToDisplayFrame(int nWidth, int nHeight)
     const LmGvspPixelType enType = m_enCurPixelType;
     _LM_PIXEL_TYPE_ enDst;
     unsigned int nSrcLen;
+    tagKVPixelFormat enRender = KV_PIXEL_FORMAT_NONE;
     if (IsBayerFrame()) {
-        enDst = LM_PIXEL_RGB24;
+        // As the render port was made for the type: four bytes a pixel for 8-bit mosaics.
+        const bool bRgba = GetKVPixelFormat(m_enRenderPixelType, enRender) && enRender == KV_PIXEL_FORMAT_RGBA;
+        enDst = bRgba ? LM_PIXEL_RGBA32 : LM_PIXEL_RGB24;
         nSrcLen = m_nGrabFrameSize;
     } else if (QPixelFormatTable::IsMonoHighBit(enType)) {
         enDst = LM_PIXEL_MONO8;

@@ -107,7 +107,13 @@ bool QPixelFormatTable::RenderFormat(LmGvspPixelType type, tagKVPixelFormat& for
         format = KV_PIXEL_FORMAT_MONO8;
         return true;
     }
-    if (IsBayer8(type) || IsBayerPacked(type) || IsBayer16(type) || IsYuv422(type) ||
+    // 8-bit mosaics are demosaiced straight into four-byte texels, which software GL copies
+    // as they are; three-byte texels it would convert one by one.
+    if (IsBayer8(type)) {
+        format = KV_PIXEL_FORMAT_RGBA;
+        return true;
+    }
+    if (IsBayerPacked(type) || IsBayer16(type) || IsYuv422(type) ||
         type == LM_GVSP_PIX_RGB8_PACKED || type == kJpegCode) {
         format = KV_PIXEL_FORMAT_RGB24;
         return true;
