@@ -33,12 +33,6 @@ typedef enum tagKVPixelFormat {
   KV_PIXEL_FORMAT_MONO12 = 0x40004,         // accepted, nothing uploaded
   KV_PIXEL_FORMAT_MONO10_PACKED = 0x40006,  // accepted, nothing uploaded
   KV_PIXEL_FORMAT_MONO12_PACKED = 0x40008,  // accepted, nothing uploaded
-  // 8-bit colour filter mosaics, named by their first row's first two sites; shown
-  // demosaiced (bilinear, as the imaging library's 8-bit conversion to RGB).
-  KV_PIXEL_FORMAT_BAYER_GR8 = 0x50000,
-  KV_PIXEL_FORMAT_BAYER_RG8 = 0x50001,
-  KV_PIXEL_FORMAT_BAYER_GB8 = 0x50002,
-  KV_PIXEL_FORMAT_BAYER_BG8 = 0x50003,
   KV_PIXEL_FORMAT_FORCE32 = 0x7fffffff      // any 32-bit value may be passed
 } tagKVPixelFormat;
 LMVIEW_STATIC_ASSERT(sizeof(tagKVPixelFormat) == 4, "tagKVPixelFormat is 32-bit");

@@ -26,11 +26,7 @@ const char* CGLSLShader::GetShader(tagKVDisplayEffect enEffect, unsigned int nFo
     unsigned int nCount;
   };
   Program program{nullptr, 0};
-  if (IsBayer8(nFormat)) enEffect = KV_EFFECT_NONE;  // no fisheye program reads a mosaic
   switch (enEffect) {
-    case KV_EFFECT_NONE:
-      if (IsBayer8(nFormat)) program = {kvshader::kBayer, 1};
-      break;
     case KV_EFFECT_NORMAL:
       if (nFormat == KV_PIXEL_FORMAT_YV12 || nFormat == KV_PIXEL_FORMAT_I420)
         program = {kvshader::kThreePlane, 3};
@@ -69,8 +65,6 @@ int CGLSLShader::Init(unsigned int nFormat, tagKVDisplayEffect enEffect) {
   glUseProgramObjectARB(m_nProgram);
   for (unsigned int i = 0; i < m_nUniforms; ++i)
     m_nLocations[i] = glGetUniformLocationARB(m_nProgram, kUniformNames[i]);
-  m_nFrameSize = glGetUniformLocationARB(m_nProgram, "frameSize");
-  m_nRedAt = glGetUniformLocationARB(m_nProgram, "redAt");
   glUseProgramObjectARB(0);
   return 1;
 }
@@ -120,18 +114,6 @@ int CGLSLShader::SetShaderParam(const float* pParameters) {
   return 1;
 }
 
-int CGLSLShader::SetFrameSize(unsigned int nWidth, unsigned int nHeight) {
-  if (m_nFrameSize >= 0)
-    glUniform2fARB(m_nFrameSize, static_cast<GLfloat>(nWidth), static_cast<GLfloat>(nHeight));
-  if (m_nRedAt >= 0 && IsBayer8(m_nFormat)) {
-    // GR, RG, GB, BG: the red site's column and row in the first 2 x 2 cell.
-    static constexpr GLfloat kRedAt[4][2] = {{1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    const GLfloat* at = kRedAt[m_nFormat - KV_PIXEL_FORMAT_BAYER_GR8];
-    glUniform2fARB(m_nRedAt, at[0], at[1]);
-  }
-  return 1;
-}
-
 int CGLSLShader::DeInit() {
   if (!m_nProgram && !m_nVertex && !m_nFragment) return 1;
   glUseProgramObjectARB(0);
@@ -144,12 +126,10 @@ int CGLSLShader::DeInit() {
   if (m_nProgram) glDeleteObjectARB(m_nProgram);
   m_nFragment = m_nVertex = m_nProgram = 0;
   m_nUniforms = 0;
-  m_nFrameSize = m_nRedAt = -1;
   return 1;
 }
 
 void CGLSLShader::Forget() {
   m_nFragment = m_nVertex = m_nProgram = 0;
   m_nUniforms = 0;
-  m_nFrameSize = m_nRedAt = -1;
 }

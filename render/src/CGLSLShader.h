@@ -17,14 +17,7 @@ class CGLSLShader {
   // for an effect and format; null when there is no program.
   static const char* GetShader(tagKVDisplayEffect enEffect, unsigned int nFormat, unsigned int* pCount);
 
-  // The 8-bit colour mosaics, drawn by one program whatever the effect.
-  static bool IsBayer8(unsigned int nFormat) {
-    return nFormat >= KV_PIXEL_FORMAT_BAYER_GR8 && nFormat <= KV_PIXEL_FORMAT_BAYER_BG8;
-  }
-
   int Init(unsigned int nFormat, tagKVDisplayEffect enEffect);
-  // The size of the uploaded mosaic, for a program that samples pixel by pixel.
-  int SetFrameSize(unsigned int nWidth, unsigned int nHeight);
   int SetPixelShader(bool bOn);
   // parameters[k] feeds uniform k + 3; the samplers get their unit numbers.
   int SetShaderParam(const float* pParameters);
@@ -38,8 +31,6 @@ class CGLSLShader {
   static int CompileShade(GLhandleARB* pHandle, GLenum nType, const char* pSource);
 
   GLint m_nLocations[kUniformCount] = {};
-  GLint m_nFrameSize = -1;
-  GLint m_nRedAt = -1;
   const float* m_pParameters = nullptr;
   GLhandleARB m_nVertex = 0;
   GLhandleARB m_nProgram = 0;

@@ -12,7 +12,7 @@ namespace {
 
 bool HasProgramFor(unsigned int nFormat) {
   return nFormat == KV_PIXEL_FORMAT_YV12 || nFormat == KV_PIXEL_FORMAT_NV12 ||
-         nFormat == KV_PIXEL_FORMAT_I420 || nFormat == KV_PIXEL_FORMAT_MONO8 || CGLSLShader::IsBayer8(nFormat);
+         nFormat == KV_PIXEL_FORMAT_I420 || nFormat == KV_PIXEL_FORMAT_MONO8;
 }
 
 }  // namespace
@@ -65,10 +65,6 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
       UpDateTextureData(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE);
       break;
     case KV_PIXEL_FORMAT_MONO8:
-    case KV_PIXEL_FORMAT_BAYER_GR8:
-    case KV_PIXEL_FORMAT_BAYER_RG8:
-    case KV_PIXEL_FORMAT_BAYER_GB8:
-    case KV_PIXEL_FORMAT_BAYER_BG8:
       UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
       break;
     case KV_PIXEL_FORMAT_RGBA:
@@ -210,7 +206,6 @@ int COpenGLRender::RenderProgram() {
   m_pProgram->SetPixelShader(true);
   BindTexture();
   m_pProgram->SetShaderParam(m_pParameters.get());
-  m_pProgram->SetFrameSize(m_planes[0].nWidth, m_planes[0].nHeight);
 
   const GLfloat positions[8] = {m_fDestLeft,  -m_fDestBottom, m_fDestRight, -m_fDestBottom,
                                 m_fDestLeft,  -m_fDestTop,    m_fDestRight, -m_fDestTop};

@@ -50,47 +50,6 @@ constexpr const char kLuminance[] =
     "  gl_FragColor = vec4(y, y, y, 1.0);\n"
     "}\n";
 
-// An 8-bit colour mosaic in one luminance plane, demosaiced where it is sampled: the
-// pixel under pp as the imaging library's bilinear conversion makes it (floored averages
-// of the nearest sites inside, the own 2 x 2 cell's sites on the two-pixel border).
-// frameSize: width and height in pixels; redAt: column and row parity of the red sites.
-// Software GL runs both sides of a branch, so the nine samples are read once and the
-// cases are picked by selection.
-constexpr const char kBayer[] =
-    KV_GLSL_SAMPLERS
-    "uniform vec2 frameSize;\n"
-    "uniform vec2 redAt;\n"
-    "float At(vec2 st) { return floor(texture2D(Ytexture, st).r * 255.0 + 0.5); }\n"
-    "float Avg2(float a, float b) { return floor((a + b) * 0.5); }\n"
-    "float Avg4(float a, float b, float c, float d) { return floor((a + b + c + d) * 0.25); }\n"
-    "vec3 Row(vec2 st, float dx) { return vec3(At(st - vec2(dx, 0.0)), At(st), At(st + vec2(dx, 0.0))); }\n"
-    "float Pick(vec3 up, vec3 mid, vec3 down, vec2 o) {\n"
-    "  vec3 row = o.y < -0.5 ? up : (o.y > 0.5 ? down : mid);\n"
-    "  return o.x < -0.5 ? row.x : (o.x > 0.5 ? row.z : row.y);\n"
-    "}\n"
-    "void main() {\n"
-    "  vec2 p = clamp(floor(pp * frameSize), vec2(0.0), frameSize - 1.0);\n"
-    "  vec2 texel = 1.0 / frameSize;\n"
-    "  vec2 st = (p + 0.5) * texel;\n"
-    "  vec3 up = Row(st - vec2(0.0, texel.y), texel.x);\n"
-    "  vec3 mid = Row(st, texel.x);\n"
-    "  vec3 down = Row(st + vec2(0.0, texel.y), texel.x);\n"
-    "  vec2 parity = mod(p, 2.0);\n"
-    "  bool redRow = parity.y == redAt.y;\n"
-    "  bool green = (parity.x == redAt.x) != redRow;\n"
-    "  float own = green ? Avg2(mid.x, mid.z) : mid.y;\n"
-    "  float other = green ? Avg2(up.y, down.y) : Avg4(up.x, up.z, down.x, down.z);\n"
-    "  vec3 inner = vec3(redRow ? own : other, green ? mid.y : Avg4(up.y, down.y, mid.x, mid.z),\n"
-    "                    redRow ? other : own);\n"
-    "  vec2 cell = -parity;\n"
-    "  float g1 = Pick(up, mid, down, cell + vec2(1.0 - redAt.x, redAt.y));\n"
-    "  float g2 = Pick(up, mid, down, cell + vec2(redAt.x, 1.0 - redAt.y));\n"
-    "  vec3 edge = vec3(Pick(up, mid, down, cell + redAt), green ? mid.y : Avg2(g1, g2),\n"
-    "                   Pick(up, mid, down, cell + 1.0 - redAt));\n"
-    "  bool inside = p.x >= 2.0 && p.y >= 2.0 && p.x <= frameSize.x - 3.0 && p.y <= frameSize.y - 3.0;\n"
-    "  gl_FragColor = vec4((inside ? inner : edge) / 255.0, 1.0);\n"
-    "}\n";
-
 // A point (s', t') of the fisheye circle's box, mapped into the texture; black
 // outside the texture when clip is set.
 #define KV_GLSL_FISHEYE                                                                  \

@@ -2,11 +2,9 @@
 // software GL); every frame is read back in the draw callback before the swap.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "LmImaging.h"
 #include "LmView.h"
 #include "TestFrames.h"
 #include "XTestWindow.h"
@@ -135,69 +133,6 @@ TEST(RenderRgb24, LargerFrameAfterSmallerDrawsWhole) {
   ASSERT_EQ(port.Show(window, 0), 1);
   EXPECT_TRUE(Matches(capture, large, 0, 0, 40, 30));
   EXPECT_EQ(KV_UpdateFrameData(port.Handle(), large.bytes.data(), 0, 0, nullptr), 1);
-}
-
-// A colour mosaic is drawn as the imaging library converts it to RGB24 for display:
-// every pixel of each of the four layouts, border included, on a pattern with sharp
-// steps (a site taken from the wrong place or a wrong neighbour shows), then a frame of
-// another size, whose program must follow the new size.
-TEST(RenderBayer, EachLayoutMatchesTheImagingLibrarysDemosaic) {
-  struct Layout {
-    tagKVPixelFormat render;
-    _LM_PIXEL_TYPE_ imaging;
-  };
-  const Layout layouts[] = {{KV_PIXEL_FORMAT_BAYER_GR8, LM_PIXEL_BAYGR8},
-                            {KV_PIXEL_FORMAT_BAYER_RG8, LM_PIXEL_BAYRG8},
-                            {KV_PIXEL_FORMAT_BAYER_GB8, LM_PIXEL_BAYGB8},
-                            {KV_PIXEL_FORMAT_BAYER_BG8, LM_PIXEL_BAYBG8}};
-  void* imaging = LM_MP_CreateHandle();
-  ASSERT_NE(imaging, nullptr);
-  constexpr size_t kSlack = 256;  // the converter may touch a little past its frames
-  auto mosaic = [&](const Layout& layout, int w, int h, int seed) {
-    TestFrame f{layout.render, static_cast<unsigned int>(w), static_cast<unsigned int>(h), {}, nullptr, 1};
-    f.bytes.resize(static_cast<size_t>(w) * h + kSlack);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        f.bytes[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(
-            ((x * 37 + y * 11 + seed * 5) ^ (x * y + seed)) & 255);
-    auto rgb = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * 3 + kSlack);
-    _LM_PIXEL_CONVERT_PARAM_ param{};
-    param.nWidth = static_cast<uint16_t>(w);
-    param.nHeight = static_cast<uint16_t>(h);
-    param.enSrcPixelType = layout.imaging;
-    param.pSrcData = f.bytes.data();
-    param.nSrcDataLen = static_cast<uint32_t>(f.bytes.size());
-    param.enDstPixelType = LM_PIXEL_RGB24;
-    param.pDstBuffer = rgb->data();
-    param.nDstBufferSize = static_cast<uint32_t>(rgb->size());
-    EXPECT_EQ(LM_MP_ConvertPixelType(imaging, &param), 0u);
-    f.expected = [rgb, w](int x, int y) {
-      const uint8_t* p = &(*rgb)[(static_cast<size_t>(y) * w + x) * 3];
-      return Rgb{p[0], p[1], p[2]};
-    };
-    return f;
-  };
-  for (const Layout& layout : layouts) {
-    SCOPED_TRACE(layout.render);
-    XTestWindow window(48, 34);
-    Port port(layout.render);
-    Capture capture;
-    ASSERT_EQ(port.Add(window, 0, capture, 48, 34), 1);
-    TestFrame first = mosaic(layout, 48, 34, 0);
-    ASSERT_EQ(port.Upload(first), 1);
-    ASSERT_EQ(port.Show(window, 0), 1);
-    EXPECT_TRUE(Matches(capture, first, 0, 0, 48, 34));
-
-    window.Resize(30, 20);
-    ASSERT_EQ(KV_WndResolutionChange(port.Handle(), 0), 1);
-    capture.width = 30;
-    capture.height = 20;
-    TestFrame second = mosaic(layout, 30, 20, 3);
-    ASSERT_EQ(port.Upload(second), 1);
-    ASSERT_EQ(port.Show(window, 0), 1);
-    EXPECT_TRUE(Matches(capture, second, 0, 0, 30, 20));
-  }
-  LM_MP_DestroyHandle(imaging);
 }
 
 // A YV12 frame whose chroma is all 128 is grey: R, G and B follow the luma
