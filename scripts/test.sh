@@ -52,7 +52,14 @@ run() {  # run <name> <dir> <ctest args...>
     failed+=("$name")
   fi
 }
-run "32-bit unit tests" build/m32 -L unit
+# Some kernels are built without 32-bit program support: the 32-bit build is still made (it
+# must compile and link), but its tests can only run where the kernel runs 32-bit programs.
+probe=$logs/probe32
+if printf 'int main(void){return 0;}\n' | cc -m32 -x c - -o "$probe" 2>/dev/null && "$probe" 2>/dev/null; then
+  run "32-bit unit tests" build/m32 -L unit
+else
+  echo "== 32-bit unit tests: not run, this kernel does not run 32-bit programs (the build passed)"
+fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "sanitizer unit tests" build/asan -L unit
 # The TSan runtime needs the address layout it was built for; with more mmap
 # randomisation than that it may fail at start, so the runs go without ASLR.
