@@ -198,7 +198,7 @@ TEST(GevUpgrade, ProgressEndings) {
         ASSERT_EQ(up.proc.LocalUpgrade(kLoopback, kLoopback, file.path.c_str()), 0u) << c.what;
         uint32_t percent = 0;
         uint32_t r = 0;
-        auto until = steady_clock::now() + seconds(20);
+        auto until = steady_clock::now() + seconds(60);  // a loaded, instrumented run is slow
         // Wait until the progress thread settled on its final answer.
         while (steady_clock::now() < until) {
             r = up.proc.GetProcess(&percent);

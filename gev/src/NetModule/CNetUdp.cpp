@@ -314,11 +314,12 @@ int32_t CNetUdp::UDP_DiscardPendingAll() {
     constexpr int kMaxPerSocket = 4096;
     int32_t dropped = 0;
     uint8_t sink[1];
-    for (const Adapter& a : m_stAdapters) {
-        if (a.nSocket < 0) continue;
-        for (int i = 0; i < kMaxPerSocket && ::recv(a.nSocket, sink, sizeof(sink), MSG_DONTWAIT) >= 0; ++i)
+    auto drain = [&](int socket) {
+        for (int i = 0; socket >= 0 && i < kMaxPerSocket && ::recv(socket, sink, sizeof(sink), MSG_DONTWAIT) >= 0; ++i)
             ++dropped;
-    }
+    };
+    for (const Adapter& a : m_stAdapters) drain(a.nSocket);
+    drain(m_nSocket);
     return dropped;
 }
 

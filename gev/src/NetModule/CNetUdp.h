@@ -53,7 +53,7 @@ public:
     static constexpr int32_t kReadSilent = -1;
     int32_t UDP_ReadnTimeoutAll(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort,
                                 uint32_t* interfaceIp, uint32_t timeoutUs);
-    // Drops the datagrams already queued on the adapter sockets; their number.
+    // Drops the datagrams already queued on every socket of the object; their number.
     int32_t UDP_DiscardPendingAll();
     int32_t UDP_Readn(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort);
 

@@ -224,6 +224,9 @@ void CUpgradeProc::QueryProcessProc() {
         const uint16_t sequence = static_cast<uint16_t>(m_nSequence);
         uint8_t query[upg::kHeaderSize];
         size_t n = upg::BuildPacket(query, upg::kCmdQueryProgress, sequence, nullptr, 0);
+        // A late answer to an earlier query would be read in place of this one's, and every
+        // later read would lag one answer behind: what is queued now cannot answer this query.
+        m_pUpgNetObject->UDP_DiscardPendingAll();
         int32_t sent = m_pUpgNetObject->UDP_Writen(query, static_cast<int32_t>(n), m_nCameraIp, m_nServicePort);
         if (sent < 0) {
             result = kErrNetwork;
