@@ -6,7 +6,7 @@
 // CPU of this process is the client's alone: frames received and shown, CPU per shown frame,
 // the time from Play to the first picture and the rates the status bar reads.
 //
-// client_acquisition_bench [--seconds S] [--folder DIR] [--runs N] [--paced-only 1]
+// client_acquisition_bench [--seconds S] [--folder DIR] [--runs N] [--paced-only 1] [--paced-stream TEXT]
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -272,7 +272,7 @@ PacedRun PacedOnce(const PacedCase& c, double seconds, Display* display, const s
     return r;
 }
 
-void PacedTable(double seconds, int runs, Display* display, const std::string& simulator)
+void PacedTable(double seconds, int runs, Display* display, const std::string& simulator, const std::string& only)
 {
     const PacedCase cases[] = {
         {"2448x2048 BayerRG8, 30 fps", "BayerRG8", LM_GVSP_PIX_BAYRG8, 30},
@@ -283,6 +283,7 @@ void PacedTable(double seconds, int runs, Display* display, const std::string& s
                 "picture ms | of it, start returning ms | first frame to picture ms | acquisition rate read | display rate read |\n", runs);
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (const PacedCase& c : cases) {
+        if (!only.empty() && std::strstr(c.name, only.c_str()) == nullptr) continue;
         std::vector<PacedRun> all;
         for (int i = 0; i < runs; ++i) all.push_back(PacedOnce(c, seconds, display, simulator));
         using lm::bench::Median;
@@ -307,12 +308,14 @@ int main(int argc, char** argv)
     double seconds = 3.0;
     int runs = 3;
     bool pacedOnly = false;
+    std::string pacedStream;
     QString folder;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--folder")) folder = QString::fromLocal8Bit(argv[i + 1]);
         if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--paced-only")) pacedOnly = std::atoi(argv[i + 1]) != 0;
+        if (!std::strcmp(argv[i], "--paced-stream")) pacedStream = argv[i + 1];
     }
     // The simulator program beside this one.
     const std::string simulator = QDir(QCoreApplication::applicationDirPath()).filePath("lm-gige-sim").toStdString();
@@ -393,7 +396,7 @@ int main(int argc, char** argv)
             sim.reset();
         }
     }
-    PacedTable(seconds, runs, display, simulator);
+    PacedTable(seconds, runs, display, simulator, pacedStream);
     XCloseDisplay(display);
     QLocalCfg::ReleaseInstance();
     return 0;

@@ -34,6 +34,8 @@ const char* CGLSLShader::GetShader(tagKVDisplayEffect enEffect, unsigned int nFo
         program = {kvshader::kTwoPlane, 2};
       else if (nFormat == KV_PIXEL_FORMAT_MONO8)
         program = {kvshader::kLuminance, 1};
+      else if (nFormat == KV_PIXEL_FORMAT_RGB24 || nFormat == KV_PIXEL_FORMAT_RGBA)
+        program = {kvshader::kTexel, 1};
       break;
     case KV_EFFECT_PTZ_CEILING: program = {kvshader::kPtzCeiling, 12}; break;
     case KV_EFFECT_PTZ_FLOOR: program = {kvshader::kPtzFloor, 12}; break;
@@ -57,7 +59,7 @@ int CGLSLShader::Init(unsigned int nFormat, tagKVDisplayEffect enEffect) {
   if (!pFragment || nCount == 0 || nCount > kUniformCount) return 0;
   if (!HasShaderObjects()) return 0;
   DeInit();
-  if (!InitShade(pFragment)) {
+  if (!InitShade(UsesFixedGeometry(nFormat, enEffect) ? kvshader::kFixedVertex : kvshader::kVertex, pFragment)) {
     DeInit();
     return 0;
   }
@@ -69,17 +71,23 @@ int CGLSLShader::Init(unsigned int nFormat, tagKVDisplayEffect enEffect) {
   return 1;
 }
 
-int CGLSLShader::InitShade(const char* pFragment) {
+bool CGLSLShader::UsesFixedGeometry(unsigned int nFormat, tagKVDisplayEffect enEffect) {
+  return enEffect == KV_EFFECT_NORMAL && (nFormat == KV_PIXEL_FORMAT_RGB24 || nFormat == KV_PIXEL_FORMAT_RGBA);
+}
+
+int CGLSLShader::InitShade(const char* pVertex, const char* pFragment) {
   m_nProgram = glCreateProgramObjectARB();
   if (!m_nProgram) return 0;
-  if (!CompileShade(&m_nVertex, GL_VERTEX_SHADER_ARB, kvshader::kVertex)) return 0;
+  if (!CompileShade(&m_nVertex, GL_VERTEX_SHADER_ARB, pVertex)) return 0;
   glAttachObjectARB(m_nProgram, m_nVertex);
   if (!CompileShade(&m_nFragment, GL_FRAGMENT_SHADER_ARB, pFragment)) return 0;
   glAttachObjectARB(m_nProgram, m_nFragment);
   glBindAttribLocationARB(m_nProgram, 0, "position");
   glBindAttribLocationARB(m_nProgram, 2, "texCoords");
   glLinkProgramARB(m_nProgram);
-  return 1;
+  GLint nLinked = 0;
+  glGetObjectParameterivARB(m_nProgram, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
+  return nLinked ? 1 : 0;
 }
 
 int CGLSLShader::CompileShade(GLhandleARB* pHandle, GLenum nType, const char* pSource) {

@@ -17,6 +17,10 @@ class CGLSLShader {
   // for an effect and format; null when there is no program.
   static const char* GetShader(tagKVDisplayEffect enEffect, unsigned int nFormat, unsigned int* pCount);
 
+  // Four-byte RGB formats without an effect: the program runs over the fixed path's quad
+  // (its geometry, transform and orientation), only its fragments differ.
+  static bool UsesFixedGeometry(unsigned int nFormat, tagKVDisplayEffect enEffect);
+
   int Init(unsigned int nFormat, tagKVDisplayEffect enEffect);
   int SetPixelShader(bool bOn);
   // parameters[k] feeds uniform k + 3; the samplers get their unit numbers.
@@ -27,7 +31,7 @@ class CGLSLShader {
   void Forget();
 
  private:
-  int InitShade(const char* pFragment);
+  int InitShade(const char* pVertex, const char* pFragment);
   static int CompileShade(GLhandleARB* pHandle, GLenum nType, const char* pSource);
 
   GLint m_nLocations[kUniformCount] = {};

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <initializer_list>
+
 #include "CKVLock.h"
 #include "CXErrorTrap.h"
 #include "KVGlobals.h"
@@ -37,6 +39,16 @@ int CKVXgl::KVInit(Window window) {
 
 int CKVXgl::KVMakeCurrent(Window window, unsigned int make) {
   CKVLock lock(&g_csLock);
+  const int nMade = MakeCurrentOnce(window, make);
+  if (nMade || make != 1 || !m_bPlainContext) return nMade;
+  // The window does not take a configuration of another visual here: its own from now on.
+  m_bPlainRefused = true;
+  m_bPlainContext = false;
+  DestroyContext();
+  return MakeCurrentOnce(window, make);
+}
+
+int CKVXgl::MakeCurrentOnce(Window window, unsigned int make) {
   if (!m_pDisplay) return 0;
   if (!m_context) {
     if (!window || !m_bBound) return 0;
@@ -152,22 +164,46 @@ int CKVXgl::SetHighGLXContext(Display* pDisplay) {
   int nConfigs = 0;
   GLXFBConfig* pConfigs = glXChooseFBConfig(pDisplay, nScreen, attributes, &nConfigs);
   if (!pConfigs) return 0;
-  // The window's own visual: a configuration of another visual cannot draw into it.
-  GLXFBConfig config = nullptr;
-  for (int i = 0; i < nConfigs && !config; ++i) {
-    int nVisual = 0;
-    if (glXGetFBConfigAttrib(pDisplay, pConfigs[i], GLX_VISUAL_ID, &nVisual) == Success &&
-        static_cast<VisualID>(nVisual) == visual)
-      config = pConfigs[i];
+  XVisualInfo templ{};
+  templ.visualid = visual;
+  templ.screen = nScreen;
+  int nCount = 0;
+  XVisualInfo* pWindowInfo = XGetVisualInfo(pDisplay, VisualIDMask | VisualScreenMask, &templ, &nCount);
+  // The window's own visual always draws into it. A configuration without depth and stencil
+  // buffers of a visual with the same pixel layout draws into it too, and lets software GL copy
+  // spans where it would otherwise run compiled fragment code; it is tried first and given up at
+  // its first failure to be made current.
+  GLXFBConfig own = nullptr, plain = nullptr;
+  auto attribute = [&](GLXFBConfig config, int nName) {
+    int nValue = -1;
+    return glXGetFBConfigAttrib(pDisplay, config, nName, &nValue) == Success ? nValue : -1;
+  };
+  for (int i = 0; i < nConfigs; ++i) {
+    const GLXFBConfig config = pConfigs[i];
+    if (!own && static_cast<VisualID>(attribute(config, GLX_VISUAL_ID)) == visual) own = config;
+    if (plain || !pWindowInfo || attribute(config, GLX_DEPTH_SIZE) != 0 || attribute(config, GLX_STENCIL_SIZE) != 0 ||
+        attribute(config, GLX_SAMPLE_BUFFERS) > 0)
+      continue;
+    if (XVisualInfo* pInfo = glXGetVisualFromFBConfig(pDisplay, config)) {
+      if (pInfo->screen == nScreen && pInfo->depth == pWindowInfo->depth &&
+          pInfo->c_class == pWindowInfo->c_class && pInfo->red_mask == pWindowInfo->red_mask &&
+          pInfo->green_mask == pWindowInfo->green_mask && pInfo->blue_mask == pWindowInfo->blue_mask)
+        plain = config;
+      XFree(pInfo);
+    }
   }
+  if (pWindowInfo) XFree(pWindowInfo);
   int nResult = 0;
-  if (config) {
-    DestroyContext();
+  DestroyContext();
+  // Only a window whose own visual can be drawn into takes the other configuration.
+  for (GLXFBConfig config : {m_bPlainRefused || !own ? nullptr : plain, own}) {
+    if (!config || m_context) continue;
     m_context = glXCreateNewContext(pDisplay, config, GLX_RGBA_TYPE, nullptr, True);
     if (trap.Failed()) DestroyContext();
-    // An indirect context is kept for the next make-current, but this one fails.
-    if (m_context) nResult = glXIsDirect(pDisplay, m_context) ? 1 : 0;
+    m_bPlainContext = m_context && config == plain && config != own;
   }
+  // An indirect context is kept for the next make-current, but this one fails.
+  if (m_context) nResult = glXIsDirect(pDisplay, m_context) ? 1 : 0;
   XFree(pConfigs);
   return nResult;
 }
@@ -196,6 +232,7 @@ int CKVXgl::SetLowGLXContext(Display* pDisplay) {
     DestroyContext();
     m_context = glXCreateContext(pDisplay, pInfo, nullptr, False);
     if (trap.Failed()) DestroyContext();
+    m_bPlainContext = false;
     nResult = m_context ? 1 : 0;
   }
   XFree(pInfo);

@@ -35,6 +35,7 @@ class CKVXgl {
   // Screen and visual of the bound window: a context must be made for them.
   bool ReadWindowVisual(Display* pDisplay, int* pScreen, VisualID* pVisual);
   void DestroyContext();
+  int MakeCurrentOnce(Window window, unsigned int make);
 
   int m_nGlxMajor = 0;
   int m_nGlxMinor = 0;
@@ -42,6 +43,8 @@ class CKVXgl {
   Window m_window = 0;
   Display* m_pDisplay = nullptr;
   GLXContext m_context = nullptr;
+  bool m_bPlainContext = false;  // made for a depthless configuration of another visual
+  bool m_bPlainRefused = false;  // that configuration failed on this window once
   int m_nWidth = 0;
   int m_nHeight = 0;
   XWindowAttributes m_attributes{};

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool HasProgramFor(unsigned int nFormat) {
+bool NeedsProgram(unsigned int nFormat) {
   return nFormat == KV_PIXEL_FORMAT_YV12 || nFormat == KV_PIXEL_FORMAT_NV12 ||
          nFormat == KV_PIXEL_FORMAT_I420 || nFormat == KV_PIXEL_FORMAT_MONO8;
 }
@@ -35,7 +35,7 @@ int COpenGLRender::Init(tagKVPixelFormat enFormat, tagKVDisplayEffect enEffect) 
 
 int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, unsigned int nHeight, void*) {
   if (!pData) return 0;
-  if (!m_pProgram && HasProgramFor(m_enFormat)) {
+  if (!m_pProgram && NeedsProgram(m_enFormat)) {
     std::unique_ptr<CGLSLShader> pProgram(new (std::nothrow) CGLSLShader);
     if (!pProgram || !pProgram->Init(m_enFormat, m_enEffect)) {
       pProgram.reset();
@@ -43,6 +43,15 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
       return 0;
     }
     m_pProgram = std::move(pProgram);
+  }
+  // Four-byte texels draw without a program too; with one, software GL copies spans
+  // instead of running its compiled fragment code, at a third of the cost.
+  if (!m_pProgram && !m_bNoTexelProgram && CGLSLShader::UsesFixedGeometry(m_enFormat, m_enEffect)) {
+    std::unique_ptr<CGLSLShader> pProgram(new (std::nothrow) CGLSLShader);
+    if (pProgram && pProgram->Init(m_enFormat, m_enEffect))
+      m_pProgram = std::move(pProgram);
+    else
+      m_bNoTexelProgram = true;
   }
 
   const unsigned int nLuma = nWidth * nHeight;  // 32-bit offsets, as frames are laid out
@@ -68,16 +77,18 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
       UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
       break;
     case KV_PIXEL_FORMAT_RGBA:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+      // Software GL draws four-byte texels of its own order with a program fastest;
+      // without one the frame goes as it is.
+      if (m_pProgram) {
+        nResult = UploadPacked(pData, nWidth, nHeight, 4, kvpixel::RgbaToBgra);
+      } else {
+        UpDateTextureData(0, pData, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+      }
       break;
     case KV_PIXEL_FORMAT_RGB24: {
       // Three-byte texels are converted one by one inside software GL; four-byte texels in
       // its own order are copied. Alpha 255 samples as the 1.0 a GL_RGB texture gives.
-      const unsigned char* pPacked = PackRgb24(pData, nWidth, nHeight);
-      if (pPacked)
-        UpDateTextureData(0, pPacked, nWidth, nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA);
-      else
-        nResult = 0;  // no memory for the repacked frame
+      nResult = UploadPacked(pData, nWidth, nHeight, 3, kvpixel::Rgb24ToBgra);  // 0: no memory
       break;
     }
     default:
@@ -88,34 +99,67 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
   return nResult;
 }
 
-const unsigned char* COpenGLRender::PackRgb24(const unsigned char* pData, unsigned int nWidth,
-                                             unsigned int nHeight) {
+bool COpenGLRender::ReservePacked(size_t nBytes) {
+  if (nBytes <= m_nPackedBytes) return true;
+  m_pPacked.reset(new (std::nothrow) unsigned char[nBytes]);
+  m_nPackedBytes = m_pPacked ? nBytes : 0;
+  return m_pPacked != nullptr;
+}
+
+int COpenGLRender::UploadPacked(const unsigned char* pData, unsigned int nWidth, unsigned int nHeight,
+                                unsigned int nSrcBytes, Packer pack) {
   const size_t nPixels = static_cast<size_t>(nWidth) * nHeight;
-  if (nPixels > SIZE_MAX / 4) return nullptr;
-  // At least one texel, so that an empty frame is uploaded as before.
-  const size_t nBytes = std::max<size_t>(nPixels * 4, 4);
-  if (nBytes > m_nPackedBytes) {
-    m_pPacked.reset(new (std::nothrow) unsigned char[nBytes]);
-    m_nPackedBytes = m_pPacked ? nBytes : 0;
-    if (!m_pPacked) return nullptr;
+  if (nPixels > SIZE_MAX / 4) return 0;
+  if (nPixels == 0) {
+    // An empty frame is uploaded as before: one texel's buffer, a texture of no texels.
+    if (!ReservePacked(4)) return 0;
+    return UpDateTextureData(0, m_pPacked.get(), nWidth, nHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA);
   }
-  kvpixel::Rgb24ToBgra(pData, nPixels, m_pPacked.get());
-  return m_pPacked.get();
+  // A band of rows at a time: each band is still in the cache when the GL copies it, where a
+  // whole repacked frame would go out to memory and be read back.
+  const size_t nRowBytes = static_cast<size_t>(nWidth) * 4;
+  const unsigned int nBand = static_cast<unsigned int>(
+      std::min<size_t>(nHeight, std::max<size_t>(1, kPackBandBytes / nRowBytes)));
+  if (!ReservePacked(nBand * nRowBytes)) return 0;
+  const GLsizei w = static_cast<GLsizei>(nWidth), h = static_cast<GLsizei>(nHeight);
+  BindPlane(0);
+  PlaneState& plane = m_planes[0];
+  if (plane.nWidth != nWidth || plane.nHeight != nHeight || plane.nInternal != GL_RGBA) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, GL_RGBA} : PlaneState{};
+  }
+  if (plane.nWidth == nWidth) {
+    for (unsigned int y = 0; y < nHeight; y += nBand) {
+      const unsigned int nRows = std::min(nBand, nHeight - y);
+      pack(pData + static_cast<size_t>(y) * nWidth * nSrcBytes, static_cast<size_t>(nRows) * nWidth, m_pPacked.get());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), w, static_cast<GLsizei>(nRows), GL_BGRA,
+                      GL_UNSIGNED_INT_8_8_8_8_REV, m_pPacked.get());
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return 1;
+}
+
+void COpenGLRender::BindPlane(unsigned int nUnit) {
+  glActiveTexture(GL_TEXTURE0 + nUnit);
+  glBindTexture(GL_TEXTURE_2D, nUnit);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Edge texels for coordinates at the edge, never the opposite edge's.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Rows are packed: an RGB24 row of odd width or a narrow chroma row is no multiple of 4 bytes.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
 int COpenGLRender::UpDateTextureData(unsigned int nUnit, const unsigned char* pData, unsigned int nWidth,
                                      unsigned int nHeight, GLenum nFormat, GLenum nType, GLint nInternal) {
   if (!pData || nUnit >= kPlaneCount) return 0;
   if (!nInternal) nInternal = static_cast<GLint>(nFormat);
-  glActiveTexture(GL_TEXTURE0 + nUnit);
-  glBindTexture(GL_TEXTURE_2D, nUnit);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  // Rows are packed: an RGB24 row of odd width or a narrow chroma row is no multiple of 4 bytes.
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  BindPlane(nUnit);
   const GLsizei w = static_cast<GLsizei>(nWidth), h = static_cast<GLsizei>(nHeight);
   PlaneState& plane = m_planes[nUnit];
   if (plane.nWidth == nWidth && plane.nHeight == nHeight && plane.nInternal == nInternal) {
@@ -166,7 +210,10 @@ int COpenGLRender::SetDisplayRect(tagKVRectF* pRect, unsigned int nFlag) {
   return 1;
 }
 
-int COpenGLRender::Render() { return m_pProgram ? RenderProgram() : RenderFixed(); }
+int COpenGLRender::Render() {
+  if (CGLSLShader::UsesFixedGeometry(m_enFormat, m_enEffect)) return RenderFixed();
+  return m_pProgram ? RenderProgram() : RenderFixed();
+}
 
 // Image top row at the destination's fBottom edge, counted from the window's bottom.
 int COpenGLRender::RenderFixed() {
@@ -174,6 +221,10 @@ int COpenGLRender::RenderFixed() {
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_TEXTURE_2D);
   glPushMatrix();
+  if (m_pProgram) {
+    m_pProgram->SetPixelShader(true);
+    m_pProgram->SetShaderParam(nullptr);
+  }
   // The frame shows its own colours whatever colour overlay drawing left behind.
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glBegin(GL_QUADS);
@@ -186,6 +237,7 @@ int COpenGLRender::RenderFixed() {
   glTexCoord2f(m_fCropLeft, m_fCropBottom);
   glVertex2f(m_fDestLeft, m_fDestTop);
   glEnd();
+  if (m_pProgram) m_pProgram->SetPixelShader(false);
   glPopMatrix();
   glBindTexture(GL_TEXTURE_2D, 0);
   glDisable(GL_TEXTURE_2D);
@@ -301,6 +353,7 @@ int COpenGLRender::DeInit() {
 void COpenGLRender::DropContext() {
   if (m_pProgram) m_pProgram->Forget();
   m_pProgram.reset();
+  m_bNoTexelProgram = false;
   m_pParameters.reset();
   for (PlaneState& plane : m_planes) plane = PlaneState{};
 }

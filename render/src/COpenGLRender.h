@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "CGLSLShader.h"
@@ -73,8 +74,15 @@ class COpenGLRender : public CKVRender {
     unsigned int nHeight = 0;
     GLint nInternal = 0;
   };
-  // An RGB24 frame repacked into four-byte texels (kvpixel::Rgb24ToBgra) in m_pPacked.
-  const unsigned char* PackRgb24(const unsigned char* pData, unsigned int nWidth, unsigned int nHeight);
+  // A frame of nSrcBytes a pixel repacked by a kvpixel packer into four-byte texels of the
+  // GL's own order and uploaded into plane 0; 0 when there is no memory for it.
+  using Packer = void (*)(const uint8_t*, size_t, uint8_t*);
+  int UploadPacked(const unsigned char* pData, unsigned int nWidth, unsigned int nHeight, unsigned int nSrcBytes,
+                   Packer pack);
+  bool ReservePacked(size_t nBytes);
+  // Binds a plane's texture to its unit with the sampling and unpacking every upload uses.
+  void BindPlane(unsigned int nUnit);
+  static constexpr size_t kPackBandBytes = 256 * 1024;
   int RenderFixed();
   int RenderProgram();
 
@@ -87,6 +95,7 @@ class COpenGLRender : public CKVRender {
   bool m_bInitialised = false;
   unsigned int m_nSamplers = 1;
   std::unique_ptr<CGLSLShader> m_pProgram;
+  bool m_bNoTexelProgram = false;  // four-byte texels: no program could be made, drawn without
   std::unique_ptr<float[]> m_pParameters;
   bool m_bResolutionChanged = false;
   PlaneState m_planes[kPlaneCount];

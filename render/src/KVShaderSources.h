@@ -13,6 +13,14 @@ constexpr const char kVertex[] =
     "  pp = texCoords;\n"
     "}\n";
 
+// The fixed pipeline's geometry and transform, for programs drawn over the fixed path's quad.
+constexpr const char kFixedVertex[] =
+    "varying vec2 pp;\n"
+    "void main() {\n"
+    "  gl_Position = ftransform();\n"
+    "  pp = gl_MultiTexCoord0.xy;\n"
+    "}\n";
+
 #define KV_GLSL_SAMPLERS          \
   "varying vec2 pp;\n"            \
   "uniform sampler2D Ytexture;\n" \
@@ -48,6 +56,15 @@ constexpr const char kLuminance[] =
     "void main() {\n"
     "  float y = texture2D(Ytexture, pp).r;\n"
     "  gl_FragColor = vec4(y, y, y, 1.0);\n"
+    "}\n";
+
+// Four-byte texels (RGB24 and RGBA frames repacked into the GL's own order) shown as
+// they are. Software GL draws this with its span copier instead of running a compiled
+// program per pixel block.
+constexpr const char kTexel[] =
+    KV_GLSL_SAMPLERS
+    "void main() {\n"
+    "  gl_FragColor = texture2D(Ytexture, pp);\n"
     "}\n";
 
 // A point (s', t') of the fisheye circle's box, mapped into the texture; black

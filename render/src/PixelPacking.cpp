@@ -18,7 +18,29 @@ void Rgb24ToBgraPlain(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
   }
 }
 
+void RgbaToBgraPlain(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
+  for (size_t i = 0; i < n; ++i, pSrc += 4, pDst += 4) {
+    const uint8_t r = pSrc[0];
+    pDst[0] = pSrc[2];
+    pDst[1] = pSrc[1];
+    pDst[2] = r;
+    pDst[3] = pSrc[3];
+  }
+}
+
 #ifdef KV_HAVE_SSSE3
+__attribute__((target("ssse3"))) void RgbaToBgraSsse3(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16, pSrc += 64, pDst += 64) {
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc) + k);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst) + k, _mm_shuffle_epi8(v, order));
+    }
+  }
+  RgbaToBgraPlain(pSrc, n - i, pDst);
+}
+
 // Sixteen pixels a step: three 16-byte loads hold 48 bytes, four pixels each
 // come into place with one byte shuffle.
 __attribute__((target("ssse3"))) void Rgb24ToBgraSsse3(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
@@ -53,10 +75,23 @@ Packer ChooseRgb24ToBgra() {
   return Rgb24ToBgraPlain;
 }
 
+Packer ChooseRgbaToBgra() {
+#ifdef KV_HAVE_SSSE3
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("ssse3")) return RgbaToBgraSsse3;
+#endif
+  return RgbaToBgraPlain;
+}
+
 }  // namespace
 
 void Rgb24ToBgra(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
   static const Packer pack = ChooseRgb24ToBgra();
+  pack(pSrc, n, pDst);
+}
+
+void RgbaToBgra(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
+  static const Packer pack = ChooseRgbaToBgra();
   pack(pSrc, n, pDst);
 }
 

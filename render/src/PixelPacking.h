@@ -10,4 +10,7 @@ namespace kvpixel {
 // n pixels of R, G, B bytes to n four-byte pixels B, G, R, 255.
 void Rgb24ToBgra(const uint8_t* pSrc, size_t n, uint8_t* pDst);
 
+// n pixels of R, G, B, A bytes to n four-byte pixels B, G, R, A.
+void RgbaToBgra(const uint8_t* pSrc, size_t n, uint8_t* pDst);
+
 }  // namespace kvpixel

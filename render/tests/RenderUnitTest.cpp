@@ -306,4 +306,22 @@ TEST(RenderPixelPackingUnit, Rgb24ToBgraEveryPixelAndNoFurther) {
   }
 }
 
+// The same for four-byte RGBA pixels: red and blue exchanged, alpha kept.
+TEST(RenderPixelPackingUnit, RgbaToBgraEveryPixelAndNoFurther) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{5}, size_t{15}, size_t{16}, size_t{17}, size_t{48}, size_t{1283}}) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> src(n * 4);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> dst(n * 4 + 8, 0x5a);
+    kvpixel::RgbaToBgra(src.data(), n, dst.data());
+    int bad = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t want[4] = {src[4 * i + 2], src[4 * i + 1], src[4 * i], src[4 * i + 3]};
+      bad += std::memcmp(&dst[4 * i], want, 4) != 0;
+    }
+    EXPECT_EQ(bad, 0);
+    for (size_t i = n * 4; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end at " << i;
+  }
+}
+
 }  // namespace

@@ -75,6 +75,9 @@ struct FormatCase {
 const FormatCase kFormats[] = {
     {"Rgb24OddWidth", KV_PIXEL_FORMAT_RGB24, 37, 21, 31, 17},
     {"Rgba", KV_PIXEL_FORMAT_RGBA, 40, 30, 34, 24},
+    // Taller than one band of the repacking: bands meet without a seam, the last one short.
+    {"Rgb24ManyBands", KV_PIXEL_FORMAT_RGB24, 1001, 300, 999, 280},
+    {"RgbaManyBands", KV_PIXEL_FORMAT_RGBA, 1000, 300, 998, 281},
     {"Mono8OddWidth", KV_PIXEL_FORMAT_MONO8, 37, 21, 31, 17},
     {"Yv12", KV_PIXEL_FORMAT_YV12, 38, 22, 30, 18},
     {"I420", KV_PIXEL_FORMAT_I420, 38, 22, 30, 18},

@@ -239,8 +239,9 @@ public:
     bool InitKarvex(tagKVPixelFormat enFormat, tagKVRenderEngine enEngine, unsigned int nParam);
     // Shows the latest frame when it is newer than the one shown; true when it showed one.
     bool DisplayKVRender();
-    void ChangeToDisplayFrame();
-    void ChangeToDisplayFrame(int nWidth, int nHeight);
+    // The frame to upload and the bytes its buffer holds: the display buffer as it is, or its
+    // conversion for display; null when the conversion failed.
+    unsigned char* ChangeToDisplayFrame(int nWidth, int nHeight, unsigned int& nBytes);
     // Display thread, before the first frame: one black frame through the new render handle.
     void WarmRender();
 

@@ -612,10 +612,11 @@ bool QCamera::DisplayKVRender()
     }
     {
         QMutexLocker lock(&m_mutexDisplayBuf);
-        // A frame larger than the display buffer is not shown.
-        if (RenderBytes(enFormat, nWidth, nHeight) > m_nDisplayBufSize) return false;
-        ChangeToDisplayFrame();
-        KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
+        unsigned int nShown = 0;
+        unsigned char* pShown = ChangeToDisplayFrame(nWidth, nHeight, nShown);
+        // A frame larger than the buffer it is shown from is not shown.
+        if (!pShown || RenderBytes(enFormat, nWidth, nHeight) > nShown) return false;
+        KV_UpdateFrameData(m_hKarvex, pShown, unsigned(nWidth), unsigned(nHeight), nullptr);
     }
     ++m_llDisplayFrameNum;
     StatActualDisplayRate();
@@ -641,44 +642,47 @@ void QCamera::WarmRender()
     if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
 }
 
-void QCamera::ChangeToDisplayFrame() { ChangeToDisplayFrame(m_nWidth, m_nHeight); }
-
-void QCamera::ChangeToDisplayFrame(int nWidth, int nHeight)
+unsigned char* QCamera::ChangeToDisplayFrame(int nWidth, int nHeight, unsigned int& nBytes)
 {
     const LmGvspPixelType enType = m_enCurPixelType;
     _LM_PIXEL_TYPE_ enDst;
     unsigned int nSrcLen;
     tagKVPixelFormat enRender = KV_PIXEL_FORMAT_NONE;
     if (IsBayerFrame()) {
-        // As the render port was made for the type: four bytes a pixel for 8-bit mosaics.
+        // As the render port was made for the type: four bytes a pixel or three.
         const bool bRgba = GetKVPixelFormat(m_enRenderPixelType, enRender) && enRender == KV_PIXEL_FORMAT_RGBA;
         enDst = bRgba ? LM_PIXEL_RGBA32 : LM_PIXEL_RGB24;
         nSrcLen = m_nGrabFrameSize;
     } else if (QPixelFormatTable::IsMonoHighBit(enType)) {
         enDst = LM_PIXEL_MONO8;
-        nSrcLen = 0;  // the scratch capacity, below
+        nSrcLen = 0;  // the display buffer's capacity, below
     } else if (QPixelFormatTable::IsYuv422(enType)) {
         enDst = LM_PIXEL_RGB24;
         nSrcLen = 0;
     } else {
-        return;
+        nBytes = m_nDisplayBufSize;
+        return m_pDisplayBuf;  // shown as it came
     }
-    if (!GrowBuffer(m_pConvertBuf, m_nConvertBufSize, m_nGrabFrameSize, 0)) return;
-    const unsigned int nCopy = std::min({m_nGrabFrameSize.load(), m_nDisplayBufSize, m_nConvertBufSize});
-    std::memcpy(m_pConvertBuf, m_pDisplayBuf, nCopy);
-    if (nSrcLen == 0 || nSrcLen > m_nConvertBufSize) nSrcLen = m_nConvertBufSize;
+    // Converted from the display buffer into a buffer of its own: no copy of the frame first.
+    // The slack (this buffer is only ever grown here) spares the scaler's copy of a result
+    // that ends at the buffer's end.
+    constexpr unsigned int kConvertSlack = 4096;
+    if (!GrowBuffer(m_pConvertBuf, m_nConvertBufSize, m_nDisplayFrameSize, kConvertSlack)) return nullptr;
+    if (nSrcLen == 0 || nSrcLen > m_nDisplayBufSize) nSrcLen = m_nDisplayBufSize;
     _LM_PIXEL_CONVERT_PARAM_ stParam;
     std::memset(&stParam, 0, sizeof stParam);
     stParam.nWidth = uint16_t(nWidth);
     stParam.nHeight = uint16_t(nHeight);
     stParam.enSrcPixelType = GetConvertPixelFormat(m_enCurPixelType);
-    stParam.pSrcData = m_pConvertBuf;
+    stParam.pSrcData = m_pDisplayBuf;
     stParam.nSrcDataLen = nSrcLen;
     stParam.enDstPixelType = enDst;
-    stParam.pDstBuffer = m_pDisplayBuf;
-    stParam.nDstBufferSize = std::min(m_nDisplayFrameSize.load(), m_nDisplayBufSize);
+    stParam.pDstBuffer = m_pConvertBuf;
+    stParam.nDstBufferSize = m_nConvertBufSize + kConvertSlack;
     stParam.nCfaMethod = uint32_t(m_nBayerInterpolation);
-    if (LM_MP_ConvertPixelType(m_hImageProcess, &stParam) != 0) qDebug() << "failed";
+    if (LM_MP_ConvertPixelType(m_hImageProcess, &stParam) != 0) return nullptr;  // nothing to show
+    nBytes = m_nConvertBufSize;
+    return m_pConvertBuf;
 }
 
 // ---------------------------------------------------------------- display-control thread

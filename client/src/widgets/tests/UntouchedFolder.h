@@ -88,7 +88,8 @@ inline QString ShownText(const QString& text, bool bAutoFormat = true)
 inline QString ShownToolTipNow()
 {
     QLabel* shown = nullptr;
-    QTest::qWaitFor(
+    // No tip within the wait is an answer too: the empty text below.
+    (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->inherits("QTipLabel") && w->isVisible())
