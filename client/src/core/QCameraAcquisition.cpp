@@ -30,6 +30,17 @@ static_assert(kSequenceOffset + 8 <= sizeof(_LM_FRAME_OUT_INFO_EX_), "sequence w
 constexpr size_t kEmbeddedBytes = 64;
 static_assert(kEmbeddedBytes <= QCamera::kGrabBufferSlack, "inside the grab buffer even for an empty frame");
 
+// Beyond the conversion buffer's frame (it is only ever grown with this slack): spares the
+// scaler's copy of a result that ends at the buffer's end.
+constexpr unsigned int kConvertSlack = 4096;
+
+// Types the display thread converts before upload; the others are uploaded as they come.
+bool ConvertedForDisplay(LmGvspPixelType enType)
+{
+    return QPixelFormatTable::IsBayer(enType) || QPixelFormatTable::IsMonoHighBit(enType) ||
+           QPixelFormatTable::IsYuv422(enType);
+}
+
 // Grows a buffer (contents not kept) to hold at least `need` bytes plus `slack`; its recorded
 // capacity becomes `need`. False when the allocation fails (the buffer is then gone).
 bool GrowBuffer(unsigned char*& buffer, unsigned int& capacity, unsigned int need, unsigned int slack)
@@ -184,16 +195,17 @@ int QCamera::StartShot()
     m_bStopSaveThread = false;
     m_bStopDisplayThread = false;
     m_llLastSavedSequence = 0;
-    StartWorker(m_hDisplayThread, DisplayThread);
-
     m_fRotateAngle = 0;
     m_stRotateList.nCount = 0;
+    // The display thread makes the render handle of this run: the last run's goes before the
+    // thread starts, never while it may be using it.
     if (m_hKarvex) {
         KV_DelSubPort(m_hKarvex, m_nSubPort);
         KV_DestroyHandle(m_hKarvex);
         m_hKarvex = nullptr;
         m_bKarvexReady = false;
     }
+    StartWorker(m_hDisplayThread, DisplayThread);
 
     const int nRet = LM_CC_StartGrabbing(m_hCamera);
     if (nRet != 0) return QFunction::GenerateLumoErrCode(nRet);
@@ -634,10 +646,13 @@ void QCamera::WarmRender()
     QMutexLocker lock(&m_mutexDisplayBuf);
     const size_t nBytes = std::max(RenderBytes(enFormat, nWidth, nHeight), size_t(m_nGrabFrameSize));
     if (!m_pDisplayBuf || nWidth <= 0 || nHeight <= 0 || nBytes > m_nDisplayBufSize) return;
-    // A black frame of the expected size and display layout takes the first upload's and draw's
-    // one-time costs before the camera's first frame arrives. It is not converted: the conversion
-    // reads the pixel format from the camera, which waits behind the start's own requests.
+    // A black frame of the expected size takes the one-time costs of the first frame's way to
+    // the screen (buffers, the conversion's own, the first upload and draw) before the camera's
+    // first frame arrives. The conversion's result is not shown (a raw frame of zeros is not
+    // black in every format): the zeros go up as they are, in the display layout.
     std::memset(m_pDisplayBuf, 0, nBytes);
+    unsigned int nConverted = 0;
+    if (m_hImageProcess) ChangeToDisplayFrame(nWidth, nHeight, nConverted);
     KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
     if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
 }
@@ -648,7 +663,12 @@ unsigned char* QCamera::ChangeToDisplayFrame(int nWidth, int nHeight, unsigned i
     _LM_PIXEL_TYPE_ enDst;
     unsigned int nSrcLen;
     tagKVPixelFormat enRender = KV_PIXEL_FORMAT_NONE;
-    if (IsBayerFrame()) {
+    // The type read at the start: the camera locks its pixel format while it streams.
+    if (!ConvertedForDisplay(enType)) {
+        nBytes = m_nDisplayBufSize;
+        return m_pDisplayBuf;  // shown as it came
+    }
+    if (QPixelFormatTable::IsBayer(enType)) {
         // As the render port was made for the type: four bytes a pixel or three.
         const bool bRgba = GetKVPixelFormat(m_enRenderPixelType, enRender) && enRender == KV_PIXEL_FORMAT_RGBA;
         enDst = bRgba ? LM_PIXEL_RGBA32 : LM_PIXEL_RGB24;
@@ -656,17 +676,11 @@ unsigned char* QCamera::ChangeToDisplayFrame(int nWidth, int nHeight, unsigned i
     } else if (QPixelFormatTable::IsMonoHighBit(enType)) {
         enDst = LM_PIXEL_MONO8;
         nSrcLen = 0;  // the display buffer's capacity, below
-    } else if (QPixelFormatTable::IsYuv422(enType)) {
+    } else {  // YUV 4:2:2
         enDst = LM_PIXEL_RGB24;
         nSrcLen = 0;
-    } else {
-        nBytes = m_nDisplayBufSize;
-        return m_pDisplayBuf;  // shown as it came
     }
     // Converted from the display buffer into a buffer of its own: no copy of the frame first.
-    // The slack (this buffer is only ever grown here) spares the scaler's copy of a result
-    // that ends at the buffer's end.
-    constexpr unsigned int kConvertSlack = 4096;
     if (!GrowBuffer(m_pConvertBuf, m_nConvertBufSize, m_nDisplayFrameSize, kConvertSlack)) return nullptr;
     if (nSrcLen == 0 || nSrcLen > m_nDisplayBufSize) nSrcLen = m_nDisplayBufSize;
     _LM_PIXEL_CONVERT_PARAM_ stParam;
