@@ -30,8 +30,8 @@ static_assert(kSequenceOffset + 8 <= sizeof(_LM_FRAME_OUT_INFO_EX_), "sequence w
 constexpr size_t kEmbeddedBytes = 64;
 static_assert(kEmbeddedBytes <= QCamera::kGrabBufferSlack, "inside the grab buffer even for an empty frame");
 
-// Beyond the conversion buffer's frame (it is only ever grown with this slack): spares the
-// scaler's copy of a result that ends at the buffer's end.
+// Beyond the frame in the display and conversion buffers (only ever grown with this slack):
+// spares the scaler's copies of a source or result that ends at its buffer's end.
 constexpr unsigned int kConvertSlack = 4096;
 
 // Types the display thread converts before upload; the others are uploaded as they come.
@@ -140,12 +140,14 @@ int QCamera::EnsureFrameBuffers()
             if (!GrowBuffer(m_pGrabBuf, m_nGrabBufSize, m_nGrabFrameSize, kGrabBufferSlack)) return -2;
         }
     }
+    // The display buffer holds a copy of the frame as it came; frames converted for display are
+    // converted out of it into a buffer of their own.
     QMutexLocker lock(&m_mutexDisplayBuf);
-    if (!m_pDisplayBuf || m_nDisplayFrameSize > m_nDisplayBufSize) {
+    if (!m_pDisplayBuf || m_nGrabFrameSize > m_nDisplayBufSize) {
         delete[] m_pDisplayBuf;
         m_pDisplayBuf = nullptr;
         m_nDisplayBufSize = 0;
-        if (!GrowBuffer(m_pDisplayBuf, m_nDisplayBufSize, m_nDisplayFrameSize, 0)) return -2;
+        if (!GrowBuffer(m_pDisplayBuf, m_nDisplayBufSize, m_nGrabFrameSize, kConvertSlack)) return -2;
     }
     return 0;
 }
@@ -179,12 +181,6 @@ int QCamera::StartShot()
     }
     if (EnsureFrameBuffers() != 0) return -2;
 
-    // A queue left by an earlier run (or another camera) holds none of this run's frames.
-    QLocalCfg* pCfg = QLocalCfg::Instance();
-    const unsigned int nNodes = pCfg ? unsigned(std::max(1, pCfg->GetImgSaveBufferSize())) : 3u;
-    m_pFrameBufManager = QFrameBufManager::Instance(nNodes, m_nGrabBufSize + kFrameInfoSize);
-    if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
-
     // The size the camera was asked for, until its frames tell their own.
     m_nStartWidth = m_nWidth.load();
     m_nStartHeight = m_nHeight.load();
@@ -205,7 +201,15 @@ int QCamera::StartShot()
         m_hKarvex = nullptr;
         m_bKarvexReady = false;
     }
+    // Started before the save queue is made and the camera starts: its one-time set-up (GL
+    // context, programs, the first texture and conversion) runs meanwhile.
     StartWorker(m_hDisplayThread, DisplayThread);
+
+    // A queue left by an earlier run (or another camera) holds none of this run's frames.
+    QLocalCfg* pCfg = QLocalCfg::Instance();
+    const unsigned int nNodes = pCfg ? unsigned(std::max(1, pCfg->GetImgSaveBufferSize())) : 3u;
+    m_pFrameBufManager = QFrameBufManager::Instance(nNodes, m_nGrabBufSize + kFrameInfoSize);
+    if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
 
     const int nRet = LM_CC_StartGrabbing(m_hCamera);
     if (nRet != 0) return QFunction::GenerateLumoErrCode(nRet);
@@ -643,17 +647,20 @@ void QCamera::WarmRender()
     const int nWidth = m_nStartWidth;
     const int nHeight = m_nStartHeight;
     if (!m_hKarvex || !m_bKarvexReady || !GetKVPixelFormat(m_enRenderPixelType, enFormat)) return;
+    if (nWidth <= 0 || nHeight <= 0) return;
     QMutexLocker lock(&m_mutexDisplayBuf);
-    const size_t nBytes = std::max(RenderBytes(enFormat, nWidth, nHeight), size_t(m_nGrabFrameSize));
-    if (!m_pDisplayBuf || nWidth <= 0 || nHeight <= 0 || nBytes > m_nDisplayBufSize) return;
+    if (!m_pDisplayBuf) return;
     // A black frame of the expected size takes the one-time costs of the first frame's way to
-    // the screen (buffers, the conversion's own, the first upload and draw) before the camera's
-    // first frame arrives. The conversion's result is not shown (a raw frame of zeros is not
-    // black in every format): the zeros go up as they are, in the display layout.
-    std::memset(m_pDisplayBuf, 0, nBytes);
-    unsigned int nConverted = 0;
-    if (m_hImageProcess) ChangeToDisplayFrame(nWidth, nHeight, nConverted);
-    KV_UpdateFrameData(m_hKarvex, m_pDisplayBuf, unsigned(nWidth), unsigned(nHeight), nullptr);
+    // the screen (the conversion and its buffers, the first upload and draw) before the camera's
+    // first frame arrives. Zeros are not black in every raw format: a converted frame is made
+    // black after the conversion.
+    std::memset(m_pDisplayBuf, 0, m_nDisplayBufSize);
+    unsigned int nBytes = 0;
+    unsigned char* pShown = ChangeToDisplayFrame(nWidth, nHeight, nBytes);
+    const size_t nRender = RenderBytes(enFormat, nWidth, nHeight);
+    if (!pShown || nRender > nBytes) return;
+    if (pShown != m_pDisplayBuf) std::memset(pShown, 0, nRender);
+    KV_UpdateFrameData(m_hKarvex, pShown, unsigned(nWidth), unsigned(nHeight), nullptr);
     if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
 }
 
@@ -682,7 +689,9 @@ unsigned char* QCamera::ChangeToDisplayFrame(int nWidth, int nHeight, unsigned i
     }
     // Converted from the display buffer into a buffer of its own: no copy of the frame first.
     if (!GrowBuffer(m_pConvertBuf, m_nConvertBufSize, m_nDisplayFrameSize, kConvertSlack)) return nullptr;
-    if (nSrcLen == 0 || nSrcLen > m_nDisplayBufSize) nSrcLen = m_nDisplayBufSize;
+    // A display buffer made for a frame has the same slack beyond it.
+    if (nSrcLen == 0 || nSrcLen > m_nDisplayBufSize)
+        nSrcLen = m_nDisplayBufSize ? m_nDisplayBufSize + kConvertSlack : 0;
     _LM_PIXEL_CONVERT_PARAM_ stParam;
     std::memset(&stParam, 0, sizeof stParam);
     stParam.nWidth = uint16_t(nWidth);

@@ -122,23 +122,33 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
             QMutexLocker lock(&camera->m_mutexGrabBuf);
             EXPECT_GE(camera->m_nGrabBufSize, unsigned(4 * kWidth * kHeight));
         }
-        EXPECT_GE(camera->m_nDisplayBufSize, unsigned(16 * kWidth * kHeight)) << "RGB display of a Bayer frame";
+        {
+            QMutexLocker lock(&camera->m_mutexDisplayBuf);
+            EXPECT_GE(camera->m_nDisplayBufSize, unsigned(4 * kWidth * kHeight)) << "a copy of the Bayer frame";
+        }
         // The window is smaller than the frame: any coloured pixel shows the demosaic ran.
         EXPECT_TRUE(WaitFor([&] {
             for (const Rgb& p : WindowRow(*m_window, 10, kWidth))
                 if (p.r != p.g || p.g != p.b) return true;
             return false;
         })) << "colour reaches the window";
+        {
+            QMutexLocker lock(&camera->m_mutexDisplayBuf);
+            EXPECT_GE(camera->m_nConvertBufSize, unsigned(16 * kWidth * kHeight)) << "RGB display of a Bayer frame";
+        }
 
         // The display thread meeting a pixel type other than the one the start sized for grows
         // the buffers it uses instead of overrunning them.
-        // (The display thread reads the camera's own type back every frame, so keep saying it.)
+        camera->m_enCurPixelType = LmGvspPixelType(0x01100011);  // BayerRG12: two bytes a pixel
         EXPECT_TRUE(WaitFor([&] {
-            camera->m_enCurPixelType = LmGvspPixelType(0x01100011);  // BayerRG12: two bytes a pixel
             QMutexLocker lock(&camera->m_mutexGrabBuf);
             return camera->m_nGrabBufSize >= 2u * 4 * kWidth * kHeight;
         }));
-        EXPECT_GE(camera->m_nDisplayBufSize, camera->m_nDisplayFrameSize);
+        EXPECT_TRUE(WaitFor([&] {
+            QMutexLocker lock(&camera->m_mutexDisplayBuf);
+            return camera->m_nDisplayBufSize >= camera->m_nGrabFrameSize &&
+                   camera->m_nConvertBufSize >= camera->m_nDisplayFrameSize;
+        }));
         ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
 }
