@@ -203,6 +203,9 @@ PacedRun PacedClient(const _LM_CC_DEVICE_INFO_& record, double seconds, void* wi
     QCamera* camera = NewBenchCamera(record);
     if (!camera) return r;
     if (camera->OpenCamera() == 0) {
+        // As the client's preview does when a camera is opened; Play follows a second later.
+        camera->PrepareDisplay(window);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         camera->SetPlayWnd(window);
         camera->SetDisplayMode(8);
         const auto play = Clock::now();

@@ -497,6 +497,8 @@ GenApi::CNodeMapRef* QCamera::GetNodeMapRef() { return m_pNodeMap; }
 
 void QCamera::SetPlayWnd(void* pWnd) { m_pPlayWnd = pWnd; }
 
+void QCamera::PrepareDisplay(void* pWnd) { m_pPrepareWnd = pWnd; }
+
 void* QCamera::GetPlayWnd() { return m_pPlayWnd; }
 
 void QCamera::SetCameraDisconnectCallBackInfo(LumoCameraDisconnectCallBack pFunc, void* pUser) {

@@ -91,6 +91,9 @@ public:
     GenApi::CNodeMapRef* GetNodeMapRef();
     void SetPlayWnd(void* pWnd);
     void* GetPlayWnd();
+    // The window frames will be shown in once playing starts: the display thread loads the GL
+    // driver on it meanwhile (once a process), so the first Play does not wait for that.
+    void PrepareDisplay(void* pWnd);
     void SetCameraDisconnectCallBackInfo(LumoCameraDisconnectCallBack pFunc, void* pUser);
     void SetFrameSizeChangedCallBack(LumoFrameSizeChangedCallBack pFunc, void* pUser);
     void OnSetThrowAbnormalImage();
@@ -462,6 +465,7 @@ public:
     LumoCameraDisconnectCallBack m_pDisconnectFunc;
     void* m_pDisconnectUser;
     std::atomic<void*> m_pPlayWnd;
+    std::atomic<void*> m_pPrepareWnd{nullptr};  // taken by the display thread
     LumoKarvexInitCallBack m_pKarvexInitFunc;
     void* m_pKarvexInitUser;
     LumoDrawCallBack m_pDrawFunc;

@@ -41,6 +41,24 @@ bool ConvertedForDisplay(LmGvspPixelType enType)
            QPixelFormatTable::IsYuv422(enType);
 }
 
+// The GL driver is loaded once a process, when its first context is made (about 150 ms under
+// software GL): a throwaway render port on the preview window takes that cost while a camera is
+// open and idle, instead of the first Play. Nothing is drawn.
+void LoadRenderDriver(void* pWnd)
+{
+    static std::atomic<bool> s_bLoaded{false};
+    if (!pWnd || s_bLoaded.exchange(true)) return;
+    void* hPort = KV_CreateHandle();
+    if (!hPort) return;
+    if (KV_Init(hPort, KV_PIXEL_FORMAT_RGBA, KV_RENDER_ENGINE_OPENGL, 0) == 1 &&
+        KV_AddSubPort(hPort, pWnd, 0, KV_EFFECT_NORMAL) == 1) {
+        unsigned char pixel[4] = {0, 0, 0, 255};
+        KV_UpdateFrameData(hPort, pixel, 1, 1, nullptr);
+        KV_DelSubPort(hPort, 0);
+    }
+    KV_DestroyHandle(hPort);
+}
+
 // Grows a buffer (contents not kept) to hold at least `need` bytes plus `slack`; its recorded
 // capacity becomes `need`. False when the allocation fails (the buffer is then gone).
 bool GrowBuffer(unsigned char*& buffer, unsigned int& capacity, unsigned int need, unsigned int slack)
@@ -526,6 +544,7 @@ int QCamera::DisplayThreadFunc()
     unsigned long long llSeen = 0;
     for (;;) {
         if (m_bStopDisplayThread) return 0;
+        if (!m_bAcquiring) LoadRenderDriver(m_pPrepareWnd.exchange(nullptr));
         // Saving encodes through this handle too, so it is made with the display off as well.
         if (!m_hImageProcess && m_nGrabFrameSize) {
             m_hImageProcess = LM_MP_CreateHandle();

@@ -435,6 +435,9 @@ void QPreviewWidget::ApplyFrameSize(int nWidth, int nHeight) {
 void QPreviewWidget::OnCameraOpen(long lCameraID) {
     m_lCameraID = lCameraID;
     m_nZoomStep = kActualSizeStep;
+    // The display's one-time set-up may start on the window frames will be shown in.
+    QCameraRef camera(lCameraID);
+    if (camera && m_pRenderWnd && m_pRenderWnd->isVisible()) camera->PrepareDisplay(GetDisplayWnd());
 }
 
 void QPreviewWidget::OnStartRender(long lCameraID) {

@@ -4,6 +4,9 @@
 // joins the worker threads and empties the frame queue.
 #include "CoreSimBed.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "QFrameBufManager.h"
 #include "QPixelFormatTable.h"
 #include "SleepEx.h"
@@ -48,6 +51,18 @@ bool IsPatternRow(const std::vector<Rgb>& row)
     return coretest::PatternPhase(grey.data(), grey.size()) >= 0;
 }
 
+// Whether this process has loaded a GL driver (Mesa's drivers are "<name>_dri.so").
+bool GlDriverLoaded()
+{
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return false;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps)) found = std::strstr(line, "_dri.so") != nullptr;
+    std::fclose(maps);
+    return found;
+}
+
 class Acquisition : public coretest::CoreSimBed
 {
 protected:
@@ -66,6 +81,37 @@ protected:
     }
     std::unique_ptr<XTestWindow> m_window;
 };
+
+// The preview hands its window over when a camera is opened: the display thread loads the GL
+// driver on it before any Play, so the first Play does not wait for that, and draws nothing there.
+TEST_F(Acquisition, PreparedDisplayLoadsTheDriverBeforePlayAndDrawsNothing)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        Display* display = m_window->Connection();
+        XSetWindowBackground(display, m_window->Id(), 0x00FF00);
+        XClearWindow(display, m_window->Id());
+        XSync(display, False);
+        ASSERT_FALSE(GlDriverLoaded()) << "nothing before has drawn in this process";
+
+        camera->PrepareDisplay(m_window->Handle());
+        EXPECT_TRUE(WaitFor([&] { return GlDriverLoaded(); })) << "loaded while the camera is only open";
+        EXPECT_EQ(camera->GetRecvFrameNum(), 0);
+        SleepEx(200);
+        for (const Rgb& p : WindowRow(*m_window, 5, kWidth)) {
+            ASSERT_EQ(p.r, 0);
+            ASSERT_EQ(p.g, 255) << "the window keeps its own background";
+            ASSERT_EQ(p.b, 0);
+        }
+
+        camera->SetPlayWnd(m_window->Handle());
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_TRUE(WaitFor([&] { return IsPatternRow(WindowRow(*m_window, 5, kWidth)); }))
+            << "Play shows frames as ever";
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+}
 
 TEST_F(Acquisition, LiveFramesReachTheWindowAndRatesAreMeasured)
 {
