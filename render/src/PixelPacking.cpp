@@ -67,31 +67,30 @@ __attribute__((target("ssse3"))) void Rgb24ToBgraSsse3(const uint8_t* pSrc, size
 
 using Packer = void (*)(const uint8_t*, size_t, uint8_t*);
 
-Packer ChooseRgb24ToBgra() {
+// The byte-shuffle packer where the processor has the instruction, else the plain one.
+Packer Choose(Packer plain, Packer shuffle) {
 #ifdef KV_HAVE_SSSE3
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("ssse3")) return Rgb24ToBgraSsse3;
+  if (__builtin_cpu_supports("ssse3")) return shuffle;
 #endif
-  return Rgb24ToBgraPlain;
+  (void)shuffle;
+  return plain;
 }
 
-Packer ChooseRgbaToBgra() {
-#ifdef KV_HAVE_SSSE3
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("ssse3")) return RgbaToBgraSsse3;
+#ifndef KV_HAVE_SSSE3
+constexpr Packer Rgb24ToBgraSsse3 = nullptr;
+constexpr Packer RgbaToBgraSsse3 = nullptr;
 #endif
-  return RgbaToBgraPlain;
-}
 
 }  // namespace
 
 void Rgb24ToBgra(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
-  static const Packer pack = ChooseRgb24ToBgra();
+  static const Packer pack = Choose(Rgb24ToBgraPlain, Rgb24ToBgraSsse3);
   pack(pSrc, n, pDst);
 }
 
 void RgbaToBgra(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
-  static const Packer pack = ChooseRgbaToBgra();
+  static const Packer pack = Choose(RgbaToBgraPlain, RgbaToBgraSsse3);
   pack(pSrc, n, pDst);
 }
 

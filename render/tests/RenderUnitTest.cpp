@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CKVManager.h"
@@ -286,41 +287,32 @@ TEST(RenderSystemInfoUnit, FreeMemoryInWholeMiB) {
   EXPECT_GT(GetCurrentMemory(), 0);
 }
 
-// Every pixel comes out as B, G, R, 255 whatever the count: whole blocks of
-// sixteen, a tail, or less than one block. Nothing is read past the last source
-// pixel (exact-size source; sanitizer builds check) or written past the last texel.
-TEST(RenderPixelPackingUnit, Rgb24ToBgraEveryPixelAndNoFurther) {
-  for (size_t n : {size_t{0}, size_t{1}, size_t{5}, size_t{15}, size_t{16}, size_t{17}, size_t{48}, size_t{1283}}) {
-    SCOPED_TRACE(n);
-    std::vector<uint8_t> src(n * 3);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
-    std::vector<uint8_t> dst(n * 4 + 8, 0x5a);
-    kvpixel::Rgb24ToBgra(src.data(), n, dst.data());
-    int bad = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t want[4] = {src[3 * i + 2], src[3 * i + 1], src[3 * i], 255};
-      bad += std::memcmp(&dst[4 * i], want, 4) != 0;
+// Every pixel comes out in the GL's order (B, G, R, then the source's alpha or 255) whatever the
+// count: whole blocks of sixteen, a tail, or less than one block. Nothing is read past the last
+// source pixel (exact-size source; sanitizer builds check) or written past the last texel.
+TEST(RenderPixelPackingUnit, PackersConvertEveryPixelAndNoFurther) {
+  struct Case {
+    const char* name;
+    void (*pack)(const uint8_t*, size_t, uint8_t*);
+    size_t srcBytes;
+  };
+  const Case cases[] = {{"Rgb24ToBgra", kvpixel::Rgb24ToBgra, 3}, {"RgbaToBgra", kvpixel::RgbaToBgra, 4}};
+  for (const Case& c : cases) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{5}, size_t{15}, size_t{16}, size_t{17}, size_t{48}, size_t{1283}}) {
+      SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(n));
+      std::vector<uint8_t> src(n * c.srcBytes);
+      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+      std::vector<uint8_t> dst(n * 4 + 8, 0x5a);
+      c.pack(src.data(), n, dst.data());
+      int bad = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = &src[c.srcBytes * i];
+        const uint8_t want[4] = {p[2], p[1], p[0], c.srcBytes == 4 ? p[3] : uint8_t{255}};
+        bad += std::memcmp(&dst[4 * i], want, 4) != 0;
+      }
+      EXPECT_EQ(bad, 0);
+      for (size_t i = n * 4; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end at " << i;
     }
-    EXPECT_EQ(bad, 0);
-    for (size_t i = n * 4; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end at " << i;
-  }
-}
-
-// The same for four-byte RGBA pixels: red and blue exchanged, alpha kept.
-TEST(RenderPixelPackingUnit, RgbaToBgraEveryPixelAndNoFurther) {
-  for (size_t n : {size_t{0}, size_t{1}, size_t{5}, size_t{15}, size_t{16}, size_t{17}, size_t{48}, size_t{1283}}) {
-    SCOPED_TRACE(n);
-    std::vector<uint8_t> src(n * 4);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
-    std::vector<uint8_t> dst(n * 4 + 8, 0x5a);
-    kvpixel::RgbaToBgra(src.data(), n, dst.data());
-    int bad = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t want[4] = {src[4 * i + 2], src[4 * i + 1], src[4 * i], src[4 * i + 3]};
-      bad += std::memcmp(&dst[4 * i], want, 4) != 0;
-    }
-    EXPECT_EQ(bad, 0);
-    for (size_t i = n * 4; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end at " << i;
   }
 }
 
