@@ -198,6 +198,8 @@ int QCamera::StartShot()
         if (!GenerateFrameSize(enType)) return -20;
     }
     if (EnsureFrameBuffers() != 0) return -2;
+    // Read before the display thread starts: from then on it may grow the buffers.
+    const unsigned int nQueuedFrameSize = m_nGrabBufSize + kFrameInfoSize;
 
     // The size the camera was asked for, until its frames tell their own.
     m_nStartWidth = m_nWidth.load();
@@ -226,7 +228,7 @@ int QCamera::StartShot()
     // A queue left by an earlier run (or another camera) holds none of this run's frames.
     QLocalCfg* pCfg = QLocalCfg::Instance();
     const unsigned int nNodes = pCfg ? unsigned(std::max(1, pCfg->GetImgSaveBufferSize())) : 3u;
-    m_pFrameBufManager = QFrameBufManager::Instance(nNodes, m_nGrabBufSize + kFrameInfoSize);
+    m_pFrameBufManager = QFrameBufManager::Instance(nNodes, nQueuedFrameSize);
     if (m_pFrameBufManager) m_pFrameBufManager->ClearFrameBufList();
 
     const int nRet = LM_CC_StartGrabbing(m_hCamera);
