@@ -399,6 +399,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QDir().mkpath(ShotsDir());
     QDir().mkpath(OutDir());
     QDir().mkpath(AppDir() + "/Data");
+    // The IP configurator the client starts from its folder is the stand-in, under the tool's name.
+    const QString standIn = QLumoToolProcess::ExecutablePath("Lumo_IP_Config");
+    QFile::remove(standIn);
+    ASSERT_TRUE(QFile::copy(LM_STAND_IN_TOOL, standIn)) << standIn.toStdString();
 
     lm::netns::ThreadInNamespace inHost(bed.host());
     ASSERT_TRUE(inHost.ok());
