@@ -7,21 +7,27 @@
 #                                   namespace in which the client runs (needs an X display; as
 #                                   root, or without root inside a user namespace of its own
 #                                   where the system allows unprivileged ones)
+#   bash scripts/start.sh --print-targets
+#                                   the build targets a start makes, one a line (nothing else done)
 #
 # LM_BUILD_DIR picks the build directory (default build/main). LM_SKIP_BUILD=1 starts what is built.
 # A later start only checks: packages are installed again only when install-deps.sh changed since
 # it last ran through, cmake configures only an unconfigured folder (ninja configures again by
-# itself when a CMakeLists.txt changed), and only the programs are built, not the tests.
+# itself when a CMakeLists.txt changed), and only what the client needs is built, not the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${LM_BUILD_DIR:-build/main}
 [[ $build == /* ]] || build=$root/$build
+# What the client needs: itself, the two tools it starts, their translations, the user manuals
+# of Help > User Manual, and the simulator of the demo.
+targets=(Lumo Lumo_IP_Config Lumo_Firmware_Update LmTranslations LmUserManuals lm-gige-sim)
 demo=0
 case ${1:-} in
   --demo) demo=1 ;;
+  --print-targets) printf '%s\n' "${targets[@]}"; exit 0 ;;
   "") ;;
-  *) echo "usage: $0 [--demo]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--demo | --print-targets]" >&2; exit 2 ;;
 esac
 
 netns=$root/testing/netns/lm-netns.sh
@@ -57,8 +63,7 @@ if [[ -z ${LM_SKIP_BUILD:-} ]]; then
   if [[ ! -f $build/build.ninja ]]; then
     cmake -S . -B "$build" -G Ninja >/dev/null
   fi
-  # The client, the two tools it starts, their translations and the simulator of the demo.
-  ninja -C "$build" -j "$(nproc)" Lumo Lumo_IP_Config Lumo_Firmware_Update LmTranslations lm-gige-sim
+  ninja -C "$build" -j "$(nproc)" "${targets[@]}"
 fi
 
 bin=$build/bin

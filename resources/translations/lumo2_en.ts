@@ -316,6 +316,49 @@ in use by others.</source>
     </message>
 </context>
 <context>
+    <name>QFeatureDescIndex</name>
+    <message>
+        <source>Min:</source>
+        <translation>最小值：</translation>
+    </message>
+    <message>
+        <source>Max:</source>
+        <translation>最大值：</translation>
+    </message>
+    <message>
+        <source>Inc:</source>
+        <translation>步长：</translation>
+    </message>
+    <message>
+        <source>Enum Entry Name:</source>
+        <translation>枚举项名称：</translation>
+    </message>
+    <message>
+        <source>Enum Entry Value:</source>
+        <translation>枚举项值：</translation>
+    </message>
+    <message>
+        <source>Name Space:</source>
+        <translation>命名空间：</translation>
+    </message>
+    <message>
+        <source>Visibility:</source>
+        <translation>可见性：</translation>
+    </message>
+    <message>
+        <source>Node Name:</source>
+        <translation>节点名称：</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>类型：</translation>
+    </message>
+    <message>
+        <source>Streamable:</source>
+        <translation>可流化：</translation>
+    </message>
+</context>
+<context>
     <name>QFileAccessDlg</name>
     <message>
         <source>Camera file:</source>

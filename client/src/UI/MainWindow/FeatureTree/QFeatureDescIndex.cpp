@@ -277,19 +277,17 @@ QString QFeatureDescIndex::GetFeatureValueInfo(QFeatureNodeReader* pReader, cons
             if (strName == QLatin1String(p))
                 bShowRange = false;
         if (bShowRange)
-            strInfo += QStringLiteral("Min:%1Max:%2")
-                           .arg(Bold(QString::number(nMin) + QLatin1Char('\n')),
-                                Bold(QString::number(nMax) + QLatin1Char('\n')));
+            strInfo += tr("Min:") + Bold(QString::number(nMin) + QLatin1Char('\n')) + tr("Max:") +
+                       Bold(QString::number(nMax) + QLatin1Char('\n'));
         const QString strPInc = FirstChildText(pElement, QStringLiteral("pInc"));
         long long nInc = 0;
         if (!strPInc.isEmpty() && GetIntegerInc(pReader, strPInc, nInc))
-            strInfo += QStringLiteral("Inc:%1").arg(Bold(QString::number(nInc) + QLatin1Char('\n')));
+            strInfo += tr("Inc:") + Bold(QString::number(nInc) + QLatin1Char('\n'));
     } else if (strTag == QLatin1String("Float")) {
         float fValue = 0, fMax = 0, fMin = 0;
         if (pReader->ReadFloatRange(strName, fValue, fMax, fMin))
-            strInfo += QStringLiteral("Min:%1Max:%2")
-                           .arg(Bold(QStringLiteral("%1").arg(double(fMin)) + QLatin1Char('\n')),
-                                Bold(QStringLiteral("%1").arg(double(fMax)) + QLatin1Char('\n')));
+            strInfo += tr("Min:") + Bold(QStringLiteral("%1").arg(double(fMin)) + QLatin1Char('\n')) + tr("Max:") +
+                       Bold(QStringLiteral("%1").arg(double(fMax)) + QLatin1Char('\n'));
     } else if (strTag == QLatin1String("Enumeration")) {
         for (QDomElement entry = pElement->firstChildElement(QStringLiteral("EnumEntry")); !entry.isNull();
              entry = entry.nextSiblingElement(QStringLiteral("EnumEntry"))) {
@@ -300,10 +298,10 @@ QString QFeatureDescIndex::GetFeatureValueInfo(QFeatureNodeReader* pReader, cons
             if (!IsFeatureImplemented(pReader, FirstChildText(&entry, QStringLiteral("pIsImplemented"))) ||
                 !IsFeatureAvailable(pReader, FirstChildText(&entry, QStringLiteral("pIsAvailable"))))
                 continue;
-            strInfo += QStringLiteral("%1Enum Entry Name:%2Enum Entry Value:%3Name Space:%4Visibility:%5")
-                           .arg(Bold(QLatin1Char('\n') + strEntry + QLatin1Char('\n')),
-                                Bold(strEntry + QLatin1Char('\n')), Bold(strValue + QLatin1Char('\n')),
-                                Bold(strNameSpace + QLatin1Char('\n')), Bold(strVisibility + QLatin1Char('\n')));
+            strInfo += Bold(QLatin1Char('\n') + strEntry + QLatin1Char('\n')) + tr("Enum Entry Name:") +
+                       Bold(strEntry + QLatin1Char('\n')) + tr("Enum Entry Value:") + Bold(strValue + QLatin1Char('\n')) +
+                       tr("Name Space:") + Bold(strNameSpace + QLatin1Char('\n')) + tr("Visibility:") +
+                       Bold(strVisibility + QLatin1Char('\n'));
         }
     }
     return strInfo;
@@ -316,11 +314,10 @@ QString QFeatureDescIndex::GetFeatureDocText(QFeatureNodeReader* pReader, const 
     const QString strName = GetFeatureName(pElement);
     QString strDescription = GetFeatureDescription(pElement) + QStringLiteral("\n\n");
     stringToHtmlFilter(strDescription);
-    // One pass over the template: texts from the description may hold "%1" themselves.
-    return QStringLiteral("%1%2Node Name:%3Type:%4Name Space:%5Visibility:%6Streamable:%7%8")
-        .arg(Bold(strName + QLatin1Char('\n')), strDescription, Bold(strName + QLatin1Char('\n')),
-             Bold(GetFeatureType(pElement) + QLatin1Char('\n')),
-             Bold(GetFeatureNameSpace(pElement) + QLatin1Char('\n')),
-             Bold(GetFeatureVisibility(pElement) + QLatin1Char('\n')),
-             Bold(GetFeatureStreamable(pElement) + QLatin1Char('\n')), GetFeatureValueInfo(pReader, pElement));
+    // Joined, not filled in: texts from the description may hold "%1" themselves.
+    return Bold(strName + QLatin1Char('\n')) + strDescription + tr("Node Name:") + Bold(strName + QLatin1Char('\n')) +
+           tr("Type:") + Bold(GetFeatureType(pElement) + QLatin1Char('\n')) + tr("Name Space:") +
+           Bold(GetFeatureNameSpace(pElement) + QLatin1Char('\n')) + tr("Visibility:") +
+           Bold(GetFeatureVisibility(pElement) + QLatin1Char('\n')) + tr("Streamable:") +
+           Bold(GetFeatureStreamable(pElement) + QLatin1Char('\n')) + GetFeatureValueInfo(pReader, pElement);
 }

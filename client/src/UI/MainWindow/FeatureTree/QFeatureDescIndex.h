@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QMap>
@@ -12,6 +13,8 @@ class QFeatureNodeReader;
 
 class QFeatureDescIndex
 {
+    Q_DECLARE_TR_FUNCTIONS(QFeatureDescIndex)
+
 public:
     // Replaces the document and rebuilds the index from its root element.
     void SetDocument(const QDomDocument& doc);

@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
@@ -50,6 +51,8 @@
 #include "QCameraRef.h"
 #include "QDevListWidget.h"
 #include "QDockWidgetEx.h"
+#include "QFeaturesWidget.h"
+#include "QFunction.h"
 #include "QGeneralCfgWidget.h"
 #include "QHintAdjustDlg.h"
 #include "QLocalCfg.h"
@@ -58,6 +61,7 @@
 #include "QLumoToolBar.h"
 #include "QLumoToolProcess.h"
 #include "QMessageLogMngWidget.h"
+#include "QMessageLogWidget.h"
 #include "QIntegerParamSetCtrl.h"
 #include "QNetworkCfg.h"
 #include "QOptionsWidget.h"
@@ -70,6 +74,8 @@
 #include "QPrevStatusBar.h"
 #include "QStatusItemSelectWidget.h"
 #include "QStatusLabel.h"
+#include "QTreeWidgetEx.h"
+#include "QTreeWidgetItemEx.h"
 #include "QtTestApp.h"
 #include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
@@ -399,6 +405,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QDir().mkpath(ShotsDir());
     QDir().mkpath(OutDir());
     QDir().mkpath(AppDir() + "/Data");
+    // The IP configurator the client starts from its folder is the stand-in, under the tool's name.
+    const QString standIn = QLumoToolProcess::ExecutablePath("Lumo_IP_Config");
+    QFile::remove(standIn);
+    ASSERT_TRUE(QFile::copy(LM_STAND_IN_TOOL, standIn)) << standIn.toStdString();
 
     lm::netns::ThreadInNamespace inHost(bed.host());
     ASSERT_TRUE(inHost.ok());
@@ -668,6 +678,33 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_GT(translated, 100);
     EXPECT_EQ(client.central()->Dock(1)->findChild<QTreeWidget*>()->headerItem()->text(0), QString::fromUtf8("属性"));
     Shot("08-chinese");
+    // A message logged now gives its level in Chinese.
+    QFunction::Instance()->InsertMessageLog(MESSAGE_LOG_CRITICAL, "Lumo", "logged in Chinese");
+    auto rowLabels = [&](const QString& message) {
+        QStringList texts;
+        for (QMessageLogWidget* row : client.central()->Dock(2)->findChildren<QMessageLogWidget*>()) {
+            QStringList labels;
+            for (QLabel* l : row->findChildren<QLabel*>()) labels << l->text();
+            if (labels.contains(message)) texts = labels;
+        }
+        return texts;
+    };
+    EXPECT_TRUE(rowLabels("logged in Chinese").contains(QString::fromUtf8("严重")))
+        << rowLabels("logged in Chinese").join('|').toStdString();
+    // The description pane's captions are Chinese.
+    client.central()->Dock(1)->raise();
+    QFeaturesWidget* features = client.central()->Dock(1)->findChild<QFeaturesWidget*>();
+    ASSERT_NE(features, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return features->FeatureTree()->isVisible(); }, 5000));
+    ASSERT_TRUE(features->FeatureItems().value("Width"));
+    client.Select(features->FeatureItems().value("Width"));
+    const QString doc = features->DescriptionPane()->toPlainText();
+    for (const char* caption :
+         {"节点名称：Width", "类型：Integer", "命名空间：", "可见性：", "可流化：", "最小值：", "最大值："})
+        EXPECT_TRUE(doc.contains(QString::fromUtf8(caption))) << caption << " in " << doc.toStdString();
+    QTest::qWait(500);  // the dock's tab drawn
+    Shot("08b-chinese-features");
+    client.central()->Dock(0)->raise();
     // A tool started in Chinese is told so.
     client.window->GetAction(31)->trigger();
     ASSERT_EQ(QLumoToolProcess::Pids("Lumo_IP_Config").size(), 1);
