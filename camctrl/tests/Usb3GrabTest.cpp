@@ -52,6 +52,18 @@ void ExpectRecord(const _LM_FRAME_OUT_INFO_EX_& info, uint32_t width, uint32_t h
 
 class Usb3Grab : public camctrltest::Usb3Fixture {
 protected:
+    // Starts grabbing from the first camera sending one frame and then nothing, and takes it.
+    void GrabTheOnlyFrame(void* h) {
+        {
+            std::lock_guard<std::mutex> lock(m_first->mutex());
+            m_first->faults().frameLimit = 1;
+        }
+        ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+        std::vector<unsigned char> buffer(640 * 480);
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000), 0);
+    }
+
     void SetSize(void* h, uint32_t width, uint32_t height, uint32_t pixelFormat) {
         ASSERT_EQ(LM_CC_SetIntValue(h, "Width", width), 0);
         ASSERT_EQ(LM_CC_SetIntValue(h, "Height", height), 0);
@@ -150,14 +162,8 @@ TEST_F(Usb3Grab, GrabByWaitStopAndRestartWithAnotherSizeAndFormat) {
 
 TEST_F(Usb3Grab, StopWakesAWaitInTheTransport) {
     void* h = OpenedHandle();
-    {
-        std::lock_guard<std::mutex> lock(m_first->mutex());
-        m_first->faults().frameLimit = 1;
-    }
-    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    ASSERT_NO_FATAL_FAILURE(GrabTheOnlyFrame(h));
     std::vector<unsigned char> buffer(640 * 480);
-    _LM_FRAME_OUT_INFO_EX_ info{};
-    ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000), 0);
     std::atomic<int> result{0};
     std::atomic<bool> returned{false};
     std::thread waiter([&] {
@@ -177,14 +183,7 @@ TEST_F(Usb3Grab, StopWakesAWaitInTheTransport) {
 // so nothing is drawn into the window (a stand-in: no display is needed).
 TEST_F(Usb3Grab, DestroyEndsEveryDisplayModeWaitWithoutTimeOut) {
     void* h = OpenedHandle();
-    {
-        std::lock_guard<std::mutex> lock(m_first->mutex());
-        m_first->faults().frameLimit = 1;
-    }
-    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
-    std::vector<unsigned char> first(640 * 480);
-    _LM_FRAME_OUT_INFO_EX_ info{};
-    ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, first.data(), uint32_t(first.size()), &info, 5000), 0);
+    ASSERT_NO_FATAL_FAILURE(GrabTheOnlyFrame(h));
     int window = 0;
     ASSERT_EQ(LM_CC_Display(h, &window), 0);
 
