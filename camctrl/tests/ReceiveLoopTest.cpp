@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "CReceiveLoop.h"
+#include "LmRuntime.h"
+#include "TestTempDir.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ struct Source {
     std::atomic<uint32_t> calls{0};
     std::atomic<uint32_t> lastSize{0};
     uint32_t claimedLength = kW * kH * 3;
+    std::atomic<uint32_t> width{kW}, height{kH};  // the geometry the frames declare
     uint32_t Wait(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info, uint32_t) {
         const uint32_t n = ++calls;
         lastSize = size;
@@ -29,8 +33,8 @@ struct Source {
             data[i * 3 + 1] = static_cast<unsigned char>(2 * n);
             data[i * 3 + 2] = static_cast<unsigned char>(3 * n);
         }
-        info->nWidth = kW;
-        info->nHeight = kH;
+        info->nWidth = width;
+        info->nHeight = height;
         info->enPixelType = LM_GVSP_PIX_RGB8_PACKED;
         info->nFrameNum = n;
         info->nFrameLen = claimedLength;
@@ -135,6 +139,36 @@ TEST_F(ReceiveLoop, BgrCallbackGetsConvertedFrames) {
     const unsigned char n = static_cast<unsigned char>(g_seen.ex.nFrameNum);
     EXPECT_EQ(g_seen.bytes[0], static_cast<unsigned char>(3 * n));
     EXPECT_EQ(g_seen.bytes[2], n);
+}
+
+// The RGB buffer is made from the geometry a frame declares. Beyond one image buffer (here
+// 20000 x 20000, 1.2 GB as RGB8) it is not even tried: the frame is dropped with the allocation
+// failure's log line, which names the size. Frames of a sane size still arrive afterwards.
+TEST_F(ReceiveLoop, RgbCallbackRefusesAGeometryBeyondOneImageBuffer) {
+    TestTempDir dir;
+    ASSERT_EQ(CreateAsyncLog(nullptr), LM_OK);
+    LmLog_SetLevel(LM_TRACE_DEBUG);
+    const auto logFile = dir.path() / "LmSdkLog" / "CamCtrl_00.log";
+    ASSERT_EQ(loop.ReserveReceiveBuffer(64), LM_OK);
+    source.width = 20000;
+    source.height = 20000;
+    Use(&ImageCallBackSlots::rgb, OnEx);
+    ASSERT_EQ(loop.StartThread(), LM_OK);
+    const std::string refused = "callback, malloc RGB buf fail, need[1200000000]";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(logFile).find(refused) != std::string::npos; }))
+        << ReadFile(logFile);
+    {
+        std::lock_guard<std::mutex> lock(g_seen.mutex);
+        EXPECT_EQ(g_seen.calls, 0) << "a frame of that geometry reached the callback";
+    }
+    source.width = kW;
+    source.height = kH;
+    EXPECT_TRUE(WaitForCalls(1));
+    loop.StopThread();
+    DestroyAsyncLog();
+    std::lock_guard<std::mutex> lock(g_seen.mutex);
+    EXPECT_EQ(g_seen.ex.nWidth, kW);
+    EXPECT_EQ(g_seen.ex.enPixelType, LM_GVSP_PIX_RGB8_PACKED);
 }
 
 TEST_F(ReceiveLoop, IdleWithoutCallbackOrWindowAndSilentWhileNotGrabbing) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -50,6 +52,18 @@ void ExpectRecord(const _LM_FRAME_OUT_INFO_EX_& info, uint32_t width, uint32_t h
 
 class Usb3Grab : public camctrltest::Usb3Fixture {
 protected:
+    // Starts grabbing from the first camera sending one frame and then nothing, and takes it.
+    void GrabTheOnlyFrame(void* h) {
+        {
+            std::lock_guard<std::mutex> lock(m_first->mutex());
+            m_first->faults().frameLimit = 1;
+        }
+        ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+        std::vector<unsigned char> buffer(640 * 480);
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000), 0);
+    }
+
     void SetSize(void* h, uint32_t width, uint32_t height, uint32_t pixelFormat) {
         ASSERT_EQ(LM_CC_SetIntValue(h, "Width", width), 0);
         ASSERT_EQ(LM_CC_SetIntValue(h, "Height", height), 0);
@@ -148,14 +162,8 @@ TEST_F(Usb3Grab, GrabByWaitStopAndRestartWithAnotherSizeAndFormat) {
 
 TEST_F(Usb3Grab, StopWakesAWaitInTheTransport) {
     void* h = OpenedHandle();
-    {
-        std::lock_guard<std::mutex> lock(m_first->mutex());
-        m_first->faults().frameLimit = 1;
-    }
-    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    ASSERT_NO_FATAL_FAILURE(GrabTheOnlyFrame(h));
     std::vector<unsigned char> buffer(640 * 480);
-    _LM_FRAME_OUT_INFO_EX_ info{};
-    ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000), 0);
     std::atomic<int> result{0};
     std::atomic<bool> returned{false};
     std::thread waiter([&] {
@@ -168,6 +176,47 @@ TEST_F(Usb3Grab, StopWakesAWaitInTheTransport) {
     ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
     waiter.join();  // well before the minute is up, or the test's time-out says so
     EXPECT_NE(result.load(), 0);
+}
+
+// Display-mode waits without a time-out end only when the handle goes; the destroy waits for
+// them to leave, so each one must wake, however many there are. No frame comes after the first,
+// so nothing is drawn into the window (a stand-in: no display is needed).
+TEST_F(Usb3Grab, DestroyEndsEveryDisplayModeWaitWithoutTimeOut) {
+    void* h = OpenedHandle();
+    ASSERT_NO_FATAL_FAILURE(GrabTheOnlyFrame(h));
+    int window = 0;
+    ASSERT_EQ(LM_CC_Display(h, &window), 0);
+
+    constexpr int kWaits = 2;
+    std::atomic<int> returned{0};
+    std::vector<int> results(kWaits, 0);
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaits; ++i) {
+        waiters.emplace_back([&, i] {
+            std::vector<unsigned char> buffer(640 * 480);
+            _LM_FRAME_OUT_INFO_EX_ mine{};
+            results[i] = LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &mine, 0xFFFFFFFFu);
+            ++returned;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both waits under way
+    EXPECT_EQ(returned.load(), 0) << "no frame comes";
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        EXPECT_EQ(LM_CC_DestroyHandle(h), 0);
+        destroyed = true;
+    });
+    // A wait left behind keeps the destroy waiting for ever: report it instead of hanging.
+    for (int i = 0; i < 30000 && !destroyed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!destroyed.load()) {
+        std::fprintf(stderr, "the destroy still waits after 30 s; %d of %d waits returned\n", returned.load(), kWaits);
+        std::abort();
+    }
+    destroyer.join();
+    for (std::thread& t : waiters) t.join();
+    Forget(h);
+    for (int result : results) EXPECT_NE(result, 0) << "no frame was handed out";
 }
 
 TEST_F(Usb3Grab, FrameCallsThatHoldTheHandleMutex) {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "BasicComponent/U3vProtocol.h"
+#include "LmPeerLimits.h"
 #include "StreamProcess/CStreamProcess.h"
 #include "U3vTestSupport.h"
 
@@ -284,6 +286,67 @@ TEST_F(StreamTest, ShortOrFailedTransfersDropTheirFrameAndTheStreamGoesOn) {
         EXPECT_EQ(si.nIncompleteFrames, 1u);
         EXPECT_EQ(si.nParseFailFrames, 0u);
         EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+        ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
+        h = nullptr;
+    }
+}
+
+// The payload and its alignment are the camera's word; each of the stream's three transfer
+// buffers is made from them. Beyond one image buffer's bound, or beyond the largest alignment,
+// the start is refused as an allocation failure while the stream interface is configured, before
+// the transfer sizes are programmed, anything is allocated or the camera is told to start. Just
+// inside, the buffers are made and the start succeeds.
+TEST_F(StreamTest, PayloadAndAlignmentBeyondTheirBoundsAreRefusedBeforeAnythingIsAllocated) {
+    struct Case {
+        const char* what;
+        uint32_t alignLog2;
+        uint64_t payload;
+        uint32_t result;
+    };
+    const Case cases[] = {
+        {"payload one byte beyond one image", 6, LM_MAX_IMAGE_BYTES + 1ull, LM_E_RESOURCE},
+        {"payload past 32 bits (low word small)", 6, (1ull << 32) + 640 * 480, LM_E_RESOURCE},
+        {"alignment one step beyond", u3v::kMaxPayloadAlignmentLog2 + 1, 640 * 480 + 1, LM_E_RESOURCE},
+        {"alignment 2^31", 31, 640 * 480 + 1, LM_E_RESOURCE},
+        {"alignment byte all ones", 0xFF, 640 * 480 + 1, LM_E_RESOURCE},
+        // Just inside both: a final transfer rounded up to the largest alignment completes one
+        // image of the bound.
+        {"payload one byte inside, largest alignment", u3v::kMaxPayloadAlignmentLog2, LM_MAX_IMAGE_BYTES - 1ull, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's calloc writes every byte: three buffers of 1 GiB here.
+        if (c.result == 0)
+            continue;
+#endif
+        u3vsim::ScopedBus local;
+        u3vsim::CameraConfig cfg;
+        cfg.alignmentLog2 = c.alignLog2;
+        ASSERT_NO_FATAL_FAILURE(OpenOn(local, cfg));
+        cam->SetPayloadSize(static_cast<uint32_t>(c.payload));
+        cam->WriteRegister(u3vsim::kSirmBase + u3v::kSirmRequiredPayloadSize + 4, static_cast<uint32_t>(c.payload >> 32));
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults().haltStream = 100;  // no frame is made: the stream ends after its stalls
+        }
+        const size_t before = cam->Commands().size();
+        EXPECT_EQ(LM_U3V_StartAcquisition(h), c.result);
+        const auto commands = cam->Commands();
+        bool sized = false;
+        for (size_t i = before; i < commands.size(); ++i)
+            sized |= commands[i].commandId == u3v::kGenCpWriteMemCmd &&
+                     commands[i].address == u3vsim::kSirmBase + u3v::kSirmPayloadTransferCount;
+        if (c.result != 0) {
+            EXPECT_FALSE(sized) << "transfer sizes programmed";
+            EXPECT_FALSE(cam->acquiring());
+            EXPECT_EQ(cam->ReadRegister(u3vsim::kSirmBase + u3v::kSirmControl), 0u);
+        } else {
+            EXPECT_EQ(cam->ReadRegister(u3vsim::kSirmBase + u3v::kSirmPayloadTransferCount), 1023u);
+            EXPECT_EQ(cam->ReadRegister(u3vsim::kSirmBase + u3v::kSirmPayloadFinalTransfer1Size), 0x100000u);
+            EXPECT_TRUE(cam->acquiring());
+            EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+        }
         ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
         h = nullptr;
     }

@@ -96,7 +96,13 @@ uint32_t CDisplayPipeline::WaitFrame(unsigned char* data, uint32_t size, _LM_FRA
             if (left.count() <= 0) return LM_E_NODATA;
             wait = static_cast<int>(left.count());
         }
-        if (m_bQuit.load() || LM_WaitEvent(m_getFrameEvent.handle, wait) != 0 || m_bQuit.load()) return LM_E_NODATA;
+        const bool signalled = !m_bQuit.load() && LM_WaitEvent(m_getFrameEvent.handle, wait) == 0;
+        if (m_bQuit.load()) {
+            // The event wakes one wait at a time: each wait that leaves for good wakes the next.
+            LM_SetEvent(m_getFrameEvent.handle);
+            return LM_E_NODATA;
+        }
+        if (!signalled) return LM_E_NODATA;
         std::lock_guard<std::mutex> lock(m_copyMutex);
         if (!m_bFresh) continue;
         if (!data || !info || size < m_stStoredInfo.nFrameLen) return LM_E_PARAMETER;

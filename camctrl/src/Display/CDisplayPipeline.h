@@ -37,7 +37,7 @@ public:
     std::thread RetireThread() { return m_worker.Retire(); }  // ends the loop; the caller joins
     bool OnThread() const { return m_worker.IsCurrent(); }
     void ResetEvents();  // also forgets a frame no one took
-    void WakeWaiters();  // for good: the handle is going
+    void WakeWaiters();  // for good: the handle is going; every frame wait returns
 
     static bool IsColorPixelFormat(uint64_t pixelType);
     static bool IsMonoPixelFormat(uint64_t pixelType);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "LmPeerLimits.h"
 #include "LmRuntime.h"
 
 namespace {
@@ -111,11 +112,13 @@ void CReceiveLoop::Round() {
         if (need > m_nRgbBufSize) {
             Free(m_pRgbBuf);
             m_nRgbBufSize = 0;
-            m_pRgbBuf = need <= 0xFFFFFFFFu
+            // The geometry is the camera's word: beyond one image buffer it is not even tried.
+            m_pRgbBuf = need <= LM_MAX_IMAGE_BYTES
                             ? static_cast<unsigned char*>(LM_Aligned_Malloc(static_cast<size_t>(need), kRgbAlign))
                             : nullptr;
             if (!m_pRgbBuf) {
-                LM_LOG(LM_TRACE_ERROR, "callback, malloc RGB buf fail, need[%u]\r\n", static_cast<unsigned>(need));
+                LM_LOG(LM_TRACE_ERROR, "callback, malloc RGB buf fail, need[%llu]\r\n",
+                       static_cast<unsigned long long>(need));
                 return;
             }
             m_nRgbBufSize = static_cast<uint32_t>(need);

@@ -117,6 +117,13 @@ constexpr unsigned kSirmAlignmentShift = 24;         // SI info top byte: log2(a
 constexpr uint32_t kSirmControlEnable = 1;
 constexpr uint32_t kSirmControlDisable = 0;
 constexpr uint32_t kDefaultPayloadTransferSize = 0x100000;
+// The largest payload alignment a camera may ask for (log2): a final transfer rounded up to it is
+// never longer than a payload transfer.
+constexpr unsigned kMaxPayloadAlignmentLog2 = 20;
+static_assert((1u << kMaxPayloadAlignmentLog2) <= kDefaultPayloadTransferSize, "final transfer beyond a payload transfer");
+// The largest required payload a camera may declare: each of the stream's three transfer
+// buffers and each frame node holds one.
+constexpr uint64_t kMaxRequiredPayloadSize = LM_MAX_IMAGE_BYTES;
 constexpr uint32_t kDefaultMaxLeaderSize = 1024;
 constexpr uint32_t kDefaultMaxTrailerSize = 1024;
 

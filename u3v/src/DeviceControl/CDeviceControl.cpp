@@ -471,7 +471,6 @@ uint32_t CDeviceControl::SetSIRMInfo() {
     uint32_t info = 0;
     if ((rc = ReadU32(m_sirmBase + kSirmInfo, &info)) != LM_OK)
         return rc;
-    m_nPayloadAlignment = AlignmentFromSiInfo(info);
     uint32_t control = 0;
     if ((rc = ReadU32(m_sirmBase + kSirmControl, &control)) != LM_OK)
         return rc;
@@ -481,6 +480,19 @@ uint32_t CDeviceControl::SetSIRMInfo() {
     uint64_t payload = 0;
     if ((rc = ReadU64(m_sirmBase + kSirmRequiredPayloadSize, &payload)) != LM_OK)
         return rc;
+    // What the camera declares is bounded before the stream's buffers are sized from it.
+    const unsigned alignmentLog2 = info >> kSirmAlignmentShift;
+    if (alignmentLog2 > kMaxPayloadAlignmentLog2) {
+        LM_U3V_LOG(1, "[SetSIRMInfo] payload alignment [2^%u] beyond [2^%u]\r\n", alignmentLog2,
+                   kMaxPayloadAlignmentLog2);
+        return LM_E_RESOURCE;
+    }
+    m_nPayloadAlignment = AlignmentFromSiInfo(info);
+    if (payload > kMaxRequiredPayloadSize) {
+        LM_U3V_LOG(1, "[SetSIRMInfo] required payload size [%llu] beyond [%llu]\r\n",
+                   static_cast<unsigned long long>(payload), static_cast<unsigned long long>(kMaxRequiredPayloadSize));
+        return LM_E_RESOURCE;
+    }
     m_nRequiredPayloadSize = static_cast<uint32_t>(payload);
     if ((rc = WriteU32(m_sirmBase + kSirmPayloadTransferSize, m_nPayloadTransferSize)) != LM_OK)
         return rc;

@@ -4,65 +4,98 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 namespace u3v {
 namespace {
 
+std::atomic<void (*)()> g_completionPause{nullptr};
+
 timeval Timeval(std::chrono::microseconds left) {
     return timeval{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
 }
 
+// How long a transfer being destroyed waits for libusb to hand it back after the cancel.
+constexpr std::chrono::seconds kReturnWait{3};
+
+// What the completion callback writes. It lives apart from the transfer object, so that a
+// transfer libusb never hands back is given up together with it and the callback, should it
+// still come, writes into memory nobody freed.
+struct Completion {
+    std::atomic<int> status{LIBUSB_TRANSFER_COMPLETED};
+    int completed = 1;  // written with atomic builtins: libusb takes a plain int
+};
+
 class LibusbTransfer final : public IUsbTransfer {
 public:
     LibusbTransfer(libusb_device_handle* handle, uint8_t endpoint, libusb_transfer* transfer)
-        : m_handle(handle), m_endpoint(endpoint), m_transfer(transfer) {}
+        : m_handle(handle), m_endpoint(endpoint), m_transfer(transfer), m_done(std::make_unique<Completion>()) {}
 
     ~LibusbTransfer() override {
-        if (m_status.load() == kTransferPending) {
+        if (Status() == kTransferPending) {
             libusb_cancel_transfer(m_transfer);
             // libusb must hand the transfer back before it can be freed.
-            timeval tv{0, 10000};
-            for (int i = 0; i < 300 && m_status.load() == kTransferPending; ++i)
-                libusb_handle_events_timeout_completed(nullptr, &tv, &m_completed);
-            if (m_status.load() == kTransferPending)
-                return;  // still owned by libusb: leaking beats a use after free
+            WaitDone(kReturnWait);
+            if (Status() == kTransferPending) {
+                m_done.release();  // still libusb's: both are leaked rather than freed under it
+                return;
+            }
         }
         libusb_free_transfer(m_transfer);
     }
 
     int Submit(uint8_t* buffer, int length) override {
         libusb_fill_bulk_transfer(m_transfer, m_handle, m_endpoint, buffer, length,
-                                  &LibusbTransfer::Completed, this, 0);
-        m_status.store(kTransferPending);
-        __atomic_store_n(&m_completed, 0, __ATOMIC_RELEASE);
+                                  &LibusbTransfer::Completed, m_done.get(), 0);
+        m_done->status.store(kTransferPending);
+        __atomic_store_n(&m_done->completed, 0, __ATOMIC_RELEASE);
         int rc = libusb_submit_transfer(m_transfer);
         if (rc != 0) {
             libusb_cancel_transfer(m_transfer);
-            m_status.store(LIBUSB_TRANSFER_ERROR);
-            __atomic_store_n(&m_completed, 1, __ATOMIC_RELEASE);
+            __atomic_store_n(&m_done->completed, 1, __ATOMIC_RELEASE);
+            m_done->status.store(LIBUSB_TRANSFER_ERROR);
         }
         return rc;
     }
     int Cancel() override { return libusb_cancel_transfer(m_transfer); }
-    int Status() const override { return m_status.load(); }
+    int Status() const override { return m_done->status.load(); }
     int ActualLength() const override { return m_transfer->actual_length; }
-    // The word libusb_handle_events_timeout_completed watches: libusb reads it under its
-    // event-waiter lock, so a completion handled on another thread cannot be missed.
-    int* CompletionFlag() { return &m_completed; }
+
+    // Handles events until libusb has handed the transfer back, for up to `limit`; 0 or a
+    // libusb error. libusb reads the completion word under its event-waiter lock, so a
+    // completion that another thread handles ends the wait too.
+    int WaitDone(std::chrono::microseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (Status() == kTransferPending) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            timeval tv = Timeval(left);
+            int rc = libusb_handle_events_timeout_completed(nullptr, &tv, &m_done->completed);
+            if (rc != 0 && rc != LIBUSB_ERROR_INTERRUPTED)
+                return rc;
+        }
+        return 0;
+    }
 
 private:
+    // The status goes last: whoever owns the transfer may free it or submit it again as soon
+    // as the status is final, so nothing here touches the record after that.
     static void LIBUSB_CALL Completed(libusb_transfer* transfer) {
-        auto* self = static_cast<LibusbTransfer*>(transfer->user_data);
-        self->m_status.store(transfer->status);
-        __atomic_store_n(&self->m_completed, 1, __ATOMIC_RELEASE);
+        auto* done = static_cast<Completion*>(transfer->user_data);
+        const int status = transfer->status;
+        __atomic_store_n(&done->completed, 1, __ATOMIC_RELEASE);
+        if (auto pause = g_completionPause.load(std::memory_order_relaxed))
+            pause();
+        done->status.store(status);
     }
 
     libusb_device_handle* m_handle;
     uint8_t m_endpoint;
     libusb_transfer* m_transfer;
-    std::atomic<int> m_status{LIBUSB_TRANSFER_COMPLETED};
-    int m_completed = 1;  // written with atomic builtins: libusb takes a plain int
+    std::unique_ptr<Completion> m_done;
 };
 
 class LibusbHandle final : public IUsbDeviceHandle {
@@ -206,21 +239,12 @@ int LibusbBackend::HandleEvents(unsigned timeoutMs) {
 
 // Every transfer this backend sees was made by its own device handles.
 int LibusbBackend::HandleEventsUntilDone(IUsbTransfer* transfer, unsigned timeoutMs) {
-    auto* t = static_cast<LibusbTransfer*>(transfer);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (t->Status() == kTransferPending) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        timeval tv = Timeval(left);
-        int rc = libusb_handle_events_timeout_completed(nullptr, &tv, t->CompletionFlag());
-        if (rc != 0 && rc != LIBUSB_ERROR_INTERRUPTED)
-            return rc;
-    }
-    return 0;
+    return static_cast<LibusbTransfer*>(transfer)->WaitDone(std::chrono::milliseconds(timeoutMs));
 }
 
 const char* LibusbBackend::ErrorName(int code) const { return libusb_error_name(code); }
+
+void SetCompletionPauseForTest(void (*pause)()) { g_completionPause.store(pause); }
 
 namespace {
 std::mutex g_backendMutex;

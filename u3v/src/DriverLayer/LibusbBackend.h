@@ -14,4 +14,8 @@ public:
     const char* ErrorName(int code) const override;
 };
 
+// Tests only: a call made inside libusb's completion callback between its two writes to the
+// transfer (null: none), so a test can hold a completion there while the owner looks on.
+void SetCompletionPauseForTest(void (*pause)());
+
 }  // namespace u3v
