@@ -320,6 +320,9 @@ TEST_F(StreamTest, PayloadAndAlignmentBeyondTheirBoundsAreRefusedBeforeAnythingI
         if (c.result == 0)
             continue;
 #endif
+        // Three buffers of 1 GiB do not fit a 32-bit process's address space.
+        if (c.result == 0 && sizeof(void*) < 8)
+            continue;
         u3vsim::ScopedBus local;
         u3vsim::CameraConfig cfg;
         cfg.alignmentLog2 = c.alignLog2;
