@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
@@ -956,7 +957,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
 }
 
 // Exiting while the live view runs keeps the layout on screen before the exit: the next start
-// shows the tool bar and the docks as they were.
+// shows the tool bar and the docks as they were, at the width the user dragged them to.
 TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
@@ -985,9 +986,22 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
     client.Click(22);
     ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
-    // The log dock in front, so the layout saved is not the one a first start makes.
+    // The log dock in front and the left docks widened by dragging their separator, so the
+    // layout saved is not the one a first start makes (the tab in front has the group's size).
     client.central()->Dock(2)->raise();
     QTest::qWait(200);
+    QLumoCentralWindow* central = client.central();
+    const int defaultWidth = central->Dock(2)->width();
+    const int separatorX = (central->Dock(2)->geometry().right() + central->centralWidget()->geometry().left()) / 2;
+    const QPoint grip(separatorX, central->centralWidget()->geometry().center().y());
+    QWindow* window = client.window->windowHandle();
+    const QPoint from = client.window->mapFromGlobal(central->mapToGlobal(grip));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dx = 10; dx <= 150; dx += 10) QTest::mouseMove(window, from + QPoint(dx, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(150, 0));
+    QTest::qWait(200);
+    const int widened = central->Dock(2)->width();
+    ASSERT_GE(widened, defaultWidth + 100) << "the separator drag did not widen the docks";
     const QByteArray shownState = client.central()->saveState(0);
 
     // As the program exits: the event loop runs on after the window closed, until it ends.
@@ -1009,6 +1023,10 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     }
     EXPECT_TRUE(client.central()->Dock(3)->isHidden());
     EXPECT_EQ(client.central()->saveState(0), shownState);
+    EXPECT_EQ(client.central()->Dock(2)->width(), widened) << "the docks' width set by the user";
+    client.central()->Dock(1)->raise();
+    QTest::qWait(200);
+    EXPECT_EQ(client.central()->Dock(1)->width(), widened) << "the Feature dock's width";
     client.Exit();
     sim.reset();
 }
