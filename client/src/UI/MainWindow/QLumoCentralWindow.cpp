@@ -621,6 +621,8 @@ void QLumoCentralWindow::OnStopContinousShot(bool bClosing) {
     } else {
         Log(1, tr("%1 failed to stop the live view. (%2)").arg(name, QFunction::GenerateCameraOperateError(result)));
     }
+    // Rates of a stream that ended would stay on show; a refused stop ends acquiring all the same.
+    if (m_pRenderWidget && !camera->IsShotting()) m_pRenderWidget->OnStopAcquisition();
 }
 
 void QLumoCentralWindow::OnActionDisplayMode(int nMode) {

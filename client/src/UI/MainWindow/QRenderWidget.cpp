@@ -123,10 +123,14 @@ void QRenderWidget::OnStopRender() {
         m_pPreview->SetDisplayUpdatesEnabled(true);
         m_pPreview->update();
     }
-    if (m_pStatTimer) m_pStatTimer->stop();
-    UpdateStatusBar(false);
+    OnStopAcquisition();
     if (m_pTitleBar) m_pTitleBar->SetPrevTitle(QString());
     if (m_bSubView) OnCloseSubView();
+}
+
+void QRenderWidget::OnStopAcquisition() {
+    if (m_pStatTimer) m_pStatTimer->stop();
+    UpdateStatusBar(false);
     if (m_bChooserShown && m_pChooser) {
         m_pChooser->hide();
         m_bChooserShown = false;
@@ -209,7 +213,8 @@ void QRenderWidget::OnTimerUpdateFrameInfo() {
     m_pStatusBar->SetFrameRate(f < 0 ? tr("AcquisitionRate: --fps")
                                      : tr("AcquisitionRate:") + QString::number(f, 'f', 2) + "fps");
     const float b = camera->GetActualBandWidth();
-    m_pStatusBar->SetBandWidth(b < 0 ? tr("BW: --Mbps") : tr("BW:") + QString::number(b, 'f', 1) + "Mbps");
+    // A camera whose pixel size is known neither by itself nor by its format has no bandwidth.
+    m_pStatusBar->SetBandWidth(b < 0 ? tr("BW: --") : tr("BW:") + QString::number(b, 'f', 1) + "Mbps");
     m_pStatusBar->SetDisplayRate(
         DisplayRateText(camera->GetActualDisplayRate(), f, camera->GetConfigRate(), camera->IsDisplay()));
     float temperature = 0;
@@ -251,7 +256,11 @@ void QRenderWidget::GetScreenPixel(int& r, int& g, int& b) {
     }
 }
 
+bool QRenderWidget::IsStreamShown() const { return m_pStatTimer && m_pStatTimer->isActive(); }
+
 void QRenderWidget::OnPreviewWidgetMouseMove(QPoint pt) {
+    // The readout is part of a running stream's status bar; a stopped one holds its reset texts.
+    if (!IsStreamShown()) return;
     QCameraRef camera(m_lCameraID);
     if (!camera || !m_pStatusBar || !m_pPreview) return;
     int x = 0, y = 0;
@@ -366,7 +375,7 @@ void QRenderWidget::SetZoomActionBySubPrev(int nDirection, QPointF pt) {
 }
 
 void QRenderWidget::OnPreviewWidgetZoomInfo(QString strInfo) {
-    if (m_pStatusBar) m_pStatusBar->SetZoomInfo(strInfo);
+    if (m_pStatusBar && IsStreamShown()) m_pStatusBar->SetZoomInfo(strInfo);
 }
 
 void QRenderWidget::OnSubViewBtnPressed(int) { m_bSubView = !m_bSubView; }

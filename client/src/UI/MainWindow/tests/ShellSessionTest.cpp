@@ -40,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -539,6 +540,14 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QAbstractButton* all = pane->Chooser()->Box(13);
     if (!all->isChecked()) all->click();
     EXPECT_FALSE(pane->StatusBar()->Item(3)->isHidden());  // bandwidth, off by default
+    // The simulated camera has no PixelSize: the bandwidth of its 640 x 480 BayerRG8 frames at
+    // 25 fps is reckoned with the format's 8 bits, about 61 Mbps, not "BW:0.0Mbps".
+    auto mbps = [&] {
+        const QString text = pane->StatusBar()->Item(3)->text();
+        return text.startsWith("BW:") && text.endsWith("Mbps") ? text.mid(3).chopped(4).toDouble() : -1.0;
+    };
+    EXPECT_TRUE(WaitFor([&] { return std::abs(mbps() / (640 * 480 * 8 / 1e6) - 25) < 5; }, 10000))
+        << pane->StatusBar()->Item(3)->text().toStdString();
     Shot("05c-status-items");
     all->click();
     EXPECT_TRUE(pane->StatusBar()->Item(3)->isHidden());
@@ -866,6 +875,13 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         QCameraRef camera(back);
         EXPECT_FALSE(camera->IsShotting());
     }
+    // A stopped stream has no rates: every status item holds its reset text.
+    const QStringList resetTexts = {"LineRate: --Hz", "AcquisitionRate: --fps", "Image: --", "BW: --",
+                                    "Resolution: --x--", "Error: --", "LostPacket: --", "DisplayRate: --",
+                                    "Location: --,--", "RGB: --", "YUV: --", "Zoom: --%", "Temperature: --"};
+    QTest::qWait(600);  // more than two statistics ticks
+    for (int i = 0; i < QPrevStatusBar::kItemCount; ++i)
+        EXPECT_EQ(client.central()->RenderWidget()->StatusBar()->Item(i)->text(), resetTexts[i]) << "item " << i;
     // A window closed over the stopped live view leaves its last frame there, not the window.
     {
         QWidget* renderWindow = client.preview()->RenderWindow();
