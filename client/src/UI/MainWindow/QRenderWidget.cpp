@@ -50,7 +50,6 @@ bool QRenderWidget::InitCtrl() {
     m_pTitleBar = new QPrevTitleBar(this);
     m_pChooser = new QStatusItemSelectWidget(nullptr);
     m_pChooser->setFixedSize(172, 500);
-    m_pStatusBar->setFixedHeight(25);
     m_pTitleBar->setFixedHeight(30);
     return true;
 }
@@ -65,7 +64,7 @@ bool QRenderWidget::InitLayout() {
     m_pLayout->setSpacing(0);
     m_pLayout->setContentsMargins(0, 0, 0, 0);
     m_pLayout->addWidget(m_pTitleBar);
-    m_pLayout->addLayout(m_pGrid);
+    m_pLayout->addLayout(m_pGrid, 1);  // the status bar keeps the rows its items take
     m_pLayout->addWidget(m_pStatusBar);
     return true;
 }

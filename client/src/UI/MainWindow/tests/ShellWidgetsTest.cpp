@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -389,6 +390,50 @@ TEST_F(StatusItems, LongTextsAreShownFromTheirStart) {
         EXPECT_EQ(item->cursorPosition(), 0) << i;
         EXPECT_GE(item->width(), item->fontMetrics().horizontalAdvance(item->text())) << item->text().toStdString();
     }
+}
+
+// A pane made narrow by a widened dock, with every item chosen and live values in them: each
+// item keeps its whole text in view; the items that do not fit go on in another row.
+TEST_F(StatusItems, EveryItemKeepsItsWholeTextInANarrowPane) {
+    QRenderWidget pane(nullptr);
+    QPrevStatusBar* bar = pane.StatusBar();
+    for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) bar->SetStatusBarVisible(i, true);
+    bar->SetLineRate("LineRate: 120000Hz");
+    bar->SetFrameRate("AcquisitionRate:24.98fps");
+    bar->SetRecvFrameNum(123456);
+    bar->SetBandWidth("BW:245.8Mbps");
+    bar->SetImageSize("1280 * 960");
+    bar->SetLostFrameNum("Error: 0");
+    bar->SetLostPacketNum("LostPacket: 0");
+    bar->SetDisplayRate("DisplayRate:24.98fps");
+    bar->SetLocate("Locate: 1279, 959");
+    bar->SetRGBInfo(255, 255, 255);
+    bar->SetYUVInfo(255, 128, 128);
+    bar->SetZoomInfo("Zoom: 100%");
+    bar->SetTemperatureInfo("Temperature: 45.5");
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    struct Case {
+        int width;
+        int rows;  // 0: any number
+    };
+    for (const Case c : {Case{2400, 1}, Case{1000, 0}, Case{600, 0}, Case{400, 0}}) {
+        pane.resize(c.width, 600);
+        QTest::qWait(50);  // the layout runs from the event loop
+        const QRect room = bar->rect();
+        EXPECT_TRUE(pane.rect().contains(bar->geometry())) << c.width;
+        if (c.rows) EXPECT_EQ(bar->height(), 25 * c.rows) << c.width;
+        QRegion taken;
+        for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) {
+            QStatusLabel* item = bar->Item(i);
+            const std::string what = std::to_string(c.width) + " " + item->text().toStdString();
+            EXPECT_GE(item->width(), item->fontMetrics().horizontalAdvance(item->text())) << what;
+            EXPECT_TRUE(room.contains(item->geometry())) << what;
+            EXPECT_FALSE(taken.intersects(item->geometry())) << what;
+            taken += item->geometry();
+        }
+    }
+    EXPECT_GT(bar->height(), 25) << "a 400 pixel pane holds the items in more than one row";
 }
 
 TEST(LiveViewPane, PacketLossAlarmRule) {
