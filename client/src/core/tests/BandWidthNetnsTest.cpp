@@ -81,13 +81,16 @@ TEST_F(BandWidthOnSim, BitsFromPixelSizeOrElseFromThePixelFormat)
         EXPECT_FALSE(plain->GetPixelSize(pixelSize));
         ASSERT_TRUE(sized->GetPixelSize(pixelSize));
         EXPECT_EQ(pixelSize, 16);
-        for (QCamera* camera : {plain, sized}) {
-            ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("PixelFormat", int(LM_GVSP_PIX_MONO8)));
-            ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
-        }
-        EXPECT_NEAR(BitsUsed(plain), 8.0, 1e-3) << "the pixel format's size (was 0: \"BW:0.0Mbps\")";
-        EXPECT_NEAR(BitsUsed(sized), 16.0, 1e-3) << "the camera's PixelSize";
-        for (QCamera* camera : {plain, sized}) ASSERT_EQ(camera->StopGettingFrame(), 0);
+        // One after the other: the client acquires from one camera at a time (one frame queue).
+        auto bitsUsed = [&](QCamera* camera) {
+            EXPECT_TRUE(camera->SetEnumerationNodePropertyValue("PixelFormat", int(LM_GVSP_PIX_MONO8)));
+            EXPECT_EQ(camera->OnStartGettingFrame(true), 0);
+            const double bits = BitsUsed(camera);
+            EXPECT_EQ(camera->StopGettingFrame(), 0);
+            return bits;
+        };
+        EXPECT_NEAR(bitsUsed(plain), 8.0, 1e-3) << "the pixel format's size (was 0: \"BW:0.0Mbps\")";
+        EXPECT_NEAR(bitsUsed(sized), 16.0, 1e-3) << "the camera's PixelSize";
     });
 }
 
