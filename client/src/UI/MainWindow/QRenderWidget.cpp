@@ -226,7 +226,8 @@ void QRenderWidget::OnTimerUpdateFrameInfo() {
 void QRenderWidget::OnFrameSizeChanged(int nWidth, int nHeight) {
     m_nFrameWidth = nWidth;
     m_nFrameHeight = nHeight;
-    if (m_pStatusBar) m_pStatusBar->SetImageSize(QString("%1 * %2").arg(nWidth).arg(nHeight));
+    // (A size the display thread reported just before a stop arrives after it.)
+    if (m_pStatusBar && IsStreamShown()) m_pStatusBar->SetImageSize(QString("%1 * %2").arg(nWidth).arg(nHeight));
 }
 
 void QRenderWidget::OnUpdateDisplayRect() {

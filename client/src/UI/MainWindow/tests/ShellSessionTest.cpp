@@ -540,14 +540,19 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QAbstractButton* all = pane->Chooser()->Box(13);
     if (!all->isChecked()) all->click();
     EXPECT_FALSE(pane->StatusBar()->Item(3)->isHidden());  // bandwidth, off by default
-    // The simulated camera has no PixelSize: the bandwidth of its 640 x 480 BayerRG8 frames at
-    // 25 fps is reckoned with the format's 8 bits, about 61 Mbps, not "BW:0.0Mbps".
-    auto mbps = [&] {
-        const QString text = pane->StatusBar()->Item(3)->text();
-        return text.startsWith("BW:") && text.endsWith("Mbps") ? text.mid(3).chopped(4).toDouble() : -1.0;
+    // The simulated camera has no PixelSize: the bandwidth of its 640 x 480 BayerRG8 frames is
+    // reckoned with the format's 8 bits at the acquisition rate shown (about 61 Mbps at 25 fps),
+    // not "BW:0.0Mbps".
+    auto number = [&](int item, const QString& head, const QString& unit) {
+        const QString text = pane->StatusBar()->Item(item)->text();
+        if (!text.startsWith(head) || !text.endsWith(unit)) return -1.0;
+        return text.mid(head.size()).chopped(unit.size()).toDouble();
     };
-    EXPECT_TRUE(WaitFor([&] { return std::abs(mbps() / (640 * 480 * 8 / 1e6) - 25) < 5; }, 10000))
-        << pane->StatusBar()->Item(3)->text().toStdString();
+    EXPECT_TRUE(WaitFor([&] {
+        const double fps = number(1, "AcquisitionRate:", "fps");
+        const double mbps = number(3, "BW:", "Mbps");
+        return fps > 1 && std::abs(mbps - 640 * 480 * 8 * fps / 1e6) < 0.02 * mbps + 0.1;
+    }, 10000)) << pane->StatusBar()->Item(1)->text().toStdString() << " " << pane->StatusBar()->Item(3)->text().toStdString();
     Shot("05c-status-items");
     all->click();
     EXPECT_TRUE(pane->StatusBar()->Item(3)->isHidden());
