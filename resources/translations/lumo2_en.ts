@@ -1867,8 +1867,8 @@ and add one to the Errors in the status toolbar.</source>
         <translation>采集帧率：</translation>
     </message>
     <message>
-        <source>BW: --Mbps</source>
-        <translation>带宽：--Mbps</translation>
+        <source>BW: --</source>
+        <translation>带宽：--</translation>
     </message>
     <message>
         <source>BW:</source>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "QBandWidth.h"
 #include "QCamera.h"
 #include "QDisplayIntervalControl.h"
 #include "QFrameBufManager.h"
@@ -286,10 +287,8 @@ float QCamera::GetActualDisplayRate() { return m_fDisplayRate; }
 
 float QCamera::GetActualBandWidth()
 {
-    if (m_enCurPixelType == QPixelFormatTable::kJpegCode)
-        m_fBandWidth = float(m_nFrameLen) * m_fFrameRate / 1000000.0f;
-    else
-        m_fBandWidth = float(m_nWidth) * m_fFrameRate * float(m_nHeight) * float(m_nPixelSize) / 1000000.0f;
+    // Cameras without "PixelSize" (m_nPixelSize 0) are measured by their pixel format's size.
+    m_fBandWidth = QBandWidth::Mbps(m_nWidth, m_nHeight, m_fFrameRate, m_nPixelSize, m_enCurPixelType, m_nFrameLen);
     return m_fBandWidth;
 }
 

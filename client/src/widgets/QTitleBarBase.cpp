@@ -3,11 +3,16 @@
 #include "QImageButton.h"
 #include "QMenuEx.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 
 namespace
 {
@@ -21,6 +26,18 @@ QImageButton* MakeWindowButton(const char* name)
     pBtn->SetBtnImage(base + QStringLiteral(".png"), base + QStringLiteral("_hov.png"), base + QStringLiteral("_sel.png"),
                       base + QStringLiteral("_dis.png"));
     return pBtn;
+}
+
+// Qt marks a widget under the pointer when the pointer enters it and clears the mark when it
+// leaves; a leave that happened while a popup held the pointer is never delivered.
+void ForgetStaleHover(QWidget* w)
+{
+    if (!w->underMouse() || w->rect().contains(w->mapFromGlobal(QCursor::pos())))
+        return;
+    w->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &leave);
+    w->update();
 }
 }
 
@@ -94,6 +111,15 @@ QImageButton* QTitleBarBase::AddTitleBarMenu(QString text, QMenuEx* menu)
     pBtn->SetBtnImage(QString(), QStringLiteral(":/Lumo/Resources/navigation/navigation_hov.png"),
                       QStringLiteral(":/Lumo/Resources/navigation/navigation_sel.png"), QString());
     pBtn->setMenu(menu);
+    // The open menu takes the pointer, so the title never hears it leave and would keep its hover
+    // picture after the menu (and a dialog its entry opened) closed. Once the menu is gone the
+    // title asks where the pointer is.
+    QPointer<QImageButton> button(pBtn);
+    connect(menu, &QMenu::aboutToHide, pBtn, [button] {
+        QTimer::singleShot(0, button, [button] {
+            if (button) ForgetStaleHover(button);
+        });
+    });
     pBtn->setFocusPolicy(Qt::NoFocus);
     QPalette pal = pBtn->palette();
     pal.setColor(QPalette::ButtonText, Qt::white);

@@ -259,6 +259,8 @@ void QLumoCentralWindow::InitClientSize() {
 }
 
 void QLumoCentralWindow::WriteSettings() {
+    // A window never shown holds the saved layout without its dock sizes: keep the saved one.
+    if (!m_baShownState.isEmpty()) return;
     QSettings settings("Software Inc.", "Icon Editor");
     settings.beginGroup("mainWindow");
     settings.setValue("geometry", saveGeometry());
@@ -272,8 +274,20 @@ void QLumoCentralWindow::ReadSettings() {
     const QVariant geometry = settings.value("geometry");
     const QVariant state = settings.value("state");
     if (geometry.isValid()) restoreGeometry(geometry.toByteArray());
-    if (state.isValid()) restoreState(state.toByteArray(), 0);
+    if (state.isValid()) {
+        restoreState(state.toByteArray(), 0);
+        m_baShownState = state.toByteArray();
+    }
     settings.endGroup();
+}
+
+void QLumoCentralWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Restored while hidden, the docks come back with their default sizes; laid out at the size
+    // the window is shown at, they take the sizes the user left.
+    if (m_baShownState.isEmpty()) return;
+    restoreState(m_baShownState, 0);
+    m_baShownState.clear();
 }
 
 void QLumoCentralWindow::LoadRenderEngine() {
@@ -607,6 +621,8 @@ void QLumoCentralWindow::OnStopContinousShot(bool bClosing) {
     } else {
         Log(1, tr("%1 failed to stop the live view. (%2)").arg(name, QFunction::GenerateCameraOperateError(result)));
     }
+    // Rates of a stream that ended would stay on show; a refused stop ends acquiring all the same.
+    if (m_pRenderWidget && !camera->IsShotting()) m_pRenderWidget->OnStopAcquisition();
 }
 
 void QLumoCentralWindow::OnActionDisplayMode(int nMode) {

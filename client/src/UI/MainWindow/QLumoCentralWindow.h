@@ -4,6 +4,7 @@
 #ifndef QLUMOCENTRALWINDOW_H
 #define QLUMOCENTRALWINDOW_H
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -124,6 +125,7 @@ public slots:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool InitLanguageVersion();
@@ -179,6 +181,7 @@ private:
     bool m_bReleased = false;
     bool m_bBuilt = false;
     bool m_bLayoutKept = false;  // written when the window was closed on exit
+    QByteArray m_baShownState;   // the saved layout, applied again once the window is shown
 };
 
 #endif

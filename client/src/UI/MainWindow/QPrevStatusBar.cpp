@@ -1,16 +1,18 @@
 #include "QPrevStatusBar.h"
 
-#include <QHBoxLayout>
-
 #include <new>
 
 #include "QImageButton.h"
 #include "QRenderWidget.h"
 #include "QStatusLabel.h"
 #include "QKitStyle.h"
+#include "QWrapRowLayout.h"
 
 namespace {
+// The planned width of each item; an item whose text needs more takes more.
 constexpr int kMaxWidth[QPrevStatusBar::kItemCount] = {160, 160, 100, 130, 100, 100, 120, 150, 120, 120, 120, 100, 130};
+constexpr int kRowHeight = 25;
+constexpr int kRightMargin = 10;
 }
 
 QPrevStatusBar::QPrevStatusBar(QWidget* parent) : QWidget(parent) {
@@ -37,8 +39,7 @@ bool QPrevStatusBar::InitCtrl() {
                               ":/Lumo/Resources/expand_sel.png", ":/Lumo/Resources/expand.png");
     for (int i = 0; i < kItemCount; ++i) {
         m_pItems[i] = new QStatusLabel(this);
-        m_pItems[i]->setFixedHeight(20);
-        m_pItems[i]->setMaximumWidth(kMaxWidth[i]);
+        m_pItems[i]->setFixedSize(kMaxWidth[i], 20);
         m_pItems[i]->setEnabled(false);
     }
     ResetStatusBarInfo();
@@ -46,13 +47,11 @@ bool QPrevStatusBar::InitCtrl() {
 }
 
 bool QPrevStatusBar::InitLayout() {
-    m_pLayout = new QHBoxLayout(this);
-    m_pLayout->setContentsMargins(0, 0, 0, 0);
-    m_pLayout->setSpacing(0);
+    // Every item keeps the width its text needs; where the pane is too narrow for one row of
+    // them (a widened dock, all items chosen) the items go on in a second row.
+    m_pLayout = new QWrapRowLayout(this, kRowHeight, kRightMargin);
     m_pLayout->addWidget(m_pBtnExpand);
     for (QStatusLabel* item : m_pItems) m_pLayout->addWidget(item);
-    m_pLayout->addStretch();
-    m_pLayout->addSpacing(10);
     return true;
 }
 
@@ -87,12 +86,11 @@ void QPrevStatusBar::SetItemText(int nIndex, const QString& text) {
     if (!item) return;
     item->setText(text);
     item->ensurePolished();  // the style sheet's font decides the width
-    // The widths were chosen for a narrower typeface than the systems' fonts: a text never loses
-    // its start (a line edit scrolls to its end), the item may grow to hold it instead.
+    // The widths were chosen for a narrower typeface than the systems' fonts: the item grows to
+    // hold its whole text instead (a line edit would scroll its start out of view).
     const int needed = item->fontMetrics().horizontalAdvance(text) + 12;
-    item->setMaximumWidth(qMax(kMaxWidth[nIndex], needed));
+    item->setFixedWidth(qMax(kMaxWidth[nIndex], needed));
     item->setCursorPosition(0);
-    item->updateGeometry();
 }
 
 void QPrevStatusBar::SetLineRate(QString str) { SetItemText(0, str); }

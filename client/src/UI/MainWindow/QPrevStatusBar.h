@@ -5,9 +5,9 @@
 #include <QString>
 #include <QWidget>
 
-class QHBoxLayout;
 class QImageButton;
 class QStatusLabel;
+class QWrapRowLayout;
 
 class QPrevStatusBar : public QWidget {
     Q_OBJECT
@@ -63,7 +63,7 @@ private:
 
     QImageButton* m_pBtnExpand = nullptr;
     QStatusLabel* m_pItems[kItemCount] = {};
-    QHBoxLayout* m_pLayout = nullptr;
+    QWrapRowLayout* m_pLayout = nullptr;
     bool m_bLineCamera = false;
     bool m_bSubView = false;
 };

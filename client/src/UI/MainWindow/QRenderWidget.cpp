@@ -50,7 +50,6 @@ bool QRenderWidget::InitCtrl() {
     m_pTitleBar = new QPrevTitleBar(this);
     m_pChooser = new QStatusItemSelectWidget(nullptr);
     m_pChooser->setFixedSize(172, 500);
-    m_pStatusBar->setFixedHeight(25);
     m_pTitleBar->setFixedHeight(30);
     return true;
 }
@@ -65,7 +64,7 @@ bool QRenderWidget::InitLayout() {
     m_pLayout->setSpacing(0);
     m_pLayout->setContentsMargins(0, 0, 0, 0);
     m_pLayout->addWidget(m_pTitleBar);
-    m_pLayout->addLayout(m_pGrid);
+    m_pLayout->addLayout(m_pGrid, 1);  // the status bar keeps the rows its items take
     m_pLayout->addWidget(m_pStatusBar);
     return true;
 }
@@ -123,10 +122,14 @@ void QRenderWidget::OnStopRender() {
         m_pPreview->SetDisplayUpdatesEnabled(true);
         m_pPreview->update();
     }
-    if (m_pStatTimer) m_pStatTimer->stop();
-    UpdateStatusBar(false);
+    OnStopAcquisition();
     if (m_pTitleBar) m_pTitleBar->SetPrevTitle(QString());
     if (m_bSubView) OnCloseSubView();
+}
+
+void QRenderWidget::OnStopAcquisition() {
+    if (m_pStatTimer) m_pStatTimer->stop();
+    UpdateStatusBar(false);
     if (m_bChooserShown && m_pChooser) {
         m_pChooser->hide();
         m_bChooserShown = false;
@@ -209,7 +212,8 @@ void QRenderWidget::OnTimerUpdateFrameInfo() {
     m_pStatusBar->SetFrameRate(f < 0 ? tr("AcquisitionRate: --fps")
                                      : tr("AcquisitionRate:") + QString::number(f, 'f', 2) + "fps");
     const float b = camera->GetActualBandWidth();
-    m_pStatusBar->SetBandWidth(b < 0 ? tr("BW: --Mbps") : tr("BW:") + QString::number(b, 'f', 1) + "Mbps");
+    // A camera whose pixel size is known neither by itself nor by its format has no bandwidth.
+    m_pStatusBar->SetBandWidth(b < 0 ? tr("BW: --") : tr("BW:") + QString::number(b, 'f', 1) + "Mbps");
     m_pStatusBar->SetDisplayRate(
         DisplayRateText(camera->GetActualDisplayRate(), f, camera->GetConfigRate(), camera->IsDisplay()));
     float temperature = 0;
@@ -222,7 +226,8 @@ void QRenderWidget::OnTimerUpdateFrameInfo() {
 void QRenderWidget::OnFrameSizeChanged(int nWidth, int nHeight) {
     m_nFrameWidth = nWidth;
     m_nFrameHeight = nHeight;
-    if (m_pStatusBar) m_pStatusBar->SetImageSize(QString("%1 * %2").arg(nWidth).arg(nHeight));
+    // (A size the display thread reported just before a stop arrives after it.)
+    if (m_pStatusBar && IsStreamShown()) m_pStatusBar->SetImageSize(QString("%1 * %2").arg(nWidth).arg(nHeight));
 }
 
 void QRenderWidget::OnUpdateDisplayRect() {
@@ -251,7 +256,11 @@ void QRenderWidget::GetScreenPixel(int& r, int& g, int& b) {
     }
 }
 
+bool QRenderWidget::IsStreamShown() const { return m_pStatTimer && m_pStatTimer->isActive(); }
+
 void QRenderWidget::OnPreviewWidgetMouseMove(QPoint pt) {
+    // The readout is part of a running stream's status bar; a stopped one holds its reset texts.
+    if (!IsStreamShown()) return;
     QCameraRef camera(m_lCameraID);
     if (!camera || !m_pStatusBar || !m_pPreview) return;
     int x = 0, y = 0;
@@ -366,7 +375,7 @@ void QRenderWidget::SetZoomActionBySubPrev(int nDirection, QPointF pt) {
 }
 
 void QRenderWidget::OnPreviewWidgetZoomInfo(QString strInfo) {
-    if (m_pStatusBar) m_pStatusBar->SetZoomInfo(strInfo);
+    if (m_pStatusBar && IsStreamShown()) m_pStatusBar->SetZoomInfo(strInfo);
 }
 
 void QRenderWidget::OnSubViewBtnPressed(int) { m_bSubView = !m_bSubView; }

@@ -30,6 +30,9 @@ public:
     void OnCameraOpen(long lCameraID);
     void OnStartRender(bool bStartPreview, long lCameraID);
     void OnStopRender();
+    // The camera stopped acquiring and stays open: its statistics end and the status bar goes back
+    // to its reset texts, as at a render stop; the preview keeps the last frame.
+    void OnStopAcquisition();
     void OnSetRecord(bool bRecording, bool bOn);
     void DisplayZoomIn();
     void DisplayZoomOut();
@@ -91,6 +94,8 @@ private:
     void UpdateStatusBar(bool bOn);
     void SetPlayHwnd();
     void GetScreenPixel(int& r, int& g, int& b);
+    // Statistics run: a stream is shown and its status items are live.
+    bool IsStreamShown() const;
 
     long m_lCameraID = -1;
     int m_nFrameWidth = 0;

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
@@ -40,6 +41,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -548,6 +550,19 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QAbstractButton* all = pane->Chooser()->Box(13);
     if (!all->isChecked()) all->click();
     EXPECT_FALSE(pane->StatusBar()->Item(3)->isHidden());  // bandwidth, off by default
+    // The simulated camera has no PixelSize: the bandwidth of its 640 x 480 BayerRG8 frames is
+    // reckoned with the format's 8 bits at the acquisition rate shown (about 61 Mbps at 25 fps),
+    // not "BW:0.0Mbps".
+    auto number = [&](int item, const QString& head, const QString& unit) {
+        const QString text = pane->StatusBar()->Item(item)->text();
+        if (!text.startsWith(head) || !text.endsWith(unit)) return -1.0;
+        return text.mid(head.size()).chopped(unit.size()).toDouble();
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        const double fps = number(1, "AcquisitionRate:", "fps");
+        const double mbps = number(3, "BW:", "Mbps");
+        return fps > 1 && std::abs(mbps - 640 * 480 * 8 * fps / 1e6) < 0.02 * mbps + 0.1;
+    }, 10000)) << pane->StatusBar()->Item(1)->text().toStdString() << " " << pane->StatusBar()->Item(3)->text().toStdString();
     Shot("05c-status-items");
     all->click();
     EXPECT_TRUE(pane->StatusBar()->Item(3)->isHidden());
@@ -902,6 +917,13 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         QCameraRef camera(back);
         EXPECT_FALSE(camera->IsShotting());
     }
+    // A stopped stream has no rates: every status item holds its reset text.
+    const QStringList resetTexts = {"LineRate: --Hz", "AcquisitionRate: --fps", "Image: --", "BW: --",
+                                    "Resolution: --x--", "Error: --", "LostPacket: --", "DisplayRate: --",
+                                    "Location: --,--", "RGB: --", "YUV: --", "Zoom: --%", "Temperature: --"};
+    QTest::qWait(600);  // more than two statistics ticks
+    for (int i = 0; i < QPrevStatusBar::kItemCount; ++i)
+        EXPECT_EQ(client.central()->RenderWidget()->StatusBar()->Item(i)->text(), resetTexts[i]) << "item " << i;
     // A window closed over the stopped live view leaves its last frame there, not the window.
     {
         QWidget* renderWindow = client.preview()->RenderWindow();
@@ -993,7 +1015,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
 }
 
 // Exiting while the live view runs keeps the layout on screen before the exit: the next start
-// shows the tool bar and the docks as they were.
+// shows the tool bar and the docks as they were, at the width the user dragged them to.
 TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
@@ -1022,9 +1044,22 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
     client.Click(22);
     ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
-    // The log dock in front, so the layout saved is not the one a first start makes.
+    // The log dock in front and the left docks widened by dragging their separator, so the
+    // layout saved is not the one a first start makes (the tab in front has the group's size).
     client.central()->Dock(2)->raise();
     QTest::qWait(200);
+    QLumoCentralWindow* central = client.central();
+    const int defaultWidth = central->Dock(2)->width();
+    const int separatorX = (central->Dock(2)->geometry().right() + central->centralWidget()->geometry().left()) / 2;
+    const QPoint grip(separatorX, central->centralWidget()->geometry().center().y());
+    QWindow* window = client.window->windowHandle();
+    const QPoint from = client.window->mapFromGlobal(central->mapToGlobal(grip));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dx = 10; dx <= 150; dx += 10) QTest::mouseMove(window, from + QPoint(dx, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(150, 0));
+    QTest::qWait(200);
+    const int widened = central->Dock(2)->width();
+    ASSERT_GE(widened, defaultWidth + 100) << "the separator drag did not widen the docks";
     const QByteArray shownState = client.central()->saveState(0);
 
     // As the program exits: the event loop runs on after the window closed, until it ends.
@@ -1046,6 +1081,10 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     }
     EXPECT_TRUE(client.central()->Dock(3)->isHidden());
     EXPECT_EQ(client.central()->saveState(0), shownState);
+    EXPECT_EQ(client.central()->Dock(2)->width(), widened) << "the docks' width set by the user";
+    client.central()->Dock(1)->raise();
+    QTest::qWait(200);
+    EXPECT_EQ(client.central()->Dock(1)->width(), widened) << "the Feature dock's width";
     client.Exit();
     sim.reset();
 }

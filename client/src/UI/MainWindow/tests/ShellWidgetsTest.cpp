@@ -2,6 +2,7 @@
 // items, tool bar, options pages' rules, window geometry, tool processes and library paths.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,9 @@
 #include "QImageButton.h"
 #include "QLocalCfg.h"
 #include "QLumoMainWindow.h"
+#include "QMessageBoxDlg.h"
+#include "QMenuEx.h"
+#include "QMainWindowEx.h"
 #include "QLumoToolBar.h"
 #include "QLumoToolProcess.h"
 #include "QMessageLogMngWidget.h"
@@ -387,6 +392,50 @@ TEST_F(StatusItems, LongTextsAreShownFromTheirStart) {
     }
 }
 
+// A pane made narrow by a widened dock, with every item chosen and live values in them: each
+// item keeps its whole text in view; the items that do not fit go on in another row.
+TEST_F(StatusItems, EveryItemKeepsItsWholeTextInANarrowPane) {
+    QRenderWidget pane(nullptr);
+    QPrevStatusBar* bar = pane.StatusBar();
+    for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) bar->SetStatusBarVisible(i, true);
+    bar->SetLineRate("LineRate: 120000Hz");
+    bar->SetFrameRate("AcquisitionRate:24.98fps");
+    bar->SetRecvFrameNum(123456);
+    bar->SetBandWidth("BW:245.8Mbps");
+    bar->SetImageSize("1280 * 960");
+    bar->SetLostFrameNum("Error: 0");
+    bar->SetLostPacketNum("LostPacket: 0");
+    bar->SetDisplayRate("DisplayRate:24.98fps");
+    bar->SetLocate("Locate: 1279, 959");
+    bar->SetRGBInfo(255, 255, 255);
+    bar->SetYUVInfo(255, 128, 128);
+    bar->SetZoomInfo("Zoom: 100%");
+    bar->SetTemperatureInfo("Temperature: 45.5");
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    struct Case {
+        int width;
+        int rows;  // 0: any number
+    };
+    for (const Case c : {Case{2400, 1}, Case{1000, 0}, Case{600, 0}, Case{400, 0}}) {
+        pane.resize(c.width, 600);
+        QTest::qWait(50);  // the layout runs from the event loop
+        const QRect room = bar->rect();
+        EXPECT_TRUE(pane.rect().contains(bar->geometry())) << c.width;
+        if (c.rows) EXPECT_EQ(bar->height(), 25 * c.rows) << c.width;
+        QRegion taken;
+        for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) {
+            QStatusLabel* item = bar->Item(i);
+            const std::string what = std::to_string(c.width) + " " + item->text().toStdString();
+            EXPECT_GE(item->width(), item->fontMetrics().horizontalAdvance(item->text())) << what;
+            EXPECT_TRUE(room.contains(item->geometry())) << what;
+            EXPECT_FALSE(taken.intersects(item->geometry())) << what;
+            taken += item->geometry();
+        }
+    }
+    EXPECT_GT(bar->height(), 25) << "a 400 pixel pane holds the items in more than one row";
+}
+
 TEST(LiveViewPane, PacketLossAlarmRule) {
     QRenderWidget pane(nullptr);
     QSignalSpy alarm(&pane, SIGNAL(SigLostPacketSerious()));
@@ -589,6 +638,61 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
     page.Prefix()->clear();
     QTest::keyClicks(page.Prefix(), "a b-c_1");
     EXPECT_EQ(page.Prefix()->text(), "abc_1");
+}
+
+// ---- title-bar menus ----
+
+// A user opens a dialog from each of two title-bar menus and closes it: once the pointer is
+// elsewhere no title keeps its highlight (the menu held the pointer when it left the title).
+TEST(TitleBarMenus, NoTitleStaysHighlightedAfterTheDialogItsEntryOpened) {
+    QMainWindowEx window(nullptr);
+    QMenuEx setting(nullptr), help(nullptr);
+    QStringList seen;
+    auto addEntry = [&](QMenuEx& menu, const QString& text) {
+        QAction* entry = menu.addAction(text);
+        QObject::connect(entry, &QAction::triggered, &window, [&window, text] {
+            QMessageBoxDlg box(&window);
+            box.SetMsgText("Hint", text, false, 0);
+            box.exec(false);
+        });
+        return entry;
+    };
+    QAction* option = addEntry(setting, "Option");
+    QAction* about = addEntry(help, "About");
+    QImageButton* titles[] = {window.AddTitleBarMenu("Setting", &setting), window.AddTitleBarMenu("Help", &help)};
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(&window, QPoint(400, 400));
+    const QImage plain = titles[0]->grab().toImage();
+
+    QMenuEx* menus[] = {&setting, &help};
+    QAction* entries[] = {option, about};
+    for (int i = 0; i < 2; ++i) {
+        QMenuEx* menu = menus[i];
+        QAction* entry = entries[i];
+        // The menu opens on the press and runs until its entry is clicked; the dialog until answered.
+        QTimer::singleShot(100, menu, [menu, entry, &seen] {
+            AnswerNextModal(&seen);
+            const QPoint at = menu->actionGeometry(entry).center();
+            QTest::mouseMove(menu, at);
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        });
+        QTest::mouseMove(titles[i], titles[i]->rect().center());
+        QTest::mousePress(titles[i], Qt::LeftButton, Qt::NoModifier, titles[i]->rect().center());
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(seen.filter("Option").size() + seen.filter("About").size(), 2) << seen.join(" | ").toStdString();
+    QTest::mouseMove(&window, QPoint(400, 400));
+    QTest::qWait(50);
+    for (QImageButton* title : titles) {
+        EXPECT_FALSE(title->isDown()) << title->text().toStdString();
+        EXPECT_FALSE(title->underMouse()) << title->text().toStdString();
+    }
+    EXPECT_EQ(titles[0]->grab().toImage(), plain) << "Setting is drawn highlighted";
+    // A title with the pointer on it is still highlighted.
+    QTest::mouseMove(titles[1], titles[1]->rect().center());
+    EXPECT_TRUE(titles[1]->underMouse());
 }
 
 // ---- main window geometry ----
