@@ -305,6 +305,27 @@ TEST(MessageLogRow, TimeTextAndCopyForm) {
     EXPECT_EQ(row.CopyText(), "Level: Warning    Source: Lumo    Time: 2017-12-15 09:05:03.042    Message: <b>x</b>    \r\n");
 }
 
+// A row narrower than its texts shows what fits and copies the whole texts; its captions keep
+// their colons.
+TEST(MessageLogRow, ANarrowRowShowsWhatFitsAndCopiesTheWholeTexts) {
+    const QString message = "Failed to save the captured image in /home/user/Pictures/Lumo/2017-12-15/GigE_SIM1/";
+    QMessageLogWidget row(nullptr);
+    row.resize(220, 110);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    row.ReSetMsgLogInfoBySort(MESSAGE_LOG_CRITICAL, "Lumo", message, QDateTime(QDate(2017, 12, 15), QTime(9, 5, 3, 42)));
+    QApplication::processEvents();
+    bool cut = false;
+    for (QLabel* label : row.findChildren<QLabel*>()) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+        if (label->text().endsWith(QChar(0x2026))) cut = true;
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(row.CopyText(),
+              "Level: Critical    Source: Lumo    Time: 2017-12-15 09:05:03.042    Message: " + message + "    \r\n");
+}
+
 // ---- status bar and chooser ----
 
 struct StatusItems : ::testing::Test {
