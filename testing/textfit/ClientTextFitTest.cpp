@@ -17,8 +17,6 @@
 
 #include "LumoStartup.h"
 #include "PrivateNetwork.h"
-#include "QCamera.h"
-#include "QCameraContainer.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QComboBoxEx.h"
 #include "QDevListWidget.h"
@@ -36,6 +34,7 @@
 #include "QRadioButtonEx.h"
 #include "QRecordingCfg.h"
 #include "QRenderWidget.h"
+#include "RegisteredCamera.h"
 #include "TextFitTest.h"
 
 using namespace textfit;
@@ -59,25 +58,6 @@ void NoteStatusBar(QWidget* window, const QString& where) {
     if (!inStatusBar.empty())
         std::cout << "[   NOTE   ] " << where.toStdString() << ", status bar:\n" << Describe(inStatusBar).toStdString() << "\n";
 }
-
-// One camera object in the registry that is never opened: the pages that show a camera's
-// controls build them for it.
-class RegisteredCamera {
-public:
-    RegisteredCamera() {
-        id_ = QFunction::GetCameraIDIndex();
-        QCamera* camera = QCamera::NewInstance();
-        camera->SetCameraID(id_);
-        QCameraContainer::Instance()->AddCamera(camera);
-    }
-    ~RegisteredCamera() {
-        if (QCameraContainer* registry = QCameraContainer::Instance()) registry->DelCameraByID(id_);
-    }
-    long id() const { return id_; }
-
-private:
-    long id_ = -1;
-};
 
 class ClientTextFit {
 public:

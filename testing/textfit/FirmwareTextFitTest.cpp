@@ -2,7 +2,6 @@
 // catalog: the main window with its table header, the split-packet dialog and the message box
 // with its details open. The title bar shows the window's title.
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPushButton>
 
 #include "LmResources.h"
@@ -17,12 +16,6 @@ using namespace textfit;
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("MainWidget", text); }
-
-bool TitleBarShows(QWidget* window) {
-    for (QLabel* label : window->findChildren<QLabel*>())
-        if (label->isVisible() && label->text() == window->windowTitle()) return true;
-    return false;
-}
 
 TEST(TextFit, FirmwareUpdaterInBothLanguages) {
     FW_REQUIRE_PRIVATE_NETWORK();

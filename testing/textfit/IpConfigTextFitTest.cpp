@@ -2,7 +2,6 @@
 // catalog: the main window with its table header, edit and detail panels, the Modify-IP dialog and
 // the message box. The title bar shows the window's title.
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPushButton>
 
 #include "LmResources.h"
@@ -16,12 +15,6 @@ using namespace textfit;
 namespace {
 
 QString Tr(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
-
-bool TitleBarShows(QWidget* window) {
-    for (QLabel* label : window->findChildren<QLabel*>())
-        if (label->isVisible() && label->text() == window->windowTitle()) return true;
-    return false;
-}
 
 TEST(TextFit, IpConfiguratorInBothLanguages) {
     FW_REQUIRE_PRIVATE_NETWORK();

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,13 @@ inline void ExpectTextsFit(QWidget* window, const QString& where, const QStringL
     const std::vector<Finding> findings = Check(window, skipClasses);
     EXPECT_TRUE(findings.empty()) << where.toStdString() << ": " << findings.size() << " texts do not fit:\n"
                                   << Describe(findings).toStdString();
+}
+
+// Whether a label on show in the window reads the window's title (the tools' title bars).
+inline bool TitleBarShows(QWidget* window) {
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == window->windowTitle()) return true;
+    return false;
 }
 
 // Runs open(), which shows a modal dialog and waits in it (or returns with it shown); once the

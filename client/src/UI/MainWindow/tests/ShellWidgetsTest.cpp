@@ -22,6 +22,7 @@
 
 #include "LumoStartup.h"
 #include "QtTestApp.h"
+#include "RegisteredCamera.h"
 #include "QCamera.h"
 #include "QCameraContainer.h"
 #include "QBufferCfg.h"
@@ -51,22 +52,6 @@
 #include "QStatusLabel.h"
 
 namespace {
-
-// One camera object in the registry that is never opened: the preview only needs it to exist.
-class RegisteredCamera {
-public:
-    RegisteredCamera() {
-        id_ = QFunction::GetCameraIDIndex();
-        QCamera* camera = QCamera::NewInstance();
-        camera->SetCameraID(id_);
-        QCameraContainer::Instance()->AddCamera(camera);
-    }
-    ~RegisteredCamera() { QCameraContainer::Instance()->DelCameraByID(id_); }
-    long id() const { return id_; }
-
-private:
-    long id_ = -1;
-};
 
 struct PreviewFixture : ::testing::Test {
     void SetUp() override {
