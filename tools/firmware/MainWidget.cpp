@@ -19,6 +19,7 @@
 #include "QSplitPacketDialog.h"
 #include "QStaticLabel.h"
 #include "QUpgradeThread.h"
+#include "ToolTable.h"
 
 namespace {
 const char kLabelStyle[] = "color:#666666;font-size:14px;font-family:\"Segoe UI\";";
@@ -108,12 +109,10 @@ void MainWidget::InitTable() {
     m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTable->horizontalHeader()->setHighlightSections(false);
     m_pTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const int widths[] = {110, 100, 100, 120, 120, 100, 110};
     const QStringList headers = {tr("Model Name"),  tr("Device User ID"), tr("Serial Number"),   tr("MAC Address"),
                                  tr("Status"),      tr("IP Address"),     tr("Firmware Version")};
     m_pTable->setColumnCount(headers.size());
     m_pTable->setHorizontalHeaderLabels(headers);
-    for (int i = 0; i < headers.size(); ++i) m_pTable->setColumnWidth(i, widths[i]);
     m_pTable->setShowGrid(false);
     m_pTable->setFrameShape(QFrame::NoFrame);
     m_pTable->verticalHeader()->setVisible(false);
@@ -123,12 +122,14 @@ void MainWidget::InitTable() {
     m_pTable->setStyleSheet(
         "QTableWidget{color:#666666;font-size:14px;font-family:\"Segoe UI\";background:white;"
         "alternate-background-color:#f7f7f7;selection-color:#2C88E5;selection-background-color:#d0e0f9;}"
-        "QHeaderView::section{background-color:#879aad;color:white;font-size:14px;font-family:\"Segoe UI\";"
-        "border:none;height:34px;}"
+        "QHeaderView,QHeaderView::section{font-size:14px;font-family:\"Segoe UI\";}"
+        "QHeaderView::section{background-color:#879aad;color:white;border:none;height:34px;}"
         "QScrollBar:vertical{width:8px;background:transparent;}"
         "QScrollBar::handle:vertical{border-image:url(:/Lumo/Resources/scrollbar/scrollbar.png);}"
         "QScrollBar:horizontal{height:8px;background:transparent;}"
         "QScrollBar::handle:horizontal{border-image:url(:/Lumo/Resources/scrollbar/scrollbar2.png);}");
+    // The header's own font is the sections', so its texts are measured as they are drawn.
+    FitColumnsToHeaders(m_pTable, {110, 100, 100, 120, 120, 100, 110});
 }
 
 bool MainWidget::InitSlots() {

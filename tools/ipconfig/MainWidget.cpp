@@ -24,6 +24,7 @@
 #include "QSaveThread.h"
 #include "QSetIpAddrDlg.h"
 #include "QStaticLabel.h"
+#include "ToolTable.h"
 
 namespace {
 constexpr int kColumnCount = 8;
@@ -78,7 +79,6 @@ bool MainWidget::CreatCtrls() {
     m_pDeviceTable = new QTableWidget(this);
     m_pDeviceTable->setObjectName(QStringLiteral("deviceTable"));
     m_pDeviceTable->setColumnCount(kColumnCount);
-    for (int c = 0; c < kColumnCount; ++c) m_pDeviceTable->setColumnWidth(c, kColumnWidths[c]);
     m_pDeviceTable->horizontalHeader()->setStretchLastSection(true);
     m_pDeviceTable->horizontalHeader()->setFixedHeight(34);
     m_pDeviceTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -270,6 +270,7 @@ void MainWidget::RetranslateUi() {
     m_pDeviceTable->setHorizontalHeaderLabels({tr("Model Name"), tr("Device User ID"), tr("Serial Number"),
                                                tr("MAC Address"), tr("Status"), tr("IP Configuration"),
                                                tr("IP Address"), tr("Subnet Mask")});
+    FitColumnsToHeaders(m_pDeviceTable, QVector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)));
     ShowDetailNames();
 }
 

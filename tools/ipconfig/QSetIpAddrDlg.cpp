@@ -4,14 +4,18 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include "QIpAddressText.h"
+#include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QMessageBoxDlg.h"
 #include "QPingThread.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
+
+#include <algorithm>
 
 QSetIpAddrDlg::QSetIpAddrDlg(QWidget* parent) : QMainWindowEx(parent, false) {
     QString title = tr("Modify IP Address");
@@ -19,7 +23,17 @@ QSetIpAddrDlg::QSetIpAddrDlg(QWidget* parent) : QMainWindowEx(parent, false) {
     setFixedWidth(300);
     resize(300, 370);
     m_bInitialised = CreatCtrls() && InitSlots() && InitLayout();
-    if (m_bInitialised) setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    if (m_bInitialised) {
+        FitWidth();
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    }
+}
+
+void QSetIpAddrDlg::FitWidth() {
+    // Fixed at 300, or at what the texts need when that is more.
+    if (!layout()) return;
+    QKitStyle::UpdateLayouts(this);
+    setFixedWidth(std::max(300, layout()->totalMinimumSize().width()));
 }
 
 QSetIpAddrDlg::~QSetIpAddrDlg() {
@@ -122,6 +136,7 @@ QString QSetIpAddrDlg::ValidAreaText(const QVector<_NETWORK_INFO>& adapters, qui
 
 void QSetIpAddrDlg::ShowValidArea(const QVector<_NETWORK_INFO>& adapters, quint32 netExport) {
     m_pValidRangeLabel->setText(ValidAreaText(adapters, netExport));
+    FitWidth();
 }
 
 void QSetIpAddrDlg::SetCurDevice(QDevice& device) {

@@ -50,6 +50,8 @@ private:
     bool InitSlots();
     bool InitLayout();
     void RetranslateUi();
+    // The width given, made at least what the texts need.
+    void FitWidth();
     void ShowValidArea(const QVector<_NETWORK_INFO>& adapters, quint32 netExport);
     void SetEnabledCtrls(const QDevice& device);
     void UpdateOkBtn();

@@ -1,9 +1,15 @@
 #include "QFolderSelectWidget.h"
 #include "QImageButton.h"
+#include "QKitStyle.h"
 #include "QLineEditEx.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
+
+#include <algorithm>
 #include <new>
 
 QFolderSelectWidget::QFolderSelectWidget(QWidget* parent) : QWidget(parent)
@@ -34,8 +40,18 @@ QString QFolderSelectWidget::text()
 
 void QFolderSelectWidget::setText(QString text)
 {
-    if (m_pEdit)
-        m_pEdit->setText(text);
+    if (!m_pEdit)
+        return;
+    m_pEdit->setText(text);
+    // The path reads from its start, the field asks for the room to show it whole (up to half the
+    // screen), and the whole path is one hover away when even that is too little.
+    m_pEdit->setCursorPosition(0);
+    m_pEdit->setToolTip(QKitStyle::PlainTip(text));
+    const QFontMetrics fm = m_pEdit->fontMetrics();
+    const int chrome = m_pEdit->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() / 2 : 640;
+    m_pEdit->setMinimumWidth(std::min(most, fm.horizontalAdvance(text) + chrome));
 }
 
 void QFolderSelectWidget::OnBtnSelectFolder()

@@ -1,5 +1,6 @@
 #include "QHintAdjustDlg.h"
 #include "QKitStyle.h"
+#include "QMessageTextLabel.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
 
@@ -27,7 +28,7 @@ QHintAdjustDlg::~QHintAdjustDlg()
 
 bool QHintAdjustDlg::InitCtrls()
 {
-    m_pText = QKitStyle::PlainLabel(new QLabel);
+    m_pText = new QMessageTextLabel;
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:13px;font-family:Segoe UI;}"));
     m_pBtnAdjust = new QPushButtonExColor(nullptr);
     m_pBtnAdjust->setFixedSize(90, 30);
@@ -69,8 +70,11 @@ void QHintAdjustDlg::Release()
 void QHintAdjustDlg::SetMsgText(QString title, QString text)
 {
     SetTitleText(title);
-    if (m_pText)
-        m_pText->setText(text);
+    if (!m_pText)
+        return;
+    m_pText->setText(text);
+    // The whole hint shows: the box grows from its usual size as far as the text needs.
+    QKitStyle::FitMessageBox(this, m_pText, QSize(400, 200));
 }
 
 void QHintAdjustDlg::RefreshWidgetInfo()

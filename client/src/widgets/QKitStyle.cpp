@@ -22,13 +22,19 @@ QString QKitStyle::ScrollBarRules()
 }
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFont>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 QString QKitStyle::PlainTip(const QString& text)
 {
@@ -62,6 +68,94 @@ void QKitStyle::FillBackground(QWidget* w, const QColor& color)
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
+}
+
+namespace
+{
+void ActivateLayout(QWidget* w)
+{
+    if (QLayout* layout = w->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+}
+
+// Innermost first: each layout's new needs reach the layout around it.
+void UpdateNeeds(QWidget* w)
+{
+    for (QObject* o : w->children()) {
+        QWidget* child = qobject_cast<QWidget*>(o);
+        if (child && !child->isWindow())
+            UpdateNeeds(child);
+    }
+    ActivateLayout(w);
+}
+
+// Outermost first: each widget's new size reaches the layout inside it.
+void UpdateGeometry(QWidget* w)
+{
+    ActivateLayout(w);
+    for (QObject* o : w->children()) {
+        QWidget* child = qobject_cast<QWidget*>(o);
+        if (child && !child->isWindow())
+            UpdateGeometry(child);
+    }
+}
+}
+
+void QKitStyle::UpdateLayouts(QWidget* w)
+{
+    UpdateNeeds(w);
+    UpdateGeometry(w);
+}
+
+void QKitStyle::FixWidthAtLeast(QWidget* w, int least)
+{
+    // A box measures its items again whenever they change (a new language), not only once.
+    if (QComboBox* box = qobject_cast<QComboBox*>(w))
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    w->ensurePolished();  // a style sheet's font and padding count
+    // The kit's button images have no padding of their own: a little room around the text.
+    const int breathing = qobject_cast<QAbstractButton*>(w) ? 12 : 0;
+    w->setFixedWidth(std::max(least, w->sizeHint().width() + breathing));
+}
+
+QSize QKitStyle::FixSizeAtLeast(QWidget* w, const QSize& least)
+{
+    QSize size = least;
+    if (QLayout* layout = w->layout()) {
+        w->ensurePolished();  // style sheets' fonts count
+        UpdateLayouts(w);
+        size.setWidth(std::max(least.width(), layout->totalMinimumSize().width()));
+    }
+    w->setFixedSize(size);
+    return size;
+}
+
+QSize QKitStyle::FitMessageBox(QWidget* box, QLabel* text, const QSize& least)
+{
+    QLayout* layout = box->layout();
+    if (!layout || !text) {
+        box->setFixedSize(least);
+        return least;
+    }
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    const QSize most = screen ? screen->availableGeometry().size() : least * 2;
+    box->ensurePolished();  // style sheets' fonts count
+    UpdateLayouts(box);
+    const int widest = std::max(least.width(), most.width() * 2 / 3);
+    QSize size(std::min(std::max(least.width(), layout->totalSizeHint().width()), widest), least.height());
+    // Laid out at that size, the label shows whether its lines still lack height; if so the box
+    // takes the height its layout needs at that width.
+    box->setFixedSize(size);
+    UpdateLayouts(box);
+    if (text->heightForWidth(text->width()) > text->height() && layout->hasHeightForWidth()) {
+        const int tallest = std::max(least.height(), most.height());
+        size.setHeight(std::min(std::max(least.height(), layout->totalHeightForWidth(size.width())), tallest));
+        box->setFixedSize(size);
+        UpdateLayouts(box);
+    }
+    return size;
 }
 
 QWidget* QKitStyle::MakeButtonStrip()

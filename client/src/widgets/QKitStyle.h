@@ -41,6 +41,20 @@ QHBoxLayout* MakeFrameRow(QWidget* left, QWidget* mid, QWidget* right);
 // Shows or hides a message dialog's details area, with the button's new text and the dialog's size.
 void SetDetailsShown(QWidget* dialog, QWidget* area, QAbstractButton* button, bool bShown,
                      const QString& buttonText, const QSize& size);
+// Lays out the widget's layouts again, their needs from the innermost out and then their sizes
+// from the window in, so that size hints and geometry hold what its texts need now (a window not
+// yet shown does not lay itself out when a text changes).
+void UpdateLayouts(QWidget* w);
+// Fixes the widget's width at least, or at what its text needs (its size hint) if that is more.
+void FixWidthAtLeast(QWidget* w, int least);
+// Fixes a window at the size given, wider where its layout needs more width (its texts).
+// Returns the size.
+QSize FixSizeAtLeast(QWidget* w, const QSize& least);
+// Fixes a message box at its usual size, grown as far as its text label needs to show the whole
+// text: first wider, up to the width its layout prefers (each paragraph on one line) but at most
+// two thirds of the screen's, then taller by what the wrapped text still lacks, up to the
+// screen's height. Returns the size.
+QSize FitMessageBox(QWidget* box, QLabel* text, const QSize& least);
 // A message dialog's grey button strip: 42 high, rgb(244, 244, 244) painted by the palette.
 QWidget* MakeButtonStrip();
 // A message dialog's details area: grey text filling what room there is, hidden until asked for.

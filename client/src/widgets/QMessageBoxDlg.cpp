@@ -1,5 +1,6 @@
 #include "QMessageBoxDlg.h"
 #include "QKitStyle.h"
+#include "QMessageTextLabel.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
 
@@ -26,14 +27,14 @@ const int kToolBoxHeight = 200;
 QMessageBoxDlg::QMessageBoxDlg(QWidget* parent) : QDialogEx(0, parent)
 {
     if (InitCtrls() && InitSignals() && InitLayout())
-        setFixedSize(kBoxWidth, kBoxHeight);
+        setFixedSize(m_least = QSize(kBoxWidth, kBoxHeight));
     setFocus();
 }
 
 QMessageBoxDlg::QMessageBoxDlg(QWidget* parent, QString title, QString text, bool bShowCancel) : QDialogEx(0, parent)
 {
     if (InitCtrls() && InitSignals() && InitLayout()) {
-        setFixedSize(kToolBoxWidth, kToolBoxHeight);
+        setFixedSize(m_least = QSize(kToolBoxWidth, kToolBoxHeight));
         SetMsgText(title, text, bShowCancel, 0);
     }
     setFocus();
@@ -42,7 +43,8 @@ QMessageBoxDlg::QMessageBoxDlg(QWidget* parent, QString title, QString text, boo
 QMessageBoxDlg::QMessageBoxDlg(QWidget* parent, int type) : QDialogEx(type, parent), m_bDetailsForm(true)
 {
     if (InitDetailsForm()) {
-        setFixedSize(kDetailsBoxWidth, kDetailsBoxHeight);
+        setFixedSize(m_least = QSize(kDetailsBoxWidth, kDetailsBoxHeight));
+        m_closedSize = m_least;
         QString title = QStringLiteral("Lumo");
         SetTitleText(title);
         setWindowTitle(QStringLiteral("Lumo"));
@@ -53,12 +55,11 @@ QMessageBoxDlg::QMessageBoxDlg(QWidget* parent, int type) : QDialogEx(type, pare
 bool QMessageBoxDlg::InitCtrls()
 {
     m_pTopWidget = new QWidget;
-    m_pTopWidget->setFixedHeight(134);
+    m_pTopWidget->setMinimumHeight(134);
     m_pIcon = new QLabel;
-    m_pText = QKitStyle::PlainLabel(new QLabel);
+    m_pText = new QMessageTextLabel;
     m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pText->setAlignment(Qt::AlignCenter);
-    m_pText->setWordWrap(true);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#666666;font-size:16px;font-family:Segoe UI;}"));
     m_pBtnWidget = QKitStyle::MakeButtonStrip();
     m_pBtnOK = new QPushButtonExColor(tr("OK"), nullptr);
@@ -104,9 +105,8 @@ bool QMessageBoxDlg::InitDetailsForm()
     m_pTopWidget = new QWidget;
     m_pIcon = new QLabel;
     m_pIcon->setPixmap(QPixmap(QKitStyle::MessageIcon(1)));
-    m_pText = QKitStyle::PlainLabel(new QLabel);
+    m_pText = new QMessageTextLabel;
     m_pText->setAlignment(Qt::AlignCenter);
-    m_pText->setWordWrap(true);
     m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:14px;font-family:Segoe UI;}"));
     m_pBtnWidget = QKitStyle::MakeButtonStrip();
@@ -145,6 +145,14 @@ void QMessageBoxDlg::SetMsgText(QString title, QString text, bool showCancel, in
 {
     if (m_bDetailsForm)
         return;
+    ShowMsgText(title, text, showCancel, iconType);
+    // The whole message shows: the box grows from its usual size as far as the text needs.
+    if (m_pText)
+        QKitStyle::FitMessageBox(this, m_pText, m_least);
+}
+
+void QMessageBoxDlg::ShowMsgText(QString title, QString text, bool showCancel, int iconType)
+{
     SetTitleText(title);
     if (!m_pText)
         return;
@@ -180,6 +188,16 @@ void QMessageBoxDlg::SetInfo(QString message, QString details, QString title)
     m_pDetails->setPlainText(details);
     setWindowTitle(title);
     m_pBtnDetails->setVisible(!details.isEmpty());
+    const bool bOpen = !m_bDetailsHidden;
+    m_pDetails->setVisible(false);
+    m_closedSize = QKitStyle::FitMessageBox(this, m_pText, m_least);
+    if (bOpen)
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"), OpenSize());
+}
+
+QSize QMessageBoxDlg::OpenSize() const
+{
+    return QSize(m_closedSize.width(), m_closedSize.height() + kDetailsBoxOpenHeight - kDetailsBoxHeight);
 }
 
 void QMessageBoxDlg::OnOkBtnClicked()
@@ -198,9 +216,7 @@ void QMessageBoxDlg::OnBtnDetails()
         return;
     m_bDetailsHidden = !m_bDetailsHidden;
     if (m_bDetailsHidden)
-        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, false, tr("Show Details"),
-                                   QSize(kDetailsBoxWidth, kDetailsBoxHeight));
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, false, tr("Show Details"), m_closedSize);
     else
-        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"),
-                                   QSize(kDetailsBoxWidth, kDetailsBoxOpenHeight));
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"), OpenSize());
 }

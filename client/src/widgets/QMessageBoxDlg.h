@@ -1,6 +1,8 @@
 #pragma once
 #include "QDialogEx.h"
 
+#include <QSize>
+
 class QLabel;
 class QTextEdit;
 class QWidget;
@@ -37,7 +39,12 @@ private:
     bool InitSignals();
     bool InitLayout();
     bool InitDetailsForm();
+    void ShowMsgText(QString title, QString text, bool showCancel, int iconType);
+    // The details form with its details shown: as wide as it is closed and the details area taller.
+    QSize OpenSize() const;
 
+    QSize m_least;       // the box's usual size, which a longer text grows
+    QSize m_closedSize;  // the details form's size with its details hidden
     QWidget* m_pTopWidget = nullptr;
     QLabel* m_pIcon = nullptr;
     QLabel* m_pText = nullptr;

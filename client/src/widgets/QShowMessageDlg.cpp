@@ -1,5 +1,6 @@
 #include "QShowMessageDlg.h"
 #include "QKitStyle.h"
+#include "QMessageTextLabel.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
 
@@ -40,9 +41,9 @@ QShowMessageDlg::~QShowMessageDlg()
 bool QShowMessageDlg::InitCtrl()
 {
     m_pTopWidget = new QWidget;
-    m_pTopWidget->setFixedHeight(176);
+    m_pTopWidget->setMinimumHeight(176);
     m_pIcon = new QLabel;
-    m_pText = QKitStyle::PlainLabel(new QLabel);
+    m_pText = new QMessageTextLabel;
     m_pText->setAlignment(Qt::AlignCenter);
     m_pText->setStyleSheet(QStringLiteral("QLabel{color:#333333;font-size:14px;font-family:Segoe UI;}"));
     m_pBtnWidget = QKitStyle::MakeButtonStrip();
@@ -121,6 +122,17 @@ void QShowMessageDlg::SetInfo(QString message, QString details, QString title, i
     m_pIcon->setPixmap(QPixmap(QKitStyle::MessageIcon(iconType)));
     m_pBtnClose->setFocus();
     m_pBtnClose->setShortcut(QKeySequence(QKeySequence::InsertParagraphSeparator));
+    // The whole message shows: the box grows from its usual size as far as the text needs.
+    const bool bOpen = !m_bDetailsHidden;
+    m_pDetails->setVisible(false);
+    m_closedSize = QKitStyle::FitMessageBox(this, m_pText, QSize(kWidth, kHeight));
+    if (bOpen)
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"), OpenSize());
+}
+
+QSize QShowMessageDlg::OpenSize() const
+{
+    return QSize(m_closedSize.width(), m_closedSize.height() + kOpenHeight - kHeight);
 }
 
 void QShowMessageDlg::OnBtnDetails()
@@ -129,9 +141,9 @@ void QShowMessageDlg::OnBtnDetails()
         return;
     m_bDetailsHidden = !m_bDetailsHidden;
     if (m_bDetailsHidden)
-        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, false, tr("Show Details"), QSize(kWidth, kHeight));
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, false, tr("Show Details"), m_closedSize);
     else
-        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"), QSize(kWidth, kOpenHeight));
+        QKitStyle::SetDetailsShown(this, m_pDetails, m_pBtnDetails, true, tr("Hide Details"), OpenSize());
 }
 
 void QShowMessageDlg::OnBtnClose()

@@ -1,6 +1,8 @@
 #pragma once
 #include "QDialogEx.h"
 
+#include <QSize>
+
 class QLabel;
 class QTextEdit;
 class QWidget;
@@ -29,8 +31,11 @@ private:
     bool InitLayout();
     bool InitSignals();
     void Release();
+    // The box with its details shown: as wide as it is closed and the details area taller.
+    QSize OpenSize() const;
 
     bool m_bDetailsHidden = true;
+    QSize m_closedSize{414, 210};
     QWidget* m_pTopWidget = nullptr;
     QLabel* m_pIcon = nullptr;
     QLabel* m_pText = nullptr;

@@ -42,6 +42,7 @@ bool QTitleBar::CreateLayout()
     m_pLeftGroup->setContentsMargins(0, 0, 0, 0);
     m_pLeftGroup->setSpacing(0);
     m_pLeftGroup->addLayout(m_pMenuRow);
+    m_pLeftGroup->addWidget(m_pCaption);
     m_pLeftGroup->addStretch();
     m_pRightGroup = new QHBoxLayout;
     m_pRightGroup->setContentsMargins(0, 0, 0, 0);

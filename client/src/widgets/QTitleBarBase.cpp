@@ -71,6 +71,13 @@ void QTitleBarBase::CreateCommonCtrls()
     m_pBack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pBack->setFixedHeight(34);
     m_pBack->setStyleSheet(QStringLiteral("#mainback{border-image:url(:/Lumo/Resources/dialog/dialog_title_middle.png);}"));
+    // Looks like a dialog's title: white, the kit's typeface at 14 pixels.
+    m_pCaption = QKitStyle::PlainLabel(new QLabel);
+    QPalette pal = m_pCaption->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    m_pCaption->setPalette(pal);
+    QKitStyle::SetKitFont(m_pCaption, 14);
+    m_pCaption->hide();
     if (m_bToolForm) {
         m_pBtnMax->setVisible(false);
         m_pBtnMin->setVisible(m_bShowMinBtn);
@@ -100,6 +107,15 @@ bool QTitleBarBase::ConnectSlot()
 void QTitleBarBase::SetTitleText(QString& title)
 {
     setWindowTitle(title);
+    if (m_pCaption)
+        m_pCaption->setText(title);
+    UpdateCaption();
+}
+
+void QTitleBarBase::UpdateCaption()
+{
+    if (m_pCaption)
+        m_pCaption->setVisible(!m_pCaption->text().isEmpty() && m_nMenus == 0);
 }
 
 QImageButton* QTitleBarBase::AddTitleBarMenu(QString text, QMenuEx* menu)
@@ -127,6 +143,8 @@ QImageButton* QTitleBarBase::AddTitleBarMenu(QString text, QMenuEx* menu)
     QKitStyle::SetKitFont(pBtn, 16);
     SetMenuButtonText(pBtn, text);
     m_pMenuRow->addWidget(pBtn);
+    ++m_nMenus;
+    UpdateCaption();
     return pBtn;
 }
 

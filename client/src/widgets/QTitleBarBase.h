@@ -13,7 +13,9 @@ class QMenuBarEx;
 
 // What both title bars of the frameless main window share: the window buttons, dragging, and
 // maximising by geometry (the window manager's maximised state is not used). The window is the
-// bar's parent widget. Signal codes: 0 maximise, 1 restore, 2 minimise, 3 close.
+// bar's parent widget. Signal codes: 0 maximise, 1 restore, 2 minimise, 3 close. A bar that
+// carries no menus (the tools' windows) shows the window's title beside its icon; the client's
+// bar, which carries its menus, shows none.
 class QTitleBarBase : public QWidget
 {
     Q_OBJECT
@@ -52,6 +54,8 @@ protected:
     void CreateCommonCtrls();
     // The container laid over the background strip as the bar's own layout, which it returns.
     QGridLayout* StackOverBackground();
+    // The caption on show only while it has a text and the bar no menus.
+    void UpdateCaption();
 
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
@@ -66,7 +70,9 @@ protected:
     QImageButton* m_pBtnMin = nullptr;
     QImageButton* m_pBtnClose = nullptr;
     QLabel* m_pBack = nullptr;
+    QLabel* m_pCaption = nullptr;
     QHBoxLayout* m_pMenuRow = nullptr;
+    int m_nMenus = 0;
     QMenuBarEx* m_pMenuBar = nullptr;
 
     bool m_bToolForm = false;

@@ -46,6 +46,7 @@ bool QTitleBarUbuntu::CreateLayout()
     m_pContainerLayout->setContentsMargins(0, 0, 3, 0);
     m_pContainerLayout->addLayout(m_pButtonGroup);
     m_pContainerLayout->addLayout(m_pMenuOuter);
+    m_pContainerLayout->addWidget(m_pCaption);
     m_pContainerLayout->addStretch();
     m_pContainerLayout->addStretch();
     m_pContainer->setLayout(m_pContainerLayout);

@@ -28,8 +28,8 @@ QAddCameraWidget::~QAddCameraWidget() {
 bool QAddCameraWidget::InitWidget() {
     m_pLabel = new QLabel(tr("Camera IP Address:"), this);
     m_pEditIP = new QLineEdit(this);
-    m_pLabel->setFixedWidth(120);
     m_pLabel->setStyleSheet(kLabelStyle);
+    QKitStyle::FixWidthAtLeast(m_pLabel, 120);
     m_pEditIP->setFixedHeight(26);
     QPushButtonExColor* ok = GetOKBtn();
     if (!ok || !connect(ok, SIGNAL(clicked()), this, SLOT(OnBtnOK()))) return false;
@@ -42,7 +42,7 @@ bool QAddCameraWidget::InitWidget() {
     if (QLocalCfg* cfg = QLocalCfg::Instance()) m_pEditIP->setText(cfg->GetRemoteCamIP());
     QString title = tr("Add Remote Camera");
     SetTitleText(title);
-    setFixedSize(372, 169);
+    QKitStyle::FixSizeAtLeast(this, QSize(372, 169));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "QFileAccessDlg.h"
+#include "QKitStyle.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -33,7 +34,7 @@ bool QFileAccessDlg::InitWidget() {
     m_pLayout->addWidget(m_pBtnUpload, 2, 1, 1, 2);
     m_pLayout->addWidget(m_pBtnDownload, 2, 3, 1, 2);
     SetLayoutEx(m_pLayout);
-    setFixedSize(300, 150);
+    QKitStyle::FixSizeAtLeast(this, QSize(300, 150));
     QString title = tr("Camera File Access");
     SetTitleText(title);
     return true;

@@ -62,7 +62,7 @@ bool QTriggerWidget::CreatCtrls() {
     m_pMaxCaption = featurepage::Caption();
     m_pMaxValue = featurepage::Value();
     m_pSoftwareBtn = new QPushButtonExColor;
-    m_pSoftwareBtn->setFixedSize(126, 30);
+    m_pSoftwareBtn->setFixedHeight(30);
     m_pFixedInterval = new QCheckBoxEx;
     m_pInterval = new QSpinBoxEx;
     m_pInterval->setFixedHeight(20);
@@ -151,6 +151,7 @@ void QTriggerWidget::RefreshWidgetInfo() {
     m_pMinCaption->setText(tr("Min. Trigger Delay:"));
     m_pMaxCaption->setText(tr("Max. Trigger Delay:"));
     m_pSoftwareBtn->setText(tr("Software Triggering"));
+    QKitStyle::FixWidthAtLeast(m_pSoftwareBtn, 126);
     m_pFixedInterval->setText(tr("Fixed Interval"));
     m_pMsUnit->setText(tr("ms"));
 }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ namespace {
 const char* const kLabelStyle =
     "QLabel{color:#666666;                         font-size:13px;                         font-family: Segoe UI;}";
 constexpr int kRowPitch = 120;
+constexpr int kSortBoxWidth = 80;
+constexpr int kSortBarInset = 10;  // the list's own margin
 }  // namespace
 
 QMessageLogMngWidget::QMessageLogMngWidget(QWidget* parent) : QWidget(parent) {
@@ -57,13 +60,13 @@ bool QMessageLogMngWidget::InitCtrl() {
     m_pSortBar->setFixedHeight(25);
     QKitStyle::FillBackground(m_pSortBar, QColor(236, 244, 244));
     m_pSortLabel->setStyleSheet(kLabelStyle);
-    m_pSortBox->setFixedWidth(80);
     QKitStyle::SetKitFont(m_pSortBox, 13);
     m_pSortBox->AddItem(tr("Time"), 0);
     m_pSortBox->AddItem(tr("Level"), 1);
     m_pSortBox->AddItem(tr("Source"), 2);
     m_pSortBox->AddItem(tr("Information"), 3);
     m_pSortLabel->setText(tr("Sort by"));
+    FitSortBox();
     return true;
 }
 
@@ -75,7 +78,8 @@ bool QMessageLogMngWidget::InitLayout() {
     m_pList->setFixedHeight(0);
     m_pScroll->setWidget(m_pList);
     m_pSortLayout = new QHBoxLayout(m_pSortBar);
-    m_pSortLayout->setContentsMargins(0, 0, 0, 0);
+    // The label starts where the rows' texts start, not at the window's edge.
+    m_pSortLayout->setContentsMargins(kSortBarInset, 0, 0, 0);
     m_pSortLayout->addWidget(m_pSortLabel);
     m_pSortLayout->addWidget(m_pSortBox);
     m_pSortLayout->addStretch();
@@ -194,6 +198,31 @@ void QMessageLogMngWidget::RefreshWidgetInfo() {
         m_pSortBox->setItemText(2, tr("Source"));
         m_pSortBox->setItemText(3, tr("Information"));
     }
+    FitSortBox();
+    m_nWidthForTime = 0;
+    updateGeometry();
+}
+
+QSize QMessageLogMngWidget::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    if (!m_pListLayout || !m_pScroll) return hint;
+    if (m_nWidthForTime == 0) {
+        QMessageLogWidget row(nullptr);
+        row.SetMsgLogInfo(MESSAGE_LOG_MESSAGE, QStringLiteral("Lumo"), QStringLiteral("-"));
+        row.ensurePolished();
+        m_nWidthForTime = row.WidthForTime();
+    }
+    // The list is laid out 10 pixels narrower than the scroll area, which may show its scroll bar.
+    const QMargins list = m_pListLayout->contentsMargins();
+    hint.setWidth(std::max(hint.width(), m_nWidthForTime + list.left() + list.right() + 10 +
+                                             m_pScroll->verticalScrollBar()->sizeHint().width()));
+    return hint;
+}
+
+void QMessageLogMngWidget::FitSortBox() {
+    if (!m_pSortBox) return;
+    // 80 pixels, or what the longest sort key needs in this language.
+    QKitStyle::FixWidthAtLeast(m_pSortBox, kSortBoxWidth);
 }
 
 void QMessageLogMngWidget::resizeEvent(QResizeEvent* event) {

@@ -45,6 +45,8 @@ public:
     QString CopyAllText() const;
     QPropertyComboBox* SortBox() const { return m_pSortBox; }
     QWidget* ListWidget() const { return m_pList; }
+    // Wide enough for a row to show its time whole.
+    QSize sizeHint() const override;
 
 public slots:
     void InsertMsgLog(int nMsgLogLevel, QString strSource, QString strMsg);
@@ -66,7 +68,10 @@ private:
     // Takes every shown row out of the list; they are deleted at the next event-loop pass.
     void RemoveShownRows();
     void ReInsertMsgLogBySort(int nLevel, QString strSource, QString strMsg, QDateTime time);
+    // The sort box as wide as its longest key needs, 80 pixels at least.
+    void FitSortBox();
 
+    mutable int m_nWidthForTime = 0;  // measured on a row once per language
     std::vector<_STRU_MSG_LOG_> m_records;
     QMsgLogWidgetMng* m_pPool = nullptr;
     QWidget* m_pList = nullptr;

@@ -1,4 +1,5 @@
 #include "QMessageLogWidget.h"
+#include "QElidedLabel.h"
 #include "QKitStyle.h"
 
 #include <QAction>
@@ -10,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+
+#include <algorithm>
 
 #include <new>
 
@@ -36,11 +39,13 @@ bool QMessageLogWidget::InitCtrl() {
     QKitStyle::FillBackground(this, QColor(230, 234, 237));
     setFixedHeight(kRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (QLabel** l : {&m_pCaptionLevel, &m_pCaptionSource, &m_pCaptionTime, &m_pCaptionMsg, &m_pLevel, &m_pSource,
-                       &m_pTime, &m_pMsg}) {
-        *l = new QLabel(this);
-        (*l)->setStyleSheet(kLabelStyle);
-        (*l)->setFixedHeight(kLabelHeight);
+    for (QLabel** l : {&m_pCaptionLevel, &m_pCaptionSource, &m_pCaptionTime, &m_pCaptionMsg}) *l = new QLabel(this);
+    // A value wider than the row shows what fits and the whole text on hover.
+    for (QElidedLabel** l : {&m_pLevel, &m_pSource, &m_pTime, &m_pMsg}) *l = new QElidedLabel(this);
+    for (QLabel* l : {m_pCaptionLevel, m_pCaptionSource, m_pCaptionTime, m_pCaptionMsg, static_cast<QLabel*>(m_pLevel),
+                      static_cast<QLabel*>(m_pSource), static_cast<QLabel*>(m_pTime), static_cast<QLabel*>(m_pMsg)}) {
+        l->setStyleSheet(kLabelStyle);
+        l->setFixedHeight(kLabelHeight);
     }
     m_pMenu = new QMenu(this);
     m_pActionCopy = new QAction(this);
@@ -57,9 +62,8 @@ bool QMessageLogWidget::InitCtrl() {
 bool QMessageLogWidget::InitLayout() {
     m_pLayout = new QHBoxLayout(this);
     m_pLayout->setContentsMargins(0, 0, 0, 2);
-    auto* captions = new QWidget(this);
-    captions->setFixedWidth(kCaptionWidth);
-    m_pCaptionGrid = new QGridLayout(captions);
+    m_pCaptions = new QWidget(this);
+    m_pCaptionGrid = new QGridLayout(m_pCaptions);
     m_pCaptionGrid->setSpacing(10);
     m_pCaptionGrid->addWidget(m_pCaptionLevel, 0, 0);
     m_pCaptionGrid->addWidget(m_pCaptionSource, 1, 0);
@@ -73,9 +77,22 @@ bool QMessageLogWidget::InitLayout() {
     m_pValueGrid->addWidget(m_pSource, 1, 0, 1, 8);
     m_pValueGrid->addWidget(m_pTime, 2, 0, 1, 8);
     m_pValueGrid->addWidget(m_pMsg, 3, 0, 1, 8);
-    m_pLayout->addWidget(captions);
+    m_pLayout->addWidget(m_pCaptions);
     m_pLayout->addWidget(values);
+    FitCaptions();
     return true;
+}
+
+void QMessageLogWidget::FitCaptions() {
+    if (!m_pCaptions || !m_pCaptionGrid) return;
+    // 75 pixels, or what the longest caption needs in this language (its colon included).
+    int widest = 0;
+    for (QLabel* l : {m_pCaptionLevel, m_pCaptionSource, m_pCaptionTime, m_pCaptionMsg}) {
+        l->ensurePolished();
+        widest = std::max(widest, l->sizeHint().width());
+    }
+    const QMargins m = m_pCaptionGrid->contentsMargins();
+    m_pCaptions->setFixedWidth(std::max(kCaptionWidth, widest + m.left() + m.right()));
 }
 
 bool QMessageLogWidget::InitSignals() {
@@ -118,20 +135,26 @@ void QMessageLogWidget::SetMsgLogInfo(_MESSAGE_LOG_LEVEL_ level, QString strSour
 void QMessageLogWidget::ReSetMsgLogInfoBySort(_MESSAGE_LOG_LEVEL_ level, QString strSource, QString strMsg,
                                               QDateTime time) {
     if (!m_pLevel || !m_pSource || !m_pMsg) return;
-    if (m_pTime) m_pTime->setText(TimeText(time));
-    m_pLevel->setText(LevelText(level));
-    // Texts from cameras may hold markup characters; show them as they are.
-    m_pSource->setTextFormat(Qt::PlainText);
-    m_pMsg->setTextFormat(Qt::PlainText);
-    m_pSource->setText(strSource);
-    m_pMsg->setText(strMsg);
+    if (m_pTime) m_pTime->SetFullText(TimeText(time));
+    m_pLevel->SetFullText(LevelText(level));
+    // Texts from cameras may hold markup characters; the value labels show plain text.
+    m_pSource->SetFullText(strSource);
+    m_pMsg->SetFullText(strMsg);
     setToolTip(QKitStyle::PlainTip(strMsg));
 }
 
 QString QMessageLogWidget::CopyText() const {
     if (!m_pLevel || !m_pSource || !m_pTime || !m_pMsg) return QString();
-    return tr("Level: ") + m_pLevel->text() + "    " + tr("Source: ") + m_pSource->text() + "    " + tr("Time: ") +
-           m_pTime->text() + "    " + tr("Message: ") + m_pMsg->text() + "    " + "\r\n";
+    return tr("Level: ") + m_pLevel->FullText() + "    " + tr("Source: ") + m_pSource->FullText() + "    " +
+           tr("Time: ") + m_pTime->FullText() + "    " + tr("Message: ") + m_pMsg->FullText() + "    " + "\r\n";
+}
+
+int QMessageLogWidget::WidthForTime() const {
+    if (!m_pLayout || !m_pValueGrid || !m_pCaptions || !m_pTime) return 0;
+    const QMargins row = m_pLayout->contentsMargins();
+    const QMargins values = m_pValueGrid->contentsMargins();
+    return row.left() + m_pCaptions->width() + m_pLayout->spacing() + values.left() + m_pTime->sizeHint().width() +
+           values.right() + row.right();
 }
 
 void QMessageLogWidget::OnActionCopy() {
@@ -148,6 +171,7 @@ void QMessageLogWidget::RefreshWidgetInfo() {
     if (m_pCaptionSource) m_pCaptionSource->setText(tr("Source:"));
     if (m_pCaptionTime) m_pCaptionTime->setText(tr("Time:"));
     if (m_pCaptionMsg) m_pCaptionMsg->setText(tr("Message:"));
+    FitCaptions();
     if (m_pActionCopy) m_pActionCopy->setText(tr("Copy"));
     if (m_pActionCopyAll) m_pActionCopyAll->setText(tr("Copy All"));
     if (m_pActionClear) m_pActionClear->setText(tr("Clear Message Log"));

@@ -8,6 +8,7 @@
 #include "LumoClientTypes.h"
 
 class QAction;
+class QElidedLabel;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -29,6 +30,8 @@ public:
     static QString LevelText(int level);
     // The text Copy puts on the clipboard.
     QString CopyText() const;
+    // How wide the row must be to show its time whole.
+    int WidthForTime() const;
 
 signals:
     void SigCopyAll();
@@ -47,15 +50,18 @@ private:
     bool InitLayout();
     bool InitSignals();
     void Release();
+    // The caption column as wide as its longest caption needs, 75 pixels at least.
+    void FitCaptions();
 
+    QWidget* m_pCaptions = nullptr;
     QLabel* m_pCaptionLevel = nullptr;
     QLabel* m_pCaptionSource = nullptr;
     QLabel* m_pCaptionTime = nullptr;
     QLabel* m_pCaptionMsg = nullptr;
-    QLabel* m_pLevel = nullptr;
-    QLabel* m_pSource = nullptr;
-    QLabel* m_pTime = nullptr;
-    QLabel* m_pMsg = nullptr;
+    QElidedLabel* m_pLevel = nullptr;
+    QElidedLabel* m_pSource = nullptr;
+    QElidedLabel* m_pTime = nullptr;
+    QElidedLabel* m_pMsg = nullptr;
     QMenu* m_pMenu = nullptr;
     QAction* m_pActionCopy = nullptr;
     QAction* m_pActionCopyAll = nullptr;

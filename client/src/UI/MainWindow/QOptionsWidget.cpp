@@ -111,7 +111,9 @@ bool QOptionsWidget::InitLayout() {
     column->addLayout(row);
     column->addWidget(m_pBottomBar);
     SetLayoutEx(column);
-    setFixedSize(720, 520);
+    // 720 x 520, or larger where a page's texts need more: the layout keeps the dialog at least
+    // as large as the page on show needs, also when a page shows further controls.
+    resize(720, 520);
     m_pStack->setCurrentIndex(kGeneral);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "QRecordingCfg.h"
+#include "QKitStyle.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -124,6 +125,7 @@ bool QRecordingCfg::InitCtrl() {
     m_pNamingLabel = MakeLabel(tr("File Naming Rule:"), kDark);
     m_pPrefixLabel = MakeLabel(tr("Prefix:"), kGrey);
     m_pPrefix = new QLineEdit("Image_", this);
+    QKitStyle::SetKitFont(m_pPrefix, 13);  // the page's other controls' size
     m_pPrefix->setValidator(new QRegExpValidator(
         QRegExp(QString::fromUtf8("^[\u4e00-\u9fa5\\wa-zA-Z0-9_s]*$ "), Qt::CaseSensitive, QRegExp::RegExp), m_pPrefix));
     m_pNamingFormatLabel = MakeLabel(tr("Format:"), kGrey);

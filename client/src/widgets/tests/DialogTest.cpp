@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QScreen>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace
@@ -253,6 +255,68 @@ TEST(MessageBoxDlg, IpConfiguratorForm)
     QPushButtonExColor* ok = ChildWithText<QPushButtonExColor>(plain, QStringLiteral("OK"));
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(ok->isDefault());
+}
+
+// Whether the label shows its whole text: its lines fit its height at its width, and the label
+// lies inside its dialog.
+bool ShowsWhole(QWidget& dlg, QLabel* text)
+{
+    const QRect inDialog(text->mapTo(&dlg, QPoint(0, 0)), text->size());
+    return text->heightForWidth(text->width()) <= text->height() && dlg.rect().contains(inDialog);
+}
+
+// A message naming a long path is shown whole: each box grows from its usual size as far as the
+// text needs (within the screen), and the same box shrinks back for a short message.
+TEST(MessageBoxDlg, EveryFormShowsALongMessageWholeAndShrinksBackForAShortOne)
+{
+    const QString path = QStringLiteral("/opt/lumo/") + QStringLiteral("a-folder-with-a-long-name/").repeated(6) +
+                         QStringLiteral("User Manual of Lumo Client Software for Linux_En.pdf");
+    const QString longText = path + QStringLiteral(" was not found.");
+    const QString shortText = QStringLiteral("Done.");
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    struct Form
+    {
+        const char* name;
+        std::function<QDialog*()> make;
+        std::function<void(QDialog*, const QString&)> fill;
+        QSize usual;
+    };
+    const Form forms[] = {
+        {"client box", [] { return new QMessageBoxDlg(nullptr); },
+         [](QDialog* d, const QString& t) { static_cast<QMessageBoxDlg*>(d)->SetMsgText(QStringLiteral("Hint"), t, false, 2); },
+         QSize(414, 210)},
+        {"updater box", [] { return new QMessageBoxDlg(nullptr, 0); },
+         [](QDialog* d, const QString& t) { static_cast<QMessageBoxDlg*>(d)->SetInfo(t, QString(), QStringLiteral("Lumo")); },
+         QSize(420, 205)},
+        {"configurator box", [] { return new QMessageBoxDlg(nullptr, QStringLiteral("Error"), QStringLiteral("-"), false); },
+         [](QDialog* d, const QString& t) { static_cast<QMessageBoxDlg*>(d)->SetMsgText(QStringLiteral("Error"), t, false, 0); },
+         QSize(400, 200)},
+        {"notice", [] { return new QShowMessageDlg(nullptr, 0); },
+         [](QDialog* d, const QString& t) { static_cast<QShowMessageDlg*>(d)->SetInfo(t, QString(), QStringLiteral("Hint"), 2); },
+         QSize(414, 210)},
+        {"hint", [] { return new QHintAdjustDlg(nullptr, QStringLiteral("Hint"), QStringLiteral("-")); },
+         [](QDialog* d, const QString& t) { static_cast<QHintAdjustDlg*>(d)->SetMsgText(QStringLiteral("Hint"), t); },
+         QSize(400, 200)},
+    };
+    for (const Form& f : forms) {
+        std::unique_ptr<QDialog> dlg(f.make());
+        f.fill(dlg.get(), longText);
+        QLabel* text = ChildWithText<QLabel>(*dlg, longText);
+        ASSERT_NE(text, nullptr) << f.name;
+        EXPECT_GT(dlg->width(), f.usual.width()) << f.name;
+        EXPECT_LE(dlg->width(), screen.width()) << f.name;
+        EXPECT_LE(dlg->height(), screen.height()) << f.name;
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        EXPECT_TRUE(ShowsWhole(*dlg, text)) << f.name << ": " << text->width() << " x " << text->height() << " needs " << text->heightForWidth(text->width()) << " dlg " << dlg->width() << "x" << dlg->height() << " parent " << text->parentWidget()->height();
+        // Filled again while it is hidden, as the client's one box is for each message.
+        dlg->hide();
+        f.fill(dlg.get(), shortText);
+        EXPECT_EQ(dlg->size(), f.usual) << f.name;
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        EXPECT_TRUE(ShowsWhole(*dlg, ChildWithText<QLabel>(*dlg, shortText))) << f.name;
+    }
 }
 
 TEST(MessageBoxDlg, FirmwareUpdaterFormShowsDetailsOnDemand)

@@ -9,12 +9,15 @@
 #include "QTitleBarUbuntu.h"
 
 #include <QDesktopWidget>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -192,6 +195,43 @@ TEST(MainWindowEx, ToolFormShowsCloseAndOptionallyMinimise)
         QTest::mouseClick(ButtonWithImage(bar, "title_close.png"), Qt::LeftButton);
         EXPECT_EQ(spy.count(), 1);
         EXPECT_FALSE(w.isVisible());
+    }
+}
+
+// The tools' windows carry no menus: their bars show the window's title. The client's bar, which
+// carries its menus, shows none.
+TEST(MainWindowEx, ABarWithoutMenusShowsTheTitle)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QMainWindowEx*()> make;
+        bool withMenu;
+    };
+    const Case cases[] = {
+        {"main form", [] { return new QMainWindowEx(nullptr); }, false},
+        {"tool form", [] { return new QMainWindowEx(nullptr, true); }, false},
+        {"main form with a menu", [] { return new QMainWindowEx(nullptr); }, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QMainWindowEx> w(c.make());
+        QMenuEx menu(nullptr);
+        QString title = QStringLiteral("Firmware Updater");
+        w->SetTitleText(title);
+        if (c.withMenu)
+            w->AddTitleBarMenu(QStringLiteral("File"), &menu);
+        w->resize(600, 300);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QLabel* caption = nullptr;
+        for (QLabel* l : Bar(*w)->findChildren<QLabel*>())
+            if (l->text() == title)
+                caption = l;
+        ASSERT_NE(caption, nullptr) << c.name;
+        EXPECT_EQ(caption->isVisible(), !c.withMenu) << c.name;
+        EXPECT_EQ(w->windowTitle(), title) << c.name;
+        if (!c.withMenu)
+            EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(title)) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "KitTestUtil.h"
 #include "QCheckBoxEx.h"
 #include "QComboBoxEx.h"
+#include "QElidedLabel.h"
 #include "QGroupBoxEx.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
@@ -198,4 +199,34 @@ TEST(StyledControls, StatusLabelIsReadOnlyAndCentredOnlyInItsFirstForm)
     EXPECT_TRUE(plain.styleSheet().isEmpty());
     QStaticLabel label(QStringLiteral("Name:"), nullptr);
     EXPECT_TRUE(label.styleSheet().contains(QStringLiteral("#666666")));
+}
+
+// A value wider than its room shows what fits, ending in "…", and its whole self on hover; with
+// room enough it shows whole and leaves the tool tip to whatever lies beneath.
+TEST(StyledControls, ElidedLabelShowsWhatFitsAndTheWholeTextOnHover)
+{
+    const QString whole = QStringLiteral("GigE camera LM-A2 (SIM-00042) connected at 192.168.100.17.");
+    QElidedLabel label;
+    label.SetFullText(whole);
+    EXPECT_GE(label.sizeHint().width(), label.fontMetrics().horizontalAdvance(whole));
+    struct Case
+    {
+        int width;
+        bool cut;
+    };
+    for (const Case& c : {Case{120, true}, Case{label.sizeHint().width() + 10, false}, Case{60, true}}) {
+        label.resize(c.width, 25);
+        label.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+        EXPECT_EQ(label.FullText(), whole);
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width()) << c.width;
+        if (c.cut) {
+            EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << c.width;
+            EXPECT_TRUE(whole.startsWith(label.text().chopped(1))) << c.width;
+            EXPECT_TRUE(label.toolTip().contains(QStringLiteral("SIM-00042"))) << c.width;
+        } else {
+            EXPECT_EQ(label.text(), whole);
+            EXPECT_TRUE(label.toolTip().isEmpty());
+        }
+    }
 }

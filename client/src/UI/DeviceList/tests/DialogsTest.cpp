@@ -272,5 +272,7 @@ TEST(FileAccessDialog, WithoutACameraTheBoxIsEmpty) {
     QFileAccessDlg dialog(nullptr, 0);
     dialog.SetCurCameraID(123456);
     EXPECT_EQ(dialog.FileBox()->count(), 0);
-    EXPECT_EQ(dialog.size(), QSize(300, 150));
+    // 300 x 150, wider where its texts need it.
+    EXPECT_EQ(dialog.height(), 150);
+    EXPECT_GE(dialog.width(), 300);
 }

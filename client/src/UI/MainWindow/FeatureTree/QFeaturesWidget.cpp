@@ -116,11 +116,11 @@ bool QFeaturesWidget::InitCtrl()
     m_pLabelUserLevel->setStyleSheet(QLatin1String(kLabelStyle));
     m_pLabelDescription->setStyleSheet(QLatin1String(kLabelStyle));
 
-    m_pComboUserLevel->setFixedWidth(80);
     m_pComboUserLevel->AddItem(QWidget::tr("Guru"), 0);
     m_pComboUserLevel->AddItem(QWidget::tr("Expert"), 1);
     m_pComboUserLevel->AddItem(QWidget::tr("Beginner"), 2);
     m_pComboUserLevel->SetCurrentSel(QVariant(pCfg->GetUserLevel()));
+    QKitStyle::FixWidthAtLeast(m_pComboUserLevel, 80);
 
     m_pCheckShowUnavailable->setText(QStringLiteral("Show Unavailable Favorites"));
     m_pCheckPolling->setText(QStringLiteral("Polling"));
@@ -354,6 +354,7 @@ void QFeaturesWidget::RefreshWidgetInfo()
     m_pComboUserLevel->setItemText(2, QWidget::tr("Beginner"));
     m_pComboUserLevel->setItemText(1, QWidget::tr("Expert"));
     m_pComboUserLevel->setItemText(0, QWidget::tr("Guru"));
+    QKitStyle::FixWidthAtLeast(m_pComboUserLevel, 80);
     m_pBtnRefresh->setToolTip(QWidget::tr("Refresh"));
     m_pBtnSearch->setToolTip(QWidget::tr("Search"));
     m_pLabelDescription->setText(QWidget::tr("Attribute Description"));

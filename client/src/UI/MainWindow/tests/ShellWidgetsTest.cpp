@@ -24,6 +24,7 @@
 
 #include "LumoStartup.h"
 #include "QtTestApp.h"
+#include "RegisteredCamera.h"
 #include "QCamera.h"
 #include "QCameraContainer.h"
 #include "QBufferCfg.h"
@@ -56,22 +57,6 @@
 #include "QStatusLabel.h"
 
 namespace {
-
-// One camera object in the registry that is never opened: the preview only needs it to exist.
-class RegisteredCamera {
-public:
-    RegisteredCamera() {
-        id_ = QFunction::GetCameraIDIndex();
-        QCamera* camera = QCamera::NewInstance();
-        camera->SetCameraID(id_);
-        QCameraContainer::Instance()->AddCamera(camera);
-    }
-    ~RegisteredCamera() { QCameraContainer::Instance()->DelCameraByID(id_); }
-    long id() const { return id_; }
-
-private:
-    long id_ = -1;
-};
 
 struct PreviewFixture : ::testing::Test {
     void SetUp() override {
@@ -308,6 +293,27 @@ TEST(MessageLogRow, TimeTextAndCopyForm) {
     QMessageLogWidget row(nullptr);
     row.ReSetMsgLogInfoBySort(MESSAGE_LOG_WARNING, "Lumo", "<b>x</b>", QDateTime(QDate(2017, 12, 15), QTime(9, 5, 3, 42)));
     EXPECT_EQ(row.CopyText(), "Level: Warning    Source: Lumo    Time: 2017-12-15 09:05:03.042    Message: <b>x</b>    \r\n");
+}
+
+// A row narrower than its texts shows what fits and copies the whole texts; its captions keep
+// their colons.
+TEST(MessageLogRow, ANarrowRowShowsWhatFitsAndCopiesTheWholeTexts) {
+    const QString message = "Failed to save the captured image in /home/user/Pictures/Lumo/2017-12-15/GigE_SIM1/";
+    QMessageLogWidget row(nullptr);
+    row.resize(220, 110);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    row.ReSetMsgLogInfoBySort(MESSAGE_LOG_CRITICAL, "Lumo", message, QDateTime(QDate(2017, 12, 15), QTime(9, 5, 3, 42)));
+    QApplication::processEvents();
+    bool cut = false;
+    for (QLabel* label : row.findChildren<QLabel*>()) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+        if (label->text().endsWith(QChar(0x2026))) cut = true;
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(row.CopyText(),
+              "Level: Critical    Source: Lumo    Time: 2017-12-15 09:05:03.042    Message: " + message + "    \r\n");
 }
 
 // ---- status bar and chooser ----

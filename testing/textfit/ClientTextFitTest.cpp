@@ -1,0 +1,250 @@
+// Every text of the client fits its room, in English and in Chinese from the shipped catalogs:
+// the main window with its docks, tool bar and log, every dialog its menus open (Options with all
+// its pages and their states, About, the user manual's and capture notice's messages naming long
+// paths, Add Remote Camera, file access, the Features dialog's seven pages), the force-IP
+// dialog, the message, hint and toast dialogs and the exit question.
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <iostream>
+#include <memory>
+
+#include "LumoStartup.h"
+#include "PrivateNetwork.h"
+#include "QClassifiedFeaturesWidget.h"
+#include "QComboBoxEx.h"
+#include "QDevListWidget.h"
+#include "QDockWidgetEx.h"
+#include "QFolderSelectWidget.h"
+#include "QForceIPWidget.h"
+#include "QFunction.h"
+#include "QHintAdjustDlg.h"
+#include "QKitSystem.h"
+#include "QLineEditEx.h"
+#include "QLumoCentralWindow.h"
+#include "QLumoMainWindow.h"
+#include "QOptionsWidget.h"
+#include "QPrevStatusBar.h"
+#include "QRadioButtonEx.h"
+#include "QRecordingCfg.h"
+#include "QRenderWidget.h"
+#include "RegisteredCamera.h"
+#include "TextFitTest.h"
+
+using namespace textfit;
+
+namespace {
+
+QString AppDir() { return QCoreApplication::applicationDirPath(); }
+
+QString Tr(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
+
+// The live view's status bar and its item chooser set their widths elsewhere; what they show is
+// reported, not failed on here.
+const QStringList kStatusBar = {"QPrevStatusBar", "QStatusItemSelectWidget"};
+
+void NoteStatusBar(QWidget* window, const QString& where) {
+    Shot(window, where + ", status bar");
+    const std::vector<Finding> findings = Check(window);
+    std::vector<Finding> inStatusBar;
+    for (const Finding& f : findings)
+        if (f.path.contains("QPrevStatusBar") || f.path.contains("QStatusItemSelectWidget")) inStatusBar.push_back(f);
+    if (!inStatusBar.empty())
+        std::cout << "[   NOTE   ] " << where.toStdString() << ", status bar:\n" << Describe(inStatusBar).toStdString() << "\n";
+}
+
+class ClientTextFit {
+public:
+    explicit ClientTextFit(int language) : language_(language) {
+        for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
+        QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).setValue("Common/Language", language);
+    }
+    ~ClientTextFit() {
+        window_.reset();
+        ClearLumo();
+    }
+
+    QString Where(const QString& what) const { return QStringLiteral("[%1] %2").arg(LanguageName(language_), what); }
+
+    void Run() {
+        InitializeCodec();
+        InitializeFont();
+        ASSERT_TRUE(InitLumo());
+        window_ = std::make_unique<QLumoMainWindow>(nullptr);
+        ASSERT_TRUE(window_->InitWidget());
+        // The size it takes on a desktop of 1280 x 800 or more (the offscreen screen is smaller).
+        window_->resize(QLumoMainWindow::InitialGeometry(1920, 1080).size());
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        central_ = window_->CentralWindow();
+        MainWindow();
+        Options();
+        MenuDialogs();
+        FeaturesDialog();
+        ForceIpDialog();
+        Messages();
+        ExitQuestion();
+    }
+
+private:
+    void MainWindow() {
+        QFunction* hub = QFunction::Instance();
+        hub->InsertMessageLog(MESSAGE_LOG_MESSAGE, "Lumo", Tr("QLumoCentralWindow", "Failed to open the Option window."));
+        hub->InsertMessageLog(MESSAGE_LOG_WARNING, "Lumo", "GigE camera 1 connected.");
+        hub->InsertMessageLog(MESSAGE_LOG_CRITICAL, "Lumo", Tr("QLumoCentralWindow", "Recording failed."));
+        // Each dock in front in turn (some share a place as tabs).
+        for (int i = 0; i < 4; ++i) {
+            QDockWidgetEx* dock = central_->Dock(i);
+            ASSERT_NE(dock, nullptr);
+            dock->show();
+            dock->raise();
+            ExpectTextsFit(window_.get(), Where("main window, dock " + dock->windowTitle()), kStatusBar);
+        }
+        // The live view's status bar with its items on, and their chooser.
+        QRenderWidget* render = central_->RenderWidget();
+        render->StatusBar()->UpdateStatsBar(true);
+        QMetaObject::invokeMethod(render, "OnItemSelectBtnPressed", Qt::DirectConnection, Q_ARG(int, 0));
+        Settle();
+        NoteStatusBar(window_.get(), Where("main window"));
+        QMetaObject::invokeMethod(render, "OnItemSelectBtnPressed", Qt::DirectConnection, Q_ARG(int, 0));
+        render->StatusBar()->UpdateStatsBar(false);
+    }
+
+    void OptionsPages(QOptionsWidget& options, const QString& state) {
+        for (int row = 0; row < options.List()->count(); ++row) {
+            options.List()->setCurrentRow(row);
+            ExpectTextsFit(&options, Where(QStringLiteral("Options, page %1%2").arg(row).arg(state)));
+        }
+    }
+
+    void Options() {
+        RegisteredCamera camera;  // the Network page shows its bandwidth controls for it
+        QOptionsWidget options(window_.get(), 0);
+        ASSERT_TRUE(options.InitWidget(false, camera.id(), false, language_));
+        options.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+        QRecordingCfg* recording = options.RecordingPage();
+        recording->RecordingRadio()->click();
+        OptionsPages(options, ", recording video");
+        recording->CapturingRadio()->click();
+        options.List()->setCurrentRow(1);
+        ExpectTextsFit(&options, Where("Options, Recording page, capturing"));
+        // The saving path, a field of its own, shows from its start and whole.
+        QLineEdit* path = recording->Folder()->Edit();
+        EXPECT_EQ(path->cursorPosition(), 0) << Where("saving path").toStdString();
+        EXPECT_GE(path->width(), path->minimumWidth()) << Where("saving path").toStdString();
+        EXPECT_GE(path->minimumWidth(), path->fontMetrics().horizontalAdvance(path->text()))
+            << Where("saving path").toStdString() << ": " << path->text().toStdString();
+        QComboBoxEx* format = recording->PictureFormat();
+        format->setCurrentIndex(format->findText("JPG"));
+        ExpectTextsFit(&options, Where("Options, Recording page, capturing JPG"));
+        // Each capture rule (by frame, by time) with its stop condition on.
+        for (QRadioButton* radio : recording->findChildren<QRadioButton*>()) {
+            if (!radio->isVisible() || radio == recording->CapturingRadio() || radio == recording->RecordingRadio())
+                continue;
+            radio->click();
+            for (QCheckBox* stop : recording->findChildren<QCheckBox*>())
+                if (stop->isVisible()) stop->setChecked(true);
+            ExpectTextsFit(&options, Where("Options, Recording page, capturing, " + radio->text()));
+        }
+        options.close();
+    }
+
+    void MenuDialogs() {
+        WithModal(Where("About"), [&] { central_->OnActionAboutLumo(); },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("About")); });
+        // No manual beside the test program: the message names the path it looked for.
+        WithModal(Where("User Manual"), [&] { central_->OnActionUserManual(); },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("User Manual's message")); });
+        WithModal(Where("Add Remote Camera"), [&] { central_->OnActionAddRemoteCamera(); },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("Add Remote Camera")); });
+        WithModal(Where("File Access"), [&] { central_->OnActionFileAccess(); },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("File Access")); });
+    }
+
+    void FeaturesDialog() {
+        RegisteredCamera camera;
+        QClassifiedFeaturesWidget dialog(nullptr);
+        ASSERT_TRUE(dialog.InitWidget());
+        dialog.SetCurCamera(camera.id());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        for (int row = 0; row < dialog.PageList()->count(); ++row) {
+            dialog.PageList()->setCurrentRow(row);
+            ExpectTextsFit(&dialog, Where(QStringLiteral("Features, page %1").arg(row)));
+        }
+        dialog.close();
+    }
+
+    void ForceIpDialog() {
+        QForceIPWidget dialog(central_->DeviceList(), 2);
+        ASSERT_TRUE(dialog.InitWidget());
+        dialog.SetCurDeviceIP(0xC0A80164);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ExpectTextsFit(&dialog, Where("Force IP"));
+        dialog.close();
+    }
+
+    void Messages() {
+        const QString data = AppDir() + "/Data";
+        // The capture notice's "View" on a folder that is gone.
+        WithModal(Where("View"), [&] { QKitSystem::OpenWithDesktop(window_.get(), data); },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("capture notice's View message")); });
+        // A failure with details, the details shown as well.
+        WithModal(Where("message with details"),
+                  [&] {
+                      QFunction::ShowMessage(window_.get(), Tr("QLumoCentralWindow", "Failed to save the GenIcam file."),
+                                             data + "/Camera_GigE_0123456789_20240101.xml", QString(), 1);
+                  },
+                  [&](QDialog* d) {
+                      ExpectTextsFit(d, Where("message with details"));
+                      for (QPushButton* b : d->findChildren<QPushButton*>())
+                          if (b->isVisible() && b->text() == Tr("QShowMessageDlg", "Show Details")) b->click();
+                      ExpectTextsFit(d, Where("message with details open"));
+                  });
+        // The camera's notices, in the client's own box.
+        WithModal(Where("notice"),
+                  [&] {
+                      central_->OnSigShowMsg(Tr("QLumoCentralWindow", "Hint"),
+                                             Tr("QLumoCentralWindow",
+                                                "The network speed is less than 1.0 Gbps.\nPlease check the network connection."),
+                                             2);
+                  },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("camera notice")); });
+        // The bandwidth hint, beside the window.
+        central_->OnSigShowAdjustMsg(Tr("QLumoCentralWindow", "Hint"),
+                                     Tr("QLumoCentralWindow", "The packet loss is too much.Please adjust the bandwidth."));
+        ExpectTextsFit(central_->BandwidthHint(), Where("bandwidth hint"));
+        central_->BandwidthHint()->hide();
+        // The toast after a capture.
+        WithModal(Where("capture notice"),
+                  [&] { central_->OnSigShowSaveMsg(Tr("QLumoCentralWindow", "Images captured."), data); },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("capture notice")); });
+    }
+
+    void ExitQuestion() {
+        WithModal(Where("exit question"), [&] { window_->close(); },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("exit question")); }, 1);
+    }
+
+    int language_;
+    std::unique_ptr<QLumoMainWindow> window_;
+    QLumoCentralWindow* central_ = nullptr;
+};
+
+TEST(TextFit, ClientWindowsInBothLanguages) {
+    FW_REQUIRE_PRIVATE_NETWORK();
+    for (int language : {0, 1}) {
+        ClientTextFit client(language);
+        client.Run();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+#include "TextFitCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace textfit {
+
+namespace {
+
+// The fonts a widget's painting draws its texts with. A style sheet may give a sub-control
+// (a header section) a font of its own, which only shows in what is painted.
+class FontRecorder : public QPaintEngine {
+public:
+    FontRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { fonts.push_back(item.font()); }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<QFont> fonts;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<QFont>& Fonts() const { return engine_.fonts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        switch (m) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return screen ? int(screen->logicalDotsPerInchX()) : 96;
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return screen ? int(screen->logicalDotsPerInchY()) : 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    QSize size_;
+    mutable FontRecorder engine_;
+};
+
+// The first font the widget's own painting (children left out) draws a text with.
+QFont PaintedFont(QWidget* w, const QFont& fallback) {
+    RecordingDevice device(w->size());
+    w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return device.Fonts().empty() ? fallback : device.Fonts().front();
+}
+
+QString Path(const QWidget* w, const QWidget* top) {
+    QStringList parts;
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        QString part = QString::fromLatin1(p->metaObject()->className());
+        if (!p->objectName().isEmpty() && p->objectName() != part) part += "#" + p->objectName();
+        parts.prepend(part);
+        if (p == top) break;
+    }
+    return parts.join(" > ");
+}
+
+// What the user sees of a button or item text: mnemonic marks removed.
+QString Shown(QString text) {
+    text.replace(QLatin1String("&&"), QString(QChar(0x1)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0x1), QLatin1Char('&'));
+    return text;
+}
+
+int Advance(const QFontMetrics& fm, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// The part of the widget its ancestors leave on screen, in its own coordinates.
+QRect VisibleRect(const QWidget* w) {
+    QRect r = w->rect();
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        const QWidget* parent = p->parentWidget();
+        if (!parent) break;
+        r &= QRect(w->mapFrom(parent, QPoint(0, 0)), parent->size());
+    }
+    return r;
+}
+
+class Walker {
+public:
+    Walker(QWidget* top, const QStringList& skip) : top_(top), skip_(skip) {}
+
+    void Walk(QWidget* w) {
+        if (!w->isVisible()) return;
+        for (const QString& name : skip_)
+            if (w->inherits(name.toLatin1().constData())) return;
+        w->ensurePolished();
+        if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(label);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w)) CheckButton(button);
+        else if (auto* box = qobject_cast<QComboBox*>(w)) CheckCombo(box);
+        else if (auto* header = qobject_cast<QHeaderView*>(w)) CheckHeader(header);
+        else if (auto* tabs = qobject_cast<QTabBar*>(w)) CheckTabs(tabs);
+        if (auto* group = qobject_cast<QGroupBox*>(w)) CheckGroupTitle(group);
+        for (QObject* child : w->children())
+            if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) Walk(cw);
+    }
+
+    std::vector<Finding> findings;
+
+private:
+    // A text of width need laid out in room with the alignment; reported when it leaves the
+    // room or the part of the widget its ancestors leave visible. Rooms scrolled wholly out of
+    // sight are not looked at.
+    void Across(QWidget* w, const QString& text, int need, QRect room, Qt::Alignment align) {
+        const QRect visible = VisibleRect(w);
+        if (visible.isEmpty() || room.bottom() < visible.top() || room.top() > visible.bottom()) return;
+        const QRect drawn = QStyle::alignedRect(w->layoutDirection(), align & Qt::AlignHorizontal_Mask,
+                                                QSize(need, room.height()), room);
+        const int left = std::max(room.left(), visible.left());
+        const int right = std::min(room.right(), visible.right());
+        if (drawn.left() >= left && drawn.right() <= right) return;
+        Report(w, text, need, std::max(0, right - left + 1), false);
+    }
+
+    void Report(const QWidget* w, const QString& text, int need, int room, bool down) {
+        Finding f;
+        f.path = Path(w, top_);
+        f.text = text;
+        f.need = need;
+        f.room = room;
+        f.down = down;
+        findings.push_back(f);
+    }
+
+    void CheckLabel(QLabel* label) {
+        if (label->text().isEmpty()) return;
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        const QString text = rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+        // A text cut on purpose keeps its whole self one hover away.
+        if (text.contains(QChar(0x2026))) {
+            const QString tip = ToolTip(label);
+            const QString whole = Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+            const QString start = text.left(text.indexOf(QChar(0x2026)));
+            if (whole.size() <= text.size() || !whole.contains(start))
+                Report(label, text + " (cut short, the whole text in no tool tip)", 0, 0, false);
+        }
+        if (label->wordWrap()) {
+            // Lines as wide as the label; no word may be wider, and all lines must fit its height.
+            const int widestWord = label->minimumSizeHint().width();
+            Across(label, text, std::max(widestWord, label->width()), label->rect(), Qt::AlignLeft);
+            const int height = label->heightForWidth(label->width());
+            if (height > label->height()) Report(label, text, height, label->height(), true);
+            return;
+        }
+        // The text shown, as the label measures it for its size hint.
+        QSize need;
+        if (rich) {
+            need = label->sizeHint();
+        } else {
+            const QMargins m = label->contentsMargins();
+            const int indent = std::max(0, label->indent());
+            const int flags = int(label->alignment() & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::TextExpandTabs;
+            const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), flags, label->text());
+            need = text.size() + QSize(m.left() + m.right() + 2 * label->margin() + indent,
+                                       m.top() + m.bottom() + 2 * label->margin());
+        }
+        Across(label, text, need.width(), label->rect(), label->alignment());
+        if (text.contains(QLatin1Char('\n')) && need.height() > label->height())
+            Report(label, text, need.height(), label->height(), true);
+    }
+
+    // The tool tip the user sees over the widget: its own or the nearest ancestor's.
+    static QString ToolTip(const QWidget* w) {
+        for (; w; w = w->parentWidget())
+            if (!w->toolTip().isEmpty()) return w->toolTip();
+        return QString();
+    }
+
+    void CheckButton(QAbstractButton* button) {
+        const QString text = Shown(button->text());
+        if (text.isEmpty()) return;
+        const QFontMetrics fm = button->fontMetrics();
+        int need = Advance(fm, text);
+        if (!button->icon().isNull()) need += button->iconSize().width() + 4;
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        opt.icon = button->icon();
+        opt.iconSize = button->iconSize();
+        QStyle* style = button->style();
+        if (qobject_cast<QCheckBox*>(button)) {
+            Across(button, text, need, style->subElementRect(QStyle::SE_CheckBoxContents, &opt, button), Qt::AlignLeft);
+        } else if (qobject_cast<QRadioButton*>(button)) {
+            Across(button, text, need, style->subElementRect(QStyle::SE_RadioButtonContents, &opt, button),
+                   Qt::AlignLeft);
+        } else if (auto* push = qobject_cast<QPushButton*>(button)) {
+            if (push->isFlat()) opt.features |= QStyleOptionButton::Flat;
+            if (push->menu()) opt.features |= QStyleOptionButton::HasMenu;
+            if (push->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+            if (push->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+            QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+            if (push->menu()) room.setRight(room.right() - style->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, button));
+            Across(button, text, need, room, Qt::AlignHCenter);
+        } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
+            const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &opt, button);
+            Across(button, text, need, button->rect().adjusted(margin, 0, -margin, 0), Qt::AlignHCenter);
+        }
+    }
+
+    void CheckGroupTitle(QGroupBox* box) {
+        const QString text = Shown(box->title());
+        if (text.isEmpty()) return;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.lineWidth = 1;
+        opt.midLineWidth = 0;
+        opt.textAlignment = box->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (box->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (box->isFlat()) opt.features |= QStyleOptionFrame::Flat;
+        const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        Across(box, text, Advance(box->fontMetrics(), text), label, Qt::AlignLeft);
+    }
+
+    void CheckCombo(QComboBox* box) {
+        if (box->isEditable()) return;  // the user's own text, scrolled by its line edit
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = false;
+        opt.frame = box->hasFrame();
+        opt.currentText = box->currentText();
+        opt.subControls = QStyle::SC_All;
+        // The label is drawn one pixel inside the edit field on each side.
+        const QRect room =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).adjusted(1, 0, -1, 0);
+        const QFontMetrics fm = box->fontMetrics();
+        // Any item the user may pick is shown in the box; measured as the box measures its items
+        // for its own size.
+        for (int i = 0; i < box->count(); ++i) {
+            const QString text = box->itemText(i);
+            int need = fm.boundingRect(text).width();
+            if (!box->itemIcon(i).isNull()) need += box->iconSize().width() + 4;
+            Across(box, text, need, room, Qt::AlignLeft);
+        }
+    }
+
+    void CheckTabs(QTabBar* bar) {
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString text = Shown(bar->tabText(i));
+            if (text.isEmpty() || !bar->isTabVisible(i)) continue;
+            QStyleOptionTab opt;
+            opt.initFrom(bar);
+            opt.rect = bar->tabRect(i);
+            opt.text = bar->tabText(i);
+            opt.shape = bar->shape();
+            opt.icon = bar->tabIcon(i);
+            opt.iconSize = bar->iconSize();
+            // A bar that elides keeps its texts to the style's text room; one that does not shows
+            // each text centred on its tab, drawn over the tab's padding where it must.
+            const QRect room = bar->elideMode() != Qt::ElideNone
+                                   ? bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar)
+                                   : opt.rect;
+            int need = Advance(bar->fontMetrics(), text);
+            if (!opt.icon.isNull()) need += opt.iconSize.width() + 4;
+            Across(bar, text, need, room, Qt::AlignHCenter);
+        }
+    }
+
+    void CheckHeader(QHeaderView* header) {
+        QAbstractItemModel* model = header->model();
+        if (!model) return;
+        const Qt::Orientation o = header->orientation();
+        const int count = o == Qt::Horizontal ? model->columnCount(header->rootIndex()) : model->rowCount(header->rootIndex());
+        QStyle* style = header->style();
+        const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QFont drawnFont = PaintedFont(header->viewport(), header->font());
+        for (int logical = 0; logical < count; ++logical) {
+            if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0) continue;
+            const QString text = model->headerData(logical, o, Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const int pos = header->sectionViewportPosition(logical);
+            const int size = header->sectionSize(logical);
+            QStyleOptionHeader opt;
+            opt.initFrom(header);
+            opt.orientation = o;
+            if (o == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+            opt.section = logical;
+            opt.text = text;
+            opt.rect = o == Qt::Horizontal ? QRect(pos, 0, size, header->height()) : QRect(0, pos, header->width(), size);
+            const QVariant icon = model->headerData(logical, o, Qt::DecorationRole);
+            int extra = 0;
+            if (icon.isValid() && !icon.isNull())
+                extra += style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, header) + margin;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == logical) {
+                opt.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                       : QStyleOptionHeader::SortUp;
+            }
+            const QVariant fontRole = model->headerData(logical, o, Qt::FontRole);
+            const QFont font = fontRole.canConvert<QFont>() ? fontRole.value<QFont>() : drawnFont;
+            // The text with the style's insets of the label in the section, and at least the
+            // header's margin on either side, so that neighbouring sections never run together.
+            const QRect label = style->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+            const int insets = std::max(2 * margin, opt.rect.width() - label.width());
+            const int need = Advance(QFontMetrics(font), text) + extra + insets;
+            if (o == Qt::Horizontal)
+                Across(header, text, need, opt.rect, Qt::AlignLeft);
+            else if (need > header->width())
+                Report(header, text, need, header->width(), false);
+        }
+    }
+
+    QWidget* top_;
+    QStringList skip_;
+};
+
+}  // namespace
+
+QString Finding::Describe() const {
+    return QStringLiteral("%1 \"%2\": needs %3 px %4, has %5")
+        .arg(path, text)
+        .arg(need)
+        .arg(down ? QStringLiteral("down") : QStringLiteral("across"))
+        .arg(room);
+}
+
+std::vector<Finding> Check(QWidget* top, const QStringList& skipClasses) {
+    Walker walker(top, skipClasses);
+    if (top) walker.Walk(top);
+    return walker.findings;
+}
+
+QString Describe(const std::vector<Finding>& findings) {
+    QStringList lines;
+    for (const Finding& f : findings) lines << f.Describe();
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace textfit

@@ -1,0 +1,35 @@
+// Finds every text on a window that is wider than the room it is given: labels (word wrap and
+// rich text as QLabel lays them out), push buttons, check boxes and radio buttons (text with icon
+// or indicator), group-box titles, combo-box items, tab texts and header sections (text with
+// margins and sort indicator). Room is what the style leaves for the text inside the widget, cut
+// by the widget's ancestors, so a text pushed past a window's edge is found as well. Only what is
+// on show is looked at: a test shows each page, and each state of a page, it wants checked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace textfit {
+
+struct Finding {
+    QString path;  // the widget's classes and object names from the window down
+    QString text;  // the text that does not fit
+    int need = 0;  // pixels the text needs across (for word-wrapped labels: down)
+    int room = 0;  // pixels it is given
+    bool down = false;  // a word-wrapped label too short for its lines (need and room are heights)
+
+    QString Describe() const;
+};
+
+// Every text on show in the window (or widget) and its children that does not fit its room.
+// Widgets of a class named in skipClasses, and all inside them, are left out.
+std::vector<Finding> Check(QWidget* top, const QStringList& skipClasses = {});
+
+// One line per finding.
+QString Describe(const std::vector<Finding>& findings);
+
+}  // namespace textfit

@@ -1,0 +1,28 @@
+#include "ToolTable.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include <algorithm>
+
+void FitColumnsToHeaders(QTableWidget* table, const QVector<int>& widths) {
+    QHeaderView* header = table->horizontalHeader();
+    header->ensurePolished();
+    // The header measures its texts in bold (as it draws a highlighted section); these tables
+    // draw them plain, so the plain text's width takes the bold one's place.
+    const QFontMetrics plain(header->font());
+    QFont boldFont = header->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    int total = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString text = table->model()->headerData(c, Qt::Horizontal).toString();
+        const int need = header->sectionSizeHint(c) - bold.size(0, text).width() + plain.size(0, text).width();
+        const int width = std::max(c < widths.size() ? widths[c] : 0, need);
+        table->setColumnWidth(c, width);
+        total += width;
+    }
+    table->setMinimumWidth(total + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width());
+}
