@@ -77,6 +77,15 @@ public:
 
     QString Xml() const { return m_xml; }
     const QMap<QString, uint32_t>& Addresses() const { return m_address; }
+    // Every element these features add; the simulator's own of the same names make way.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (auto it = m_address.begin(); it != m_address.end(); ++it) {
+            names.push_back(it.key().toStdString());
+            names.push_back(it.key().toStdString() + "Reg");
+        }
+        return names;
+    }
 
 private:
     static QString RegisterXml(const QString& name, const char* tag, uint32_t address, const QString& access) {
@@ -100,10 +109,10 @@ private:
     QMap<QString, uint32_t> m_address;
 };
 
-// The simulator's own description with the extra features appended; the address of every
-// feature of the result that sits on one register, by feature name.
+// The simulator's own description with the extra features appended (in place of its own of the
+// same names); the address of every feature of the result that sits on one register, by name.
 inline bool WriteDescription(const QString& path, const ExtraFeatures& extra, QMap<QString, uint32_t>& addresses) {
-    const std::vector<uint8_t> own = sim::builtinDescription();
+    const std::vector<uint8_t> own = sim::builtinDescriptionWithout(extra.Names());
     QByteArray text(reinterpret_cast<const char*>(own.data()), int(own.size()));
     const int end = text.lastIndexOf("</RegisterDescription>");
     if (end < 0) return false;
