@@ -1661,6 +1661,14 @@ and add one to the Errors in the status toolbar.</source>
         <source>Recommended PacketSize Value: %1.</source>
         <translation>推荐包大小：%1。</translation>
     </message>
+    <message>
+        <source>Failed to set the feature.</source>
+        <translation>设置属性失败。</translation>
+    </message>
+    <message>
+        <source>Node &apos;%1&apos;:failed to save value &apos;%2&apos;. %3</source>
+        <translation>节点 '%1'：保存值 '%2' 失败。%3</translation>
+    </message>
 </context>
 <context>
     <name>QRecordingCfg</name>
