@@ -94,6 +94,10 @@ more memory.</source>
         <source>Failed to save the captured image.(%1)</source>
         <translation>保存抓取的图像失败。(%1)</translation>
     </message>
+    <message>
+        <source>The live view cannot show frames of %1 x %2 pixels in pixel format 0x%3; they are still received.</source>
+        <translation>实时预览无法显示像素格式为 0x%3 的 %1 x %2 像素图像；图像仍在接收。</translation>
+    </message>
 </context>
 <context>
     <name>QClassifiedFeaturesWidget</name>
