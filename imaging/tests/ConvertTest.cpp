@@ -338,7 +338,7 @@ TEST(ImagingConvert, OddSizedBayerFramesStayInsideTheFrame) {
     const auto v = lmtest::randomValues(static_cast<size_t>(w) * h, 1023, 9);
     std::vector<uint8_t> data = lmtest::words(v), out(4u * w * h, 0xEE);
     auto p = record(w, h, type, data, 31, out);
-    if (type == 22) {  // packed frames pair their pixels: odd sizes are refused
+    if (type == 22) {  // packed frames pair their pixels: an odd count of them is refused
       EXPECT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_E_PARAM);
     } else {
       ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
@@ -346,6 +346,13 @@ TEST(ImagingConvert, OddSizedBayerFramesStayInsideTheFrame) {
       EXPECT_EQ(out, ref::hamilton(ref::Bayer{w, h, v}, type == 21 ? 2 : 0, (1 << bits) - 1, bits - 8, 4).px);
     }
   }
+  // An odd height with an even count of pixels packs whole pairs: shown as the unpacked frame.
+  const int w = 36, h = 35;
+  const auto v = lmtest::randomValues(static_cast<size_t>(w) * h, 4095, 10);
+  std::vector<uint8_t> data = lmtest::pack12(v), out(4u * w * h, 0xEE);
+  auto p = record(w, h, 22, data, 31, out);
+  ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
+  EXPECT_EQ(out, ref::hamilton(ref::Bayer{w, h, v}, 2, 4095, 4, 4).px);
 }
 
 TEST(ImagingConvert, ScalerFollowsSizeAndTypeChanges) {
