@@ -112,8 +112,9 @@ Expected expectedFor(int type, const Source& s, int dst) {
   }
 }
 
-_LM_PIXEL_CONVERT_PARAM_ record(int w, int h, int src, std::vector<uint8_t>& data, int dst,
-                                std::vector<uint8_t>& out) {
+// Over vectors or guarded buffers (exactly sized, each ending at a page no one may touch).
+template <class Source, class Destination>
+_LM_PIXEL_CONVERT_PARAM_ record(int w, int h, int src, Source& data, int dst, Destination& out) {
   _LM_PIXEL_CONVERT_PARAM_ p{};
   p.nWidth = static_cast<uint16_t>(w);
   p.nHeight = static_cast<uint16_t>(h);
@@ -403,21 +404,6 @@ std::vector<uint8_t> bayerScene(int w, int h, unsigned seed) {
   return v;
 }
 
-// A record over exactly sized buffers, each ending at a page no one may touch.
-_LM_PIXEL_CONVERT_PARAM_ guardedRecord(int w, int h, int src, const lmtest::GuardedBuffer& data, int dst,
-                                       const lmtest::GuardedBuffer& out) {
-  _LM_PIXEL_CONVERT_PARAM_ p{};
-  p.nWidth = static_cast<uint16_t>(w);
-  p.nHeight = static_cast<uint16_t>(h);
-  p.enSrcPixelType = static_cast<_LM_PIXEL_TYPE_>(src);
-  p.pSrcData = data.data();
-  p.nSrcDataLen = static_cast<uint32_t>(data.size());
-  p.enDstPixelType = static_cast<_LM_PIXEL_TYPE_>(dst);
-  p.pDstBuffer = out.data();
-  p.nDstBufferSize = static_cast<uint32_t>(out.size());
-  return p;
-}
-
 }  // namespace
 
 // 8-bit Bayer to RGB 24, BGR 24 and RGBA 32 has its own kernel; every byte must be what the
@@ -440,7 +426,7 @@ TEST(ImagingConvert, BayerEightToPackedMatchesTheScalerByteForByte) {
           ASSERT_FALSE(want.empty());
           // Exactly sized buffers: the kernel needs no slack behind either.
           lmtest::GuardedBuffer src(data.data(), data.size()), out(want.size());
-          _LM_PIXEL_CONVERT_PARAM_ p = guardedRecord(s.w, s.h, type, src, dst, out);
+          _LM_PIXEL_CONVERT_PARAM_ p = record(s.w, s.h, type, src, dst, out);
           ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
           ASSERT_EQ(p.nDstLen, want.size());
           const uint8_t* got = out.data();
@@ -507,7 +493,7 @@ TEST(ImagingConvert, OddSizedBayerEightFramesAreFramedEvenAndCutBack) {
           want.insert(want.end(), even.begin() + static_cast<long>(y * evenW * px),
                       even.begin() + static_cast<long>((y * evenW + s.w) * px));
         lmtest::GuardedBuffer src(data.data(), data.size()), out(want.size());
-        _LM_PIXEL_CONVERT_PARAM_ p = guardedRecord(s.w, s.h, type, src, dst, out);
+        _LM_PIXEL_CONVERT_PARAM_ p = record(s.w, s.h, type, src, dst, out);
         ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
         ASSERT_EQ(p.nDstLen, want.size());
         EXPECT_TRUE(std::equal(want.begin(), want.end(), out.data()));
