@@ -104,10 +104,13 @@ if [[ ${BED:-} != "$bed" ]]; then
   echo "The demo's network namespaces could not be made." >&2
   exit 1
 fi
-# A moving colour scene in Bayer RG 8, so the demo shows the colour pipeline. The simulator and
-# the client start side by side; the simulator is up long before the client looks for cameras.
+# A moving colour scene in Bayer RG 8, so the demo shows the colour pipeline. The camera names
+# the maker as its manufacturer, as the maker's own cameras do, so Setting > Feature offers its
+# pages. The simulator and the client start side by side; the simulator is up long before the
+# client looks for cameras.
 export LM_GIGE_SIM=$bin/lm-gige-sim
-exec 4< <(bash "$netns" sim "$BED" 1 --serial DEMO0001 --width 1280 --height 960 --frame-rate 25 --scene bars)
+exec 4< <(bash "$netns" sim "$BED" 1 --serial DEMO0001 --manufacturer Orvanex --width 1280 --height 960 \
+  --frame-rate 25 --scene bars)
 # The X server is reached through its socket file, which every namespace sees. The client runs in
 # the background so that a signal reaches the traps above at once rather than after it.
 cd "$bin"

@@ -35,11 +35,12 @@ Unpacker unpackerFor(uint32_t type) {
 }
 
 // Unpacks a Bayer frame into 12-bit words. The source length rules are those of
-// each camera layout; odd sizes and short destinations are refused.
+// each camera layout; packed frames hold pixels in pairs, so an odd count of pixels
+// is refused there, as are short destinations.
 uint32_t unpackToBayer12(Unpacker u, const uint8_t* src, uint32_t srcLen, uint16_t w, uint16_t h, uint8_t* dst,
                          uint64_t dstSize) {
-  if ((w & 1) || (h & 1)) return LM_MP_E_PARAM;
   const uint64_t n = static_cast<uint64_t>(w) * h;
+  if ((u == Unpacker::kFrom12Packed || u == Unpacker::kFrom10Packed) && (n & 1)) return LM_MP_E_PARAM;
   bool lengthOk = false;
   switch (u) {
     case Unpacker::kFrom8: lengthOk = srcLen == n; break;
@@ -197,19 +198,43 @@ uint32_t ColorCvtModule::ConvertPixelType(_LM_PIXEL_CONVERT_PARAM_* p) {
 }
 
 // The scaler's Bayer input without the scaler: the same checks in the same order, then our
-// own kernel, which gives the scaler's bytes.
+// own kernel, which gives the scaler's bytes. A frame of odd width or height (which the scaler
+// refuses) is framed to even size by a copy of the column or row two before its last, which has
+// the same colours, converted so, and cut back.
 uint32_t ColorCvtModule::Bayer8ToPacked(_LM_PIXEL_CONVERT_PARAM_& p) {
   const uint16_t w = p.nWidth, h = p.nHeight;
   const uint64_t n = static_cast<uint64_t>(w) * h;
   const uint32_t d = p.enDstPixelType;
   const uint64_t needed = n * scalerBits(d) / 8;
   if (needed > p.nDstBufferSize) return tooSmall(&p.nDstLen, needed);
-  if (!scalerSizeOk(p.enSrcPixelType, w, h) || p.nSrcDataLen < n) return LM_MP_E_PARAM;
+  if (w < 2 || h < 2 || p.nSrcDataLen < n) return LM_MP_E_PARAM;
   const PackedOrder order = d == LM_PIXEL_RGB24   ? PackedOrder::kRgb24
                             : d == LM_PIXEL_BGR24 ? PackedOrder::kBgr24
                                                   : PackedOrder::kRgba32;
-  bayer8ToPacked(p.pSrcData, w, h, bayerPhase(p.enSrcPixelType), p.pDstBuffer, order);
+  const int phase = bayerPhase(p.enSrcPixelType);
   p.nDstLen = static_cast<uint32_t>(needed);
+  if (!(w & 1) && !(h & 1)) {
+    bayer8ToPacked(p.pSrcData, w, h, phase, p.pDstBuffer, order);
+    return LM_MP_OK;
+  }
+  const int evenW = w + (w & 1), evenH = h + (h & 1);
+  const size_t pixelBytes = scalerBits(d) / 8;
+  if (!m_bufA.Ensure(static_cast<uint64_t>(evenW) * evenH) ||
+      !m_bufB.Ensure(static_cast<uint64_t>(evenW) * evenH * pixelBytes)) {
+    p.nDstLen = 0;
+    return LM_MP_E_RESOURCE;
+  }
+  uint8_t* framed = m_bufA.Data();
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = framed + static_cast<size_t>(y) * evenW;
+    std::memcpy(row, p.pSrcData + static_cast<size_t>(y) * w, w);
+    if (w & 1) row[w] = row[w - 2];
+  }
+  if (h & 1) std::memcpy(framed + static_cast<size_t>(h) * evenW, framed + static_cast<size_t>(h - 2) * evenW, evenW);
+  bayer8ToPacked(framed, evenW, evenH, phase, m_bufB.Data(), order);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(p.pDstBuffer + static_cast<size_t>(y) * w * pixelBytes,
+                m_bufB.Data() + static_cast<size_t>(y) * evenW * pixelBytes, w * pixelBytes);
   return LM_MP_OK;
 }
 

@@ -89,8 +89,8 @@ class ColorCvtModule {
   SwsContext* m_scaler = nullptr;
   uint16_t m_scalerWidth = 0, m_scalerHeight = 0;
   uint32_t m_scalerSrcType = 0, m_scalerDstType = 0;
-  GrowBuffer m_bufA;  // mono reduction, 12-bit unpacking, alpha dropping
-  GrowBuffer m_bufB;  // demosaic RGBA output
+  GrowBuffer m_bufA;  // mono reduction, 12-bit unpacking, alpha dropping, odd 8-bit Bayer framed even
+  GrowBuffer m_bufB;  // demosaic RGBA output, packed output of a framed 8-bit Bayer frame
   GrowBuffer m_bufOut;  // scaler output rows the caller's destination has no room behind
   GrowBuffer m_bufTail;  // the last source rows when the caller's source has no room behind it
   DemosaicInstance m_demosaic;

@@ -112,8 +112,9 @@ Expected expectedFor(int type, const Source& s, int dst) {
   }
 }
 
-_LM_PIXEL_CONVERT_PARAM_ record(int w, int h, int src, std::vector<uint8_t>& data, int dst,
-                                std::vector<uint8_t>& out) {
+// Over vectors or guarded buffers (exactly sized, each ending at a page no one may touch).
+template <class Source, class Destination>
+_LM_PIXEL_CONVERT_PARAM_ record(int w, int h, int src, Source& data, int dst, Destination& out) {
   _LM_PIXEL_CONVERT_PARAM_ p{};
   p.nWidth = static_cast<uint16_t>(w);
   p.nHeight = static_cast<uint16_t>(h);
@@ -264,7 +265,8 @@ TEST(ImagingConvert, RefusalCodes) {
       {"GR10p to GR12 6x2 exact", sized(6, 2, 16, 18, 23, 24), LM_MP_OK, 24},
       {"GR10p to GR12 one byte short", sized(6, 2, 16, 17, 23, 24), LM_MP_E_PARAM, 0},
       {"GR10p to GR12 one byte long", sized(6, 2, 16, 19, 23, 24), LM_MP_E_PARAM, 0},
-      {"GR10p to GR12 odd width", sized(5, 2, 16, 15, 23, 24), LM_MP_E_PARAM, 0},
+      {"GR10p to GR12 odd width, pairs across rows", sized(5, 2, 16, 15, 23, 24), LM_MP_OK, 20},
+      {"GR10p to GR12 odd count of pixels", sized(5, 3, 16, 22, 23, 30), LM_MP_E_PARAM, 0},
       {"GR10p to GR12 short destination", sized(6, 2, 16, 18, 23, 23), LM_MP_E_PARAM, 0},
       {"GR12p to GR12 longer source", sized(6, 2, 24, 40, 23, 24), LM_MP_OK, 24},
       {"GR12p to GR12 short source", sized(6, 2, 24, 17, 23, 24), LM_MP_E_PARAM, 0},
@@ -288,11 +290,13 @@ TEST(ImagingConvert, RefusalCodes) {
       {"RGBA short source", sized(kW, kH, 31, 4 * kN - 1, 27, 3 * kN), LM_MP_E_PARAM, 0},
       {"RGB24 short source", sized(kW, kH, 27, 3 * kN - 1, 0, kN), LM_MP_E_PARAM, 0},
       {"YUV420 short source", sized(kW, kH, 28, 3 * kN / 2 - 1, 27, 3 * kN), LM_MP_E_PARAM, 0},
-      // Odd sizes where the scaler's chroma or Bayer cells would cross the frame edge.
+      // Odd sizes where the scaler's chroma or Bayer cells would cross the frame edge; an 8-bit
+      // Bayer frame to a packed colour type is framed even instead.
       {"YUV420 odd width", sized(kW - 1, kH, 28, 4 * kN, 27, 4 * kN), LM_MP_E_PARAM, 0},
       {"YUV420 odd height destination", sized(kW, kH - 1, 27, 4 * kN, 28, 4 * kN), LM_MP_E_PARAM, 0},
       {"UYVY odd width", sized(kW - 1, kH, 25, 4 * kN, 27, 4 * kN), LM_MP_E_PARAM, 0},
-      {"Bayer 8 odd height", sized(kW, kH - 1, 6, 4 * kN, 27, 4 * kN), LM_MP_E_PARAM, 0},
+      {"Bayer 8 odd height to Mono8", sized(kW, kH - 1, 6, 4 * kN, 0, 4 * kN), LM_MP_E_PARAM, 0},
+      {"Bayer 8 odd height to RGB24", sized(kW, kH - 1, 6, 4 * kN, 27, 4 * kN), LM_MP_OK, 3 * kW * (kH - 1)},
       {"Mono8 odd size is fine", sized(kW - 1, kH - 1, 0, kN, 27, 4 * kN), LM_MP_OK, 3 * (kW - 1) * (kH - 1)},
       {"first 12-bit Bayer frame below 32", sized(16, 16, 21, 512, 27, 4 * kN), LM_MP_E_PARAM, 0},
   };
@@ -335,7 +339,7 @@ TEST(ImagingConvert, OddSizedBayerFramesStayInsideTheFrame) {
     const auto v = lmtest::randomValues(static_cast<size_t>(w) * h, 1023, 9);
     std::vector<uint8_t> data = lmtest::words(v), out(4u * w * h, 0xEE);
     auto p = record(w, h, type, data, 31, out);
-    if (type == 22) {  // packed frames pair their pixels: odd sizes are refused
+    if (type == 22) {  // packed frames pair their pixels: an odd count of them is refused
       EXPECT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_E_PARAM);
     } else {
       ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
@@ -343,6 +347,13 @@ TEST(ImagingConvert, OddSizedBayerFramesStayInsideTheFrame) {
       EXPECT_EQ(out, ref::hamilton(ref::Bayer{w, h, v}, type == 21 ? 2 : 0, (1 << bits) - 1, bits - 8, 4).px);
     }
   }
+  // An odd height with an even count of pixels packs whole pairs: shown as the unpacked frame.
+  const int w = 36, h = 35;
+  const auto v = lmtest::randomValues(static_cast<size_t>(w) * h, 4095, 10);
+  std::vector<uint8_t> data = lmtest::pack12(v), out(4u * w * h, 0xEE);
+  auto p = record(w, h, 22, data, 31, out);
+  ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
+  EXPECT_EQ(out, ref::hamilton(ref::Bayer{w, h, v}, 2, 4095, 4, 4).px);
 }
 
 TEST(ImagingConvert, ScalerFollowsSizeAndTypeChanges) {
@@ -415,15 +426,7 @@ TEST(ImagingConvert, BayerEightToPackedMatchesTheScalerByteForByte) {
           ASSERT_FALSE(want.empty());
           // Exactly sized buffers: the kernel needs no slack behind either.
           lmtest::GuardedBuffer src(data.data(), data.size()), out(want.size());
-          _LM_PIXEL_CONVERT_PARAM_ p{};
-          p.nWidth = static_cast<uint16_t>(s.w);
-          p.nHeight = static_cast<uint16_t>(s.h);
-          p.enSrcPixelType = static_cast<_LM_PIXEL_TYPE_>(type);
-          p.pSrcData = src.data();
-          p.nSrcDataLen = static_cast<uint32_t>(src.size());
-          p.enDstPixelType = static_cast<_LM_PIXEL_TYPE_>(dst);
-          p.pDstBuffer = out.data();
-          p.nDstBufferSize = static_cast<uint32_t>(out.size());
+          _LM_PIXEL_CONVERT_PARAM_ p = record(s.w, s.h, type, src, dst, out);
           ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
           ASSERT_EQ(p.nDstLen, want.size());
           const uint8_t* got = out.data();
@@ -434,8 +437,8 @@ TEST(ImagingConvert, BayerEightToPackedMatchesTheScalerByteForByte) {
         }
 }
 
-// The refusals of the scaler path stay as they were: odd sizes, a short source, a short
-// destination (with the length needed), in that order of checks.
+// The refusals of the scaler path stay as they were: a short destination (with the length
+// needed) first, then a short source; a frame narrower or lower than one Bayer cell.
 TEST(ImagingConvert, BayerEightToPackedRefusesLikeTheScaler) {
   Handle handle;
   struct Case {
@@ -443,9 +446,10 @@ TEST(ImagingConvert, BayerEightToPackedRefusesLikeTheScaler) {
     int w, h, dst;
     uint32_t srcLen, dstSize, code, dstLen;
   } cases[] = {
-      {"odd width", 37, 10, 27, 370, 3 * 370, LM_MP_E_PARAM, 0},
-      {"odd height", 36, 9, 30, 324, 3 * 324, LM_MP_E_PARAM, 0},
+      {"one column", 1, 10, 27, 10, 3 * 10, LM_MP_E_PARAM, 0},
+      {"one row", 36, 1, 27, 36, 3 * 36, LM_MP_E_PARAM, 0},
       {"odd, destination short too", 37, 9, 31, 333, 10, LM_MP_E_BUFSIZE, 4 * 333},
+      {"odd, short source", 37, 9, 31, 332, 4 * 333, LM_MP_E_PARAM, 0},
       {"short source", 36, 10, 27, 359, 3 * 360, LM_MP_E_PARAM, 0},
       {"short destination", 36, 10, 27, 360, 3 * 360 - 1, LM_MP_E_BUFSIZE, 3 * 360},
       {"short RGBA destination", 36, 10, 31, 360, 3 * 360, LM_MP_E_BUFSIZE, 4 * 360},
@@ -459,4 +463,39 @@ TEST(ImagingConvert, BayerEightToPackedRefusesLikeTheScaler) {
     EXPECT_EQ(LM_MP_ConvertPixelType(handle.h, &p), c.code);
     EXPECT_EQ(p.nDstLen, c.dstLen);
   }
+}
+
+// A Bayer frame of odd width or height (a region the camera allows) is shown whole: framed to
+// even size by the column or row two before its last (same colours), converted as such, cut
+// back, never read or written past its exact buffers.
+TEST(ImagingConvert, OddSizedBayerEightFramesAreFramedEvenAndCutBack) {
+  Handle handle;
+  struct Size {
+    int w, h;
+  } sizes[] = {{37, 10}, {36, 9}, {37, 9}, {3, 3}, {2, 5}, {1188, 39}};
+  for (int type : {5, 6, 7, 8})
+    for (int dst : {27, 30, 31})
+      for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(type) + "->" + std::to_string(dst) + " at " + std::to_string(s.w) + "x" +
+                     std::to_string(s.h));
+        const std::vector<uint8_t> data = bayerScene(s.w, s.h, 7000 + type * 31 + dst + s.w + s.h);
+        const int evenW = s.w + (s.w & 1), evenH = s.h + (s.h & 1);
+        std::vector<uint8_t> framed(static_cast<size_t>(evenW) * evenH);
+        for (int y = 0; y < evenH; ++y)
+          for (int x = 0; x < evenW; ++x)
+            framed[static_cast<size_t>(y) * evenW + x] =
+                data[static_cast<size_t>(y < s.h ? y : y - 2) * s.w + (x < s.w ? x : x - 2)];
+        const auto even = lmtest::swscale(avFormat(type), framed, evenW, evenH, avFormat(dst));
+        ASSERT_FALSE(even.empty());
+        const size_t px = even.size() / framed.size();
+        std::vector<uint8_t> want;
+        for (int y = 0; y < s.h; ++y)
+          want.insert(want.end(), even.begin() + static_cast<long>(y * evenW * px),
+                      even.begin() + static_cast<long>((y * evenW + s.w) * px));
+        lmtest::GuardedBuffer src(data.data(), data.size()), out(want.size());
+        _LM_PIXEL_CONVERT_PARAM_ p = record(s.w, s.h, type, src, dst, out);
+        ASSERT_EQ(LM_MP_ConvertPixelType(handle.h, &p), LM_MP_OK);
+        ASSERT_EQ(p.nDstLen, want.size());
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.data()));
+      }
 }

@@ -94,6 +94,10 @@ more memory.</source>
         <source>Failed to save the captured image.(%1)</source>
         <translation>保存抓取的图像失败。(%1)</translation>
     </message>
+    <message>
+        <source>The live view cannot show frames of %1 x %2 pixels in pixel format 0x%3; they are still received.</source>
+        <translation>实时预览无法显示像素格式为 0x%3 的 %1 x %2 像素图像；图像仍在接收。</translation>
+    </message>
 </context>
 <context>
     <name>QClassifiedFeaturesWidget</name>
@@ -1703,6 +1707,14 @@ and add one to the Errors in the status toolbar.</source>
     <message>
         <source>Recommended PacketSize Value: %1.</source>
         <translation>推荐包大小：%1。</translation>
+    </message>
+    <message>
+        <source>Failed to set the feature.</source>
+        <translation>设置属性失败。</translation>
+    </message>
+    <message>
+        <source>Node &apos;%1&apos;:failed to save value &apos;%2&apos;. %3</source>
+        <translation>节点 '%1'：保存值 '%2' 失败。%3</translation>
     </message>
 </context>
 <context>

@@ -247,6 +247,8 @@ public:
     unsigned char* ChangeToDisplayFrame(int nWidth, int nHeight, unsigned int& nBytes);
     // Display thread, before the first frame: one black frame through the new render handle.
     void WarmRender();
+    // Logs, once per pixel type and size, a frame the live view could not convert.
+    void ReportUnshownFrame(int nWidth, int nHeight);
 
     void SetImgSave();
     bool IsCapturing();
@@ -408,6 +410,8 @@ public:
     std::atomic<int> m_nStartWidth{0};
     std::atomic<int> m_nStartHeight{0};
     bool m_bRenderWarm = false;  // display thread only
+    // The pixel type and size last logged as not shown (display thread only); cleared by a shown frame.
+    unsigned long long m_llUnshownKey = 0;
     std::atomic<int> m_nKVEngineMode;
     std::atomic<int> m_nActiveKVEngineMode;
     int m_nVerticalSyncPeriod;

@@ -1,5 +1,6 @@
 // Acquisition and display of the camera object: start and stop, the grab, display and
 // display-control threads, the buffer sizes per pixel type, the render binding and the rates.
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -651,13 +652,32 @@ bool QCamera::DisplayKVRender()
         unsigned int nShown = 0;
         unsigned char* pShown = ChangeToDisplayFrame(nWidth, nHeight, nShown);
         // A frame larger than the buffer it is shown from is not shown.
-        if (!pShown || RenderBytes(enFormat, nWidth, nHeight) > nShown) return false;
+        if (!pShown || RenderBytes(enFormat, nWidth, nHeight) > nShown) {
+            ReportUnshownFrame(nWidth, nHeight);
+            return false;
+        }
         KV_UpdateFrameData(m_hKarvex, pShown, unsigned(nWidth), unsigned(nHeight), nullptr);
     }
+    m_llUnshownKey = 0;
     ++m_llDisplayFrameNum;
     StatActualDisplayRate();
     if (m_pPlayWnd) KV_Display(m_hKarvex, m_nSubPort, m_pPlayWnd);
     return true;
+}
+
+void QCamera::ReportUnshownFrame(int nWidth, int nHeight)
+{
+    // Frames keep coming at the camera's rate: the user is told once, not for every frame.
+    const unsigned long long llKey = (unsigned long long)(unsigned(m_enCurPixelType.load())) << 32 |
+                                     (unsigned long long)(nWidth & 0xFFFF) << 16 | (unsigned long long)(nHeight & 0xFFFF);
+    if (llKey == m_llUnshownKey) return;
+    m_llUnshownKey = llKey;
+    if (QFunction* pFunction = QFunction::Instance())
+        pFunction->InsertMessageLog(_MESSAGE_LOG_LEVEL_(2), QStringLiteral("Lumo"),
+                                    QCoreApplication::translate("QCamera", "The live view cannot show frames of %1 x %2 pixels in pixel format 0x%3; they are still received.")
+                                        .arg(nWidth)
+                                        .arg(nHeight)
+                                        .arg(unsigned(m_enCurPixelType.load()), 8, 16, QLatin1Char('0')));
 }
 
 void QCamera::WarmRender()

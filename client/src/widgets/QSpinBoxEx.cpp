@@ -1,5 +1,6 @@
 #include "QSpinBoxEx.h"
 #include "QKitStyle.h"
+#include "QValueText.h"
 
 QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
 {
@@ -27,4 +28,37 @@ void QSpinBoxEx::mouseReleaseEvent(QMouseEvent* pEvent)
 {
     emit SigSaveParam();
     QAbstractSpinBox::mouseReleaseEvent(pEvent);
+}
+
+bool QSpinBoxEx::TypedNumber(const QString& strText, long long& nValue) const
+{
+    QString text = strText;
+    if (!prefix().isEmpty() && text.startsWith(prefix()))
+        text.remove(0, prefix().size());
+    if (!suffix().isEmpty() && text.endsWith(suffix()))
+        text.chop(suffix().size());
+    return QValueText::ToInteger(text.trimmed(), nValue);
+}
+
+QValidator::State QSpinBoxEx::validate(QString& strText, int& nPos) const
+{
+    const QValidator::State state = QSpinBox::validate(strText, nPos);
+    long long value = 0;
+    if (state == QValidator::Invalid && TypedNumber(strText, value))
+        return QValidator::Intermediate;  // too large or too small: clamped when editing ends
+    return state;
+}
+
+void QSpinBoxEx::fixup(QString& strInput) const
+{
+    long long value = 0;
+    if (!TypedNumber(strInput, value) || (value >= minimum() && value <= maximum())) {
+        QSpinBox::fixup(strInput);
+        return;
+    }
+    const QString typed = strInput.trimmed();
+    const int clamped = value > maximum() ? maximum() : minimum();
+    strInput = textFromValue(clamped);
+    if (!m_strValueName.isEmpty())
+        QValueText::LogAdjusted(m_strValueName, typed, QString::number(clamped));
 }

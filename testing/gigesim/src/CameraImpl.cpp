@@ -148,6 +148,10 @@ void CameraImpl::initRegisters() {
   r.setFloat(kDevFrameRate, float(options_.frameRate > 0 ? options_.frameRate : 25.0));
   r.set(kDevFrameRateEnable, options_.frameRate > 0 ? 1 : 0);
   r.set(kDevTriggerSource, kTriggerSoftware);
+  r.set(kDevTriggerSelector, kTriggerFrameStart);
+  r.set(kDevTriggerActivation, kActivationRisingEdge);
+  r.set(kDevLineModeBase, kLineInput);
+  r.set(kDevLineModeBase + 4, kLineOutput);
   r.set(kDevCompressionMode, options_.jpeg ? kCompressionJpeg : kCompressionOff);
   r.set(kDevChunkModeActive, options_.chunkMode ? 1 : 0);
   r.setFloat(kDevTemperature, 41.25f);
@@ -609,11 +613,30 @@ void CameraImpl::updatePayloadSizeLocked() {
     size += kChunkTagSize + (kChunkIdFrameInfoLast - kChunkIdFrameInfoFirst + 1) * (8 + kChunkTagSize);
   }
   regs_.set(kDevPayloadSize, uint32_t(size));
+  regs_.set(kDevPixelSize, wire::bitsPerPixel(regs_.get(kDevPixelFormat)));
+}
+
+LiveSettings CameraImpl::liveSettingsLocked() const {
+  LiveSettings live;
+  live.frameRate = regs_.get(kDevFrameRateEnable) ? regs_.getFloat(kDevFrameRate) : 0.0;
+  live.triggered = regs_.get(kDevTriggerMode) != 0;
+  live.gainDb = regs_.getFloat(kDevGain);
+  live.exposureUs = regs_.getFloat(kDevExposureTime);
+  return live;
 }
 
 void CameraImpl::refreshDynamicLocked(uint32_t address, std::size_t size) {
   auto covers = [&](uint32_t reg) { return reg + 4 > address && reg < address + size; };
   if (covers(kRegScsp0) && stream_) regs_.set(kRegScsp0, stream_->sourcePort());
+  if (covers(kDevResultingFrameRate)) {
+    // The set rate when it is on; otherwise as fast as the link carries the frames.
+    double rate = regs_.get(kDevFrameRateEnable) ? regs_.getFloat(kDevFrameRate) : 0.0;
+    if (rate <= 0) {
+      const double bytes = std::max<uint32_t>(1, regs_.get(kDevPayloadSize));
+      rate = double(regs_.get(kRegLinkSpeed)) * 1e6 / 8 / bytes;
+    }
+    regs_.setFloat(kDevResultingFrameRate, float(rate));
+  }
   if (covers(kDevFileSize)) {
     uint32_t file = regs_.get(kDevFileSelector);
     regs_.set(kDevFileSize, file >= 1 && file <= kUserSetCount ? uint32_t(files_[file].size()) : 0);
@@ -659,6 +682,25 @@ uint16_t CameraImpl::writeRegisterLocked(uint32_t address, uint32_t value, const
       if (!(f >= 0.1f && f <= 100000.0f)) return kStatusInvalidParameter;
       break;
     }
+    case kDevTriggerSelector:
+      if (value != kTriggerFrameStart) return kStatusInvalidParameter;
+      break;
+    case kDevTriggerActivation:
+    case kDevLineModeBase:
+    case kDevLineModeBase + 4:
+      if (value > 1) return kStatusInvalidParameter;
+      break;
+    case kDevLineSelector:
+      if (value >= kLineCount) return kStatusInvalidParameter;
+      break;
+    case kDevFrameSpecInfoSelector:
+      if (value > 31 || !(kFrameSpecInfoOffered >> value & 1)) return kStatusInvalidParameter;
+      break;
+    case kDevFrameSpecInfo:
+      // Receivers parse the items by the word they read at the start: it holds while streaming.
+      if (featuresLockedLocked()) return kStatusWriteProtect;
+      value &= kFrameSpecInfoOffered;  // items the camera cannot measure are left out
+      break;
     case kDevAcquisitionStart:
       if (value) startAcquisitionLocked();
       return kStatusSuccess;
@@ -719,6 +761,10 @@ uint16_t CameraImpl::writeRegisterLocked(uint32_t address, uint32_t value, const
   if (address == kDevWidth || address == kDevHeight || address == kDevPixelFormat ||
       address == kDevCompressionMode || address == kDevChunkModeActive)
     updatePayloadSizeLocked();
+  // Pacing, triggering, gain and exposure reach a running stream at once.
+  if ((address == kDevFrameRate || address == kDevFrameRateEnable || address == kDevTriggerMode ||
+       address == kDevGain || address == kDevExposureTime) && stream_)
+    stream_->setLive(liveSettingsLocked());
   return kStatusSuccess;
 }
 
@@ -780,8 +826,8 @@ void CameraImpl::startAcquisitionLocked() {
   c.jpeg = regs_.get(kDevCompressionMode) == kCompressionJpeg;
   c.chunkMode = !c.jpeg && regs_.get(kDevChunkModeActive) != 0;
   c.scene = options_.scene;
-  c.frameRate = regs_.get(kDevFrameRateEnable) ? regs_.getFloat(kDevFrameRate) : 0.0;
-  c.triggered = regs_.get(kDevTriggerMode) != 0;
+  c.live = liveSettingsLocked();
+  c.frameInfoBits = c.jpeg ? 0 : regs_.get(kDevFrameSpecInfo);
   c.acquisitionMode = regs_.get(kDevAcquisitionMode);
   c.frameCount = regs_.get(kDevAcquisitionFrameCount);
   auto notify = [&](uint16_t id) { return regs_.get(kDevEventNotifyBase + 4u * id) != 0; };

@@ -83,6 +83,8 @@ class CameraImpl {
   uint16_t writeCcp(uint32_t value, const Endpoint& from);
   void refreshDynamicLocked(uint32_t address, std::size_t size);
   void updatePayloadSizeLocked();
+  // What the stream takes at once while it runs (see LiveSettings).
+  LiveSettings liveSettingsLocked() const;
   bool featuresLockedLocked() const;
   void startAcquisitionLocked();
   void stopAcquisitionLocked();

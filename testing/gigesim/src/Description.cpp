@@ -14,6 +14,30 @@ std::vector<uint8_t> builtinDescription() {
   return {kBuiltinDescription, kBuiltinDescription + kBuiltinDescriptionSize};
 }
 
+std::vector<uint8_t> builtinDescriptionWithout(const std::vector<std::string>& names) {
+  std::string xml(kBuiltinDescription, kBuiltinDescription + kBuiltinDescriptionSize);
+  // Our own file: every top-level element opens on a line of its own, indented by two blanks,
+  // and closes with its end tag at the same indent.
+  for (const std::string& name : names) {
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t at = xml.find(" Name=\"" + name + "\"", from);
+      if (at == std::string::npos) break;
+      from = at + 1;
+      const std::size_t open = xml.rfind('\n', at);
+      if (open == std::string::npos || xml.compare(open, 4, "\n  <") != 0 || xml[open + 4] == ' ') continue;
+      const std::size_t tagEnd = xml.find(' ', open + 4);
+      if (tagEnd != at) continue;  // the name of an element inside another
+      const std::string close = "\n  </" + xml.substr(open + 4, tagEnd - open - 4) + ">";
+      const std::size_t end = xml.find(close, at);
+      if (end == std::string::npos) break;
+      xml.erase(open, end + close.size() - open);
+      from = open;
+    }
+  }
+  return {xml.begin(), xml.end()};
+}
+
 namespace {
 void le16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v));

@@ -30,6 +30,7 @@ RegisterMap::RegisterMap() {
   writable_.push_back({kDevAcquisitionMode, kDevTemperature - kDevAcquisitionMode});
   writable_.push_back({kDevPersistentIpEnable, 4});
   writable_.push_back({kDevDeviceReset, 4});
+  writable_.push_back({kDevTriggerSelector, kDevRegEnd - kDevTriggerSelector});  // TriggerSelector .. FrameSpecInfo
   writable_.push_back({kDevFileSelector, kDevFileOperationStatus - kDevFileSelector});
   writable_.push_back({kDevFileAccessBuffer, kDevFileAccessBufferSize});
   writable_.push_back({kDevEventNotifyBase + 4u * kEventIdFirst, 4 * events});

@@ -98,7 +98,17 @@ void StreamSender::stop() {
 void StreamSender::trigger() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!config_.live.triggered) return;  // a free-running camera ignores triggers
     ++triggers_;
+  }
+  wake_.notify_all();
+}
+
+void StreamSender::setLive(const LiveSettings& live) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_.live = live;
+    if (!live.triggered) triggers_ = 0;
   }
   wake_.notify_all();
 }
@@ -132,7 +142,8 @@ bool StreamSender::garbage(const Faults& f, uint64_t a, uint64_t b) {
   return f.garbagePermille && mix(f.seed * 31 + mix(a * 0x10001 + b)) % 1000 < f.garbagePermille;
 }
 
-std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, uint64_t timestamp) {
+std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, uint64_t timestamp,
+                                                              uint32_t triggerCount) {
   auto b = std::make_shared<Block>();
   StreamConfig c;
   {
@@ -145,6 +156,16 @@ std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, 
   b->leader.resize(kImageLeaderSize);
   b->trailer.resize(kTrailerSize);
   const std::size_t imageSize = wire::imageBytes(c.width, c.height, c.pixelFormat);
+  EmbeddedInfo info;
+  info.timestamp = timestamp;
+  info.gainDb = c.live.gainDb;
+  info.exposureUs = c.live.exposureUs;
+  info.frameNumber = uint32_t(blockId);
+  info.triggerCount = triggerCount;
+  info.offsetX = c.offsetX;
+  info.offsetY = c.offsetY;
+  info.width = c.width;
+  info.height = c.height;
   if (c.jpeg) {
     b->owned = encodeTestJpeg(c.width, c.height, blockId);
     b->leader.resize(wire::buildJpegLeader(b->leader.data(), timestamp, b->owned.size(), 1000000000ull));
@@ -154,6 +175,7 @@ std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, 
     if (c.scene != Scene::Bars ||
         !renderColourScene(image.data(), image.size(), c.width, c.height, c.pixelFormat, blockId))
       fillTestPattern(image.data(), image.size(), blockId);
+    embedFrameInfo(image.data(), image.size(), c.frameInfoBits, info);
     b->owned = buildChunkPayload(image.data(), image.size(), frameInfoFor(blockId, c.width, c.height));
     b->leader.resize(wire::buildChunkLeader(b->leader.data(), timestamp));
     b->trailer.resize(wire::buildChunkTrailer(b->trailer.data(), uint32_t(b->owned.size())));
@@ -161,6 +183,10 @@ std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, 
     if (c.scene == Scene::Bars) {
       b->owned.resize(imageSize);
       if (!renderColourScene(b->owned.data(), imageSize, c.width, c.height, c.pixelFormat, blockId)) b->owned.clear();
+    }
+    if (b->owned.empty() && c.frameInfoBits) {
+      b->owned.resize(imageSize);
+      fillTestPattern(b->owned.data(), imageSize, blockId);
     }
     if (b->owned.empty()) {
       if (!pattern_ || pattern_->size() != imageSize + kTestPatternPeriod) {
@@ -171,6 +197,8 @@ std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, 
       b->shared = pattern_;
       b->data = pattern_->data() + testPatternOffset(blockId);
       b->size = imageSize;
+    } else {
+      embedFrameInfo(b->owned.data(), b->owned.size(), c.frameInfoBits, info);
     }
     wire::buildImageLeader(b->leader.data(), {timestamp, c.pixelFormat, c.width, c.height, c.offsetX, c.offsetY});
     b->trailer.resize(wire::buildImageTrailer(b->trailer.data(), c.height));
@@ -326,6 +354,7 @@ void StreamSender::run() {
   using clock = std::chrono::steady_clock;
   auto next = clock::now();
   uint64_t sent = 0;
+  uint32_t triggered = 0;
   for (;;) {
     StreamConfig c;
     EventSink events;
@@ -333,13 +362,23 @@ void StreamSender::run() {
       std::unique_lock<std::mutex> lock(mutex_);
       c = config_;
       events = events_;
-      if (c.triggered) {
-        wake_.wait(lock, [&] { return stopRequested_ || triggers_ > 0; });
+      // A change of pacing or triggering while waiting is taken up at once, as a camera does.
+      auto changed = [&] {
+        return config_.live.triggered != c.live.triggered || config_.live.frameRate != c.live.frameRate;
+      };
+      if (c.live.triggered) {
+        wake_.wait(lock, [&] { return stopRequested_ || triggers_ > 0 || changed(); });
         if (stopRequested_) break;
+        if (changed()) continue;
         --triggers_;
-      } else if (c.frameRate > 0) {
-        if (wake_.wait_until(lock, next, [&] { return bool(stopRequested_); })) break;
-        auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / c.frameRate));
+        ++triggered;
+      } else if (c.live.frameRate > 0) {
+        if (wake_.wait_until(lock, next, [&] { return stopRequested_ || changed(); })) {
+          if (stopRequested_) break;
+          continue;
+        }
+        auto period =
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / c.live.frameRate));
         next += period;
         if (next < clock::now() - period) next = clock::now();  // no catch-up burst after a stall
       }
@@ -348,7 +387,7 @@ void StreamSender::run() {
     const uint64_t ts = clock_();
     const uint64_t id = nextBlockId();
     if (c.notifyFrameStart && events) events(kEventFrameStart, id, ts);
-    std::shared_ptr<Block> block = buildBlock(id, ts);
+    std::shared_ptr<Block> block = buildBlock(id, ts, triggered);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       history_.push_back(block);

@@ -20,6 +20,15 @@
 
 namespace lm::gigesim {
 
+// What a camera changes in a running stream at once: pacing, triggering, and the values the
+// frames' embedded information reports.
+struct LiveSettings {
+  double frameRate = 0;           // 0: as fast as the socket takes them
+  bool triggered = false;         // one frame per trigger
+  float gainDb = 0;
+  float exposureUs = 0;
+};
+
 struct StreamConfig {
   Endpoint destination;
   uint32_t packetSize = 1500;     // IP datagram size, as SCPS
@@ -29,8 +38,8 @@ struct StreamConfig {
   bool chunkMode = false;
   bool jpeg = false;
   Scene scene = Scene::Pattern;
-  double frameRate = 0;           // 0: as fast as the socket takes them
-  bool triggered = false;         // one frame per trigger
+  LiveSettings live;
+  uint32_t frameInfoBits = 0;     // FrameSpecInfo: items embedded at the start of each image
   uint32_t acquisitionMode = 2;   // single, multi, continuous
   uint32_t frameCount = 1;
   bool notifyFrameStart = false;
@@ -55,6 +64,9 @@ class StreamSender {
   void stop();
   bool running() const { return running_; }
   void trigger();
+  // Takes effect with the next frame; a stream waiting for a trigger or its next frame time
+  // looks again at once.
+  void setLive(const LiveSettings& live);
   void setFaults(const Faults& faults);
 
   // Sends the requested packets of a block still held; the count sent.
@@ -66,7 +78,7 @@ class StreamSender {
 
  private:
   struct Block;
-  std::shared_ptr<Block> buildBlock(uint64_t blockId, uint64_t timestamp);
+  std::shared_ptr<Block> buildBlock(uint64_t blockId, uint64_t timestamp, uint32_t triggerCount);
   void run();
   // Sends packets [first, last] of a block; resend marks them as resent and skips the drop fault.
   uint32_t sendPackets(const Block& block, uint32_t first, uint32_t last, bool resend);

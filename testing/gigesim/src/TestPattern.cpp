@@ -127,4 +127,53 @@ std::vector<uint8_t> buildChunkPayload(const uint8_t* image, std::size_t imageSi
   return out;
 }
 
+namespace {
+constexpr std::size_t kInfoItemBytes[9] = {4, 4, 4, 4, 8, 4, 4, 4, 8};
+void putLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+int32_t rounded(float v) { return int32_t(v < 0 ? v - 0.5f : v + 0.5f); }
+}  // namespace
+
+std::size_t embedFrameInfo(uint8_t* image, std::size_t size, uint32_t bits, const EmbeddedInfo& f) {
+  std::size_t need = 0;
+  for (uint32_t i = 0; i < 9; ++i)
+    if (bits >> i & 1) need += kInfoItemBytes[i];
+  if (!image || need > size) return 0;
+  uint8_t* p = image;
+  std::memset(p, 0, need);
+  for (uint32_t i = 0; i < 9; ++i) {
+    if (!(bits >> i & 1)) continue;
+    switch (i) {
+      case kInfoTimestamp: {
+        const uint64_t seconds = f.timestamp / 1000000000u, rest = f.timestamp % 1000000000u;
+        const uint32_t cycles = uint32_t(rest / 125000u), offset = uint32_t(rest % 125000u * 3072u / 125000u);
+        putLe32(p, uint32_t(seconds % 32) << 27 | (cycles & 0x1FFF) << 14 | (offset & 0x3FFF));
+        break;
+      }
+      case kInfoGain: putLe32(p, uint32_t(rounded(f.gainDb * 1000.0f))); break;
+      case kInfoExposure: putLe32(p, uint32_t(rounded(f.exposureUs))); break;
+      case kInfoFrameNumber: putLe32(p, f.frameNumber); break;
+      case kInfoTriggerCount: putLe32(p, f.triggerCount); break;
+      case kInfoLineStatus:
+        p[0] = f.lineInput;
+        p[1] = f.lineOutput;
+        break;
+      case kInfoRoi:
+        p[0] = uint8_t((f.offsetX & 0xFE) | 1);
+        p[1] = uint8_t(f.offsetX >> 8);
+        p[2] = uint8_t(f.offsetY);
+        p[3] = uint8_t(f.offsetY >> 8);
+        p[4] = uint8_t(f.width & 0xFE);
+        p[5] = uint8_t(f.width >> 8);
+        p[6] = uint8_t(f.height);
+        p[7] = uint8_t(f.height >> 8);
+        break;
+      default: break;  // brightness and white balance: not measured here, zero
+    }
+    p += kInfoItemBytes[i];
+  }
+  return need;
+}
+
 }  // namespace lm::gigesim

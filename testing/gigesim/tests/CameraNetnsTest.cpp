@@ -736,5 +736,112 @@ TEST_F(GigeSimNetns, DeviceResetRestartsOnTheConfiguredAddress) {
   });
 }
 
+// The frames (trailers) that arrive within `ms`, however busy the stream is.
+int framesWithin(const UdpSocket& rx, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::vector<uint8_t> buf(2048);
+  int frames = 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const long n = rx.receive(buf.data(), buf.size(), nullptr, int(left.count()));
+    if (n < 0) break;
+    auto h = wire::parseGvspHeader(buf.data(), std::size_t(n));
+    if (h && h->blockId && h->format == kGvspTrailer) ++frames;
+  }
+  return frames;
+}
+
+// As cameras do: switching the trigger mode reaches a running stream at once, and triggers that
+// come while the camera runs free are not kept for later.
+TEST_F(GigeSimNetns, TriggerModeSwitchedWhileStreamingTakesEffectAtOnce) {
+  CameraOptions o;
+  o.width = 64;
+  o.height = 16;
+  o.frameRate = 50;
+  start(o, {1, 1500, true});
+  inHost([&] {
+    auto p = peer();
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    aimStream(*p, *rx, hostIp());
+    EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);  // free running: ignored
+    EXPECT_GE(framesWithin(*rx, 300), 2) << "free running";
+
+    EXPECT_EQ(p->writeReg(kDevTriggerMode, 1), kStatusSuccess);
+    framesWithin(*rx, 100);  // a frame already on its way
+    EXPECT_EQ(framesWithin(*rx, 300), 0) << "waits for triggers without a restart";
+    EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);
+    EXPECT_EQ(framesWithin(*rx, 300), 1) << "one frame per trigger";
+
+    EXPECT_EQ(p->writeReg(kDevTriggerMode, 0), kStatusSuccess);
+    EXPECT_GE(framesWithin(*rx, 300), 2) << "free running again";
+    EXPECT_EQ(p->writeReg(kRegScp0, 0), kStatusSuccess);
+  });
+}
+
+// The features a camera describes itself with: the pixel size follows the pixel format, the
+// resulting rate is the set one or the link's, each line has its own mode, and the frame
+// information items asked for lead every image.
+TEST_F(GigeSimNetns, DescribesPixelSizeRateLinesAndEmbedsFrameInformation) {
+  CameraOptions o;
+  o.width = 64;
+  o.height = 16;
+  o.frameRate = 25;
+  start(o, {1, 1500, true});
+  inHost([&] {
+    auto p = peer();
+    const std::pair<uint32_t, uint32_t> sizes[] = {
+        {kMono8, 8}, {kBayerRG12Packed, 12}, {kBayerRG12, 16}, {kRGB8, 24}, {kBayerRG8, 8}};
+    for (const auto& [format, bits] : sizes) {
+      EXPECT_EQ(p->writeReg(kDevPixelFormat, format), kStatusSuccess);
+      EXPECT_EQ(p->readReg(kDevPixelSize), bits) << std::hex << format;
+    }
+    auto rate = [&] {
+      const uint32_t bits = p->readReg(kDevResultingFrameRate).value_or(0);
+      float f;
+      std::memcpy(&f, &bits, 4);
+      return f;
+    };
+    EXPECT_EQ(rate(), 25.0f);
+    EXPECT_EQ(p->writeReg(kDevFrameRateEnable, 0), kStatusSuccess);
+    EXPECT_FLOAT_EQ(rate(), 10000e6f / 8 / (64 * 16)) << "what a 10 Gbit/s link carries";
+    EXPECT_EQ(p->writeReg(kDevFrameRateEnable, 1), kStatusSuccess);
+
+    EXPECT_EQ(p->writeReg(kDevLineSelector, 1), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevLineModeBase + 4, kLineInput), kStatusSuccess);
+    EXPECT_EQ(p->readReg(kDevLineModeBase), uint32_t(kLineInput));
+    EXPECT_EQ(p->writeReg(kDevLineSelector, 2), kStatusInvalidParameter);
+    EXPECT_EQ(p->writeReg(kDevTriggerActivation, kActivationFallingEdge), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevFrameSpecInfoSelector, kInfoWhiteBalance), kStatusInvalidParameter);
+    EXPECT_EQ(p->writeReg(kDevFrameSpecInfoSelector, kInfoRoi), kStatusSuccess);
+
+    EXPECT_EQ(p->writeReg(kDevFrameSpecInfo, 0x1FF), kStatusSuccess);
+    EXPECT_EQ(p->readReg(kDevFrameSpecInfo), kFrameSpecInfoOffered) << "what it cannot measure is left out";
+    EXPECT_EQ(p->writeReg(kDevTLParamsLocked, 1), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevFrameSpecInfo, 0), kStatusWriteProtect) << "fixed while the stream's settings are";
+    EXPECT_EQ(p->writeReg(kDevTLParamsLocked, 0), kStatusSuccess);
+    EXPECT_EQ(p->writeReg(kDevOffsetX, 8), kStatusSuccess);
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    std::vector<Block> blocks = streamFrames(*p, *rx, hostIp(), 2);
+    ASSERT_EQ(blocks.size(), 2u);
+    for (const Block& b : blocks) {
+      ASSERT_TRUE(b.complete());
+      Bytes data = b.data();
+      ASSERT_EQ(data.size(), 64u * 16u);
+      // Timestamp, gain, exposure, frame number, trigger count, lines, region: 32 bytes.
+      auto le32 = [&](std::size_t at) { return uint32_t(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | data[at + 3] << 24); };
+      EXPECT_EQ(le32(4), 0u) << "gain 0 dB";
+      EXPECT_EQ(le32(8), 10000u) << "exposure in microseconds";
+      EXPECT_EQ(le32(12), uint32_t(b.id)) << "frame number";
+      const uint8_t region[8] = {8 | 1, 0, 0, 0, 64, 0, 16, 0};
+      EXPECT_TRUE(std::equal(region, region + 8, data.begin() + 24)) << "offset X 8, width 64, height 16";
+      EXPECT_EQ(data[32], testPatternByte(b.id, 32)) << "the image goes on after the items";
+    }
+  });
+}
+
 }  // namespace
 }  // namespace lm::gigesim

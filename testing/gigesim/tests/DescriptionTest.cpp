@@ -65,10 +65,11 @@ TEST(GigeSimDescription, EveryRegisterItNamesIsImplemented) {
     std::vector<uint32_t> addresses{base};
     if (pugi::xml_node index = node.child("pIndex")) {
       // Indexed by an enumeration: every entry value selects a register.
-      ASSERT_STREQ(index.text().get(), "EventSelector");
+      pugi::xml_node selector = doc.child("RegisterDescription").find_child_by_attribute("Name", index.text().get());
+      ASSERT_STREQ(selector.name(), "Enumeration") << index.text().get();
       addresses.clear();
       uint32_t offset = uint32_t(index.attribute("Offset").as_uint());
-      for (pugi::xml_node e : doc.child("RegisterDescription").find_child_by_attribute("Name", "EventSelector").children("EnumEntry"))
+      for (pugi::xml_node e : selector.children("EnumEntry"))
         addresses.push_back(base + offset * uint32_t(std::stoul(e.child_value("Value"), nullptr, 0)));
     }
     for (uint32_t a : addresses) {
@@ -88,8 +89,28 @@ TEST(GigeSimDescription, EveryRegisterItNamesIsImplemented) {
         "GevPersistentIPAddress", "GevPersistentSubnetMask", "GevPersistentDefaultGateway", "FileSelector",
         "FileOperationSelector", "FileOperationExecute", "FileOpenMode", "FileAccessBuffer", "FileAccessOffset",
         "FileAccessLength", "FileOperationStatus", "FileOperationResult", "FileSize", "UserSetSelector", "UserSetLoad",
-        "UserSetSave", "EventSelector", "EventNotification", "ImageCompressionMode", "GevHeartbeatTimeout"})
+        "UserSetSave", "EventSelector", "EventNotification", "ImageCompressionMode", "GevHeartbeatTimeout",
+        "PixelSize", "ResultingFrameRate", "TriggerSelector", "TriggerActivation", "LineSelector", "LineMode",
+        "FrameSpecInfoSelector", "FrameSpecInfo_Reg"})
     EXPECT_TRUE(features.count(name)) << name;
+}
+
+TEST(GigeSimDescription, WithoutDropsOnlyTheNamedTopLevelElements) {
+  const std::vector<uint8_t> xml = builtinDescriptionWithout({"PixelSize", "LineModeReg", "Line0", "NoSuchFeature"});
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+  pugi::xml_node root = doc.child("RegisterDescription");
+  EXPECT_FALSE(root.find_child_by_attribute("Name", "PixelSize"));
+  EXPECT_FALSE(root.find_child_by_attribute("Name", "LineModeReg"));
+  EXPECT_TRUE(root.find_child_by_attribute("Name", "PixelSizeReg"));
+  pugi::xml_node lines = root.find_child_by_attribute("Name", "LineSelector");
+  ASSERT_TRUE(lines);
+  EXPECT_TRUE(lines.find_child_by_attribute("EnumEntry", "Name", "Line0")) << "an entry is no top-level element";
+  const std::vector<uint8_t> whole = builtinDescription();
+  pugi::xml_document full;
+  ASSERT_TRUE(full.load_buffer(whole.data(), whole.size()));
+  const auto count = [](pugi::xml_node n) { return std::distance(n.begin(), n.end()); };
+  EXPECT_EQ(count(root), count(full.child("RegisterDescription")) - 2);
 }
 
 }  // namespace

@@ -108,7 +108,11 @@ void QEmbeddedWidget::UpdateFeatures() {
     UpdateAllItemsVisiable();
     UpdateAllItemsEnabled();
     long long word = 0;
-    if (!GetEmbeddedInfo(word)) return;
+    if (!GetEmbeddedInfo(word)) {
+        // Without the word the camera embeds nothing: a click could write nothing.
+        for (QCheckBoxEx* pBox : m_pBox) pBox->setEnabled(false);
+        return;
+    }
     m_llInfo = word;
     for (int i = 0; i < kItems; ++i) m_pBox[i]->setChecked((m_llInfo & (1LL << i)) != 0);
     m_pBox[kItems]->setChecked(IsAllItemsChecked());

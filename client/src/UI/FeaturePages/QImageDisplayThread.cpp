@@ -86,8 +86,9 @@ void QImageDisplayThread::UpdateFrameRate() {
         return;
     QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance();
     float resulting = 0;
-    if (!pGateway || !pGateway->GetFloatNodePropertyValue("ResultingFrameRate", &resulting)) return;
-    emit SigUpdateResultFrameRate(resulting);
+    if (pGateway && pGateway->GetFloatNodePropertyValue("ResultingFrameRate", &resulting))
+        emit SigUpdateResultFrameRate(resulting);
+    // The switch shows the camera's state whether or not the camera reports a resulting rate.
     emit SigEnabledFrameRateCtrls(EnableRule("AcquisitionFrameRateEnable"));
 }
 
@@ -100,9 +101,9 @@ void QImageDisplayThread::UpdateExposure() {
         return;
     }
     emit SigVisbledExposureCommbox(true);
+    // A camera without "ExposureMode" still locks its manual exposure while auto runs.
     int mode = 0;
-    if (!ReadEnum("ExposureMode", mode)) return;
-    emit SigUpdateExposureMode(mode);
+    if (ReadEnum("ExposureMode", mode)) emit SigUpdateExposureMode(mode);
     int autoValue = 0;
     if (!ReadEnum("ExposureAuto", autoValue)) return;
     emit SigUpdateExposureSelector(autoValue);

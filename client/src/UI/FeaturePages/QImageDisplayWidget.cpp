@@ -63,9 +63,13 @@ bool QImageDisplayWidget::CreatCtrls() {
     const char* const comboNode[kRows] = {nullptr, "ExposureAuto", "GainAuto", "GammaSelector",
                                           nullptr, nullptr,        nullptr,    nullptr};
     const bool hasSwitch[kRows] = {true, false, false, false, false, true, true, true};
+    // A typed value the control changes is logged under the feature's name.
+    const char* const feature[kRows] = {"AcquisitionFrameRate", "ExposureTime", "Gain", "Gamma",
+                                        "Brightness",           "Sharpness",    "Hue",  "Saturation"};
     for (int r = 0; r < kRows; ++r) {
         m_pCaption[r] = featurepage::Caption();
         m_pSlider[r] = new QSliderSpinCtrl(nullptr, floatRow[r] ? 1 : 0);
+        m_pSlider[r]->setObjectName(feature[r]);
         m_pValue[r] = ValueLabel();
         if (hasSwitch[r]) {
             m_pSwitch[r] = new QCheckBoxEx;
@@ -84,6 +88,7 @@ bool QImageDisplayWidget::CreatCtrls() {
     for (int c = 0; c < kChannels; ++c) {
         m_pWbCaption[c] = featurepage::Caption();
         m_pWbSlider[c] = new QSliderSpinCtrl(nullptr, 0);
+        m_pWbSlider[c]->setObjectName("BalanceRatio");
         m_pWbValue[c] = ValueLabel();
     }
     m_pWbAuto = new QPropertyComboBox;
@@ -99,9 +104,12 @@ bool QImageDisplayWidget::CreatCtrls() {
     m_pAoiIntensity = new QCheckBoxEx;
     m_pAoiWb = new QCheckBoxEx;
     m_pAoiGroup = new QGroupBoxEx;
+    const char* const aoiFeature[kAois] = {"AutoFunctionAOIWidth", "AutoFunctionAOIHeight", "AutoFunctionAOIOffsetX",
+                                           "AutoFunctionAOIOffsetY"};
     for (int a = 0; a < kAois; ++a) {
         m_pAoiCaption[a] = featurepage::Caption();
         m_pAoiSlider[a] = new QSliderSpinCtrl(nullptr, 0);
+        m_pAoiSlider[a]->setObjectName(aoiFeature[a]);
     }
 
     m_pInterpolationCaption = featurepage::Caption();

@@ -163,8 +163,14 @@ void QInfoShowWidget::UpdateResolution() {
 void QInfoShowWidget::UpdateMACAddress() {
     long long high = 0, low = 0;
     if (!GetMACAddressHigh(high) || !GetMACAddressLow(low)) {
-        m_pValue[7]->setText("N/A");
-        return;
+        // The standard feature holds both words in one: high word above the low one.
+        long long mac = 0;
+        if (!GetInteger("GevMACAddress", mac)) {
+            m_pValue[7]->setText("N/A");
+            return;
+        }
+        high = (mac >> 32) & 0xFFFF;
+        low = mac & 0xFFFFFFFF;
     }
     const unsigned int h = static_cast<unsigned int>(high), l = static_cast<unsigned int>(low);
     m_pValue[7]->setText(QString::asprintf("%02x:%02x:%02x:%02x:%02x:%02x", (h >> 8) & 0xff, h & 0xff, (l >> 24) & 0xff,

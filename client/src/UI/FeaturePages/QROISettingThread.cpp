@@ -2,6 +2,9 @@
 
 #include "QClassfiedFeatureManager.h"
 
+#include <algorithm>
+#include <climits>
+
 QROISettingThread::~QROISettingThread() {
     quit();
     wait();
@@ -34,12 +37,14 @@ bool QROISettingThread::ReadRange(const char* pName, int& nValue, int& nMax, int
         nValue = nMax = nMin = 0;
         return false;
     }
-    nValue = static_cast<int>(value);
-    nMax = static_cast<int>(max);
-    nMin = static_cast<int>(min);
+    // A plain 32-bit register (as "GevSCPD" is) reaches 0xFFFFFFFF: the controls take ints.
+    const auto toInt = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    nValue = toInt(value);
+    nMax = toInt(max);
+    nMin = toInt(min);
+    // A feature the description gives no increment steps by 1; it is readable all the same.
     int inc = 1;
-    if (!GetFeatureInc(pName, inc)) return false;
-    nInc = inc;
+    if (GetFeatureInc(pName, inc)) nInc = inc;
     return true;
 }
 

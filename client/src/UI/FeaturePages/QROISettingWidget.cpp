@@ -1,5 +1,6 @@
 #include "QROISettingWidget.h"
 
+#include <QDomElement>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "FeaturePageLook.h"
 #include "ORXCustomDrawRect.h"
@@ -59,6 +61,7 @@ bool QROISettingWidget::CreatCtrls() {
     for (int i = 0; i < kSpins; ++i) {
         m_pSpinCaption[i] = featurepage::Caption();
         m_pSpin[i] = new QSpinBoxEx;
+        m_pSpin[i]->SetValueName(kSpinFeature[i]);
         m_pSpin[i]->setFixedSize(60, 26);
         m_pSpin[i]->setKeyboardTracking(false);
     }
@@ -73,8 +76,10 @@ bool QROISettingWidget::CreatCtrls() {
     m_pBinning->SetNodeName("BinningSelector");
     m_pPacketSizeGroup = new QGroupBoxEx;
     m_pPacketSize = new QSliderSpinCtrl(nullptr, 0);
+    m_pPacketSize->setObjectName("GevSCPSPacketSize");  // the name a changed typed value is logged under
     m_pPacketDelayGroup = new QGroupBoxEx;
     m_pPacketDelay = new QSliderSpinCtrl(nullptr, 0);
+    m_pPacketDelay->setObjectName("GevSCPD");
     m_pImageInfo = new QGroupBoxEx;
     for (QLabel*& pCaption : m_pInfoCaption) pCaption = featurepage::Caption();
     m_pMaxSizeValue = featurepage::Value("N/A");
@@ -497,7 +502,24 @@ bool QROISettingWidget::SetPacketSize(float fValue) {
     QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance();
     const int optimal = pGateway->GetOptimalPacketSize();
     const int value = static_cast<int>(std::trunc(fValue));
-    if (!pGateway->SetIntegerNodePropertyValue("DeviceStreamChannelPacketSize", value)) return false;
+    // A GigE camera without the transport layer's name of the feature has the GigE one only.
+    QDomElement element;
+    const char* pName = pGateway->GetDomElementNode("DeviceStreamChannelPacketSize", element)
+                            ? "DeviceStreamChannelPacketSize"
+                            : "GevSCPSPacketSize";
+    if (!pGateway->SetIntegerNodePropertyValue(pName, value)) {
+        // The field shows the camera's value again after the read that follows: say why.
+        char remark[512];
+        std::memset(remark, 0, sizeof remark);
+        const char* pRemark = pGateway->GetLastErrorRemark(remark, sizeof remark);
+        QFunction::ShowMessage(this, tr("Failed to set the feature."),
+                               tr("Node '%1':failed to save value '%2'. %3")
+                                   .arg(QLatin1String(pName))
+                                   .arg(value)
+                                   .arg(QString::fromLocal8Bit(pRemark ? pRemark : "")),
+                               QString(), 1);
+        return false;
+    }
     if (value > optimal + 500 || value < optimal - 500)
         QFunction::ShowMessage(this, tr("Recommended PacketSize Value: %1.").arg(optimal), QString(), QString(), 2);
     return true;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "QFrameBufManager.h"
 #include "QPixelFormatTable.h"
@@ -292,6 +294,69 @@ TEST_F(Acquisition, AStopTheCameraRefusesStillJoinsTheThreadsAndDropsQueuedFrame
         // Closing now frees buffers and the node map with no worker behind them.
         EXPECT_EQ(camera->CloseCamera(), 0);
         EXPECT_EQ(camera->GetCameraState(), 0);
+    });
+}
+
+// The message-log lines the camera object sends while it lives, from whatever thread.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        m_connection = QObject::connect(
+            QFunction::Instance(), &QFunction::SigShowMessage, QFunction::Instance(),
+            [this](int, QString, QString strMsg) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lines.push_back(strMsg);
+            },
+            Qt::DirectConnection);
+    }
+    ~LogLines() { QObject::disconnect(m_connection); }
+    std::vector<QString> Lines()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    QMetaObject::Connection m_connection;
+    std::mutex m_mutex;
+    std::vector<QString> m_lines;
+};
+
+// A height the camera allows is an odd one on a Bayer frame too: its frames reach the window in
+// colour. A frame the display cannot convert (4:2:2 of odd width, which no camera sends) is not
+// dropped without a word: the log says so once, however many such frames come.
+TEST_F(Acquisition, OddHeightBayerFramesAreShownAndUnconvertibleOnesAreLoggedOnce)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        camera->SetPlayWnd(m_window->Handle());
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kHeight - 1));
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("PixelFormat", int(LM_GVSP_PIX_BAYRG8)));
+        LogLines log;
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_TRUE(WaitFor([&] { return camera->m_llDisplayFrameNum > 3; })) << "frames of 64 x 47 shown";
+        EXPECT_TRUE(WaitFor([&] {
+            for (const Rgb& p : WindowRow(*m_window, 10, kWidth))
+                if (p.r != p.g || p.g != p.b) return true;
+            return false;
+        })) << "in colour";
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+        EXPECT_TRUE(log.Lines().empty());
+
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("PixelFormat", int(LM_GVSP_PIX_YUV422_PACKED)));
+        m_sims[0]->writeRegister(sim::kDevWidth, kWidth - 1);  // past the camera's own checks
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 10; }));
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+        EXPECT_EQ(camera->m_llDisplayFrameNum, 0) << "none of them could be shown";
+        const std::vector<QString> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].toStdString(),
+                  "The live view cannot show frames of 63 x 47 pixels in pixel format 0x0210001f; they are still "
+                  "received.");
     });
 }
 

@@ -6,6 +6,7 @@
 #include "QPropertyLineEdit.h"
 #include "QSliderEx.h"
 #include "QSliderSpinCtrl.h"
+#include "QSpinBoxEx.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -88,7 +89,26 @@ std::vector<Kind> Kinds()
          }, "64"},
         {"page slider, integer", [] { return PageSlider(0, 16, 4096, 64); }, "64"},
         {"page slider, float", [] { return PageSlider(1, 0, 24, 2.5f); }, "2.50"},
+        {"page spin box", [] {
+             // As the ROI page's region boxes: they report a value when editing ends.
+             Editor e;
+             auto* p = new QSpinBoxEx(nullptr);
+             p->SetValueName(QStringLiteral("Width"));
+             p->setKeyboardTracking(false);
+             p->setRange(16, 4096);
+             p->setValue(64);
+             e.widget.reset(p);
+             e.edit = p->findChild<QLineEdit*>();
+             e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(valueChanged(int)));
+             return e;
+         }, "64"},
     };
+}
+
+// A spin box refuses each key that would make its text no number, as it is typed.
+bool FiltersKeys(const Kind& k)
+{
+    return QLatin1String(k.name) == QLatin1String("page spin box");
 }
 
 // Selects the edit's text, types over it as a user does and presses Enter.
@@ -117,6 +137,8 @@ TEST(EditorTyping, TextThatIsNoNumberSendsNothingAndShowsTheValueAgain)
     ASSERT_NE(QFunction::Instance(), nullptr);
     const char* const texts[] = {"abc", "12x", "", "0x", " ", "1..2", "--5", "nan", "inf", "1e+", "0x1g", "1 2"};
     for (const Kind& k : Kinds()) {
+        if (FiltersKeys(k))
+            continue;
         for (const char* text : texts) {
             if (QLatin1String(k.name) == QLatin1String("hex") && QLatin1String(text) == QLatin1String("abc"))
                 continue; // a number there
@@ -162,6 +184,10 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         {"page slider, integer", "5000", 4096, "4096 written instead of 5000."},
         {"page slider, float", "12.5", 12.5, ""},
         {"page slider, float", "30", 24, "24.00 written instead of 30."},
+        {"page spin box", "100", 100, ""},
+        {"page spin box", "5000", 4096, "Width: 4096 written instead of 5000."},
+        {"page spin box", "123456789012", 4096, "Width: 4096 written instead of 123456789012."},
+        {"page spin box", "5", 16, "Width: 16 written instead of 5."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " <" + c.typed + ">");

@@ -11,6 +11,9 @@ constexpr const char* kDescriptionFileName = "GigeSimCamera.xml";
 constexpr const char* kDescriptionZipName = "GigeSimCamera.zip";
 
 std::vector<uint8_t> builtinDescription();
+// The built-in description without the top-level elements of these names, so that a test can
+// describe those features its own way (the categories still name them).
+std::vector<uint8_t> builtinDescriptionWithout(const std::vector<std::string>& names);
 // A zip archive (deflated) holding one file; what cameras serve as a zipped description.
 std::vector<uint8_t> zipSingleFile(const std::string& name, const std::vector<uint8_t>& data);
 // The First URL text: "Local:<name>;<hex address>;<hex length>?SchemaVersion=1.1.0".

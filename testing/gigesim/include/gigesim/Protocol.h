@@ -251,7 +251,15 @@ enum DeviceReg : uint32_t {
   kDevTemperature = kDevBase + 0x80,  // IEEE float, degrees
   kDevPersistentIpEnable = kDevBase + 0x84,
   kDevDeviceReset = kDevBase + 0x88,  // write non-zero: restart the IP configuration (write-only)
-  kDevRegEnd = kDevBase + 0x8C,
+  kDevResultingFrameRate = kDevBase + 0x8C,  // IEEE float, Hz (read-only)
+  kDevPixelSize = kDevBase + 0x90,           // bits per pixel of the pixel format (read-only)
+  kDevTriggerSelector = kDevBase + 0x94,
+  kDevTriggerActivation = kDevBase + 0x98,
+  kDevLineSelector = kDevBase + 0x9C,
+  kDevLineModeBase = kDevBase + 0xA0,  // one register per line, indexed by LineSelector
+  kDevFrameSpecInfoSelector = kDevBase + 0xA8,
+  kDevFrameSpecInfo = kDevBase + 0xAC,  // which items each frame carries at its start
+  kDevRegEnd = kDevBase + 0xB0,
 
   // File access (the features that reach user sets through the file protocol).
   kDevFileSelector = kDevBase + 0x100,
@@ -286,6 +294,28 @@ enum CompressionValue : uint32_t { kCompressionOff = 0, kCompressionJpeg = 1 };
 enum FileOperation : uint32_t { kFileOpen = 0, kFileClose = 1, kFileRead = 2, kFileWrite = 3 };
 enum FileOpenModeValue : uint32_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
 enum FileStatusValue : uint32_t { kFileSuccess = 0, kFileFailure = 1 };
+enum TriggerSelectorValue : uint32_t { kTriggerFrameStart = 0 };
+enum TriggerActivationValue : uint32_t { kActivationRisingEdge = 0, kActivationFallingEdge = 1 };
+enum LineModeValue : uint32_t { kLineInput = 0, kLineOutput = 1 };
+constexpr uint32_t kLineCount = 2;  // Line0 (input), Line1 (output)
+
+// Frame information embedded at the start of each image: one bit of FrameSpecInfo per item, the
+// items in bit order, each in the layout of embedFrameInfo (TestPattern.h). The simulator has no
+// brightness and no white balance, so it offers neither.
+enum FrameSpecInfoBit : uint32_t {
+  kInfoTimestamp = 0,
+  kInfoGain = 1,
+  kInfoExposure = 2,
+  kInfoBrightness = 3,
+  kInfoWhiteBalance = 4,
+  kInfoFrameNumber = 5,
+  kInfoTriggerCount = 6,
+  kInfoLineStatus = 7,
+  kInfoRoi = 8,
+};
+constexpr uint32_t kFrameSpecInfoOffered = 1u << kInfoTimestamp | 1u << kInfoGain | 1u << kInfoExposure |
+                                           1u << kInfoFrameNumber | 1u << kInfoTriggerCount |
+                                           1u << kInfoLineStatus | 1u << kInfoRoi;
 constexpr uint32_t kUserSetCount = 3;  // files UserSet1..UserSet3 (FileSelector values 1..3)
 
 // Event identifiers (device-specific range) in EventSelector order.

@@ -44,4 +44,22 @@ std::vector<uint8_t> frameInfoChunkData(uint32_t id, const FrameInfo& info);
 // A chunk-mode payload: image chunk (0x617D18DB) first, then the nine frame-information chunks.
 std::vector<uint8_t> buildChunkPayload(const uint8_t* image, std::size_t imageSize, const FrameInfo& info);
 
+// Values a frame reports at the start of its image when FrameSpecInfo asks for them.
+struct EmbeddedInfo {
+  uint64_t timestamp = 0;  // nanoseconds
+  float gainDb = 0;
+  float exposureUs = 0;
+  uint32_t frameNumber = 0;
+  uint32_t triggerCount = 0;
+  uint8_t lineInput = 0, lineOutput = 0;
+  uint32_t offsetX = 0, offsetY = 0, width = 0, height = 0;
+};
+// Writes the items of `bits` (FrameSpecInfoBit, Protocol.h) in bit order over the start of the
+// image, little-endian: timestamp (seconds mod 32 in bits 31..27, 8 kHz cycles in 26..14, 1/3072
+// of a cycle in 13..0), gain in milli-dB and exposure in microseconds (signed), brightness,
+// white balance (8 bytes), frame number, trigger count, line input and output (4 bytes), and the
+// region as offset X | 1, offset Y, width, height (16 bits each; X and width even). The bytes
+// written; 0 (and nothing written) when they do not fit.
+std::size_t embedFrameInfo(uint8_t* image, std::size_t size, uint32_t bits, const EmbeddedInfo& info);
+
 }  // namespace lm::gigesim

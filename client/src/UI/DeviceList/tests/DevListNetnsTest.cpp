@@ -73,7 +73,7 @@ public:
     void OnStopRecording() override {}
 };
 
-// The simulator's description with the embedded-information features in its scratch memory:
+// The simulator's description with its embedded-information features in scratch memory instead:
 // the layout word "FrameSpecInfo_Reg" and a selector that offers the items 0 to 7 only.
 constexpr uint32_t kLayoutReg = sim::kDevScratchBase;
 constexpr uint32_t kSelectorReg = sim::kDevScratchBase + 4;
@@ -86,7 +86,8 @@ std::string IntReg(const char* name, uint32_t address) {
 }
 
 QString WriteEmbeddedDescription() {
-    const std::vector<uint8_t> builtin = sim::builtinDescription();
+    const std::vector<uint8_t> builtin =
+        sim::builtinDescriptionWithout({"FrameSpecInfoSelector", "FrameSpecInfoSelectorReg", "FrameSpecInfo_Reg"});
     std::string xml(builtin.begin(), builtin.end());
     std::string extra = "<Enumeration Name=\"FrameSpecInfoSelector\" NameSpace=\"Custom\">\n";
     for (int k = 0; k < 8; ++k)

@@ -129,27 +129,6 @@ protected:
         // The addresses are known once the description is written; Start gives them to init.
         return Start(f, [&](lm::gigesim::Camera& c) { InitValues(this, c, m_address); });
     }
-
-    // Runs start() and waits until the page reports its read finished, then until its reader is
-    // idle with every result taken by the page. start() may queue a second read behind one already
-    // running (a tab change reads, and so does UpdateFeatures()); the first "finished" is then the
-    // earlier read's, and the later one's results, which echo the AOI values back to the camera,
-    // would otherwise land in the write log after the test has cleared it.
-    template <class Page>
-    bool Read(Page& page, const std::function<void()>& start) {
-        QSignalSpy spy(&page, &Page::SigEnableList);
-        start();
-        for (int i = 0; i < 6000; ++i) {
-            for (const QList<QVariant>& s : spy)
-                if (s.at(0).toBool()) {
-                    page.Reader()->wait();
-                    QCoreApplication::sendPostedEvents(&page, QEvent::MetaCall);
-                    return true;
-                }
-            QTest::qWait(10);
-        }
-        return false;
-    }
 };
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QMap>
 #include <QPair>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -75,8 +77,21 @@ public:
         m_xml += RegisterXml(name, "IntReg", a, "RW");
     }
 
+    // A feature of the simulator's own description left out, as cameras without it have.
+    void Drop(const QString& name) { m_dropped << name; }
+
     QString Xml() const { return m_xml; }
     const QMap<QString, uint32_t>& Addresses() const { return m_address; }
+    // Every element these features add; the simulator's own of the same names make way.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const QString& name : m_dropped) names.push_back(name.toStdString());
+        for (auto it = m_address.begin(); it != m_address.end(); ++it) {
+            names.push_back(it.key().toStdString());
+            names.push_back(it.key().toStdString() + "Reg");
+        }
+        return names;
+    }
 
 private:
     static QString RegisterXml(const QString& name, const char* tag, uint32_t address, const QString& access) {
@@ -98,12 +113,13 @@ private:
     uint32_t m_next = sim::kDevScratchBase;
     QString m_xml;
     QMap<QString, uint32_t> m_address;
+    QStringList m_dropped;
 };
 
-// The simulator's own description with the extra features appended; the address of every
-// feature of the result that sits on one register, by feature name.
+// The simulator's own description with the extra features appended (in place of its own of the
+// same names); the address of every feature of the result that sits on one register, by name.
 inline bool WriteDescription(const QString& path, const ExtraFeatures& extra, QMap<QString, uint32_t>& addresses) {
-    const std::vector<uint8_t> own = sim::builtinDescription();
+    const std::vector<uint8_t> own = sim::builtinDescriptionWithout(extra.Names());
     QByteArray text(reinterpret_cast<const char*>(own.data()), int(own.size()));
     const int end = text.lastIndexOf("</RegisterDescription>");
     if (end < 0) return false;
@@ -136,15 +152,20 @@ inline uint32_t FloatBits(float f) {
 class PageSimBed : public coretest::CoreSimBed {
 protected:
     // Starts one simulated camera with the extra features, lets `init` set their first register
-    // values, opens it and makes it the gateway's current camera.
-    bool Start(const ExtraFeatures& extra, const std::function<void(sim::Camera&)>& init = {}, unsigned count = 1) {
+    // values, opens it and makes it the gateway's current camera; `options` may change the
+    // camera's start options.
+    bool Start(const ExtraFeatures& extra, const std::function<void(sim::Camera&)>& init = {}, unsigned count = 1,
+               const std::function<void(sim::CameraOptions&)>& options = {}) {
         if (!m_dir.isValid()) return false;
         const QString path = m_dir.path() + "/PageCamera.xml";
         if (!WriteDescription(path, extra, m_address)) {
             ADD_FAILURE() << "description";
             return false;
         }
-        StartBed(count, [&](unsigned, sim::CameraOptions& o) { o.descriptionFile = path.toStdString(); });
+        StartBed(count, [&](unsigned, sim::CameraOptions& o) {
+            o.descriptionFile = path.toStdString();
+            if (options) options(o);
+        });
         if (IsSkipped() || HasFatalFailure()) return false;
         if (init)
             for (auto& s : m_sims) init(*s);
@@ -157,6 +178,27 @@ protected:
         QClassfiedFeatureManager::Instance()->OnSetCameraID(m_camera->GetCameraID());
         m_sims[0]->takeWriteLog();
         return true;
+    }
+
+    // Runs start() and waits until the page reports its read finished, then until its reader is
+    // idle with every result taken by the page. start() may queue a second read behind one already
+    // running (a tab change reads, and so does UpdateFeatures()); the first "finished" is then the
+    // earlier read's, and the later one's results, which echo the AOI values back to the camera,
+    // would otherwise land in the write log after the test has cleared it.
+    template <class Page>
+    bool Read(Page& page, const std::function<void()>& start) {
+        QSignalSpy spy(&page, &Page::SigEnableList);
+        start();
+        for (int i = 0; i < 6000; ++i) {
+            for (const QList<QVariant>& s : spy)
+                if (s.at(0).toBool()) {
+                    page.Reader()->wait();
+                    QCoreApplication::sendPostedEvents(&page, QEvent::MetaCall);
+                    return true;
+                }
+            QTest::qWait(10);
+        }
+        return false;
     }
 
     void TearDown() override {
