@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -25,6 +27,7 @@
 #include "QForceIPWidget.h"
 #include "QFunction.h"
 #include "QHintAdjustDlg.h"
+#include "QKitStyle.h"
 #include "QKitSystem.h"
 #include "QLineEditEx.h"
 #include "QLumoCentralWindow.h"
@@ -139,8 +142,14 @@ private:
         QLineEdit* path = recording->Folder()->Edit();
         EXPECT_EQ(path->cursorPosition(), 0) << Where("saving path").toStdString();
         EXPECT_GE(path->width(), path->minimumWidth()) << Where("saving path").toStdString();
-        EXPECT_GE(path->minimumWidth(), path->fontMetrics().horizontalAdvance(path->text()))
-            << Where("saving path").toStdString() << ": " << path->text().toStdString();
+        // The field asks for the path's whole width up to half the screen; a longer path (a deep
+        // build folder) is one hover away.
+        const int most = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
+        if (path->minimumWidth() < most)
+            EXPECT_GE(path->minimumWidth(), path->fontMetrics().horizontalAdvance(path->text()))
+                << Where("saving path").toStdString() << ": " << path->text().toStdString();
+        else
+            EXPECT_EQ(path->toolTip(), QKitStyle::PlainTip(path->text())) << Where("saving path").toStdString();
         QComboBoxEx* format = recording->PictureFormat();
         format->setCurrentIndex(format->findText("JPG"));
         ExpectTextsFit(&options, Where("Options, Recording page, capturing JPG"));
