@@ -453,7 +453,8 @@ public:
     std::atomic<bool> m_bReReadEmbedded;
     _EMBEDDED_IMAGE_INFO_ m_stEmbeddedInfo;
 
-    // Last-error remark of the setters
+    // Last-error remark of the setters, written and read under its lock
+    QMutex m_mutexRemark;
     char m_szLastErrorRemark[kRemarkSize];
 
     // Callbacks
