@@ -411,7 +411,8 @@ public:
     std::atomic<int> m_nKVEngineMode;
     std::atomic<int> m_nActiveKVEngineMode;
     int m_nVerticalSyncPeriod;
-    int m_nBayerInterpolation;
+    // Set by the feature pages, read by the display thread for every frame.
+    std::atomic<int> m_nBayerInterpolation;
     _BAYER_WB_MODE_ m_eWbMode;
     alignas(8) unsigned char m_stWbParam[kWhiteBalanceSize];
     std::atomic<int> m_nTriggerMode;

@@ -178,6 +178,12 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
                 if (p.r != p.g || p.g != p.b) return true;
             return false;
         })) << "colour reaches the window";
+        // The feature page changes the interpolation on the GUI thread while the display thread
+        // demosaics each frame with it.
+        const long long llShown = camera->m_llDisplayFrameNum;
+        camera->SetBayerInterpolation(1);
+        EXPECT_TRUE(WaitFor([&] { return camera->m_llDisplayFrameNum > llShown + 2; })) << "frames go on";
+        EXPECT_EQ(camera->GetBayerInterpolation(), 1);
         {
             QMutexLocker lock(&camera->m_mutexDisplayBuf);
             EXPECT_GE(camera->m_nConvertBufSize, unsigned(16 * kWidth * kHeight)) << "RGB display of a Bayer frame";
