@@ -94,6 +94,10 @@ more memory.</source>
         <source>Failed to save the captured image.(%1)</source>
         <translation>保存抓取的图像失败。(%1)</translation>
     </message>
+    <message>
+        <source>A frame of %1 x %2 pixels needs %3 bytes, more than the %4 bytes one frame buffer may hold.</source>
+        <translation>%1 x %2 像素的图像帧需要 %3 字节，超过单个帧缓冲区可容纳的 %4 字节。</translation>
+    </message>
 </context>
 <context>
     <name>QClassifiedFeaturesWidget</name>

@@ -227,7 +227,9 @@ public:
     void GetAutoSoftwareTrig(bool& bEnable, unsigned int& nInterval);
     void AutoSoftwareTrigThreadFunc();
 
-    bool GenerateFrameSize(LmGvspPixelType enType);
+    // The frame sizes at the current width and height; when a size is beyond one image buffer's
+    // bound, *pRefused (when given) is that size.
+    bool GenerateFrameSize(LmGvspPixelType enType, unsigned long long* pRefused = nullptr);
     _LM_PIXEL_TYPE_ GetConvertPixelFormat(LmGvspPixelType enType);
     bool GetKVPixelFormat(LmGvspPixelType enType, tagKVPixelFormat& enFormat);
     _LM_PIXEL_TYPE_ GetGDIDisplayPixelFormat(LmGvspPixelType enType);
