@@ -23,10 +23,11 @@ build build/main || exit 1
 # ThreadSanitizer over the libraries with threads of their own: only their folders are built.
 tsan_parts=(runtime gev u3v camctrl)
 # And over the client's core and shell tests: with the programs on, the test programs link the
-# library that reports Qt's locks to the sanitizer (testing/tsan); only those tests are built.
+# library that reports Qt's locks and queued calls to the sanitizer (testing/tsan, whose own
+# check proves a race in a queued slot is still reported); only those tests are built.
 tsan_client_tests=(client_core_units client_core_netns client_core_acq_units client_core_acq_netns
-                   shell_widgets_test shell_session_test)
-tsan_client_dirs=(client/src/core client/src/UI/MainWindow/tests)
+                   shell_widgets_test shell_session_test tsan_queued_call_check)
+tsan_client_dirs=(client/src/core client/src/UI/MainWindow/tests testing/tsan)
 cmake -S . -B build/tsan -G Ninja "${lean[@]}" -DLM_TSAN=ON -DLM_BUILD_PROGRAMS=ON -DLM_BUILD_BENCH=OFF \
   >/dev/null || exit 1
 cmake --build build/tsan -j "$jobs" --target "${tsan_parts[@]/%//all}" "${tsan_client_tests[@]}" || exit 1

@@ -98,6 +98,10 @@ more memory.</source>
         <source>The live view cannot show frames of %1 x %2 pixels in pixel format 0x%3; they are still received.</source>
         <translation>实时预览无法显示像素格式为 0x%3 的 %1 x %2 像素图像；图像仍在接收。</translation>
     </message>
+    <message>
+        <source>A frame of %1 x %2 pixels needs %3 bytes, more than the %4 bytes one frame buffer may hold.</source>
+        <translation>%1 x %2 像素的图像帧需要 %3 字节，超过单个帧缓冲区可容纳的 %4 字节。</translation>
+    </message>
 </context>
 <context>
     <name>QClassifiedFeaturesWidget</name>

@@ -1,7 +1,7 @@
 // Stand-ins for Qt's lock functions that report each lock, unlock, wait and hand-over to
 // ThreadSanitizer through its annotation interface, then call Qt's own function. Qt calls its own
 // functions directly, so only the program's use of them passes here; what Qt does inside stays
-// unseen (see the suppression file beside the test script).
+// unseen (see client.supp beside this file). Queued calls: QtQueuedCallAnnotations.cpp.
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QReadWriteLock>
@@ -10,21 +10,9 @@
 #include <QVariant>
 #include <QWaitCondition>
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-extern "C" {
-void __tsan_mutex_destroy(void* addr, unsigned flags);
-void __tsan_mutex_pre_lock(void* addr, unsigned flags);
-int __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion);
-int __tsan_mutex_pre_unlock(void* addr, unsigned flags);
-void __tsan_mutex_post_unlock(void* addr, unsigned flags);
-void __tsan_acquire(void* addr);
-void __tsan_release(void* addr);
-}
+#include "TsanShim.h"
 
 namespace {
 
@@ -32,16 +20,6 @@ namespace {
 constexpr unsigned kReadLock = 1u << 3;
 constexpr unsigned kTryLock = 1u << 4;
 constexpr unsigned kTryLockFailed = 1u << 5;
-
-template <class Fn>
-Fn Real(const char* name) {
-    void* p = dlvsym(RTLD_NEXT, name, "Qt_5");
-    if (!p) {
-        std::fprintf(stderr, "QtLockAnnotations: %s not found in Qt\n", name);
-        std::abort();
-    }
-    return reinterpret_cast<Fn>(p);
-}
 
 // The read-write locks this thread holds, with the mode of each hold, so unlock and a condition
 // wait report the mode they release.

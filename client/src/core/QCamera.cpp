@@ -16,7 +16,8 @@
 
 namespace {
 
-// The description is at most 3 MiB; a reported length beyond the SDK's bound is not believed.
+// The description is read into 3 MiB first and read again into a buffer of its reported length
+// when longer, up to the SDK's bound (64 MiB); a reported length beyond that is not believed.
 constexpr unsigned int kXmlMaxSize = LM_MAX_DESCRIPTION_SIZE;
 constexpr unsigned int kAccessDenied = 0x80000203u;
 

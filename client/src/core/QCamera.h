@@ -227,7 +227,9 @@ public:
     void GetAutoSoftwareTrig(bool& bEnable, unsigned int& nInterval);
     void AutoSoftwareTrigThreadFunc();
 
-    bool GenerateFrameSize(LmGvspPixelType enType);
+    // The frame sizes at the current width and height; when a size is beyond one image buffer's
+    // bound, *pRefused (when given) is that size.
+    bool GenerateFrameSize(LmGvspPixelType enType, unsigned long long* pRefused = nullptr);
     _LM_PIXEL_TYPE_ GetConvertPixelFormat(LmGvspPixelType enType);
     bool GetKVPixelFormat(LmGvspPixelType enType, tagKVPixelFormat& enFormat);
     _LM_PIXEL_TYPE_ GetGDIDisplayPixelFormat(LmGvspPixelType enType);
@@ -415,7 +417,8 @@ public:
     std::atomic<int> m_nKVEngineMode;
     std::atomic<int> m_nActiveKVEngineMode;
     int m_nVerticalSyncPeriod;
-    int m_nBayerInterpolation;
+    // Set by the feature pages, read by the display thread for every frame.
+    std::atomic<int> m_nBayerInterpolation;
     _BAYER_WB_MODE_ m_eWbMode;
     alignas(8) unsigned char m_stWbParam[kWhiteBalanceSize];
     std::atomic<int> m_nTriggerMode;
@@ -457,7 +460,8 @@ public:
     std::atomic<bool> m_bReReadEmbedded;
     _EMBEDDED_IMAGE_INFO_ m_stEmbeddedInfo;
 
-    // Last-error remark of the setters
+    // Last-error remark of the setters, written and read under its lock
+    QMutex m_mutexRemark;
     char m_szLastErrorRemark[kRemarkSize];
 
     // Callbacks

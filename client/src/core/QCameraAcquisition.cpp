@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "LmPeerLimits.h"
 #include "QBandWidth.h"
 #include "QCamera.h"
 #include "QDisplayIntervalControl.h"
@@ -197,7 +198,21 @@ int QCamera::StartShot()
     if (GetCurPixelFormat(enType)) {
         m_enCurPixelType = enType;
         if (enType == QPixelFormatTable::kJpegCode) return -28;
-        if (!GenerateFrameSize(enType)) return -20;
+        unsigned long long llRefused = 0;
+        if (!GenerateFrameSize(enType, &llRefused)) {
+            if (!llRefused) return -20;
+            // A geometry the camera declares beyond one image buffer's bound: nothing is allocated.
+            if (QFunction* pFunction = QFunction::Instance())
+                pFunction->InsertMessageLog(
+                    _MESSAGE_LOG_LEVEL_(1), QStringLiteral("Lumo"),
+                    QCoreApplication::translate("QCamera", "A frame of %1 x %2 pixels needs %3 bytes, more than "
+                                                           "the %4 bytes one frame buffer may hold.")
+                        .arg(m_nWidth.load())
+                        .arg(m_nHeight.load())
+                        .arg(llRefused)
+                        .arg(LM_MAX_IMAGE_BYTES));
+            return -2;
+        }
     }
     if (EnsureFrameBuffers() != 0) return -2;
     // Read before the display thread starts: from then on it may grow the buffers.
@@ -445,13 +460,15 @@ void QCamera::AutoSoftwareTrigThreadFunc()
 
 // ---------------------------------------------------------------- pixel types and sizes
 
-bool QCamera::GenerateFrameSize(LmGvspPixelType enType)
+bool QCamera::GenerateFrameSize(LmGvspPixelType enType, unsigned long long* pRefused)
 {
     long long llPayload = -1;
     unsigned int nGrab = 0, nDisplay = 0;
-    if (!QPixelFormatTable::FrameSizes(enType, m_nWidth, m_nHeight, -1, nGrab, nDisplay)) {
+    if (!QPixelFormatTable::FrameSizes(enType, m_nWidth, m_nHeight, -1, nGrab, nDisplay, pRefused)) {
+        if (pRefused && *pRefused) return false;
         if (!GetIntegerNodePropertyValue("PayloadSize", &llPayload) || llPayload < 0) return false;
-        if (!QPixelFormatTable::FrameSizes(enType, m_nWidth, m_nHeight, llPayload, nGrab, nDisplay)) return false;
+        if (!QPixelFormatTable::FrameSizes(enType, m_nWidth, m_nHeight, llPayload, nGrab, nDisplay, pRefused))
+            return false;
     }
     m_nGrabFrameSize = nGrab;
     m_nDisplayFrameSize = nDisplay;

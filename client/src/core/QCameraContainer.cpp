@@ -8,19 +8,25 @@
 #include "QCamera.h"
 #include "QFunction.h"
 
-QCameraContainer* QCameraContainer::ms_pCamContainer = nullptr;
-
 namespace {
 // Guards the making and releasing of the registry: worker threads ask for it too.
 std::mutex& InstanceMutex() {
     static std::mutex mutex;
     return mutex;
 }
+// The singleton, under InstanceMutex. Never destroyed: a registry the program did not release
+// is left to the process's end, when a camera thread may still hold it.
+std::shared_ptr<QCameraContainer>& Singleton() {
+    static auto* pContainer = new std::shared_ptr<QCameraContainer>();
+    return *pContainer;
+}
 }  // namespace
 
 QCameraContainer::QCameraContainer() : m_lCurrentCameraID(-1) {}
 
-QCameraContainer::~QCameraContainer() {
+QCameraContainer::~QCameraContainer() { DropAll(); }
+
+void QCameraContainer::DropAll() {
     QVector<QCamera*> cameras;
     {
         QMutexLocker lock(&m_mutex);
@@ -31,24 +37,32 @@ QCameraContainer::~QCameraContainer() {
 
 QCameraContainer* QCameraContainer::Instance() {
     std::lock_guard<std::mutex> lock(InstanceMutex());
-    if (!ms_pCamContainer) {
+    std::shared_ptr<QCameraContainer>& pContainer = Singleton();
+    if (!pContainer) {
         try {
-            ms_pCamContainer = new QCameraContainer();
+            pContainer.reset(new QCameraContainer());
         } catch (...) {
-            ms_pCamContainer = nullptr;
+            pContainer.reset();
         }
     }
-    return ms_pCamContainer;
+    // The caller is the thread that releases it: the pointer stays good until then.
+    return pContainer.get();
+}
+
+std::shared_ptr<QCameraContainer> QCameraContainer::Hold() {
+    std::lock_guard<std::mutex> lock(InstanceMutex());
+    return Singleton();
 }
 
 void QCameraContainer::ReleaseInstance() {
-    QCameraContainer* pContainer = nullptr;
+    std::shared_ptr<QCameraContainer> pContainer;
     {
         std::lock_guard<std::mutex> lock(InstanceMutex());
-        std::swap(pContainer, ms_pCamContainer);
+        std::swap(pContainer, Singleton());
     }
     // Outside the lock: the last references join camera threads, which may ask for the registry.
-    delete pContainer;
+    // A thread still holding the registry finds it empty; it is freed when that thread lets go.
+    if (pContainer) pContainer->DropAll();
 }
 
 // The caller's reference is taken under the registry mutex, so no delete can come between.

@@ -6,6 +6,10 @@
 // QCamera::ReleaseRef when done and does not call AddRef itself:
 //     QCamera* pCamera = QCameraContainer::Instance()->GetCamera(lId);
 //     if (pCamera) { ...; pCamera->ReleaseRef(); }
+//
+// The GUI thread makes and releases the registry (Instance, ReleaseInstance). Every other thread
+// reaches it through Hold, which keeps it alive while the thread uses it and never makes one, so
+// none is made after the release that nothing would free.
 #ifndef QCAMERACONTAINER_H
 #define QCAMERACONTAINER_H
 
@@ -13,13 +17,20 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 
 class QCamera;
 
 class QCameraContainer {
 public:
+    // The GUI thread's access: makes the registry when there is none.
     static QCameraContainer* Instance();
+    // Drops every listed camera's registry reference now; the registry itself goes when its
+    // last holder lets it go.
     static void ReleaseInstance();
+    // Any thread's access: the registry, held for as long as the pointer is kept; null when
+    // there is none.
+    static std::shared_ptr<QCameraContainer> Hold();
 
     QCamera* GetCamera(long lCameraID);
     QCamera* GetCameraByIndex(int nIndex);
@@ -41,11 +52,12 @@ protected:
     QCameraContainer();
 
 private:
+    // Empties the list, dropping the registry's references.
+    void DropAll();
+
     QVector<QCamera*> m_vecCameras;
     QMutex m_mutex;
     std::atomic<long> m_lCurrentCameraID;
-
-    static QCameraContainer* ms_pCamContainer;
 };
 
 #endif

@@ -35,7 +35,10 @@ bool IsBayerType(LmGvspPixelType t) {
 
 // ---------------------------------------------------------------- the accessor family
 
+// Setters of several threads fail at once (they hold the node map only for reading) while the
+// feature tree reads the remark: it changes hands whole, under its own lock.
 void QCamera::SetRemark(const char* pText) {
+    QMutexLocker lock(&m_mutexRemark);
     std::memset(m_szLastErrorRemark, 0, sizeof m_szLastErrorRemark);
     snprintf(m_szLastErrorRemark, sizeof m_szLastErrorRemark, "%s", pText);
 }
@@ -50,12 +53,13 @@ bool QCamera::SetNode(char const* pName, Fn&& fn) {
         fn(*node);
         return true;
     } catch (const GenICam::GenericException& e) {
-        std::memset(m_szLastErrorRemark, 0, sizeof m_szLastErrorRemark);
-        snprintf(m_szLastErrorRemark, sizeof m_szLastErrorRemark, "what:%s SourceFileName:%s", e.what(),
-                 e.GetSourceFileName());
+        char text[kRemarkSize];
+        snprintf(text, sizeof text, "what:%s SourceFileName:%s", e.what(), e.GetSourceFileName());
+        SetRemark(text);
     } catch (int nCode) {
-        std::memset(m_szLastErrorRemark, 0, sizeof m_szLastErrorRemark);
-        snprintf(m_szLastErrorRemark, sizeof m_szLastErrorRemark, "Error code:0x%x", static_cast<unsigned int>(nCode));
+        char text[kRemarkSize];
+        snprintf(text, sizeof text, "Error code:0x%x", static_cast<unsigned int>(nCode));
+        SetRemark(text);
     } catch (...) {
         SetRemark("Unknow error.");
     }
@@ -191,6 +195,7 @@ bool QCamera::GetBaseNodeAccessMode(char const* pName, GenApi_3_0::_EAccessMode&
 
 char* QCamera::GetLastErrorRemark(char* pBuffer, int nSize) {
     if (!pBuffer || nSize <= 0) return nullptr;
+    QMutexLocker lock(&m_mutexRemark);
     const size_t length = strnlen(m_szLastErrorRemark, sizeof m_szLastErrorRemark);
     if (length == 0 || length >= static_cast<size_t>(nSize)) return nullptr;
     std::memcpy(pBuffer, m_szLastErrorRemark, length + 1);

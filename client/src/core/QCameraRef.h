@@ -1,5 +1,6 @@
 // A camera of the registry held by one reference for as long as this object lives. The
-// registry's lookups hand the camera out with that reference already taken.
+// registry's lookups hand the camera out with that reference already taken. Usable on any
+// thread: the registry is held during the lookup, and none is made after its release.
 #ifndef QCAMERAREF_H
 #define QCAMERAREF_H
 
@@ -9,8 +10,9 @@
 class QCameraRef {
 public:
     explicit QCameraRef(long lCameraID) {
-        QCameraContainer* registry = QCameraContainer::Instance();
-        m_pCamera = registry && lCameraID >= 0 ? registry->GetCamera(lCameraID) : nullptr;
+        if (lCameraID < 0) return;
+        if (std::shared_ptr<QCameraContainer> registry = QCameraContainer::Hold())
+            m_pCamera = registry->GetCamera(lCameraID);
     }
     ~QCameraRef() {
         if (m_pCamera) m_pCamera->ReleaseRef();

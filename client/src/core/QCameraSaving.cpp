@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "LmPeerLimits.h"
 #include "QCamera.h"
 #include "QFileNameSanitizer.h"
 #include "QFrameBufManager.h"
@@ -307,7 +308,7 @@ int QCamera::SnapPictureLocked(char* pPath, int nType)
     }
 
     const unsigned long long llNeed = 3ull * unsigned(std::max(0, int(m_nWidth))) * unsigned(std::max(0, int(m_nHeight))) + 1024;
-    if (llNeed > 0xFFFFFFFFull) return -2;
+    if (llNeed > LM_MAX_IMAGE_BYTES) return -2;  // a geometry the frame declares, not believed
     if (!m_pEncodeBuf || m_nEncodeBufSize < llNeed) {
         delete[] m_pEncodeBuf;
         m_pEncodeBuf = new (std::nothrow) unsigned char[size_t(llNeed)];

@@ -33,6 +33,8 @@ bool DottedValue(const QString& strText, unsigned int& nValue) {
 
 QDeviceDetectThread::QDeviceDetectThread() : QThread(nullptr), m_bStop(false) {
     std::memset(&m_stDevList, 0, sizeof m_stDevList);
+    // Made here, on the GUI thread that owns it: a pass only holds the registry it fills.
+    QCameraContainer::Instance();
 }
 
 QDeviceDetectThread::~QDeviceDetectThread() {
@@ -52,7 +54,9 @@ void QDeviceDetectThread::run() {
     }
     FliterDevices(m_stDevList);
 
-    QCameraContainer* pContainer = QCameraContainer::Instance();
+    // Held for the whole pass: a release meanwhile cannot free it under the pass.
+    const std::shared_ptr<QCameraContainer> registry = QCameraContainer::Hold();
+    QCameraContainer* pContainer = registry.get();
     if (!pContainer) {
         emit SigErrorMsg(1);
         return;
@@ -167,7 +171,7 @@ bool QDeviceDetectThread::IsDeviceExited(_LM_CC_DEVICE_INFO_& stFirst, _LM_CC_DE
 }
 
 long QDeviceDetectThread::AddCamera(_LM_CC_DEVICE_INFO_& stInfo) {
-    QCameraContainer* pContainer = QCameraContainer::Instance();
+    const std::shared_ptr<QCameraContainer> pContainer = QCameraContainer::Hold();
     if (!QFunction::Instance() || !pContainer) return 0;
     const long lId = QFunction::GetCameraIDIndex();
     QCamera* pCamera = QCamera::NewInstance();

@@ -10,34 +10,12 @@
 #include <cstring>
 
 #include "QCamera.h"
-#include "QCameraContainer.h"
+#include "QCameraRef.h"
 #include "QFunction.h"
 
 namespace {
 
 const char kLineEnd[] = "\r\n";
-
-// A camera of the registry with a reference held for the guard's life (the registry's lookup
-// hands the camera out with that reference already taken).
-class HeldCamera
-{
-public:
-    explicit HeldCamera(long id)
-    {
-        QCameraContainer* container = QCameraContainer::Instance();
-        if (container) m_camera = container->GetCamera(id);
-    }
-    ~HeldCamera()
-    {
-        if (m_camera) m_camera->ReleaseRef();
-    }
-    HeldCamera(const HeldCamera&) = delete;
-    HeldCamera& operator=(const HeldCamera&) = delete;
-    QCamera* get() const { return m_camera; }
-
-private:
-    QCamera* m_camera = nullptr;
-};
 
 // A fixed character field of the device record, up to its NUL, as Latin-1.
 QString FieldText(const unsigned char* field, size_t size)
@@ -165,7 +143,7 @@ QString QFeaturesLoadSaveThread::GenerateFeatureValueInfo(QString strName, QStri
 
 bool QFeaturesLoadSaveThread::SaveFeatures()
 {
-    HeldCamera held(m_lCameraID);
+    QCameraRef held(m_lCameraID);
     QCamera* pCamera = held.get();
     if (!pCamera) return false;
 
@@ -266,7 +244,7 @@ bool QFeaturesLoadSaveThread::LoadOneFeature(QDomElement& element, int nKind)
 {
     QString strName, strType, strValue;
     if (!ReadBlock(element, strName, strType, strValue)) return false;
-    HeldCamera held(m_lCameraID);
+    QCameraRef held(m_lCameraID);
     QCamera* pCamera = held.get();
     if (!pCamera) return false;
     const QByteArray name = strName.toLatin1();
@@ -301,7 +279,7 @@ bool QFeaturesLoadSaveThread::LoadFeatures()
     const QDomElement model = doc.documentElement().firstChildElement();
     if (model.isNull()) return false;
     {
-        HeldCamera held(m_lCameraID);
+        QCameraRef held(m_lCameraID);
         QCamera* pCamera = held.get();
         if (!pCamera) return false;
         QString strModel;

@@ -1,6 +1,9 @@
 #include "QPixelFormatTable.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "LmPeerLimits.h"
 
 namespace {
 
@@ -34,8 +37,9 @@ bool QPixelFormatTable::IsYuv422(LmGvspPixelType type)
 }
 
 bool QPixelFormatTable::FrameSizes(LmGvspPixelType type, int width, int height, long long payloadSize,
-                                   unsigned int& grabSize, unsigned int& displaySize)
+                                   unsigned int& grabSize, unsigned int& displaySize, unsigned long long* pRefused)
 {
+    if (pRefused) *pRefused = 0;
     const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
     uint64_t grab = 0;
     uint64_t display = 0;
@@ -61,7 +65,11 @@ bool QPixelFormatTable::FrameSizes(LmGvspPixelType type, int width, int height, 
         if (payloadSize < 0) return false;
         grab = display = uint64_t(payloadSize);
     }
-    if (grab > UINT32_MAX || display > UINT32_MAX) return false;
+    // Sizes the camera declares: nothing is allocated from one beyond the bound.
+    if (grab > LM_MAX_IMAGE_BYTES || display > LM_MAX_IMAGE_BYTES) {
+        if (pRefused) *pRefused = std::max(grab, display);
+        return false;
+    }
     grabSize = static_cast<unsigned int>(grab);
     displaySize = static_cast<unsigned int>(display);
     return true;

@@ -180,6 +180,12 @@ TEST_F(Acquisition, RestartWithALargerBayerFrameResizesTheBuffersAndShowsColour)
                 if (p.r != p.g || p.g != p.b) return true;
             return false;
         })) << "colour reaches the window";
+        // The feature page changes the interpolation on the GUI thread while the display thread
+        // demosaics each frame with it.
+        const long long llShown = camera->m_llDisplayFrameNum;
+        camera->SetBayerInterpolation(1);
+        EXPECT_TRUE(WaitFor([&] { return camera->m_llDisplayFrameNum > llShown + 2; })) << "frames go on";
+        EXPECT_EQ(camera->GetBayerInterpolation(), 1);
         {
             QMutexLocker lock(&camera->m_mutexDisplayBuf);
             EXPECT_GE(camera->m_nConvertBufSize, unsigned(16 * kWidth * kHeight)) << "RGB display of a Bayer frame";
@@ -357,6 +363,55 @@ TEST_F(Acquisition, OddHeightBayerFramesAreShownAndUnconvertibleOnesAreLoggedOnc
         EXPECT_EQ(lines[0].toStdString(),
                   "The live view cannot show frames of 63 x 47 pixels in pixel format 0x0210001f; they are still "
                   "received.");
+    });
+}
+
+// A camera declaring a frame beyond one image buffer's bound (33000 x 33000 Mono8, about 1 GB):
+// the start refuses it as an allocation failure before any buffer is made from it and names the
+// size in the message log; a frame within the bound then starts as ever.
+class HugeFrame : public coretest::CoreSimBed
+{
+protected:
+    void SetUp() override
+    {
+        StartBed(1, [](unsigned, sim::CameraOptions& o) {
+            o.sensorWidth = o.width = 33000;
+            o.sensorHeight = o.height = 33000;
+        });
+    }
+};
+
+TEST_F(HugeFrame, AStartRefusesAFrameBeyondTheImageBoundAndNamesItsSize)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        QObject scope;  // the connection goes with it
+        std::vector<std::pair<int, QString>> log;
+        QObject::connect(QFunction::Instance(), &QFunction::SigShowMessage, &scope,
+                         [&](int level, QString, QString text) { log.emplace_back(level, text); }, Qt::DirectConnection);
+        EXPECT_EQ(camera->OnStartGettingFrame(true), -2) << "the allocation failure's code";
+        EXPECT_EQ(camera->GetCameraState(), 1);
+        EXPECT_EQ(camera->m_hGrabThread, pthread_t(0));
+        {
+            QMutexLocker lock(&camera->m_mutexGrabBuf);
+            EXPECT_EQ(camera->m_nGrabBufSize, QCamera::kSmallBufferSize) << "no buffer made from the declared size";
+        }
+        {
+            QMutexLocker lock(&camera->m_mutexDisplayBuf);
+            EXPECT_EQ(camera->m_nDisplayBufSize, 0u);
+        }
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].first, 1);
+        const QString text = log[0].second;
+        EXPECT_TRUE(text.contains("33000 x 33000") && text.contains("1089000000")) << text.toStdString();
+
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kWidth));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kHeight));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_EQ(camera->GetFrameSize(), unsigned(kWidth * kHeight));
+        EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 3; }));
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
 }
 

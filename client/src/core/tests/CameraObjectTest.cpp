@@ -303,6 +303,35 @@ TEST_F(CameraObject, FailedWritesLeaveTheirRemark) {
     EXPECT_EQ(Remark(), "Unknow error.");
 }
 
+// Setters of two threads fail at once (they share the node map for reading) while a third reads
+// the remark, as the feature tree does: every remark read is one of the two, whole.
+TEST_F(CameraObject, RemarksOfSettersFailingOnSeveralThreadsAreReadWhole) {
+    Load();
+    port.failWith = static_cast<int>(0x80000203u);
+    ASSERT_FALSE(camera->SetIntegerNodePropertyValue("Width", 5000));
+    const std::string outOfRange = Remark();
+    ASSERT_EQ(outOfRange.rfind("what:", 0), 0u) << "refused before the port: " << outOfRange;
+    ASSERT_FALSE(camera->SetIntegerNodePropertyValue("Width", 64));
+    const std::string refused = Remark();
+    ASSERT_EQ(refused, "Error code:0x80000203");
+
+    constexpr int kRounds = 200;
+    std::atomic<int> writersLeft{2};
+    auto fail = [&](long long value) {
+        for (int i = 0; i < kRounds; ++i) EXPECT_FALSE(camera->SetIntegerNodePropertyValue("Width", value));
+        --writersLeft;
+    };
+    std::thread outside(fail, 5000), denied(fail, 64);
+    std::string torn;
+    do {
+        const std::string remark = Remark();
+        if (remark != outOfRange && remark != refused) torn = remark;
+    } while (writersLeft > 0 && torn.empty());
+    outside.join();
+    denied.join();
+    EXPECT_EQ(torn, "") << "a remark read while another was written";
+}
+
 TEST_F(CameraObject, FixedFeatureHelpers) {
     Load();
     EXPECT_EQ(camera->XML_TLParamsLock(true), 0);

@@ -8,6 +8,7 @@
 
 #include "QCamera.h"
 #include "QCameraContainer.h"
+#include "QCameraRef.h"
 
 namespace {
 
@@ -113,6 +114,34 @@ TEST_F(CameraRegistry, LookupRacingADelete) {
         ASSERT_EQ(deleted.load(), round + 1);
     }
     EXPECT_LE(used.load(), kRounds);
+    EXPECT_EQ(registry->GetTotalCameraNum(), 0);
+}
+
+// At exit the GUI thread releases the registry while another thread (a feature reader, a
+// detection pass) still looks cameras up: that thread never uses a freed registry, and its
+// lookups after the release make no new one, which nothing would ever free.
+TEST_F(CameraRegistry, ReleaseWhileAnotherThreadLooksCamerasUp) {
+    Listed(registry, 1, 0x0A000102u, &deleted);
+    std::atomic<int> found{0};
+    std::atomic<bool> released{false};
+    std::atomic<int> foundAfter{-1};
+    std::thread reader([&] {
+        while (!released) {
+            QCameraRef camera(1);
+            if (camera && camera->GetCameraID() == 1) ++found;
+        }
+        QCameraRef late(1);
+        foundAfter = late ? 1 : 0;
+    });
+    while (found < 20) std::this_thread::yield();
+    QCameraContainer::ReleaseInstance();
+    released = true;
+    reader.join();
+    EXPECT_EQ(foundAfter.load(), 0) << "a lookup after the release finds nothing";
+    EXPECT_EQ(deleted.load(), 1) << "the camera went with its last reference";
+    EXPECT_EQ(QCameraContainer::Hold(), nullptr) << "no registry was made after the release";
+    registry = QCameraContainer::Instance();
+    ASSERT_NE(registry, nullptr) << "the GUI thread makes one again";
     EXPECT_EQ(registry->GetTotalCameraNum(), 0);
 }
 

@@ -5,10 +5,13 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LmDeviceApi.h"
@@ -70,11 +73,15 @@ protected:
         bed_.reset();
     }
 
-    // One pass in the host namespace; the signals are recorded in emission order.
-    std::vector<Event> Pass() {
+    // One pass in the host namespace; the signals are recorded in emission order. onEvent, when
+    // given, runs on the pass's thread as each signal is emitted; beforeStart between the making
+    // of the thread object and its start.
+    std::vector<Event> Pass(const std::function<void(const Event&)>& onEvent = {},
+                            const std::function<void()>& beforeStart = {}) {
         std::vector<Event> events;
         std::mutex mutex;
         auto add = [&](Event e) {
+            if (onEvent) onEvent(e);
             std::lock_guard<std::mutex> lock(mutex);
             events.push_back(std::move(e));
         };
@@ -93,6 +100,7 @@ protected:
             QObject::connect(&pass, &QDeviceDetectThread::SigDeleteCamera, [&](long id) { add({"delete", id, ""}); });
             QObject::connect(&pass, &QDeviceDetectThread::SigDetectDevFinished, [&] { add({"finished", 0, ""}); });
             QObject::connect(&pass, &QDeviceDetectThread::SigErrorMsg, [&](int e) { add({"error", e, ""}); });
+            if (beforeStart) beforeStart();
             pass.start();
             pass.wait();
         }));
@@ -240,6 +248,50 @@ TEST_F(DetectionNetns, BootLoaderDevicesAreIgnored) {
             EXPECT_NE(Serial(e.id), "DET-BOOT");
         }
     }
+}
+
+// The program releases the registry (at exit) while a pass is in the middle of its list: the pass
+// goes on with the registry it holds, emptied, and lists nothing more; the registry is freed
+// when the pass lets it go, never under it.
+TEST_F(DetectionNetns, ARegistryReleasedDuringAPassIsFreedOnlyAfterIt) {
+    ASSERT_EQ(Kinds(Pass()), (std::vector<std::string>{"new", "new", "new", "finished"}));
+    // Relaxed: the sanitizer learns nothing of this hand-shake, so only the registry's own
+    // holding orders the release before the pass's further use of it.
+    std::atomic<bool> paused{false}, released{false};
+    std::thread program([&] {
+        while (!paused.load(std::memory_order_relaxed)) std::this_thread::yield();
+        QCameraContainer::ReleaseInstance();
+        released.store(true, std::memory_order_relaxed);
+    });
+    std::vector<Event> events = Pass([&](const Event& e) {
+        if (e.kind != "update" || paused.load(std::memory_order_relaxed)) return;
+        paused.store(true, std::memory_order_relaxed);
+        while (!released.load(std::memory_order_relaxed)) std::this_thread::yield();
+    });
+    program.join();
+    registry_ = nullptr;
+    EXPECT_EQ(Kinds(events), (std::vector<std::string>{"update", "finished"}));
+    EXPECT_EQ(QCameraContainer::Hold(), nullptr);
+}
+
+// A pass that runs after the program released the registry (at exit) makes no new one: it
+// reports the registry missing and lists nothing, so no camera is left that nothing frees.
+TEST_F(DetectionNetns, APassAfterTheReleaseMakesNoRegistry) {
+    std::vector<Event> events = Pass({}, [&] {
+        QCameraContainer::ReleaseInstance();
+        registry_ = nullptr;
+    });
+    ASSERT_EQ(Kinds(events), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(events[0].id, 1);
+    EXPECT_EQ(QCameraContainer::Hold(), nullptr);
+
+    QDeviceDetectThread pass;  // made while the program runs
+    QCameraContainer::ReleaseInstance();
+    _LM_CC_DEVICE_INFO_ d;
+    std::memset(&d, 0, sizeof d);
+    d.nTLayerType = LM_CC_USB3_DEVICE;
+    EXPECT_EQ(pass.AddCamera(d), 0) << "nowhere to list a camera";
+    EXPECT_EQ(QCameraContainer::Hold(), nullptr);
 }
 
 }  // namespace

@@ -50,14 +50,48 @@ TEST(FrameSizeTable, FullHdBayerAndOddPackedWidths)
     EXPECT_EQ(grab, 4u) << "3 x 1 x 3 / 2 truncates";
 }
 
-TEST(FrameSizeTable, UnknownTypeWithoutPayloadSizeOrTooLargeLeavesSizesAlone)
+TEST(FrameSizeTable, UnknownTypeWithoutPayloadSizeLeavesSizesAlone)
 {
     unsigned int grab = 11, display = 12;
-    EXPECT_FALSE(QPixelFormatTable::FrameSizes(LM_GVSP_PIX_BGR8_PACKED, 10, 10, -1, grab, display));
-    EXPECT_FALSE(QPixelFormatTable::FrameSizes(LM_GVSP_PIX_BAYRG8, 65535, 65535, -1, grab, display))
-        << "4 x 65535 x 65535 does not fit 32 bits";
+    unsigned long long refused = 99;
+    EXPECT_FALSE(QPixelFormatTable::FrameSizes(LM_GVSP_PIX_BGR8_PACKED, 10, 10, -1, grab, display, &refused));
+    EXPECT_EQ(refused, 0u) << "nothing too large, only unknown";
     EXPECT_EQ(grab, 11u);
     EXPECT_EQ(display, 12u);
+}
+
+// A geometry or payload size the camera declares makes no buffer beyond one image buffer's bound
+// (LM_MAX_IMAGE_BYTES, 1 GiB), the display buffer of a Bayer frame included; up to it, it does.
+TEST(FrameSizeTable, SizesBeyondTheImageBoundAreRefused)
+{
+    struct BoundCase {
+        uint64_t type;
+        int width, height;
+        long long payload;
+        unsigned long long refused;  // 0: sized
+    };
+    const BoundCase cases[] = {
+        {0x01080001, 32768, 32768, -1, 0},                       // Mono8, exactly 1 GiB
+        {0x01080001, 32768, 32769, -1, 1073774592ull},           // one row more
+        {0x01080001, 65535, 65535, -1, 4294836225ull},           // fits 32 bits, far beyond the bound
+        {0x01080009, 16384, 16384, -1, 0},                       // BayerRG8, display exactly 1 GiB
+        {0x01080009, 16384, 16385, -1, 4ull * 16384 * 16385},   // its display buffer beyond
+        {0x01100005, 65535, 65535, -1, 4ull * 65535 * 65535},   // Mono12: display, the larger
+        {0x02180015, 10, 10, 1073741824, 0},                     // BGR8 by payload size, 1 GiB
+        {0x02180015, 10, 10, 1073741825, 1073741825ull},         // and one byte more
+    };
+    for (const BoundCase& c : cases) {
+        unsigned int grab = 11, display = 12;
+        unsigned long long refused = 99;
+        const bool sized = QPixelFormatTable::FrameSizes(LmGvspPixelType(c.type), c.width, c.height, c.payload, grab,
+                                                         display, &refused);
+        EXPECT_EQ(sized, c.refused == 0) << std::hex << c.type << std::dec << " " << c.width << " x " << c.height;
+        EXPECT_EQ(refused, c.refused) << std::hex << c.type << std::dec << " " << c.width << " x " << c.height;
+        if (!sized) {
+            EXPECT_EQ(grab, 11u);
+            EXPECT_EQ(display, 12u);
+        }
+    }
 }
 
 TEST(PixelTypeMapping, ImageLibraryRenderAndDisplayTargets)

@@ -1,6 +1,10 @@
 // A snapshot copies the latest frame and the frame information behind it into the save buffer,
-// never more than either buffer holds, whatever the recorded frame size says.
+// never more than either buffer holds, whatever the recorded frame size says; it encodes no
+// image of a geometry beyond one image buffer's bound.
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -70,6 +74,26 @@ TEST_F(SnapshotCopy, WithoutEitherBufferNothingIsCopied)
     delete[] camera->m_pGrabBuf;
     camera->m_pGrabBuf = nullptr;
     EXPECT_EQ(camera->SaveCurrentFrame(), -4);
+}
+
+// A frame's information declares 19000 x 19000: encoding it would need a buffer of 1083 MB of
+// RGB, beyond the 1 GiB bound. The snapshot fails as an allocation failure, before any is made.
+TEST_F(SnapshotCopy, AnImageOfAGeometryBeyondTheBoundIsNotEncoded)
+{
+    Give(1000, 1000, 1000);
+    camera->m_hImageProcess = LM_MP_CreateHandle();
+    ASSERT_NE(camera->m_hImageProcess.load(), nullptr);
+    camera->m_enCurPixelType = LM_GVSP_PIX_MONO8;
+    camera->m_nWidth = 19000;
+    camera->m_nHeight = 19000;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray path = QFile::encodeName(dir.filePath("huge.bmp"));
+    EXPECT_EQ(camera->SnapPicture(path.data(), 0), -2);
+    EXPECT_EQ(camera->m_nEncodeBufSize, 0u) << "no encode buffer made";
+    EXPECT_FALSE(QFile::exists(dir.filePath("huge.bmp")));
+    LM_MP_DestroyHandle(camera->m_hImageProcess);
+    camera->m_hImageProcess = nullptr;
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ public:
     explicit QtTestApp(bool bOffscreen = true) : offscreen_(bOffscreen) {}
     void SetUp() override {
         if (offscreen_) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Whatever the desktop runs, Qt reaches no D-Bus session bus (nor starts one for the
+        // test's X server): a session's result must not depend on the desktop's bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         static int argc = 1;
         static char name[] = "shell_test";
         static char* argv[] = {name, nullptr};
