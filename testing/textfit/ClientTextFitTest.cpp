@@ -1,5 +1,6 @@
 // Every text of the client fits its room, in English and in Chinese from the shipped catalogs:
-// the main window with its docks, tool bar and log, every dialog its menus open (Options with all
+// the main window with its docks (the Embedded Information dock also with every value at ten
+// digits), tool bar and log, every dialog its menus open (Options with all
 // its pages and their states, About, the user manual's and capture notice's messages naming long
 // paths, Add Remote Camera, file access, the Features dialog's seven pages), the force-IP
 // dialog, the message, hint and toast dialogs and the exit question.
