@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "CDisplayPipeline.h"
+#include "LmRuntime.h"
+#include "TestTempDir.h"
 #include "XTestWindow.h"
 
 namespace {
@@ -104,6 +107,50 @@ TEST(DisplayPipeline, DisplayThreadAndFrameWaitBothGetEachFrame) {
     const Rgb last = WindowPixel(shown.window, 8, 8);
     EXPECT_EQ(last.r, last.g);
     EXPECT_GE(last.r, 0x44) << "a frame's pixels, not an empty buffer";
+}
+
+// The display thread's conversion buffer is made from the geometry a frame declares. Beyond one
+// image buffer it is not even tried: the frame is dropped with the allocation failure's log line,
+// which names the size whole, and the thread goes on to draw the next frame.
+TEST(DisplayPipeline, ConversionRefusesAGeometryBeyondOneImageBuffer) {
+    TestTempDir dir;
+    ASSERT_EQ(CreateAsyncLog(nullptr), LM_OK);
+    LmLog_SetLevel(LM_TRACE_DEBUG);
+    const auto logFile = dir.path() / "LmSdkLog" / "CamCtrl_00.log";
+    ShownPipeline shown(16, 16);
+    Pipeline& p = shown.p;
+    ASSERT_EQ(p.pipeline.StartThread(), LM_OK);
+    const struct {
+        const char* name;
+        uint16_t width, height;
+        uint64_t type;
+        const char* need;
+    } cases[] = {
+        {"Bayer to RGB8, 1.2 GB", 20000, 20000, LM_GVSP_PIX_BAYRG8, "1200000000"},
+        {"Mono12 to Mono8, 1.6 GB", 40000, 40000, LM_GVSP_PIX_MONO12, "1600000000"},
+        {"Bayer to RGB8, beyond 32 bits", 65535, 65535, LM_GVSP_PIX_BAYRG8, "12884508675"},
+    };
+    std::vector<unsigned char> forged(64, 0x55);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string refused = std::string("display thread, malloc RGB buf fail, need[") + c.need + "]";
+        const _LM_FRAME_OUT_INFO_EX_ info = Frame(c.width, c.height, c.type, 64);
+        // Offered until the idle thread takes it.
+        EXPECT_TRUE(WaitUntil([&] {
+            p.pipeline.CopyDataWhenSetDisplay(forged.data(), 64, info);
+            return ReadFile(logFile).find(refused) != std::string::npos;
+        })) << ReadFile(logFile);
+    }
+    std::vector<unsigned char> mono(4 * 4, 0xA0);
+    Rgb seen{};
+    for (int i = 0; i < 100 && seen.r != 0xA0; ++i) {
+        p.pipeline.CopyDataWhenSetDisplay(mono.data(), 16, Frame(4, 4, LM_GVSP_PIX_MONO8, 16));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seen = WindowPixel(shown.window, 8, 8);
+    }
+    EXPECT_EQ(seen.r, 0xA0) << "the thread draws again after the refused frames";
+    p.pipeline.StopThread();
+    DestroyAsyncLog();
 }
 
 TEST(DisplayPipeline, FrameWaitTakesTheNewestHandOffOnce) {

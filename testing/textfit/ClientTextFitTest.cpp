@@ -1,5 +1,6 @@
 // Every text of the client fits its room, in English and in Chinese from the shipped catalogs:
-// the main window with its docks, tool bar and log, every dialog its menus open (Options with all
+// the main window with its docks (the Embedded Information dock also with every value at ten
+// digits), tool bar and log, every dialog its menus open (Options with all
 // its pages and their states, About, the user manual's and capture notice's messages naming long
 // paths, Add Remote Camera, file access, the Features dialog's seven pages), the force-IP
 // dialog, the message, hint and toast dialogs and the exit question.
@@ -23,6 +24,7 @@
 #include "QComboBoxEx.h"
 #include "QDevListWidget.h"
 #include "QDockWidgetEx.h"
+#include "QEmbededdedImgInfoWidget.h"
 #include "QFolderSelectWidget.h"
 #include "QForceIPWidget.h"
 #include "QFunction.h"
@@ -37,6 +39,7 @@
 #include "QRadioButtonEx.h"
 #include "QRecordingCfg.h"
 #include "QRenderWidget.h"
+#include "QTreeWidgetEx.h"
 #include "RegisteredCamera.h"
 #include "TextFitTest.h"
 
@@ -109,6 +112,24 @@ private:
             dock->raise();
             ExpectTextsFit(window_.get(), Where("main window, dock " + dock->windowTitle()), kStatusBar);
         }
+        // The embedded information as a frame fills it in, every number at ten digits.
+        auto* embedded = qobject_cast<QEmbededdedImgInfoWidget*>(central_->Dock(3)->widget());
+        ASSERT_NE(embedded, nullptr);
+        _EMBEDDED_IMAGE_INFO_ info;
+        for (uint32_t* field : {&info.nTimeStampSecondCount, &info.nTimeStampCycleCount, &info.nTimeStampCycleOffset,
+                                &info.nBrightness, &info.nWbRed, &info.nWbGreen, &info.nWbBlue, &info.nFrameNumber,
+                                &info.nTriggerCount, &info.nRoiOffsetX, &info.nRoiOffsetY, &info.nRoiWidth, &info.nRoiHeight})
+            *field = 4294967295u;
+        info.fGain = 4294967296.0f;
+        info.fExposure = 1e9f;
+        info.fExposureFactor = 4.0f;
+        info.nAlarmInput = 0x55;
+        info.nAlarmOutput = 0xAA;
+        const QStringList values = QEmbededdedImgInfoWidget::FormatValues(0x1FF, info);
+        for (int k = 0; k < QEmbededdedImgInfoWidget::kRowCount; ++k)
+            embedded->Tree()->topLevelItem(k)->child(0)->setText(0, values.at(k));
+        ExpectTextsFit(window_.get(), Where("main window, embedded information filled in"), kStatusBar);
+
         // The live view's status bar with its items on, and their chooser.
         QRenderWidget* render = central_->RenderWidget();
         render->StatusBar()->UpdateStatsBar(true);

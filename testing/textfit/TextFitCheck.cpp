@@ -1,7 +1,9 @@
 #include "TextFitCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -9,33 +11,47 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 
 namespace textfit {
 
 namespace {
 
-// The fonts a widget's painting draws its texts with. A style sheet may give a sub-control
-// (a header section) a font of its own, which only shows in what is painted.
-class FontRecorder : public QPaintEngine {
+// The texts a widget's painting draws, with their fonts and where they start. A style sheet may
+// give a sub-control (a header section) a font of its own, and a view's style may cut an item's
+// text short, which only shows in what is painted.
+struct PaintedText {
+    QString text;
+    QFont font;
+    QPointF at;  // in the widget's coordinates
+};
+
+class TextRecorder : public QPaintEngine {
 public:
-    FontRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
+    }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -45,17 +61,22 @@ public:
     void drawPath(const QPainterPath&) override {}
     void drawPoints(const QPointF*, int) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { fonts.push_back(item.font()); }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        texts.push_back({item.text(), item.font(), transform_.map(at)});
+    }
     Type type() const override { return QPaintEngine::User; }
 
-    std::vector<QFont> fonts;
+    std::vector<PaintedText> texts;
+
+private:
+    QTransform transform_;
 };
 
 class RecordingDevice : public QPaintDevice {
 public:
     explicit RecordingDevice(QSize size) : size_(size) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
-    const std::vector<QFont>& Fonts() const { return engine_.fonts; }
+    const std::vector<PaintedText>& Texts() const { return engine_.texts; }
 
 protected:
     int metric(PaintDeviceMetric m) const override {
@@ -77,14 +98,20 @@ protected:
 
 private:
     QSize size_;
-    mutable FontRecorder engine_;
+    mutable TextRecorder engine_;
 };
 
-// The first font the widget's own painting (children left out) draws a text with.
-QFont PaintedFont(QWidget* w, const QFont& fallback) {
+// What the widget's own painting (children left out) draws.
+std::vector<PaintedText> Painted(QWidget* w) {
     RecordingDevice device(w->size());
     w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
-    return device.Fonts().empty() ? fallback : device.Fonts().front();
+    return device.Texts();
+}
+
+// The first font the widget's own painting draws a text with.
+QFont PaintedFont(QWidget* w, const QFont& fallback) {
+    const std::vector<PaintedText> texts = Painted(w);
+    return texts.empty() ? fallback : texts.front().font;
 }
 
 QString Path(const QWidget* w, const QWidget* top) {
@@ -137,6 +164,7 @@ public:
         else if (auto* box = qobject_cast<QComboBox*>(w)) CheckCombo(box);
         else if (auto* header = qobject_cast<QHeaderView*>(w)) CheckHeader(header);
         else if (auto* tabs = qobject_cast<QTabBar*>(w)) CheckTabs(tabs);
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w)) CheckItems(view);
         if (auto* group = qobject_cast<QGroupBox*>(w)) CheckGroupTitle(group);
         for (QObject* child : w->children())
             if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) Walk(cw);
@@ -146,17 +174,18 @@ public:
 
 private:
     // A text of width need laid out in room with the alignment; reported when it leaves the
-    // room or the part of the widget its ancestors leave visible. Rooms scrolled wholly out of
-    // sight are not looked at.
-    void Across(QWidget* w, const QString& text, int need, QRect room, Qt::Alignment align) {
+    // room or the part of the widget its ancestors leave visible (true when reported). Rooms
+    // scrolled wholly out of sight are not looked at.
+    bool Across(QWidget* w, const QString& text, int need, QRect room, Qt::Alignment align) {
         const QRect visible = VisibleRect(w);
-        if (visible.isEmpty() || room.bottom() < visible.top() || room.top() > visible.bottom()) return;
+        if (visible.isEmpty() || room.bottom() < visible.top() || room.top() > visible.bottom()) return false;
         const QRect drawn = QStyle::alignedRect(w->layoutDirection(), align & Qt::AlignHorizontal_Mask,
                                                 QSize(need, room.height()), room);
         const int left = std::max(room.left(), visible.left());
         const int right = std::min(room.right(), visible.right());
-        if (drawn.left() >= left && drawn.right() <= right) return;
+        if (drawn.left() >= left && drawn.right() <= right) return false;
         Report(w, text, need, std::max(0, right - left + 1), false);
+        return true;
     }
 
     void Report(const QWidget* w, const QString& text, int need, int room, bool down) {
@@ -347,6 +376,82 @@ private:
             else if (need > header->width())
                 Report(header, text, need, header->width(), false);
         }
+    }
+
+    // The options a view gives its delegate for an item, as the view makes them.
+    static QStyleOptionViewItem ItemOption(QAbstractItemView* view) {
+        QStyleOptionViewItem opt;
+        opt.initFrom(view);
+        opt.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus);
+        opt.font = view->font();
+        const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+        opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(icon, icon);
+        opt.decorationPosition = QStyleOptionViewItem::Left;
+        opt.decorationAlignment = Qt::AlignCenter;
+        opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        if (auto* list = qobject_cast<QListView*>(view); list && list->viewMode() == QListView::IconMode) {
+            opt.decorationPosition = QStyleOptionViewItem::Top;
+            opt.displayAlignment = Qt::AlignCenter;
+        }
+        opt.textElideMode = view->textElideMode();
+        opt.showDecorationSelected = view->style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, view);
+        if (view->property("wordWrap").toBool()) opt.features = QStyleOptionViewItem::WrapText;
+        opt.locale = view->locale();
+        opt.widget = view;
+        return opt;
+    }
+
+    // Every item of the view on show (in a tree, under expanded items only), measured by the
+    // view's delegate in the item's room; a text laid out on more lines than one must fit down as
+    // well. What the view draws is looked at too: an item its style drew cut short (an ellipsis
+    // its text does not have) does not fit, whatever the measures say. Items with a widget of
+    // their own are that widget's; an item whose whole text is in its tool tip is one hover away.
+    void CheckItems(QAbstractItemView* view) {
+        QAbstractItemModel* model = view->model();
+        if (!model) return;
+        QSet<QModelIndex> drawnCut;
+        for (const PaintedText& painted : Painted(view->viewport())) {
+            if (!painted.text.contains(QChar(0x2026))) continue;
+            const QModelIndex index = view->indexAt(painted.at.toPoint() + QPoint(1, -1));
+            if (index.isValid() && !index.data(Qt::DisplayRole).toString().contains(QChar(0x2026))) drawnCut.insert(index);
+        }
+        auto* tree = qobject_cast<QTreeView*>(view);
+        const QStyleOptionViewItem base = ItemOption(view);
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    CheckItem(view, base, index, drawnCut.contains(index));
+                }
+                const QModelIndex first = model->index(row, 0, parent);
+                if (tree && tree->isExpanded(first) && !tree->isRowHidden(row, parent)) walk(first);
+            }
+        };
+        walk(view->rootIndex());
+    }
+
+    void CheckItem(QAbstractItemView* view, const QStyleOptionViewItem& base, const QModelIndex& index, bool drawnCut) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || view->indexWidget(index)) return;
+        const QRect room = view->visualRect(index);
+        if (room.isEmpty()) return;  // hidden
+        const QString tip = index.data(Qt::ToolTipRole).toString();
+        if (!tip.isEmpty()) {
+            const QString whole = Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+            if (whole.contains(text)) return;
+        }
+        QAbstractItemDelegate* delegate = view->itemDelegate(index);
+        QStyleOptionViewItem opt = base;
+        opt.rect = room;
+        const QSize need = delegate->sizeHint(opt, index);
+        opt.rect = QRect(room.topLeft(), QSize(QWIDGETSIZE_MAX, room.height()));
+        const QSize oneLine = delegate->sizeHint(opt, index);
+        if (Across(view->viewport(), text, need.width(), room, Qt::AlignLeft)) return;
+        const bool lines = text.contains(QLatin1Char('\n')) || need.height() > oneLine.height();
+        if (lines && need.height() > room.height())
+            Report(view->viewport(), text, need.height(), room.height(), true);
+        else if (drawnCut)
+            Report(view->viewport(), text + " (drawn cut short)", need.height(), room.height(), true);
     }
 
     QWidget* top_;

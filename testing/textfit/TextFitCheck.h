@@ -1,9 +1,11 @@
 // Finds every text on a window that is wider than the room it is given: labels (word wrap and
 // rich text as QLabel lays them out), push buttons, check boxes and radio buttons (text with icon
-// or indicator), group-box titles, combo-box items, tab texts and header sections (text with
-// margins and sort indicator). Room is what the style leaves for the text inside the widget, cut
-// by the widget's ancestors, so a text pushed past a window's edge is found as well. Only what is
-// on show is looked at: a test shows each page, and each state of a page, it wants checked.
+// or indicator), group-box titles, combo-box items, tab texts, header sections (text with margins
+// and sort indicator) and the items of tree, table and list views (as their delegates measure
+// them, and whatever their style drew cut short). Room is what the style leaves for the text inside
+// the widget, cut by the widget's ancestors, so a text pushed past a window's edge is found as
+// well. Only what is on show is looked at: a test shows each page, and each state of a page, it
+// wants checked.
 #pragma once
 
 #include <QString>

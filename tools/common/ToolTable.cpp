@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-void FitColumnsToHeaders(QTableWidget* table, const QVector<int>& widths) {
+void FitColumnsToTexts(QTableWidget* table, const QVector<int>& widths) {
     QHeaderView* header = table->horizontalHeader();
     header->ensurePolished();
     // The header measures its texts in bold (as it draws a highlighted section); these tables
@@ -20,7 +20,10 @@ void FitColumnsToHeaders(QTableWidget* table, const QVector<int>& widths) {
     for (int c = 0; c < table->columnCount(); ++c) {
         const QString text = table->model()->headerData(c, Qt::Horizontal).toString();
         const int need = header->sectionSizeHint(c) - bold.size(0, text).width() + plain.size(0, text).width();
-        const int width = std::max(c < widths.size() ? widths[c] : 0, need);
+        // The cells as the table's delegate measures them on one line (icon and margins included);
+        // the view's own measure is public only as the item view's.
+        const int cells = static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c);
+        const int width = std::max({c < widths.size() ? widths[c] : 0, need, cells});
         table->setColumnWidth(c, width);
         total += width;
     }

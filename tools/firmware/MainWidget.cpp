@@ -24,6 +24,7 @@
 namespace {
 const char kLabelStyle[] = "color:#666666;font-size:14px;font-family:\"Segoe UI\";";
 constexpr int kRowHeight = 34;
+const QVector<int> kColumnWidths = {110, 100, 100, 120, 120, 100, 110};
 }  // namespace
 
 MainWidget::MainWidget(QWidget* parent) : QMainWindowEx(parent) {
@@ -129,7 +130,7 @@ void MainWidget::InitTable() {
         "QScrollBar:horizontal{height:8px;background:transparent;}"
         "QScrollBar::handle:horizontal{border-image:url(:/Lumo/Resources/scrollbar/scrollbar2.png);}");
     // The header's own font is the sections', so its texts are measured as they are drawn.
-    FitColumnsToHeaders(m_pTable, {110, 100, 100, 120, 120, 100, 110});
+    FitColumnsToTexts(m_pTable, kColumnWidths);
 }
 
 bool MainWidget::InitSlots() {
@@ -264,9 +265,13 @@ void MainWidget::OnAddOneDeviceRow(QDevice* qDevice) {
         m_bClearBeforeNextRow = false;
     }
     if (qDevice) AddListRow(*qDevice);
+    FitColumnsToTexts(m_pTable, kColumnWidths);
 }
 
-void MainWidget::OnClearListWidget() { m_pTable->setRowCount(0); }
+void MainWidget::OnClearListWidget() {
+    m_pTable->setRowCount(0);
+    FitColumnsToTexts(m_pTable, kColumnWidths);
+}
 
 void MainWidget::AddListRow(const QDevice& device) {
     const int row = m_pTable->rowCount();

@@ -124,6 +124,9 @@ bool MainWidget::CreatCtrls() {
     m_pSaveBtn->setFixedSize(90, 30);
 
     m_pDetailPanel = new QGroupBox(this);
+    // The title (the camera's names) gets the room its text advances by; the base style's room
+    // (the glyphs' outline) cuts the last character of some names.
+    m_pDetailPanel->setStyleSheet(QStringLiteral("QGroupBox::title{padding:0px;}"));
     for (int i = 0; i < 8; ++i) {
         m_pDetailNames[i] = new QStaticLabel(m_pDetailPanel);
         m_pDetailValues[i] = new QStaticLabel(m_pDetailPanel);
@@ -270,8 +273,12 @@ void MainWidget::RetranslateUi() {
     m_pDeviceTable->setHorizontalHeaderLabels({tr("Model Name"), tr("Device User ID"), tr("Serial Number"),
                                                tr("MAC Address"), tr("Status"), tr("IP Configuration"),
                                                tr("IP Address"), tr("Subnet Mask")});
-    FitColumnsToHeaders(m_pDeviceTable, QVector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)));
+    FitColumns();
     ShowDetailNames();
+}
+
+void MainWidget::FitColumns() {
+    FitColumnsToTexts(m_pDeviceTable, QVector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)));
 }
 
 void MainWidget::ShowDetailNames() {
@@ -333,11 +340,12 @@ void MainWidget::UpdateListShow() {
     }
     QVector<QDevice> devices;
     m_pDevManager->GetAllDevices(devices);
+    for (QDevice& device : devices) AddListRow(&device);
+    FitColumns();
     if (devices.isEmpty()) {
         ShowNoDevices();
         return;
     }
-    for (QDevice& device : devices) AddListRow(&device);
     m_pDeviceTable->selectRow(m_pDevManager->GetTheOperaDevice());
 }
 

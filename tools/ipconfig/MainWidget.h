@@ -73,6 +73,8 @@ private:
     void ShowHostIp();
     void ShowNoDevices();
     void UpdateListShow();
+    // The table's columns wide enough for their headers and cells.
+    void FitColumns();
     void AddListRow(QDevice* pDevice);
     bool CheckIpAble(const QString& text);
     bool CheckGatewayAble(const QString& text);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "LmRuntime.h"
+#include "PixelTypeMap.h"
 
 namespace {
 constexpr int kRoundMs = 100;
@@ -178,10 +179,14 @@ bool CDisplayPipeline::DisplayRound() {
     if (IsColorPixelFormat(type) || IsMonoPixelFormat(type)) {
         const bool colour = IsColorPixelFormat(type);
         AlignedBuffer& target = colour ? m_displayRgb : m_displayMono;
-        const uint64_t need = pixels * (colour ? 3 : 1);
-        if (need > 0xFFFFFFFFu || !target.Reserve(static_cast<uint32_t>(need))) {
-            LM_LOG(LM_TRACE_ERROR, "display thread, malloc RGB buf fail, need[%u]\r\n", static_cast<unsigned>(need));
-            return false;
+        uint64_t need = 0;
+        const bool bounded = lmcc::ImageBufferBytes(info.nWidth, info.nHeight, colour ? 3 : 1, &need);
+        if (!bounded || !target.Reserve(static_cast<uint32_t>(need))) {
+            LM_LOG(LM_TRACE_ERROR, "display thread, malloc RGB buf fail, need[%llu]\r\n",
+                   static_cast<unsigned long long>(need));
+            // A geometry beyond one image buffer is the camera's word and costs only its frame;
+            // memory that runs out ends the thread.
+            return !bounded;
         }
         const uint32_t result =
             colour ? m_converter.ConvertPixelTypeToRGBOrBGR(frame, target.data, target.capacity, &info,

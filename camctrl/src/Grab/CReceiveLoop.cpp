@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "LmPeerLimits.h"
 #include "LmRuntime.h"
+#include "PixelTypeMap.h"
 
 namespace {
 constexpr int kIdleMs = 100;
@@ -108,14 +108,14 @@ void CReceiveLoop::Round() {
         callbacks.plain(m_pRecvBuf, &m_stShortInfo, callbacks.user);
     } else if (callbacks.rgb || callbacks.bgr) {
         const bool rgb = callbacks.rgb != nullptr;
-        const uint64_t need = static_cast<uint64_t>(info.nWidth) * info.nHeight * 3;
+        uint64_t need = 0;
+        const bool bounded = lmcc::ImageBufferBytes(info.nWidth, info.nHeight, 3, &need);
         if (need > m_nRgbBufSize) {
             Free(m_pRgbBuf);
             m_nRgbBufSize = 0;
             // The geometry is the camera's word: beyond one image buffer it is not even tried.
-            m_pRgbBuf = need <= LM_MAX_IMAGE_BYTES
-                            ? static_cast<unsigned char*>(LM_Aligned_Malloc(static_cast<size_t>(need), kRgbAlign))
-                            : nullptr;
+            m_pRgbBuf = bounded ? static_cast<unsigned char*>(LM_Aligned_Malloc(static_cast<size_t>(need), kRgbAlign))
+                                : nullptr;
             if (!m_pRgbBuf) {
                 LM_LOG(LM_TRACE_ERROR, "callback, malloc RGB buf fail, need[%llu]\r\n",
                        static_cast<unsigned long long>(need));

@@ -7,6 +7,7 @@
 
 #include "LmDeviceApi.h"
 #include "LmImaging.h"
+#include "LmPeerLimits.h"
 
 namespace lmcc {
 
@@ -28,6 +29,14 @@ inline uint32_t PixelBits(uint64_t pixelType) { return static_cast<uint32_t>((pi
 // Bytes of one width x height frame of the code (rounded up to whole bytes).
 inline uint64_t FrameBytes(uint64_t pixelType, uint32_t width, uint32_t height) {
     return (static_cast<uint64_t>(width) * height * PixelBits(pixelType) + 7) / 8;
+}
+
+// Bytes of a width x height image of bytesPerPixel bytes a pixel, in 64 bits so that a camera's
+// geometry never wraps it; false when a buffer that large is not to be made from a camera's word
+// (beyond one image buffer).
+inline bool ImageBufferBytes(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint64_t* bytes) {
+    *bytes = static_cast<uint64_t>(width) * height * bytesPerPixel;
+    return *bytes <= LM_MAX_IMAGE_BYTES;
 }
 
 }  // namespace lmcc

@@ -1,6 +1,6 @@
 // The updater's window against the GigE simulator in a namespace of its own: the camera is
-// found through the host end of the bed, an upgrade reaches 100 % with the bar following, and
-// the upgrade service's failures show their texts.
+// found through the host end of the bed and its row shows whole, an upgrade reaches 100 % with
+// the bar following, and the upgrade service's failures show their texts.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include "MainWidget.h"
 #include "QLineEditEx.h"
 #include "QPushButtonEx.h"
+#include "TextFitTest.h"
 #include "UiDriver.h"
 #include "UpdaterWindowTest.h"
 #include "gigesim/Camera.h"
@@ -56,6 +57,7 @@ protected:
         o.serial = "GIGE-A";
         o.model = "LM-A1";
         o.deviceVersion = "V 3.0";
+        o.mac = std::vector<uint8_t>{0xDC, 0xDD, 0xDD, 0xDD, 0xDD, 0xDD};  // wide letters
         o.descriptionFile = DescriptionWithBoardType(dir.path().toStdString(), 0x101);
         bool started = false;
         std::string error;
@@ -92,6 +94,13 @@ protected:
 };
 
 }  // namespace
+
+// The GigE row's MAC and IP address, like every other text of the window, show whole.
+TEST_F(UpdaterWindowGige, TheRowShowsItsTextsWhole) {
+    EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("DC:DD:DD:DD:DD:DD"));
+    EXPECT_EQ(table->item(0, 5)->text(), QString::fromStdString(bed->cameraIp(0)));
+    textfit::ExpectTextsFit(window.get(), QStringLiteral("updater with a GigE camera"));
+}
 
 TEST_F(UpdaterWindowGige, UpgradeReaches100WithTheBarFollowing) {
     EXPECT_EQ(table->item(0, 2)->text(), QString("GIGE-A"));

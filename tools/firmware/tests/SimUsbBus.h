@@ -82,12 +82,14 @@ public:
     static constexpr uint32_t kNoBoardType = 0xFFFFFFFFu;
     // A camera whose description has the board's device type (none for kNoBoardType).
     std::shared_ptr<u3vsim::Camera> AddCamera(const char* serial, uint8_t address, uint32_t boardType,
-                                              const char* model = "U3V-Sim", const char* version = "1.0.0") {
+                                              const char* model = "U3V-Sim", const char* version = "1.0.0",
+                                              const char* userName = "cam") {
         u3vsim::CameraConfig config;
         config.serial = serial;
         config.address = address;
         config.model = model;
         config.version = version;
+        config.userName = userName;
         if (boardType != kNoBoardType) config.description = DescriptionWithBoardType(boardType);
         return m_bus.Add(config);
     }

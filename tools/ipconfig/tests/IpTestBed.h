@@ -66,8 +66,10 @@ class IpBed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApplication(); }
 
-    // Cameras k = 0.. with serials "IPSIM<k>"; user names "cam<k>".
-    void Start(unsigned cameras, const std::string& descriptionFile = {}) {
+    // Cameras k = 0.. with serials "IPSIM<k>"; user names "cam<k>"; adjust may change camera k's
+    // options before it starts.
+    void Start(unsigned cameras, const std::string& descriptionFile = {},
+               const std::function<void(unsigned, lm::gigesim::CameraOptions&)>& adjust = {}) {
         std::string why;
         if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
         lm::netns::BedOptions options;
@@ -80,6 +82,7 @@ protected:
             o.serial = "IPSIM" + std::to_string(k);
             o.userName = "cam" + std::to_string(k);
             o.descriptionFile = descriptionFile;
+            if (adjust) adjust(k, o);
             std::string error;
             bool ok = false;
             m_bed->runIn(m_bed->camera(k), [&] {

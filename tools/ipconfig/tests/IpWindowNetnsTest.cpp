@@ -16,6 +16,7 @@
 #include "MainWidget.h"
 #include "QMessageBoxDlg.h"
 #include "QSetIpAddrDlg.h"
+#include "TextFitTest.h"
 
 namespace {
 
@@ -299,6 +300,36 @@ TEST_F(IpWindowNetns, InChineseTheStatusAndTypeTextsStillDriveTheWindow) {
     EXPECT_TRUE(Child<QLineEdit>("ipEdit")->isEnabled());
     QCoreApplication::removeTranslator(&translator);
     ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QStringLiteral("Free"); }));
+}
+
+// Cameras that fill their name fields (a 32-byte model name, 16-byte user name and serial), one
+// of them on DHCP: every cell, like every other text of the window (the detail panel names the
+// chosen camera), shows whole at the window's size, in English and in Chinese.
+TEST_F(IpWindowNetns, EveryCellShowsItsTextWholeInBothLanguages) {
+    Start(2, {}, [](unsigned k, sim::CameraOptions& o) {
+        o.model = "LMC-A5000-20GC-NIR-Extended-Lens";
+        o.userName = k ? "Line 3 Station 7" : "WWWWWWWWWWWWWWWW";
+        o.serial = "IPSIM" + std::to_string(k) + "-K12345678A";
+    });
+    m_cameras[1]->writeRegister(sim::kRegIpConfigCurrent, sim::kIpConfigDhcp | sim::kIpConfigLla);
+    OpenWindow(2);
+    const auto status = [&] { return m_table->item(0, 4)->text(); };
+    ASSERT_EQ(m_table->item(0, 0)->text(), QStringLiteral("LMC-A5000-20GC-NIR-Extended-Lens"));
+    const auto expectTextsFit = [&](const char* language) {
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            m_table->selectRow(row);
+            textfit::ExpectTextsFit(m_window.get(), QStringLiteral("[%1] IP configurator, %2 chosen")
+                                                        .arg(QLatin1String(language), m_table->item(row, 1)->text()));
+        }
+    };
+    expectTextsFit("English");
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(LM_IPCONFIG_QM_FILE)));
+    QCoreApplication::installTranslator(&translator);  // the window refreshes on the language change
+    ASSERT_TRUE(WaitForList([&] { return status() == QString::fromUtf8("\xe7\xa9\xba\xe9\x97\xb2"); }));
+    expectTextsFit("Chinese");
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_TRUE(WaitForList([&] { return status() == QStringLiteral("Free"); }));
 }
 
 TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "QCameraRef.h"
+#include "QFieldLinesDelegate.h"
 #include "QTreeWidgetEx.h"
 
 namespace {
@@ -58,6 +59,8 @@ bool QEmbededdedImgInfoWidget::InitWidget() {
     m_pTreeInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTreeInfo->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTreeInfo->setFrameShape(QFrame::NoFrame);
+    // Values go onto further lines where the dock is narrower than they are.
+    if (!new (std::nothrow) QFieldLinesDelegate(m_pTreeInfo)) return false;
     for (int k = 0; k < kRowCount; ++k) {
         m_pRows[k] = new QTreeWidgetItem(m_pTreeInfo, QStringList(tr(kLabels[k])));
         m_pValues[k] = new QTreeWidgetItem(m_pRows[k]);

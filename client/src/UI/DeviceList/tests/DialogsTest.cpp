@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -16,6 +17,7 @@
 #include "QAboutDlg.h"
 #include "QAddCameraWidget.h"
 #include "QEmbededdedImgInfoWidget.h"
+#include "QFieldLinesDelegate.h"
 #include "QFileAccessDlg.h"
 #include "QForceIPWidget.h"
 #include "QLocalCfg.h"
@@ -266,6 +268,49 @@ TEST(EmbeddedPanel, WithoutACameraShowsEmptyFormsAndNoTimer) {
     EXPECT_FALSE(panel.SetEmbeddedSlector(1));
     panel.OnEmbeddedTimer();
     EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "--");
+}
+
+// A text too wide for its room breaks between its groups first, then between the fields of a group,
+// then at a space; a word wider than the room keeps its line.
+TEST(EmbeddedPanel, ValuesTooWideGoOntoFurtherLinesGroupsFirst) {
+    const QFont font = QTreeWidgetEx().font();
+    const QFontMetricsF metrics(font);
+    const auto width = [&](const char* text) { return int(std::ceil(metrics.horizontalAdvance(QString(text)))); };
+    const struct {
+        const char* text;
+        int width;
+        QStringList lines;
+    } cases[] = {
+        {"R: 1  G: 2  B: 3", width("R: 1  G: 2  B: 3"), {"R: 1  G: 2  B: 3"}},
+        {"R: 1  G: 2  B: 3", width("R: 1  G: 2"), {"R: 1  G: 2", "B: 3"}},
+        {"OffsetX: -- OffsetY: --  Width: -- Height: --", width("OffsetX: -- OffsetY: --  Width:"),
+         {"OffsetX: -- OffsetY: --", "Width: -- Height: --"}},
+        {"OffsetX: 4294967295 OffsetY: 4294967295  Width: 1 Height: 2", width("OffsetX: 4294967295 OffsetY:"),
+         {"OffsetX: 4294967295", "OffsetY: 4294967295", "Width: 1 Height: 2"}},
+        {"Second_count: 4294967295  Cycle_count: 1", width("Second_count: 4294967"), {"Second_count:", "4294967295", "Cycle_count: 1"}},
+        {"4294967296.000000", width("4294967296"), {"4294967296.000000"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QFieldLinesDelegate::FitLines(c.text, font, c.width).split(QChar::LineSeparator), c.lines)
+            << c.text << " in " << c.width << " px";
+}
+
+// In a narrow dock the timestamp's value takes three lines, in a wide one one line; the rows follow
+// the dock's width.
+TEST(EmbeddedPanel, RowsFollowTheDocksWidth) {
+    QEmbededdedImgInfoWidget panel;
+    QTreeWidget* tree = panel.Tree();
+    QTreeWidgetItem* timestamp = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem* gain = tree->topLevelItem(1)->child(0);
+    const int line = QFontMetrics(tree->font()).lineSpacing();
+    panel.resize(1000, 800);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->visualItemRect(timestamp).height() == tree->visualItemRect(gain).height(); }));
+    panel.resize(tree->indentation() * 2 + QFontMetrics(tree->font()).horizontalAdvance("Second_count: --") + 40, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return tree->visualItemRect(timestamp).height() == tree->visualItemRect(gain).height() + 2 * line;
+    })) << tree->visualItemRect(timestamp).height() << " vs " << tree->visualItemRect(gain).height();
 }
 
 TEST(FileAccessDialog, WithoutACameraTheBoxIsEmpty) {
