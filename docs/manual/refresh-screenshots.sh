@@ -48,7 +48,7 @@ shots() {
   keep "$8" "$to/ip-config.png"
   keep "$9" "$to/firmware-update.png"
 }
-shots "$images" 312 05e-live 05d-status-chooser 03b-feature-dock 03c-features 09a-options \
+shots "$images" 312 06-captured 05d-status-chooser 03b-feature-dock 03c-features 09a-options \
   "$ipconfig/ipconfig_list.png" "$firmware/updater_rows.png"
 shots "$images/zh_CN" 307 08-chinese 08a-chinese-status-chooser 08b-chinese-features 03d-features-zh_CN \
   08c-options-zh_CN "$ipconfig/ipconfig_list_zh_CN.png" "$firmware/updater_rows_zh_CN.png"

@@ -618,9 +618,6 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     Shot("05d-status-chooser");
     QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return !pane->Chooser()->isVisible(); }, 5000));
-    // The display rate measured again without the chooser over the view.
-    WaitFor([&] { return number(7, "DisplayRate:", "fps") > 24; }, 3000);
-    Shot("05e-live");
 
     // Captures, each through the save dialog; each file decodes. A name without a known ending
     // is saved as BMP under that name plus ".bmp"; a hidden name is warned about and still saved.
