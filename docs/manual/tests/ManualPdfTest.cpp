@@ -29,7 +29,33 @@ int Count(const QByteArray& pdf, const char* text)
     return n;
 }
 
+// The images a manual's source shows, as the paths it names them by.
+QStringList ImagesOf(const char* source)
+{
+    const QString text = QString::fromUtf8(Read(QStringLiteral(LM_MANUAL_SOURCES "/") + QLatin1String(source)));
+    QStringList images;
+    auto it = QRegularExpression(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)")).globalMatch(text);
+    while (it.hasNext())
+        images << it.next().captured(1);
+    return images;
+}
+
 }  // namespace
+
+// Each picture of the English manual is in the Chinese one at the same place, taken from the
+// program in Chinese (images/zh_CN/ holds the Chinese shots under the English names).
+TEST(UserManual, TheChineseManualShowsThePicturesOfTheEnglishOneInChinese)
+{
+    const QStringList english = ImagesOf("en.md");
+    const QStringList chinese = ImagesOf("zh_CN.md");
+    ASSERT_FALSE(english.isEmpty());
+    QStringList expected;
+    for (const QString& image : english) {
+        EXPECT_TRUE(image.startsWith(QLatin1String("images/")) && image.count(QLatin1Char('/')) == 1) << image.toStdString();
+        expected << QStringLiteral("images/zh_CN/") + image.section(QLatin1Char('/'), -1);
+    }
+    EXPECT_EQ(chinese.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
 
 TEST(UserManual, BothManualsBesideTheProgramAreWholePdfsWithTheirImages)
 {
@@ -44,12 +70,8 @@ TEST(UserManual, BothManualsBesideTheProgramAreWholePdfsWithTheirImages)
         EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
         EXPECT_GE(Count(pdf, "/Type /Page\n"), 5);
 
-        const QString text = QString::fromUtf8(Read(QStringLiteral(LM_MANUAL_SOURCES "/") + QLatin1String(m.source)));
-        ASSERT_FALSE(text.isEmpty());
-        QSet<QString> images;
-        auto it = QRegularExpression(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)")).globalMatch(text);
-        while (it.hasNext())
-            images.insert(it.next().captured(1));
+        const QStringList shown = ImagesOf(m.source);
+        const QSet<QString> images(shown.begin(), shown.end());
         EXPECT_GE(images.size(), 4);
         EXPECT_GE(Count(pdf, "/Subtype /Image"), images.size());
         if (m.bChinese) {

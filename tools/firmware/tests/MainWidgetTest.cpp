@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,15 @@ TEST_F(UpdaterWindow, RowsShowEveryCameraAndOnlyAFreeOneCanBeUpgraded) {
     ClickRow(boot);
     EXPECT_TRUE(upgrade->isEnabled()) << "a camera in boot-loader mode can be chosen for an upgrade";
     window->grab().save(ScreenshotPath("updater_rows.png"));
+    // The window as it opens in Chinese, for the Chinese manual.
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(LM_UPDATER_QM)));
+    QCoreApplication::installTranslator(&translator);
+    Open();
+    ASSERT_EQ(table->rowCount(), 3);
+    ClickRow(RowOf(""));
+    window->grab().save(ScreenshotPath("updater_rows_zh_CN.png"));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 TEST_F(UpdaterWindow, UpgradeFromTheWindowReaches100WithTheBarFollowing) {

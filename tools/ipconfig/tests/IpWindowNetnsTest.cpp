@@ -159,6 +159,14 @@ TEST_F(IpWindowNetns, TheListShowsEachCamerasConfiguration) {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/Lumo/Resources/use.png")));
     EXPECT_FALSE(m_table->item(Row(0), 4)->icon().isNull()) << "the status icon";
     Screenshot(QStringLiteral("ipconfig_list.png"));
+    // The same window in Chinese, for the Chinese manual.
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(LM_IPCONFIG_QM_FILE)));
+    QCoreApplication::installTranslator(&translator);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QString::fromUtf8("\xe7\xa9\xba\xe9\x97\xb2"); }));
+    ClickRow(0);
+    Screenshot(QStringLiteral("ipconfig_list_zh_CN.png"));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 TEST_F(IpWindowNetns, StaticOnAnotherSubnetDhcpAndUserNameSurviveTheReset) {

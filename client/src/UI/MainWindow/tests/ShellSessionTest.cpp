@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QMenu>
 #include <QMouseEvent>
@@ -51,6 +52,7 @@
 #include "LumoStartup.h"
 #include "QCameraContainer.h"
 #include "QCameraRef.h"
+#include "QClassifiedFeaturesWidget.h"
 #include "QDevListWidget.h"
 #include "QDockWidgetEx.h"
 #include "QFeaturesWidget.h"
@@ -70,6 +72,7 @@
 #include "QPushButtonExColor.h"
 #include "QPreviewWidget.h"
 #include "QRadioButtonEx.h"
+#include "QRecordingCfg.h"
 #include "QRenderWidget.h"
 #include "QImageButton.h"
 #include "QCheckBoxEx.h"
@@ -108,6 +111,17 @@ void ForgetSettings() {
 
 void Shot(const QString& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(ShotsDir() + "/" + name + ".png");
+}
+
+// The dialog of a page list, each page once it has read what it shows (the Features dialog locks
+// its list meanwhile): <name>-1 and on, in list order.
+void ShotEachPage(QListWidget* list, const QString& name) {
+    for (int row = 0; row < list->count(); ++row) {
+        list->setCurrentRow(row);
+        EXPECT_TRUE(WaitFor([&] { return list->isEnabled(); }, 10000)) << name.toStdString() << " " << row;
+        QTest::qWait(50);  // laid out
+        list->window()->grab().save(QString("%1/%2-%3.png").arg(ShotsDir(), name).arg(row + 1));
+    }
 }
 
 // The shipped catalogs' texts: each English text with the Chinese texts it is given.
@@ -196,6 +210,7 @@ public:
     std::function<bool(QDialog*)> onDialog;  // answers a dialog itself when it returns true
     int optionsShown = 0;
     bool closeByTitleBar = false;  // answer message boxes as their title bar's close button does
+    bool paused = false;  // while a step of the test waits inside a dialog it answers itself
     QStringList seen;
 
     bool Saw(const QString& text) const { return Count(text) > 0; }
@@ -208,6 +223,7 @@ public:
 
 private:
     void Tick() {
+        if (paused) return;
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible()) return;
         if (auto* fd = qobject_cast<QFileDialog*>(w)) {
@@ -253,6 +269,16 @@ private:
     QPointer<QFileDialog> dialog_;
     QElapsedTimer shown_;
 };
+
+// The options dialog's pages, shot as <name>-1 to -4 (the Recording page with continuous
+// capturing chosen, its longer form); the dialog is then cancelled.
+void ShotOptions(ModalDriver& driver, QOptionsWidget* dialog, const QString& name) {
+    driver.paused = true;
+    dialog->RecordingPage()->CapturingRadio()->click();
+    ShotEachPage(dialog->List(), name);
+    driver.paused = false;
+    dialog->reject();
+}
 
 struct Client {
     ~Client() {
@@ -475,13 +501,33 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     for (int id : {21, 22, 24, 25, 28}) EXPECT_TRUE(enabled(id)) << id;
     for (int id : {0, 23, 27}) EXPECT_FALSE(enabled(id)) << id;
     Shot("03-connected");
-    client.central()->Dock(1)->raise();  // the camera's features
+    client.central()->Dock(1)->raise();  // the camera's features, one of them described
     QTest::qWait(1000);
+    if (auto* tree = client.central()->Dock(1)->findChild<QFeaturesWidget*>(); tree && tree->FeatureItems().value("Width")) {
+        client.Select(tree->FeatureItems().value("Width"));
+        QTest::qWait(300);
+    }
     Shot("03b-feature-dock");
     client.central()->Dock(0)->raise();
-    // The feature dialog opens for the simulated camera (one of the maker's own) and closes.
+    // The feature dialog opens for the simulated camera (one of the maker's own): each of its
+    // pages is shot in English and in Chinese, then the dialog closes.
     EXPECT_TRUE(enabled(29));
+    bool pagesShot = false;
+    driver.onDialog = [&](QDialog* d) {
+        auto* features = qobject_cast<QClassifiedFeaturesWidget*>(d);
+        if (!features || pagesShot) return false;
+        pagesShot = true;
+        driver.paused = true;
+        ShotEachPage(features->PageList(), "03c-features");
+        client.window->GetAction(34)->trigger();
+        ShotEachPage(features->PageList(), "03d-features-zh_CN");
+        client.window->GetAction(33)->trigger();
+        driver.paused = false;
+        return true;  // then read and closed as the other dialogs
+    };
     client.window->GetAction(29)->trigger();
+    driver.onDialog = nullptr;
+    EXPECT_TRUE(pagesShot);
     EXPECT_TRUE(driver.Saw("QClassifiedFeaturesWidget"));
     // The camera file dialog (a command without a menu entry), and the camera's description saved.
     client.central()->OnToolBarBtnClicked(26);
@@ -566,6 +612,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     Shot("05c-status-items");
     all->click();
     EXPECT_TRUE(pane->StatusBar()->Item(3)->isHidden());
+    // Then the rates, the image count, the bandwidth, the size, errors and lost packets.
+    for (int item : {1, 2, 3, 4, 5, 6, 7}) pane->Chooser()->Box(item)->click();
+    QTest::qWait(300);
+    Shot("05d-status-chooser");
     QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return !pane->Chooser()->isVisible(); }, 5000));
 
@@ -692,7 +742,16 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     }
     EXPECT_GT(translated, 100);
     EXPECT_EQ(client.central()->Dock(1)->findChild<QTreeWidget*>()->headerItem()->text(0), QString::fromUtf8("属性"));
+    // The status items' live texts change language at their next update.
+    WaitFor([&] { return pane->StatusBar()->Item(1)->text().startsWith(QString::fromUtf8("采集帧率")); }, 3000);
+    QTest::qWait(300);
     Shot("08-chinese");
+    QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return pane->Chooser()->isVisible(); }, 5000));
+    QTest::qWait(300);
+    Shot("08a-chinese-status-chooser");
+    QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return !pane->Chooser()->isVisible(); }, 5000));
     // A message logged now gives its level in Chinese.
     QFunction::Instance()->InsertMessageLog(MESSAGE_LOG_CRITICAL, "Lumo", "logged in Chinese");
     auto rowLabels = [&](const QString& message) {
@@ -720,6 +779,8 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QTest::qWait(500);  // the dock's tab drawn
     Shot("08b-chinese-features");
     client.central()->Dock(0)->raise();
+    driver.onOptions = [&](QOptionsWidget* dialog) { ShotOptions(driver, dialog, "08c-options-zh_CN"); };
+    client.window->GetAction(30)->trigger();
     // A tool started in Chinese is told so.
     client.window->GetAction(31)->trigger();
     ASSERT_EQ(QLumoToolProcess::Pids("Lumo_IP_Config").size(), 1);
@@ -739,6 +800,8 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
             << text.toStdString() << "\" came back as \"" << now.toStdString() << "\"";
     }
 
+    driver.onOptions = [&](QOptionsWidget* dialog) { ShotOptions(driver, dialog, "09a-options"); };
+    client.window->GetAction(30)->trigger();
     // An option: user level Beginner, confirmed with OK, is in LocalConfig.ini at once.
     driver.onOptions = [](QOptionsWidget* dialog) {
         EXPECT_FALSE(dialog->NetworkPage()->BandwidthCtrl()->isEnabled()) << "changed while acquiring";
