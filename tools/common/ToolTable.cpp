@@ -19,7 +19,10 @@ void FitColumnsToTexts(QTableWidget* table, const QVector<int>& widths) {
     int total = 0;
     for (int c = 0; c < table->columnCount(); ++c) {
         const QString text = table->model()->headerData(c, Qt::Horizontal).toString();
-        const int need = header->sectionSizeHint(c) - bold.size(0, text).width() + plain.size(0, text).width();
+        // Sections drawn without padding or lines between them keep a letter's room after their
+        // text, so two headers never read as one.
+        const int need = header->sectionSizeHint(c) - bold.size(0, text).width() + plain.size(0, text).width() +
+                         plain.horizontalAdvance(QLatin1Char('M'));
         // The cells as the table's delegate measures them on one line (icon and margins included);
         // the view's own measure is public only as the item view's.
         const int cells = static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c);
