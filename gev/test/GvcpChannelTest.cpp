@@ -314,6 +314,18 @@ TEST(GvcpChannel, CustomCommandIsSentUnchanged) {
     cam.SetSilent(true);
     EXPECT_EQ(ch.gvcp.GVCP_CustomCommand(cmd, sizeof(cmd), ack, sizeof(ack), &len), 0u);
     EXPECT_EQ(len, 0u) << "nothing within 500 ms";
+
+    // The device's acknowledge of the command's id, behind datagrams that answer nothing.
+    ScriptedUdpPeer peer([](const Bytes& d) -> std::vector<Bytes> {
+        return {Bytes{}, Bytes(24, 0xFF), GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(IdOf(d) + 1), U32Bytes(1)),
+                GvcpAck(0, gvcp::kReadRegAck, IdOf(d), U32Bytes(2))};
+    });
+    Channel junk(peer.Port());
+    len = 99;
+    ASSERT_EQ(junk.gvcp.GVCP_CustomCommand(cmd, sizeof(cmd), ack, sizeof(ack), &len), 0u);
+    ASSERT_EQ(len, 12u);
+    EXPECT_EQ(gvcp::GetU16(ack + 6), 0x7777);
+    EXPECT_EQ(gvcp::GetU32(ack + 8), 2u);
     EXPECT_EQ(ch.gvcp.GVCP_CustomCommand(nullptr, 4, ack, sizeof(ack), &len), lmgev::kErrParameter);
 }
 
