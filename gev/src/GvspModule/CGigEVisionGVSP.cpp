@@ -756,6 +756,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
 void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
   m_blockClosed = false;
+  // A compressed frame's length counts only its own packets.
+  m_receivedLength = 0;
   if (m_writing < 0) return;
   _LM_BLOCK_NODE_& node = m_nodes[m_writing];
   // A reused node must not show the values of the frame it held before.
@@ -1209,8 +1211,12 @@ void CGigEVisionGVSP::ExaminePending() {
     ++m_handOut;
     n.header->frameCount = m_handOut;
     n.header->frameCountHigh = 0;
-    const uint32_t handedOut = std::min(n.header->frameLength, n.capacity);
-    n.header->lostPackets = Outruns(n, handedOut) ? std::max<uint32_t>(missing, 1) : missing;
+    // Only bytes that arrived are handed out: a frame whose length runs past
+    // them (a chunk block without its image, a lost tail) is incomplete,
+    // whatever its payload type.
+    const uint32_t handedOut = std::min({n.header->frameLength, n.capacity, n.dataLength});
+    const bool outruns = handedOut < n.header->frameLength || Outruns(n, handedOut);
+    n.header->lostPackets = outruns ? std::max<uint32_t>(missing, 1) : missing;
     MoveOutOfLentBuffer(n, handedOut);
     {
       std::lock_guard<std::mutex> lock(m_ringMutex);

@@ -510,8 +510,10 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspHostile, ::testing::Values(Path::Ring, Pa
 // Blocks from the camera's own address whose records ask for more bytes
 // than they carry: a chunk chain that runs past its payload, a frame-information
 // chunk with a huge geometry, stray bytes before the first chunk, an image one
-// packet short of its geometry. Each is handed out incomplete, and no frame
-// handed out complete describes more bytes than it holds.
+// packet short of its geometry, chunk data without an image chunk after a
+// compressed frame. Each is handed out incomplete; no frame is handed out with
+// more bytes than arrived, and none handed out complete describes more bytes
+// than it holds.
 class GvspForged : public ::testing::TestWithParam<Path> {};
 
 TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
@@ -574,6 +576,16 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
   gvsp::PutBe32(overlong.data() + overlong.size() - 4, 100000);
   std::vector<Packet> shortImage = gvsp::test::MakeFrame(spec(6), image);
   shortImage[shortImage.size() - 2].resize(shortImage[shortImage.size() - 2].size() - 10);
+  // A compressed frame: its leader tells the size, the trailer nothing.
+  std::vector<Packet> compressed = chunkBlock(8, image);
+  gvsp::PutBe16(compressed.front().data() + gvsp::kStandardHeaderLength + 2, gvsp::kPayloadJpeg);
+  compressed.front().resize(gvsp::kStandardHeaderLength + gvsp::kJpegLeaderLength);
+  gvsp::PutBe32(compressed.front().data() + gvsp::kStandardHeaderLength + 16, uint32_t(image.size()));
+  gvsp::PutBe16(compressed.back().data() + gvsp::kStandardHeaderLength + 2, gvsp::kPayloadJpeg);
+  // One frame-information chunk of 1356 bytes, and a trailer that declares 0x100000.
+  std::vector<uint8_t> info(1356, 0x5A);
+  std::vector<Packet> infoOnly = chunkBlock(9, chunks({{gvsp::kChunkIdFrameInfo1, info}}));
+  gvsp::PutBe32(infoOnly.back().data() + gvsp::kStandardHeaderLength + 4, 0x100000);
 
   const struct {
     const char* name;
@@ -589,6 +601,9 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
        false},
       {"image ten bytes short of its geometry", shortImage, false},
       {"image frame after them", gvsp::test::MakeFrame(spec(7), image), true},
+      {"compressed frame", compressed, true},
+      {"chunk data without an image chunk after it", infoOnly, false},
+      {"image frame after the compressed ones", gvsp::test::MakeFrame(spec(10), image), true},
   };
 
   sockaddr_in to{};
@@ -598,8 +613,11 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
   std::vector<uint8_t> buffer(frameBuffer);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const Packet& p : c.packets)
+    uint32_t arrived = 0;
+    for (const Packet& p : c.packets) {
       ASSERT_GT(sendto(sender.get(), p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+      if ((p[4] & gvsp::kFormatMask) == gvsp::kFormatPayload) arrived += uint32_t(p.size()) - gvsp::kStandardHeaderLength;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
@@ -609,7 +627,9 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
       rx.WaitForGvspEvent(100);
     ASSERT_TRUE(got) << "no frame";
     EXPECT_EQ(h.lostPackets == 0, c.complete) << "lost " << h.lostPackets;
+    EXPECT_LE(length, arrived) << "handed out beyond the bytes that arrived";
     if (h.lostPackets == 0) {
+      EXPECT_EQ(length, h.frameLength);
       EXPECT_TRUE(gvsp::FrameFits(h.width, h.height, h.pixelType, length))
           << h.width << " x " << h.height << " of " << std::hex << h.pixelType << " in " << std::dec << length;
     }
