@@ -11,10 +11,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <linux/sock_diag.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -32,26 +38,101 @@ namespace {
 
 // The camera streams freely, without flow control. Instrumented builds run the
 // receiver several times slower, so there the camera sends at a pace such a
-// receiver keeps up with, and a frame lost in the kernel when the machine is
-// busy is no fault: what holds at any speed is asserted there (frames in order,
-// every complete frame byte-exact, resend recovering frames), and loss-free
-// delivery at full rate in the optimised build.
+// receiver keeps up with, and resent packets get more time to come back. The
+// same is asserted in every build.
 #ifdef LM_SANITIZED_BUILD
-constexpr bool kSanitized = true;
 constexpr double kFrameRate = 20;
+constexpr uint32_t kBlockTimeoutMs = 1000;
 #else
-constexpr bool kSanitized = false;
 constexpr double kFrameRate = 100;
+constexpr uint32_t kBlockTimeoutMs = 200;
 #endif
+// Frames the receiver's ring holds for the reader: more than arrive while a
+// block waits out its resend time-out.
+constexpr uint32_t kImageNodes = 30;
+static_assert(kImageNodes > kBlockTimeoutMs * kFrameRate / 1000 + 1, "a waiting block must not starve the ring");
+// How long a reader whose wait ran out while a frame became readable waits for
+// that frame's wake-up, which the receiver sends right after the frame.
+constexpr uint32_t kWakeUpGraceMs = 3000;
 
-// True when block `id` may follow `previous`: the next one, or with frames
-// lost where a loss is allowed, a later one (16-bit ids skip 0 at the wrap).
-bool Follows(uint64_t previous, uint64_t id, bool extended, bool gapsAllowed) {
-  const uint64_t next = extended ? previous + 1 : (previous == 0xFFFF ? 1 : previous + 1);
-  if (id == next || !gapsAllowed) return id == next;
-  if (extended) return id > previous;
-  const uint64_t step = (id + 0xFFFF - previous) % 0xFFFF;  // forward distance on 1..0xFFFF
-  return id != 0 && step != 0 && step < 0x8000;
+// Forward distance from block `previous` to block `id`: 1 for the next one, 0
+// for one that is not after it (16-bit ids run 1..0xFFFF, skipping 0).
+uint64_t Step(uint64_t previous, uint64_t id, bool extended) {
+  if (extended) return id > previous ? id - previous : 0;
+  if (id == 0 || id > 0xFFFF) return 0;
+  const uint64_t step = (id + 0xFFFF - previous) % 0xFFFF;
+  return step < 0x8000 ? step : 0;
+}
+
+// Datagrams the kernel dropped at the host's end of the camera's link (its
+// receive backlog), read in the host's namespace; false when the link is not
+// listed.
+bool LinkDrops(netns::NetnsBed& bed, uint64_t* drops) {
+  bool found = false;
+  bed.runIn(bed.host(), [&] {
+    std::ifstream f("/proc/thread-self/net/dev");
+    std::string line;
+    while (std::getline(f, line)) {
+      const size_t colon = line.find(':');
+      const size_t start = line.find_first_not_of(' ');
+      if (colon == std::string::npos || line.compare(start, colon - start, bed.hostInterface()) != 0) continue;
+      std::istringstream fields(line.substr(colon + 1));
+      uint64_t bytes = 0, packets = 0, errors = 0;
+      found = bool(fields >> bytes >> packets >> errors >> *drops);
+    }
+  });
+  return found;
+}
+
+// Datagrams the kernel found no room for in the socket's receive queue.
+uint64_t SocketDrops(int fd) {
+  uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &length) != 0 || length <= SK_MEMINFO_DROPS * sizeof(uint32_t))
+    return 0;
+  return info[SK_MEMINFO_DROPS];
+}
+
+// Time the calling thread has spent runnable while the machine ran others.
+double RunQueueDelayMs() {
+  std::ifstream f("/proc/thread-self/schedstat");
+  uint64_t running = 0, waiting = 0;
+  f >> running >> waiting;
+  return double(waiting) / 1e6;
+}
+
+// A lost frame is excused only by what the machine did to the receiver, never
+// by a count that a fault of the receiver could move as well: any loss where
+// the kernel dropped datagrams on their way to it (at the host's link, at the
+// stream socket, in the packet ring); frames the receiver dropped unread from
+// a full ring only where the reader spent at least the time half that ring
+// covers waiting for a processor. The excuse does not depend on the build.
+struct LossAccount {
+  uint64_t missing = 0;  // block ids skipped between the frames read
+  uint64_t kernelDrops = 0;
+  uint64_t droppedUnread = 0;
+  double readerDelayMs = 0;
+  double ringCoversMs = 0;
+
+  bool ReaderStarved() const { return readerDelayMs >= ringCoversMs / 2; }
+  uint64_t Excused() const {
+    if (kernelDrops) return missing;
+    return ReaderStarved() ? std::min(missing, droppedUnread) : 0;
+  }
+  std::string Describe() const {
+    std::ostringstream out;
+    out << missing << " frames missing, kernel drops " << kernelDrops << ", dropped unread " << droppedUnread
+        << ", reader waited " << readerDelayMs << " ms for a processor (the ring covers " << ringCoversMs << " ms)";
+    return out.str();
+  }
+};
+
+// After a wait that ran out: a frame that became readable meanwhile must be
+// followed by its wake-up. True when none came.
+bool WakeUpMissed(CGigEVisionGVSP& rx) {
+  uint32_t any = 0;
+  rx.GetRemainFrame(&any);
+  return any && !rx.WaitForGvspEvent(kWakeUpGraceMs);
 }
 
 uint32_t Ipv4(const std::string& text) {
@@ -204,9 +285,9 @@ TEST_P(GvspSimulator, Streams) {
   rx.SetStreamSocket(stream.get());
   rx.SetMaxPktDataSize(packetSize - gvsp::kIpUdpHeaderLength);
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), LM_OK);
-  // Resend percent 20 of the packets a frame takes, 200 ms block timeout.
-  rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, 200);
+  ASSERT_EQ(rx.SetBufferNode(kImageNodes, frameBuffer), LM_OK);
+  // Resend percent 20 of the packets a frame takes.
+  rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, kBlockTimeoutMs);
   rx.RegisterLostPacketCb(&ResendChannel::OnLost, &resend);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
   rx.UseSocketPathOnly(path == Path::Socket);
@@ -236,16 +317,21 @@ TEST_P(GvspSimulator, Streams) {
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
   camera.writeRegister(gigesim::kRegGvspConfig, c.extended ? gigesim::kGvspConfig64BitBlockId : 0);
+  LossAccount loss;
+  uint64_t linkDrops = 0, linkDropsAfter = 0;
+  ASSERT_TRUE(LinkDrops(bed, &linkDrops)) << "no drop count of " << bed.hostInterface();
+  const uint64_t socketDrops = SocketDrops(stream.get());
+  const double readerDelayMs = RunQueueDelayMs();
   ASSERT_TRUE(resend.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   std::vector<uint8_t> buffer(frameBuffer);
   uint32_t frames = 0, exact = 0, incomplete = 0, emptied = 0, wrong = 0;
   uint64_t previous = 0;
-  bool inOrder = true;   // every block after the one before it, gaps allowed
-  bool gapless = true;   // and none missing
+  bool inOrder = true;  // every block after the one before it
+  bool wokenUp = true;  // every frame handed out woke the reader
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   uint32_t waits = 0;
-  while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
+  while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
     // As the library's frame call: the buffer is lent while waiting (on the
@@ -253,6 +339,7 @@ TEST_P(GvspSimulator, Streams) {
     const bool lent = !any && rx.LendBuffer(buffer.data(), uint32_t(buffer.size()));
     if (!any && !rx.WaitForGvspEvent(++waits % 3 ? 500 : 1)) {
       if (lent) rx.TakeBackBuffer(buffer.data());
+      wokenUp = !WakeUpMissed(rx);
       continue;
     }
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
@@ -263,8 +350,9 @@ TEST_P(GvspSimulator, Streams) {
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     if (previous) {
-      inOrder = inOrder && Follows(previous, id, c.extended, true);
-      gapless = gapless && Follows(previous, id, c.extended, false);
+      const uint64_t step = Step(previous, id, c.extended);
+      inOrder = inOrder && step != 0;
+      if (step) loss.missing += step - 1;
     }
     previous = id;
     if (h.lostPackets) ++incomplete;
@@ -277,20 +365,25 @@ TEST_P(GvspSimulator, Streams) {
   }
   straying = false;
   stray.join();
+  loss.readerDelayMs = RunQueueDelayMs() - readerDelayMs;
   resend.WriteRegister(gigesim::kDevAcquisitionStop, 1);
   const auto counters = rx.GetCounters();
   rx.SetStop();
   rx.StopThread();
   const auto stats = camera.stats();
   camera.stop();
+  LinkDrops(bed, &linkDropsAfter);
+  loss.kernelDrops = linkDropsAfter - linkDrops + counters.ringDrops +
+                     (path == Path::Socket ? SocketDrops(stream.get()) - socketDrops : 0);
+  loss.droppedUnread = counters.framesDroppedUnread;
+  loss.ringCoversMs = kImageNodes * 1000 / kFrameRate;
+  if (loss.missing || loss.kernelDrops) std::cout << "[ stream   ] " << loss.Describe() << std::endl;
 
+  ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
+                       << " ms";
   ASSERT_EQ(frames, kFrames);
-  // A frame may go missing only where the machine starved the reader: the ring overflowed in the
-  // kernel or frames were dropped unread. That is load, not a fault of the receiver; an
-  // instrumented build is always that slow.
-  const bool starved = kSanitized || counters.ringDrops != 0 || counters.framesDroppedUnread != 0;
   EXPECT_TRUE(inOrder) << "a frame came out of order before block " << previous;
-  EXPECT_TRUE(gapless || starved) << "a frame went missing before block " << previous;
+  EXPECT_LE(loss.missing, loss.Excused()) << loss.Describe();
   EXPECT_EQ(wrong, 0u) << "frames handed out complete with wrong bytes";
   if (c.stray) {
     uint8_t drop[256];
@@ -305,9 +398,9 @@ TEST_P(GvspSimulator, Streams) {
     EXPECT_EQ(counters.framesInReaderBuffer, 0u);
   }
   if (c.dropPermille == 0 || c.resend) {
-    // Loaded and instrumented, a frame may still be lost or miss its resend; at 5 %
+    // Every frame whole, unless the kernel dropped packets on the way; at 5 %
     // loss a 640 x 480 frame of 1500-byte packets comes whole only through resend.
-    if (starved) {
+    if (loss.kernelDrops) {
       EXPECT_GE(exact, kFrames / 4) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
                                     << ", resent " << stats.packetsResent;
     } else {
@@ -422,11 +515,16 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   CGigEVisionGVSP rx;
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, 16, frameBuffer, path));
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, kImageNodes, frameBuffer, path));
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | kPacketSize);
+  LossAccount loss;
+  uint64_t linkDrops = 0, linkDropsAfter = 0;
+  ASSERT_TRUE(LinkDrops(bed, &linkDrops)) << "no drop count of " << bed.hostInterface();
+  const uint64_t socketDrops = SocketDrops(stream.get());
+  const double readerDelayMs = RunQueueDelayMs();
   ASSERT_TRUE(channel.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   // Frames of the block ids around the camera's, with pixels of their own.
@@ -459,17 +557,28 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   std::vector<uint8_t> buffer(frameBuffer);
   uint32_t frames = 0, exact = 0;
+  uint64_t previous = 0;
+  bool inOrder = true, wokenUp = true;
   std::string wrong;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
+  while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    if (!any && !rx.WaitForGvspEvent(500)) continue;
+    if (!any && !rx.WaitForGvspEvent(500)) {
+      wokenUp = !WakeUpMissed(rx);
+      continue;
+    }
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    if (previous) {
+      const uint64_t step = Step(previous, id, false);
+      inOrder = inOrder && step != 0;
+      if (step) loss.missing += step - 1;
+    }
+    previous = id;
     cameraBlock = id + 1;
     // The camera's stream port is known from its first frame on.
     attacking = true;
@@ -482,17 +591,28 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   }
   stop = true;
   attack.join();
+  loss.readerDelayMs = RunQueueDelayMs() - readerDelayMs;
   channel.WriteRegister(gigesim::kDevAcquisitionStop, 1);
   const auto counters = rx.GetCounters();
   rx.SetStop();
   rx.StopThread();
   camera.stop();
+  LinkDrops(bed, &linkDropsAfter);
+  loss.kernelDrops = linkDropsAfter - linkDrops + counters.ringDrops +
+                     (path == Path::Socket ? SocketDrops(stream.get()) - socketDrops : 0);
+  loss.droppedUnread = counters.framesDroppedUnread;
+  loss.ringCoversMs = kImageNodes * 1000 / kFrameRate;
+  if (loss.missing || loss.kernelDrops) std::cout << "[ stream   ] " << loss.Describe() << std::endl;
 
+  ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
+                       << " ms";
   ASSERT_EQ(frames, kFrames);
   EXPECT_TRUE(wrong.empty()) << wrong;
   EXPECT_GT(forged.load(), 1000u);
-  // As in the streams above: frames lost only where the reader was starved are load, not a fault.
-  if (kSanitized || counters.ringDrops != 0 || counters.framesDroppedUnread != 0) {
+  EXPECT_TRUE(inOrder) << "a frame came out of order before block " << previous;
+  EXPECT_LE(loss.missing, loss.Excused()) << loss.Describe();
+  // Every frame of the camera whole, unless the kernel dropped packets on the way.
+  if (loss.kernelDrops) {
     EXPECT_GT(exact, 0u) << "none of the camera's frames came through whole";
   } else {
     EXPECT_EQ(exact, kFrames) << "the camera's frames came through whole";
