@@ -871,4 +871,80 @@ TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
   rx.StopThread();
 }
 
+// A reader taking its buffer back while the ring thread works through a
+// backlog waits for the packet in hand, not for the whole walk: here every
+// packet of the backlog is a gap whose resend request takes 40 ms, so the walk
+// lasts a second. Once taken back, the buffer is never written again.
+TEST(GvspLending, TakingTheBufferBackWaitsForOnePacketNotAWholeWalk) {
+  std::string reason;
+  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
+  netns::NetnsBed bed;
+  ASSERT_TRUE(bed.ok()) << bed.error();
+  constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500, kGaps = 25;
+  static constexpr int kRequestMs = 40;
+  const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
+  Fd stream, sender;
+  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
+
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.get());
+  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
+  const uint32_t frameBuffer = kWidth * kHeight + 2048;
+  ASSERT_EQ(rx.SetBufferNode(4, frameBuffer), LM_OK);
+  rx.SetResendEnable(true, 1000, 5000);
+  rx.RegisterLostPacketCb([](gvsp::_LM_LOST_PACKET_INFO_*, void*) { std::this_thread::sleep_for(std::chrono::milliseconds(kRequestMs)); },
+                          nullptr);
+  uint32_t startCode = LM_E_UNKNOW;
+  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
+  ASSERT_EQ(startCode, LM_OK);
+  ASSERT_EQ(rx.GetCounters().packetRing, 1u);
+
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(hostIp);
+  to.sin_port = htons(PortOf(stream.get()));
+  gvsp::test::FrameSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.payloadPerPacket = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
+  const auto packets = gvsp::test::MakeFrame(spec);
+  ASSERT_GT(packets.size(), 2 * kGaps + 2);
+  uint64_t sent = 0;
+  auto send = [&](size_t i) {
+    if (sendto(sender.get(), packets[i].data(), packets[i].size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to) > 0)
+      ++sent;
+  };
+  auto handled = [&](uint64_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rx.GetCounters().datagrams < n && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return rx.GetCounters().datagrams >= n;
+  };
+
+  std::vector<uint8_t> buffer(frameBuffer);
+  ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
+  send(0);
+  send(1);
+  ASSERT_TRUE(handled(sent));
+  // The backlog: packets 3, 5, 7, ... each one past a gap.
+  const uint64_t before = sent;
+  for (uint32_t k = 0; k < kGaps; ++k) send(3 + 2 * k);
+  ASSERT_TRUE(handled(before + 1));
+  const auto t0 = std::chrono::steady_clock::now();
+  rx.TakeBackBuffer(buffer.data());
+  const double heldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(heldMs, kRequestMs * kGaps / 2) << "held while the walk went on";
+  const std::vector<uint8_t> first(packets[1].begin() + gvsp::kStandardHeaderLength, packets[1].end());
+  ASSERT_TRUE(std::equal(first.begin(), first.end(), buffer.begin())) << "the block was not in the lent buffer";
+  std::fill(buffer.begin(), buffer.end(), 0xEE);
+  ASSERT_TRUE(handled(sent));
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xEE; }))
+      << "written after it was taken back";
+  EXPECT_EQ(rx.GetCounters().resendRequests, kGaps);
+  rx.SetStop();
+  rx.StopThread();
+}
+
 }  // namespace
