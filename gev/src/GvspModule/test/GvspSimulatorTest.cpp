@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -107,24 +108,54 @@ double RunQueueDelayMs() {
 // stream socket, in the packet ring); frames the receiver dropped unread from
 // a full ring only where the reader spent at least the time half that ring
 // covers waiting for a processor. The excuse does not depend on the build.
-struct LossAccount {
-  uint64_t missing = 0;  // block ids skipped between the frames read
-  uint64_t kernelDrops = 0;
-  uint64_t droppedUnread = 0;
-  double readerDelayMs = 0;
-  double ringCoversMs = 0;
+// Begin, Next and End run on the reader's thread.
+class LossAccount {
+ public:
+  // Before the camera starts.
+  bool Begin(netns::NetnsBed& bed, int streamFd, bool socketPath) {
+    streamFd_ = socketPath ? streamFd : -1;
+    socketDrops_ = streamFd_ >= 0 ? SocketDrops(streamFd_) : 0;
+    readerDelayMs_ = RunQueueDelayMs();
+    return LinkDrops(bed, &linkDrops_);
+  }
+  // The block id of each frame read.
+  void Next(uint64_t id, bool extended) {
+    const uint64_t step = last_ ? Step(last_, id, extended) : 1;
+    last_ = id;
+    if (step) missing_ += step - 1;
+    if (!step && !outOfOrder_) outOfOrder_ = id;
+  }
+  // After the stream, with the receiver's counters.
+  void End(netns::NetnsBed& bed, const gvsp::GvspCounters& counters) {
+    readerDelayMs_ = RunQueueDelayMs() - readerDelayMs_;
+    uint64_t link = linkDrops_;
+    LinkDrops(bed, &link);
+    kernelDrops_ = link - linkDrops_ + counters.ringDrops + (streamFd_ >= 0 ? SocketDrops(streamFd_) - socketDrops_ : 0);
+    droppedUnread_ = counters.framesDroppedUnread;
+    if (missing_ || kernelDrops_) std::cout << "[ stream   ] " << Describe() << std::endl;
+  }
 
-  bool ReaderStarved() const { return readerDelayMs >= ringCoversMs / 2; }
+  // 0, or the first block read that did not come after the one before it.
+  uint64_t OutOfOrder() const { return outOfOrder_; }
+  uint64_t Missing() const { return missing_; }
+  uint64_t KernelDrops() const { return kernelDrops_; }
   uint64_t Excused() const {
-    if (kernelDrops) return missing;
-    return ReaderStarved() ? std::min(missing, droppedUnread) : 0;
+    if (kernelDrops_) return missing_;
+    return readerDelayMs_ >= kRingCoversMs / 2 ? std::min(missing_, droppedUnread_) : 0;
   }
   std::string Describe() const {
     std::ostringstream out;
-    out << missing << " frames missing, kernel drops " << kernelDrops << ", dropped unread " << droppedUnread
-        << ", reader waited " << readerDelayMs << " ms for a processor (the ring covers " << ringCoversMs << " ms)";
+    out << missing_ << " frames missing, kernel drops " << kernelDrops_ << ", dropped unread " << droppedUnread_
+        << ", reader waited " << readerDelayMs_ << " ms for a processor (the ring covers " << kRingCoversMs << " ms)";
     return out.str();
   }
+
+ private:
+  static constexpr double kRingCoversMs = kImageNodes * 1000 / kFrameRate;
+  int streamFd_ = -1;
+  uint64_t last_ = 0, missing_ = 0, outOfOrder_ = 0;
+  uint64_t linkDrops_ = 0, socketDrops_ = 0, kernelDrops_ = 0, droppedUnread_ = 0;
+  double readerDelayMs_ = 0;
 };
 
 // After a wait that ran out: a frame that became readable meanwhile must be
@@ -318,16 +349,11 @@ TEST_P(GvspSimulator, Streams) {
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
   camera.writeRegister(gigesim::kRegGvspConfig, c.extended ? gigesim::kGvspConfig64BitBlockId : 0);
   LossAccount loss;
-  uint64_t linkDrops = 0, linkDropsAfter = 0;
-  ASSERT_TRUE(LinkDrops(bed, &linkDrops)) << "no drop count of " << bed.hostInterface();
-  const uint64_t socketDrops = SocketDrops(stream.get());
-  const double readerDelayMs = RunQueueDelayMs();
+  ASSERT_TRUE(loss.Begin(bed, stream.get(), path == Path::Socket)) << "no drop count of " << bed.hostInterface();
   ASSERT_TRUE(resend.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   std::vector<uint8_t> buffer(frameBuffer);
   uint32_t frames = 0, exact = 0, incomplete = 0, emptied = 0, wrong = 0;
-  uint64_t previous = 0;
-  bool inOrder = true;  // every block after the one before it
   bool wokenUp = true;  // every frame handed out woke the reader
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   uint32_t waits = 0;
@@ -349,12 +375,7 @@ TEST_P(GvspSimulator, Streams) {
     if (read != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    if (previous) {
-      const uint64_t step = Step(previous, id, c.extended);
-      inOrder = inOrder && step != 0;
-      if (step) loss.missing += step - 1;
-    }
-    previous = id;
+    loss.Next(id, c.extended);
     if (h.lostPackets) ++incomplete;
     if (length == 0) ++emptied;
     if (!h.lostPackets && length == kWidth * kHeight && h.width == kWidth && h.height == kHeight &&
@@ -365,25 +386,19 @@ TEST_P(GvspSimulator, Streams) {
   }
   straying = false;
   stray.join();
-  loss.readerDelayMs = RunQueueDelayMs() - readerDelayMs;
   resend.WriteRegister(gigesim::kDevAcquisitionStop, 1);
   const auto counters = rx.GetCounters();
   rx.SetStop();
   rx.StopThread();
   const auto stats = camera.stats();
   camera.stop();
-  LinkDrops(bed, &linkDropsAfter);
-  loss.kernelDrops = linkDropsAfter - linkDrops + counters.ringDrops +
-                     (path == Path::Socket ? SocketDrops(stream.get()) - socketDrops : 0);
-  loss.droppedUnread = counters.framesDroppedUnread;
-  loss.ringCoversMs = kImageNodes * 1000 / kFrameRate;
-  if (loss.missing || loss.kernelDrops) std::cout << "[ stream   ] " << loss.Describe() << std::endl;
+  loss.End(bed, counters);
 
   ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
                        << " ms";
   ASSERT_EQ(frames, kFrames);
-  EXPECT_TRUE(inOrder) << "a frame came out of order before block " << previous;
-  EXPECT_LE(loss.missing, loss.Excused()) << loss.Describe();
+  EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
+  EXPECT_LE(loss.Missing(), loss.Excused()) << loss.Describe();
   EXPECT_EQ(wrong, 0u) << "frames handed out complete with wrong bytes";
   if (c.stray) {
     uint8_t drop[256];
@@ -400,7 +415,7 @@ TEST_P(GvspSimulator, Streams) {
   if (c.dropPermille == 0 || c.resend) {
     // Every frame whole, unless the kernel dropped packets on the way; at 5 %
     // loss a 640 x 480 frame of 1500-byte packets comes whole only through resend.
-    if (loss.kernelDrops) {
+    if (loss.KernelDrops()) {
       EXPECT_GE(exact, kFrames / 4) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
                                     << ", resent " << stats.packetsResent;
     } else {
@@ -521,10 +536,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | kPacketSize);
   LossAccount loss;
-  uint64_t linkDrops = 0, linkDropsAfter = 0;
-  ASSERT_TRUE(LinkDrops(bed, &linkDrops)) << "no drop count of " << bed.hostInterface();
-  const uint64_t socketDrops = SocketDrops(stream.get());
-  const double readerDelayMs = RunQueueDelayMs();
+  ASSERT_TRUE(loss.Begin(bed, stream.get(), path == Path::Socket)) << "no drop count of " << bed.hostInterface();
   ASSERT_TRUE(channel.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   // Frames of the block ids around the camera's, with pixels of their own.
@@ -557,8 +569,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   std::vector<uint8_t> buffer(frameBuffer);
   uint32_t frames = 0, exact = 0;
-  uint64_t previous = 0;
-  bool inOrder = true, wokenUp = true;
+  bool wokenUp = true;
   std::string wrong;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
@@ -573,12 +584,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    if (previous) {
-      const uint64_t step = Step(previous, id, false);
-      inOrder = inOrder && step != 0;
-      if (step) loss.missing += step - 1;
-    }
-    previous = id;
+    loss.Next(id, false);
     cameraBlock = id + 1;
     // The camera's stream port is known from its first frame on.
     attacking = true;
@@ -591,28 +597,22 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   }
   stop = true;
   attack.join();
-  loss.readerDelayMs = RunQueueDelayMs() - readerDelayMs;
   channel.WriteRegister(gigesim::kDevAcquisitionStop, 1);
   const auto counters = rx.GetCounters();
   rx.SetStop();
   rx.StopThread();
   camera.stop();
-  LinkDrops(bed, &linkDropsAfter);
-  loss.kernelDrops = linkDropsAfter - linkDrops + counters.ringDrops +
-                     (path == Path::Socket ? SocketDrops(stream.get()) - socketDrops : 0);
-  loss.droppedUnread = counters.framesDroppedUnread;
-  loss.ringCoversMs = kImageNodes * 1000 / kFrameRate;
-  if (loss.missing || loss.kernelDrops) std::cout << "[ stream   ] " << loss.Describe() << std::endl;
+  loss.End(bed, counters);
 
   ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
                        << " ms";
   ASSERT_EQ(frames, kFrames);
   EXPECT_TRUE(wrong.empty()) << wrong;
   EXPECT_GT(forged.load(), 1000u);
-  EXPECT_TRUE(inOrder) << "a frame came out of order before block " << previous;
-  EXPECT_LE(loss.missing, loss.Excused()) << loss.Describe();
+  EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
+  EXPECT_LE(loss.Missing(), loss.Excused()) << loss.Describe();
   // Every frame of the camera whole, unless the kernel dropped packets on the way.
-  if (loss.kernelDrops) {
+  if (loss.KernelDrops()) {
     EXPECT_GT(exact, 0u) << "none of the camera's frames came through whole";
   } else {
     EXPECT_EQ(exact, kFrames) << "the camera's frames came through whole";
@@ -763,60 +763,66 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspForged, ::testing::Values(Path::Ring, Pat
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
 
-// A reader that waits lends its buffer: on the ring the next block is written
-// straight into it. Taken back halfway, the block moves to the receiver's own
-// memory and the buffer may be reused at once; a block larger than the lent
-// buffer moves out before it would write past it. Every frame stays exact.
-TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
-  std::string reason;
-  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
-  netns::NetnsBed bed;
-  ASSERT_TRUE(bed.ok()) << bed.error();
-  constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
-  const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
-  Fd stream, sender;
-  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
+// A receiver on the packet ring and a sender on the camera's own address, for
+// frames of 320 x 240 Mono8 in 1500-byte packets.
+class GvspLending : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
+  static constexpr uint32_t kFrameBuffer = kWidth * kHeight + 2048;
 
-  CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.get());
-  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
-  const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(4, frameBuffer), LM_OK);
-  rx.SetResendEnable(false, 0, 200);
-  uint32_t startCode = LM_E_UNKNOW;
-  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
-  ASSERT_EQ(startCode, LM_OK);
-  ASSERT_EQ(rx.GetCounters().packetRing, 1u);
+  void SetUp() override {
+    std::string reason;
+    if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
+    bed_ = std::make_unique<netns::NetnsBed>();
+    ASSERT_TRUE(bed_->ok()) << bed_->error();
+    const uint32_t hostIp = Ipv4(bed_->hostIp());
+    ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(*bed_, hostIp, Ipv4(bed_->cameraIp()), stream_, sender_));
+    to_.sin_family = AF_INET;
+    to_.sin_addr.s_addr = htonl(hostIp);
+    to_.sin_port = htons(PortOf(stream_.get()));
+  }
+  void TearDown() override {
+    rx.SetStop();
+    rx.StopThread();
+  }
 
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(hostIp);
-  to.sin_port = htons(PortOf(stream.get()));
-  uint64_t sent = 0;
-  auto send = [&](const std::vector<gvsp::test::Packet>& packets, size_t from, size_t to_) {
-    for (size_t i = from; i < to_; ++i)
-      if (sendto(sender.get(), packets[i].data(), packets[i].size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to) > 0)
-        ++sent;
-  };
-  // Waits until the receiver has taken every packet sent so far.
-  auto taken = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (rx.GetCounters().datagrams < sent && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return rx.GetCounters().datagrams == sent;
-  };
-  auto frame = [](uint64_t blockId) {
+  // Starts the receive thread; configure sets the receiver up before that.
+  void Start(const std::function<void(CGigEVisionGVSP&)>& configure = nullptr) {
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetStreamSocket(stream_.get());
+    rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(4, kFrameBuffer), LM_OK);
+    rx.SetResendEnable(false, 0, 200);
+    if (configure) configure(rx);
+    uint32_t startCode = LM_E_UNKNOW;
+    bed_->runIn(bed_->host(), [&] { startCode = rx.Start(); });
+    ASSERT_EQ(startCode, LM_OK);
+    ASSERT_EQ(rx.GetCounters().packetRing, 1u);
+  }
+  static std::vector<gvsp::test::Packet> Frame(uint64_t blockId) {
     gvsp::test::FrameSpec spec;
     spec.blockId = blockId;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.payloadPerPacket = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
     return gvsp::test::MakeFrame(spec);
-  };
+  }
+  void Send(const gvsp::test::Packet& p) {
+    if (sendto(sender_.get(), p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) > 0) ++sent;
+  }
+  void Send(const std::vector<gvsp::test::Packet>& packets, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) Send(packets[i]);
+  }
+  // Waits until the receiver has taken n packets (every one sent so far by default).
+  bool Taken(uint64_t n = UINT64_MAX) {
+    if (n == UINT64_MAX) n = sent;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rx.GetCounters().datagrams < n && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return rx.GetCounters().datagrams >= n;
+  }
   // Reads the next frame into buffer; "" when it is block blockId, complete and exact.
-  auto readExact = [&](std::vector<uint8_t>& buffer, uint64_t blockId) -> std::string {
+  std::string ReadExact(std::vector<uint8_t>& buffer, uint64_t blockId) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       gvsp::_LM_FRAME_HEADER_STRU_ h{};
@@ -830,25 +836,40 @@ TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
       if (std::chrono::steady_clock::now() > deadline) return "no frame";
       rx.WaitForGvspEvent(100);
     }
-  };
+  }
 
-  std::vector<uint8_t> buffer(frameBuffer, 0x55);
+  CGigEVisionGVSP rx;
+  uint64_t sent = 0;
+
+ private:
+  std::unique_ptr<netns::NetnsBed> bed_;
+  Fd stream_, sender_;
+  sockaddr_in to_{};
+};
+
+// A reader that waits lends its buffer: on the ring the next block is written
+// straight into it. Taken back halfway, the block moves to the receiver's own
+// memory and the buffer may be reused at once; a block larger than the lent
+// buffer moves out before it would write past it. Every frame stays exact.
+TEST_F(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<uint8_t> buffer(kFrameBuffer, 0x55);
   // Written straight into the lent buffer and read without a copy.
   ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
-  send(frame(1), 0, frame(1).size());
-  EXPECT_EQ(readExact(buffer, 1), "");
+  Send(Frame(1), 0, Frame(1).size());
+  EXPECT_EQ(ReadExact(buffer, 1), "");
   rx.TakeBackBuffer(buffer.data());
   EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
 
   // Taken back halfway; the reader scribbles over its buffer before the rest comes.
-  const auto second = frame(2);
+  const auto second = Frame(2);
   ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
-  send(second, 0, second.size() / 2);
-  ASSERT_TRUE(taken());
+  Send(second, 0, second.size() / 2);
+  ASSERT_TRUE(Taken());
   rx.TakeBackBuffer(buffer.data());
   std::fill(buffer.begin(), buffer.end(), 0xEE);
-  send(second, second.size() / 2, second.size());
-  EXPECT_EQ(readExact(buffer, 2), "");
+  Send(second, second.size() / 2, second.size());
+  EXPECT_EQ(ReadExact(buffer, 2), "");
   EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
 
   // A lent buffer of half a frame: the block moves out before it would
@@ -857,81 +878,41 @@ TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
   std::vector<uint8_t> small(half + 64, 0x77);
   ASSERT_TRUE(rx.LendBuffer(small.data(), half));
   EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size()))) << "one lend at a time";
-  send(frame(3), 0, frame(3).size());
-  ASSERT_TRUE(taken());
+  Send(Frame(3), 0, Frame(3).size());
+  ASSERT_TRUE(Taken());
   rx.TakeBackBuffer(small.data());
-  EXPECT_EQ(readExact(buffer, 3), "");
+  EXPECT_EQ(ReadExact(buffer, 3), "");
   EXPECT_TRUE(std::all_of(small.begin() + half, small.end(), [](uint8_t b) { return b == 0x77; }));
   EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
 
   // Incomplete frames thrown away must leave the caller's buffer alone: no lending then.
   rx.SetThrowAbnormalFrame(1);
   EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
-  rx.SetStop();
-  rx.StopThread();
 }
 
 // A reader taking its buffer back while the ring thread works through a
 // backlog waits for the packet in hand, not for the whole walk: here every
 // packet of the backlog is a gap whose resend request takes 40 ms, so the walk
 // lasts a second. Once taken back, the buffer is never written again.
-TEST(GvspLending, TakingTheBufferBackWaitsForOnePacketNotAWholeWalk) {
-  std::string reason;
-  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
-  netns::NetnsBed bed;
-  ASSERT_TRUE(bed.ok()) << bed.error();
-  constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500, kGaps = 25;
+TEST_F(GvspLending, TakingTheBufferBackWaitsForOnePacketNotAWholeWalk) {
   static constexpr int kRequestMs = 40;
-  const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
-  Fd stream, sender;
-  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
-
-  CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.get());
-  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
-  const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(4, frameBuffer), LM_OK);
-  rx.SetResendEnable(true, 1000, 5000);
-  rx.RegisterLostPacketCb([](gvsp::_LM_LOST_PACKET_INFO_*, void*) { std::this_thread::sleep_for(std::chrono::milliseconds(kRequestMs)); },
-                          nullptr);
-  uint32_t startCode = LM_E_UNKNOW;
-  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
-  ASSERT_EQ(startCode, LM_OK);
-  ASSERT_EQ(rx.GetCounters().packetRing, 1u);
-
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(hostIp);
-  to.sin_port = htons(PortOf(stream.get()));
-  gvsp::test::FrameSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.payloadPerPacket = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
-  const auto packets = gvsp::test::MakeFrame(spec);
+  constexpr uint32_t kGaps = 25;
+  ASSERT_NO_FATAL_FAILURE(Start([](CGigEVisionGVSP& r) {
+    r.SetResendEnable(true, 1000, 5000);
+    r.RegisterLostPacketCb(
+        [](gvsp::_LM_LOST_PACKET_INFO_*, void*) { std::this_thread::sleep_for(std::chrono::milliseconds(kRequestMs)); },
+        nullptr);
+  }));
+  const auto packets = Frame(1);
   ASSERT_GT(packets.size(), 2 * kGaps + 2);
-  uint64_t sent = 0;
-  auto send = [&](size_t i) {
-    if (sendto(sender.get(), packets[i].data(), packets[i].size(), 0, reinterpret_cast<const sockaddr*>(&to),
-               sizeof to) > 0)
-      ++sent;
-  };
-  auto handled = [&](uint64_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (rx.GetCounters().datagrams < n && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return rx.GetCounters().datagrams >= n;
-  };
-
-  std::vector<uint8_t> buffer(frameBuffer);
+  std::vector<uint8_t> buffer(kFrameBuffer);
   ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
-  send(0);
-  send(1);
-  ASSERT_TRUE(handled(sent));
+  Send(packets, 0, 2);
+  ASSERT_TRUE(Taken());
   // The backlog: packets 3, 5, 7, ... each one past a gap.
   const uint64_t before = sent;
-  for (uint32_t k = 0; k < kGaps; ++k) send(3 + 2 * k);
-  ASSERT_TRUE(handled(before + 1));
+  for (uint32_t k = 0; k < kGaps; ++k) Send(packets[3 + 2 * k]);
+  ASSERT_TRUE(Taken(before + 1));
   const auto t0 = std::chrono::steady_clock::now();
   rx.TakeBackBuffer(buffer.data());
   const double heldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -939,12 +920,10 @@ TEST(GvspLending, TakingTheBufferBackWaitsForOnePacketNotAWholeWalk) {
   const std::vector<uint8_t> first(packets[1].begin() + gvsp::kStandardHeaderLength, packets[1].end());
   ASSERT_TRUE(std::equal(first.begin(), first.end(), buffer.begin())) << "the block was not in the lent buffer";
   std::fill(buffer.begin(), buffer.end(), 0xEE);
-  ASSERT_TRUE(handled(sent));
+  ASSERT_TRUE(Taken());
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xEE; }))
       << "written after it was taken back";
   EXPECT_EQ(rx.GetCounters().resendRequests, kGaps);
-  rx.SetStop();
-  rx.StopThread();
 }
 
 }  // namespace
