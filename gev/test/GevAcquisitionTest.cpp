@@ -4,7 +4,9 @@
 // and the description copies left for the user.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "FakeGvcpCamera.h"
 #include "GevResult.h"
 #include "GvspProtocol.h"
+#include "test/GvspTestStream.h"
 
 namespace {
 
@@ -346,6 +349,82 @@ TEST_F(Acquisition, StopEndsAFrameWaitOnTheSocketPath) {
     const auto t0 = steady_clock::now();
     EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 150), uint32_t(LM_E_NODATA));
     EXPECT_GE(duration<double>(steady_clock::now() - t0).count(), 0.14) << "no stale stop ends the new wait";
+    m.GiGEVision_StopAcquisition();
+}
+
+// Blocks from the camera's own address on the socket path, throw-abnormal
+// off: a block whose own length runs past the bytes that arrived (chunk data
+// without an image chunk, after an image or a compressed frame) is never a
+// good frame, whatever its pixel type; the frames around it are.
+TEST_F(Acquisition, FrameLongerThanItsBytesIsNeverGoodOnTheSocketPath) {
+    namespace gvsp = lm::gvsp;
+    using gvsp::test::Packet;
+    lmgev::CFilterDriver::SetOpener([] { return -1; });
+    CGiGEVisionManager m;
+    ASSERT_EQ(m.Init(0), 0u);
+    lmgev::CFilterDriver::SetOpener(nullptr);
+    ASSERT_EQ(Connect(m), 0u);
+    ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sender, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(kLoopback);
+    ASSERT_EQ(bind(sender, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+    to.sin_port = htons(static_cast<uint16_t>(cam.Reg(gvcp::kRegStreamChannelPort)));
+
+    constexpr uint32_t kPayload = 1500 - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
+    auto spec = [](uint64_t block) {
+        gvsp::test::FrameSpec s;
+        s.blockId = block;
+        s.width = 64;
+        s.height = 32;
+        s.payloadPerPacket = kPayload;
+        return s;
+    };
+    // Leader of the payload type (bytes 2..3 of its body; a JPEG leader's size at 16..19),
+    // the bytes in one payload packet, a trailer of the same type.
+    auto block = [&](uint64_t id, uint16_t payloadType, uint32_t leaderLength, const std::vector<uint8_t>& bytes,
+                     uint32_t trailerValue) {
+        const gvsp::test::FrameSpec s = spec(id);
+        std::vector<Packet> out{gvsp::test::MakeHeaderOnly(s, gvsp::kFormatLeader, 0, leaderLength)};
+        uint8_t* body = out[0].data() + gvsp::kStandardHeaderLength;
+        gvsp::PutBe16(body + 2, payloadType);
+        if (payloadType == gvsp::kPayloadJpeg) gvsp::PutBe32(body + 16, static_cast<uint32_t>(bytes.size()));
+        out.push_back(gvsp::test::MakePayload(s, 1, bytes.data(), static_cast<uint32_t>(bytes.size())));
+        out.push_back(gvsp::test::MakeTrailer(s, 2, payloadType, trailerValue));
+        return out;
+    };
+    // One chunk of frame information and no image chunk: 1364 bytes whose
+    // trailer declares 0x100000 bytes of chunk data.
+    std::vector<uint8_t> infoOnly(1364, 0x5A);
+    gvsp::PutBe32(&infoOnly[1356], gvsp::kChunkIdFrameInfo1);
+    gvsp::PutBe32(&infoOnly[1360], 1356);
+    auto chunkOnly = [&](uint64_t id) { return block(id, gvsp::kPayloadChunk, gvsp::kChunkLeaderLength, infoOnly, 0x100000); };
+    const std::vector<uint8_t> compressed = gvsp::test::Pattern(3, 1000);
+    const struct {
+        const char* name;
+        std::vector<Packet> packets;
+        uint32_t code;
+        uint32_t length;
+    } cases[] = {
+        {"image", gvsp::test::MakeFrame(spec(1)), 0u, 64 * 32},
+        {"chunk data without an image after an image", chunkOnly(2), LM_E_FRAME_INCOMPLETE, 0},
+        {"compressed frame", block(3, gvsp::kPayloadJpeg, gvsp::kJpegLeaderLength, compressed, 0), 0u, 1000},
+        {"chunk data without an image after a compressed frame", chunkOnly(4), LM_E_FRAME_INCOMPLETE, 0},
+        {"image after them", gvsp::test::MakeFrame(spec(5)), 0u, 64 * 32},
+    };
+    std::vector<uint8_t> out(64 * 32 + 2048);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Packet& p : c.packets)
+            ASSERT_GT(sendto(sender, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
+        _LM_IMAGE_INFO_ info{};
+        EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 5000), c.code)
+            << info.nWidth << " x " << info.nHeight << " of " << std::hex << info.nPixelType;
+        EXPECT_EQ(info.nFrameLen, c.length);
+    }
+    close(sender);
     m.GiGEVision_StopAcquisition();
 }
 

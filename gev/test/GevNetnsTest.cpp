@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "CGigEVisionGVCP.h"
 #include "CNetUdp.h"
@@ -510,12 +512,17 @@ TEST_F(AravisBed, EveryCommandWeSendDecodesCleanly) {
 
 // ---- force IP over a namespace with only loopback -------------------------
 
-// A device for force IP: listens on 0.0.0.0:3956 and answers each FORCEIP
-// from a socket bound to the address it chooses.
-class ForceIpResponder {
+// A device for force IP and the accessibility probe: listens on 0.0.0.0:3956,
+// answers each FORCEIP from a socket bound to the address it chooses and each
+// READREG of the privilege register (free) from its own. With junk, every
+// answer is preceded by datagrams that answer nothing: empty, short, garbage
+// and an acknowledge of another id.
+class GvcpResponder {
+    using Bytes = std::vector<uint8_t>;
+
 public:
     enum Mode { kFromNewAddress, kFromOldAddress, kSilent, kWrongAck };
-    explicit ForceIpResponder(Mode mode) : m_mode(mode) {
+    explicit GvcpResponder(Mode mode, bool junk = false) : m_mode(mode), m_junk(junk) {
         m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         int on = 1;
         setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
@@ -525,7 +532,7 @@ public:
         if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) throw std::runtime_error("bind 3956");
         m_thread = std::thread([this] { Run(); });
     }
-    ~ForceIpResponder() {
+    ~GvcpResponder() {
         m_stop = true;
         m_thread.join();
         close(m_fd);
@@ -534,6 +541,20 @@ public:
     std::atomic<uint32_t> newIp{0};
 
 private:
+    static Bytes Ack(uint16_t code, uint16_t id, const Bytes& payload = {}) {
+        Bytes a(8 + payload.size());
+        gvcp::PutU16(&a[2], code);
+        gvcp::PutU16(&a[4], static_cast<uint16_t>(payload.size()));
+        gvcp::PutU16(&a[6], id);
+        std::copy(payload.begin(), payload.end(), a.begin() + 8);
+        return a;
+    }
+    void Answer(int s, const sockaddr_in& to, uint16_t code, uint16_t id, const Bytes& payload) {
+        std::vector<Bytes> out;
+        if (m_junk) out = {Bytes{}, Bytes{0x00, 0x00, 0x00, 0x05}, Bytes(24, 0xFF), Ack(code, uint16_t(id + 1), payload)};
+        if (m_mode != kSilent) out.push_back(Ack(m_mode == kWrongAck ? gvcp::kReadRegAck : code, id, payload));
+        for (const Bytes& d : out) sendto(s, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    }
     void Run() {
         uint8_t buf[600];
         while (!m_stop) {
@@ -542,30 +563,33 @@ private:
             sockaddr_in from{};
             socklen_t len = sizeof(from);
             ssize_t n = recvfrom(m_fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n >= 12 && gvcp::GetU16(buf + 2) == gvcp::kReadRegCmd && gvcp::GetU32(buf + 8) == gvcp::kRegControlPrivilege) {
+                ++commands;
+                Answer(m_fd, from, gvcp::kReadRegAck, gvcp::GetU16(buf + 6), Bytes(4, 0));
+                continue;
+            }
             if (n < 64 || gvcp::GetU16(buf + 2) != gvcp::kForceIpCmd) continue;
             ++commands;
             newIp = gvcp::GetU32(buf + 28);
-            if (m_mode == kSilent) continue;
-            uint8_t ack[8];
-            gvcp::PutU16(ack, 0);
-            gvcp::PutU16(ack + 2, m_mode == kWrongAck ? gvcp::kReadRegAck : gvcp::kForceIpAck);
-            gvcp::PutU16(ack + 4, 0);
-            gvcp::PutU16(ack + 6, gvcp::GetU16(buf + 6));
             int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             sockaddr_in src{};
             src.sin_family = AF_INET;
             src.sin_addr.s_addr = htonl(m_mode == kFromOldAddress ? 0x7F000002 : newIp.load());
             bind(s, reinterpret_cast<sockaddr*>(&src), sizeof(src));
-            sendto(s, ack, sizeof(ack), 0, reinterpret_cast<sockaddr*>(&from), len);
+            Answer(s, from, gvcp::kForceIpAck, gvcp::GetU16(buf + 6), {});
             close(s);
         }
     }
     Mode m_mode;
+    bool m_junk;
     int m_fd = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
+// Datagrams that are no acknowledge of the command (empty, short, garbage,
+// another id) neither end nor shorten the wait: the answer behind them is
+// taken, and without one the wait lasts its 500 ms.
 TEST(GevForceIp, AnswersAreCheckedAgainstTheNewAddress) {
     std::string why;
     if (!NetnsBed::supported(&why)) GTEST_SKIP() << why;
@@ -574,14 +598,18 @@ TEST(GevForceIp, AnswersAreCheckedAgainstTheNewAddress) {
     bed.InHost([&] {
         constexpr uint32_t kNew = 0x7F000009;
         const struct {
-            ForceIpResponder::Mode mode;
+            GvcpResponder::Mode mode;
+            bool junk;
             uint32_t code;
-        } cases[] = {{ForceIpResponder::kFromNewAddress, 0},
-                     {ForceIpResponder::kFromOldAddress, lmgev::kErrParameter},
-                     {ForceIpResponder::kSilent, lmgev::kErrBusy},
-                     {ForceIpResponder::kWrongAck, lmgev::kErrPacket}};
+        } cases[] = {{GvcpResponder::kFromNewAddress, false, 0},
+                     {GvcpResponder::kFromOldAddress, false, lmgev::kErrParameter},
+                     {GvcpResponder::kSilent, false, lmgev::kErrBusy},
+                     {GvcpResponder::kWrongAck, false, lmgev::kErrPacket},
+                     {GvcpResponder::kFromNewAddress, true, 0},
+                     {GvcpResponder::kSilent, true, lmgev::kErrBusy}};
         for (const auto& c : cases) {
-            ForceIpResponder dev(c.mode);
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.junk ? " after junk" : ""));
+            GvcpResponder dev(c.mode, c.junk);
             CNetUdp net;
             ASSERT_EQ(net.UDP_InitSocket(1, 0), 0);
             net.SetUsedIp(0x7F000001);  // send through the loopback interface's socket
@@ -590,10 +618,34 @@ TEST(GevForceIp, AnswersAreCheckedAgainstTheNewAddress) {
             EXPECT_EQ(g.GVCP_ForceIp(0x0011, 0x22334455, 0, 0xFF000000, 0), lmgev::kErrParameter);
             EXPECT_EQ(g.GVCP_ForceIp(0x0011, 0x22334455, 0xFFFFFFFF, 0xFF000000, 0), lmgev::kErrParameter);
             EXPECT_EQ(dev.commands.load(), 0) << "refused before anything is sent";
-            EXPECT_EQ(g.GVCP_ForceIp(0x0011, 0x22334455, kNew, 0xFF000000, 0), c.code) << c.mode;
+            const auto t0 = steady_clock::now();
+            EXPECT_EQ(g.GVCP_ForceIp(0x0011, 0x22334455, kNew, 0xFF000000, 0), c.code);
+            if (c.code == lmgev::kErrBusy) {
+                EXPECT_GE(Seconds(t0), 0.48) << "the wait was cut short";
+            }
             EXPECT_EQ(dev.commands.load(), 1);
             EXPECT_EQ(dev.newIp.load(), kNew);
         }
+    });
+}
+
+// The accessibility probe waits the same way for its one acknowledge.
+TEST(GevForceIp, ProbePassesOverDatagramsThatAnswerNothing) {
+    std::string why;
+    if (!NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    Bed bed(1, true);
+    ASSERT_TRUE(bed.Ok()) << bed.bed->error();
+    bed.InHost([&] {
+        constexpr uint32_t kLoopback = 0x7F000001;
+        {
+            GvcpResponder dev(GvcpResponder::kFromNewAddress, true);
+            EXPECT_EQ(LM_GEV_IsDeviceAccessible(kLoopback, kLoopback, 1), 0u) << "free device after junk";
+            EXPECT_EQ(dev.commands.load(), 1);
+        }
+        GvcpResponder dev(GvcpResponder::kSilent, true);
+        const auto t0 = steady_clock::now();
+        EXPECT_EQ(LM_GEV_IsDeviceAccessible(kLoopback, kLoopback, 1), lmgev::kErrNetwork) << "junk only";
+        EXPECT_GE(Seconds(t0), 0.48) << "the wait was cut short";
     });
 }
 

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CGigEVisionGVCP.h"
 #include "CNetUdp.h"
@@ -196,33 +199,51 @@ TEST(GvcpChannel, MisnumberedAckQueuedBeforeASendIsNotTakenForIt) {
     EXPECT_EQ(v, 222u);
 }
 
-TEST(GvcpChannel, StaleAndForeignAcksArePassedOver) {
+// Whatever reaches the channel that is not the device's acknowledge of this
+// command (empty, short, garbage, another id, another acknowledge) neither ends
+// nor shortens the wait: the real answer behind them is taken with one send,
+// and without one the exchange waits both attempts out.
+TEST(GvcpChannel, DatagramsThatAnswerNothingNeitherEndNorShortenTheWait) {
     ScriptedUdpPeer peer;
     Channel ch(peer.Port());
-    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(200), 0u);
-    uint32_t v = 0;
-
-    // Three stale answers then the right one: one send.
-    peer.SetScript([](const Bytes& d) -> std::vector<Bytes> {
-        const uint16_t id = IdOf(d);
-        return {GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id - 1), U32Bytes(1)),
-                GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 7), U32Bytes(2)),
-                GvcpAck(0, gvcp::kWriteRegAck, id, U32Bytes(3)),  // right id, wrong acknowledge
-                GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(4))};
-    });
-    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
-    EXPECT_EQ(v, 4u);
-    EXPECT_EQ(peer.ReceivedCount(), 1u);
-
-    // Four answers with other ids end the exchange: busy, no second send.
-    peer.SetScript([](const Bytes& d) -> std::vector<Bytes> {
+    constexpr uint32_t kTimeoutMs = 200;
+    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(kTimeoutMs), 0u);
+    const std::vector<std::pair<const char*, std::function<Bytes(uint16_t id)>>> junk = {
+        {"empty", [](uint16_t) { return Bytes{}; }},
+        {"short", [](uint16_t id) {
+             Bytes a = GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(5));
+             a.resize(6);
+             return a;
+         }},
+        {"garbage", [](uint16_t) { return Bytes(24, 0xFF); }},
+        {"stale id", [](uint16_t id) { return GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id - 1), U32Bytes(1)); }},
+        {"later id", [](uint16_t id) { return GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 7), U32Bytes(2)); }},
+        {"right id, wrong acknowledge", [](uint16_t id) { return GvcpAck(0, gvcp::kWriteRegAck, id, U32Bytes(3)); }},
+    };
+    for (const auto& j : junk) {
+        SCOPED_TRACE(j.first);
+        const size_t before = peer.ReceivedCount();
+        peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
+            return {j.second(IdOf(d)), j.second(IdOf(d)), j.second(IdOf(d)), j.second(IdOf(d)),
+                    GvcpAck(0, gvcp::kReadRegAck, IdOf(d), U32Bytes(4))};
+        });
+        uint32_t v = 0;
+        EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
+        EXPECT_EQ(v, 4u);
+        EXPECT_EQ(peer.ReceivedCount() - before, 1u) << "one send";
+    }
+    // All of them in a row and never the answer: both attempts wait their full time.
+    peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
         std::vector<Bytes> r;
-        for (int i = 1; i <= 4; ++i)
-            r.push_back(GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(IdOf(d) + i), U32Bytes(9)));
+        for (const auto& j : junk) r.push_back(j.second(IdOf(d)));
         return r;
     });
-    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrBusy);
-    EXPECT_EQ(peer.ReceivedCount(), 2u);
+    const size_t before = peer.ReceivedCount();
+    const auto t0 = steady_clock::now();
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+    EXPECT_GE(Seconds(t0), 2 * kTimeoutMs / 1000.0 * 0.95);
+    EXPECT_EQ(peer.ReceivedCount() - before, 2u) << "sent, and once again after the first wait";
 }
 
 TEST(GvcpChannel, TruncatedOrOversizedAnswersAreBadPackets) {
@@ -293,6 +314,18 @@ TEST(GvcpChannel, CustomCommandIsSentUnchanged) {
     cam.SetSilent(true);
     EXPECT_EQ(ch.gvcp.GVCP_CustomCommand(cmd, sizeof(cmd), ack, sizeof(ack), &len), 0u);
     EXPECT_EQ(len, 0u) << "nothing within 500 ms";
+
+    // The device's acknowledge of the command's id, behind datagrams that answer nothing.
+    ScriptedUdpPeer peer([](const Bytes& d) -> std::vector<Bytes> {
+        return {Bytes{}, Bytes(24, 0xFF), GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(IdOf(d) + 1), U32Bytes(1)),
+                GvcpAck(0, gvcp::kReadRegAck, IdOf(d), U32Bytes(2))};
+    });
+    Channel junk(peer.Port());
+    len = 99;
+    ASSERT_EQ(junk.gvcp.GVCP_CustomCommand(cmd, sizeof(cmd), ack, sizeof(ack), &len), 0u);
+    ASSERT_EQ(len, 12u);
+    EXPECT_EQ(gvcp::GetU16(ack + 6), 0x7777);
+    EXPECT_EQ(gvcp::GetU32(ack + 8), 2u);
     EXPECT_EQ(ch.gvcp.GVCP_CustomCommand(nullptr, 4, ack, sizeof(ack), &len), lmgev::kErrParameter);
 }
 

@@ -21,7 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kMaxCmdTimeoutMs = 10000;
-constexpr uint32_t kReadsPerAttempt = 4;
 constexpr uint32_t kAttempts = 2;
 constexpr uint32_t kMinHeartbeatMs = 500;
 constexpr uint32_t kOneShotWaitUs = 500000;       // force IP, probe, raw command
@@ -34,6 +33,24 @@ constexpr int kMaxDrainedDatagrams = 64;
 
 double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Waits up to timeoutUs for the datagram accept(length, sender, port) takes, its
+// bytes in buffer. Every other one (empty, short, broken, from elsewhere, for
+// another command) is passed over and neither ends nor shortens the wait.
+// Its length, or CNetUdp::kReadSilent / kReadFailed.
+template <typename Accept>
+int32_t AwaitAnswer(CNetUdp* net, uint8_t* buffer, int32_t size, uint32_t timeoutUs, uint32_t* srcIp,
+                    Accept accept) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeoutUs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return CNetUdp::kReadSilent;
+        uint16_t srcPort = 0;
+        const int32_t r = net->UDP_ReadnWithin(buffer, size, srcIp, &srcPort, static_cast<uint32_t>(left));
+        if (r < 0) return r;
+        if (accept(r, *srcIp, srcPort)) return r;
+    }
 }
 
 // Read period of the keep-alive for a heartbeat time-out h (floor division).
@@ -87,11 +104,12 @@ uint32_t CGigEVisionGVCP::GVCP_ReadTimeoutMs() const {
     return std::clamp<uint32_t>(t, 200, 500);
 }
 
-// One exchange: send, up to four reads for the answer, one resend with the same
-// id, up to four more reads. Only an acknowledge with this command's id and
-// acknowledge code, from the device, answers it; every command takes a fresh
-// id and nothing queued before the send is taken, so a late acknowledge of an
-// earlier command can never pass for this one.
+// One exchange: send, wait for the answer, one resend with the same id, wait
+// again. Only an acknowledge with this command's id and acknowledge code, from
+// the device, answers it; whatever else arrives is passed over without ending
+// or shortening the wait. Every command takes a fresh id and nothing queued
+// before the send is taken, so a late acknowledge of an earlier command can
+// never pass for this one.
 uint32_t CGigEVisionGVCP::GVCP_WriteCmd(void* command, uint32_t commandLength, void* ack, uint32_t ackSize,
                                         uint32_t* ackLength) {
     if (!command || commandLength < gvcp::kHeaderSize || commandLength > gvcp::kPacketSize || !m_pNet)
@@ -132,25 +150,18 @@ uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, 
             continue;
         }
         if (!ack) return kOk;
-        bool silent = false;
-        for (uint32_t read = 0; read < kReadsPerAttempt; ++read) {
-            uint32_t srcIp = 0;
-            uint16_t srcPort = 0;
-            int32_t r = m_pNet->UDP_ReadnTimeout(ack, static_cast<int32_t>(ackSize), &srcIp, &srcPort, timeoutUs);
-            if (r <= 0) {
-                GEV_LOG(kLogError, "gvcp UDP_ReadnTimeout nRequestTimeOut[%d], return[%d]!\r\n",
-                        static_cast<int>(timeoutUs), r);
-                silent = true;
-                break;
-            }
-            if (srcIp != m_stDevice.nDevIp || srcPort != m_stDevice.nDevPort) continue;
-            if (gvcp::AckAnswers(ack, static_cast<size_t>(r), code, id)) {
-                *ackLength = static_cast<uint32_t>(r);
-                return kOk;
-            }
+        uint32_t srcIp = 0;
+        const int32_t r = AwaitAnswer(m_pNet, ack, static_cast<int32_t>(ackSize), timeoutUs, &srcIp,
+                                      [&](int32_t n, uint32_t ip, uint16_t port) {
+                                          return ip == m_stDevice.nDevIp && port == m_stDevice.nDevPort &&
+                                                 gvcp::AckAnswers(ack, static_cast<size_t>(n), code, id);
+                                      });
+        if (r >= 0) {
+            *ackLength = static_cast<uint32_t>(r);
+            return kOk;
         }
-        // Four foreign datagrams end the exchange without an answer.
-        if (!silent) return last ? kErrNetwork : kOk;
+        GEV_LOG(kLogError, "gvcp UDP_ReadnTimeout nRequestTimeOut[%d], return[%d]!\r\n", static_cast<int>(timeoutUs),
+                r);
         if (last) return kErrNetwork;
     }
     return kErrNetwork;
@@ -358,11 +369,18 @@ uint32_t CGigEVisionGVCP::GVCP_CustomCommand(const void* command, uint32_t lengt
     int32_t sent = m_pNet->UDP_Writen(command, static_cast<int32_t>(length), m_stDevice.nDevIp,
                                       static_cast<uint16_t>(m_stDevice.nDevPort));
     if (sent <= 0) return kErrNetwork;
+    // The device's acknowledge of this command's id; silence is an answer of no bytes.
+    const uint16_t id = length >= gvcp::kHeaderSize ? gvcp::GetU16(static_cast<const uint8_t*>(command) + 6) : 0;
+    uint8_t* answer = static_cast<uint8_t*>(ack);
     uint32_t srcIp = 0;
-    uint16_t srcPort = 0;
-    int32_t r = m_pNet->UDP_ReadnTimeout(ack, static_cast<int32_t>(ackSize), &srcIp, &srcPort, kOneShotWaitUs);
-    if (r < 0) return kErrNetwork;
-    *ackLength = static_cast<uint32_t>(r);
+    const int32_t r = AwaitAnswer(m_pNet, answer, static_cast<int32_t>(ackSize), kOneShotWaitUs, &srcIp,
+                                  [&](int32_t n, uint32_t ip, uint16_t port) {
+                                      gvcp::AckHeader h{};
+                                      return ip == m_stDevice.nDevIp && port == m_stDevice.nDevPort &&
+                                             gvcp::ParseAckHeader(answer, static_cast<size_t>(n), &h) && h.ackId == id;
+                                  });
+    if (r == CNetUdp::kReadFailed) return kErrNetwork;
+    *ackLength = r > 0 ? static_cast<uint32_t>(r) : 0;
     return kOk;
 }
 
@@ -619,8 +637,8 @@ uint32_t CGigEVisionGVCP::GVCP_GetDevInfo(CNetUdp* net, uint32_t devIp, _LM_DEVI
     return kErrNetwork;
 }
 
-// Broadcast FORCEIP; the answer must carry this command's id. Foreign datagrams
-// that arrive in the window are passed over.
+// Broadcast FORCEIP; the answer must carry this command's id. Datagrams that are
+// no acknowledge of it are passed over and leave the window as it was.
 uint32_t CGigEVisionGVCP::GVCP_ForceIp(uint16_t macHigh, uint32_t macLow, uint32_t ip, uint32_t mask,
                                        uint32_t gateway) {
     if (!m_pNet) return kErrCallOrder;
@@ -631,22 +649,17 @@ uint32_t CGigEVisionGVCP::GVCP_ForceIp(uint16_t macHigh, uint32_t macLow, uint32
     uint8_t cmd[gvcp::kForceIpCmdSize];
     size_t n = gvcp::BuildForceIp(cmd, id, macHigh, macLow, ip, mask, gateway);
     if (m_pNet->UDP_Writen(cmd, static_cast<int32_t>(n), 0xFFFFFFFFu, gvcp::kPort) < 0) return kErrNetwork;
-    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(kOneShotWaitUs);
     uint8_t ack[gvcp::kPacketSize];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return kErrBusy;
-        uint32_t srcIp = 0;
-        uint16_t srcPort = 0;
-        int32_t r = m_pNet->UDP_ReadnTimeout(ack, sizeof(ack), &srcIp, &srcPort, static_cast<uint32_t>(left));
-        if (r == 0) return kErrBusy;
-        if (r < 0) return kErrNetwork;
-        gvcp::AckHeader h{};
-        if (!gvcp::ParseAckHeader(ack, static_cast<size_t>(r), &h) || h.ackId != id) continue;
-        if (h.ackCode != gvcp::kForceIpAck) return kErrPacket;
-        if (h.status != gvcp::kStatusSuccess) return GVCP_GetErrCode(h.status);
-        return srcIp == ip ? kOk : kErrParameter;
-    }
+    uint32_t srcIp = 0;
+    gvcp::AckHeader h{};
+    const int32_t r = AwaitAnswer(m_pNet, ack, sizeof(ack), kOneShotWaitUs, &srcIp, [&](int32_t n, uint32_t, uint16_t) {
+        return gvcp::ParseAckHeader(ack, static_cast<size_t>(n), &h) && h.ackId == id;
+    });
+    if (r == CNetUdp::kReadSilent) return kErrBusy;
+    if (r < 0) return kErrNetwork;
+    if (h.ackCode != gvcp::kForceIpAck) return kErrPacket;
+    if (h.status != gvcp::kStatusSuccess) return GVCP_GetErrCode(h.status);
+    return srcIp == ip ? kOk : kErrParameter;
 }
 
 uint32_t CGigEVisionGVCP::GVCP_IsDeviceAccessible(uint32_t hostIp, uint32_t devIp, uint32_t mode) {
@@ -660,11 +673,11 @@ uint32_t CGigEVisionGVCP::GVCP_IsDeviceAccessible(uint32_t hostIp, uint32_t devI
     if (net->UDP_Writen(cmd, static_cast<int32_t>(n), devIp, gvcp::kPort) <= 0) return kErrNetwork;
     uint8_t ack[gvcp::kPacketSize];
     uint32_t srcIp = 0;
-    uint16_t srcPort = 0;
-    int32_t r = net->UDP_ReadnTimeout(ack, sizeof(ack), &srcIp, &srcPort, kOneShotWaitUs);
-    if (r < 12 || srcIp != devIp || !gvcp::AckAnswers(ack, static_cast<size_t>(r), gvcp::kReadRegCmd, gvcp::kProbeRequestId) ||
-        gvcp::GetU16(ack) != gvcp::kStatusSuccess)
-        return kErrNetwork;
+    const int32_t r = AwaitAnswer(net.get(), ack, sizeof(ack), kOneShotWaitUs, &srcIp, [&](int32_t n, uint32_t ip, uint16_t) {
+        return n >= 12 && ip == devIp &&
+               gvcp::AckAnswers(ack, static_cast<size_t>(n), gvcp::kReadRegCmd, gvcp::kProbeRequestId);
+    });
+    if (r < 0 || gvcp::GetU16(ack) != gvcp::kStatusSuccess) return kErrNetwork;
     const uint32_t v = gvcp::GetU32(ack + 8);
     if (v == 0) return kOk;
     if (v == gvcp::kPrivilegeControl && mode == kAccessMonitor) return kOk;

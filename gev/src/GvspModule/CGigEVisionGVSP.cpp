@@ -395,8 +395,6 @@ void CGigEVisionGVSP::RingLoop() {
   }
   while (m_running) {
     if (m_ring.WaitReady(kReadTimeoutMs)) {
-      // A reader taking its lent buffer back waits for the end of this walk.
-      std::lock_guard<std::mutex> writing(m_writeMutex);
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     }
@@ -406,10 +404,18 @@ void CGigEVisionGVSP::RingLoop() {
   GVSP_LOG(1, "gvsp recv thread stop\r\n");
 }
 
-// The same handling as a datagram of the socket path, only copied from the ring.
+// The same handling as a datagram of the socket path, only copied from the
+// ring. Each packet is written under m_writeMutex, and a reader taking its lent
+// buffer back goes before the next one: a walk over a long backlog never holds
+// that reader for more than one packet.
 void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t sourceIp,
                                  uint16_t sourcePort) {
   auto* me = static_cast<CGigEVisionGVSP*>(self);
+  if (me->m_takingBack.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> lock(me->m_ringMutex);
+    me->m_readDone.wait(lock, [me] { return me->m_takingBack.load() == 0; });
+  }
+  std::lock_guard<std::mutex> writing(me->m_writeMutex);
   const bool known = me->m_cameraPort != 0;
   if (!me->FromCamera(sourceIp, sourcePort)) {
     me->Count(me->m_counters.refused);
@@ -756,6 +762,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
 void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
   m_blockClosed = false;
+  // A compressed frame's length counts only its own packets.
+  m_receivedLength = 0;
   if (m_writing < 0) return;
   _LM_BLOCK_NODE_& node = m_nodes[m_writing];
   // A reused node must not show the values of the frame it held before.
@@ -1138,7 +1146,7 @@ void CGigEVisionGVSP::TakeWritingNode() {
 
 // The waiting reader's buffer takes the new block when that block is the next
 // frame the reader gets (nothing committed before it). Only on the packet
-// ring, whose thread writes under m_writeMutex; the socket path aims receive
+// ring, whose thread writes each packet under m_writeMutex; the socket path aims receive
 // calls at node memory it cannot take back.
 void CGigEVisionGVSP::LendToWritingNodeLocked() {
   if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_writing < 0 || m_throwAbnormal.load() ||
@@ -1209,8 +1217,12 @@ void CGigEVisionGVSP::ExaminePending() {
     ++m_handOut;
     n.header->frameCount = m_handOut;
     n.header->frameCountHigh = 0;
-    const uint32_t handedOut = std::min(n.header->frameLength, n.capacity);
-    n.header->lostPackets = Outruns(n, handedOut) ? std::max<uint32_t>(missing, 1) : missing;
+    // Only bytes that arrived are handed out: a frame whose length runs past
+    // them (a chunk block without its image, a lost tail) is incomplete,
+    // whatever its payload type.
+    const uint32_t handedOut = std::min({n.header->frameLength, n.capacity, n.dataLength});
+    const bool outruns = handedOut < n.header->frameLength || Outruns(n, handedOut);
+    n.header->lostPackets = outruns ? std::max<uint32_t>(missing, 1) : missing;
     MoveOutOfLentBuffer(n, handedOut);
     {
       std::lock_guard<std::mutex> lock(m_ringMutex);
@@ -1293,18 +1305,24 @@ void CGigEVisionGVSP::TakeBackBuffer(uint8_t* buffer) {
       return;
     }
   }
-  // A block is in the buffer: stop the ring thread between two walks.
-  std::lock_guard<std::mutex> writing(m_writeMutex);
-  std::unique_lock<std::mutex> lock(m_ringMutex);
-  if (m_offer != buffer) return;
-  m_readDone.wait(lock, [this] { return m_lentNode < 0 || !m_nodes[m_lentNode].reading; });
-  if (m_lentNode >= 0) {
-    _LM_BLOCK_NODE_& n = m_nodes[m_lentNode];
-    std::memcpy(n.data.get(), buffer, std::min({n.dataLength, n.lentSize, n.capacity}));
-    n.lent = nullptr;
-    m_lentNode = -1;
+  // A block is in the buffer: the ring thread stops before its next packet.
+  ++m_takingBack;
+  {
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    std::unique_lock<std::mutex> lock(m_ringMutex);
+    if (m_offer == buffer) {
+      m_readDone.wait(lock, [this] { return m_lentNode < 0 || !m_nodes[m_lentNode].reading; });
+      if (m_lentNode >= 0) {
+        _LM_BLOCK_NODE_& n = m_nodes[m_lentNode];
+        std::memcpy(n.data.get(), buffer, std::min({n.dataLength, n.lentSize, n.capacity}));
+        n.lent = nullptr;
+        m_lentNode = -1;
+      }
+      m_offer = nullptr;
+    }
+    --m_takingBack;
   }
-  m_offer = nullptr;
+  m_readDone.notify_all();
 }
 
 uint32_t CGigEVisionGVSP::SetEventHandles(CEventImpl** events, uint32_t count) {

@@ -265,11 +265,14 @@ class CGigEVisionGVSP {
   int m_examining = -1;
   // A waiting reader's buffer (under the ring mutex) and the node written into
   // it. A node's lent pointer changes only under both the ring mutex and
-  // m_writeMutex, which the ring thread holds while it writes packets.
+  // m_writeMutex, which the ring thread holds while it writes a packet; a
+  // reader taking its buffer back raises m_takingBack (and lowers it under the
+  // ring mutex), and the ring thread waits on m_readDone before its next packet.
   uint8_t* m_offer = nullptr;
   uint32_t m_offerSize = 0;
   int m_lentNode = -1;
   std::mutex m_writeMutex;
+  std::atomic<uint32_t> m_takingBack{0};
 
   // frame event (auto-reset)
   CEventImpl m_ownEvent{false};

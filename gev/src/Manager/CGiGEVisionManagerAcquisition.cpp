@@ -334,11 +334,14 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
     ConvertDriverInfo2Image(header, out);
     out->nFrameLen = length;
     UpdateFrameCount(header);
-    // A frame whose geometry needs more bytes than it holds is never handed out
-    // as good, whatever the throw-abnormal setting: a caller sizes its
-    // conversion from that geometry.
+    // A frame whose geometry, or whose own length, needs more bytes than it
+    // holds is never handed out as good, whatever the throw-abnormal setting
+    // and payload type: a caller sizes its conversion from that geometry, and
+    // the bytes past what arrived are not the frame's. (A frame cut only by
+    // the caller's buffer is the caller's to size.)
+    const bool shortOfItsLength = header.frameLength > length && length < size;
     const bool outruns =
-        !lm::gvsp::FrameFits(out->nWidth, out->nHeight, out->nPixelType, out->nFrameLen);
+        !lm::gvsp::FrameFits(out->nWidth, out->nHeight, out->nPixelType, out->nFrameLen) || shortOfItsLength;
     if ((m_nThrowAbnormal && header.lostPackets != 0) || outruns) {
         {
             std::lock_guard<std::mutex> s(m_xStats);

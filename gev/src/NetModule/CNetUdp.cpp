@@ -286,6 +286,21 @@ int32_t CNetUdp::UDP_ReadnTimeout(void* buffer, int32_t size, uint32_t* srcIp, u
     return ReceiveFrom(fd, buffer, size, srcIp, srcPort);
 }
 
+int32_t CNetUdp::UDP_ReadnWithin(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort,
+                                 uint32_t timeoutUs) {
+    const int fd = UsedSocket();
+    if (fd < 0) return kReadFailed;
+    const int64_t deadline = NowUs() + timeoutUs;
+    for (;;) {
+        const int w = WaitReadable(fd, deadline - NowUs());
+        if (w < 0) return kReadFailed;
+        if (w == 0) return kReadSilent;
+        const int32_t r = ReceiveFrom(fd, buffer, size, srcIp, srcPort);
+        if (r >= 0) return r;
+        if (NowUs() >= deadline) return kReadSilent;
+    }
+}
+
 // A datagram of any length, an empty one too, is returned as read; a failed
 // read tries the same socket again while the budget lasts, so neither can
 // pass for silence and skip the answers queued behind it.

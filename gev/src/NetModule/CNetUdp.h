@@ -47,10 +47,15 @@ public:
     int32_t UDP_WritenAll(const void* data, int32_t length, uint32_t ip, uint16_t port);
     int32_t UDP_ReadnTimeout(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort,
                              uint32_t timeoutUs);
+    static constexpr int32_t kReadSilent = -1;
+    static constexpr int32_t kReadFailed = -2;
+    // One datagram from the socket in use within the budget: its length, 0 for
+    // an empty one, kReadSilent when none came, kReadFailed when the socket
+    // cannot be waited on. A failed read is tried again while the budget lasts.
+    int32_t UDP_ReadnWithin(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort, uint32_t timeoutUs);
     // One datagram from the adapter sockets, in turn from the read cursor (which
     // UDP_WritenAll restarts): its length, 0 for an empty one, or kReadSilent
     // once every socket from the cursor on stayed silent through the budget.
-    static constexpr int32_t kReadSilent = -1;
     int32_t UDP_ReadnTimeoutAll(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort,
                                 uint32_t* interfaceIp, uint32_t timeoutUs);
     // Drops the datagrams already queued on every socket of the object; their number.

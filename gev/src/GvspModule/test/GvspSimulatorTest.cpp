@@ -11,10 +11,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <linux/sock_diag.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -32,26 +39,131 @@ namespace {
 
 // The camera streams freely, without flow control. Instrumented builds run the
 // receiver several times slower, so there the camera sends at a pace such a
-// receiver keeps up with, and a frame lost in the kernel when the machine is
-// busy is no fault: what holds at any speed is asserted there (frames in order,
-// every complete frame byte-exact, resend recovering frames), and loss-free
-// delivery at full rate in the optimised build.
+// receiver keeps up with, and resent packets get more time to come back. The
+// same is asserted in every build.
 #ifdef LM_SANITIZED_BUILD
-constexpr bool kSanitized = true;
 constexpr double kFrameRate = 20;
+constexpr uint32_t kBlockTimeoutMs = 1000;
 #else
-constexpr bool kSanitized = false;
 constexpr double kFrameRate = 100;
+constexpr uint32_t kBlockTimeoutMs = 200;
 #endif
+// Frames the receiver's ring holds for the reader: more than arrive while a
+// block waits out its resend time-out.
+constexpr uint32_t kImageNodes = 30;
+static_assert(kImageNodes > kBlockTimeoutMs * kFrameRate / 1000 + 1, "a waiting block must not starve the ring");
+// How long a reader whose wait ran out while a frame became readable waits for
+// that frame's wake-up, which the receiver sends right after the frame.
+constexpr uint32_t kWakeUpGraceMs = 3000;
 
-// True when block `id` may follow `previous`: the next one, or with frames
-// lost where a loss is allowed, a later one (16-bit ids skip 0 at the wrap).
-bool Follows(uint64_t previous, uint64_t id, bool extended, bool gapsAllowed) {
-  const uint64_t next = extended ? previous + 1 : (previous == 0xFFFF ? 1 : previous + 1);
-  if (id == next || !gapsAllowed) return id == next;
-  if (extended) return id > previous;
-  const uint64_t step = (id + 0xFFFF - previous) % 0xFFFF;  // forward distance on 1..0xFFFF
-  return id != 0 && step != 0 && step < 0x8000;
+// Forward distance from block `previous` to block `id`: 1 for the next one, 0
+// for one that is not after it (16-bit ids run 1..0xFFFF, skipping 0).
+uint64_t Step(uint64_t previous, uint64_t id, bool extended) {
+  if (extended) return id > previous ? id - previous : 0;
+  if (id == 0 || id > 0xFFFF) return 0;
+  const uint64_t step = (id + 0xFFFF - previous) % 0xFFFF;
+  return step < 0x8000 ? step : 0;
+}
+
+// Datagrams the kernel dropped at the host's end of the camera's link (its
+// receive backlog), read in the host's namespace; false when the link is not
+// listed.
+bool LinkDrops(netns::NetnsBed& bed, uint64_t* drops) {
+  bool found = false;
+  bed.runIn(bed.host(), [&] {
+    std::ifstream f("/proc/thread-self/net/dev");
+    std::string line;
+    while (std::getline(f, line)) {
+      const size_t colon = line.find(':');
+      const size_t start = line.find_first_not_of(' ');
+      if (colon == std::string::npos || line.compare(start, colon - start, bed.hostInterface()) != 0) continue;
+      std::istringstream fields(line.substr(colon + 1));
+      uint64_t bytes = 0, packets = 0, errors = 0;
+      found = bool(fields >> bytes >> packets >> errors >> *drops);
+    }
+  });
+  return found;
+}
+
+// Datagrams the kernel found no room for in the socket's receive queue.
+uint64_t SocketDrops(int fd) {
+  uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &length) != 0 || length <= SK_MEMINFO_DROPS * sizeof(uint32_t))
+    return 0;
+  return info[SK_MEMINFO_DROPS];
+}
+
+// Time the calling thread has spent runnable while the machine ran others.
+double RunQueueDelayMs() {
+  std::ifstream f("/proc/thread-self/schedstat");
+  uint64_t running = 0, waiting = 0;
+  f >> running >> waiting;
+  return double(waiting) / 1e6;
+}
+
+// A lost frame is excused only by what the machine did to the receiver, never
+// by a count that a fault of the receiver could move as well: any loss where
+// the kernel dropped datagrams on their way to it (at the host's link, at the
+// stream socket, in the packet ring); frames the receiver dropped unread from
+// a full ring only where the reader spent at least the time half that ring
+// covers waiting for a processor. The excuse does not depend on the build.
+// Begin, Next and End run on the reader's thread.
+class LossAccount {
+ public:
+  // Before the camera starts.
+  bool Begin(netns::NetnsBed& bed, int streamFd, bool socketPath) {
+    streamFd_ = socketPath ? streamFd : -1;
+    socketDrops_ = streamFd_ >= 0 ? SocketDrops(streamFd_) : 0;
+    readerDelayMs_ = RunQueueDelayMs();
+    return LinkDrops(bed, &linkDrops_);
+  }
+  // The block id of each frame read.
+  void Next(uint64_t id, bool extended) {
+    const uint64_t step = last_ ? Step(last_, id, extended) : 1;
+    last_ = id;
+    if (step) missing_ += step - 1;
+    if (!step && !outOfOrder_) outOfOrder_ = id;
+  }
+  // After the stream, with the receiver's counters.
+  void End(netns::NetnsBed& bed, const gvsp::GvspCounters& counters) {
+    readerDelayMs_ = RunQueueDelayMs() - readerDelayMs_;
+    uint64_t link = linkDrops_;
+    LinkDrops(bed, &link);
+    kernelDrops_ = link - linkDrops_ + counters.ringDrops + (streamFd_ >= 0 ? SocketDrops(streamFd_) - socketDrops_ : 0);
+    droppedUnread_ = counters.framesDroppedUnread;
+    if (missing_ || kernelDrops_) std::cout << "[ stream   ] " << Describe() << std::endl;
+  }
+
+  // 0, or the first block read that did not come after the one before it.
+  uint64_t OutOfOrder() const { return outOfOrder_; }
+  uint64_t Missing() const { return missing_; }
+  uint64_t KernelDrops() const { return kernelDrops_; }
+  uint64_t Excused() const {
+    if (kernelDrops_) return missing_;
+    return readerDelayMs_ >= kRingCoversMs / 2 ? std::min(missing_, droppedUnread_) : 0;
+  }
+  std::string Describe() const {
+    std::ostringstream out;
+    out << missing_ << " frames missing, kernel drops " << kernelDrops_ << ", dropped unread " << droppedUnread_
+        << ", reader waited " << readerDelayMs_ << " ms for a processor (the ring covers " << kRingCoversMs << " ms)";
+    return out.str();
+  }
+
+ private:
+  static constexpr double kRingCoversMs = kImageNodes * 1000 / kFrameRate;
+  int streamFd_ = -1;
+  uint64_t last_ = 0, missing_ = 0, outOfOrder_ = 0;
+  uint64_t linkDrops_ = 0, socketDrops_ = 0, kernelDrops_ = 0, droppedUnread_ = 0;
+  double readerDelayMs_ = 0;
+};
+
+// After a wait that ran out: a frame that became readable meanwhile must be
+// followed by its wake-up. True when none came.
+bool WakeUpMissed(CGigEVisionGVSP& rx) {
+  uint32_t any = 0;
+  rx.GetRemainFrame(&any);
+  return any && !rx.WaitForGvspEvent(kWakeUpGraceMs);
 }
 
 uint32_t Ipv4(const std::string& text) {
@@ -204,9 +316,9 @@ TEST_P(GvspSimulator, Streams) {
   rx.SetStreamSocket(stream.get());
   rx.SetMaxPktDataSize(packetSize - gvsp::kIpUdpHeaderLength);
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(16, frameBuffer), LM_OK);
-  // Resend percent 20 of the packets a frame takes, 200 ms block timeout.
-  rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, 200);
+  ASSERT_EQ(rx.SetBufferNode(kImageNodes, frameBuffer), LM_OK);
+  // Resend percent 20 of the packets a frame takes.
+  rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, kBlockTimeoutMs);
   rx.RegisterLostPacketCb(&ResendChannel::OnLost, &resend);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
   rx.UseSocketPathOnly(path == Path::Socket);
@@ -236,16 +348,16 @@ TEST_P(GvspSimulator, Streams) {
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
   camera.writeRegister(gigesim::kRegGvspConfig, c.extended ? gigesim::kGvspConfig64BitBlockId : 0);
+  LossAccount loss;
+  ASSERT_TRUE(loss.Begin(bed, stream.get(), path == Path::Socket)) << "no drop count of " << bed.hostInterface();
   ASSERT_TRUE(resend.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   std::vector<uint8_t> buffer(frameBuffer);
   uint32_t frames = 0, exact = 0, incomplete = 0, emptied = 0, wrong = 0;
-  uint64_t previous = 0;
-  bool inOrder = true;   // every block after the one before it, gaps allowed
-  bool gapless = true;   // and none missing
+  bool wokenUp = true;  // every frame handed out woke the reader
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   uint32_t waits = 0;
-  while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
+  while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
     // As the library's frame call: the buffer is lent while waiting (on the
@@ -253,6 +365,7 @@ TEST_P(GvspSimulator, Streams) {
     const bool lent = !any && rx.LendBuffer(buffer.data(), uint32_t(buffer.size()));
     if (!any && !rx.WaitForGvspEvent(++waits % 3 ? 500 : 1)) {
       if (lent) rx.TakeBackBuffer(buffer.data());
+      wokenUp = !WakeUpMissed(rx);
       continue;
     }
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
@@ -262,11 +375,7 @@ TEST_P(GvspSimulator, Streams) {
     if (read != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    if (previous) {
-      inOrder = inOrder && Follows(previous, id, c.extended, true);
-      gapless = gapless && Follows(previous, id, c.extended, false);
-    }
-    previous = id;
+    loss.Next(id, c.extended);
     if (h.lostPackets) ++incomplete;
     if (length == 0) ++emptied;
     if (!h.lostPackets && length == kWidth * kHeight && h.width == kWidth && h.height == kHeight &&
@@ -283,14 +392,13 @@ TEST_P(GvspSimulator, Streams) {
   rx.StopThread();
   const auto stats = camera.stats();
   camera.stop();
+  loss.End(bed, counters);
 
+  ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
+                       << " ms";
   ASSERT_EQ(frames, kFrames);
-  // A frame may go missing only where the machine starved the reader: the ring overflowed in the
-  // kernel or frames were dropped unread. That is load, not a fault of the receiver; an
-  // instrumented build is always that slow.
-  const bool starved = kSanitized || counters.ringDrops != 0 || counters.framesDroppedUnread != 0;
-  EXPECT_TRUE(inOrder) << "a frame came out of order before block " << previous;
-  EXPECT_TRUE(gapless || starved) << "a frame went missing before block " << previous;
+  EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
+  EXPECT_LE(loss.Missing(), loss.Excused()) << loss.Describe();
   EXPECT_EQ(wrong, 0u) << "frames handed out complete with wrong bytes";
   if (c.stray) {
     uint8_t drop[256];
@@ -305,9 +413,9 @@ TEST_P(GvspSimulator, Streams) {
     EXPECT_EQ(counters.framesInReaderBuffer, 0u);
   }
   if (c.dropPermille == 0 || c.resend) {
-    // Loaded and instrumented, a frame may still be lost or miss its resend; at 5 %
+    // Every frame whole, unless the kernel dropped packets on the way; at 5 %
     // loss a 640 x 480 frame of 1500-byte packets comes whole only through resend.
-    if (starved) {
+    if (loss.KernelDrops()) {
       EXPECT_GE(exact, kFrames / 4) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
                                     << ", resent " << stats.packetsResent;
     } else {
@@ -422,11 +530,13 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   CGigEVisionGVSP rx;
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, 16, frameBuffer, path));
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, kImageNodes, frameBuffer, path));
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | kPacketSize);
+  LossAccount loss;
+  ASSERT_TRUE(loss.Begin(bed, stream.get(), path == Path::Socket)) << "no drop count of " << bed.hostInterface();
   ASSERT_TRUE(channel.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   // Frames of the block ids around the camera's, with pixels of their own.
@@ -459,17 +569,22 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   std::vector<uint8_t> buffer(frameBuffer);
   uint32_t frames = 0, exact = 0;
+  bool wokenUp = true;
   std::string wrong;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (frames < kFrames && std::chrono::steady_clock::now() < deadline) {
+  while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    if (!any && !rx.WaitForGvspEvent(500)) continue;
+    if (!any && !rx.WaitForGvspEvent(500)) {
+      wokenUp = !WakeUpMissed(rx);
+      continue;
+    }
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    loss.Next(id, false);
     cameraBlock = id + 1;
     // The camera's stream port is known from its first frame on.
     attacking = true;
@@ -487,12 +602,17 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   rx.SetStop();
   rx.StopThread();
   camera.stop();
+  loss.End(bed, counters);
 
+  ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
+                       << " ms";
   ASSERT_EQ(frames, kFrames);
   EXPECT_TRUE(wrong.empty()) << wrong;
   EXPECT_GT(forged.load(), 1000u);
-  // As in the streams above: frames lost only where the reader was starved are load, not a fault.
-  if (kSanitized || counters.ringDrops != 0 || counters.framesDroppedUnread != 0) {
+  EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
+  EXPECT_LE(loss.Missing(), loss.Excused()) << loss.Describe();
+  // Every frame of the camera whole, unless the kernel dropped packets on the way.
+  if (loss.KernelDrops()) {
     EXPECT_GT(exact, 0u) << "none of the camera's frames came through whole";
   } else {
     EXPECT_EQ(exact, kFrames) << "the camera's frames came through whole";
@@ -510,8 +630,10 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspHostile, ::testing::Values(Path::Ring, Pa
 // Blocks from the camera's own address whose records ask for more bytes
 // than they carry: a chunk chain that runs past its payload, a frame-information
 // chunk with a huge geometry, stray bytes before the first chunk, an image one
-// packet short of its geometry. Each is handed out incomplete, and no frame
-// handed out complete describes more bytes than it holds.
+// packet short of its geometry, chunk data without an image chunk after a
+// compressed frame. Each is handed out incomplete; no frame is handed out with
+// more bytes than arrived, and none handed out complete describes more bytes
+// than it holds.
 class GvspForged : public ::testing::TestWithParam<Path> {};
 
 TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
@@ -574,6 +696,16 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
   gvsp::PutBe32(overlong.data() + overlong.size() - 4, 100000);
   std::vector<Packet> shortImage = gvsp::test::MakeFrame(spec(6), image);
   shortImage[shortImage.size() - 2].resize(shortImage[shortImage.size() - 2].size() - 10);
+  // A compressed frame: its leader tells the size, the trailer nothing.
+  std::vector<Packet> compressed = chunkBlock(8, image);
+  gvsp::PutBe16(compressed.front().data() + gvsp::kStandardHeaderLength + 2, gvsp::kPayloadJpeg);
+  compressed.front().resize(gvsp::kStandardHeaderLength + gvsp::kJpegLeaderLength);
+  gvsp::PutBe32(compressed.front().data() + gvsp::kStandardHeaderLength + 16, uint32_t(image.size()));
+  gvsp::PutBe16(compressed.back().data() + gvsp::kStandardHeaderLength + 2, gvsp::kPayloadJpeg);
+  // One frame-information chunk of 1356 bytes, and a trailer that declares 0x100000.
+  std::vector<uint8_t> info(1356, 0x5A);
+  std::vector<Packet> infoOnly = chunkBlock(9, chunks({{gvsp::kChunkIdFrameInfo1, info}}));
+  gvsp::PutBe32(infoOnly.back().data() + gvsp::kStandardHeaderLength + 4, 0x100000);
 
   const struct {
     const char* name;
@@ -589,6 +721,9 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
        false},
       {"image ten bytes short of its geometry", shortImage, false},
       {"image frame after them", gvsp::test::MakeFrame(spec(7), image), true},
+      {"compressed frame", compressed, true},
+      {"chunk data without an image chunk after it", infoOnly, false},
+      {"image frame after the compressed ones", gvsp::test::MakeFrame(spec(10), image), true},
   };
 
   sockaddr_in to{};
@@ -598,8 +733,11 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
   std::vector<uint8_t> buffer(frameBuffer);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const Packet& p : c.packets)
+    uint32_t arrived = 0;
+    for (const Packet& p : c.packets) {
       ASSERT_GT(sendto(sender.get(), p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+      if ((p[4] & gvsp::kFormatMask) == gvsp::kFormatPayload) arrived += uint32_t(p.size()) - gvsp::kStandardHeaderLength;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     gvsp::_LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
@@ -609,7 +747,9 @@ TEST_P(GvspForged, NoCompleteFrameOutrunsItsBytes) {
       rx.WaitForGvspEvent(100);
     ASSERT_TRUE(got) << "no frame";
     EXPECT_EQ(h.lostPackets == 0, c.complete) << "lost " << h.lostPackets;
+    EXPECT_LE(length, arrived) << "handed out beyond the bytes that arrived";
     if (h.lostPackets == 0) {
+      EXPECT_EQ(length, h.frameLength);
       EXPECT_TRUE(gvsp::FrameFits(h.width, h.height, h.pixelType, length))
           << h.width << " x " << h.height << " of " << std::hex << h.pixelType << " in " << std::dec << length;
     }
@@ -623,60 +763,66 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspForged, ::testing::Values(Path::Ring, Pat
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
 
-// A reader that waits lends its buffer: on the ring the next block is written
-// straight into it. Taken back halfway, the block moves to the receiver's own
-// memory and the buffer may be reused at once; a block larger than the lent
-// buffer moves out before it would write past it. Every frame stays exact.
-TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
-  std::string reason;
-  if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
-  netns::NetnsBed bed;
-  ASSERT_TRUE(bed.ok()) << bed.error();
-  constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
-  const uint32_t hostIp = Ipv4(bed.hostIp()), cameraIp = Ipv4(bed.cameraIp());
-  Fd stream, sender;
-  ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(bed, hostIp, cameraIp, stream, sender));
+// A receiver on the packet ring and a sender on the camera's own address, for
+// frames of 320 x 240 Mono8 in 1500-byte packets.
+class GvspLending : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
+  static constexpr uint32_t kFrameBuffer = kWidth * kHeight + 2048;
 
-  CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.get());
-  rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
-  const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_EQ(rx.SetBufferNode(4, frameBuffer), LM_OK);
-  rx.SetResendEnable(false, 0, 200);
-  uint32_t startCode = LM_E_UNKNOW;
-  bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
-  ASSERT_EQ(startCode, LM_OK);
-  ASSERT_EQ(rx.GetCounters().packetRing, 1u);
+  void SetUp() override {
+    std::string reason;
+    if (!netns::NetnsBed::supported(&reason)) GTEST_SKIP() << reason;
+    bed_ = std::make_unique<netns::NetnsBed>();
+    ASSERT_TRUE(bed_->ok()) << bed_->error();
+    const uint32_t hostIp = Ipv4(bed_->hostIp());
+    ASSERT_NO_FATAL_FAILURE(OpenStreamAndSender(*bed_, hostIp, Ipv4(bed_->cameraIp()), stream_, sender_));
+    to_.sin_family = AF_INET;
+    to_.sin_addr.s_addr = htonl(hostIp);
+    to_.sin_port = htons(PortOf(stream_.get()));
+  }
+  void TearDown() override {
+    rx.SetStop();
+    rx.StopThread();
+  }
 
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(hostIp);
-  to.sin_port = htons(PortOf(stream.get()));
-  uint64_t sent = 0;
-  auto send = [&](const std::vector<gvsp::test::Packet>& packets, size_t from, size_t to_) {
-    for (size_t i = from; i < to_; ++i)
-      if (sendto(sender.get(), packets[i].data(), packets[i].size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to) > 0)
-        ++sent;
-  };
-  // Waits until the receiver has taken every packet sent so far.
-  auto taken = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (rx.GetCounters().datagrams < sent && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return rx.GetCounters().datagrams == sent;
-  };
-  auto frame = [](uint64_t blockId) {
+  // Starts the receive thread; configure sets the receiver up before that.
+  void Start(const std::function<void(CGigEVisionGVSP&)>& configure = nullptr) {
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetStreamSocket(stream_.get());
+    rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(4, kFrameBuffer), LM_OK);
+    rx.SetResendEnable(false, 0, 200);
+    if (configure) configure(rx);
+    uint32_t startCode = LM_E_UNKNOW;
+    bed_->runIn(bed_->host(), [&] { startCode = rx.Start(); });
+    ASSERT_EQ(startCode, LM_OK);
+    ASSERT_EQ(rx.GetCounters().packetRing, 1u);
+  }
+  static std::vector<gvsp::test::Packet> Frame(uint64_t blockId) {
     gvsp::test::FrameSpec spec;
     spec.blockId = blockId;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.payloadPerPacket = kPacketSize - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
     return gvsp::test::MakeFrame(spec);
-  };
+  }
+  void Send(const gvsp::test::Packet& p) {
+    if (sendto(sender_.get(), p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) > 0) ++sent;
+  }
+  void Send(const std::vector<gvsp::test::Packet>& packets, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) Send(packets[i]);
+  }
+  // Waits until the receiver has taken n packets (every one sent so far by default).
+  bool Taken(uint64_t n = UINT64_MAX) {
+    if (n == UINT64_MAX) n = sent;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rx.GetCounters().datagrams < n && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return rx.GetCounters().datagrams >= n;
+  }
   // Reads the next frame into buffer; "" when it is block blockId, complete and exact.
-  auto readExact = [&](std::vector<uint8_t>& buffer, uint64_t blockId) -> std::string {
+  std::string ReadExact(std::vector<uint8_t>& buffer, uint64_t blockId) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       gvsp::_LM_FRAME_HEADER_STRU_ h{};
@@ -690,25 +836,40 @@ TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
       if (std::chrono::steady_clock::now() > deadline) return "no frame";
       rx.WaitForGvspEvent(100);
     }
-  };
+  }
 
-  std::vector<uint8_t> buffer(frameBuffer, 0x55);
+  CGigEVisionGVSP rx;
+  uint64_t sent = 0;
+
+ private:
+  std::unique_ptr<netns::NetnsBed> bed_;
+  Fd stream_, sender_;
+  sockaddr_in to_{};
+};
+
+// A reader that waits lends its buffer: on the ring the next block is written
+// straight into it. Taken back halfway, the block moves to the receiver's own
+// memory and the buffer may be reused at once; a block larger than the lent
+// buffer moves out before it would write past it. Every frame stays exact.
+TEST_F(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<uint8_t> buffer(kFrameBuffer, 0x55);
   // Written straight into the lent buffer and read without a copy.
   ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
-  send(frame(1), 0, frame(1).size());
-  EXPECT_EQ(readExact(buffer, 1), "");
+  Send(Frame(1), 0, Frame(1).size());
+  EXPECT_EQ(ReadExact(buffer, 1), "");
   rx.TakeBackBuffer(buffer.data());
   EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
 
   // Taken back halfway; the reader scribbles over its buffer before the rest comes.
-  const auto second = frame(2);
+  const auto second = Frame(2);
   ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
-  send(second, 0, second.size() / 2);
-  ASSERT_TRUE(taken());
+  Send(second, 0, second.size() / 2);
+  ASSERT_TRUE(Taken());
   rx.TakeBackBuffer(buffer.data());
   std::fill(buffer.begin(), buffer.end(), 0xEE);
-  send(second, second.size() / 2, second.size());
-  EXPECT_EQ(readExact(buffer, 2), "");
+  Send(second, second.size() / 2, second.size());
+  EXPECT_EQ(ReadExact(buffer, 2), "");
   EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
 
   // A lent buffer of half a frame: the block moves out before it would
@@ -717,18 +878,52 @@ TEST(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
   std::vector<uint8_t> small(half + 64, 0x77);
   ASSERT_TRUE(rx.LendBuffer(small.data(), half));
   EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size()))) << "one lend at a time";
-  send(frame(3), 0, frame(3).size());
-  ASSERT_TRUE(taken());
+  Send(Frame(3), 0, Frame(3).size());
+  ASSERT_TRUE(Taken());
   rx.TakeBackBuffer(small.data());
-  EXPECT_EQ(readExact(buffer, 3), "");
+  EXPECT_EQ(ReadExact(buffer, 3), "");
   EXPECT_TRUE(std::all_of(small.begin() + half, small.end(), [](uint8_t b) { return b == 0x77; }));
   EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, 1u);
 
   // Incomplete frames thrown away must leave the caller's buffer alone: no lending then.
   rx.SetThrowAbnormalFrame(1);
   EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
-  rx.SetStop();
-  rx.StopThread();
+}
+
+// A reader taking its buffer back while the ring thread works through a
+// backlog waits for the packet in hand, not for the whole walk: here every
+// packet of the backlog is a gap whose resend request takes 40 ms, so the walk
+// lasts a second. Once taken back, the buffer is never written again.
+TEST_F(GvspLending, TakingTheBufferBackWaitsForOnePacketNotAWholeWalk) {
+  static constexpr int kRequestMs = 40;
+  constexpr uint32_t kGaps = 25;
+  ASSERT_NO_FATAL_FAILURE(Start([](CGigEVisionGVSP& r) {
+    r.SetResendEnable(true, 1000, 5000);
+    r.RegisterLostPacketCb(
+        [](gvsp::_LM_LOST_PACKET_INFO_*, void*) { std::this_thread::sleep_for(std::chrono::milliseconds(kRequestMs)); },
+        nullptr);
+  }));
+  const auto packets = Frame(1);
+  ASSERT_GT(packets.size(), 2 * kGaps + 2);
+  std::vector<uint8_t> buffer(kFrameBuffer);
+  ASSERT_TRUE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
+  Send(packets, 0, 2);
+  ASSERT_TRUE(Taken());
+  // The backlog: packets 3, 5, 7, ... each one past a gap.
+  const uint64_t before = sent;
+  for (uint32_t k = 0; k < kGaps; ++k) Send(packets[3 + 2 * k]);
+  ASSERT_TRUE(Taken(before + 1));
+  const auto t0 = std::chrono::steady_clock::now();
+  rx.TakeBackBuffer(buffer.data());
+  const double heldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(heldMs, kRequestMs * kGaps / 2) << "held while the walk went on";
+  const std::vector<uint8_t> first(packets[1].begin() + gvsp::kStandardHeaderLength, packets[1].end());
+  ASSERT_TRUE(std::equal(first.begin(), first.end(), buffer.begin())) << "the block was not in the lent buffer";
+  std::fill(buffer.begin(), buffer.end(), 0xEE);
+  ASSERT_TRUE(Taken());
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xEE; }))
+      << "written after it was taken back";
+  EXPECT_EQ(rx.GetCounters().resendRequests, kGaps);
 }
 
 }  // namespace
