@@ -71,9 +71,7 @@ uint32_t CUpgradeProc::StartUpg(uint32_t hostIp, uint32_t cameraIp) {
     uint32_t r = InitUpgNetObject(hostIp);
     if (r == kOk) r = ReadUpgFile();
     if (r == kOk) r = UpgProc();
-    if (r != kOk) return r;
-    m_nResult = kOk;
-    return kOk;
+    return r;
 }
 
 uint32_t CUpgradeProc::GetProcess(uint32_t* percent) const {
@@ -135,10 +133,13 @@ uint32_t CUpgradeProc::UpgProc() {
         m_nResult = r;
         return r;
     }
+    // Before the polling starts: a camera's quick final answer must not be overwritten.
+    m_nResult = kOk;
     if (!m_hQueryThread.joinable()) {
         try {
             m_hQueryThread = std::thread(&CUpgradeProc::QueryProcessProcThread, this);
         } catch (const std::system_error&) {
+            m_nResult = kErrResource;
             return kErrResource;
         }
     }
