@@ -2,8 +2,10 @@
 #
 # A GoogleTest executable registered with CTest. LABELS "unit" marks tests the
 # sanitizer and 32-bit runs repeat; NETNS marks tests that build their own
-# network namespaces (they need root and run serially). LOCK names a resource
-# (a file beside the program, say) that the binary's tests never use two at a time.
+# network namespaces (they need root). LOCK names a resource (a file beside the
+# program, say) that the binary's tests never use two at a time; a NETNS binary's
+# cases always take turns (on LOCK, or else on the binary's name), while different
+# binaries run side by side, each bed having names and addresses of its own.
 function(lm_test name)
   cmake_parse_arguments(ARG "NETNS" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -16,8 +18,8 @@ function(lm_test name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
   set(props "")
-  if(ARG_NETNS)
-    list(APPEND props RUN_SERIAL TRUE)
+  if(ARG_NETNS AND NOT ARG_LOCK)
+    set(ARG_LOCK ${name})
   endif()
   if(ARG_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_LOCK})

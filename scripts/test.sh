@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
 jobs=$(nproc)
+# Most tests spend their time waiting on sockets, timers and other processes, so CTest runs two
+# of them per core.
+test_jobs=$((2 * jobs))
 # Line tables only (enough for sanitizer and crash reports): full debug information is about a
 # third of the compile time of every configuration.
 lean=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
@@ -47,7 +50,7 @@ wrap=()  # a command the runs below start ctest under
 run() {  # run <name> <dir> <ctest args...>
   local name=$1 dir=$2; shift 2
   echo "== $name"
-  (cd "$dir" && ${wrap[@]+"${wrap[@]}"} ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$logs/$name.log"
+  (cd "$dir" && ${wrap[@]+"${wrap[@]}"} ctest --output-on-failure -j "$test_jobs" "$@") 2>&1 | tee "$logs/$name.log"
   if [ "${PIPESTATUS[0]}" != 0 ]; then
     status=1
     failed+=("$name")
