@@ -242,7 +242,9 @@ private:
             const QString file = files.takeFirst();
             fd->selectFile(file);
             if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) edit->setText(file);
-            static_cast<QDialog*>(fd)->accept();
+            // Accepted from the event loop, not inside this tick: a question the dialog asks on
+            // accepting is then answered like any other dialog instead of blocking the driver.
+            QMetaObject::invokeMethod(fd, [fd] { static_cast<QDialog*>(fd)->accept(); }, Qt::QueuedConnection);
             return;
         }
         if (auto* od = qobject_cast<QOptionsWidget*>(w)) {
