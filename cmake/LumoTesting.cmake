@@ -1,13 +1,14 @@
-# lm_test(<name> SOURCES ... LIBS ... [LABELS ...] [NETNS] [LOCK <resource>])
+# lm_test(<name> SOURCES ... LIBS ... [LABELS ...] [NETNS] [SERIAL] [LOCK <resource>])
 #
 # A GoogleTest executable registered with CTest. LABELS "unit" marks tests the
 # sanitizer and 32-bit runs repeat; NETNS marks tests that build their own
 # network namespaces (they need root). LOCK names a resource (a file beside the
 # program, say) that the binary's tests never use two at a time; a NETNS binary's
 # cases always take turns (on LOCK, or else on the binary's name), while different
-# binaries run side by side, each bed having names and addresses of its own.
+# binaries run side by side, each bed having names and addresses of its own. SERIAL
+# runs each case with no other test beside it.
 function(lm_test name)
-  cmake_parse_arguments(ARG "NETNS" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NETNS;SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(TARGET LmTsanQtLocks)
     # First after the sanitizer's runtime, so the program's calls of Qt's locks reach it first.
@@ -23,6 +24,9 @@ function(lm_test name)
   endif()
   if(ARG_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
