@@ -160,8 +160,8 @@ uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, 
             *ackLength = static_cast<uint32_t>(r);
             return kOk;
         }
-        GEV_LOG(kLogError, "gvcp UDP_ReadnTimeout nRequestTimeOut[%d], return[%d]!\r\n", static_cast<int>(timeoutUs),
-                r);
+        GEV_LOG(kLogError, "gvcp no acknowledge within nRequestTimeOut[%d] us, return[%d]!\r\n",
+                static_cast<int>(timeoutUs), r);
         if (last) return kErrNetwork;
     }
     return kErrNetwork;
