@@ -46,8 +46,11 @@ protected:
     void Connect(u3vsim::CameraConfig config = {}) {
         Open(config);
         ASSERT_EQ(control.ConnectDevice(), 0u);
-        // Let the heartbeat's first read pass, so command counts below are ours.
+        // Let the heartbeat's first read pass, so command counts and faults below are ours: once
+        // the camera has its command the heartbeat holds the channel until the answer is read, and
+        // reading the request id waits for the channel.
         ASSERT_TRUE(WaitFor([&] { return HeartbeatReads() >= 1; }));
+        (void)control.RequestId();
     }
     size_t HeartbeatReads() {
         size_t n = 0;
