@@ -371,11 +371,14 @@ int DistinctValues(QWidget* renderWindow) {
     return int(values.size());
 }
 
-QString Identify(const QString& path) {
+// An image's format and size as an independent reader sees them, or why it could not tell.
+std::string Identify(const QString& path) {
     QProcess p;
     p.start("identify", {"-format", "%m %w %h", path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    if (!p.waitForFinished(60000)) return "identify did not run to its end: " + p.errorString().toStdString();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return "identify failed: " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed().toStdString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().toStdString();
 }
 
 // The arguments a process was started with.
@@ -636,9 +639,11 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
                    !QApplication::activeModalWidget();
         }, 15000)) << captures[i].toStdString();
     }
-    EXPECT_TRUE(Identify(captures[0]).contains(QRegExp("^BMP3? 640 480$"))) << Identify(captures[0]).toStdString();
+    for (int i : {0, 2}) {
+        const std::string bmp = Identify(captures[i]);
+        EXPECT_TRUE(bmp == "BMP 640 480" || bmp == "BMP3 640 480") << bmp;
+    }
     EXPECT_EQ(Identify(captures[1]), "JPEG 640 480");
-    EXPECT_TRUE(Identify(captures[2]).contains(QRegExp("^BMP3? 640 480$"))) << Identify(captures[2]).toStdString();
     EXPECT_FALSE(QFileInfo::exists(answers[2]));
     EXPECT_EQ(driver.Count("This file is hidden files."), 1);
     EXPECT_EQ(Identify(captures[3]), "JPEG 640 480");
