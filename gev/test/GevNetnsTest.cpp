@@ -203,12 +203,21 @@ public:
         m_port = static_cast<uint16_t>(std::stoi(out.substr(colon + m_bed.bed->hostIp(m_k).size() + 1)));
         return m_port != 0;
     }
+    // The kinds of datagram a burst is made of: empty, cut short, only a header,
+    // half a discovery acknowledge, a failed one and one of another request.
+    static constexpr const char* kKinds[] = {"empty",     "3 bytes",       "a header",
+                                             "100 bytes", "failed status", "another id"};
+    static constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+    // Bursts of that kind only from now on; -1: of every kind.
+    void Only(int kind) { m_kind = kind; }
     // One burst: empty datagrams and acknowledges cut short, mislabelled or failed.
     void Burst() {
         m_bed.bed->runIn(m_bed.bed->camera(m_k), [&] { SendBurst(); });
     }
     // Bursts every few milliseconds until Stop.
     void StartFlood() {
+        Stop();
+        m_stop = false;
         m_flood = std::thread([this] {
             m_bed.bed->runIn(m_bed.bed->camera(m_k), [&] {
                 while (!m_stop) {
@@ -246,11 +255,13 @@ private:
             uint8_t wrongId[256];
             std::memcpy(wrongId, ack, sizeof(ack));
             gvcp::PutU16(wrongId + 6, 0x4242);
-            const std::pair<const uint8_t*, size_t> kinds[] = {
-                {ack, 0}, {ack, 3}, {ack, 8}, {ack, 100}, {failed, 256}, {wrongId, 256}, {ack, 0}};
+            const std::pair<const uint8_t*, size_t> kinds[kKindCount] = {
+                {ack, 0}, {ack, 3}, {ack, 8}, {ack, 100}, {failed, 256}, {wrongId, 256}};
             for (int round = 0; round < 4; ++round)
-                for (const auto& k : kinds)
-                    if (sendto(fd, k.first, k.second, 0, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) >= 0) ++sent;
+                for (int k = 0; k < kKindCount; ++k)
+                    if ((m_kind < 0 || m_kind == k) &&
+                        sendto(fd, kinds[k].first, kinds[k].second, 0, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) >= 0)
+                        ++sent;
         }
         if (fd >= 0) close(fd);
     }
@@ -258,6 +269,7 @@ private:
     unsigned m_k;
     std::string m_from;
     uint16_t m_port = 0;
+    std::atomic<int> m_kind{-1};
     std::atomic<bool> m_stop{false};
     std::thread m_flood;
 };
@@ -297,6 +309,47 @@ TEST_F(AravisBed, EmptyAndBrokenAnswersHideNoCamera) {
         d = {};
         EXPECT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(), &d), 0u);
         EXPECT_EQ(d.nDevIp, CamIp());
+        EXPECT_GT(jam.sent.load(), 100);
+        EXPECT_EQ(LM_GEV_DestroyNetObject(net), 0u);
+    });
+}
+
+// Datagrams of any kind flooding one interface neither hide the camera on the
+// other from discovery or from the one-address query, nor hold either of them:
+// discovery ends one read budget after the last camera's answer, and the query
+// of a silent address after one budget.
+TEST_F(AravisBed, JunkFloodingOneInterfaceNeitherHidesACameraOnAnotherNorHoldsTheWait) {
+    StartCameras(2);
+    DiscoveryJammer jam(*bed, 0);
+    ASSERT_TRUE(jam.ok);
+    bed->InHost([&] {
+        void* net = LM_GEV_CreateNetObject();
+        ASSERT_NE(net, nullptr);
+        ASSERT_TRUE(jam.FindTarget());
+        for (int kind = 0; kind < DiscoveryJammer::kKindCount; ++kind) {
+            SCOPED_TRACE(DiscoveryJammer::kKinds[kind]);
+            jam.Only(kind);
+            jam.StartFlood();
+            std::this_thread::sleep_for(milliseconds(50));
+            _LM_DEVICE_INFO_ devices[8];
+            std::memset(devices, 0, sizeof(devices));
+            int32_t count = 0;
+            auto t0 = steady_clock::now();
+            ASSERT_EQ(LM_GEV_EnumDevice(net, &count, devices, 8), 0u);
+            EXPECT_LT(Seconds(t0), 1.5) << "the flood held the discovery";
+            EXPECT_EQ(count, 2);
+            for (int k = 0; k < 2; ++k) {
+                const auto isCamera = [&](const _LM_DEVICE_INFO_& d) { return d.nDevIp == CamIp(k); };
+                EXPECT_TRUE(std::any_of(devices, devices + 2, isCamera)) << "camera " << k << " not found";
+            }
+            _LM_DEVICE_INFO_ d{};
+            EXPECT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(1), &d), 0u);
+            EXPECT_EQ(d.nDevIp, CamIp(1));
+            t0 = steady_clock::now();
+            EXPECT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(1) + 50, &d), lmgev::kErrNetwork);
+            EXPECT_LT(Seconds(t0), 1.0) << "the flood held the query";
+            jam.Stop();
+        }
         EXPECT_GT(jam.sent.load(), 100);
         EXPECT_EQ(LM_GEV_DestroyNetObject(net), 0u);
     });

@@ -177,26 +177,41 @@ TEST(GvcpChannel, LateAckOfALostCommandIsNotTakenForTheNext) {
     EXPECT_EQ(v, 222u);
 }
 
+// Everything queued before a send is dropped, an empty datagram too, so that a
+// misnumbered late acknowledge behind any of them is not taken for the answer.
 TEST(GvcpChannel, MisnumberedAckQueuedBeforeASendIsNotTakenForIt) {
-    ScriptedUdpPeer peer;
-    std::atomic<int> n{0};
-    peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
-        const uint16_t id = IdOf(d);
-        // Both sends of the first command are answered late, with the id the
-        // next command will carry; the last answer lands after the exchange gave up.
-        if (n++ < 2) {
-            std::this_thread::sleep_for(milliseconds(150));
-            return {GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 1), U32Bytes(111))};
-        }
-        return {GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(222))};
-    });
-    Channel ch(peer.Port());
-    ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(100), 0u);
-    uint32_t v = 0;
-    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
-    std::this_thread::sleep_for(milliseconds(400));  // the late answer is queued now
-    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
-    EXPECT_EQ(v, 222u);
+    const std::vector<std::pair<const char*, Bytes>> before = {
+        {"alone", {}},
+        {"behind an empty datagram", Bytes{}},
+        {"behind a short one", Bytes{0x00, 0x00, 0x00, 0x81}},
+        {"behind garbage", Bytes(24, 0xFF)},
+        {"behind an acknowledge of another id", GvcpAck(0, gvcp::kReadRegAck, 0x7777, U32Bytes(333))},
+    };
+    for (size_t k = 0; k < before.size(); ++k) {
+        SCOPED_TRACE(before[k].first);
+        ScriptedUdpPeer peer;
+        std::atomic<int> n{0};
+        peer.SetScript([&](const Bytes& d) -> std::vector<Bytes> {
+            const uint16_t id = IdOf(d);
+            // Both sends of the first command are answered late, with the id the
+            // next command will carry; the last answer lands after the exchange gave up.
+            if (n++ < 2) {
+                std::this_thread::sleep_for(milliseconds(150));
+                std::vector<Bytes> late;
+                if (k > 0) late.push_back(before[k].second);
+                late.push_back(GvcpAck(0, gvcp::kReadRegAck, static_cast<uint16_t>(id + 1), U32Bytes(111)));
+                return late;
+            }
+            return {GvcpAck(0, gvcp::kReadRegAck, id, U32Bytes(222))};
+        });
+        Channel ch(peer.Port());
+        ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(100), 0u);
+        uint32_t v = 0;
+        EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), lmgev::kErrNetwork);
+        std::this_thread::sleep_for(milliseconds(400));  // the late answers are queued now
+        EXPECT_EQ(ch.gvcp.GVCP_ReadReg(0x0A00, &v), 0u);
+        EXPECT_EQ(v, 222u);
+    }
 }
 
 // Whatever reaches the channel that is not the device's acknowledge of this

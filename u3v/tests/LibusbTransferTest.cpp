@@ -107,6 +107,8 @@ public:
     }
     UMockdevIoctlBase* handler() const { return m_handler; }
     void CompleteNext() { m_complete.fetch_add(1); }
+    // URBs the host cancelled while they were still on the bus.
+    int Discarded() const { return m_discards.load(); }
 
 private:
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user) {
@@ -163,6 +165,7 @@ private:
             case USBDEVFS_DISCARDURB: {
                 for (auto it = m_flying.begin(); it != m_flying.end(); ++it) {
                     if ((*it)->client_addr == *reinterpret_cast<gulong*>(arg->data)) {
+                        m_discards.fetch_add(1);
                         m_discarded.push_back(*it);
                         m_flying.erase(it);
                         umockdev_ioctl_client_complete(client, 0, 0);
@@ -179,6 +182,7 @@ private:
 
     UMockdevIoctlBase* m_handler;
     std::atomic<int> m_complete{0};
+    std::atomic<int> m_discards{0};
     std::vector<UMockdevIoctlData*> m_flying;     // umockdev's worker thread only
     std::vector<UMockdevIoctlData*> m_discarded;  // the same
 };
@@ -228,41 +232,71 @@ protected:
 
 }  // namespace
 
+// Waits up to `limit` for the flag; whether it was set.
+bool SetWithin(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!flag.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return flag.load();
+}
+
 TEST_F(LibusbTransferTest, NoOwnerMeetsACompletionThatStillWritesToItsTransfer) {
     struct Case {
         const char* owner;
+        // The device completes the transfer before the owner acts; otherwise the owner's cancel
+        // ends it.
+        bool deviceCompletes;
+        // The owner destroys the transfer, and so must wait until libusb's completion is done with it.
+        bool destroys;
         // Run on the owner's thread while the completion is held; may free the transfer.
         std::function<void(std::unique_ptr<IUsbTransfer>&)> act;
     };
     const Case cases[] = {
-        {"frees it as soon as it sees a final status",
+        {"frees it as soon as it sees a final status", true, false,
          [](std::unique_ptr<IUsbTransfer>& t) {
              if (t->Status() != kTransferPending) t.reset();
          }},
-        {"destroys it while it is pending", [](std::unique_ptr<IUsbTransfer>& t) { t.reset(); }},
+        {"destroys it while its completion is under way", true, true,
+         [](std::unique_ptr<IUsbTransfer>& t) { t.reset(); }},
+        {"destroys it while it is on the bus", false, true, [](std::unique_ptr<IUsbTransfer>& t) { t.reset(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.owner);
         CompletionGate::Get().Reset();
+        const int discardedBefore = m_answerer.Discarded();
         std::vector<uint8_t> buffer(kLength);
         std::unique_ptr<IUsbTransfer> transfer = m_handle->AllocBulkTransfer(kStreamEp);
         ASSERT_TRUE(transfer);
         ASSERT_EQ(transfer->Submit(buffer.data(), kLength), 0);
         EXPECT_EQ(transfer->Status(), kTransferPending);
 
-        m_answerer.CompleteNext();
-        ASSERT_TRUE(CompletionGate::Get().WaitHeld()) << "libusb did not complete the transfer";
-        const int seen = transfer->Status();
+        int seen = kTransferPending;
+        if (c.deviceCompletes) {
+            m_answerer.CompleteNext();
+            ASSERT_TRUE(CompletionGate::Get().WaitHeld()) << "libusb did not complete the transfer";
+            seen = transfer->Status();
+        }
         std::atomic<bool> ownerDone{false};
         std::thread owner([&] {
             c.act(transfer);
             ownerDone = true;
         });
+        if (!c.deviceCompletes) {
+            const bool held = CompletionGate::Get().WaitHeld();
+            EXPECT_TRUE(held) << "the cancel did not end the transfer";
+            EXPECT_EQ(m_answerer.Discarded() - discardedBefore, 1) << "the transfer was not cancelled on the bus";
+            if (!held) CompletionGate::Get().Release();
+        }
         // Time for an owner that does not wait for the completion to be done with the transfer.
-        for (int i = 0; i < 200 && !ownerDone.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool doneWhileHeld = SetWithin(ownerDone, std::chrono::milliseconds(200));
+        if (c.destroys)
+            EXPECT_FALSE(doneWhileHeld) << "destroyed while libusb's completion still held the transfer";
         CompletionGate::Get().Release();
+        // The destroy ends once libusb has handed the transfer back.
+        EXPECT_TRUE(SetWithin(ownerDone, std::chrono::seconds(20))) << "the owner never got the transfer back";
         owner.join();
         EXPECT_EQ(seen, kTransferPending) << "the final status showed while the completion still wrote";
+        EXPECT_EQ(transfer == nullptr, c.destroys);
 
         if (transfer) {
             EXPECT_EQ(m_usb.HandleEventsUntilDone(transfer.get(), 5000), 0);

@@ -24,33 +24,36 @@ constexpr uint32_t kMaxCmdTimeoutMs = 10000;
 constexpr uint32_t kAttempts = 2;
 constexpr uint32_t kMinHeartbeatMs = 500;
 constexpr uint32_t kOneShotWaitUs = 500000;       // force IP, probe, raw command
-constexpr uint32_t kDiscoveryBudgetUs = 100000;   // per read call
-constexpr int kDiscoveryWindowMs = 2000;          // a flood that never ends still ends the discovery
+constexpr uint32_t kDiscoveryBudgetUs = 100000;   // the wait for each discovery answer
+constexpr int kDiscoveryWindowMs = 2000;          // answers that never stop still end the discovery
 constexpr uint32_t kKeepAliveRetryMs = 10;
 constexpr uint32_t kKeepAliveStepMs = 300;
 constexpr uint32_t kMaxZeroProgressWrites = 3;
-constexpr int kMaxDrainedDatagrams = 64;
 
 double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// Waits up to timeoutUs for the datagram accept(length, sender, port) takes, its
-// bytes in buffer. Every other one (empty, short, broken, from elsewhere, for
-// another command) is passed over and neither ends nor shortens the wait.
-// Its length, or CNetUdp::kReadSilent / kReadFailed.
-template <typename Accept>
-int32_t AwaitAnswer(CNetUdp* net, uint8_t* buffer, int32_t size, uint32_t timeoutUs, uint32_t* srcIp,
-                    Accept accept) {
+// The one wait for an answer. Waits up to timeoutUs for the datagram accept(length) takes;
+// read(budgetUs) reads the next one within the budget (its length, 0 for an empty one, or
+// CNetUdp::kReadSilent / kReadFailed). Every other datagram (empty, short, broken, from
+// elsewhere, for another command) is passed over and neither ends, shortens nor lengthens the
+// wait. Its length, or the read's code.
+template <typename Read, typename Accept>
+int32_t AwaitAnswer(uint32_t timeoutUs, Read read, Accept accept) {
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeoutUs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
         if (left <= 0) return CNetUdp::kReadSilent;
-        uint16_t srcPort = 0;
-        const int32_t r = net->UDP_ReadnWithin(buffer, size, srcIp, &srcPort, static_cast<uint32_t>(left));
+        const int32_t r = read(static_cast<uint32_t>(left));
         if (r < 0) return r;
-        if (accept(r, *srcIp, srcPort)) return r;
+        if (accept(r)) return r;
     }
+}
+
+// Reads for AwaitAnswer from the socket in use, with the sender of each datagram.
+auto FromSocketInUse(CNetUdp* net, uint8_t* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort) {
+    return [=](uint32_t budgetUs) { return net->UDP_ReadnWithin(buffer, size, srcIp, srcPort, budgetUs); };
 }
 
 // Read period of the keep-alive for a heartbeat time-out h (floor division).
@@ -151,11 +154,12 @@ uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, 
         }
         if (!ack) return kOk;
         uint32_t srcIp = 0;
-        const int32_t r = AwaitAnswer(m_pNet, ack, static_cast<int32_t>(ackSize), timeoutUs, &srcIp,
-                                      [&](int32_t n, uint32_t ip, uint16_t port) {
-                                          return ip == m_stDevice.nDevIp && port == m_stDevice.nDevPort &&
-                                                 gvcp::AckAnswers(ack, static_cast<size_t>(n), code, id);
-                                      });
+        uint16_t srcPort = 0;
+        const auto read = FromSocketInUse(m_pNet, ack, static_cast<int32_t>(ackSize), &srcIp, &srcPort);
+        const int32_t r = AwaitAnswer(timeoutUs, read, [&](int32_t n) {
+            return srcIp == m_stDevice.nDevIp && srcPort == m_stDevice.nDevPort &&
+                   gvcp::AckAnswers(ack, static_cast<size_t>(n), code, id);
+        });
         if (r >= 0) {
             *ackLength = static_cast<uint32_t>(r);
             return kOk;
@@ -169,15 +173,9 @@ uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, 
 
 // Whatever is queued before a command goes out cannot answer it: a late or
 // misnumbered acknowledge of an earlier command is dropped here, so that it can
-// never pass for the answer of the next one whatever id it carries.
-void CGigEVisionGVCP::DrainLateAnswers() {
-    uint8_t stale[gvcp::kPacketSize];
-    for (int i = 0; i < kMaxDrainedDatagrams; ++i) {
-        uint32_t ip = 0;
-        uint16_t port = 0;
-        if (m_pNet->UDP_ReadnTimeout(stale, sizeof(stale), &ip, &port, 0) <= 0) return;
-    }
-}
+// never pass for the answer of the next one whatever id it carries. Every queued
+// datagram goes, an empty one too.
+void CGigEVisionGVCP::DrainLateAnswers() { m_pNet->UDP_DiscardPendingAll(); }
 
 // Sends a built command and takes its acknowledge into ack (kPacketSize bytes); kErrBusy when no
 // answer came.
@@ -373,12 +371,13 @@ uint32_t CGigEVisionGVCP::GVCP_CustomCommand(const void* command, uint32_t lengt
     const uint16_t id = length >= gvcp::kHeaderSize ? gvcp::GetU16(static_cast<const uint8_t*>(command) + 6) : 0;
     uint8_t* answer = static_cast<uint8_t*>(ack);
     uint32_t srcIp = 0;
-    const int32_t r = AwaitAnswer(m_pNet, answer, static_cast<int32_t>(ackSize), kOneShotWaitUs, &srcIp,
-                                  [&](int32_t n, uint32_t ip, uint16_t port) {
-                                      gvcp::AckHeader h{};
-                                      return ip == m_stDevice.nDevIp && port == m_stDevice.nDevPort &&
-                                             gvcp::ParseAckHeader(answer, static_cast<size_t>(n), &h) && h.ackId == id;
-                                  });
+    uint16_t srcPort = 0;
+    const auto read = FromSocketInUse(m_pNet, answer, static_cast<int32_t>(ackSize), &srcIp, &srcPort);
+    const int32_t r = AwaitAnswer(kOneShotWaitUs, read, [&](int32_t n) {
+        gvcp::AckHeader h{};
+        return srcIp == m_stDevice.nDevIp && srcPort == m_stDevice.nDevPort &&
+               gvcp::ParseAckHeader(answer, static_cast<size_t>(n), &h) && h.ackId == id;
+    });
     if (r == CNetUdp::kReadFailed) return kErrNetwork;
     *ackLength = r > 0 ? static_cast<uint32_t>(r) : 0;
     return kOk;
@@ -584,13 +583,20 @@ struct DiscoveryAnswer {
     int32_t length = 0;
     uint32_t srcIp = 0, ifIp = 0;
     uint16_t srcPort = 0;
-    // False only when every socket stayed silent through the read budget: a
-    // datagram of any length, an empty one too, is an answer to judge.
-    bool Read(CNetUdp* net) {
-        srcIp = ifIp = 0;
-        srcPort = 0;
-        length = net->UDP_ReadnTimeoutAll(data, sizeof(data), &srcIp, &srcPort, &ifIp, kDiscoveryBudgetUs);
-        return length != CNetUdp::kReadSilent;
+    // Waits one read budget, on every adapter socket, for an answer accept(*this) takes;
+    // false when none came.
+    template <typename Accept>
+    bool Await(CNetUdp* net, Accept accept) {
+        const auto read = [&](uint32_t budgetUs) {
+            srcIp = ifIp = 0;
+            srcPort = 0;
+            return net->UDP_ReadnTimeoutAll(data, sizeof(data), &srcIp, &srcPort, &ifIp, budgetUs);
+        };
+        length = AwaitAnswer(kDiscoveryBudgetUs, read, [&](int32_t n) {
+            length = n;
+            return accept(*this);
+        });
+        return length >= 0;
     }
     bool IsGood() const { return gvcp::IsDiscoveryAck(data, static_cast<size_t>(length)); }
     void Parse(_LM_DEVICE_INFO_* record) const {
@@ -602,19 +608,23 @@ struct DiscoveryAnswer {
 // Only well-formed acknowledges of our own request make records, one per
 // sender and interface (the first stands); everything else is counted and
 // dropped, so that broken or repeated answers can neither overwrite a
-// camera's record nor push it out of the caller's array.
+// camera's record nor push it out of the caller's array. Each answer taken
+// starts the wait for the next; the discovery ends after one read budget with
+// none taken (what was dropped meanwhile neither ends nor prolongs it), or at
+// the end of its window.
 uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* net, int32_t* count, _LM_DEVICE_INFO_* records, int32_t max) {
     if (!net || !count) return kErrParameter;
     if (!SendDiscovery(net, 0xFFFFFFFFu)) return kErrNetwork;
     std::set<std::pair<uint32_t, uint32_t>> seen;  // (sender, interface)
     uint32_t dropped = 0;
+    const auto isNew = [&](const DiscoveryAnswer& a) {
+        if (a.IsGood() && seen.insert({a.srcIp, a.ifIp}).second) return true;
+        ++dropped;
+        return false;
+    };
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kDiscoveryWindowMs);
     DiscoveryAnswer answer;
-    while (Clock::now() < end && answer.Read(net)) {
-        if (!answer.IsGood() || !seen.insert({answer.srcIp, answer.ifIp}).second) {
-            ++dropped;
-            continue;
-        }
+    while (Clock::now() < end && answer.Await(net, isNew)) {
         ++*count;
         if (records && *count <= max) answer.Parse(&records[*count - 1]);
     }
@@ -622,19 +632,17 @@ uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* net, int32_t* count, _LM_DEVIC
     return kOk;
 }
 
-// Answers from any other address than the one asked, and broken ones, are passed over.
+// One read budget for a well-formed answer from the address asked; anything
+// else is passed over.
 uint32_t CGigEVisionGVCP::GVCP_GetDevInfo(CNetUdp* net, uint32_t devIp, _LM_DEVICE_INFO_* record) {
     if (!net) return kErrParameter;
     if (!record) return kOk;
     if (!SendDiscovery(net, devIp)) return kErrNetwork;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kDiscoveryWindowMs);
     DiscoveryAnswer answer;
-    while (Clock::now() < end && answer.Read(net)) {
-        if (answer.srcIp != devIp || !answer.IsGood()) continue;
-        answer.Parse(record);
-        return kOk;
-    }
-    return kErrNetwork;
+    if (!answer.Await(net, [&](const DiscoveryAnswer& a) { return a.srcIp == devIp && a.IsGood(); }))
+        return kErrNetwork;
+    answer.Parse(record);
+    return kOk;
 }
 
 // Broadcast FORCEIP; the answer must carry this command's id. Datagrams that are
@@ -651,8 +659,10 @@ uint32_t CGigEVisionGVCP::GVCP_ForceIp(uint16_t macHigh, uint32_t macLow, uint32
     if (m_pNet->UDP_Writen(cmd, static_cast<int32_t>(n), 0xFFFFFFFFu, gvcp::kPort) < 0) return kErrNetwork;
     uint8_t ack[gvcp::kPacketSize];
     uint32_t srcIp = 0;
+    uint16_t srcPort = 0;
     gvcp::AckHeader h{};
-    const int32_t r = AwaitAnswer(m_pNet, ack, sizeof(ack), kOneShotWaitUs, &srcIp, [&](int32_t n, uint32_t, uint16_t) {
+    const auto read = FromSocketInUse(m_pNet, ack, sizeof(ack), &srcIp, &srcPort);
+    const int32_t r = AwaitAnswer(kOneShotWaitUs, read, [&](int32_t n) {
         return gvcp::ParseAckHeader(ack, static_cast<size_t>(n), &h) && h.ackId == id;
     });
     if (r == CNetUdp::kReadSilent) return kErrBusy;
@@ -673,8 +683,10 @@ uint32_t CGigEVisionGVCP::GVCP_IsDeviceAccessible(uint32_t hostIp, uint32_t devI
     if (net->UDP_Writen(cmd, static_cast<int32_t>(n), devIp, gvcp::kPort) <= 0) return kErrNetwork;
     uint8_t ack[gvcp::kPacketSize];
     uint32_t srcIp = 0;
-    const int32_t r = AwaitAnswer(net.get(), ack, sizeof(ack), kOneShotWaitUs, &srcIp, [&](int32_t n, uint32_t ip, uint16_t) {
-        return n >= 12 && ip == devIp &&
+    uint16_t srcPort = 0;
+    const auto read = FromSocketInUse(net.get(), ack, sizeof(ack), &srcIp, &srcPort);
+    const int32_t r = AwaitAnswer(kOneShotWaitUs, read, [&](int32_t n) {
+        return n >= 12 && srcIp == devIp &&
                gvcp::AckAnswers(ack, static_cast<size_t>(n), gvcp::kReadRegCmd, gvcp::kProbeRequestId);
     });
     if (r < 0 || gvcp::GetU16(ack) != gvcp::kStatusSuccess) return kErrNetwork;

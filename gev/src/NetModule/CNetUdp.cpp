@@ -301,27 +301,44 @@ int32_t CNetUdp::UDP_ReadnWithin(void* buffer, int32_t size, uint32_t* srcIp, ui
     }
 }
 
-// A datagram of any length, an empty one too, is returned as read; a failed
-// read tries the same socket again while the budget lasts, so neither can
-// pass for silence and skip the answers queued behind it.
+// Every adapter socket is waited on at once, and they are read in turn from
+// the cursor on, so that a socket that never falls silent cannot keep the
+// answers queued on the others from being read. A datagram of any length, an
+// empty one too, is returned as read; a failed read passes to the next ready
+// socket and waits again while the budget lasts, so neither can pass for
+// silence.
 int32_t CNetUdp::UDP_ReadnTimeoutAll(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort,
                                      uint32_t* interfaceIp, uint32_t timeoutUs) {
     const int64_t deadline = NowUs() + timeoutUs;
-    while (m_nReadCursor < kMaxAdapters) {
-        const Adapter& a = m_stAdapters[m_nReadCursor];
-        if (a.nSocket < 0 || WaitReadable(a.nSocket, deadline - NowUs()) <= 0) {
-            ++m_nReadCursor;
-            continue;
-        }
-        int32_t r = ReceiveFrom(a.nSocket, buffer, size, srcIp, srcPort);
-        if (r < 0) {
-            if (NowUs() >= deadline) ++m_nReadCursor;
-            continue;
-        }
-        if (interfaceIp) *interfaceIp = a.nIp;
-        return r;
+    pollfd fds[kMaxAdapters];
+    int adapter[kMaxAdapters];
+    int n = 0;
+    for (int i = 0; i < kMaxAdapters; ++i) {
+        const int k = (m_nReadCursor + i) % kMaxAdapters;
+        if (m_stAdapters[k].nSocket < 0) continue;
+        fds[n] = pollfd{m_stAdapters[k].nSocket, POLLIN, 0};
+        adapter[n++] = k;
     }
-    return kReadSilent;
+    if (n == 0) return kReadSilent;
+    for (;;) {
+        int64_t left = deadline - NowUs();
+        if (left < 0) left = 0;
+        timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>((left % 1000000) * 1000)};
+        for (int j = 0; j < n; ++j) fds[j].revents = 0;
+        const int w = ::ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return kReadSilent;
+        for (int j = 0; j < n; ++j) {
+            if (fds[j].revents == 0) continue;
+            const int k = adapter[j];
+            const int32_t r = ReceiveFrom(m_stAdapters[k].nSocket, buffer, size, srcIp, srcPort);
+            if (r < 0) continue;
+            m_nReadCursor = (k + 1) % kMaxAdapters;
+            if (interfaceIp) *interfaceIp = m_stAdapters[k].nIp;
+            return r;
+        }
+        if (NowUs() >= deadline) return kReadSilent;
+    }
 }
 
 // Bounded, so that a sender that never stops cannot hold the caller here.

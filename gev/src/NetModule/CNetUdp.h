@@ -53,9 +53,9 @@ public:
     // an empty one, kReadSilent when none came, kReadFailed when the socket
     // cannot be waited on. A failed read is tried again while the budget lasts.
     int32_t UDP_ReadnWithin(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort, uint32_t timeoutUs);
-    // One datagram from the adapter sockets, in turn from the read cursor (which
-    // UDP_WritenAll restarts): its length, 0 for an empty one, or kReadSilent
-    // once every socket from the cursor on stayed silent through the budget.
+    // One datagram from the adapter sockets, all waited on together and read in
+    // turn from the read cursor (which UDP_WritenAll restarts): its length, 0 for
+    // an empty one, or kReadSilent once every socket stayed silent through the budget.
     int32_t UDP_ReadnTimeoutAll(void* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort,
                                 uint32_t* interfaceIp, uint32_t timeoutUs);
     // Drops the datagrams already queued on every socket of the object; their number.

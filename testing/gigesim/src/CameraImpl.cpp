@@ -265,6 +265,8 @@ void CameraImpl::run() {
   }
 }
 
+// A reset is done right after the command that asks for it, before anything else is read: no
+// command that follows it is answered from the state before it.
 void CameraImpl::serveGvcp(const UdpSocket& via) {
   uint8_t buffer[2048];
   Endpoint from;
@@ -273,6 +275,11 @@ void CameraImpl::serveGvcp(const UdpSocket& via) {
     if (n < 0) return;
     // Replies always leave from the unicast socket, so hosts see the camera's own address.
     handleCommand(buffer, std::size_t(n), from, &via == &message_ ? message_ : control_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (resetPending_) {
+      deviceResetLocked();
+      return;
+    }
   }
 }
 

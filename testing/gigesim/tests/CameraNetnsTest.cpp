@@ -693,7 +693,8 @@ TEST_F(GigeSimNetns, DeviceResetRestartsOnTheConfiguredAddress) {
                                {"ip", "addr", "add", persistent + "/24", "dev", bed_->cameraInterface()}),
             0);
   const uint32_t started = parseIp(bed_->cameraIp());
-  // The reset follows its acknowledge: ask until the camera answers where it restarted.
+  // The reset follows its acknowledge and is done before the camera answers anything else: ask
+  // until the camera answers where it restarted.
   auto answered = [](GvcpTestPeer& at) {
     std::optional<uint32_t> ip;
     for (int i = 0; i < 50 && !ip; ++i) ip = at.readReg(kRegCurrentIp);
@@ -728,10 +729,9 @@ TEST_F(GigeSimNetns, DeviceResetRestartsOnTheConfiguredAddress) {
     EXPECT_EQ(p->writeReg(kDevDeviceReset, 0), kStatusSuccess);  // zero: nothing happens
     EXPECT_EQ(p->readReg(kRegCurrentIp), started);
     EXPECT_EQ(p->writeReg(kDevDeviceReset, 1), kStatusSuccess);
-    std::optional<uint32_t> ip;
-    for (int i = 0; i < 50 && (!ip || *ip == started); ++i) ip = p->readReg(kRegCurrentIp);
+    const std::optional<uint32_t> ip = answered(*p);
     ASSERT_TRUE(ip);
-    EXPECT_EQ(*ip & kLinkLocalMask, kLinkLocalNet);
+    EXPECT_EQ(*ip & kLinkLocalMask, kLinkLocalNet) << "answered before the reset was done";
     EXPECT_EQ(p->readReg(kRegCurrentSubnet), kLinkLocalMask);
   });
 }

@@ -7,31 +7,13 @@
 #include <new>
 
 #include "QCamera.h"
-#include "QCameraContainer.h"
+#include "QCameraRef.h"
 #include "QDescriptionElements.h"
 #include "QPropertyComboBox.h"
 
 QClassfiedFeatureManager* lumo_pClassfiedFeatureManger = nullptr;
 
 namespace {
-
-// The registry hands the camera out with a reference taken; this gives it back on every path.
-class CameraRef {
-public:
-    explicit CameraRef(long lCameraID) {
-        QCameraContainer* pContainer = QCameraContainer::Instance();
-        if (pContainer && lCameraID >= 0) m_pCamera = pContainer->GetCamera(lCameraID);
-    }
-    ~CameraRef() {
-        if (m_pCamera) m_pCamera->ReleaseRef();
-    }
-    CameraRef(const CameraRef&) = delete;
-    CameraRef& operator=(const CameraRef&) = delete;
-    QCamera* get() const { return m_pCamera; }
-
-private:
-    QCamera* m_pCamera = nullptr;
-};
 
 // The text of the last child element of that tag.
 QString LastChildText(const QDomElement& element, const char* pTag) {
@@ -55,7 +37,7 @@ void QClassfiedFeatureManager::ReleaseInstance() {
 
 void QClassfiedFeatureManager::OnSetCameraID(long lCameraID) {
     m_lCameraID = lCameraID;
-    CameraRef camera(lCameraID);
+    QCameraRef camera(lCameraID);
     if (!camera.get()) return;
     QDomDocument doc;
     camera.get()->GetXMLDomDocument(doc);
@@ -72,7 +54,7 @@ void QClassfiedFeatureManager::GenerateDomElementMap(QDomElement& element) {
 
 template <class Fn, class R>
 R QClassfiedFeatureManager::WithCamera(long lCameraID, R failure, Fn&& fn) {
-    CameraRef camera(lCameraID);
+    QCameraRef camera(lCameraID);
     if (!camera.get()) return failure;
     return fn(camera.get());
 }
@@ -274,7 +256,7 @@ bool QClassfiedFeatureManager::IsFeatureLocked(QString strName) {
 }
 
 bool QClassfiedFeatureManager::GetPincNode(QString strName, int& nInc) {
-    CameraRef camera(m_lCameraID);
+    QCameraRef camera(m_lCameraID);
     if (!camera.get()) return false;
     QReadLocker lock(&m_lockIndex);
     QDomElement element;

@@ -53,11 +53,11 @@ protected:
         std::memcpy(&f, &bits, sizeof f);
         return f;
     }
-    // False (and the test skipped) where acquisition cannot start here.
-    bool StartLive() {
+    // The demo camera always starts: a start that fails is a fault, never something to skip.
+    void StartLive() {
         int started = -1;
         InHost([&] { started = m_camera->OnStartGettingFrame(true); });
-        return started == 0;
+        ASSERT_EQ(started, 0) << "acquisition did not start on the demo camera";
     }
     void StopLive() {
         InHost([&] { m_camera->StopGettingFrame(); });
@@ -223,7 +223,7 @@ TEST_F(PagesOnDemoCamera, EmbeddedAllTickedWhileStoppedReachesTheNextLiveView) {
     EXPECT_TRUE(all->isChecked());
 
     m_camera->SetEmbedInfoShown(true);
-    if (!StartLive()) GTEST_SKIP() << "no acquisition here";
+    ASSERT_NO_FATAL_FAILURE(StartLive());
     long flags = 0;
     _EMBEDDED_IMAGE_INFO_ info;
     std::memset(&info, 0, sizeof info);
@@ -247,7 +247,7 @@ TEST_F(PagesOnDemoCamera, TriggerPageListsTheCamerasEntriesAndItsModeSwitchesALi
                                            {T::kTriggerActivation, 2}, {T::kLineSelector, 2}, {T::kLineMode, 2}};
     for (const auto& [box, count] : entries) EXPECT_EQ(page.Combo(box)->count(), count) << box;
 
-    if (!StartLive()) GTEST_SKIP() << "no acquisition here";
+    ASSERT_NO_FATAL_FAILURE(StartLive());
     const auto framesAfter = [&](int ms) {
         QTest::qWait(ms);
         return m_camera->GetRecvFrameNum();

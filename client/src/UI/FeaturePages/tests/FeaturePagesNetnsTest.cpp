@@ -534,7 +534,7 @@ TEST_F(PagesOnSim, GatewayResumesTheCameraItPaused) {
     QCamera* b = m_cameras[1];
     int started = -1;
     InHost([&] { started = a->OnStartGettingFrame(true); });
-    if (started != 0) GTEST_SKIP() << "no acquisition without a display here: " << started;
+    ASSERT_EQ(started, 0) << "acquisition did not start";
     QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance();
     gateway->OnSetCameraID(a->GetCameraID());
     ASSERT_EQ(gateway->StopPlay(), 0);
@@ -551,7 +551,7 @@ TEST_F(PagesOnSim, WhileGrabbingEmbeddedItemsAreLockedAndApplyPausesAndResumes) 
     if (!StartPages()) return;
     int started = -1;
     InHost([&] { started = m_camera->OnStartGettingFrame(true); });
-    if (started != 0) GTEST_SKIP() << "no acquisition here: " << started;
+    ASSERT_EQ(started, 0) << "acquisition did not start";
 
     QEmbeddedWidget embedded;
     embedded.UpdateFeatures();
