@@ -412,13 +412,14 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
         uint64_t live = o.firstBlockId;
         uint16_t cameraPort = 0;
         // Reads until the camera's block `live` comes out, which must be good;
-        // nothing else may.
+        // nothing else may. Every fault is told, and the stream read on.
         auto readLive = [&](const std::string& after) {
             for (;;) {
                 _LM_IMAGE_INFO_ frame{};
                 const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame,
                                                              kFrameWaitMs);
                 const bool isLive = frame.nFrameNum == uint32_t(live);
+                const uint64_t block = live;
                 if (r == 0 && !isLive) {
                     ADD_FAILURE() << "block " << frame.nFrameNum << " handed out good (" << frame.nWidth << " x "
                                   << frame.nHeight << ", " << frame.nFrameLen << " bytes), " << after;
@@ -428,20 +429,24 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
                     ++incomplete;
                     continue;
                 }
-                ASSERT_EQ(r, 0u) << "camera block " << live << ", " << after;
+                live = Advance(live, 1, c.extended);
+                if (r != 0) {
+                    ADD_FAILURE() << "camera block " << block << ": result " << std::hex << r << std::dec << ", "
+                                  << after;
+                    return;
+                }
                 if (c.jpeg) {
                     EXPECT_EQ(frame.nPixelType, 0x80180001u);
                     EXPECT_TRUE(DecodesAs(buffer.data(), frame.nFrameLen, kWidth, kHeight))
-                        << "camera block " << live << ", " << after;
+                        << "camera block " << block << ", " << after;
                 } else {
                     EXPECT_EQ(frame.nWidth, kWidth);
                     EXPECT_EQ(frame.nHeight, kHeight);
-                    ASSERT_EQ(frame.nFrameLen, kWidth * kHeight) << "camera block " << live << ", " << after;
-                    EXPECT_EQ(sim::findTestPatternMismatch(buffer.data(), frame.nFrameLen, live), frame.nFrameLen)
-                        << "camera block " << live << ", " << after;
+                    EXPECT_EQ(frame.nFrameLen, kWidth * kHeight) << "camera block " << block << ", " << after;
+                    EXPECT_EQ(sim::findTestPatternMismatch(buffer.data(), frame.nFrameLen, block), frame.nFrameLen)
+                        << "camera block " << block << ", " << after;
                 }
                 ++good;
-                live = Advance(live, 1, c.extended);
                 return;
             }
         };
