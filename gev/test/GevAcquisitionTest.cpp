@@ -404,11 +404,11 @@ TEST_F(Acquisition, BlocksThatCannotBeTheCamerasFramesAreNeverGoodOnTheSocketPat
                                               payloadType == gvsp::kPayloadChunk ? uint32_t(bytes.size()) : 0));
         return out;
     };
-    auto image = [](uint64_t id) {
+    auto image = [](uint64_t id, uint32_t width = 64, uint32_t height = 32) {
         gvsp::test::FrameSpec s;
         s.blockId = id;
-        s.width = 64;
-        s.height = 32;
+        s.width = width;
+        s.height = height;
         s.payloadPerPacket = kPayload;
         return gvsp::test::MakeFrame(s);
     };
@@ -450,7 +450,7 @@ TEST_F(Acquisition, BlocksThatCannotBeTheCamerasFramesAreNeverGoodOnTheSocketPat
         {"compressed frames", 1, 0,
          {{"compressed frame", jpeg(11, 1000, 1000), 0u, 1000},
           {"compressed frame declaring no size", jpeg(12, 1000, 0), kDropped, 0},
-          {"image", image(13), kDropped, 0},
+          {"image of another size", image(13, 32, 16), kDropped, 0},
           {"chunk data", chunks(14, true), kDropped, 0},
           {"compressed frame declaring more than came, more than the buffer takes", jpeg(15, 2 * kPayload, 100000),
            LM_E_FRAME_INCOMPLETE, 0},
@@ -477,6 +477,9 @@ TEST_F(Acquisition, BlocksThatCannotBeTheCamerasFramesAreNeverGoodOnTheSocketPat
             EXPECT_EQ(info.nFrameNum, sent.blockIdLow);
             EXPECT_EQ(info.nFrameLen, b.length);
             if (b.code == 0u) {
+                // A frame whose leader tells no geometry has the camera's, never an earlier block's.
+                EXPECT_EQ(info.nWidth, 64u);
+                EXPECT_EQ(info.nHeight, 32u);
                 EXPECT_EQ(info.nPixelType, stream.compression ? 0x80180001u : kMono8);
             }
         }

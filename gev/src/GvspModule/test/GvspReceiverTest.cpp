@@ -512,8 +512,8 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
       const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
       out.push_back({id, f.header.lostPackets == 0 && f.data == Pattern(id, 64 * 48)});
     }
-    ASSERT_EQ(out.size(), c.out.size());
-    for (size_t i = 0; i < out.size(); ++i) {
+    EXPECT_EQ(out.size(), c.out.size());
+    for (size_t i = 0; i < std::min(out.size(), c.out.size()); ++i) {
       EXPECT_EQ(out[i].block, c.out[i].block) << "frame " << i;
       EXPECT_EQ(out[i].exact, c.out[i].exact) << "block " << out[i].block;
     }
