@@ -36,7 +36,9 @@ struct GvspCounters {
   uint32_t packetRing = 0;  // 1 while the stream is taken from the packet ring
   uint64_t ringDrops = 0;   // datagrams the kernel found no room for in the ring
   uint64_t framesInReaderBuffer = 0;  // frames written straight into a waiting reader's buffer
-  uint64_t blocksRefused = 0;  // blocks that cannot be the camera's frame, dropped unread
+  // Blocks dropped unread: not the camera's frame (a payload type it is not set
+  // to stream, a compressed size of 0), or left unfinished beside the stream.
+  uint64_t blocksRefused = 0;
 };
 
 class CGigEVisionGVSP {
@@ -59,7 +61,8 @@ class CGigEVisionGVSP {
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kDrainTimeoutMs = 10;
   static constexpr long kCoalesceMicroseconds = 50;
-  // Blocks further behind than this are never late packets of this stream.
+  // Blocks further than this from the stream's position are neither late
+  // packets of it (behind) nor its next blocks (ahead).
   static constexpr int64_t kReorderWindow = 64;
 
   CGigEVisionGVSP();
