@@ -5,7 +5,8 @@
 // one, chunk-only blocks whose chunk lengths lie, image blocks whose geometry
 // needs more than they carry. Each is sent between two of the camera's frames
 // and again while a frame is on the wire. None may come out good, and every
-// frame of the camera must: whole, byte-exact and in order. On the packet ring
+// frame of the camera must, in order: byte-exact images, JPEG frames that
+// libjpeg decodes whole. On the packet ring
 // and on the socket path (a process without CAP_NET_RAW), with 16-bit and
 // 64-bit block ids, for a camera streaming images and one streaming JPEG.
 #include <gtest/gtest.h>
@@ -473,13 +474,13 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
             ASSERT_NO_FATAL_FAILURE(forge(f, FarAhead(live, k, c.extended)));
             // While a frame is on the wire: after its first payload packet.
             ASSERT_EQ(writeReg(sim::kDevTriggerSoftware, 1), 0u);
-            const uint64_t frame = live;
+            const uint64_t cameraBlock = live;
             const uint64_t inside = k % 2 ? FarAhead(live, 100 + k, c.extended) : FarBehind(live, k, c.extended);
             if (watch.WaitFor(live, 1, seconds(10))) {
                 ASSERT_NO_FATAL_FAILURE(forge(f, inside));
             }
             ASSERT_NO_FATAL_FAILURE(readLive(std::string("after ") + f.name));
-            if (watch.ArrivedWithin(inside, frame)) ++midFrame;
+            if (watch.ArrivedWithin(inside, cameraBlock)) ++midFrame;
         }
         // The stream goes on.
         for (int i = 0; i < 3; ++i) {
