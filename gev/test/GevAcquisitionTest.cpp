@@ -382,7 +382,7 @@ TEST_F(Acquisition, BlocksThatCannotBeTheCamerasFramesAreNeverGoodOnTheSocketPat
     to.sin_addr.s_addr = htonl(kLoopback);
     ASSERT_EQ(bind(sender, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
 
-    constexpr uint32_t kPayload = 1500 - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
+    static constexpr uint32_t kPayload = 1500 - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
     constexpr uint32_t kImage = 64 * 32;
     // Leader of the payload type (bytes 2..3 of its body; a compressed leader's
     // size at 16..19), the bytes in payload packets, a trailer of the same type.
