@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -35,13 +36,15 @@ using lm::gvsp::_LM_FRAME_HEADER_STRU_;
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint32_t kMono8 = 0x01080001;
 constexpr uint32_t kRegWidth = 0x3000, kRegHeight = 0x3004, kRegLocked = 0x3018, kRegPixel = 0x301C,
-                   kRegStart = 0x3020;
+                   kRegStart = 0x3020, kRegCompression = 0x3028, kRegChunkMode = 0x302C;
 
+// Not cached: tests change registers behind the node map's back.
 std::string IntReg(const char* name, uint32_t address) {
-    char text[320];
+    char text[360];
     std::snprintf(text, sizeof(text),
                   "<IntReg Name=\"%s\"><Address>0x%x</Address><Length>4</Length><AccessMode>RW</AccessMode>"
-                  "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n",
+                  "<pPort>Device</pPort><Cachable>NoCache</Cachable><Sign>Unsigned</Sign>"
+                  "<Endianess>BigEndian</Endianess></IntReg>\n",
                   name, address);
     return text;
 }
@@ -57,6 +60,11 @@ std::string StreamDescription() {
            "<Enumeration Name=\"PixelFormat\"><EnumEntry Name=\"Mono8\"><Value>0x01080001</Value></EnumEntry>"
            "<EnumEntry Name=\"Mono16\"><Value>0x01100007</Value></EnumEntry><pValue>PixelFormatReg</pValue>"
            "</Enumeration>\n"
+           "<Enumeration Name=\"ImageCompressionMode\"><EnumEntry Name=\"Off\"><Value>0</Value></EnumEntry>"
+           "<EnumEntry Name=\"JPEG\"><Value>1</Value></EnumEntry><pValue>CompressionReg</pValue></Enumeration>\n"
+           "<Boolean Name=\"ChunkModeActive\"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue>"
+           "</Boolean>\n" +
+           IntReg("CompressionReg", kRegCompression) + IntReg("ChunkModeReg", kRegChunkMode) +
            "<Command Name=\"AcquisitionStart\"><pValue>AcqStartReg</pValue><CommandValue>1</CommandValue></Command>\n"
            "<Command Name=\"AcquisitionStop\"><pValue>AcqStopReg</pValue><CommandValue>1</CommandValue></Command>\n"
            "<Port Name=\"Device\"/>\n</RegisterDescription>\n";
@@ -162,7 +170,7 @@ TEST_F(Acquisition, DriverPathStartRecordFramesAndDroppedFrames) {
         {65535, 1, 0x02180014, LM_E_FRAME_INCOMPLETE},  // RGB8: 196605 bytes
         {64, 33, kMono8, LM_E_FRAME_INCOMPLETE},        // one line more than came
         {32, 32, 0x01100007, 0u},                       // Mono16: exactly the bytes held
-        {64, 32, 0x80180001, 0u},                       // compressed: no geometry to size by
+        {64, 32, 0x80180001, LM_E_FRAME_INCOMPLETE},    // compressed, from a camera set to stream images
     };
     uint32_t block = 10;
     for (const auto& g : geometries) {
@@ -352,11 +360,14 @@ TEST_F(Acquisition, StopEndsAFrameWaitOnTheSocketPath) {
     m.GiGEVision_StopAcquisition();
 }
 
-// Blocks from the camera's own address on the socket path, throw-abnormal
-// off: a block whose own length runs past the bytes that arrived (chunk data
-// without an image chunk, after an image or a compressed frame) is never a
-// good frame, whatever its pixel type; the frames around it are.
-TEST_F(Acquisition, FrameLongerThanItsBytesIsNeverGoodOnTheSocketPath) {
+// Blocks from the camera's own address on the socket path, throw-abnormal off,
+// from a camera set to stream images, chunk data or JPEG frames: a block of
+// another payload type, or a compressed one that declares no size, never
+// reaches the caller; one whose own length runs past the bytes that arrived
+// (chunk data without an image chunk, a compressed frame that declares more
+// than came, even when more came than the caller's buffer takes) is never a
+// good frame. The camera's frames around them are.
+TEST_F(Acquisition, BlocksThatCannotBeTheCamerasFramesAreNeverGoodOnTheSocketPath) {
     namespace gvsp = lm::gvsp;
     using gvsp::test::Packet;
     lmgev::CFilterDriver::SetOpener([] { return -1; });
@@ -364,68 +375,120 @@ TEST_F(Acquisition, FrameLongerThanItsBytesIsNeverGoodOnTheSocketPath) {
     ASSERT_EQ(m.Init(0), 0u);
     lmgev::CFilterDriver::SetOpener(nullptr);
     ASSERT_EQ(Connect(m), 0u);
-    ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
     const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(sender, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(kLoopback);
     ASSERT_EQ(bind(sender, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
-    to.sin_port = htons(static_cast<uint16_t>(cam.Reg(gvcp::kRegStreamChannelPort)));
 
-    constexpr uint32_t kPayload = 1500 - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
-    auto spec = [](uint64_t block) {
+    static constexpr uint32_t kPayload = 1500 - gvsp::kIpUdpHeaderLength - gvsp::kStandardHeaderLength;
+    constexpr uint32_t kImage = 64 * 32;
+    // Leader of the payload type (bytes 2..3 of its body; a compressed leader's
+    // size at 16..19), the bytes in payload packets, a trailer of the same type.
+    auto block = [](uint64_t id, uint16_t payloadType, const std::vector<uint8_t>& bytes, uint32_t declared = 0) {
         gvsp::test::FrameSpec s;
-        s.blockId = block;
-        s.width = 64;
-        s.height = 32;
+        s.blockId = id;
         s.payloadPerPacket = kPayload;
-        return s;
-    };
-    // Leader of the payload type (bytes 2..3 of its body; a JPEG leader's size at 16..19),
-    // the bytes in one payload packet, a trailer of the same type.
-    auto block = [&](uint64_t id, uint16_t payloadType, uint32_t leaderLength, const std::vector<uint8_t>& bytes,
-                     uint32_t trailerValue) {
-        const gvsp::test::FrameSpec s = spec(id);
+        const uint32_t leaderLength = payloadType == gvsp::kPayloadChunk ? gvsp::kChunkLeaderLength
+                                                                         : gvsp::kJpegLeaderLength;
         std::vector<Packet> out{gvsp::test::MakeHeaderOnly(s, gvsp::kFormatLeader, 0, leaderLength)};
         uint8_t* body = out[0].data() + gvsp::kStandardHeaderLength;
         gvsp::PutBe16(body + 2, payloadType);
-        if (payloadType == gvsp::kPayloadJpeg) gvsp::PutBe32(body + 16, static_cast<uint32_t>(bytes.size()));
-        out.push_back(gvsp::test::MakePayload(s, 1, bytes.data(), static_cast<uint32_t>(bytes.size())));
-        out.push_back(gvsp::test::MakeTrailer(s, 2, payloadType, trailerValue));
+        if (payloadType != gvsp::kPayloadChunk) gvsp::PutBe32(body + 16, declared);
+        uint32_t packet = 1;
+        for (size_t at = 0; at < bytes.size(); at += kPayload, ++packet)
+            out.push_back(gvsp::test::MakePayload(s, packet, bytes.data() + at,
+                                                  uint32_t(std::min<size_t>(kPayload, bytes.size() - at))));
+        out.push_back(gvsp::test::MakeTrailer(s, packet, payloadType,
+                                              payloadType == gvsp::kPayloadChunk ? uint32_t(bytes.size()) : 0));
         return out;
     };
-    // One chunk of frame information and no image chunk: 1364 bytes whose
-    // trailer declares 0x100000 bytes of chunk data.
-    std::vector<uint8_t> infoOnly(1364, 0x5A);
-    gvsp::PutBe32(&infoOnly[1356], gvsp::kChunkIdFrameInfo1);
-    gvsp::PutBe32(&infoOnly[1360], 1356);
-    auto chunkOnly = [&](uint64_t id) { return block(id, gvsp::kPayloadChunk, gvsp::kChunkLeaderLength, infoOnly, 0x100000); };
-    const std::vector<uint8_t> compressed = gvsp::test::Pattern(3, 1000);
-    const struct {
+    auto image = [](uint64_t id, uint32_t width = 64, uint32_t height = 32) {
+        gvsp::test::FrameSpec s;
+        s.blockId = id;
+        s.width = width;
+        s.height = height;
+        s.payloadPerPacket = kPayload;
+        return gvsp::test::MakeFrame(s);
+    };
+    // Chunk data: the image chunk, or one chunk of frame information alone.
+    auto chunks = [&](uint64_t id, bool withImage) {
+        std::vector<uint8_t> bytes = withImage ? gvsp::test::Pattern(id, kImage) : std::vector<uint8_t>(1356, 0x5A);
+        bytes.resize(bytes.size() + 8);
+        gvsp::PutBe32(&bytes[bytes.size() - 8], withImage ? gvsp::kChunkIdImage : gvsp::kChunkIdFrameInfo1);
+        gvsp::PutBe32(&bytes[bytes.size() - 4], uint32_t(bytes.size() - 8));
+        return block(id, gvsp::kPayloadChunk, bytes);
+    };
+    auto jpeg = [&](uint64_t id, uint32_t bytes, uint32_t declared) {
+        return block(id, gvsp::kPayloadJpeg, gvsp::test::Pattern(id, bytes), declared);
+    };
+    constexpr uint32_t kDropped = 1;  // never handed out
+    struct Sent {
         const char* name;
         std::vector<Packet> packets;
         uint32_t code;
         uint32_t length;
-    } cases[] = {
-        {"image", gvsp::test::MakeFrame(spec(1)), 0u, 64 * 32},
-        {"chunk data without an image after an image", chunkOnly(2), LM_E_FRAME_INCOMPLETE, 0},
-        {"compressed frame", block(3, gvsp::kPayloadJpeg, gvsp::kJpegLeaderLength, compressed, 0), 0u, 1000},
-        {"chunk data without an image after a compressed frame", chunkOnly(4), LM_E_FRAME_INCOMPLETE, 0},
-        {"image after them", gvsp::test::MakeFrame(spec(5)), 0u, 64 * 32},
     };
-    std::vector<uint8_t> out(64 * 32 + 2048);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const Packet& p : c.packets)
-            ASSERT_GT(sendto(sender, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
+    const struct {
+        const char* name;
+        uint32_t compression, chunkMode;
+        std::vector<Sent> blocks;
+    } streams[] = {
+        {"images", 0, 0,
+         {{"image", image(1), 0u, kImage},
+          {"chunk data", chunks(2, true), kDropped, 0},
+          {"compressed frame", jpeg(3, 1000, 1000), kDropped, 0},
+          {"chunk data without an image chunk", chunks(4, false), kDropped, 0},
+          {"image after them", image(5), 0u, kImage}}},
+        {"chunk data", 0, 1,
+         {{"chunk data", chunks(6, true), 0u, kImage},
+          {"image", image(7), kDropped, 0},
+          {"compressed frame", jpeg(8, 1000, 1000), kDropped, 0},
+          {"chunk data without an image chunk after it", chunks(9, false), LM_E_FRAME_INCOMPLETE, 0},
+          {"chunk data after them", chunks(10, true), 0u, kImage}}},
+        {"compressed frames", 1, 0,
+         {{"compressed frame", jpeg(11, 1000, 1000), 0u, 1000},
+          {"compressed frame declaring no size", jpeg(12, 1000, 0), kDropped, 0},
+          {"image of another size", image(13, 32, 16), kDropped, 0},
+          {"chunk data", chunks(14, true), kDropped, 0},
+          {"compressed frame declaring more than came, more than the buffer takes", jpeg(15, 2 * kPayload, 100000),
+           LM_E_FRAME_INCOMPLETE, 0},
+          {"compressed frame after them", jpeg(16, 1000, 1000), 0u, 1000}}},
+    };
+    std::vector<uint8_t> out(kImage);  // as small as the frame call takes
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(stream.name);
+        cam.SetReg(kRegCompression, stream.compression);
+        cam.SetReg(kRegChunkMode, stream.chunkMode);
+        ASSERT_EQ(m.GiGEVision_StartAcquisition(), 0u);
+        to.sin_port = htons(static_cast<uint16_t>(cam.Reg(gvcp::kRegStreamChannelPort)));
+        for (const Sent& b : stream.blocks) {
+            SCOPED_TRACE(b.name);
+            for (const Packet& p : b.packets)
+                ASSERT_GT(sendto(sender, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
+            if (b.code == kDropped) continue;
+            _LM_IMAGE_INFO_ info{};
+            EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 5000), b.code)
+                << "block " << info.nFrameNum << ": " << info.nWidth << " x " << info.nHeight << " of " << std::hex
+                << info.nPixelType;
+            gvsp::_GVSP_PACKET_HEADER_ sent{};
+            gvsp::DecodeHeader(b.packets[0].data(), b.packets[0].size(), &sent);
+            EXPECT_EQ(info.nFrameNum, sent.blockIdLow);
+            EXPECT_EQ(info.nFrameLen, b.length);
+            if (b.code == 0u) {
+                // A frame whose leader tells no geometry has the camera's, never an earlier block's.
+                EXPECT_EQ(info.nWidth, 64u);
+                EXPECT_EQ(info.nHeight, 32u);
+                EXPECT_EQ(info.nPixelType, stream.compression ? 0x80180001u : kMono8);
+            }
+        }
         _LM_IMAGE_INFO_ info{};
-        EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 5000), c.code)
-            << info.nWidth << " x " << info.nHeight << " of " << std::hex << info.nPixelType;
-        EXPECT_EQ(info.nFrameLen, c.length);
+        EXPECT_EQ(m.GetOneFrameTimeout(out.data(), uint32_t(out.size()), &info, 200), uint32_t(LM_E_NODATA))
+            << "block " << info.nFrameNum << " came out";
+        EXPECT_EQ(m.GiGEVision_StopAcquisition(), 0u);
     }
     close(sender);
-    m.GiGEVision_StopAcquisition();
 }
 
 // 65536 x 65536 Mono8 wraps to 0 in 32 bits; the frame buffer takes the cap.

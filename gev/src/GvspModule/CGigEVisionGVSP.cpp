@@ -25,11 +25,11 @@ namespace lm {
 namespace gvsp {
 
 namespace {
+constexpr const char* kNotOfThisStream = "not of this stream";
 uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
   const uint64_t s = uint64_t(a) + b;
   return s > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(s);
 }
-bool IsCompressed(uint32_t payloadType) { return payloadType == kPayloadJpeg || payloadType == kPayloadJpeg2000; }
 }  // namespace
 
 CGigEVisionGVSP::CGigEVisionGVSP() { ResetMember(); }
@@ -50,10 +50,14 @@ void CGigEVisionGVSP::ResetMember() {
   m_width = m_height = m_pixelType = m_imageSize = m_receivedLength = m_expectedPackets = 0;
   m_jpgMaxLen = kJpegMinMaxLength;
   m_blockClosed = false;
+  m_streamPayloadType = m_streamPixelFormat = 0;
   m_currentBlockId = m_lastPacketBlockId = m_previousBlockId = 0;
   m_highestPacketId = m_requested = m_handOut = 0;
   m_olderBlock = false;
   m_olderNode = -1;
+  m_sideBlockId = 0;
+  m_side = -1;
+  m_sideQuiet = m_sideForeign = m_refusalLogged = false;
   m_resendOn = false;
   m_maxResendPackets = m_blockTimeoutMs = 0;
   m_throwAbnormal = 0;
@@ -171,6 +175,10 @@ void CGigEVisionGVSP::RegisterLostPacketCb(LostPacketCallback cb, void* user) {
 void CGigEVisionGVSP::SetThrowAbnormalFrame(uint32_t on) { m_throwAbnormal = on; }
 void CGigEVisionGVSP::SetMaxPktDataSize(uint32_t size) { m_maxPktDataSize = size; }
 void CGigEVisionGVSP::SetJpgMaxLen(uint32_t length) { m_jpgMaxLen = std::max(length, kJpegMinMaxLength); }
+void CGigEVisionGVSP::SetStreamFormat(uint32_t payloadType, uint32_t pixelFormat) {
+  m_streamPayloadType = payloadType;
+  m_streamPixelFormat = pixelFormat;
+}
 void CGigEVisionGVSP::SetLogSink(LogSink sink, void* user) {
   m_logSink = sink;
   m_logUser = user;
@@ -242,7 +250,7 @@ void CGigEVisionGVSP::Clear() {
     });
     for (auto& n : m_nodes) {
       n.used = n.trailerReceived = n.closed = n.readable = n.forced = 0;
-      n.missing = n.lost = n.dataLength = n.expectedPackets = 0;
+      n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
       n.blockId = 0;
       n.commitMs = 0;
       n.prev = n.next = -1;
@@ -257,6 +265,9 @@ void CGigEVisionGVSP::Clear() {
   m_blockClosed = false;
   m_olderBlock = false;
   m_olderNode = -1;
+  m_sideBlockId = 0;
+  m_side = -1;
+  m_sideQuiet = m_sideForeign = m_refusalLogged = false;
   m_streamHeaderLength = 0;
   m_plainRun = kPlainRun;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
@@ -671,20 +682,32 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   const bool extended = m_header.extendedId != 0;
 
+  if (m_sideBlockId != 0 && blockId == m_sideBlockId) {
+    m_olderBlock = true;
+    m_olderNode = m_side;  // none: the parsers drop the packet
+    if (m_side >= 0 && m_nodes[m_side].expectedPackets && p >= m_nodes[m_side].expectedPackets)
+      return LM_E_GIGE_PACKET;
+    return LM_OK;
+  }
+
   // Nothing received since start: whatever comes first opens the stream.
   int64_t c = m_currentBlockId == 0 ? 1 : BlockDistance(m_currentBlockId, blockId, extended);
-  // (Not for a block between the previous and the current one: that is the
-  // current block that jumped ahead, handled below.)
-  if (c < -kReorderWindow && m_header.status == kStatusOk && m_header.format == kFormatLeader &&
-      c <= BlockDistance(m_currentBlockId, m_previousBlockId, extended)) {
-    // A first-time leader far behind the stream cannot be a late one: the
-    // camera started counting again. Follow it rather than drop every block
-    // until its ids catch up.
-    std::lock_guard<std::mutex> lock(m_ringMutex);
-    if (FindNodeLocked(blockId) < 0) c = 1;
+  if (IsJump(c, blockId, extended)) {
+    if (!FollowsSide(blockId, extended)) {
+      StartSideBlock(blockId);
+      m_olderBlock = true;
+      m_olderNode = m_side;
+      return LM_OK;
+    }
+    FollowSide();
+    c = BlockDistance(m_currentBlockId, blockId, extended);
+  } else if (c >= -kReorderWindow && c <= kReorderWindow) {
+    m_sideQuiet = false;
   }
   if (c > 0) {
     if (!m_blockClosed && m_currentBlockId != 0) CloseBlockForNewOne();
+    // The stream went on: a block beside it ends as it stands.
+    EndSide();
     TakeWritingNode();
     m_requested = 0;
     m_highestPacketId = p;
@@ -766,24 +789,136 @@ void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
   m_receivedLength = 0;
   if (m_writing < 0) return;
   _LM_BLOCK_NODE_& node = m_nodes[m_writing];
-  // A reused node must not show the values of the frame it held before.
-  std::memset(node.header.get(), 0, sizeof(_LM_FRAME_HEADER_STRU_));
-  node.header->pixelType = m_pixelType;
-  node.header->width = uint16_t(m_width);
-  node.header->height = uint16_t(m_height);
+  ResetNodeForBlock(node, blockId);
   node.header->frameLength = m_imageSize;
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  LendToWritingNodeLocked();
+}
+
+// A reused node must not show the values of the frame it held before; its
+// geometry comes from its own leader only, never from an earlier block's.
+void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId) {
+  std::memset(node.header.get(), 0, sizeof(_LM_FRAME_HEADER_STRU_));
   node.header->blockIdLow = uint32_t(blockId);
   node.header->blockIdHigh = uint32_t(blockId >> 32);
   node.blockId = blockId;
   node.used = 1;
   node.trailerReceived = node.closed = node.forced = node.readable = 0;
-  node.missing = node.lost = node.dataLength = node.expectedPackets = 0;
+  node.missing = node.lost = node.dataLength = node.expectedPackets = node.trailerPayloadType = 0;
   node.leader = _LM_BLOCK_NODE_::Leader{};
   node.conflict = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
+}
+
+// A block far from the stream's position: far ahead, or a first-time leader
+// far behind (a camera that started counting again; a late packet of a real
+// block is never that far behind).
+bool CGigEVisionGVSP::IsJump(int64_t c, uint64_t blockId, bool extended) {
+  if (m_currentBlockId == 0) return false;
+  if (c > kReorderWindow) return true;
+  // (Not for a block between the previous and the current one: that is the
+  // current block that jumped ahead, handled by the bookkeeping.)
+  if (c < -kReorderWindow && m_header.status == kStatusOk && m_header.format == kFormatLeader &&
+      c <= BlockDistance(m_currentBlockId, m_previousBlockId, extended)) {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    return FindNodeLocked(blockId) < 0;
+  }
+  return false;
+}
+
+// The camera went on from the block beside the stream (after an outage, or
+// counting again): this block follows that one, and the stream's own blocks
+// stayed silent meanwhile.
+bool CGigEVisionGVSP::FollowsSide(uint64_t blockId, bool extended) const {
+  if (m_sideBlockId == 0 || !m_sideQuiet || m_sideForeign) return false;
+  const int64_t d = BlockDistance(m_sideBlockId, blockId, extended);
+  if (d <= 0 || d > kReorderWindow) return false;
+  return m_side < 0 || !CannotBeCamerasFrame(m_nodes[m_side]);
+}
+
+void CGigEVisionGVSP::StartSideBlock(uint64_t blockId) {
+  EndSide();
+  m_sideBlockId = blockId;
+  m_sideQuiet = true;
+  m_sideForeign = false;
+  // Only a free node: a block beside the stream never pushes a frame out.
   std::lock_guard<std::mutex> lock(m_ringMutex);
-  LendToWritingNodeLocked();
+  for (int i = int(m_nodes.size()) - 1; i >= 0; --i) {
+    if (!m_nodes[i].used) {
+      m_side = i;
+      ResetNodeForBlock(m_nodes[i], blockId);
+      return;
+    }
+  }
+}
+
+// The stream's own block ends here (the camera will not come back to it) and
+// the block beside it goes after it; the stream's position moves there.
+void CGigEVisionGVSP::FollowSide() {
+  if (!m_blockClosed && m_currentBlockId != 0) CloseBlockForNewOne();
+  m_blockClosed = true;
+  CommitSide();
+  m_previousBlockId = m_currentBlockId;
+  m_currentBlockId = m_lastPacketBlockId = m_sideBlockId;
+  m_sideBlockId = 0;
+}
+
+// The block beside the stream is done (its trailer came and the stream's own
+// block is committed, or it ends as it stands): committed after the stream's
+// block, or dropped when it cannot be the camera's frame.
+void CGigEVisionGVSP::CommitSide() {
+  if (m_side < 0) return;
+  const int i = m_side;
+  m_side = -1;
+  if (CannotBeCamerasFrame(m_nodes[i])) {
+    m_sideForeign = true;
+    Refuse(i, kNotOfThisStream);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  _LM_BLOCK_NODE_& n = m_nodes[i];
+  n.commitMs = NowMs();
+  n.closed = 1;
+  AppendCommittedLocked(i);
+  ++m_pending;
+}
+
+// The stream went on without the block beside it: unfinished, it is no frame
+// of the camera's (which never goes back), and is dropped.
+void CGigEVisionGVSP::EndSide() {
+  if (m_side >= 0) Refuse(m_side, "left unfinished beside the stream");
+  m_side = -1;
+  m_sideBlockId = 0;
+}
+
+// What the block's own leader (or, without one, its trailer) tells rules it
+// out: a payload type the stream does not carry, or a compressed size of 0.
+bool CGigEVisionGVSP::CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const {
+  const uint32_t type = node.leader.seen ? node.leader.payloadType : node.trailerPayloadType;
+  if (type != 0 && !StreamCarries(m_streamPayloadType, type)) return true;
+  return node.leader.seen && IsCompressedPayload(node.leader.payloadType) && node.leader.size == 0;
+}
+
+// Drops a block the receive thread holds (written, beside the stream, or
+// committed and not handed out) without handing it out; the first of each
+// acquisition is logged.
+void CGigEVisionGVSP::Refuse(int index, const char* why) {
+  const _LM_BLOCK_NODE_& n = m_nodes[index];
+  const uint64_t blockId = n.blockId;
+  const uint32_t type = n.leader.seen ? n.leader.payloadType : n.trailerPayloadType;
+  const uint32_t size = n.leader.size;
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    if (m_writing == index) m_writing = -1;
+    if (m_examining == index) m_examining = -1;
+    ReleaseNodeLocked(index);
+  }
+  Count(m_counters.blocksRefused);
+  if (m_refusalLogged) return;
+  m_refusalLogged = true;
+  GVSP_LOG(1, "block [%llu] dropped (%s): payload type [%u], size [%u], stream type [%u]\r\n",
+           (unsigned long long)blockId, why, type, size, m_streamPayloadType);
 }
 
 void CGigEVisionGVSP::SizeArrivedMap(_LM_BLOCK_NODE_& node) {
@@ -800,16 +935,13 @@ void CGigEVisionGVSP::CloseBlockForNewOne() {
   const uint32_t miss = expected > h + 1ull ? expected - 1 - h : 1;
   w.missing = SaturatingAdd(w.missing, miss);
   w.lost = SaturatingAdd(w.lost, miss);
-  if (IsCompressed(m_payloadType) && expected > h + 2ull)
+  if (IsCompressedPayload(m_payloadType) && expected > h + 2ull)
     m_receivedLength = SaturatingAdd(m_receivedLength, uint64_t(expected - 2 - h) * m_payloadPerPacket);
   if (m_resendOn && m_requested < m_maxResendPackets) {
     RequestResend(m_currentBlockId, h + 1, kResendToEnd);
     m_requested = SaturatingAdd(m_requested, miss);
   }
-  w.header->width = uint16_t(m_width);
-  w.header->height = uint16_t(m_height);
-  w.header->pixelType = m_pixelType;
-  if (IsCompressed(m_payloadType)) {
+  if (IsCompressedPayload(m_payloadType)) {
     w.header->frameLength = std::max(m_imageSize, m_receivedLength);
     w.header->frameLengthHigh = 0;
   } else if (m_payloadType == kPayloadImage) {
@@ -849,12 +981,13 @@ uint32_t CGigEVisionGVSP::MissingOf(const _LM_BLOCK_NODE_& node) const {
 }
 
 // A frame whose geometry needs more bytes than arrived (or than are handed
-// out) describes more than it holds: such a block is incomplete. Without a
-// pixel type (a chunk stream that never sent an image leader) the frame call
-// judges the frame with the pixel format it configured.
+// out) describes more than it holds: such a block is incomplete. A block
+// without a pixel type of its own (chunk data) is judged by the stream's, as
+// the frame call does: the configured one, else the last image leader's.
 bool CGigEVisionGVSP::Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const {
   const _LM_FRAME_HEADER_STRU_& h = *node.header;
-  return h.pixelType != 0 && !FrameFits(h.width, h.height, h.pixelType, std::min(node.dataLength, handedOut));
+  const uint32_t pixel = h.pixelType ? h.pixelType : m_streamPixelFormat ? m_streamPixelFormat : m_pixelType;
+  return pixel != 0 && !FrameFits(h.width, h.height, pixel, std::min(node.dataLength, handedOut));
 }
 
 bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
@@ -876,7 +1009,8 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   LeaderFields f;
   const uint32_t r = DecodeLeader(data, length, &f);
   if (r != LM_OK) return r;
-  uint32_t imageSize = m_imageSize, width = m_width, height = m_height, pixel = m_pixelType;
+  // Only an image leader tells a geometry; the block takes none from another.
+  uint32_t imageSize = m_imageSize, width = 0, height = 0, pixel = 0;
   if (f.payloadType == kPayloadImage) {
     width = f.width;
     height = f.height;
@@ -889,7 +1023,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     pixel = kPixelTypeCompressed;
   }
   uint32_t expected = 0;
-  if (m_payloadPerPacket != 0 && !(IsCompressed(f.payloadType) && imageSize == 0))
+  if (m_payloadPerPacket != 0 && !(IsCompressedPayload(f.payloadType) && imageSize == 0))
     expected = ExpectedPackets(imageSize, m_payloadPerPacket);
   // A chunk leader does not tell the block's size; only its trailer will.
   const uint32_t nodeExpected = f.payloadType == kPayloadChunk ? 0 : expected;
@@ -910,9 +1044,11 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   }
   if (!m_olderBlock) {
     m_payloadType = f.payloadType;
-    m_width = width;
-    m_height = height;
-    m_pixelType = pixel;
+    if (f.payloadType == kPayloadImage) {
+      m_width = width;
+      m_height = height;
+      m_pixelType = pixel;
+    }
     m_imageSize = imageSize;
     if (expected) m_expectedPackets = expected;
   }
@@ -1007,6 +1143,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     }
     return LM_E_GIGE_PACKET;
   }
+  if (node) node->trailerPayloadType = t.payloadType;
 
   if (m_olderBlock) {
     if (!node) return LM_E_GIGE_PACKET;
@@ -1024,6 +1161,9 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     node->trailerReceived = 1;
     node->expectedPackets = expected;
     NoteArrived(*node, p, true);
+    // A block beside the stream is done; it goes out after the stream's own
+    // block when that is still being written.
+    if (m_olderNode == m_side && (m_blockClosed || m_writing < 0)) CommitSide();
     return LM_OK;
   }
 
@@ -1037,12 +1177,12 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   if (node) {
     _LM_FRAME_HEADER_STRU_& h = *node->header;
     if (t.payloadType == kPayloadImage) {
-      h.width = uint16_t(m_width);
-      h.height = uint16_t(m_height);
+      // The geometry is the block's own leader's; the trailer may only tell fewer lines.
+      if (node->leader.seen && t.value != 0) h.height = uint16_t(t.value);
     } else if (t.payloadType == kPayloadChunk) {
       if (ParseChunk(node->Bytes(), std::min(t.value, node->dataLength), &h) != LM_OK) node->conflict = true;
     }
-    h.frameLength = IsCompressed(m_payloadType) ? std::max(m_imageSize, m_receivedLength) : m_imageSize;
+    h.frameLength = IsCompressedPayload(m_payloadType) ? std::max(m_imageSize, m_receivedLength) : m_imageSize;
     h.frameLengthHigh = 0;
     node->trailerReceived = 1;
     node->expectedPackets = expected;
@@ -1094,7 +1234,7 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   UnlinkLocked(i);
   _LM_BLOCK_NODE_& n = m_nodes[i];
   n.used = n.trailerReceived = n.closed = n.readable = n.forced = n.reading = 0;
-  n.missing = n.lost = n.dataLength = n.expectedPackets = 0;
+  n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
   n.leader = _LM_BLOCK_NODE_::Leader{};
   n.conflict = false;
   n.blockId = 0;
@@ -1173,16 +1313,21 @@ void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
 }
 
 uint32_t CGigEVisionGVSP::OutputOneBlock() {
-  if (!m_blockClosed || m_olderBlock) return LM_E_CALLORDER;
-  std::lock_guard<std::mutex> lock(m_ringMutex);
-  if (m_writing < 0) return LM_E_CALLORDER;
-  _LM_BLOCK_NODE_& n = m_nodes[m_writing];
-  n.commitMs = NowMs();
-  n.used = 1;
-  n.closed = 1;
-  AppendCommittedLocked(m_writing);
-  ++m_pending;
-  m_writing = -1;
+  if (!m_blockClosed || m_olderBlock || m_writing < 0) return LM_E_CALLORDER;
+  // Dropped at once, so that it never takes the place of a frame in the ring.
+  if (CannotBeCamerasFrame(m_nodes[m_writing])) {
+    Refuse(m_writing, kNotOfThisStream);
+  } else {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    _LM_BLOCK_NODE_& n = m_nodes[m_writing];
+    n.commitMs = NowMs();
+    n.used = 1;
+    n.closed = 1;
+    AppendCommittedLocked(m_writing);
+    ++m_pending;
+    m_writing = -1;
+  }
+  if (m_side >= 0 && m_nodes[m_side].trailerReceived) CommitSide();
   return LM_OK;
 }
 
@@ -1207,6 +1352,11 @@ void CGigEVisionGVSP::ExaminePending() {
       noFreeNode = !HasFreeNodeLocked();
     }
     _LM_BLOCK_NODE_& n = m_nodes[m_examining];
+    // What arrived since the commit (a late leader) may rule it out.
+    if (CannotBeCamerasFrame(n)) {
+      Refuse(m_examining, kNotOfThisStream);
+      continue;
+    }
     const int64_t age = NowMs() - int64_t(n.commitMs);
     if (age > int64_t(m_blockTimeoutMs) || age < 0 || noFreeNode) n.forced = 1;
     const uint32_t missing = MissingOf(n);
@@ -1247,7 +1397,7 @@ uint32_t CGigEVisionGVSP::GetRemainFrame(uint32_t* any) {
 }
 
 uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length,
-                                       _LM_FRAME_HEADER_STRU_* header) {
+                                       _LM_FRAME_HEADER_STRU_* header, uint32_t* held) {
   int i;
   uint32_t n;
   bool inBuffer;
@@ -1270,6 +1420,7 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
     if (header) *header = *node.header;
     const bool drop = node.header->lostPackets != 0 && m_throwAbnormal;
     n = drop || !buffer ? 0 : std::min(node.dataLength, bufferSize);
+    if (held) *held = node.dataLength;
     node.reading = 1;
     break;
   }
@@ -1354,6 +1505,7 @@ GvspCounters CGigEVisionGVSP::GetCounters() const {
   c.packetRing = m_counters.packetRing.load(std::memory_order_relaxed);
   c.ringDrops = m_counters.ringDrops.load(std::memory_order_relaxed);
   c.framesInReaderBuffer = m_counters.framesInReaderBuffer.load(std::memory_order_relaxed);
+  c.blocksRefused = m_counters.blocksRefused.load(std::memory_order_relaxed);
   return c;
 }
 

@@ -36,6 +36,9 @@ struct GvspCounters {
   uint32_t packetRing = 0;  // 1 while the stream is taken from the packet ring
   uint64_t ringDrops = 0;   // datagrams the kernel found no room for in the ring
   uint64_t framesInReaderBuffer = 0;  // frames written straight into a waiting reader's buffer
+  // Blocks dropped unread: not the camera's frame (a payload type it is not set
+  // to stream, a compressed size of 0), or left unfinished beside the stream.
+  uint64_t blocksRefused = 0;
 };
 
 class CGigEVisionGVSP {
@@ -58,7 +61,8 @@ class CGigEVisionGVSP {
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kDrainTimeoutMs = 10;
   static constexpr long kCoalesceMicroseconds = 50;
-  // Blocks further behind than this are never late packets of this stream.
+  // Blocks further than this from the stream's position are neither late
+  // packets of it (behind) nor its next blocks (ahead).
   static constexpr int64_t kReorderWindow = 64;
 
   CGigEVisionGVSP();
@@ -80,6 +84,10 @@ class CGigEVisionGVSP {
   void SetThrowAbnormalFrame(uint32_t on);
   void SetMaxPktDataSize(uint32_t size);
   void SetJpgMaxLen(uint32_t length);
+  // What the camera's configuration streams (0: not known): its payload type
+  // (a block of another type cannot be the camera's frame and is dropped) and
+  // pixel format (what a frame without a pixel type of its own is judged by).
+  void SetStreamFormat(uint32_t payloadType, uint32_t pixelFormat);
   void SetLogSink(LogSink sink, void* user);
   // Milliseconds of a monotonic clock; tests replace it.
   void SetClock(std::function<int64_t()> clock);
@@ -98,7 +106,9 @@ class CGigEVisionGVSP {
   void SetGvspEvent();
   void ResetGvspEvent();
   // Copies the oldest handed-out frame; at most bufferSize bytes reach buffer.
-  uint32_t ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length, _LM_FRAME_HEADER_STRU_* header);
+  // *held: the bytes the frame holds, whatever the buffer took of them.
+  uint32_t ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length, _LM_FRAME_HEADER_STRU_* header,
+                        uint32_t* held = nullptr);
   // A reader about to wait for a frame lends its buffer (size bytes): on the
   // packet ring, a block that starts while no other frame is queued is
   // written straight into it, and ReadOneFrame into that buffer then copies
@@ -164,6 +174,15 @@ class CGigEVisionGVSP {
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length);
   void CloseBlockForNewOne();
   void StartBlockInWritingNode(uint64_t blockId);
+  void ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId);
+  bool IsJump(int64_t c, uint64_t blockId, bool extended);
+  bool FollowsSide(uint64_t blockId, bool extended) const;
+  void StartSideBlock(uint64_t blockId);
+  void FollowSide();
+  void CommitSide();
+  void EndSide();
+  bool CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const;
+  void Refuse(int index, const char* why);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
   uint32_t OutputOneBlock();
   void TakeWritingNode();
@@ -227,12 +246,14 @@ class CGigEVisionGVSP {
   uint32_t m_payloadType = kPayloadImage;
   uint32_t m_width = 0;
   uint32_t m_height = 0;
-  uint32_t m_pixelType = 0;
+  uint32_t m_pixelType = 0;  // of the last image leader
   uint32_t m_imageSize = 0;
   uint32_t m_receivedLength = 0;
   uint32_t m_jpgMaxLen = kJpegMinMaxLength;
   uint32_t m_expectedPackets = 0;
   bool m_blockClosed = false;
+  uint32_t m_streamPayloadType = 0;
+  uint32_t m_streamPixelFormat = 0;
 
   // block bookkeeping
   uint64_t m_currentBlockId = 0;
@@ -243,6 +264,15 @@ class CGigEVisionGVSP {
   bool m_olderBlock = false;
   int m_olderNode = -1;
   uint32_t m_handOut = 0;
+  // A block far from the stream's position (ahead beyond the reorder window,
+  // or a camera counting again) is assembled beside the stream's own block,
+  // which it never cuts short. The stream follows it only when the block after
+  // it comes while the stream's own blocks stayed silent.
+  uint64_t m_sideBlockId = 0;  // 0: none
+  int m_side = -1;             // its node until it is committed; -1 when none could be had
+  bool m_sideQuiet = false;    // no packet near the stream's position since it began
+  bool m_sideForeign = false;  // it was dropped as not the camera's frame
+  bool m_refusalLogged = false;
 
   // resend and hand-out settings
   bool m_resendOn = false;
@@ -289,7 +319,7 @@ class CGigEVisionGVSP {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
         framesDroppedUnread{0};
     std::atomic<uint32_t> receiveBufferGranted{0}, packetRing{0};
-    std::atomic<uint64_t> ringDrops{0}, framesInReaderBuffer{0};
+    std::atomic<uint64_t> ringDrops{0}, framesInReaderBuffer{0}, blocksRefused{0};
   } m_counters;
 };
 

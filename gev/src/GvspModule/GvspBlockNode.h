@@ -69,6 +69,7 @@ struct _LM_BLOCK_NODE_ {
     uint32_t expectedPackets = 0;  // 0 where the leader does not tell
   } leader;
   bool conflict = false;  // leader or trailer packets of this block disagreed, or its chunks did not parse
+  uint32_t trailerPayloadType = 0;  // as its trailer tells; 0 before the trailer
 
   bool TestAndSetArrived(uint32_t id) {
     const size_t word = id / 64;

@@ -405,6 +405,19 @@ bool WalkChunks(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* h,
   return whole;
 }
 
+inline bool IsCompressedPayload(uint32_t payloadType) {
+  return payloadType == kPayloadJpeg || payloadType == kPayloadJpeg2000;
+}
+
+// Whether a block of payload type `block` can belong to a stream that carries
+// `stream` (0: not known, any type). A compressed stream carries either
+// compressed type; an image stream neither compressed nor chunk-only blocks.
+inline bool StreamCarries(uint32_t stream, uint32_t block) {
+  if (stream == 0) return true;
+  if (IsCompressedPayload(stream)) return IsCompressedPayload(block);
+  return block == stream;
+}
+
 // Whether a frame of this geometry fits in `bytes`: a caller sizes its
 // conversion from width, height and pixel type. A compressed frame has no
 // such size.

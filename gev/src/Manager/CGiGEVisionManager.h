@@ -146,7 +146,8 @@ private:
     void ConvertDriverInfo2Image(const lm::gvsp::_LM_FRAME_HEADER_STRU_& header, _LM_IMAGE_INFO_* info) const;
     void UpdateFrameCount(const lm::gvsp::_LM_FRAME_HEADER_STRU_& header);
     uint32_t FrameFromDriver(uint8_t* buffer, uint32_t size, lm::gvsp::_LM_FRAME_HEADER_STRU_* header,
-                             uint32_t* length);
+                             uint32_t* length, uint32_t* held);
+    bool ChunkModeActive();
     static void LostPacketCallback(lm::gvsp::_LM_LOST_PACKET_INFO_* info, void* manager);
 
     // addressing

@@ -154,6 +154,13 @@ uint32_t CGiGEVisionManager::GiGEVision_StartAcquisition() {
         if (bytes > kMaxFrameBufferSize) bytes = kMaxFrameBufferSize;
         const uint32_t frameSize = static_cast<uint32_t>(bytes);
         if (GiGEVision_GetCurCompressMode(&m_nCompressMode) != kOk) m_nCompressMode = 0;
+        // What the camera is set to stream, never what the stream's first packets say:
+        // blocks of another payload type are not its frames.
+        if (m_pGvsp)
+            m_pGvsp->SetStreamFormat(m_nCompressMode != 0 ? lm::gvsp::kPayloadJpeg
+                                     : ChunkModeActive()     ? lm::gvsp::kPayloadChunk
+                                                             : lm::gvsp::kPayloadImage,
+                                     m_nPixelFormat);
         const uint64_t jpeg = uint64_t(m_nWidth) * m_nHeight;
         if (m_pGvsp) m_pGvsp->SetJpgMaxLen(jpeg < kJpegMinMaxLength ? kJpegMinMaxLength
                                            : static_cast<uint32_t>(jpeg > kMaxFrameBufferSize ? kMaxFrameBufferSize : jpeg));
@@ -240,7 +247,7 @@ void CGiGEVisionManager::WaitFrameCallsDone() {
 }
 
 uint32_t CGiGEVisionManager::FrameFromDriver(uint8_t* buffer, uint32_t size, _LM_FRAME_HEADER_STRU_* header,
-                                             uint32_t* length) {
+                                             uint32_t* length, uint32_t* held) {
     const uint32_t frameSize = m_nFrameBufferSize;
     const bool direct = size >= frameSize;
     uint8_t* target = direct ? buffer : m_pFrameBuffer.get();
@@ -259,6 +266,7 @@ uint32_t CGiGEVisionManager::FrameFromDriver(uint8_t* buffer, uint32_t size, _LM
     if (static_cast<uint32_t>(n) <= kFrameHeaderSize) return kErrOther;
     std::memcpy(header, target + n - kFrameHeaderSize, kFrameHeaderSize);
     *length = n - kFrameHeaderSize;
+    *held = *length;
     if (!direct) std::memcpy(buffer, target, *length < size ? *length : size);
     if (*length > size) *length = size;
     return kOk;
@@ -299,9 +307,10 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
     }
     _LM_FRAME_HEADER_STRU_ header{};
     uint32_t length = 0;
+    uint32_t held = 0;  // the bytes the frame holds, before the caller's buffer cut them
     if (m_bDriverPath) {
         if (!m_bGrabbing) return kErrNoData;
-        const uint32_t r = FrameFromDriver(buffer, size, &header, &length);
+        const uint32_t r = FrameFromDriver(buffer, size, &header, &length, &held);
         if (r != kOk) return r;
     } else {
         if (!m_pGvsp || !m_pFrameEvent) return kErrNoData;
@@ -327,7 +336,7 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
             m_pGvsp->GetRemainFrame(&any);
             if (!any) return kErrNoData;
         }
-        if (m_pGvsp->ReadOneFrame(buffer, size, &length, &header) != kOk) return kErrNoData;
+        if (m_pGvsp->ReadOneFrame(buffer, size, &length, &header, &held) != kOk) return kErrNoData;
     }
     _LM_IMAGE_INFO_ described{};
     _LM_IMAGE_INFO_* out = info ? info : &described;  // the caller's reserved words stay as they were
@@ -338,10 +347,12 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
     // holds is never handed out as good, whatever the throw-abnormal setting
     // and payload type: a caller sizes its conversion from that geometry, and
     // the bytes past what arrived are not the frame's. (A frame cut only by
-    // the caller's buffer is the caller's to size.)
-    const bool shortOfItsLength = header.frameLength > length && length < size;
-    const bool outruns =
-        !lm::gvsp::FrameFits(out->nWidth, out->nHeight, out->nPixelType, out->nFrameLen) || shortOfItsLength;
+    // the caller's buffer is the caller's to size.) Nor is a compressed frame
+    // of a camera that streams uncompressed ones.
+    const bool shortOfItsLength = header.frameLength > held;
+    const bool notThisStream = out->nPixelType == lm::gvsp::kPixelTypeCompressed && m_nCompressMode == 0;
+    const bool outruns = !lm::gvsp::FrameFits(out->nWidth, out->nHeight, out->nPixelType, out->nFrameLen) ||
+                         shortOfItsLength || notThisStream;
     if ((m_nThrowAbnormal && header.lostPackets != 0) || outruns) {
         {
             std::lock_guard<std::mutex> s(m_xStats);

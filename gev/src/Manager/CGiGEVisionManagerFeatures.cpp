@@ -113,6 +113,17 @@ uint32_t CGiGEVisionManager::GiGEVision_SetCurPixelFormat(uint32_t format) {
     });
 }
 
+// Whether the camera sends chunk-data blocks; a camera without the feature does not.
+bool CGiGEVisionManager::ChunkModeActive() {
+    if (!m_pNodeMap) return false;
+    try {
+        GenApi::CBooleanPtr chunks = m_pNodeMap->_GetNode("ChunkModeActive");
+        return chunks.IsValid() && GenApi::IsReadable(chunks) && chunks->GetValue();
+    } catch (const GenICam::GenericException&) {
+        return false;
+    }
+}
+
 uint32_t CGiGEVisionManager::GiGEVision_GetCurCompressMode(uint32_t* mode) {
     if (!mode) return kErrParameter;
     return Shortcut(m_pNodeMap.get(), "GetCurCompressMode", [&](GenApi::CNodeMapRef& map) {

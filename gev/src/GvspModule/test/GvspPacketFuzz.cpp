@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rx.SetMaxPktDataSize(36 + uint32_t(packetSize) * 8);
   rx.SetResendEnable(settings & 4, (settings >> 3) & 7, 5);
   rx.SetThrowAbnormalFrame((settings >> 6) & 1);
+  // A camera set to stream images: blocks of other types are dropped.
+  if (settings & 0x80) rx.SetStreamFormat(kPayloadImage, 0x01080001);
   rx.RegisterLostPacketCb([](_LM_LOST_PACKET_INFO_*, void*) {}, nullptr);
 
   std::vector<uint8_t> frame(3000);

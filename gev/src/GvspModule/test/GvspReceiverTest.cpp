@@ -417,6 +417,110 @@ TEST_F(GvspReceiver, FarAheadBlockIdDoesNotStallTheStream) {
   }
 }
 
+// A block far from the stream's position (far ahead, or a first-time leader
+// far behind) is assembled beside the frame being received and never cuts it
+// short; one that cannot be the camera's frame is dropped. When the camera
+// itself went on from there (after an outage, or counting again) the stream
+// follows it at the next block, and frames come out in the order sent.
+TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWhenTheCameraWentOn) {
+  // Sends the packets of a frame from `from` up to, not including, `to`.
+  auto part = [this](const FrameSpec& s, size_t from, size_t to) {
+    const auto packets = MakeFrame(s);
+    for (size_t i = from; i < std::min(to, packets.size()); ++i) Send(packets[i]);
+  };
+  // A JPEG block that declares no size: two payload packets and a trailer.
+  auto jpeg = [this](const FrameSpec& s) {
+    Packet leader = MakeHeaderOnly(s, kFormatLeader, 0, kJpegLeaderLength);
+    PutBe16(leader.data() + leader.size() - kJpegLeaderLength + 2, kPayloadJpeg);
+    Send(leader);
+    std::vector<uint8_t> junk(s.payloadPerPacket, 0x3C);
+    Send(MakePayload(s, 1, junk.data(), uint32_t(junk.size())));
+    Send(MakePayload(s, 2, junk.data(), uint32_t(junk.size())));
+    Send(MakeTrailer(s, 3, kPayloadJpeg));
+  };
+  struct Out {
+    uint64_t block;
+    bool exact;
+  };
+  struct Case {
+    const char* name;
+    bool extended;
+    std::function<void(bool)> send;
+    std::vector<Out> out;
+    uint64_t dropped;
+  } cases[] = {
+      {"forged JPEG far ahead in the middle of a frame", false,
+       [&](bool x) {
+         SendFrame(Spec(1, x));
+         part(Spec(2, x), 0, 2);
+         jpeg(Spec(2 + 0x4000, x));
+         part(Spec(2, x), 2, 6);
+         SendFrame(Spec(3, x));
+       },
+       {{1, true}, {2, true}, {3, true}}, 1},
+      {"forged JPEG far behind (counting again) in the middle of a frame", false,
+       [&](bool x) {
+         SendFrame(Spec(0x5000, x));
+         part(Spec(0x5001, x), 0, 3);
+         jpeg(Spec(0x2001, x));
+         part(Spec(0x5001, x), 3, 6);
+         SendFrame(Spec(0x5002, x));
+       },
+       {{0x5000, true}, {0x5001, true}, {0x5002, true}}, 1},
+      {"forged JPEG far ahead between frames, 64-bit ids", true,
+       [&](bool x) {
+         SendFrame(Spec(7, x));
+         jpeg(Spec(7 + (1ull << 40), x));
+         SendFrame(Spec(8, x));
+       },
+       {{7, true}, {8, true}}, 1},
+      {"camera far ahead after an outage in the middle of a frame", false,
+       [&](bool x) {
+         SendFrame(Spec(1, x));
+         part(Spec(2, x), 0, 3);  // the rest is lost
+         for (uint64_t b = 5002; b < 5005; ++b) SendFrame(Spec(b, x));
+       },
+       {{1, true}, {2, false}, {5002, true}, {5003, true}, {5004, true}}, 0},
+      {"camera far ahead after an outage in the middle of a frame, 64-bit ids", true,
+       [&](bool x) {
+         SendFrame(Spec(1, x));
+         part(Spec(2, x), 0, 3);
+         for (uint64_t b = 1ull << 40; b < (1ull << 40) + 3; ++b) SendFrame(Spec(b, x));
+       },
+       {{1, true}, {2, false}, {1ull << 40, true}, {(1ull << 40) + 1, true}, {(1ull << 40) + 2, true}}, 0},
+      {"camera counting again in the middle of a frame", false,
+       [&](bool x) {
+         SendFrame(Spec(500, x));
+         part(Spec(501, x), 0, 4);
+         for (uint64_t b = 1; b < 4; ++b) SendFrame(Spec(b, x));
+       },
+       {{500, true}, {501, false}, {1, true}, {2, true}, {3, true}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Release();
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+    rx.SetStreamFormat(kPayloadImage, kMono8);
+    Resend(false);
+    const uint64_t dropped = rx.GetCounters().blocksRefused;
+    c.send(c.extended);
+    std::vector<Out> out;
+    Frame f;
+    while (Read(&f)) {
+      const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
+      out.push_back({id, f.header.lostPackets == 0 && f.data == Pattern(id, 64 * 48)});
+    }
+    EXPECT_EQ(out.size(), c.out.size());
+    for (size_t i = 0; i < std::min(out.size(), c.out.size()); ++i) {
+      EXPECT_EQ(out[i].block, c.out[i].block) << "frame " << i;
+      EXPECT_EQ(out[i].exact, c.out[i].exact) << "block " << out[i].block;
+    }
+    EXPECT_EQ(rx.GetCounters().blocksRefused - dropped, c.dropped);
+  }
+}
+
 TEST_F(GvspReceiver, CameraThatStartsCountingAgainIsFollowed) {
   Frame f;
   for (uint64_t b = 500; b < 503; ++b) {
@@ -514,13 +618,15 @@ TEST_F(GvspReceiver, PacketAfterTheTrailerOfAClosedBlockAsksForNothing) {
 
 // Packets from the camera's own address that contradict a block (resend off):
 // the block is never handed out complete with other values, and the stream
-// goes on with the next real block, which comes out exact.
+// goes on with the next real block, which comes out exact. A packet of a block
+// far ahead contradicts nothing: the block it falls into comes out exact.
 TEST_F(GvspReceiver, ContradictingPacketsNeverMakeACompleteFrame) {
   struct Case {
     const char* name;
     // Sends block 2 with its contradiction; block 1 went before, 3 and 4 follow
     // (a forged leader of block 3 spoils that block too).
     std::function<void(const FrameSpec&)> send;
+    bool twoExact = false;
   } cases[] = {
       {"second leader with another size",
        [this](const FrameSpec& s) {
@@ -586,7 +692,8 @@ TEST_F(GvspReceiver, ContradictingPacketsNeverMakeACompleteFrame) {
          Send(frame[1]);
          Send(MakeTrailer(ahead, 2));
          for (size_t i = 2; i < frame.size(); ++i) Send(frame[i]);
-       }},
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -600,15 +707,17 @@ TEST_F(GvspReceiver, ContradictingPacketsNeverMakeACompleteFrame) {
     SendFrame(Spec(3));
     SendFrame(Spec(4));
     Frame f;
-    bool sawFour = false;
+    bool sawTwo = false, sawFour = false;
     while (Read(&f)) {
       const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
       if (f.header.lostPackets != 0) continue;  // incomplete: fine
       // Every frame handed out complete is a real block, byte for byte.
-      ASSERT_TRUE(id == 1 || id == 3 || id == 4) << "block " << id << " came out complete";
+      ASSERT_TRUE(id == 1 || id == 3 || id == 4 || (id == 2 && c.twoExact)) << "block " << id << " came out complete";
       ExpectExact(f, Spec(id));
+      sawTwo |= id == 2;
       sawFour |= id == 4;
     }
+    EXPECT_EQ(sawTwo, c.twoExact);
     EXPECT_TRUE(sawFour) << "the stream goes on";
   }
 }

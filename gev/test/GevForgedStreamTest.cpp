@@ -1,0 +1,511 @@
+// Blocks forged from the camera's own address and stream port, sent into the
+// simulated camera's running stream (packet resend off, as on a camera that
+// offers none) and read through the library's frame call: JPEG and JPEG 2000
+// blocks with a block id far from the live one that declare no size or a huge
+// one, chunk-only blocks whose chunk lengths lie, image blocks whose geometry
+// needs more than they carry. Each is sent between two of the camera's frames
+// and again while a frame is on the wire. None may come out good, and every
+// frame of the camera must, in order: byte-exact images, JPEG frames that
+// libjpeg decodes whole. On the packet ring
+// and on the socket path (a process without CAP_NET_RAW), with 16-bit and
+// 64-bit block ids, for a camera streaming images and one streaming JPEG.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <linux/capability.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GvspProtocol.h"
+#include "LmGevLink.h"
+#include "gigesim/Camera.h"
+#include "gigesim/Protocol.h"
+#include "gigesim/TestPattern.h"
+#include "netns/NetnsBed.h"
+#include "test/GvspTestStream.h"
+
+namespace {
+
+namespace gvsp = lm::gvsp;
+namespace sim = lm::gigesim;
+using gvsp::test::FrameSpec;
+using gvsp::test::Packet;
+using namespace std::chrono;
+
+constexpr uint32_t kWidth = 512, kHeight = 256, kPacketSize = 1500;
+// The camera spaces its packets, so that a frame is on the wire long enough
+// for a forged block to land in its middle.
+constexpr uint32_t kPacketDelayNs = 1000000;
+constexpr int32_t kFrameWaitMs = 10000;
+
+uint32_t Ip(const std::string& text) {
+    in_addr a{};
+    inet_pton(AF_INET, text.c_str(), &a);
+    return ntohl(a.s_addr);
+}
+
+// The calling thread's effective CAP_NET_RAW (capabilities are per thread).
+bool SetNetRaw(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    if (on)
+        data[0].effective |= 1u << CAP_NET_RAW;
+    else
+        data[0].effective &= ~(1u << CAP_NET_RAW);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Packet sockets open in the calling thread's network namespace.
+int PacketSockets() {
+    std::ifstream f("/proc/thread-self/net/packet");
+    std::string line;
+    int n = -1;  // the heading
+    while (std::getline(f, line)) ++n;
+    return n;
+}
+
+uint16_t Checksum(const uint8_t* p, size_t n, uint32_t sum) {
+    for (size_t i = 0; i + 1 < n; i += 2) sum += uint32_t(p[i] << 8 | p[i + 1]);
+    if (n & 1) sum += uint32_t(p[n - 1] << 8);
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    const uint16_t c = uint16_t(~sum);
+    return c ? c : 0xFFFF;
+}
+
+// UDP datagrams with any source port, from a raw socket bound to one address
+// (made in the camera's namespace: its address).
+class RawSender {
+public:
+    RawSender(uint32_t from, uint32_t to) : from_(from), to_(to) {
+        fd_ = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_UDP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(from);
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawSender() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool Send(uint16_t fromPort, uint16_t toPort, const Packet& payload) const {
+        std::vector<uint8_t> d(8 + payload.size());
+        gvsp::PutBe16(&d[0], fromPort);
+        gvsp::PutBe16(&d[2], toPort);
+        gvsp::PutBe16(&d[4], uint16_t(d.size()));
+        std::copy(payload.begin(), payload.end(), d.begin() + 8);
+        const uint32_t pseudo = (from_ >> 16) + (from_ & 0xFFFF) + (to_ >> 16) + (to_ & 0xFFFF) + IPPROTO_UDP +
+                                uint32_t(d.size());
+        gvsp::PutBe16(&d[6], Checksum(d.data(), d.size(), pseudo));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(to_);
+        return sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == ssize_t(d.size());
+    }
+
+private:
+    int fd_ = -1;
+    uint32_t from_, to_;
+};
+
+// Watches (from a raw socket in the host's namespace) the stream datagrams
+// that reach the host: which source port the camera streams from, how far
+// each block has come and when its datagrams arrived.
+class StreamWatch {
+public:
+    StreamWatch(uint32_t camera, uint16_t streamPort) : camera_(camera), port_(streamPort) {
+        fd_ = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
+    }
+    ~StreamWatch() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    // Waits for a datagram of the block with a packet id of at least `packet`;
+    // the camera's source port (0 when none came).
+    uint16_t WaitFor(uint64_t block, uint32_t packet, milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto came = [&] { return blocks_.count(block) && blocks_[block].highest >= packet; };
+        seen_.wait_for(lock, limit, came);
+        return came() ? sourcePort_ : 0;
+    }
+    // Whether a datagram of block `inner` arrived between the first and the
+    // last one of block `outer`.
+    bool ArrivedWithin(uint64_t inner, uint64_t outer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!blocks_.count(inner) || !blocks_.count(outer)) return false;
+        const Seen &i = blocks_[inner], &o = blocks_[outer];
+        return i.first > o.first && i.first < o.last;
+    }
+
+private:
+    void Run() {
+        uint8_t buffer[0x10000];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n < 20) continue;
+            const size_t ihl = size_t(buffer[0] & 0x0F) * 4;
+            if (size_t(n) < ihl + 8 + gvsp::kStandardHeaderLength || gvsp::Be32(buffer + 12) != camera_ ||
+                gvsp::Be16(buffer + ihl + 2) != port_)
+                continue;
+            gvsp::_GVSP_PACKET_HEADER_ h{};
+            if (gvsp::DecodeHeader(buffer + ihl + 8, size_t(n) - ihl - 8, &h) != 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            // A standard header leaves the high word as the last extended one did.
+            const uint64_t block = h.extendedId ? gvsp::BlockIdOf(h) : h.blockIdLow;
+            Seen& b = blocks_[block];
+            if (!b.first) b.first = ++count_;
+            b.last = ++count_;
+            b.highest = std::max(b.highest, h.packetId);
+            sourcePort_ = gvsp::Be16(buffer + ihl);
+            seen_.notify_all();
+        }
+    }
+
+    int fd_ = -1;
+    uint32_t camera_;
+    uint16_t port_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable seen_;
+    struct Seen {
+        uint64_t first = 0, last = 0;  // arrival numbers
+        uint32_t highest = 0;
+    };
+    std::map<uint64_t, Seen> blocks_;
+    uint64_t count_ = 0;
+    uint16_t sourcePort_ = 0;
+};
+
+// Decodes a JPEG with libjpeg; true when it is whole and of the given size.
+bool DecodesAs(const uint8_t* data, size_t size, uint32_t width, uint32_t height) {
+    struct Error {
+        jpeg_error_mgr mgr;
+        jmp_buf jump;
+    } error;
+    jpeg_decompress_struct d;
+    std::vector<uint8_t> line(size_t(width) * 4);  // made before the jump point: a jump back must not skip its end
+    d.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<Error*>(c->err)->jump, 1); };
+    error.mgr.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d, TRUE);
+    jpeg_start_decompress(&d);
+    const bool fits = d.output_width == width && d.output_height == height && d.output_components <= 4;
+    while (fits && d.output_scanline < d.output_height) {
+        JSAMPROW row = line.data();
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    if (fits) jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return fits && error.mgr.num_warnings == 0;
+}
+
+// ---- the forgeries
+
+Packet Leader(const FrameSpec& s, uint16_t payloadType, uint32_t declared) {
+    const uint32_t length = payloadType == gvsp::kPayloadChunk ? gvsp::kChunkLeaderLength : gvsp::kJpegLeaderLength;
+    Packet p = gvsp::test::MakeHeaderOnly(s, gvsp::kFormatLeader, 0, length);
+    uint8_t* body = p.data() + p.size() - length;
+    gvsp::PutBe16(body + 2, payloadType);
+    if (payloadType != gvsp::kPayloadChunk) gvsp::PutBe32(body + 16, declared);
+    return p;
+}
+
+// A leader, payload packets with the given bytes each, a trailer of the type.
+std::vector<Packet> Block(const FrameSpec& s, Packet leader, const std::vector<std::vector<uint8_t>>& payloads,
+                          uint16_t payloadType, uint32_t trailerValue) {
+    std::vector<Packet> out{std::move(leader)};
+    uint32_t id = 1;
+    for (const auto& bytes : payloads) out.push_back(gvsp::test::MakePayload(s, id++, bytes.data(), uint32_t(bytes.size())));
+    out.push_back(gvsp::test::MakeTrailer(s, id, payloadType, trailerValue));
+    return out;
+}
+
+std::vector<uint8_t> Full(const FrameSpec& s, uint8_t fill) { return std::vector<uint8_t>(s.payloadPerPacket, fill); }
+
+std::vector<Packet> Compressed(const FrameSpec& s, uint16_t type, uint32_t declared, int packets) {
+    return Block(s, Leader(s, type, declared), std::vector<std::vector<uint8_t>>(size_t(packets), Full(s, 0x3C)), type, 0);
+}
+
+// Chunk data in one payload packet: `data` bytes, then a tag of (id, claimed).
+std::vector<Packet> ChunkOnly(const FrameSpec& s, uint32_t data, uint32_t id, uint32_t claimed, uint32_t chunkLength) {
+    std::vector<uint8_t> bytes(data + gvsp::kChunkTagLength, 0x5A);
+    gvsp::PutBe32(&bytes[data], id);
+    gvsp::PutBe32(&bytes[data + 4], claimed);
+    return Block(s, Leader(s, gvsp::kPayloadChunk, 0), {bytes}, gvsp::kPayloadChunk, chunkLength);
+}
+
+std::vector<Packet> Image(const FrameSpec& s, uint32_t width, uint32_t height, uint32_t pixelFormat) {
+    FrameSpec g = s;
+    g.width = width;
+    g.height = height;
+    g.pixelFormat = pixelFormat;
+    return Block(g, gvsp::test::MakeLeader(g), {Full(g, 0xA5), Full(g, 0xA5)}, gvsp::kPayloadImage, height);
+}
+
+struct Forgery {
+    const char* name;
+    std::function<std::vector<Packet>(const FrameSpec&)> make;
+};
+
+const std::vector<Forgery>& ImageStreamForgeries() {
+    static const std::vector<Forgery> table = {
+        {"image leader of 512 x 512 with two packets", [](const FrameSpec& s) { return Image(s, 512, 512, sim::kMono8); }},
+        {"image leader of 65535 x 1 RGB8", [](const FrameSpec& s) { return Image(s, 65535, 1, 0x02180014); }},
+        {"image leader of 65535 x 65535", [](const FrameSpec& s) { return Image(s, 65535, 65535, sim::kMono8); }},
+        {"JPEG declaring size 0, two packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 2); }},
+        {"JPEG declaring size 0, three packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 3); }},
+        {"JPEG 2000 declaring size 0, two packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0, 2); }},
+        {"JPEG declaring a huge size, three packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0xFFFFFFFF, 3); }},
+        {"JPEG 2000 declaring a huge size, two packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0x80000000, 2); }},
+        {"chunk data whose image chunk claims 4 bytes, chunk length 0xFFFFFFF8",
+         [](const FrameSpec& s) { return ChunkOnly(s, 4, gvsp::kChunkIdImage, 4, 0xFFFFFFF8); }},
+        {"chunk data whose last tag claims 1356 bytes, chunk length 0xFFFFFFFF",
+         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdFrameInfo1, 1356, 0xFFFFFFFF); }},
+        {"chunk data whose image chunk claims 1356 bytes, chunk length 0xFFFFFFF8",
+         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdImage, 1356, 0xFFFFFFF8); }},
+    };
+    return table;
+}
+
+const std::vector<Forgery>& JpegStreamForgeries() {
+    static const std::vector<Forgery> table = {
+        {"JPEG declaring size 0, two packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 2); }},
+        {"JPEG 2000 declaring size 0, three packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0, 3); }},
+        {"JPEG declaring a huge size, three packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0xFFFFFFFF, 3); }},
+        {"image leader of 512 x 512 with two packets", [](const FrameSpec& s) { return Image(s, 512, 512, sim::kMono8); }},
+        {"chunk data whose image chunk claims 4 bytes, chunk length 0xFFFFFFF8",
+         [](const FrameSpec& s) { return ChunkOnly(s, 4, gvsp::kChunkIdImage, 4, 0xFFFFFFF8); }},
+        {"chunk data whose last tag claims 1356 bytes, chunk length 0xFFFFFFFF",
+         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdFrameInfo1, 1356, 0xFFFFFFFF); }},
+    };
+    return table;
+}
+
+// ---- the stream
+
+struct StreamCase {
+    const char* name;
+    bool socketPath;  // the receiving thread lacks CAP_NET_RAW: no packet ring
+    bool extended;
+    bool jpeg;
+};
+
+// Block ids of the camera (first 0xFFF0, so 16-bit ids wrap during the test)
+// and of forgeries far from them: ahead, or behind as a camera that started
+// counting again would be. 64-bit forgeries differ in the low word too, which
+// is all the frame call reports.
+uint64_t Advance(uint64_t id, int64_t by, bool extended) {
+    if (extended) return id + uint64_t(by);
+    const int64_t next = (int64_t(id) - 1 + by) % 0xFFFF;
+    return uint64_t(next < 0 ? next + 0xFFFF : next) + 1;
+}
+uint64_t FarAhead(uint64_t live, int k, bool extended) {
+    return extended ? live + (1ull << 40) + 0x10000000ull + uint64_t(k) : Advance(live, 0x2000 + 0x100 * k, false);
+}
+uint64_t FarBehind(uint64_t live, int k, bool extended) {
+    return extended ? live - 0x8000 - 0x100 * uint64_t(k) : Advance(live, -0x3000 - 0x100 * k, false);
+}
+
+class GevForgedStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
+    const StreamCase& c = GetParam();
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::netns::NetnsBed bed;
+    ASSERT_TRUE(bed.ok()) << bed.error();
+    sim::CameraOptions o;
+    o.interface = bed.cameraIp();
+    o.width = kWidth;
+    o.height = kHeight;
+    o.packetSize = kPacketSize;
+    o.packetDelay = kPacketDelayNs;
+    o.packetResend = false;
+    o.extendedIds = c.extended;
+    o.jpeg = c.jpeg;
+    sim::Camera camera(o);
+    bool started = false;
+    ASSERT_TRUE(bed.runIn(bed.camera(), [&] { started = camera.start(&why); }));
+    ASSERT_TRUE(started) << why;
+    const uint32_t hostIp = Ip(bed.hostIp()), cameraIp = Ip(bed.cameraIp());
+    std::unique_ptr<RawSender> forger;
+    bed.runIn(bed.camera(), [&] { forger = std::make_unique<RawSender>(cameraIp, hostIp); });
+    ASSERT_TRUE(forger && forger->ok());
+
+    const std::vector<Forgery>& forgeries = c.jpeg ? JpegStreamForgeries() : ImageStreamForgeries();
+    uint32_t good = 0, incomplete = 0, midFrame = 0;
+    ASSERT_TRUE(bed.runIn(bed.host(), [&] {
+        void* h = nullptr;
+        ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
+        struct Destroy {
+            void* h;
+            ~Destroy() { LM_GEV_DestroyHandle(h); }
+        } destroy{h};
+        _LM_IP_INFO_ info{cameraIp, 0, 0, 3956, hostIp};
+        ASSERT_EQ(LM_GEV_ConnectDevice(h, &info, 1, 0), 0u);
+        ASSERT_EQ(LM_GEV_SetImageNodeNum(h, 8), 0u);
+        auto writeReg = [&](uint32_t address, uint32_t value) {
+            uint8_t wire[4];
+            gvsp::PutBe32(wire, value);
+            return LM_GEV_WriteReg(h, wire, address, 4);
+        };
+        ASSERT_EQ(writeReg(sim::kDevTriggerMode, 1), 0u);
+
+        if (c.socketPath) {
+            ASSERT_TRUE(SetNetRaw(false));
+        }
+        const uint32_t startCode = LM_GEV_StartAcquisition(h);
+        if (c.socketPath) {
+            ASSERT_TRUE(SetNetRaw(true));
+        }
+        ASSERT_EQ(startCode, 0u);
+        ASSERT_EQ(PacketSockets() > 0, !c.socketPath) << "the receive path taken";
+        const uint16_t streamPort = uint16_t(camera.readRegister(sim::kRegScp0));
+        StreamWatch watch(cameraIp, streamPort);
+        ASSERT_TRUE(watch.ok());
+
+        std::vector<uint8_t> buffer(kWidth * kHeight);
+        uint64_t live = o.firstBlockId;
+        uint16_t cameraPort = 0;
+        // Reads until the camera's block `live` comes out, which must be good;
+        // nothing else may. Every fault is told, and the stream read on.
+        auto readLive = [&](const std::string& after) {
+            for (;;) {
+                _LM_IMAGE_INFO_ frame{};
+                const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame,
+                                                             kFrameWaitMs);
+                const bool isLive = frame.nFrameNum == uint32_t(live);
+                const uint64_t block = live;
+                if (r == 0 && !isLive) {
+                    ADD_FAILURE() << "block " << frame.nFrameNum << " handed out good (" << frame.nWidth << " x "
+                                  << frame.nHeight << ", " << frame.nFrameLen << " bytes), " << after;
+                    continue;
+                }
+                if (r == LM_E_FRAME_INCOMPLETE && !isLive) {
+                    ++incomplete;
+                    continue;
+                }
+                live = Advance(live, 1, c.extended);
+                if (r != 0) {
+                    ADD_FAILURE() << "camera block " << block << ": result " << std::hex << r << std::dec << ", "
+                                  << after;
+                    return;
+                }
+                if (c.jpeg) {
+                    EXPECT_EQ(frame.nPixelType, 0x80180001u);
+                    EXPECT_TRUE(DecodesAs(buffer.data(), frame.nFrameLen, kWidth, kHeight))
+                        << "camera block " << block << ", " << after;
+                } else {
+                    EXPECT_EQ(frame.nWidth, kWidth);
+                    EXPECT_EQ(frame.nHeight, kHeight);
+                    EXPECT_EQ(frame.nFrameLen, kWidth * kHeight) << "camera block " << block << ", " << after;
+                    EXPECT_EQ(sim::findTestPatternMismatch(buffer.data(), frame.nFrameLen, block), frame.nFrameLen)
+                        << "camera block " << block << ", " << after;
+                }
+                ++good;
+                return;
+            }
+        };
+        auto forge = [&](const Forgery& f, uint64_t block) {
+            FrameSpec s;
+            s.blockId = block;
+            s.extended = c.extended;
+            s.payloadPerPacket = kPacketSize - gvsp::kIpUdpHeaderLength -
+                                 (c.extended ? gvsp::kExtendedHeaderLength : gvsp::kStandardHeaderLength);
+            for (const Packet& p : f.make(s)) ASSERT_TRUE(forger->Send(cameraPort, streamPort, p));
+        };
+
+        // The camera's first frame tells its stream port.
+        ASSERT_EQ(writeReg(sim::kDevTriggerSoftware, 1), 0u);
+        cameraPort = watch.WaitFor(live, 0, seconds(10));
+        ASSERT_NE(cameraPort, 0) << "no stream from the camera";
+        ASSERT_NO_FATAL_FAILURE(readLive("the first frame"));
+
+        int k = 0;
+        for (const Forgery& f : forgeries) {
+            SCOPED_TRACE(f.name);
+            ++k;
+            // Between two frames, far ahead of the live block.
+            ASSERT_NO_FATAL_FAILURE(forge(f, FarAhead(live, k, c.extended)));
+            // While a frame is on the wire: after its first payload packet.
+            ASSERT_EQ(writeReg(sim::kDevTriggerSoftware, 1), 0u);
+            const uint64_t cameraBlock = live;
+            const uint64_t inside = k % 2 ? FarAhead(live, 100 + k, c.extended) : FarBehind(live, k, c.extended);
+            if (watch.WaitFor(live, 1, seconds(10))) {
+                ASSERT_NO_FATAL_FAILURE(forge(f, inside));
+            }
+            ASSERT_NO_FATAL_FAILURE(readLive(std::string("after ") + f.name));
+            if (watch.ArrivedWithin(inside, cameraBlock)) ++midFrame;
+        }
+        // The stream goes on.
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(writeReg(sim::kDevTriggerSoftware, 1), 0u);
+            ASSERT_NO_FATAL_FAILURE(readLive("after all forgeries"));
+        }
+        _LM_IMAGE_INFO_ frame{};
+        const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame, 300);
+        EXPECT_NE(r, 0u) << "block " << frame.nFrameNum << " handed out good at the end";
+        EXPECT_EQ(LM_GEV_StopAcquisition(h), 0u);
+    }));
+    camera.stop();
+    std::cout << "[ forged   ] " << good << " camera frames good, " << incomplete
+              << " forged blocks handed out incomplete, " << midFrame << " of " << forgeries.size()
+              << " forged while a frame was on the wire" << std::endl;
+    EXPECT_EQ(good, forgeries.size() + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, GevForgedStream,
+                         ::testing::Values(StreamCase{"ring", false, false, false},
+                                           StreamCase{"ring_extended_ids", false, true, false},
+                                           StreamCase{"socket", true, false, false},
+                                           StreamCase{"socket_extended_ids", true, true, false},
+                                           StreamCase{"ring_jpeg", false, false, true},
+                                           StreamCase{"socket_jpeg", true, false, true}),
+                         [](const ::testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
