@@ -185,6 +185,9 @@ private:
     void RefreshWidgetInfo();
 
     void ResetFeaturesTree();
+    // Sizes the columns to what they show (see the definition); runs once the tree has settled
+    // after a change.
+    void FitColumns();
     bool InsertCategoryRootNodeChild(QTreeWidgetItemEx* pParent, QDomElement* pCategory, QDomNodeList listCategories);
     void RemoveAllItems();
     QTreeWidgetItemEx* NewFavoriteItem(const QString& strName);
@@ -258,6 +261,7 @@ private:
     QTimer* m_pTimerPolling = nullptr;
     QTimer* m_pTimerInvalidate = nullptr;
     QTimer* m_pTimerRefresh = nullptr;
+    QTimer* m_pTimerFitColumns = nullptr;  // single shot: the columns are fitted after a change
     QPointer<QLoadingDlg> m_pLoadingDlg;
     QString m_strLastSetFeature;
     bool m_bShotStopped = false;
