@@ -7,7 +7,6 @@
 // chooser open.
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
@@ -15,6 +14,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +37,6 @@
 #include "QPropertyComboBox.h"
 #include "QRenderWidget.h"
 #include "QStatusItemSelectWidget.h"
-#include "QStatusLabel.h"
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
 #include "TextFitTest.h"
@@ -49,8 +48,9 @@ using namespace textfit;
 
 namespace {
 
-// Listed only: the widest user name there is (a camera root of the Feature dock as wide as the
-// dock shows it only in part; see the report of this test's introduction).
+// The first camera is only listed, under the widest user name there is: the Device dock cuts it
+// short with the whole name one hover away. As the camera root of the Feature dock that name
+// would be wider than the dock's whole tree, so the cameras opened have long but narrower names.
 const char* const kListedSerial = "TEXTFIT0-K12345";
 const char* const kOwnSerial = "TEXTFIT1-K12345";
 const char* const kFixtureSerial = "TEXTFIT2-K12345";
@@ -286,26 +286,15 @@ private:
         ASSERT_TRUE(all->isChecked());
         const QPoint middle = pane->Preview()->rect().center();
         QMetaObject::invokeMethod(pane, "OnPreviewWidgetMouseMove", Qt::DirectConnection, Q_ARG(QPoint, middle));
-        QTest::qWait(600);  // statistics ticks fill the items
-        ExpectStatusItemsInBar(pane->StatusBar());
+        // A statistics tick fills the items.
+        QStatusLabel* images = pane->StatusBar()->Item(2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !images->text().contains(QLatin1String("--")); }, 10000))
+            << Where("no statistics in the status bar").toStdString();
+        ExpectStatusItemsInBar(pane->StatusBar(), Where("live view"));
         ExpectTextsFit(window_.get(), Where("live view, every status item, chooser open"), kClientOptions);
         QMetaObject::invokeMethod(pane, "OnItemSelectBtnPressed", Qt::DirectConnection, Q_ARG(int, 0));
         ExpectTextsFit(window_.get(), Where("live view, every status item"), kClientOptions);
         ClickTool(22);
-    }
-
-    // Every item chosen lies wholly in the bar, and the bar in the pane: a row the bar has no room
-    // for would hide its items whole.
-    void ExpectStatusItemsInBar(QPrevStatusBar* bar) {
-        Settle();
-        const QRect inPane = QRect(QPoint(0, 0), bar->parentWidget()->size());
-        EXPECT_TRUE(inPane.contains(bar->geometry())) << Where("status bar out of its pane").toStdString();
-        for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) {
-            QStatusLabel* item = bar->Item(i);
-            if (item->isHidden()) continue;
-            EXPECT_TRUE(bar->rect().contains(item->geometry()))
-                << Where("status item out of the bar: ").toStdString() << item->text().toStdString();
-        }
     }
 
     int language_;
@@ -322,6 +311,9 @@ TEST(TextFit, ClientWithCamerasInBothLanguages) {
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
     Cameras cameras;
     ASSERT_TRUE(cameras.Ok()) << cameras.Error();
+    if (!cameras.HasFixture())
+        std::cout << "[   NOTE   ] " << Fixture().toStdString()
+                  << " is not there: the Feature dock is walked with the simulator's description only\n";
     for (int language : {0, 1}) {
         ClientCameraTextFit client(language, cameras);
         client.Run();

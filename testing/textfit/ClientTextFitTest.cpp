@@ -121,6 +121,7 @@ private:
         render->StatusBar()->UpdateStatsBar(true);
         render->StatusBar()->SetStatusBarVisible(QPrevStatusBar::kAllItems, true);
         QMetaObject::invokeMethod(render, "OnItemSelectBtnPressed", Qt::DirectConnection, Q_ARG(int, 0));
+        ExpectStatusItemsInBar(render->StatusBar(), Where("main window"));
         ExpectTextsFit(window_.get(), Where("main window, status bar and its chooser"), kClientOptions);
         QMetaObject::invokeMethod(render, "OnItemSelectBtnPressed", Qt::DirectConnection, Q_ARG(int, 0));
         render->StatusBar()->UpdateStatsBar(false);

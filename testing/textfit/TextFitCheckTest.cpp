@@ -112,7 +112,7 @@ TEST(TextFitCheck, ReadOnlyLineEditShowsAllItsText) {
 }
 
 TEST(TextFitCheck, ViewScrollingSidewaysHoldsItsTextsOneScrollAwayButNoneWiderThanItself) {
-    for (int column : {400, 900}) {
+    for (int column : {400, 1400}) {
         auto* tree = new QTreeWidget;
         tree->setColumnCount(2);
         tree->header()->setStretchLastSection(false);
