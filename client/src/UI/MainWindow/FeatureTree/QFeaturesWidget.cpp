@@ -718,7 +718,8 @@ void QFeaturesWidget::OnUserLevelChanged(int)
 
 // Every name shows whole: the name column is as wide as the widest name on show, never narrower
 // than planned; the value column fills the rest of the tree and is never narrower than its widest
-// editor asks. A dock narrower than both scrolls sideways, and widening it shows both columns.
+// editor asks. A dock narrower than both scrolls sideways, and widening it shows both columns. A
+// width the user gives a column stays until what the column must hold changes.
 void QFeaturesWidget::FitColumns()
 {
     if (!m_pTreeFeatures)
@@ -732,8 +733,14 @@ void QFeaturesWidget::FitColumns()
     cell.showDecorationSelected = true;
     const int margins =
         cell.rect.width() - m_pTreeFeatures->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, m_pTreeFeatures).width();
-    m_pTreeFeatures->setColumnWidth(0, qMax(kNameColumnWidth, view->sizeHintForColumn(0)));
-    m_pTreeFeatures->setColumnWidth(1, qMax(0, view->sizeHintForColumn(1) + margins));
+    const int nName = qMax(kNameColumnWidth, view->sizeHintForColumn(0));
+    const int nValue = qMax(0, view->sizeHintForColumn(1) + margins);
+    if (nName != m_nFittedName)
+        m_pTreeFeatures->setColumnWidth(0, nName);
+    if (nValue != m_nFittedValue)
+        m_pTreeFeatures->setColumnWidth(1, nValue);
+    m_nFittedName = nName;
+    m_nFittedValue = nValue;
 }
 
 void QFeaturesWidget::OnEditSearchTextChanged(QString strText)

@@ -262,6 +262,8 @@ private:
     QTimer* m_pTimerInvalidate = nullptr;
     QTimer* m_pTimerRefresh = nullptr;
     QTimer* m_pTimerFitColumns = nullptr;  // single shot: the columns are fitted after a change
+    int m_nFittedName = -1;                // the widths the columns were last fitted to
+    int m_nFittedValue = -1;
     QPointer<QLoadingDlg> m_pLoadingDlg;
     QString m_strLastSetFeature;
     bool m_bShotStopped = false;
