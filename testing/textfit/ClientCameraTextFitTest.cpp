@@ -1,10 +1,10 @@
 // Every text of the client fits its room with simulated GigE cameras listed and open, in English
-// and in Chinese from the shipped catalogs: the Device dock listing cameras that fill their name
-// fields, the Feature dock with an open camera's features (every category expanded at the Guru
-// level, a feature's description shown, each page of the tree scrolled into view) for the
-// simulator's own description and for a real one written by another project, and the live view's
-// status bar with every item chosen and filled by a running camera, with and without its item
-// chooser open.
+// and in Chinese from the shipped catalogs: the Device dock listing cameras with long names, the
+// Feature dock with an open camera's features (every category expanded at the Guru level, a
+// feature's description shown, each page of the tree scrolled into view) for the simulator's own
+// description and for a real one written by another project, the dock at its own width holding
+// names and values without scrolling sideways, and the live view's status bar with every item
+// chosen and filled by a running camera, with and without its item chooser open.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
@@ -48,12 +48,8 @@ using namespace textfit;
 
 namespace {
 
-// The first camera is only listed, under the widest user name there is: the Device dock cuts it
-// short with the whole name one hover away. As the camera root of the Feature dock that name
-// would be wider than the dock's whole tree, so the cameras opened have long but narrower names.
-const char* const kListedSerial = "TEXTFIT0-K12345";
-const char* const kOwnSerial = "TEXTFIT1-K12345";
-const char* const kFixtureSerial = "TEXTFIT2-K12345";
+const char* const kOwnSerial = "TEXTFIT0-K123456";
+const char* const kFixtureSerial = "TEXTFIT1-K123456";
 // A description written by another project: display names of up to 31 characters. The folder
 // may be named in the environment (a checkout elsewhere than beside the fixtures).
 QString Fixture() {
@@ -61,16 +57,16 @@ QString Fixture() {
     return folder + QStringLiteral("/tlsimu-plain.xml");
 }
 
-// Simulated cameras with long names, each behind a host interface of its own: one only listed,
-// with the widest user name there is; one serving its own description, opened and streaming; one
-// serving the fixture's description, opened (when the fixture is there).
+// Simulated cameras that fill their name fields, each behind a host interface of its own: one
+// under the widest user name there is, serving its own description and streaming; one serving
+// the fixture's description (when the fixture is there).
 class Cameras {
 public:
     Cameras() {
-        const char* const serials[] = {kListedSerial, kOwnSerial, kFixtureSerial};
-        const char* const users[] = {"WWWWWWWWWWWWWWWW", "Line 3 Station 7", "Station 12 Right"};
+        const char* const serials[] = {kOwnSerial, kFixtureSerial};
+        const char* const users[] = {"WWWWWWWWWWWWWWWW", "Line 3 Station 7"};
         lm::netns::BedOptions options;
-        options.cameras = 3;
+        options.cameras = 2;
         bed_ = std::make_unique<lm::netns::NetnsBed>(options);
         if (!bed_->ok()) {
             error_ = bed_->error();
@@ -85,7 +81,7 @@ public:
             o.width = 640;
             o.height = 480;
             o.frameRate = 25;
-            if (k == 2) {
+            if (k == 1) {
                 if (!QFile::exists(Fixture())) continue;
                 o.descriptionFile = Fixture().toStdString();
             }
@@ -103,7 +99,7 @@ public:
     }
     bool Ok() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
-    bool HasFixture() const { return sims_.size() == 3; }
+    bool HasFixture() const { return sims_.size() == 2; }
     const std::string& Host() const { return bed_->host(); }
 
 private:
@@ -163,8 +159,7 @@ public:
 
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return CameraItem(kListedSerial) && CameraItem(kOwnSerial) &&
-                       (!cameras_.HasFixture() || CameraItem(kFixtureSerial));
+                return CameraItem(kOwnSerial) && (!cameras_.HasFixture() || CameraItem(kFixtureSerial));
             },
             30000))
             << Where("the cameras are not listed").toStdString();
@@ -239,7 +234,8 @@ private:
     }
 
     // The Feature dock in front, every feature shown and every category open, the description of
-    // the feature with the longest name in the pane; each page of the tree is looked at.
+    // the feature with the longest name in the pane; each page of the tree is looked at. The dock
+    // takes the width the tree asks for: names and values show without scrolling sideways.
     void FeatureDock(const QString& what) {
         central_->Dock(1)->show();
         central_->Dock(1)->raise();
@@ -257,6 +253,10 @@ private:
         tree->setCurrentItem(longest, 0);
         emit tree->itemClicked(longest, 0);
         EXPECT_FALSE(features_->DescriptionPane()->toPlainText().isEmpty()) << Where(what).toStdString();
+        Settle();
+        EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0)
+            << Where(what + ": the tree scrolls sideways").toStdString() << ", columns " << tree->columnWidth(0) << " + "
+            << tree->columnWidth(1) << " in " << tree->viewport()->width();
         QScrollBar* bar = tree->verticalScrollBar();
         int page = 0;
         for (int at = bar->minimum();; at += bar->pageStep()) {

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
@@ -286,6 +287,11 @@ bool QFeaturesWidget::InitSignals()
     check(connect(m_pTreeFeatures, &QTreeWidget::itemCollapsed, this, fitLater));
     check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::rowsInserted, this, fitLater));
     check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::dataChanged, this, fitLater));
+    // A new tree (a camera opened or closed) is fitted afresh.
+    check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_nFittedName = m_nFittedValue = -1;
+        m_pTimerFitColumns->start();
+    }));
     check(connect(m_pGetFeaturesThread, &QGetFeaturesThread::SigNodeValues, this, &QFeaturesWidget::OnNodeValues));
     check(connect(m_pGetFeaturesThread, &QGetFeaturesThread::SigUpdataFeature, this,
                   &QFeaturesWidget::OnUpdateFeatures));
@@ -716,10 +722,12 @@ void QFeaturesWidget::OnUserLevelChanged(int)
         m_pTimerFitColumns->start();
 }
 
-// Every name shows whole: the name column is as wide as the widest name on show, never narrower
-// than planned; the value column fills the rest of the tree and is never narrower than its widest
-// editor asks. A dock narrower than both scrolls sideways, and widening it shows both columns. A
-// width the user gives a column stays until what the column must hold changes.
+// Every name shows whole: the name column is as wide as the widest name shown since the tree was
+// built, never narrower than planned; the value column fills the rest of the tree and is never
+// narrower than its widest editor asks. Columns grow and do not shrink back when a category
+// closes, so the dock does not jump. The widget then asks for the width both columns take (see
+// sizeHint); a dock narrower than that scrolls sideways. A width the user gives a column stays
+// until what the column must hold grows.
 void QFeaturesWidget::FitColumns()
 {
     if (!m_pTreeFeatures)
@@ -731,16 +739,38 @@ void QFeaturesWidget::FitColumns()
     cell.initFrom(m_pTreeFeatures);
     cell.rect = QRect(0, 0, 1000, 30);
     cell.showDecorationSelected = true;
-    const int margins =
+    const int nMargins =
         cell.rect.width() - m_pTreeFeatures->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, m_pTreeFeatures).width();
-    const int nName = qMax(kNameColumnWidth, view->sizeHintForColumn(0));
-    const int nValue = qMax(0, view->sizeHintForColumn(1) + margins);
+    const int nName = qMax(m_nFittedName, qMax(kNameColumnWidth, view->sizeHintForColumn(0)));
+    const int nValue = qMax(m_nFittedValue, qMax(0, view->sizeHintForColumn(1) + nMargins));
+    if (nName == m_nFittedName && nValue == m_nFittedValue)
+        return;
     if (nName != m_nFittedName)
         m_pTreeFeatures->setColumnWidth(0, nName);
     if (nValue != m_nFittedValue)
         m_pTreeFeatures->setColumnWidth(1, nValue);
     m_nFittedName = nName;
     m_nFittedValue = nValue;
+    updateGeometry();
+}
+
+// Wide enough for the tree's two columns as last fitted, as the Log dock is for its rows: the
+// dock follows until the user gives it a width of their own (the main window keeps that). At
+// most half the main window, which keeps the live view its room.
+QSize QFeaturesWidget::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (!m_pTreeFeatures || m_nFittedName < 0)
+        return hint;
+    int nTree = m_nFittedName + m_nFittedValue + 2 * m_pTreeFeatures->frameWidth() +
+                m_pTreeFeatures->verticalScrollBar()->sizeHint().width();
+    for (QWidget* pParent = parentWidget(); pParent; pParent = pParent->parentWidget())
+        if (qobject_cast<QMainWindow*>(pParent)) {
+            nTree = qMin(nTree, pParent->width() / 2);
+            break;
+        }
+    hint.setWidth(qMax(hint.width(), nTree));
+    return hint;
 }
 
 void QFeaturesWidget::OnEditSearchTextChanged(QString strText)

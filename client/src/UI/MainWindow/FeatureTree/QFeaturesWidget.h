@@ -173,6 +173,8 @@ public slots:
     bool IsMacAddrFeature(QString strName);
     bool IsSubNetMaskFeature(QString strName);
 
+    QSize sizeHint() const override;
+
 protected:
     void changeEvent(QEvent* pEvent) override;
 

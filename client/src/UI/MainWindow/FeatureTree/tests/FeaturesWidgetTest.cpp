@@ -137,8 +137,9 @@ TEST(FeaturesWidget, ReadRequestsDuringARunAreQueuedNotDropped)
 }
 
 // Names longer than the name column's planned width show whole: the column takes the widest name
-// on show, again when a category opens on a longer one; a width the user gives it meanwhile stays
-// through the reads that follow.
+// on show, again when a category opens on a longer one, and the widget asks for the width of both
+// columns (its dock follows). A width the user gives the column stays through the reads that
+// follow; closing a category does not narrow it, closing the camera does.
 TEST(FeaturesWidget, NameColumnHoldsItsWidestNameAndTheUsersWidthUntilALongerOneShows)
 {
     const QString outer = "CategoryWithANameFarWiderThanTheNameColumnIsPlanned";
@@ -172,5 +173,15 @@ TEST(FeaturesWidget, NameColumnHoldsItsWidestNameAndTheUsersWidthUntilALongerOne
     EXPECT_EQ(tree->columnWidth(0), 150);
 
     w.FeatureItems().value(outer)->setExpanded(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWhole(inner); }, 5000)) << tree->columnWidth(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWhole(inner); }, 5000)) << tree->columnWidth(0);
+    const int widest = tree->columnWidth(0);
+    EXPECT_GT(w.sizeHint().width(), widest);
+
+    w.FeatureItems().value(outer)->setExpanded(false);
+    QTest::qWait(50);
+    EXPECT_EQ(tree->columnWidth(0), widest);
+
+    w.OnCameraClose(camera.id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->columnWidth(0) == 180; }, 5000)) << tree->columnWidth(0);
+    EXPECT_LT(w.sizeHint().width(), widest);
 }
