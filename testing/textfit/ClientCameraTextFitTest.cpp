@@ -255,8 +255,8 @@ private:
         EXPECT_FALSE(features_->DescriptionPane()->toPlainText().isEmpty()) << Where(what).toStdString();
         Settle();
         EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0)
-            << Where(what + ": the tree scrolls sideways").toStdString() << ", columns " << tree->columnWidth(0) << " + "
-            << tree->columnWidth(1) << " in " << tree->viewport()->width();
+            << Where(what + ": the tree scrolls sideways").toStdString() << ", columns " << tree->columnWidth(0)
+            << " + " << tree->columnWidth(1) << " in " << tree->viewport()->width();
         QScrollBar* bar = tree->verticalScrollBar();
         int page = 0;
         for (int at = bar->minimum();; at += bar->pageStep()) {

@@ -58,7 +58,7 @@ public:
             o.interface = bed_->cameraInterface(k);
             o.model = "LMC-A5000-20GC-NIR-Extended-Lens";
             o.userName = k ? "Line 3 Station 7" : "WWWWWWWWWWWWWWWW";
-            o.serial = "TEXTFIT" + std::to_string(k) + "-K12345678";
+            o.serial = "TEXTFIT" + std::to_string(k) + "-K123456";
             bool ok = false;
             bed_->runIn(bed_->camera(k), [&] {
                 sims_.push_back(std::make_unique<lm::gigesim::Camera>(o));
@@ -66,7 +66,8 @@ public:
             });
             if (!ok) return;
         }
-        sims_[1]->writeRegister(lm::gigesim::kRegIpConfigCurrent, lm::gigesim::kIpConfigDhcp | lm::gigesim::kIpConfigLla);
+        namespace sim = lm::gigesim;
+        sims_[1]->writeRegister(sim::kRegIpConfigCurrent, sim::kIpConfigDhcp | sim::kIpConfigLla);
     }
     ~Cameras() {
         sims_.clear();

@@ -458,7 +458,8 @@ private:
         opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
         opt.midLineWidth = 0;
         opt.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
-        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).marginsRemoved(edit->textMargins());
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        room = room.marginsRemoved(edit->textMargins());
         const int horizontalMargin = 2;  // what a line edit keeps free on either side of its text
         room.adjust(horizontalMargin, 0, -horizontalMargin, 0);
         const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, edit);

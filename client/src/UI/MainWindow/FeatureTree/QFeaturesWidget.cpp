@@ -739,8 +739,8 @@ void QFeaturesWidget::FitColumns()
     cell.initFrom(m_pTreeFeatures);
     cell.rect = QRect(0, 0, 1000, 30);
     cell.showDecorationSelected = true;
-    const int nMargins =
-        cell.rect.width() - m_pTreeFeatures->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, m_pTreeFeatures).width();
+    const QRect text = m_pTreeFeatures->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, m_pTreeFeatures);
+    const int nMargins = cell.rect.width() - text.width();
     const int nName = qMax(m_nFittedName, qMax(kNameColumnWidth, view->sizeHintForColumn(0)));
     const int nValue = qMax(m_nFittedValue, qMax(0, view->sizeHintForColumn(1) + nMargins));
     if (nName == m_nFittedName && nValue == m_nFittedValue)
