@@ -1,9 +1,10 @@
 // Every text of the client fits its room, in English and in Chinese from the shipped catalogs:
 // the main window with its docks (the Embedded Information dock also with every value at ten
-// digits), tool bar and log, every dialog its menus open (Options with all
-// its pages and their states, About, the user manual's and capture notice's messages naming long
-// paths, Add Remote Camera, file access, the Features dialog's seven pages), the force-IP
-// dialog, the message, hint and toast dialogs and the exit question.
+// digits), tool bar, log and the live view's status bar with every item on and its chooser open,
+// every dialog its menus open (Options with all its pages and their states, About, the user
+// manual's and capture notice's messages naming long paths, Add Remote Camera, file access, the
+// Features dialog's seven pages), the force-IP dialog, the message, hint and toast dialogs and
+// the exit question. No camera is listed here; the walk with cameras is in its own test.
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -15,9 +16,9 @@
 #include <QSettings>
 #include <QStackedWidget>
 
-#include <iostream>
 #include <memory>
 
+#include "ClientTextFit.h"
 #include "LumoStartup.h"
 #include "PrivateNetwork.h"
 #include "QClassifiedFeaturesWidget.h"
@@ -47,23 +48,7 @@ using namespace textfit;
 
 namespace {
 
-QString AppDir() { return QCoreApplication::applicationDirPath(); }
-
 QString Tr(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
-
-// The live view's status bar and its item chooser set their widths elsewhere; what they show is
-// reported, not failed on here.
-const QStringList kStatusBar = {"QPrevStatusBar", "QStatusItemSelectWidget"};
-
-void NoteStatusBar(QWidget* window, const QString& where) {
-    Shot(window, where + ", status bar");
-    const std::vector<Finding> findings = Check(window);
-    std::vector<Finding> inStatusBar;
-    for (const Finding& f : findings)
-        if (f.path.contains("QPrevStatusBar") || f.path.contains("QStatusItemSelectWidget")) inStatusBar.push_back(f);
-    if (!inStatusBar.empty())
-        std::cout << "[   NOTE   ] " << where.toStdString() << ", status bar:\n" << Describe(inStatusBar).toStdString() << "\n";
-}
 
 class ClientTextFit {
 public:
@@ -110,7 +95,7 @@ private:
             ASSERT_NE(dock, nullptr);
             dock->show();
             dock->raise();
-            ExpectTextsFit(window_.get(), Where("main window, dock " + dock->windowTitle()), kStatusBar);
+            ExpectTextsFit(window_.get(), Where("main window, dock " + dock->windowTitle()), kClientOptions);
         }
         // The embedded information as a frame fills it in, every number at ten digits.
         auto* embedded = qobject_cast<QEmbededdedImgInfoWidget*>(central_->Dock(3)->widget());
@@ -128,14 +113,16 @@ private:
         const QStringList values = QEmbededdedImgInfoWidget::FormatValues(0x1FF, info);
         for (int k = 0; k < QEmbededdedImgInfoWidget::kRowCount; ++k)
             embedded->Tree()->topLevelItem(k)->child(0)->setText(0, values.at(k));
-        ExpectTextsFit(window_.get(), Where("main window, embedded information filled in"), kStatusBar);
+        ExpectTextsFit(window_.get(), Where("main window, embedded information filled in"), kClientOptions);
 
-        // The live view's status bar with its items on, and their chooser.
+        // The live view's status bar with every item on (their texts as no camera fills them), and
+        // their chooser.
         QRenderWidget* render = central_->RenderWidget();
         render->StatusBar()->UpdateStatsBar(true);
+        render->StatusBar()->SetStatusBarVisible(QPrevStatusBar::kAllItems, true);
         QMetaObject::invokeMethod(render, "OnItemSelectBtnPressed", Qt::DirectConnection, Q_ARG(int, 0));
-        Settle();
-        NoteStatusBar(window_.get(), Where("main window"));
+        ExpectStatusItemsInBar(render->StatusBar(), Where("main window"));
+        ExpectTextsFit(window_.get(), Where("main window, status bar and its chooser"), kClientOptions);
         QMetaObject::invokeMethod(render, "OnItemSelectBtnPressed", Qt::DirectConnection, Q_ARG(int, 0));
         render->StatusBar()->UpdateStatsBar(false);
     }

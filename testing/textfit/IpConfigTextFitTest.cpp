@@ -1,20 +1,88 @@
 // Every text of the IP configurator fits its room, in English and in Chinese from its shipped
-// catalog: the main window with its table header, edit and detail panels, the Modify-IP dialog and
-// the message box. The title bar shows the window's title.
+// catalog: the main window with its table header, edit and detail panels, with no camera and
+// with simulated GigE cameras listed that fill their name fields (one on DHCP; each chosen in
+// turn, the detail panel naming it), the Modify-IP dialog for a listed camera and the message box.
+// The title bar shows the window's title.
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "LmResources.h"
 #include "MainWidget.h"
 #include "PrivateNetwork.h"
 #include "ToolStartup.h"
 #include "TextFitTest.h"
+#include "gigesim/Camera.h"
+#include "gigesim/Protocol.h"
+#include "netns/NetnsBed.h"
+#include "netns/ThreadInNamespace.h"
 
 using namespace textfit;
 
 namespace {
 
 QString Tr(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
+
+// Waits for the window's look for cameras to end; true once the table has this many rows, asking
+// again (a discovery answer may be lost on a busy machine) a few times.
+bool WaitForRows(MainWidget& window, int rows) {
+    QPushButton* refresh = window.findChild<QPushButton*>(QStringLiteral("refreshButton"));
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("deviceTable"));
+    if (!refresh || !table) return false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!QTest::qWaitFor([&] { return refresh->isEnabled(); }, 30000)) return false;
+        if (table->rowCount() == rows) return true;
+        QTest::mouseClick(refresh, Qt::LeftButton);
+    }
+    return false;
+}
+
+// Two cameras that fill their name fields (a 32-byte model name, 16-byte user name and serial),
+// the second on DHCP, each behind a host interface of its own.
+class Cameras {
+public:
+    Cameras() {
+        lm::netns::BedOptions options;
+        options.cameras = 2;
+        bed_ = std::make_unique<lm::netns::NetnsBed>(options);
+        if (!bed_->ok()) {
+            error_ = bed_->error();
+            return;
+        }
+        for (unsigned k = 0; k < options.cameras; ++k) {
+            lm::gigesim::CameraOptions o;
+            o.interface = bed_->cameraInterface(k);
+            o.model = "LMC-A5000-20GC-NIR-Extended-Lens";
+            o.userName = k ? "Line 3 Station 7" : "WWWWWWWWWWWWWWWW";
+            o.serial = "TEXTFIT" + std::to_string(k) + "-K123456";
+            bool ok = false;
+            bed_->runIn(bed_->camera(k), [&] {
+                sims_.push_back(std::make_unique<lm::gigesim::Camera>(o));
+                ok = sims_.back()->start(&error_);
+            });
+            if (!ok) return;
+        }
+        namespace sim = lm::gigesim;
+        sims_[1]->writeRegister(sim::kRegIpConfigCurrent, sim::kIpConfigDhcp | sim::kIpConfigLla);
+    }
+    ~Cameras() {
+        sims_.clear();
+        bed_.reset();
+    }
+    bool Ok() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+    const std::string& Host() const { return bed_->host(); }
+    int Count() const { return int(sims_.size()); }
+
+private:
+    std::unique_ptr<lm::netns::NetnsBed> bed_;
+    std::vector<std::unique_ptr<lm::gigesim::Camera>> sims_;
+    std::string error_;
+};
 
 TEST(TextFit, IpConfiguratorInBothLanguages) {
     FW_REQUIRE_PRIVATE_NETWORK();
@@ -48,6 +116,42 @@ TEST(TextFit, IpConfiguratorInBothLanguages) {
                                                          "settings were not saved."));
                   },
                   [&](QDialog* d) { ExpectTextsFit(d, where("message")); });
+    }
+    SetLanguageVersion(0);
+}
+
+TEST(TextFit, IpConfiguratorWithCamerasInBothLanguages) {
+    FW_REQUIRE_PRIVATE_NETWORK();
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    Cameras cameras;
+    ASSERT_TRUE(cameras.Ok()) << cameras.Error();
+    LmInitResources();
+    InitializeFont();
+    SetToolTranslationFile(QStringLiteral("lumo_ip_configurator_en.qm"));
+    for (int language : {0, 1}) {
+        const auto where = [&](const QString& what) {
+            return QStringLiteral("[%1] IP configurator, %2").arg(LanguageName(language), what);
+        };
+        ASSERT_TRUE(SetLanguageVersion(language) || language == 0);
+        // The window's look for cameras runs in the bed's host namespace.
+        lm::netns::ThreadInNamespace inHost(cameras.Host());
+        ASSERT_TRUE(inHost.ok());
+        MainWidget window;
+        ASSERT_TRUE(window.IsInitialised());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(WaitForRows(window, cameras.Count())) << where("cameras not listed").toStdString();
+        auto* table = window.findChild<QTableWidget*>(QStringLiteral("deviceTable"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            table->selectRow(row);
+            const QString chosen = where(table->item(row, 1)->text() + " chosen");
+            ExpectTextsFit(&window, chosen);
+            WithModal(chosen + ", Modify IP", [&] { window.OnForceIpBtn(); },
+                      [&](QDialog* d) { ExpectTextsFit(d, chosen + ", Modify IP"); });
+        }
+        // A look for cameras still running ends before the window goes.
+        EXPECT_TRUE(WaitForRows(window, cameras.Count()));
     }
     SetLanguageVersion(0);
 }

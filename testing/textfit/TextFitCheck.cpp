@@ -6,19 +6,23 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSet>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace textfit {
 
@@ -150,14 +155,69 @@ QRect VisibleRect(const QWidget* w) {
     return r;
 }
 
+// Whether what the widget shows scrolls sideways with a scroll area: its viewport, or its header
+// across. What lies beside it is then one scroll away, as what lies below it is.
+bool ScrollsSideways(const QWidget* w) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    if (!area) return false;
+    const auto* header = qobject_cast<const QHeaderView*>(w);
+    if (area->viewport() != w && !(header && header->orientation() == Qt::Horizontal)) return false;
+    return area->horizontalScrollBar()->maximum() > area->horizontalScrollBar()->minimum();
+}
+
+// What the widget's ancestors leave on screen, in its own coordinates. Past a viewport that
+// scrolls sideways only heights bound it, but no text wider than what shows of that viewport can
+// be brought into view whole.
+struct Sight {
+    QRect rect;
+    int widest = std::numeric_limits<int>::max();
+};
+
+Sight Visible(const QWidget* w) {
+    constexpr int kFar = 1 << 20;
+    Sight sight{QRect(-kFar, -kFar, 2 * kFar, 2 * kFar)};
+    bool across = true;
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        const QRect r(w->mapFrom(p, QPoint(0, 0)), p->size());
+        if (across && ScrollsSideways(p)) {
+            across = false;
+            sight.widest = VisibleRect(p).width();
+        }
+        if (across) {
+            sight.rect &= r;
+        } else {
+            sight.rect.setTop(std::max(sight.rect.top(), r.top()));
+            sight.rect.setBottom(std::min(sight.rect.bottom(), r.bottom()));
+        }
+        if (p->isWindow()) break;
+    }
+    return sight;
+}
+
+// Whether the user sizes the widget's room: it lies in a dock or in a splitter's pane.
+bool UserSized(const QWidget* w) {
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<const QDockWidget*>(p) || qobject_cast<const QSplitter*>(p->parentWidget())) return true;
+    }
+    return false;
+}
+
+// The plain text of a tool tip.
+QString TipText(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
 class Walker {
 public:
-    Walker(QWidget* top, const QStringList& skip) : top_(top), skip_(skip) {}
+    Walker(QWidget* top, const Options& options) : top_(top), options_(options) {}
 
-    void Walk(QWidget* w) {
+    void Walk(QWidget* w, bool mayElide = false) {
         if (!w->isVisible()) return;
-        for (const QString& name : skip_)
+        for (const QString& name : options_.skipClasses)
             if (w->inherits(name.toLatin1().constData())) return;
+        for (const QString& name : options_.mayElide)
+            if (w->inherits(name.toLatin1().constData()) || w->objectName() == name) mayElide = true;
+        mayElide_ = mayElide;
         w->ensurePolished();
         if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(label);
         else if (auto* button = qobject_cast<QAbstractButton*>(w)) CheckButton(button);
@@ -165,9 +225,10 @@ public:
         else if (auto* header = qobject_cast<QHeaderView*>(w)) CheckHeader(header);
         else if (auto* tabs = qobject_cast<QTabBar*>(w)) CheckTabs(tabs);
         else if (auto* view = qobject_cast<QAbstractItemView*>(w)) CheckItems(view);
+        else if (auto* edit = qobject_cast<QLineEdit*>(w)) CheckLineEdit(edit);
         if (auto* group = qobject_cast<QGroupBox*>(w)) CheckGroupTitle(group);
         for (QObject* child : w->children())
-            if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) Walk(cw);
+            if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) Walk(cw, mayElide);
     }
 
     std::vector<Finding> findings;
@@ -175,16 +236,17 @@ public:
 private:
     // A text of width need laid out in room with the alignment; reported when it leaves the
     // room or the part of the widget its ancestors leave visible (true when reported). Rooms
-    // scrolled wholly out of sight are not looked at.
+    // wholly out of sight are not looked at.
     bool Across(QWidget* w, const QString& text, int need, QRect room, Qt::Alignment align) {
-        const QRect visible = VisibleRect(w);
+        const Sight sight = Visible(w);
+        const QRect& visible = sight.rect;
         if (visible.isEmpty() || room.bottom() < visible.top() || room.top() > visible.bottom()) return false;
         const QRect drawn = QStyle::alignedRect(w->layoutDirection(), align & Qt::AlignHorizontal_Mask,
                                                 QSize(need, room.height()), room);
         const int left = std::max(room.left(), visible.left());
         const int right = std::min(room.right(), visible.right());
-        if (drawn.left() >= left && drawn.right() <= right) return false;
-        Report(w, text, need, std::max(0, right - left + 1), false);
+        if (drawn.left() >= left && drawn.right() <= right && drawn.width() <= sight.widest) return false;
+        Report(w, text, need, std::min(std::max(0, right - left + 1), sight.widest), false);
         return true;
     }
 
@@ -198,18 +260,23 @@ private:
         findings.push_back(f);
     }
 
+    // Whether a text cut short is allowed here: the test allows it and the user sizes the room.
+    bool ElideAllowed(const QWidget* w) const { return mayElide_ && UserSized(w); }
+
     void CheckLabel(QLabel* label) {
         if (label->text().isEmpty()) return;
         const bool rich = label->textFormat() == Qt::RichText ||
                           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
         const QString text = rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
-        // A text cut on purpose keeps its whole self one hover away.
+        // A text cut on purpose keeps its whole self one hover away, and is cut only where that
+        // is allowed.
         if (text.contains(QChar(0x2026))) {
-            const QString tip = ToolTip(label);
-            const QString whole = Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+            const QString whole = TipText(ToolTip(label));
             const QString start = text.left(text.indexOf(QChar(0x2026)));
             if (whole.size() <= text.size() || !whole.contains(start))
                 Report(label, text + " (cut short, the whole text in no tool tip)", 0, 0, false);
+            else if (!ElideAllowed(label))
+                Report(label, text + " (cut short, the whole text only in its tool tip: " + whole + ")", 0, 0, false);
         }
         if (label->wordWrap()) {
             // Lines as wide as the label; no word may be wider, and all lines must fit its height.
@@ -378,6 +445,28 @@ private:
         }
     }
 
+    // A line edit the user cannot type in shows the program's text (a status field): all of it,
+    // unscrolled. The text is placed by its alignment only while it is narrower than the line
+    // the edit leaves for it, a cursor's width included; otherwise the edit scrolls it.
+    void CheckLineEdit(QLineEdit* edit) {
+        if (!edit->isReadOnly()) return;  // the user's own text, scrolled as they type
+        const QString text = edit->displayText();
+        if (text.isEmpty()) return;
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        room = room.marginsRemoved(edit->textMargins());
+        const int horizontalMargin = 2;  // what a line edit keeps free on either side of its text
+        room.adjust(horizontalMargin, 0, -horizontalMargin, 0);
+        const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, edit);
+        const int need = edit->fontMetrics().horizontalAdvance(text) + 1 + cursor;
+        Across(edit, text, need, room, edit->alignment());
+    }
+
     // The options a view gives its delegate for an item, as the view makes them.
     static QStyleOptionViewItem ItemOption(QAbstractItemView* view) {
         QStyleOptionViewItem opt;
@@ -405,7 +494,8 @@ private:
     // view's delegate in the item's room; a text laid out on more lines than one must fit down as
     // well. What the view draws is looked at too: an item its style drew cut short (an ellipsis
     // its text does not have) does not fit, whatever the measures say. Items with a widget of
-    // their own are that widget's; an item whose whole text is in its tool tip is one hover away.
+    // their own are that widget's. An item whose whole text is in its tool tip is one hover away,
+    // which excuses it only where cutting is allowed.
     void CheckItems(QAbstractItemView* view) {
         QAbstractItemModel* model = view->model();
         if (!model) return;
@@ -435,11 +525,7 @@ private:
         if (text.isEmpty() || view->indexWidget(index)) return;
         const QRect room = view->visualRect(index);
         if (room.isEmpty()) return;  // hidden
-        const QString tip = index.data(Qt::ToolTipRole).toString();
-        if (!tip.isEmpty()) {
-            const QString whole = Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
-            if (whole.contains(text)) return;
-        }
+        if (ElideAllowed(view) && TipText(index.data(Qt::ToolTipRole).toString()).contains(text)) return;
         QAbstractItemDelegate* delegate = view->itemDelegate(index);
         QStyleOptionViewItem opt = base;
         opt.rect = room;
@@ -455,7 +541,8 @@ private:
     }
 
     QWidget* top_;
-    QStringList skip_;
+    Options options_;
+    bool mayElide_ = false;  // of the widget being looked at
 };
 
 }  // namespace
@@ -468,8 +555,8 @@ QString Finding::Describe() const {
         .arg(room);
 }
 
-std::vector<Finding> Check(QWidget* top, const QStringList& skipClasses) {
-    Walker walker(top, skipClasses);
+std::vector<Finding> Check(QWidget* top, const Options& options) {
+    Walker walker(top, options);
     if (top) walker.Walk(top);
     return walker.findings;
 }

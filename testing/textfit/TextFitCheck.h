@@ -1,11 +1,15 @@
 // Finds every text on a window that is wider than the room it is given: labels (word wrap and
 // rich text as QLabel lays them out), push buttons, check boxes and radio buttons (text with icon
 // or indicator), group-box titles, combo-box items, tab texts, header sections (text with margins
-// and sort indicator) and the items of tree, table and list views (as their delegates measure
-// them, and whatever their style drew cut short). Room is what the style leaves for the text inside
-// the widget, cut by the widget's ancestors, so a text pushed past a window's edge is found as
-// well. Only what is on show is looked at: a test shows each page, and each state of a page, it
-// wants checked.
+// and sort indicator), the items of tree, table and list views (as their delegates measure them,
+// and whatever their style drew cut short) and read-only line edits (texts the program shows,
+// such as status fields). Room is what the style leaves for the text inside the widget, cut by
+// the widget's ancestors, so a text pushed past a window's edge is found as well. Only what is on
+// show is looked at: a test shows each page, and each state of a page, it wants checked.
+//
+// A text cut short with its whole self in its tool tip is a finding like any other, except where
+// a test allows it (mayElide) and the user sizes the room: a view or label in a dock or in a
+// splitter's pane.
 #pragma once
 
 #include <QString>
@@ -27,9 +31,16 @@ struct Finding {
     QString Describe() const;
 };
 
+struct Options {
+    // Widgets of these classes, and all inside them, are left out.
+    QStringList skipClasses;
+    // Widgets of these classes or object names, and all inside them, may show a text cut short
+    // when its whole text is one hover away and the user sizes their room.
+    QStringList mayElide;
+};
+
 // Every text on show in the window (or widget) and its children that does not fit its room.
-// Widgets of a class named in skipClasses, and all inside them, are left out.
-std::vector<Finding> Check(QWidget* top, const QStringList& skipClasses = {});
+std::vector<Finding> Check(QWidget* top, const Options& options = {});
 
 // One line per finding.
 QString Describe(const std::vector<Finding>& findings);

@@ -37,11 +37,11 @@ inline void Shot(QWidget* window, const QString& where) {
     window->grab().save(QStringLiteral("%1/%2%3.png").arg(shots).arg(++count, 3, 10, QLatin1Char('0')).arg(name));
 }
 
-inline void ExpectTextsFit(QWidget* window, const QString& where, const QStringList& skipClasses = {}) {
+inline void ExpectTextsFit(QWidget* window, const QString& where, const Options& options = {}) {
     ASSERT_NE(window, nullptr) << where.toStdString();
     Settle();
     Shot(window, where);
-    const std::vector<Finding> findings = Check(window, skipClasses);
+    const std::vector<Finding> findings = Check(window, options);
     EXPECT_TRUE(findings.empty()) << where.toStdString() << ": " << findings.size() << " texts do not fit:\n"
                                   << Describe(findings).toStdString();
 }

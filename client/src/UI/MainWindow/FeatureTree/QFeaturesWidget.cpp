@@ -25,9 +25,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +52,7 @@ const char* const kScrollBarStyle =
     "QScrollBar::add-line:horizontal,QScrollBar::sub-line:horizontal{width:0px;}";
 
 const char* const kLabelStyle = "color:#666666;font-size:13px;font-family:Segoe UI;";
+constexpr int kNameColumnWidth = 180;
 
 int ItemKind(QTreeWidgetItem* pItem)
 {
@@ -104,6 +108,9 @@ bool QFeaturesWidget::InitCtrl()
     m_pTimerPolling = new QTimer(this);
     m_pTimerInvalidate = new QTimer(this);
     m_pTimerRefresh = new QTimer(this);
+    m_pTimerFitColumns = new QTimer(this);
+    m_pTimerFitColumns->setSingleShot(true);
+    m_pTimerFitColumns->setInterval(0);
     m_pLabelDescription = new QLabel(nullptr);
     m_pTextDescription = new QTextEdit(nullptr);
     m_pUpperPane = new QWidget(nullptr);
@@ -172,7 +179,7 @@ bool QFeaturesWidget::InitFeaturesTree()
     m_pTreeFeatures->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pTreeFeatures->setColumnCount(2);
     m_pTreeFeatures->setHeaderLabels({QWidget::tr("Feature"), QWidget::tr("Value")});
-    m_pTreeFeatures->setColumnWidth(0, 180);
+    m_pTreeFeatures->setColumnWidth(0, kNameColumnWidth);
     m_pTreeFeatures->setContextMenuPolicy(Qt::CustomContextMenu);
     return true;
 }
@@ -273,6 +280,18 @@ bool QFeaturesWidget::InitSignals()
     check(connect(m_pTimerPolling, &QTimer::timeout, this, &QFeaturesWidget::OnTimerFeaturePolling));
     check(connect(m_pTimerInvalidate, &QTimer::timeout, this, &QFeaturesWidget::OnTimeInvalidaterFeaturesUpdate));
     check(connect(m_pTimerRefresh, &QTimer::timeout, this, &QFeaturesWidget::OnTimerRefreshFinished));
+    // Rows shown, hidden, added or renamed and editors placed change what the columns must hold.
+    auto fitLater = [this] { m_pTimerFitColumns->start(); };
+    check(connect(m_pTimerFitColumns, &QTimer::timeout, this, &QFeaturesWidget::FitColumns));
+    check(connect(m_pTreeFeatures, &QTreeWidget::itemExpanded, this, fitLater));
+    check(connect(m_pTreeFeatures, &QTreeWidget::itemCollapsed, this, fitLater));
+    check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::rowsInserted, this, fitLater));
+    check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::dataChanged, this, fitLater));
+    // A new tree (a camera opened or closed) is fitted afresh.
+    check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_nFittedName = m_nFittedValue = -1;
+        m_pTimerFitColumns->start();
+    }));
     check(connect(m_pGetFeaturesThread, &QGetFeaturesThread::SigNodeValues, this, &QFeaturesWidget::OnNodeValues));
     check(connect(m_pGetFeaturesThread, &QGetFeaturesThread::SigUpdataFeature, this,
                   &QFeaturesWidget::OnUpdateFeatures));
@@ -699,6 +718,59 @@ void QFeaturesWidget::OnUserLevelChanged(int)
         pItem->setHidden(!pItem->IsItemVisible(nLevel));
     if (QLocalCfg* pCfg = QLocalCfg::Instance())
         pCfg->SetUserLevel(nLevel);
+    if (m_pTimerFitColumns)
+        m_pTimerFitColumns->start();
+}
+
+// Every name shows whole: the name column is as wide as the widest name shown since the tree was
+// built, never narrower than planned; the value column fills the rest of the tree and is never
+// narrower than its widest editor asks. Columns grow and do not shrink back when a category
+// closes, so the dock does not jump. The widget then asks for the width both columns take (see
+// sizeHint); a dock narrower than that scrolls sideways. A width the user gives a column stays
+// until what the column must hold grows.
+void QFeaturesWidget::FitColumns()
+{
+    if (!m_pTreeFeatures)
+        return;
+    // The tree's measure (indentation, delegate and editors included) is public as the view's.
+    const auto* view = static_cast<const QAbstractItemView*>(m_pTreeFeatures);
+    // An editor gets the cell less the item's margins, which its own measure leaves out.
+    QStyleOptionViewItem cell;
+    cell.initFrom(m_pTreeFeatures);
+    cell.rect = QRect(0, 0, 1000, 30);
+    cell.showDecorationSelected = true;
+    const QRect text = m_pTreeFeatures->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, m_pTreeFeatures);
+    const int nMargins = cell.rect.width() - text.width();
+    const int nName = qMax(m_nFittedName, qMax(kNameColumnWidth, view->sizeHintForColumn(0)));
+    const int nValue = qMax(m_nFittedValue, qMax(0, view->sizeHintForColumn(1) + nMargins));
+    if (nName == m_nFittedName && nValue == m_nFittedValue)
+        return;
+    if (nName != m_nFittedName)
+        m_pTreeFeatures->setColumnWidth(0, nName);
+    if (nValue != m_nFittedValue)
+        m_pTreeFeatures->setColumnWidth(1, nValue);
+    m_nFittedName = nName;
+    m_nFittedValue = nValue;
+    updateGeometry();
+}
+
+// Wide enough for the tree's two columns as last fitted, as the Log dock is for its rows: the
+// dock follows until the user gives it a width of their own (the main window keeps that). At
+// most half the main window, which keeps the live view its room.
+QSize QFeaturesWidget::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (!m_pTreeFeatures || m_nFittedName < 0)
+        return hint;
+    int nTree = m_nFittedName + m_nFittedValue + 2 * m_pTreeFeatures->frameWidth() +
+                m_pTreeFeatures->verticalScrollBar()->sizeHint().width();
+    for (QWidget* pParent = parentWidget(); pParent; pParent = pParent->parentWidget())
+        if (qobject_cast<QMainWindow*>(pParent)) {
+            nTree = qMin(nTree, pParent->width() / 2);
+            break;
+        }
+    hint.setWidth(qMax(hint.width(), nTree));
+    return hint;
 }
 
 void QFeaturesWidget::OnEditSearchTextChanged(QString strText)

@@ -173,6 +173,8 @@ public slots:
     bool IsMacAddrFeature(QString strName);
     bool IsSubNetMaskFeature(QString strName);
 
+    QSize sizeHint() const override;
+
 protected:
     void changeEvent(QEvent* pEvent) override;
 
@@ -185,6 +187,9 @@ private:
     void RefreshWidgetInfo();
 
     void ResetFeaturesTree();
+    // Sizes the columns to what they show (see the definition); runs once the tree has settled
+    // after a change.
+    void FitColumns();
     bool InsertCategoryRootNodeChild(QTreeWidgetItemEx* pParent, QDomElement* pCategory, QDomNodeList listCategories);
     void RemoveAllItems();
     QTreeWidgetItemEx* NewFavoriteItem(const QString& strName);
@@ -258,6 +263,9 @@ private:
     QTimer* m_pTimerPolling = nullptr;
     QTimer* m_pTimerInvalidate = nullptr;
     QTimer* m_pTimerRefresh = nullptr;
+    QTimer* m_pTimerFitColumns = nullptr;  // single shot: the columns are fitted after a change
+    int m_nFittedName = -1;                // the widths the columns were last fitted to
+    int m_nFittedValue = -1;
     QPointer<QLoadingDlg> m_pLoadingDlg;
     QString m_strLastSetFeature;
     bool m_bShotStopped = false;

@@ -85,6 +85,8 @@ void QFeaturesWidget::OnNodeValues(QVariantMap mapValues)
 
 void QFeaturesWidget::OnUpdateFeatures(QString strName, QVariant dataVar, bool bFavorites)
 {
+    if (m_pTimerFitColumns)
+        m_pTimerFitColumns->start();  // a new editor, a display name or a hidden row
     const _FEATURE_VALUE_ value = dataVar.value<_FEATURE_VALUE_>();
     QDomElement element;
     if (!m_index.GetDomElementNode(strName, element))

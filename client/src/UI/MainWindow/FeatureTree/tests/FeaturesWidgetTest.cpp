@@ -7,8 +7,10 @@
 
 #include "QPropertyComboBox.h"
 #include "QTreeWidgetEx.h"
+#include "QTreeWidgetItemEx.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -132,4 +134,54 @@ TEST(FeaturesWidget, ReadRequestsDuringARunAreQueuedNotDropped)
     for (const QList<QVariant>& r : reports)
         names << r.at(0).toString();
     EXPECT_EQ(names, QStringList({"X", "Y", "Y", "X"}));
+}
+
+// Names longer than the name column's planned width show whole: the column takes the widest name
+// on show, again when a category opens on a longer one, and the widget asks for the width of both
+// columns (its dock follows). A width the user gives the column stays through the reads that
+// follow; closing a category does not narrow it, closing the camera does.
+TEST(FeaturesWidget, NameColumnHoldsItsWidestNameAndTheUsersWidthUntilALongerOneShows)
+{
+    const QString outer = "CategoryWithANameFarWiderThanTheNameColumnIsPlanned";
+    const QString inner = "InnerCategoryWithAnEvenWiderNameThanTheOneItIsListedIn";
+    QDomDocument doc = ParseXml(QString(R"(<R><Category Name="Root"><pFeature>%1</pFeature></Category>
+      <Category Name="%1"><pFeature>%2</pFeature></Category>
+      <Category Name="%2"><pFeature>X</pFeature></Category><Integer Name="X"/></R>)")
+                                    .arg(outer, inner)
+                                    .toUtf8()
+                                    .constData());
+    FakeCamera camera(doc);
+    QFeaturesWidget w;
+    w.resize(300, 600);
+    w.show();
+    w.OnCameraOpen(camera.id());
+    ASSERT_TRUE(WaitReads(w));
+    QTreeWidgetEx* tree = w.FeatureTree();
+    // The name's cell (indentation left out) holds the name.
+    const auto shownWhole = [&](const QString& name) {
+        const QRect cell = tree->visualItemRect(w.FeatureItems().value(name));
+        return cell.isValid() && tree->columnViewportPosition(0) + tree->columnWidth(0) - cell.left() >
+                                     tree->fontMetrics().horizontalAdvance(name);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWhole(outer); }, 5000)) << tree->columnWidth(0);
+    EXPECT_GT(tree->columnWidth(0), 180);
+
+    tree->setColumnWidth(0, 150);  // as the user drags the column narrower
+    w.OnBtnRefresh();
+    ASSERT_TRUE(WaitReads(w));
+    QTest::qWait(50);
+    EXPECT_EQ(tree->columnWidth(0), 150);
+
+    w.FeatureItems().value(outer)->setExpanded(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWhole(inner); }, 5000)) << tree->columnWidth(0);
+    const int widest = tree->columnWidth(0);
+    EXPECT_GT(w.sizeHint().width(), widest);
+
+    w.FeatureItems().value(outer)->setExpanded(false);
+    QTest::qWait(50);
+    EXPECT_EQ(tree->columnWidth(0), widest);
+
+    w.OnCameraClose(camera.id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->columnWidth(0) == 180; }, 5000)) << tree->columnWidth(0);
+    EXPECT_LT(w.sizeHint().width(), widest);
 }
