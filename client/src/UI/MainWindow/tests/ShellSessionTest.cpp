@@ -78,6 +78,7 @@
 #include "QCheckBoxEx.h"
 #include "QPrevStatusBar.h"
 #include "QPrevTitleBar.h"
+#include "QPropertyLineEdit.h"
 #include "QStatusItemSelectWidget.h"
 #include "QStatusLabel.h"
 #include "QTreeWidgetEx.h"
@@ -1003,6 +1004,20 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         network->OnSetBandWidth("", 500);
         EXPECT_TRUE(network->GetPacketDelay(packetDelay));
         EXPECT_EQ(network->PacketDelayLabel()->text(), QString("Packet Delay: %1 ms").arg(packetDelay));
+        // A typed bandwidth whose delay the camera refuses (a negative one) leaves the bandwidth
+        // as it was, and the message log says so.
+        const int kept = network->BandwidthCtrl()->GetValue();
+        QLineEdit* field = network->BandwidthCtrl()->LineEdit();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "1000");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(network->BandwidthCtrl()->GetValue(), kept);
+        const QString logged = QString("BandWidth: %1 written instead of 1000.").arg(kept);
+        EXPECT_TRUE(WaitFor([&] { return client.LogHas(logged); }, 5000)) << logged.toStdString();
+        long long delayNow = -1;
+        EXPECT_TRUE(network->GetPacketDelay(delayNow));
+        EXPECT_EQ(delayNow, packetDelay);
         dialog->reject();
     };
     client.central()->OnLossPacketSerious();
