@@ -15,7 +15,8 @@ int QBandWidth::BitsPerPixel(int pixelSize, LmGvspPixelType type)
 float QBandWidth::Mbps(int width, int height, float fps, int pixelSize, LmGvspPixelType type,
                        unsigned int frameLength)
 {
-    if (type == QPixelFormatTable::kJpegCode) return float(frameLength) * fps / 1000000.0f;
+    // A compressed frame's size is its length in bytes: 8 bits each, as for every other format.
+    if (type == QPixelFormatTable::kJpegCode) return float(frameLength) * 8.0f * fps / 1000000.0f;
     const int bits = BitsPerPixel(pixelSize, type);
     if (bits <= 0) return kUnknown;
     return float(width) * fps * float(height) * float(bits) / 1000000.0f;

@@ -14,8 +14,8 @@ public:
     // format's own, bits 16 to 23 of its code (the same in GigE Vision's and PFNC's codes); 0 when
     // neither tells.
     static int BitsPerPixel(int pixelSize, LmGvspPixelType type);
-    // width x height frames at fps of those bits; frames the camera compresses count their length
-    // in bytes instead.
+    // width x height frames at fps of those bits; frames the camera compresses count the bits of
+    // their length (frameLength bytes) instead.
     static float Mbps(int width, int height, float fps, int pixelSize, LmGvspPixelType type,
                       unsigned int frameLength);
 };

@@ -1,5 +1,4 @@
 #include "QIntegerParamSetCtrl.h"
-#include "QValueText.h"
 #include "QKitStyle.h"
 #include "QPropertyLineEdit.h"
 #include "QSliderEx.h"
@@ -119,9 +118,7 @@ void QIntegerParamSetCtrl::OnIntegerPropertyChanged(QString, qlonglong nValue)
 {
     if (!m_pSlider)
         return;
+    // Off the increment's grid it goes snapped down; the line edit logs what it then shows.
     m_pSlider->setValue(static_cast<int>(nValue));
     OnSliderReleased();
-    // A typed value off the increment's grid went to the camera snapped down.
-    if (m_pSlider->value() != nValue)
-        QValueText::LogAdjusted(m_strNodeName, QString::number(nValue), QString::number(m_pSlider->value()));
 }

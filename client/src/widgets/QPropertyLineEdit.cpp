@@ -4,6 +4,7 @@
 #include "QValueText.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <cstring>
 
@@ -132,7 +133,9 @@ void QPropertyLineEdit::SaveProperty()
             bytes.truncate(nZero);
         if (bytes.size() >= m_nStringLength || m_nStringLength <= 0) {
             const int nKeep = m_nStringLength > 512 ? 511 : m_nStringLength - 1;
+            const QString typed = text();
             setText(QString::fromUtf8(CutUtf8(bytes, nKeep)));
+            QValueText::LogAdjusted(m_strNodeName, typed, text());
         }
         m_strLastText = text();
         emit SigStringRegPropertyChanged(m_strNodeName, m_strLastText);
@@ -156,8 +159,8 @@ void QPropertyLineEdit::SaveProperty()
         if (lower > clamped)
             clamped = lower;
         const float f = static_cast<float>(clamped);
-        if (clamped != typed)
-            QValueText::LogAdjusted(m_strNodeName, current.trimmed(), QString::number(clamped));
+        // The field shows two decimals of the value; the value is what is written.
+        QValueText::LogIfNumberChanged(m_strNodeName, current, QString::number(clamped));
         SetFloatText(f);
         emit SigPropertyChanged(m_strNodeName, f);
         return;
@@ -166,16 +169,18 @@ void QPropertyLineEdit::SaveProperty()
         long long n = 0;
         if (!QValueText::ToInteger(current, n))
             return refuse();
-        const long long typed = n;
         if (n > m_nMax)
             n = m_nMax;
         if (n < m_nMin)
             n = m_nMin;
-        if (n != typed)
-            QValueText::LogAdjusted(m_strNodeName, current.trimmed(), QString::number(n));
         setText(QString::number(n));
         m_strLastText = text();
+        // A composite owner may put the value on its increment's grid, or write it and show what
+        // the camera then holds, before the emit returns: the field shows what was kept.
+        QPointer<QPropertyLineEdit> self(this);
         emit SigIntegerPropertyChanged(m_strNodeName, n);
+        if (self)
+            QValueText::LogIfNumberChanged(m_strNodeName, current, text());
         return;
     }
     case KindHex: {

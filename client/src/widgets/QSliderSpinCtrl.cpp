@@ -169,6 +169,8 @@ void QSliderSpinCtrl::OnEditValueChanged()
 {
     if (!m_pSlider || !m_pEdit)
         return;
+    // Text the user typed, not the slider's own value put there on its release.
+    const bool bTyped = m_pEdit->isModified();
     const QString typed = m_pEdit->text().trimmed();
     double f = 0;
     if (!QValueText::ToFloat(typed, f)) {
@@ -176,7 +178,6 @@ void QSliderSpinCtrl::OnEditValueChanged()
         m_pEdit->setText(IsFloatMode() ? FloatText(m_pSlider->value() / 100.0) : QString::asprintf("%d", m_pSlider->value()));
         return;
     }
-    QString shown;
     if (!IsFloatMode()) {
         double clamped = f;
         if (clamped > m_nMax)
@@ -185,8 +186,7 @@ void QSliderSpinCtrl::OnEditValueChanged()
             clamped = m_nMin;
         int v = TruncToInt(clamped);
         OnIncCtrol(v);
-        shown = QString::asprintf("%d", v);
-        m_pEdit->setText(shown);
+        m_pEdit->setText(QString::asprintf("%d", v));
         m_pSlider->setValue(v);
     } else {
         float x = static_cast<float>(f) * 100.0f;
@@ -194,12 +194,11 @@ void QSliderSpinCtrl::OnEditValueChanged()
             x = static_cast<float>(m_nMax);
         if (x < static_cast<float>(m_nMin))
             x = static_cast<float>(m_nMin);
-        shown = FloatText(x / 100.0f);
-        m_pEdit->setText(shown);
-        m_pSlider->setValue(TruncToInt(x));
+        // The edit shows the hundredths the slider holds: what is written.
+        const int v = TruncToInt(x);
+        m_pEdit->setText(FloatText(v / 100.0));
+        m_pSlider->setValue(v);
     }
-    // The slider's own release also lands here, with the edit already showing its value.
-    double shownValue = 0;
-    if (QValueText::ToFloat(shown, shownValue) && shownValue != f)
-        QValueText::LogAdjusted(objectName(), typed, shown);
+    if (bTyped)
+        QValueText::LogIfNumberChanged(objectName(), typed, m_pEdit->text());
 }

@@ -2,6 +2,10 @@
 #include "QKitStyle.h"
 #include "QValueText.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
 QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
 {
     setObjectName(QStringLiteral("QSpinBoxEx"));
@@ -22,6 +26,8 @@ QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
         "#QSpinBoxEx::down-button:disabled{border-image:url(:/Lumo/Resources/spinbox/spinboxdowndis.png) 1 1 1 1 stretch stretch;}"));
     QKitStyle::SetKitFont(this, 12);
     setFixedHeight(26);
+    // Only the user's own edits: the box's updates and the clamp of a finished edit emit nothing.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& strText) { m_strTyped = strText; });
 }
 
 void QSpinBoxEx::mouseReleaseEvent(QMouseEvent* pEvent)
@@ -30,14 +36,49 @@ void QSpinBoxEx::mouseReleaseEvent(QMouseEvent* pEvent)
     QAbstractSpinBox::mouseReleaseEvent(pEvent);
 }
 
-bool QSpinBoxEx::TypedNumber(const QString& strText, long long& nValue) const
+QString QSpinBoxEx::NumberText(const QString& strText) const
 {
     QString text = strText;
     if (!prefix().isEmpty() && text.startsWith(prefix()))
         text.remove(0, prefix().size());
     if (!suffix().isEmpty() && text.endsWith(suffix()))
         text.chop(suffix().size());
-    return QValueText::ToInteger(text.trimmed(), nValue);
+    return text.trimmed();
+}
+
+bool QSpinBoxEx::TypedNumber(const QString& strText, long long& nValue) const
+{
+    return QValueText::ToInteger(NumberText(strText), nValue);
+}
+
+template <typename Finish>
+void QSpinBoxEx::FinishEdit(Finish finish)
+{
+    const QString typed = NumberText(m_strTyped);
+    m_strTyped.clear();
+    QPointer<QSpinBoxEx> self(this);
+    finish();
+    if (self && !typed.isEmpty())
+        QValueText::LogIfNumberChanged(m_strValueName, typed, QString::number(value()));
+}
+
+void QSpinBoxEx::stepBy(int nSteps)
+{
+    m_strTyped.clear();  // a step takes the place of what was typed
+    QSpinBox::stepBy(nSteps);
+}
+
+void QSpinBoxEx::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter)
+        FinishEdit([&] { QSpinBox::keyPressEvent(pEvent); });
+    else
+        QSpinBox::keyPressEvent(pEvent);
+}
+
+void QSpinBoxEx::focusOutEvent(QFocusEvent* pEvent)
+{
+    FinishEdit([&] { QSpinBox::focusOutEvent(pEvent); });
 }
 
 QValidator::State QSpinBoxEx::validate(QString& strText, int& nPos) const
@@ -56,9 +97,5 @@ void QSpinBoxEx::fixup(QString& strInput) const
         QSpinBox::fixup(strInput);
         return;
     }
-    const QString typed = strInput.trimmed();
-    const int clamped = value > maximum() ? maximum() : minimum();
-    strInput = textFromValue(clamped);
-    if (!m_strValueName.isEmpty())
-        QValueText::LogAdjusted(m_strValueName, typed, QString::number(clamped));
+    strInput = textFromValue(value > maximum() ? maximum() : minimum());
 }

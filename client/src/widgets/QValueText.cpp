@@ -49,6 +49,21 @@ bool QValueText::ToHex32(const QString& strText, unsigned int& nValue)
     return true;
 }
 
+void QValueText::LogIfNumberChanged(const QString& strName, const QString& strTyped, const QString& strShown)
+{
+    long long typedInt = 0, shownInt = 0;
+    if (ToInteger(strTyped, typedInt) && ToInteger(strShown, shownInt)) {
+        if (typedInt != shownInt)
+            LogAdjusted(strName, strTyped.trimmed(), strShown.trimmed());
+        return;
+    }
+    double typed = 0, shown = 0;
+    if (!ToFloat(strTyped, typed))
+        return;  // no number: nothing was written
+    if (!ToFloat(strShown, shown) || shown != typed)
+        LogAdjusted(strName, strTyped.trimmed(), strShown.trimmed());
+}
+
 void QValueText::LogAdjusted(const QString& strName, const QString& strTyped, const QString& strWritten)
 {
     QFunction* pFunction = QFunction::Instance();

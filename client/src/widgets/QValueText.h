@@ -4,7 +4,7 @@
 
 // The one reading of what a user typed into a value editor: the whole text must be the number
 // (blanks around it aside), or it is no value at all and nothing is written. Also the one note
-// in the message log when a typed value was changed before it went to the camera.
+// in the message log when an editor keeps something other than what was typed.
 class QValueText
 {
     Q_DECLARE_TR_FUNCTIONS(QValueText)
@@ -17,4 +17,7 @@ public:
     static bool ToHex32(const QString& strText, unsigned int& nValue);
     // Logs "name: written instead of typed" (without the name when it is empty).
     static void LogAdjusted(const QString& strName, const QString& strTyped, const QString& strWritten);
+    // Logs as LogAdjusted when the typed text is a number and the editor, once the edit was handled
+    // (clamped, put on a grid, written and read back), shows another number or none.
+    static void LogIfNumberChanged(const QString& strName, const QString& strTyped, const QString& strShown);
 };

@@ -140,7 +140,9 @@ bool QTriggerWidget::InitLayout() {
 void QTriggerWidget::RefreshWidgetInfo() {
     for (QGroupBoxEx* pGroup : m_pGroup)
         if (!pGroup) return;
-    if (!m_pDelayUnit || !m_pMinCaption || !m_pMaxCaption || !m_pSoftwareBtn || !m_pFixedInterval || !m_pMsUnit) return;
+    if (!m_pDelayUnit || !m_pMinCaption || !m_pMaxCaption || !m_pSoftwareBtn || !m_pFixedInterval || !m_pMsUnit ||
+        !m_pInterval)
+        return;
     m_pGroup[kTriggerSelector]->setTitle(tr("Trigger Option"));
     m_pGroup[kTriggerMode]->setTitle(tr("Trigger Mode"));
     m_pGroup[kTriggerSource]->setTitle(tr("Trigger Source"));
@@ -154,6 +156,7 @@ void QTriggerWidget::RefreshWidgetInfo() {
     m_pSoftwareBtn->setText(tr("Software Triggering"));
     QKitStyle::FixWidthAtLeast(m_pSoftwareBtn, 126);
     m_pFixedInterval->setText(tr("Fixed Interval"));
+    m_pInterval->SetValueName(tr("Fixed Interval"));  // what a period typed but not kept is logged under
     m_pMsUnit->setText(tr("ms"));
 }
 

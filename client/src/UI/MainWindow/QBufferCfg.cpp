@@ -41,6 +41,9 @@ bool QBufferCfg::InitCtrl() {
     m_pSaveBuffers = new QSpinBoxEx(m_pSaveBox);
     m_pSaveBuffers->setFixedSize(50, 26);
     m_pSaveBuffers->setRange(1, 200);
+    // A typed number a box does not keep is logged under the setting it goes to.
+    m_pSdkBuffers->SetValueName("Buffers/SDKBufferSize");
+    m_pSaveBuffers->SetValueName("Buffers/ImgSaveBufferSize");
     m_pSaveUnit = new QLabel(m_pSaveBox);
     m_pSaveText = new QLabel(m_pSaveBox);
     for (QLabel* l : {m_pSdkUnit, m_pSdkText, m_pSaveUnit, m_pSaveText}) l->setStyleSheet(kGrey);

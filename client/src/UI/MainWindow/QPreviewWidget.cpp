@@ -94,6 +94,7 @@ bool QPreviewWidget::InitCtrls() {
     m_pPixelTimer = new QTimer();
     m_pRenderWnd = new QWidget(this, Qt::FramelessWindowHint);
     m_pRenderWnd->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pRenderWnd->installEventFilter(this);  // it shows the idle picture while no frame is drawn
     m_pLayout = new QHBoxLayout();
     return true;
 }
@@ -105,11 +106,11 @@ bool QPreviewWidget::InitSignals() {
 }
 
 bool QPreviewWidget::InitLayout() {
+    // The render window covers the preview until a view of frames sizes it: squeezed between
+    // stretches it would be a sliver once it has a native window (a camera is open).
     m_pLayout->setSpacing(0);
     m_pLayout->setContentsMargins(0, 0, 0, 0);
-    m_pLayout->addStretch();
     m_pLayout->addWidget(m_pRenderWnd);
-    m_pLayout->addStretch();
     setLayout(m_pLayout);
     return true;
 }
@@ -375,6 +376,15 @@ void* QPreviewWidget::GetDisplayWnd() {
 }
 
 bool QPreviewWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Before frames are rendered and after rendering stopped, the render window covers the
+    // preview (a camera may be open) and shows the idle picture.
+    if (watched == m_pRenderWnd && event->type() == QEvent::Paint) {
+        if (!m_bRendering) {
+            QPainter painter(m_pRenderWnd);
+            DrawIdlePicture(painter, m_pRenderWnd->width(), m_pRenderWnd->height());
+        }
+        return true;
+    }
     // While frames are drawn the window's own painting is off (it would cover them), so an
     // uncovered part, say where a dialog was, is drawn again from the last frame.
     if (event->type() == QEvent::Expose && m_pRenderWnd && watched == m_pRenderWnd->windowHandle() &&
@@ -461,6 +471,7 @@ void QPreviewWidget::OnStopRender() {
     m_rcDst = {0, 0, 0, 0};
     m_lCameraID = -1;
     m_bRendering = false;
+    if (m_pRenderWnd) m_pRenderWnd->setGeometry(rect());
 }
 
 // ---- mouse and keys ----
@@ -584,13 +595,8 @@ void QPreviewWidget::OnTimerUpdatePixelInfo() {
     if (m_bInside) emit SigMousePos(mapFromGlobal(QCursor::pos()));
 }
 
-void QPreviewWidget::paintEvent(QPaintEvent*) {
-    {
-        QCameraRef camera(m_lCameraID);
-        if (camera) return;
-    }
-    if (m_imgBackground.isNull()) return;
-    const int W = width(), H = height();
+void QPreviewWidget::DrawIdlePicture(QPainter& painter, int W, int H) const {
+    if (m_imgBackground.isNull() || W <= 0 || H <= 0) return;
     QRect target;
     if (W >= kBackgroundWidth && H >= kBackgroundHeight) {
         target = QRect((W - kBackgroundWidth) / 2, (H - kBackgroundHeight) / 2, kBackgroundWidth, kBackgroundHeight);
@@ -601,6 +607,5 @@ void QPreviewWidget::paintEvent(QPaintEvent*) {
         const int h = int(W / kBackgroundAspect);
         target = QRect(0, (H - h) / 2, W, h);
     }
-    QPainter painter(this);
     painter.drawImage(target, m_imgBackground.scaled(target.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

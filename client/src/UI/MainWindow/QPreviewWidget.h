@@ -13,6 +13,7 @@
 #include "LmView.h"
 
 class QHBoxLayout;
+class QPainter;
 class QTimer;
 
 void FrameSizeChanged(int nWidth, int nHeight, void* pUser);
@@ -73,9 +74,9 @@ public slots:
     void OnSetDisplayRect();
 
 protected:
-    // Exposes of the render window: the render library redraws the last frame there.
+    // Exposes of the render window: the render library redraws the last frame there; its paints
+    // while nothing is rendered: the idle picture.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -101,6 +102,8 @@ private:
     void ChangeDisplayRect();
     // Fits a frame of the given size into the preview, centred: the display rectangle.
     void FitDisplayRect(int nWidth, int nHeight);
+    // The picture of an idle preview, scaled into a W x H area.
+    void DrawIdlePicture(QPainter& painter, int W, int H) const;
     void Pan(QPoint pt);
     static void SwapRanges(tagKVRectF& r);
 

@@ -161,6 +161,12 @@ bool QRecordingCfg::InitCtrl() {
     AddUnits(m_pTimeStopUnit);
     m_pTimeStopTail = MakeLabel("  ", kGrey);
     for (QSpinBoxEx* s : {m_pFpsSpin, m_pFrameSpan, m_pFrameStopSpin, m_pTimeSpan, m_pTimeStopSpin}) s->setFixedHeight(26);
+    // A typed number a box does not keep is logged under the setting it goes to.
+    m_pFpsSpin->SetValueName("Recording/FixedPlaybackSpeed");
+    m_pFrameSpan->SetValueName("Recording/ImgSaveSpanFrames");
+    m_pFrameStopSpin->SetValueName("Recording/ImgSaveFixedFramesNum");
+    m_pTimeSpan->SetValueName("Recording/ImgSaveSpanTime");
+    m_pTimeStopSpin->SetValueName("Recording/ImgSaveFixedTimeNum");
 
     m_pSaveModeGroup = new QButtonGroup(this);
     m_pSaveModeGroup->addButton(m_pRadioRecord, 0);

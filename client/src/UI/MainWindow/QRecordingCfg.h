@@ -48,6 +48,9 @@ public:
     QComboBoxEx* ImageQualityPreset() const { return m_pImgQualityCombo; }
     QIntegerParamSetCtrl* ImageQuality() const { return m_pImgQuality; }
     QLineEdit* Prefix() const { return m_pPrefix; }
+    QSpinBoxEx* FrameSpanSpin() const { return m_pFrameSpan; }
+    QSpinBoxEx* FrameStopSpin() const { return m_pFrameStopSpin; }
+    QSpinBoxEx* TimeSpanSpin() const { return m_pTimeSpan; }
     QSpinBoxEx* TimeStopSpin() const { return m_pTimeStopSpin; }
 
 public slots:

@@ -93,7 +93,9 @@ void QRenderWidget::Release() {
 // ---- camera, render start and stop ----
 
 void QRenderWidget::OnCameraOpen(long lCameraID) {
+    m_lOpenCameraID = lCameraID;
     if (m_pPreview) m_pPreview->OnCameraOpen(lCameraID);
+    OnUpdatePreTitle();
 }
 
 void QRenderWidget::OnStartRender(bool bStartPreview, long lCameraID) {
@@ -123,7 +125,7 @@ void QRenderWidget::OnStopRender() {
         m_pPreview->update();
     }
     OnStopAcquisition();
-    if (m_pTitleBar) m_pTitleBar->SetPrevTitle(QString());
+    OnUpdatePreTitle();  // empty once the camera is closed
     if (m_bSubView) OnCloseSubView();
 }
 
@@ -138,8 +140,9 @@ void QRenderWidget::OnStopAcquisition() {
 
 void QRenderWidget::OnUpdatePreTitle() {
     if (!m_pTitleBar) return;
-    QCameraRef camera(m_lCameraID);
-    m_pTitleBar->SetPrevTitle(camera ? camera.Name(true) : QString());
+    // A connected camera is named whether or not it renders.
+    QCameraRef camera(m_lCameraID >= 0 ? m_lCameraID : m_lOpenCameraID);
+    m_pTitleBar->SetPrevTitle(camera && camera->IsConnect() ? camera.Name(true) : QString());
 }
 
 void QRenderWidget::UpdateStatusBar(bool bOn) {

@@ -98,6 +98,7 @@ private:
     bool IsStreamShown() const;
 
     long m_lCameraID = -1;
+    long m_lOpenCameraID = -1;  // the camera opened last: the title names it while it is connected
     int m_nFrameWidth = 0;
     int m_nFrameHeight = 0;
     QTimer* m_pStatTimer = nullptr;

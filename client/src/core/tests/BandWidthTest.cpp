@@ -1,5 +1,6 @@
 // The bandwidth under the live view: width x height x rate x bits per pixel, the bits from the
 // camera's "PixelSize" or, where it has none, from its pixel format; "--" where neither tells.
+// Compressed frames count the bits of their length: megabits a second like every other format.
 #include <gtest/gtest.h>
 
 #include "QBandWidth.h"
@@ -33,7 +34,8 @@ TEST(BandWidth, FromPixelSizeOrElseThePixelFormat)
         {"format not read, no PixelSize", 0xFFFFFFFFFFFFFFFFull, 0, 1280, 960, 25, 0, 0, unknown},
         {"format without a size, no PixelSize", 0x01000001, 0, 1280, 960, 25, 0, 0, unknown},
         {"format not read, PixelSize Bpp10", 0xFFFFFFFFFFFFFFFFull, 10, 100, 100, 100, 0, 10, 10.0f},
-        {"compressed frames count their length", 0x80180001, 0, 1280, 960, 25, 100000, 24, 2.5f},
+        // 100000 bytes at 25 fps are 20 Mbps (was 2.5: megabytes a second shown as "Mbps").
+        {"compressed frames count their length in bits", 0x80180001, 0, 1280, 960, 25, 100000, 24, 20.0f},
     };
     for (const BandWidthCase& c : cases) {
         const LmGvspPixelType type = static_cast<LmGvspPixelType>(c.type);

@@ -1,5 +1,7 @@
 // What a user's typing into each value editor sends on: a text that is no number sends nothing and
-// the editor shows its value again; a number moved into the range is sent and logged.
+// the editor shows its value again; a number the editor does not keep as typed (moved into the
+// range, onto the increment's grid, cut to two decimals or to a length) is sent as kept, and the
+// message log says once what was typed and what went instead.
 #include "QFunction.h"
 #include "QIntegerParamSetCtrl.h"
 #include "QLineEditEx.h"
@@ -17,11 +19,12 @@
 
 namespace
 {
-// One editor as the feature tree or a feature page holds it: the widget, its edit box and a spy
-// on what it sends on.
+// One editor as the feature tree, a feature page or an options page holds it: the widget, the
+// widget a user's keys go to, its edit box and a spy on what it sends on.
 struct Editor
 {
     std::unique_ptr<QWidget> widget;
+    QWidget* keys = nullptr;
     QLineEdit* edit = nullptr;
     std::unique_ptr<QSignalSpy> sent;
 };
@@ -35,7 +38,7 @@ Editor LineEdit(std::function<void(QPropertyLineEdit&)> setUp, const char* signa
     p->SetNodeName(QStringLiteral("Width"));
     setUp(*p);
     e.widget.reset(p);
-    e.edit = p;
+    e.keys = e.edit = p;
     e.sent = std::make_unique<QSignalSpy>(p, signal);
     return e;
 }
@@ -48,12 +51,44 @@ Editor PageSlider(int nMode, float fMin, float fMax, float fValue)
     p->SetRange(fMin, fMax);
     p->SetValue(fValue);
     e.widget.reset(p);
-    e.edit = p->Edit();
+    e.keys = e.edit = p->Edit();
     e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(SigChanged(float)));
     return e;
 }
 
 const char* const kInt = SIGNAL(SigIntegerPropertyChanged(QString, qlonglong));
+
+// The slider with a value field of the feature tree and the options pages, from 16 to 4096; with
+// an increment, to 4100, off its grid.
+Editor IntegerCtrl(int nInc)
+{
+    Editor e;
+    auto* p = new QIntegerParamSetCtrl(nullptr);
+    p->SetNodeName(QStringLiteral("Width"));
+    p->SetRange(16, nInc == 1 ? 4096 : 4100);
+    p->SetInc(nInc);
+    p->SetValue(nInc == 1 ? 64 : 66);
+    e.widget.reset(p);
+    e.keys = e.edit = p->LineEdit();
+    e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(SigValueChanged(QString, qlonglong)));
+    return e;
+}
+
+// A spin box from 16 to 4096; the keys go to the box, which hands them to its edit.
+Editor SpinBox(const QString& strName, bool bTracking)
+{
+    Editor e;
+    auto* p = new QSpinBoxEx(nullptr);
+    p->SetValueName(strName);
+    p->setKeyboardTracking(bTracking);
+    p->setRange(16, 4096);
+    p->setValue(64);
+    e.widget.reset(p);
+    e.keys = p;
+    e.edit = p->findChild<QLineEdit*>();
+    e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(valueChanged(int)));
+    return e;
+}
 
 struct Kind
 {
@@ -76,51 +111,45 @@ std::vector<Kind> Kinds()
          "255.255.255.0"},
         {"mac", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetText("1", 6); }, kInt); },
          "00:00:00:00:00:01"},
-        {"slider with edit", [] {
-             Editor e;
-             auto* p = new QIntegerParamSetCtrl(nullptr);
-             p->SetNodeName(QStringLiteral("Width"));
-             p->SetRange(16, 4096);
-             p->SetValue(64);
-             e.widget.reset(p);
-             e.edit = p->LineEdit();
-             e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(SigValueChanged(QString, qlonglong)));
-             return e;
-         }, "64"},
+        {"string, limit 8", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetText("abc", 0); p.SetStringLength(8); },
+                                                 SIGNAL(SigStringRegPropertyChanged(QString, QString))); }, "abc"},
+        {"slider with edit", [] { return IntegerCtrl(1); }, "64"},
+        {"slider with edit, step 10", [] { return IntegerCtrl(10); }, "66"},
         {"page slider, integer", [] { return PageSlider(0, 16, 4096, 64); }, "64"},
         {"page slider, float", [] { return PageSlider(1, 0, 24, 2.5f); }, "2.50"},
-        {"page spin box", [] {
-             // As the ROI page's region boxes: they report a value when editing ends.
-             Editor e;
-             auto* p = new QSpinBoxEx(nullptr);
-             p->SetValueName(QStringLiteral("Width"));
-             p->setKeyboardTracking(false);
-             p->setRange(16, 4096);
-             p->setValue(64);
-             e.widget.reset(p);
-             e.edit = p->findChild<QLineEdit*>();
-             e.sent = std::make_unique<QSignalSpy>(p, SIGNAL(valueChanged(int)));
-             return e;
-         }, "64"},
+        // As the ROI page's region boxes: they report a value when editing ends.
+        {"page spin box", [] { return SpinBox(QStringLiteral("Width"), false); }, "64"},
+        // As the options pages' boxes: they report each value typed.
+        {"spin box without a name", [] { return SpinBox(QString(), true); }, "64"},
     };
 }
 
-// A spin box refuses each key that would make its text no number, as it is typed.
+// A spin box refuses each key that would make its text no number, as it is typed; a string
+// editor takes any text.
 bool FiltersKeys(const Kind& k)
 {
-    return QLatin1String(k.name) == QLatin1String("page spin box");
+    const QString name = QLatin1String(k.name);
+    return name.contains(QLatin1String("spin box")) || name.startsWith(QLatin1String("string"));
 }
 
-// Selects the edit's text, types over it as a user does and presses Enter.
-void TypeAndConfirm(QLineEdit* edit, const QString& text)
+// Selects the editor's text, types over it as a user does and presses Enter.
+void TypeAndConfirm(const Editor& e, const QString& text)
 {
-    edit->setFocus();
-    edit->selectAll();
+    e.keys->setFocus();
+    e.edit->selectAll();
     if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(e.keys, Qt::Key_Backspace);
     else
-        QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(e.keys, text);
+    QTest::keyClick(e.keys, Qt::Key_Return);
+}
+
+Editor Make(const char* kind)
+{
+    for (const Kind& k : Kinds())
+        if (QLatin1String(k.name) == QLatin1String(kind))
+            return k.make();
+    return Editor();
 }
 
 QStringList Logged(const QSignalSpy& log)
@@ -148,7 +177,7 @@ TEST(EditorTyping, TextThatIsNoNumberSendsNothingAndShowsTheValueAgain)
             ASSERT_EQ(e.edit->text(), QLatin1String(k.shown));
             e.sent->clear();
             QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
-            TypeAndConfirm(e.edit, QLatin1String(text));
+            TypeAndConfirm(e, QLatin1String(text));
             EXPECT_EQ(e.sent->count(), 0);
             EXPECT_EQ(e.edit->text(), QLatin1String(k.shown));
             EXPECT_EQ(log.count(), 0) << Logged(log).join('\n').toStdString();
@@ -180,35 +209,91 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         {"ipv4", "192.168.1.10", 3232235786.0, ""},
         {"slider with edit", "100", 100, ""},
         {"slider with edit", "5000", 4096, "Width: 4096 written instead of 5000."},
+        // Onto the grid from the minimum 16, after the range: one line with what was typed.
+        {"slider with edit, step 10", "100", 96, "Width: 96 written instead of 100."},
+        {"slider with edit, step 10", "5003", 4096, "Width: 4096 written instead of 5003."},
+        {"slider with edit, step 10", "5", 16, "Width: 16 written instead of 5."},
         {"page slider, integer", "100", 100, ""},
         {"page slider, integer", "5000", 4096, "4096 written instead of 5000."},
+        {"page slider, integer", "100.7", 100, "100 written instead of 100.7."},
         {"page slider, float", "12.5", 12.5, ""},
         {"page slider, float", "30", 24, "24.00 written instead of 30."},
+        // The slider holds hundredths: what it writes, and shows, is cut there.
+        {"page slider, float", "12.349", 12.34, "12.34 written instead of 12.349."},
         {"page spin box", "100", 100, ""},
         {"page spin box", "5000", 4096, "Width: 4096 written instead of 5000."},
         {"page spin box", "123456789012", 4096, "Width: 4096 written instead of 123456789012."},
         {"page spin box", "5", 16, "Width: 16 written instead of 5."},
+        {"spin box without a name", "100", 100, ""},
+        {"spin box without a name", "5000", 4096, "4096 written instead of 5000."},
+        {"spin box without a name", "9", 16, "16 written instead of 9."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " <" + c.typed + ">");
-        Editor e;
-        for (const Kind& k : Kinds())
-            if (QLatin1String(k.name) == QLatin1String(c.kind))
-                e = k.make();
+        Editor e = Make(c.kind);
         ASSERT_TRUE(e.widget);
         e.widget->show();
         e.sent->clear();
         QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
-        TypeAndConfirm(e.edit, QLatin1String(c.typed));
-        ASSERT_GE(e.sent->count(), 1);
-        const QVariant value = e.sent->last().last();
-        EXPECT_NEAR(value.toDouble(), c.sent, 1e-3);
+        TypeAndConfirm(e, QLatin1String(c.typed));
+        if (e.sent->isEmpty())
+            ADD_FAILURE() << "nothing sent";
+        else
+            EXPECT_NEAR(e.sent->last().last().toDouble(), c.sent, 1e-3);
+        EXPECT_EQ(Logged(log).join('\n').toStdString(), c.logged); // one line at most
+        for (const QList<QVariant>& r : log)
+            EXPECT_EQ(r.at(0).toInt(), 2); // a warning
+    }
+}
+
+TEST(EditorTyping, AStringLongerThanItsLimitIsSentCutAndLogged)
+{
+    ASSERT_NE(QFunction::Instance(), nullptr);
+    const struct
+    {
+        const char* typed;
+        const char* sent;
+        const char* logged; // empty: nothing logged
+    } cases[] = {
+        {"abcdefg", "abcdefg", ""},
+        {"abcdefghij", "abcdefg", "Width: abcdefg written instead of abcdefghij."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Editor e = Make("string, limit 8");
+        e.widget->show();
+        QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
+        TypeAndConfirm(e, QLatin1String(c.typed));
+        ASSERT_EQ(e.sent->count(), 1);
+        EXPECT_EQ(e.sent->last().last().toString(), QLatin1String(c.sent));
+        EXPECT_EQ(e.edit->text(), QLatin1String(c.sent));
         if (*c.logged) {
             ASSERT_EQ(log.count(), 1) << Logged(log).join('\n').toStdString();
-            EXPECT_EQ(log.at(0).at(0).toInt(), 2); // a warning
-            EXPECT_EQ(log.at(0).at(2).toString(), QLatin1String(c.logged));
+            EXPECT_EQ(log.at(0).at(2).toString().toStdString(), c.logged);
         } else {
             EXPECT_EQ(log.count(), 0) << Logged(log).join('\n').toStdString();
         }
     }
+}
+
+// Letting go of a slider off the increment's grid settles it on the grid: nothing was typed, so
+// nothing is logged; a typed number that moves is.
+TEST(EditorTyping, ASliderLetGoOffTheGridSettlesWithoutALogLine)
+{
+    ASSERT_NE(QFunction::Instance(), nullptr);
+    QSliderSpinCtrl ctrl(nullptr, 0);
+    ctrl.SetRange(0, 100);
+    ctrl.SetInc(10);
+    ctrl.show();
+    QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
+    ctrl.Slider()->setValue(37); // dragged there
+    emit ctrl.Slider()->SigSaveParam(); // and let go
+    EXPECT_EQ(ctrl.Slider()->value(), 30);
+    EXPECT_EQ(ctrl.Edit()->text(), QLatin1String("30"));
+    EXPECT_EQ(log.count(), 0) << Logged(log).join('\n').toStdString();
+    Editor e;
+    e.keys = e.edit = ctrl.Edit();
+    TypeAndConfirm(e, QStringLiteral("47"));
+    ASSERT_EQ(log.count(), 1) << Logged(log).join('\n').toStdString();
+    EXPECT_EQ(log.at(0).at(2).toString().toStdString(), "40 written instead of 47.");
 }

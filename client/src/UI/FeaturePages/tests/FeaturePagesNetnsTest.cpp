@@ -8,6 +8,7 @@
 #include "QCheckBoxEx.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QEmbeddedWidget.h"
+#include "QFunction.h"
 #include "QGroupBoxEx.h"
 #include "QHDRWidget.h"
 #include "QImageDisplayThread.h"
@@ -430,6 +431,39 @@ TEST_F(PagesOnSim, RoiPageShowsBandwidthAndApplyWritesInItsOrder) {
     EXPECT_EQ(watcher.messages.size(), (1500 > optimal + 500 || 1500 < optimal - 500) ? 1 : 0) << optimal;
     EXPECT_EQ(page.ImageSizeLabel()->text(),
               QString::asprintf("%d KB", QROISettingThread::ImageKiloBytes(32, height, 8)));
+}
+
+// A number typed into a region box that the page puts on the feature's increment or into the
+// box's range is staged as kept, and the message log says once what was typed and what instead.
+TEST_F(PagesOnSim, RoiBoxesLogATypedNumberTheyDoNotKeep) {
+    if (!StartPages()) return;
+    QROISettingWidget page;
+    ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
+    page.show();
+    QSpinBoxEx* widthBox = page.SpinBox(QROISettingWidget::kWidth);
+    const int widest = 4 * (widthBox->maximum() / 4);  // the simulator's Width steps by 4
+    const struct {
+        const char* typed;
+        int staged;
+        QString logged;
+    } cases[] = {
+        {"33", 32, "Width: 32 written instead of 33."},
+        {"40", 40, ""},
+        {"100001", widest, QString("Width: %1 written instead of 100001.").arg(widest)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QSignalSpy log(QFunction::Instance(), &QFunction::SigShowMessage);
+        widthBox->setFocus();
+        widthBox->selectAll();
+        QTest::keyClicks(widthBox, c.typed);
+        QTest::keyClick(widthBox, Qt::Key_Return);
+        EXPECT_EQ(page.StagedWidth(), c.staged);
+        EXPECT_EQ(widthBox->value(), c.staged);
+        QStringList lines;
+        for (const QList<QVariant>& r : log) lines << r.at(2).toString();
+        EXPECT_EQ(lines.join('\n').toStdString(), c.logged.toStdString());
+    }
 }
 
 TEST_F(PagesOnSim, DialogShowsEachPageAndSwitchesCamerasOnlyBetweenReads) {

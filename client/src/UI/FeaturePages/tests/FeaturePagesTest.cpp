@@ -7,6 +7,7 @@
 #include "QClassfiedFeatureManager.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QEmbeddedWidget.h"
+#include "QFunction.h"
 #include "QGroupBoxEx.h"
 #include "QHDRWidget.h"
 #include "QImageDisplayWidget.h"
@@ -133,6 +134,35 @@ TEST_F(PagesWithoutCamera, TriggerFixedIntervalRefusesZeroAndStopsWithoutItsCame
     QTRY_VERIFY_WITH_TIMEOUT(!page.PageTimer()->isActive(), 30000);
     EXPECT_FALSE(page.FixedIntervalBox()->isChecked());
     EXPECT_TRUE(page.SoftwareButton()->isEnabled());
+}
+
+// A period typed beyond the interval box's range is kept at its end, and the message log says so.
+TEST_F(PagesWithoutCamera, TriggerIntervalTypedBeyondItsRangeIsKeptAtItsEndAndLogged) {
+    QTriggerWidget page;
+    page.show();
+    const struct {
+        const char* typed;
+        unsigned int period;
+        const char* logged;
+    } cases[] = {
+        {"2000000000", 1000000000u, "Fixed Interval: 1000000000 written instead of 2000000000."},
+        {"0", 1u, "Fixed Interval: 1 written instead of 0."},
+        {"250", 250u, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QSignalSpy log(QFunction::Instance(), &QFunction::SigShowMessage);
+        QSpinBoxEx* box = page.IntervalBox();
+        ASSERT_TRUE(box->isEnabled());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(page.Period(), c.period);
+        QStringList lines;
+        for (const QList<QVariant>& r : log) lines << r.at(2).toString();
+        EXPECT_EQ(lines.join('\n').toStdString(), c.logged);
+    }
 }
 
 TEST_F(PagesWithoutCamera, PagesWithoutCameraShowNotAvailable) {

@@ -77,6 +77,8 @@
 #include "QImageButton.h"
 #include "QCheckBoxEx.h"
 #include "QPrevStatusBar.h"
+#include "QPrevTitleBar.h"
+#include "QPropertyLineEdit.h"
 #include "QStatusItemSelectWidget.h"
 #include "QStatusLabel.h"
 #include "QTreeWidgetEx.h"
@@ -361,14 +363,22 @@ long Frames(long id) {
     return camera && camera->IsHaveFrameData() ? camera->GetRecvFrameNum() : 0;
 }
 
-// Distinct grey values in the render window: a live test pattern has many, a blank window one.
-int DistinctValues(QWidget* renderWindow) {
-    const QImage img =
-        QGuiApplication::primaryScreen()->grabWindow(renderWindow->winId()).toImage().convertToFormat(QImage::Format_Grayscale8);
+// Distinct grey values in an image: a live test pattern has many, a blank window one.
+int DistinctValues(const QImage& shown) {
+    const QImage img = shown.convertToFormat(QImage::Format_Grayscale8);
     std::set<int> values;
     for (int y = 0; y < img.height(); y += 7)
         for (int x = 0; x < img.width(); x += 7) values.insert(qGray(img.pixel(x, y)));
     return int(values.size());
+}
+// ... in the render window.
+int DistinctValues(QWidget* renderWindow) {
+    return DistinctValues(QGuiApplication::primaryScreen()->grabWindow(renderWindow->winId()).toImage());
+}
+// ... on the screen where a widget lies (whatever windows cover it).
+int DistinctValuesOnScreen(QWidget* w) {
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    return DistinctValues(QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage());
 }
 
 // An image's format and size as an independent reader sees them, or why it could not tell.
@@ -395,6 +405,28 @@ QStringList Arguments(qint64 pid) {
 void DragTo(QWidget* w, QPoint p) {
     QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
+}
+
+// Drags the separator between the left docks and the live-view pane by dx pixels, as a user does.
+void DragDockSeparator(Client& client, int dx) {
+    // A dialog the driver has not answered yet (the link-speed hint after connecting) takes the mouse.
+    WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
+    if (!client.window->isActiveWindow()) {  // no window manager gives it back after a dialog
+        client.window->activateWindow();
+        QTest::qWaitForWindowActive(client.window.get(), 2000);
+    }
+    QLumoCentralWindow* central = client.central();
+    // The dock in front of the left tab group; the others lie outside the window.
+    int docksRight = 0;
+    for (int i : {0, 1, 2}) docksRight = std::max(docksRight, central->Dock(i)->geometry().right());
+    const int separatorX = (docksRight + central->centralWidget()->geometry().left()) / 2;
+    const QPoint grip(separatorX, central->centralWidget()->geometry().center().y());
+    QWindow* window = client.window->windowHandle();
+    const QPoint from = client.window->mapFromGlobal(central->mapToGlobal(grip));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 15; ++step) QTest::mouseMove(window, from + QPoint(dx * step / 15, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
+    QTest::qWait(200);
 }
 
 TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
@@ -972,6 +1004,20 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         network->OnSetBandWidth("", 500);
         EXPECT_TRUE(network->GetPacketDelay(packetDelay));
         EXPECT_EQ(network->PacketDelayLabel()->text(), QString("Packet Delay: %1 ms").arg(packetDelay));
+        // A typed bandwidth whose delay the camera refuses (a negative one) leaves the bandwidth
+        // as it was, and the message log says so.
+        const int kept = network->BandwidthCtrl()->GetValue();
+        QLineEdit* field = network->BandwidthCtrl()->LineEdit();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "1000");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(network->BandwidthCtrl()->GetValue(), kept);
+        const QString logged = QString("BandWidth: %1 written instead of 1000.").arg(kept);
+        EXPECT_TRUE(WaitFor([&] { return client.LogHas(logged); }, 5000)) << logged.toStdString();
+        long long delayNow = -1;
+        EXPECT_TRUE(network->GetPacketDelay(delayNow));
+        EXPECT_EQ(delayNow, packetDelay);
         dialog->reject();
     };
     client.central()->OnLossPacketSerious();
@@ -1120,14 +1166,7 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     QTest::qWait(200);
     QLumoCentralWindow* central = client.central();
     const int defaultWidth = central->Dock(2)->width();
-    const int separatorX = (central->Dock(2)->geometry().right() + central->centralWidget()->geometry().left()) / 2;
-    const QPoint grip(separatorX, central->centralWidget()->geometry().center().y());
-    QWindow* window = client.window->windowHandle();
-    const QPoint from = client.window->mapFromGlobal(central->mapToGlobal(grip));
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-    for (int dx = 10; dx <= 150; dx += 10) QTest::mouseMove(window, from + QPoint(dx, 0));
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(150, 0));
-    QTest::qWait(200);
+    DragDockSeparator(client, 150);
     const int widened = central->Dock(2)->width();
     ASSERT_GE(widened, defaultWidth + 100) << "the separator drag did not widen the docks";
     const QByteArray shownState = client.central()->saveState(0);
@@ -1155,6 +1194,79 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     client.central()->Dock(1)->raise();
     QTest::qWait(200);
     EXPECT_EQ(client.central()->Dock(1)->width(), widened) << "the Feature dock's width";
+    client.Exit();
+    sim.reset();
+}
+
+// A camera connected and not live: the pane names it, and its render window covers the preview
+// with the idle picture however the docks beside it are resized (it was a 1 pixel sliver on a
+// blank preview without a title until live started). After a live view the last frame stays in
+// the fit view through the same resizing.
+TEST(ShellSession, DocksResizedWhileConnectedAndNotLiveKeepThePane) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::netns::NetnsBed bed({1, 1500});
+    ASSERT_TRUE(bed.ok()) << bed.error();
+    lm::gigesim::CameraOptions options;
+    options.serial = "SESSION1";
+    options.width = 320;
+    options.height = 240;
+    options.frameRate = 25;
+    std::string simError;
+    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
+    ASSERT_TRUE(sim) << simError;
+    ForgetSettings();
+    QDir().mkpath(ShotsDir());
+
+    lm::netns::ThreadInNamespace inHost(bed.host());
+    ASSERT_TRUE(inHost.ok());
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
+    const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
+    QString name;
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        name = camera.Name(true);
+    }
+    client.Select(client.CameraItem());
+    client.Click(21);
+    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    QRenderWidget* pane = client.central()->RenderWidget();
+    QPreviewWidget* preview = client.preview();
+    QWidget* renderWindow = preview->RenderWindow();
+
+    for (int dx : {120, -200, 80}) {
+        SCOPED_TRACE(dx);
+        const int before = preview->width();
+        DragDockSeparator(client, dx);
+        ASSERT_NE(preview->width(), before) << "the separator drag did not resize the pane";
+        const QRect shown = renderWindow->geometry();
+        EXPECT_EQ(shown, preview->rect()) << "the render window covers the preview: it lies at " << shown.x() << ","
+                                          << shown.y() << " " << shown.width() << "x" << shown.height();
+        EXPECT_EQ(pane->TitleBar()->Title().toStdString(), name.toStdString());
+        EXPECT_GT(DistinctValuesOnScreen(preview), 8) << "the idle picture, not a blank preview";
+    }
+    Shot("resized-connected");
+
+    // Live, then stopped: the last frame's fit view (4:3 in the preview) follows each resize.
+    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3 && preview->FrameWidth() == 320; }, 20000));
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { QCameraRef camera(id); return camera && !camera->IsShotting(); }, 10000));
+    for (int dx : {150, -150}) {
+        SCOPED_TRACE(dx);
+        DragDockSeparator(client, dx);
+        const QRect shown = renderWindow->geometry();
+        EXPECT_TRUE(shown.width() == preview->width() || shown.height() == preview->height()) << shown.width() << "x"
+                                                                                              << shown.height();
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 320.0 / 240.0, 0.02);
+        EXPECT_EQ(pane->TitleBar()->Title().toStdString(), name.toStdString());
+    }
+    Shot("resized-stopped");
     client.Exit();
     sim.reset();
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegion>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <QStackedWidget>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@
 #include "QComboBoxEx.h"
 #include "QGeneralCfgWidget.h"
 #include "QIntegerParamSetCtrl.h"
+#include "QPropertyLineEdit.h"
 #include "QOptionsWidget.h"
 #include "QRadioButtonEx.h"
 #include "QRecordingCfg.h"
@@ -644,6 +647,70 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
     page.Prefix()->clear();
     QTest::keyClicks(page.Prefix(), "a b-c_1");
     EXPECT_EQ(page.Prefix()->text(), "abc_1");
+}
+
+// Each box of the Recording and Buffer pages a user types a number beyond its range into keeps
+// the end of the range, and the message log says once which setting keeps what instead of what
+// was typed.
+TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreKeptAtItsEndAndLogged) {
+    cfg->SetImgSaveFormat(1);  // JPG: the image quality is shown
+    QRecordingCfg recording(nullptr, 0);
+    QBufferCfg buffers(nullptr);
+    recording.show();
+    buffers.show();
+    recording.CapturingRadio()->click();
+    // "Capture by Frame" or "by Time", with "Stop Capturing after" ticked.
+    auto byFrame = [&] {
+        recording.OnRadioSavePicMode(0);
+        recording.EnabledImgSaveFixedFramesCtrls(true);
+    };
+    auto byTime = [&] {
+        recording.OnRadioSavePicMode(1);
+        recording.EnabledImgSaveFixedTimeCtrls(true);
+    };
+    auto asShown = [] {};
+    struct Case {
+        std::function<void()> prepare;
+        QWidget* keys;  // where a user's keys go
+        std::function<int()> value;
+        const char* typed;
+        int kept;
+        const char* logged;
+    };
+    auto spin = [](QSpinBoxEx* box) { return [box] { return box->value(); }; };
+    QIntegerParamSetCtrl* quality = recording.ImageQuality();
+    const Case cases[] = {
+        {asShown, quality->LineEdit(), [quality] { return quality->GetValue(); }, "150", 100,
+         "Quality: 100 written instead of 150."},
+        {byFrame, recording.FrameSpanSpin(), spin(recording.FrameSpanSpin()), "20000", 10000,
+         "Recording/ImgSaveSpanFrames: 10000 written instead of 20000."},
+        {byFrame, recording.FrameStopSpin(), spin(recording.FrameStopSpin()), "100001", 100000,
+         "Recording/ImgSaveFixedFramesNum: 100000 written instead of 100001."},
+        {byTime, recording.TimeSpanSpin(), spin(recording.TimeSpanSpin()), "90", 60,
+         "Recording/ImgSaveSpanTime: 60 written instead of 90."},
+        {byTime, recording.TimeStopSpin(), spin(recording.TimeStopSpin()), "0", 1,
+         "Recording/ImgSaveFixedTimeNum: 1 written instead of 0."},
+        {asShown, buffers.StreamBuffers(), spin(buffers.StreamBuffers()), "50", 30,
+         "Buffers/SDKBufferSize: 30 written instead of 50."},
+        {asShown, buffers.SaveBuffers(), spin(buffers.SaveBuffers()), "500", 200,
+         "Buffers/ImgSaveBufferSize: 200 written instead of 500."},
+        {asShown, buffers.SaveBuffers(), spin(buffers.SaveBuffers()), "12", 12, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        c.prepare();
+        ASSERT_TRUE(c.keys->isVisible() && c.keys->isEnabled());
+        QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
+        c.keys->setFocus();
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(c.keys)) box->selectAll();
+        if (auto* edit = qobject_cast<QLineEdit*>(c.keys)) edit->selectAll();
+        QTest::keyClicks(c.keys, c.typed);
+        QTest::keyClick(c.keys, Qt::Key_Return);
+        EXPECT_EQ(c.value(), c.kept);
+        QStringList lines;
+        for (const QList<QVariant>& r : log) lines << r.at(2).toString();
+        EXPECT_EQ(lines.join('\n').toStdString(), c.logged);
+    }
 }
 
 // ---- title-bar menus ----

@@ -628,7 +628,8 @@ TEST_F(FeaturesOnSim, FirstAcquisitionStartAfterAStopIsSwallowed)
 }
 
 // What the user types into the tree's editors reaches the camera only when it is a number; a number
-// outside the range is written clamped, and the message log says which value went instead.
+// outside the range is written clamped, one off the increment's grid snapped down, and the
+// message log says once which value went instead.
 TEST_F(FeaturesOnSim, TypedTextThatIsNoNumberWritesNothingAndAClampedValueIsLogged)
 {
     if (!Start())
@@ -649,6 +650,8 @@ TEST_F(FeaturesOnSim, TypedTextThatIsNoNumberWritesNothingAndAClampedValueIsLogg
         {"Width", "", NAN, {}},
         {"Width", "0x", NAN, {}},
         {"Width", "99999", double(widthMax), QString("Width: %1 written instead of 99999.").arg(widthMax)},
+        {"Width", "33", 32, "Width: 32 written instead of 33."},  // the simulator's Width steps by 4
+        {"Width", "36", 36, {}},
         {"ExposureTime", "abc", NAN, {}},
         {"ExposureTime", "1e", NAN, {}},
         {"ExposureTime", "5", 10.001, "ExposureTime: 10.001 written instead of 5."},
@@ -705,8 +708,35 @@ TEST_F(FeaturesOnSim, TypedTextThatIsNoNumberWritesNothingAndAClampedValueIsLogg
         QStringList lines;
         for (const QList<QVariant>& r : log)
             lines << r.at(2).toString();
-        EXPECT_TRUE(lines.contains(c.logged)) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.join('\n').toStdString(), c.logged.toStdString());
     }
+}
+
+// A text longer than the camera's string holds is written cut, and the message log says so.
+TEST_F(FeaturesOnSim, TypedTextLongerThanTheStringIsWrittenCutAndLogged)
+{
+    if (!Start())
+        return;
+    auto w = OpenWidget();
+    QTreeWidgetItemEx* item = w->FeatureItems().value("DeviceUserID");
+    ASSERT_TRUE(item);
+    auto* edit = qobject_cast<QPropertyLineEdit*>(w->FeatureTree()->itemWidget(item, 1));
+    ASSERT_TRUE(edit);
+    QSignalSpy log(QFunction::Instance(), &QFunction::SigShowMessage);
+    QSignalSpy reads(w.get(), &QFeaturesWidget::SigFeaturesUpdated);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "abcdefghijklmnopqrst");  // 20 letters; the register holds 16 bytes
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(reads.count() > 0 || reads.wait(60000));
+    char value[64] = {};
+    ASSERT_TRUE(m_camera->GetStringRegNodePropertyValue("DeviceUserID", value, sizeof value));
+    EXPECT_STREQ(value, "abcdefghijklmno");
+    QStringList lines;
+    for (const QList<QVariant>& r : log)
+        lines << r.at(2).toString();
+    EXPECT_EQ(lines.join('\n').toStdString(),
+              "DeviceUserID: abcdefghijklmno written instead of abcdefghijklmnopqrst.");
 }
 
 // A camera's description texts are shown in the tree's items, tool tips and description pane as
