@@ -329,7 +329,8 @@ QStringList OtherLanguage(const Texts& texts, bool bChinese, const EnglishTexts&
     for (const auto& [key, text] : texts) {
         if (!key.first) continue;
         QStringList parts = {text};
-        if (text.contains('\n')) parts += text.split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = text.split(QRegularExpression("[\\r\\n\\x{2028}\\x{2029}]"), Qt::SkipEmptyParts);
+        if (lines.size() > 1) parts += lines;
         for (QString part : parts) {
             part = part.trimmed();
             if (part.isEmpty() || camera.contains(part)) continue;
@@ -343,8 +344,9 @@ QStringList OtherLanguage(const Texts& texts, bool bChinese, const EnglishTexts&
 }
 
 // Chooses an entry of a title-bar menu as a user does: a click on the menu's title, then on
-// the entry in the menu that opens.
-void ChooseFromMenu(QLumoMainWindow* window, int nActionID) {
+// the entry in the menu that opens. What is given to follow runs at once after the click, before
+// the event loop runs on.
+void ChooseFromMenu(QLumoMainWindow* window, int nActionID, const std::function<void()>& then = {}) {
     QAction* action = window->GetAction(nActionID);
     ASSERT_NE(action, nullptr);
     QImageButton* title = nullptr;
@@ -360,11 +362,12 @@ void ChooseFromMenu(QLumoMainWindow* window, int nActionID) {
         chosen = true;
         QTest::mouseMove(menu, menu->actionGeometry(action).center());
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        if (then) then();
     });
     watch.start(50);
     QTest::qWait(250);  // a menu's title ignores clicks for 200 ms after one
     QTest::mouseClick(title, Qt::LeftButton);  // the menu runs until an entry is chosen
-    EXPECT_TRUE(WaitFor([&] { return chosen && !menu->isVisible(); }, 5000)) << "entry " << nActionID;
+    EXPECT_TRUE(chosen && !menu->isVisible()) << "entry " << nActionID;
 }
 
 // Answers the modal dialogs a user would answer: file dialogs take the next queued name, the
@@ -1418,26 +1421,28 @@ TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
     const QSet<QString> camera = CameraTexts(id);
     ASSERT_TRUE(camera.contains("Width"));
     auto check = [&](bool bChinese) {
-        QTest::qWait(50);  // the language change is handled from the event loop
         const QStringList left = OtherLanguage(WindowTexts(), bChinese, english, camera);
         EXPECT_TRUE(left.isEmpty()) << (bChinese ? "English" : "Chinese") << " after the switch:\n"
                                     << left.join('\n').toStdString();
     };
-    auto choose = [&](int nLanguage) {
-        ChooseFromMenu(client.window.get(), nLanguage == 1 ? 34 : 33);
+    // Checked as soon as the switch has been handled, with nothing else in between: no timer,
+    // no answer of another thread renews a text before the check sees it.
+    auto choose = [&](int nLanguage, bool bCheck) {
+        ChooseFromMenu(client.window.get(), nLanguage == 1 ? 34 : 33, [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            if (bCheck) check(nLanguage == 1);
+        });
         ASSERT_EQ(central->Language(), nLanguage);
     };
     check(false);
-    choose(1);
-    check(true);
+    choose(1, true);
     Shot("14-language-zh_CN");
     // The feature tree read again and a feature described in Chinese, then back to English.
     QSignalSpy read(features, &QFeaturesWidget::SigFeaturesUpdated);
     features->OnBtnRefresh();
     ASSERT_TRUE(read.wait(20000)) << "feature values not read again";
     client.Select(features->FeatureItems().value("Width"));
-    choose(0);
-    check(false);
+    choose(0, true);
     Shot("15-language-en");
     QTest::qWait(250);  // the button ignores clicks for 200 ms after one
     client.Click(23);
@@ -1456,7 +1461,7 @@ TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
     QCursor::setPos(central->Dock(0)->mapToGlobal(central->Dock(0)->rect().center()));
     for (int language : {1, 0}) {
         live(false);
-        choose(language);
+        choose(language, false);
         live(true);
         check(language == 1);
     }
