@@ -4,6 +4,7 @@
 #include "QSliderEx.h"
 #include "QSpinBoxEx.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <new>
 
@@ -57,10 +58,25 @@ void QIntegerParamSetCtrl::SetRange(int nMin, int nMax)
     m_pSpinBox->setRange(nMin, nMax);
     m_nMin = nMin;
     m_nMax = nMax;
-    const QString tip = tr("Range:%1 to %2").arg(nMin).arg(nMax);
+    m_bRangeSet = true;
+    ShowRangeTip();
+    m_pLineEdit->SetRange(static_cast<long long>(nMax), static_cast<long long>(nMin));
+}
+
+void QIntegerParamSetCtrl::ShowRangeTip()
+{
+    if (!m_bRangeSet || !m_pSlider || !m_pSpinBox)
+        return;
+    const QString tip = tr("Range:%1 to %2").arg(m_nMin).arg(m_nMax);
     m_pSlider->setToolTip(tip);
     m_pSpinBox->setToolTip(tip);
-    m_pLineEdit->SetRange(static_cast<long long>(nMax), static_cast<long long>(nMin));
+}
+
+void QIntegerParamSetCtrl::changeEvent(QEvent* pEvent)
+{
+    QWidget::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::LanguageChange)
+        ShowRangeTip();
 }
 
 void QIntegerParamSetCtrl::SetValue(int nValue)

@@ -32,8 +32,15 @@ public slots:
     void OnSliderReleased();
     void OnIntegerPropertyChanged(QString strNode, qlonglong nValue);
 
+protected:
+    void changeEvent(QEvent* pEvent) override;
+
 private:
+    // The range as the slider's tool tip, in the language now chosen.
+    void ShowRangeTip();
+
     QString m_strNodeName;
+    bool m_bRangeSet = false;
     int m_nLastValue = -1;
     int m_nInc = 1;
     int m_nMin = 0;

@@ -3,6 +3,7 @@
 #include "QFunction.h"
 #include "QValueText.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -62,7 +63,8 @@ void QPropertyLineEdit::SetRange(float fMax, float fMin)
     m_fMax = fMax;
     m_fMin = fMin;
     m_nKind = KindFloat;
-    setToolTip(tr("Range: %1 to %2").arg(QString::number(fMin, 'f', 6), QString::number(fMax, 'f', 6)));
+    m_eTip = TipFloatRange;
+    ShowTip();
 }
 
 void QPropertyLineEdit::SetRange(long long nMax, long long nMin)
@@ -70,14 +72,40 @@ void QPropertyLineEdit::SetRange(long long nMax, long long nMin)
     m_nMax = nMax;
     m_nMin = nMin;
     m_nKind = KindInteger;
-    setToolTip(tr("Range: %1 to %2").arg(QString::number(nMin), QString::number(nMax)));
+    m_eTip = TipIntegerRange;
+    ShowTip();
 }
 
 void QPropertyLineEdit::SetStringLength(int nLength)
 {
     m_nStringLength = nLength;
     m_nKind = KindString;
-    setToolTip(tr("Length Limit: %1").arg(nLength > 0 ? nLength - 1 : nLength));
+    m_eTip = TipLength;
+    ShowTip();
+}
+
+void QPropertyLineEdit::ShowTip()
+{
+    switch (m_eTip) {
+    case TipFloatRange:
+        setToolTip(tr("Range: %1 to %2").arg(QString::number(m_fMin, 'f', 6), QString::number(m_fMax, 'f', 6)));
+        break;
+    case TipIntegerRange:
+        setToolTip(tr("Range: %1 to %2").arg(QString::number(m_nMin), QString::number(m_nMax)));
+        break;
+    case TipLength:
+        setToolTip(tr("Length Limit: %1").arg(m_nStringLength > 0 ? m_nStringLength - 1 : m_nStringLength));
+        break;
+    case TipNone:
+        break;
+    }
+}
+
+void QPropertyLineEdit::changeEvent(QEvent* pEvent)
+{
+    QLineEditEx::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::LanguageChange)
+        ShowTip();
 }
 
 void QPropertyLineEdit::SetText(QString text, int nKind)

@@ -29,9 +29,15 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void focusOutEvent(QFocusEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
 
 private:
+    enum Tip { TipNone, TipFloatRange, TipIntegerRange, TipLength };
+    // The tool tip of the last range or length given, in the language now chosen.
+    void ShowTip();
+
     QString m_strNodeName;
+    Tip m_eTip = TipNone;
     int m_nKind = 0;
     QString m_strLastText;
     float m_fMax = 0;

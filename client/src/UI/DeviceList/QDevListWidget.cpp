@@ -794,6 +794,16 @@ void QDevListWidget::RefreshWidgetInfo() {
     m_pBtnCopy->setToolTip(tr("Copy Information"));
     m_pBtnDelete->setToolTip(tr("Delete"));
     m_pBtnAdd->setToolTip(tr("Add Remote Camera"));
+    // The cameras' information at once from what each camera last reported; the refresh then
+    // asks the cameras again.
+    if (m_pTreeDevices) {
+        QList<QTreeWidgetItem*> items;
+        for (QTreeWidgetItemIterator it(m_pTreeDevices); *it; ++it) items << *it;
+        for (QTreeWidgetItem* item : items) {
+            if (KindOf(item) == DEV_ITEM_GIGE_CAMERA) OnUpdaterGigeCamera(IdOf(item), true);
+            if (KindOf(item) == DEV_ITEM_USB_CAMERA) OnUpdaterUSBCamera(IdOf(item));
+        }
+    }
     OnBtnRefresh();
 }
 

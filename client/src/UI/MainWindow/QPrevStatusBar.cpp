@@ -1,5 +1,6 @@
 #include "QPrevStatusBar.h"
 
+#include <QEvent>
 #include <new>
 
 #include "QImageButton.h"
@@ -81,9 +82,10 @@ bool QPrevStatusBar::ItemChecked(int nIndex) const {
     return pane && pane->IsStatusItemChecked(nIndex);
 }
 
-void QPrevStatusBar::SetItemText(int nIndex, const QString& text) {
+void QPrevStatusBar::SetItemText(int nIndex, const QString& text, bool bReset) {
     QStatusLabel* item = m_pItems[nIndex];
     if (!item) return;
+    m_bReset[nIndex] = bReset;
     item->setText(text);
     item->ensurePolished();  // the style sheet's font decides the width
     // The widths were chosen for a narrower typeface than the systems' fonts: the item grows to
@@ -119,13 +121,28 @@ void QPrevStatusBar::UpdateStatsBar(bool bOn) {
     m_pBtnExpand->setVisible(bOn);
 }
 
+QString QPrevStatusBar::ResetText(int nIndex) {
+    switch (nIndex) {
+    case 0: return tr("LineRate: --Hz");
+    case 1: return tr("AcquisitionRate: --fps");
+    case 2: return tr("Image: --");
+    case 3: return tr("BW: --");
+    case 4: return tr("Resolution: --x--");
+    case 5: return tr("Error: --");
+    case 6: return tr("LostPacket: --");
+    case 7: return tr("DisplayRate: --");
+    case 8: return tr("Location: --,--");
+    case 9: return QStringLiteral("RGB: --");
+    case 10: return QStringLiteral("YUV: --");
+    case 11: return tr("Zoom: --%");
+    case 12: return tr("Temperature: --");
+    default: return QString();
+    }
+}
+
 void QPrevStatusBar::ResetStatusBarInfo() {
     if (!AllItems()) return;
-    const QString texts[kItemCount] = {tr("LineRate: --Hz"), tr("AcquisitionRate: --fps"), tr("Image: --"),
-                                       tr("BW: --"), tr("Resolution: --x--"), tr("Error: --"), tr("LostPacket: --"),
-                                       tr("DisplayRate: --"), tr("Location: --,--"), "RGB: --", "YUV: --",
-                                       tr("Zoom: --%"), tr("Temperature: --")};
-    for (int i = 0; i < kItemCount; ++i) SetItemText(i, texts[i]);
+    for (int i = 0; i < kItemCount; ++i) SetItemText(i, ResetText(i), true);
 }
 
 void QPrevStatusBar::SetLineCamera(bool bLine) {
@@ -151,4 +168,13 @@ void QPrevStatusBar::SetStatusBarVisible(int nIndex, bool bVisible) {
 void QPrevStatusBar::OnItemSelectWidgetToggled(int nIndex, bool bChecked) { SetStatusBarVisible(nIndex, bChecked); }
 void QPrevStatusBar::OnBtnSubView() { m_bSubView = !m_bSubView; }
 void QPrevStatusBar::OnBtnSubViewWidget() { OnBtnSubView(); }
-void QPrevStatusBar::RefreshWidgetInfo() {}
+void QPrevStatusBar::RefreshWidgetInfo() {
+    if (!AllItems()) return;
+    for (int i = 0; i < kItemCount; ++i)
+        if (m_bReset[i]) SetItemText(i, ResetText(i), true);
+}
+
+void QPrevStatusBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) RefreshWidgetInfo();
+}

@@ -40,11 +40,16 @@ public:
 
     QStatusLabel* Item(int nIndex) const;
     QImageButton* ExpandButton() const { return m_pBtnExpand; }
+    // Items that hold their reset text take it again in the language now chosen; the live
+    // texts are the pane's to renew.
     void RefreshWidgetInfo();
 
 signals:
     void SigItemSelectBtnPressed(int iBtnIndex);
     void SigSubViewBtnPressed(int iBtnIndex);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 public slots:
     void OnItemSelectWidgetToggled(int nIndex, bool bChecked);
@@ -59,11 +64,13 @@ private:
     void Release();
     bool AllItems() const;
     bool ItemChecked(int nIndex) const;
-    void SetItemText(int nIndex, const QString& text);
+    void SetItemText(int nIndex, const QString& text, bool bReset = false);
+    static QString ResetText(int nIndex);
 
     QImageButton* m_pBtnExpand = nullptr;
     QStatusLabel* m_pItems[kItemCount] = {};
     QWrapRowLayout* m_pLayout = nullptr;
+    bool m_bReset[kItemCount] = {};  // the item holds its reset text
     bool m_bLineCamera = false;
     bool m_bSubView = false;
 };

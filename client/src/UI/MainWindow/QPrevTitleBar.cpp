@@ -124,4 +124,6 @@ void QPrevTitleBar::OnImgTimerOut() {
 
 void QPrevTitleBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    // The clock's digits need no words; the capture notice does.
+    if (event->type() == QEvent::LanguageChange && m_bCapturingText && m_pTime) m_pTime->setText(tr("Capturing..."));
 }

@@ -405,7 +405,14 @@ void QRenderWidget::OnDispalyModeChanged(int nMode) {
     if (m_pPreview) m_pPreview->SetDisplayUpdatesEnabled(nMode == kDisplayOff || !camera->IsHaveFrameData());
 }
 
-void QRenderWidget::RefreshWidgetInfo() { OnPreviewWidgetMouseMove(QPoint(0, 0)); }
+void QRenderWidget::RefreshWidgetInfo() {
+    // A running stream's items are written again at once rather than at the next tick.
+    if (IsStreamShown() && m_pStatusBar) {
+        m_pStatusBar->SetZoomInfo(tr("Zoom: --%"));
+        OnTimerUpdateFrameInfo();
+    }
+    OnPreviewWidgetMouseMove(QPoint(0, 0));
+}
 
 void QRenderWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

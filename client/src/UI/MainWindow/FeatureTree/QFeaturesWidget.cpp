@@ -382,6 +382,7 @@ void QFeaturesWidget::RefreshWidgetInfo()
     m_pActionRemoveAll->setText(QWidget::tr("Remove All"));
     if (m_pTreeFeatures)
         m_pTreeFeatures->setHeaderLabels({QWidget::tr("Attribute"), QWidget::tr("Value")});
+    RetranslateFeatureTexts();
 }
 
 // ---- description index ----
@@ -525,8 +526,7 @@ void QFeaturesWidget::OnCameraOpen(long lCameraID)
         m_pBtnSearch->setEnabled(true);
         m_strSearchText.clear();
         m_pEditSearch->setText(QString());
-        if (m_pTextDescription)
-            m_pTextDescription->clear();
+        ShowDescription(QString());
         UpdateFeatures(FEATURES_UPDATE_ALL, QString());
     }
 }
@@ -556,8 +556,7 @@ void QFeaturesWidget::OnCameraClose(long)
     m_pBtnSearch->setEnabled(false);
     m_pEditSearch->setText(QString());
     m_strSearchText.clear();
-    if (m_pTextDescription)
-        m_pTextDescription->clear();
+    ShowDescription(QString());
 }
 
 void QFeaturesWidget::RemoveAllItems()
@@ -696,15 +695,20 @@ void QFeaturesWidget::OnItemExpanded(QTreeWidgetItem* pItem)
 
 void QFeaturesWidget::OnItemClicked(QTreeWidgetItem* pItem, int)
 {
+    ShowDescription(pItem ? static_cast<QTreeWidgetItemEx*>(pItem)->GetXMLNodeName() : QString());
+}
+
+void QFeaturesWidget::ShowDescription(const QString& strName)
+{
     if (!m_pTextDescription)
         return;
     m_pTextDescription->clear();
-    if (!pItem)
-        return;
-    const QString strName = static_cast<QTreeWidgetItemEx*>(pItem)->GetXMLNodeName();
+    m_strDescribed.clear();
     QDomElement element;
-    if (!strName.isEmpty() && m_index.GetDomElementNode(strName, element))
-        m_pTextDescription->insertHtml(GetFeatureDocText(&element));
+    if (strName.isEmpty() || !m_index.GetDomElementNode(strName, element))
+        return;
+    m_strDescribed = strName;
+    m_pTextDescription->insertHtml(GetFeatureDocText(&element));
 }
 
 void QFeaturesWidget::OnUserLevelChanged(int)

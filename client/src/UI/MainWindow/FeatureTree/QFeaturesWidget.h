@@ -217,6 +217,14 @@ private:
     template <class Editor, class Signal, class Slot>
     void PlaceEditor(EditorContext& ctx, Editor* pEditor, Signal signal, Slot slot, bool bDisable);
     void ApplyItemLevel(QTreeWidgetItemEx* pItem);
+    // The client's own words in the value column: a Boolean editor's two entries (index 0 "True",
+    // 1 "False") and the description as the value's tool tip.
+    static QString BooleanText(int nIndex);
+    void SetDocToolTip(QTreeWidgetItemEx* pItem, QDomElement* pElement);
+    // After a language change: those words, and the description pane, in the language now chosen.
+    void RetranslateFeatureTexts();
+    // The description pane shows the feature of that name (nothing for an unknown one).
+    void ShowDescription(const QString& strName);
 
     void ReportSetFailure(const QString& strDetails);
     QString CameraLastError();
@@ -242,6 +250,7 @@ private:
     QLabel* m_pLabelUserLevel = nullptr;
     QLabel* m_pLabelDescription = nullptr;
     QTextEdit* m_pTextDescription = nullptr;
+    QString m_strDescribed;  // the feature the description pane shows
     QCheckBoxEx* m_pCheckShowUnavailable = nullptr;
     QCheckBoxEx* m_pCheckPolling = nullptr;
     QImageButton* m_pBtnRefresh = nullptr;

@@ -67,9 +67,7 @@ bool QFeaturesWidget::BeginEditor(QDomElement* pElement, GenApi_3_0::_EAccessMod
             pItem->setText(0, ctx.strDisplay);
             pItem->SetDisplayName(ctx.strDisplay);
         } else if (strTag == QLatin1String("ToolTip")) {
-            const QString strDoc = GetFeatureDocText(pElement);
-            pItem->SetToolTip(strDoc);
-            pItem->setToolTip(1, strDoc);
+            SetDocToolTip(pItem, pElement);
             pItem->setToolTip(0, QKitStyle::PlainTip(QFeatureDescIndex::GetFeatureDisplayName(pElement)));
         } else if (strTag == QLatin1String("Description")) {
             pItem->SetDescription(child.text());
@@ -136,6 +134,39 @@ void QFeaturesWidget::PlaceEditor(EditorContext& ctx, Editor* pEditor, Signal si
     FinishEditor(ctx, pEditor, bDisable);
 }
 
+QString QFeaturesWidget::BooleanText(int nIndex)
+{
+    return nIndex == 0 ? QWidget::tr("True") : QWidget::tr("False");
+}
+
+void QFeaturesWidget::SetDocToolTip(QTreeWidgetItemEx* pItem, QDomElement* pElement)
+{
+    const QString strDoc = GetFeatureDocText(pElement);
+    pItem->SetToolTip(strDoc);
+    pItem->setToolTip(1, strDoc);
+}
+
+void QFeaturesWidget::RetranslateFeatureTexts()
+{
+    if (m_pTreeFeatures) {
+        for (const QMap<QString, QTreeWidgetItemEx*>* pItems : {&m_mapFeatureItems, &m_mapFavoriteItems})
+            for (auto it = pItems->constBegin(); it != pItems->constEnd(); ++it) {
+                QDomElement element;
+                if (!m_index.GetDomElementNode(it.key(), element))
+                    continue;
+                // Only an item that has had a value report carries the description.
+                if (!it.value()->toolTip(1).isEmpty())
+                    SetDocToolTip(it.value(), &element);
+                auto* pCombo = qobject_cast<QComboBox*>(m_pTreeFeatures->itemWidget(it.value(), 1));
+                if (pCombo && element.tagName() == QLatin1String("Boolean"))
+                    for (int i = 0; i < pCombo->count() && i < 2; ++i)
+                        pCombo->setItemText(i, BooleanText(i));
+            }
+    }
+    if (!m_strDescribed.isEmpty())
+        ShowDescription(m_strDescribed);
+}
+
 void QFeaturesWidget::ApplyItemLevel(QTreeWidgetItemEx* pItem)
 {
     if (m_pComboUserLevel)
@@ -149,8 +180,8 @@ void QFeaturesWidget::UpdateBooleanNode(QDomElement* pElement, GenApi_3_0::_EAcc
     if (!BeginEditor(pElement, eMode, bFavorite, true, ctx))
         return;
     auto* pCombo = new QPropertyComboBox(nullptr);
-    pCombo->AddItem(QWidget::tr("True"), 0);
-    pCombo->AddItem(QWidget::tr("False"), 1);
+    pCombo->AddItem(BooleanText(0), 0);
+    pCombo->AddItem(BooleanText(1), 1);
     pCombo->setCurrentIndex(bValue ? 0 : 1);
     QPointer<QPropertyComboBox> guard(pCombo);
     PlaceEditor(

@@ -12,12 +12,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,14 +31,18 @@
 #include <QWindow>
 #include <QPalette>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -86,6 +93,7 @@
 #include "QtTestApp.h"
 #include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
+#include "gigesim/Description.h"
 #include "netns/NetnsBed.h"
 #include "netns/ThreadInNamespace.h"
 
@@ -151,11 +159,15 @@ std::string Where(const QObject* o) {
 }
 
 // Whether a text of the object is the window's own and on show. Left out: closed dialogs and
-// toasts, widgets hidden with a stale text, the log's rows (a message and its level stay in the
-// language they were written in) and the feature tree's value editors (the camera's entries).
-bool OwnShownText(QObject* o) {
-    for (QObject* p = o; p; p = p->parent())
-        if (p->inherits("QMessageLogWidget") || p->inherits("QPropertyComboBox")) return false;
+// toasts, widgets hidden with a stale text, the texts of the log's rows (a message and its level
+// stay in the language they were written in; the captions and the menu do not) and the feature
+// tree's value editors (the camera's entries; its Boolean editors are taken on their own).
+bool OwnShownText(QObject* o, const QString& what) {
+    if (o->inherits("QMessageLogWidget") && what == "toolTip") return false;  // the message
+    for (QObject* p = o; p; p = p->parent()) {
+        if (p->inherits("QPropertyComboBox")) return false;
+        if (p->inherits("QMessageLogWidget") && o->inherits("QElidedLabel")) return false;
+    }
     auto* w = qobject_cast<QWidget*>(o);
     for (QWidget* p = w; p; p = p->parentWidget()) {
         if (qobject_cast<QMenu*>(p)) return true;  // menus are shown on demand
@@ -164,12 +176,20 @@ bool OwnShownText(QObject* o) {
     return true;
 }
 
+// A rich text as the user reads it.
+QString PlainText(const QString& text) {
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
 // Every text a user can read in the client's windows, by object and property.
 using Texts = std::map<std::pair<QPointer<QObject>, QString>, QString>;
 Texts WindowTexts() {
     Texts texts;
+    auto keep = [&](QObject* o, const QString& what, const QString& text) {
+        if (!PlainText(text).trimmed().isEmpty()) texts[{QPointer<QObject>(o), what}] = PlainText(text).trimmed();
+    };
     auto put = [&](QObject* o, const QString& what, const QString& text) {
-        if (!text.trimmed().isEmpty() && OwnShownText(o)) texts[{QPointer<QObject>(o), what}] = text.trimmed();
+        if (OwnShownText(o, what)) keep(o, what, text);
     };
     for (QWidget* top : QApplication::topLevelWidgets()) {
         QList<QObject*> objects = top->findChildren<QObject*>();
@@ -187,16 +207,168 @@ Texts WindowTexts() {
                 put(o, "text", a->text());
                 put(o, "toolTip", a->toolTip());
             }
+            if (auto* e = qobject_cast<QLineEdit*>(o); e && e->echoMode() == QLineEdit::Normal) {
+                put(o, "text", e->text());
+                put(o, "placeholderText", e->placeholderText());
+            }
+            if (auto* e = qobject_cast<QTextEdit*>(o)) put(o, "text", e->toPlainText());
             if (auto* c = qobject_cast<QComboBox*>(o))
                 for (int i = 0; i < c->count(); ++i) put(o, QString("item %1").arg(i), c->itemText(i));
             if (auto* t = qobject_cast<QTabBar*>(o))
-                for (int i = 0; i < t->count(); ++i) put(o, QString("tab %1").arg(i), t->tabText(i));
-            if (auto* v = qobject_cast<QAbstractItemView*>(o); v && v->model())
-                for (int i = 0; i < v->model()->columnCount(); ++i)
-                    put(o, QString("header %1").arg(i), v->model()->headerData(i, Qt::Horizontal).toString());
+                for (int i = 0; i < t->count(); ++i) {
+                    put(o, QString("tab %1").arg(i), t->tabText(i));
+                    put(o, QString("tab %1 toolTip").arg(i), t->tabToolTip(i));
+                }
+            if (auto* v = qobject_cast<QAbstractItemView*>(o); v && v->model() && !qobject_cast<QHeaderView*>(v)) {
+                const QAbstractItemModel* model = v->model();
+                for (int i = 0; i < model->columnCount(); ++i)
+                    put(o, QString("header %1").arg(i), model->headerData(i, Qt::Horizontal).toString());
+                // Every row that is not hidden, by its path of rows.
+                auto* tree = qobject_cast<QTreeView*>(v);
+                std::function<void(const QModelIndex&, const QString&)> rows = [&](const QModelIndex& parent,
+                                                                                    const QString& path) {
+                    for (int r = 0; r < model->rowCount(parent); ++r) {
+                        if (tree && tree->isRowHidden(r, parent)) continue;
+                        const QString at = QString("%1/%2").arg(path).arg(r);
+                        for (int c = 0; c < model->columnCount(parent); ++c) {
+                            const QModelIndex index = model->index(r, c, parent);
+                            put(o, QString("item %1:%2").arg(at).arg(c), index.data(Qt::DisplayRole).toString());
+                            put(o, QString("item %1:%2 toolTip").arg(at).arg(c),
+                                index.data(Qt::ToolTipRole).toString());
+                        }
+                        rows(model->index(r, 0, parent), at);
+                    }
+                };
+                rows(QModelIndex(), QString());
+            }
+            // The feature tree's Boolean editors show the client's own two words.
+            if (auto* f = qobject_cast<QFeaturesWidget*>(o); f && f->FeatureTree())
+                for (const auto* items : {&f->FeatureItems(), &f->FavoriteItems()})
+                    for (auto it = items->begin(); it != items->end(); ++it) {
+                        QDomElement element;
+                        auto* editor = qobject_cast<QComboBox*>(f->FeatureTree()->itemWidget(it.value(), 1));
+                        if (!editor || it.value()->isHidden() || !f->GetDomElementNode(it.key(), element) ||
+                            element.tagName() != "Boolean")
+                            continue;
+                        for (int i = 0; i < editor->count(); ++i)
+                            keep(editor, QString("item %1").arg(i), editor->itemText(i));
+                    }
         }
     }
     return texts;
+}
+
+// The texts of a camera's description (names, display names, descriptions, entries): shown as
+// the camera gives them, in no language of the client's.
+QSet<QString> CameraTexts(long id) {
+    QSet<QString> texts;
+    QCameraRef camera(id);
+    if (!camera) return texts;
+    QDomDocument doc;
+    camera->GetXMLDomDocument(doc);
+    std::function<void(const QDomNode&)> walk = [&](const QDomNode& node) {
+        if (node.isText()) texts.insert(node.nodeValue().trimmed());
+        if (node.isElement()) texts.insert(node.toElement().attribute("Name"));
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) walk(child);
+    };
+    walk(doc.documentElement());
+    texts.remove(QString());
+    return texts;
+}
+
+bool HasChinese(const QString& text) {
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x3000 && u <= 0x303f) || (u >= 0x3400 && u <= 0x9fff) || (u >= 0xff00 && u <= 0xffef)) return true;
+    }
+    return false;
+}
+
+// The catalogs' English texts that have a Chinese text of their own. A text shown in Chinese
+// that is one of them, fills in one of their forms ("Locate: %1, %2") or starts with one of
+// their captions ("Min:", "AcquisitionRate:") was left in English.
+class EnglishTexts {
+public:
+    explicit EnglishTexts(const std::map<QString, QSet<QString>>& catalog) {
+        for (const auto& [source, translations] : catalog) {
+            const bool same = translations.size() == 1 && translations.contains(source);
+            if (source.isEmpty() || translations.isEmpty() || same) continue;
+            if (!source.contains(QRegularExpression("%\\d"))) {
+                exact_.insert(source);
+                if (source.endsWith(':')) captions_ << source;
+                continue;
+            }
+            // A form needs words of its own: "%1 * %2" says nothing about a language.
+            QString words = source;
+            if (words.remove(QRegularExpression("%\\d|[^A-Za-z]")).size() < 3) continue;
+            QStringList parts = source.split(QRegularExpression("%\\d"));
+            for (QString& part : parts) part = QRegularExpression::escape(part);
+            forms_ << QRegularExpression("^" + parts.join(".*") + "$", QRegularExpression::DotMatchesEverythingOption);
+        }
+    }
+    std::size_t size() const { return exact_.size(); }
+    bool Contains(const QString& text) const {
+        if (exact_.contains(text)) return true;
+        for (const QString& caption : captions_)
+            if (text.startsWith(caption)) return true;
+        for (const QRegularExpression& form : forms_)
+            if (form.match(text).hasMatch()) return true;
+        return false;
+    }
+
+private:
+    QSet<QString> exact_;
+    QStringList captions_;
+    QList<QRegularExpression> forms_;
+};
+
+// The shown texts, whole or by line, that are in the other language than the one chosen:
+// Chinese characters in English, the catalogs' English texts in Chinese. The camera's own texts
+// are its own; the feature tree's names are the camera's.
+QStringList OtherLanguage(const Texts& texts, bool bChinese, const EnglishTexts& english, const QSet<QString>& camera) {
+    QStringList found;
+    for (const auto& [key, text] : texts) {
+        if (!key.first) continue;
+        QStringList parts = {text};
+        const QStringList lines = text.split(QRegularExpression("[\\r\\n\\x{2028}\\x{2029}]"), Qt::SkipEmptyParts);
+        if (lines.size() > 1) parts += lines;
+        for (QString part : parts) {
+            part = part.trimmed();
+            if (part.isEmpty() || camera.contains(part)) continue;
+            if (bChinese ? english.Contains(part) : HasChinese(part)) {
+                found << QString("%1 %2: \"%3\"").arg(QString::fromStdString(Where(key.first)), key.second, part);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Chooses an entry of a title-bar menu as a user does: a click on the menu's title, then on
+// the entry in the menu that opens. What is given to follow runs at once after the click, before
+// the event loop runs on.
+void ChooseFromMenu(QLumoMainWindow* window, int nActionID, const std::function<void()>& then = {}) {
+    QAction* action = window->GetAction(nActionID);
+    ASSERT_NE(action, nullptr);
+    QImageButton* title = nullptr;
+    for (int i = 0; window->MenuButton(i); ++i)
+        if (window->MenuButton(i)->menu() && window->MenuButton(i)->menu()->actions().contains(action))
+            title = window->MenuButton(i);
+    ASSERT_NE(title, nullptr) << "no menu holds entry " << nActionID;
+    QMenu* menu = title->menu();
+    bool chosen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (chosen || !menu->isVisible()) return;
+        chosen = true;
+        QTest::mouseMove(menu, menu->actionGeometry(action).center());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        if (then) then();
+    });
+    watch.start(50);
+    QTest::qWait(250);  // a menu's title ignores clicks for 200 ms after one
+    QTest::mouseClick(title, Qt::LeftButton);  // the menu runs until an entry is chosen
+    EXPECT_TRUE(chosen && !menu->isVisible()) << "entry " << nActionID;
 }
 
 // Answers the modal dialogs a user would answer: file dialogs take the next queued name, the
@@ -765,6 +937,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         auto it = catalog.find(text);
         return it != catalog.end() && !(it->second.size() == 1 && it->second.contains(text));
     };
+    const QSet<QString> cameraTexts = CameraTexts(id);
     const Texts english = WindowTexts();
     client.window->GetAction(34)->trigger();
     EXPECT_TRUE(WaitFor([&] { return client.central()->Dock(0)->windowTitle() == QString::fromUtf8("设备"); }, 5000));
@@ -773,7 +946,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     const Texts chinese = WindowTexts();
     int translated = 0;
     for (const auto& [key, text] : english) {
-        if (!key.first || !known(text) || !chinese.count(key)) continue;
+        if (!key.first || !known(text) || cameraTexts.contains(text) || !chinese.count(key)) continue;
         ++translated;
         EXPECT_TRUE(catalog.at(text).contains(chinese.at(key)))
             << Where(key.first) << " " << key.second.toStdString() << ": \""
@@ -832,7 +1005,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     const std::map<QString, QString> renamed = {{"Feature", "Attribute"}, {"Feature Description", "Attribute Description"}};
     const Texts englishAgain = WindowTexts();
     for (const auto& [key, text] : english) {
-        if (!key.first || !known(text) || !englishAgain.count(key)) continue;
+        if (!key.first || !known(text) || cameraTexts.contains(text) || !englishAgain.count(key)) continue;
         const QString now = englishAgain.at(key);
         EXPECT_TRUE(now == text || (renamed.count(text) && renamed.at(text) == now))
             << Where(key.first) << " " << key.second.toStdString() << ": \""
@@ -1267,6 +1440,142 @@ TEST(ShellSession, DocksResizedWhileConnectedAndNotLiveKeepThePane) {
         EXPECT_EQ(pane->TitleBar()->Title().toStdString(), name.toStdString());
     }
     Shot("resized-stopped");
+    client.Exit();
+    sim.reset();
+}
+
+// A language switch leaves nothing in the other language. With a camera open and live, every
+// status item on, the item chooser open, every dock shown and a feature described, the user
+// chooses Chinese and then English from the menu; once the switch has been handled, every text
+// of the windows is in the language chosen, apart from the camera's own texts and the log's
+// messages.
+TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    // A Boolean and an Integer with tool tips: their items carry their description as one.
+    QDir().mkpath(OutDir());
+    const QString description = OutDir() + "/language-camera.xml";
+    {
+        const std::vector<uint8_t> own = lm::gigesim::builtinDescription();
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(QByteArray(reinterpret_cast<const char*>(own.data()), int(own.size()))));
+        for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            if (e.attribute("Name") != "Width" && e.attribute("Name") != "AcquisitionFrameRateEnable") continue;
+            QDomElement tip = doc.createElement("ToolTip");
+            tip.appendChild(doc.createTextNode(e.attribute("Name")));
+            e.insertBefore(tip, e.firstChild());
+        }
+        QFile file(description);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(doc.toByteArray());
+    }
+    lm::netns::NetnsBed bed({1, 1500});
+    ASSERT_TRUE(bed.ok()) << bed.error();
+    lm::gigesim::CameraOptions options;
+    options.serial = "SESSION1";
+    options.width = 320;
+    options.height = 240;
+    options.frameRate = 25;
+    options.descriptionFile = description.toStdString();
+    std::string simError;
+    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
+    ASSERT_TRUE(sim) << simError;
+    ForgetSettings();
+
+    lm::netns::ThreadInNamespace inHost(bed.host());
+    ASSERT_TRUE(inHost.ok());
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
+    const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
+    client.Select(client.CameraItem());
+    client.Click(21);
+    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
+
+    QLumoCentralWindow* central = client.central();
+    central->Dock(3)->show();
+    QRenderWidget* pane = central->RenderWidget();
+    QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return pane->Chooser()->isVisible(); }, 5000));
+    if (!pane->Chooser()->Box(13)->isChecked()) pane->Chooser()->Box(13)->click();
+    // The feature tree open to its leaves, with its values read and one feature described.
+    central->Dock(1)->raise();
+    QFeaturesWidget* features = central->Dock(1)->findChild<QFeaturesWidget*>();
+    ASSERT_NE(features, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        QTreeWidgetItem* flag = features->FeatureItems().value("AcquisitionFrameRateEnable");
+        return flag && features->FeatureTree()->itemWidget(flag, 1) && !flag->toolTip(1).isEmpty();
+    }, 20000)) << "feature values not read";
+    features->FeatureTree()->expandAll();
+    client.Select(features->FeatureItems().value("Width"));
+    ASSERT_TRUE(features->DescriptionPane()->toPlainText().contains("Width"));
+    QTest::qWait(300);
+
+    // A continuous capture that saves nothing: the title strip says what runs.
+    QDir().mkpath(OutDir() + "/language");
+    QLocalCfg::Instance()->SetSaveMode(1);
+    QLocalCfg::Instance()->SetDataOutputFolder(OutDir() + "/language");
+    QLocalCfg::Instance()->SetImgSaveSpanFrames(1000000);
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] {
+        QCameraRef camera(id);
+        return camera && camera->IsCapturing();
+    }, 10000));
+    ASSERT_EQ(pane->TitleBar()->TimeText(), "Capturing...");
+
+    const EnglishTexts english(CatalogTexts());
+    ASSERT_GT(english.size(), 300u);
+    const QSet<QString> camera = CameraTexts(id);
+    ASSERT_TRUE(camera.contains("Width"));
+    auto check = [&](bool bChinese) {
+        const QStringList left = OtherLanguage(WindowTexts(), bChinese, english, camera);
+        EXPECT_TRUE(left.isEmpty()) << (bChinese ? "English" : "Chinese") << " after the switch:\n"
+                                    << left.join('\n').toStdString();
+    };
+    // Checked as soon as the switch has been handled, with nothing else in between: no timer,
+    // no answer of another thread renews a text before the check sees it.
+    auto choose = [&](int nLanguage, bool bCheck) {
+        ChooseFromMenu(client.window.get(), nLanguage == 1 ? 34 : 33, [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            if (bCheck) check(nLanguage == 1);
+        });
+        ASSERT_EQ(central->Language(), nLanguage);
+    };
+    check(false);
+    choose(1, true);
+    Shot("14-language-zh_CN");
+    // The feature tree read again and a feature described in Chinese, then back to English.
+    QSignalSpy read(features, &QFeaturesWidget::SigFeaturesUpdated);
+    features->OnBtnRefresh();
+    ASSERT_TRUE(read.wait(20000)) << "feature values not read again";
+    client.Select(features->FeatureItems().value("Width"));
+    choose(0, true);
+    Shot("15-language-en");
+    QTest::qWait(250);  // the button ignores clicks for 200 ms after one
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] { return driver.Saw("No picture saved."); }, 10000));
+
+    // Switched while the live view is stopped, then live again with the pointer away from the
+    // view: the status items start from the texts they were reset to.
+    auto live = [&](bool bOn) {
+        QTest::qWait(250);  // the button ignores clicks for 200 ms after one
+        client.Click(22);
+        ASSERT_TRUE(WaitFor([&] {
+            QCameraRef camera(id);
+            return camera && camera->IsShotting() == bOn && (!bOn || pane->StatusBar()->Item(4)->text() == "320 * 240");
+        }, 20000)) << (bOn ? "no live view" : "live view not stopped");
+    };
+    QCursor::setPos(central->Dock(0)->mapToGlobal(central->Dock(0)->rect().center()));
+    for (int language : {1, 0}) {
+        live(false);
+        choose(language, false);
+        live(true);
+        check(language == 1);
+    }
     client.Exit();
     sim.reset();
 }
