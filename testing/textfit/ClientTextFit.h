@@ -27,9 +27,10 @@ inline void ExpectStatusItemsInBar(QPrevStatusBar* bar, const QString& where) {
     EXPECT_TRUE(pane.contains(bar->geometry())) << where.toStdString() << ": the status bar is out of its pane";
     for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) {
         QStatusLabel* item = bar->Item(i);
-        if (!item->isHidden())
+        if (!item->isHidden()) {
             EXPECT_TRUE(bar->rect().contains(item->geometry()))
                 << where.toStdString() << ": status item out of the bar: " << item->text().toStdString();
+        }
     }
 }
 

@@ -230,8 +230,9 @@ TEST(MainWindowEx, ABarWithoutMenusShowsTheTitle)
         ASSERT_NE(caption, nullptr) << c.name;
         EXPECT_EQ(caption->isVisible(), !c.withMenu) << c.name;
         EXPECT_EQ(w->windowTitle(), title) << c.name;
-        if (!c.withMenu)
+        if (!c.withMenu) {
             EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(title)) << c.name;
+        }
     }
 }
 

@@ -585,7 +585,7 @@ void DragDockSeparator(Client& client, int dx) {
     WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
     if (!client.window->isActiveWindow()) {  // no window manager gives it back after a dialog
         client.window->activateWindow();
-        QTest::qWaitForWindowActive(client.window.get(), 2000);
+        (void)QTest::qWaitForWindowActive(client.window.get(), 2000);
     }
     QLumoCentralWindow* central = client.central();
     // The dock in front of the left tab group; the others lie outside the window.

@@ -431,7 +431,9 @@ TEST_F(StatusItems, EveryItemKeepsItsWholeTextInANarrowPane) {
         QTest::qWait(50);  // the layout runs from the event loop
         const QRect room = bar->rect();
         EXPECT_TRUE(pane.rect().contains(bar->geometry())) << c.width;
-        if (c.rows) EXPECT_EQ(bar->height(), 25 * c.rows) << c.width;
+        if (c.rows) {
+            EXPECT_EQ(bar->height(), 25 * c.rows) << c.width;
+        }
         QRegion taken;
         for (int i = 0; i < QPrevStatusBar::kItemCount; ++i) {
             QStatusLabel* item = bar->Item(i);
