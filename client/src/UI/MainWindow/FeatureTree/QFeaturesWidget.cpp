@@ -728,8 +728,9 @@ void QFeaturesWidget::OnUserLevelChanged(int)
 // built, never narrower than planned; the value column fills the rest of the tree and is never
 // narrower than its widest editor asks. Both hold their header's title. Columns grow and do not
 // shrink back when a category closes, so the dock does not jump. The widget then asks for the
-// width both columns take (see sizeHint); a dock narrower than that scrolls sideways. A width the
-// user gives a column stays until what the column must hold grows.
+// width both columns take (see sizeHint; the central window widens the dock to it); a dock
+// narrower than that scrolls sideways. A width the user gives a column stays until what the
+// column must hold grows.
 void QFeaturesWidget::FitColumns()
 {
     if (!m_pTreeFeatures)
@@ -758,11 +759,12 @@ void QFeaturesWidget::FitColumns()
     m_nFittedName = nName;
     m_nFittedValue = nValue;
     updateGeometry();
+    emit SigColumnsFitted();
 }
 
 // Wide enough for the tree's two columns as last fitted, as the Log dock is for its rows: the
-// dock follows until the user gives it a width of their own (the main window keeps that). At
-// most half the main window, which keeps the live view its room.
+// dock follows, and a width the user gives it stays until the columns need more. At most half
+// the main window, which keeps the live view its room.
 QSize QFeaturesWidget::sizeHint() const
 {
     QSize hint = QWidget::sizeHint();
