@@ -1296,6 +1296,17 @@ void ExpectBothColumnsShown(QFeaturesWidget* features, const std::string& what) 
                                       << header->sectionSizeHint(1) << (editorsWhole() ? "" : ", editors cut");
 }
 
+// Clicks the tab of the left dock group that bears the title; whether it is then in front.
+bool ChooseTab(QLumoCentralWindow* central, const QString& title) {
+    for (QTabBar* bar : central->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == title) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                return bar->currentIndex() == i;
+            }
+    return false;
+}
+
 // Once a camera is open and the Feature tab chosen, no category opened, the dock holds both
 // columns of the tree: on a first start, where the docks take the width they ask for, and on a
 // start with a saved layout narrower than the columns, where the dock widens for the new tree and
@@ -1328,7 +1339,7 @@ TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
         auto* features = qobject_cast<QFeaturesWidget*>(dock->widget());
         ASSERT_NE(features, nullptr);
         if (saved) EXPECT_EQ(dock->width(), narrowed) << "the width the user left";
-        central->Dock(0)->raise();
+        ASSERT_TRUE(ChooseTab(central, "Device"));
         ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
         const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
         client.Select(client.CameraItem());
@@ -1336,7 +1347,8 @@ TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
         ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
         ASSERT_TRUE(WaitFor([&] { return features->RootItem() && !features->FeaturesReader()->isRunning(); }, 30000));
         QTest::qWait(200);
-        dock->raise();  // the Feature tab chosen
+        ASSERT_TRUE(ChooseTab(central, "Feature"));
+        ASSERT_TRUE(central->rect().intersects(dock->geometry())) << "the Feature dock is not in front";
         ExpectBothColumnsShown(features, "the tree built for the camera");
 
         if (!saved) {
@@ -1344,15 +1356,15 @@ TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
             DragDockSeparator(client, 290 - dock->width());
             narrowed = dock->width();
             ASSERT_LT(narrowed, dock->sizeHint().width()) << "the separator drag did not narrow the docks";
-            central->Dock(0)->raise();
+            ASSERT_TRUE(ChooseTab(central, "Device"));
             QTest::qWait(200);
-            dock->raise();
+            ASSERT_TRUE(ChooseTab(central, "Feature"));
             QTest::qWait(500);
             EXPECT_EQ(dock->width(), narrowed) << "the width the user gave after changes of tab";
         } else {
             QTreeWidgetItem* category = features->FeatureItems().value("DeviceControl");
             ASSERT_NE(category, nullptr);
-            category->setExpanded(true);
+            client.Open(category);  // a double click opens it
             ASSERT_TRUE(WaitFor([&] { return features->FeatureTree()->itemWidget(category->child(0), 1) &&
                                              features->FeatureTree()->itemWidget(category->child(0), 1)->isVisible(); },
                                 5000))
