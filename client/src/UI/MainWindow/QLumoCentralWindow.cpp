@@ -199,7 +199,12 @@ bool QLumoCentralWindow::InitSignals() {
            connect(m_pFeatures, SIGNAL(SigCompressionModeChanged()), m_pEmbedded, SLOT(OnUpdateAllItems())) &&
            connect(this, SIGNAL(SigUpdateCaptureBtnAndAction(bool)), this,
                    SLOT(OnUpdateCaptureBtnAndAction(bool))) &&
-           connect(this, SIGNAL(SigStopRecording()), this, SLOT(OnSigStopRecording()));
+           connect(this, SIGNAL(SigStopRecording()), this, SLOT(OnSigStopRecording())) &&
+           connect(m_pFeatures, &QFeaturesWidget::SigColumnsFitted, this, &QLumoCentralWindow::FitFeatureDock,
+                   Qt::QueuedConnection) &&
+           connect(m_pDocks[kDockFeature], &QDockWidget::visibilityChanged, this, [this](bool bShown) {
+               if (bShown) QMetaObject::invokeMethod(this, &QLumoCentralWindow::FitFeatureDock, Qt::QueuedConnection);
+           });
 }
 
 void QLumoCentralWindow::Release() {
@@ -279,6 +284,23 @@ void QLumoCentralWindow::ReadSettings() {
         m_baShownState = state.toByteArray();
     }
     settings.endGroup();
+}
+
+// Qt sizes the docks by what they ask for only until a saved layout is restored or the user drags
+// them. From then on the Feature dock is widened here, once it is in front, when its tree comes to
+// ask for more than before (a tree built for a camera, a category opened, a language): a width the
+// user gave it stays until then, and it is never narrowed.
+void QLumoCentralWindow::FitFeatureDock() {
+    QDockWidgetEx* dock = m_pDocks[kDockFeature];
+    // A tab that is not in front lies outside the window.
+    if (!dock || !dock->isVisible() || dock->isFloating() || !rect().intersects(dock->geometry())) return;
+    // Laid out by the hints first where Qt still follows them.
+    dock->updateGeometry();
+    if (layout()) layout()->activate();
+    const int wanted = dock->sizeHint().width();
+    if (wanted == m_nFeatureDockWanted) return;
+    m_nFeatureDockWanted = wanted;
+    if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
 }
 
 void QLumoCentralWindow::showEvent(QShowEvent* event) {

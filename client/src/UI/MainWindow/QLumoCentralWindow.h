@@ -143,6 +143,7 @@ private:
     void SaveLanguageVersion();
     void WriteSettings();
     void ReadSettings();
+    void FitFeatureDock();
     void RefreshWidgetInfo();
     bool LoadTranslators();
     void ErrorBox(const QString& strMsg, const QString& strDetail, int nIcon = 1, const QString& strTitle = QString());
@@ -182,6 +183,7 @@ private:
     bool m_bBuilt = false;
     bool m_bLayoutKept = false;  // written when the window was closed on exit
     QByteArray m_baShownState;   // the saved layout, applied again once the window is shown
+    int m_nFeatureDockWanted = -1;  // the Feature dock's width last asked for while in front
 };
 
 #endif

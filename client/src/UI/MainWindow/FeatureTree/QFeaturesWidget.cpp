@@ -280,13 +280,15 @@ bool QFeaturesWidget::InitSignals()
     check(connect(m_pTimerPolling, &QTimer::timeout, this, &QFeaturesWidget::OnTimerFeaturePolling));
     check(connect(m_pTimerInvalidate, &QTimer::timeout, this, &QFeaturesWidget::OnTimeInvalidaterFeaturesUpdate));
     check(connect(m_pTimerRefresh, &QTimer::timeout, this, &QFeaturesWidget::OnTimerRefreshFinished));
-    // Rows shown, hidden, added or renamed and editors placed change what the columns must hold.
+    // Rows shown, hidden, added or renamed, editors placed and headers retitled (a language) change
+    // what the columns must hold.
     auto fitLater = [this] { m_pTimerFitColumns->start(); };
     check(connect(m_pTimerFitColumns, &QTimer::timeout, this, &QFeaturesWidget::FitColumns));
     check(connect(m_pTreeFeatures, &QTreeWidget::itemExpanded, this, fitLater));
     check(connect(m_pTreeFeatures, &QTreeWidget::itemCollapsed, this, fitLater));
     check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::rowsInserted, this, fitLater));
     check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::dataChanged, this, fitLater));
+    check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::headerDataChanged, this, fitLater));
     // A new tree (a camera opened or closed) is fitted afresh.
     check(connect(m_pTreeFeatures->model(), &QAbstractItemModel::modelReset, this, [this] {
         m_nFittedName = m_nFittedValue = -1;
@@ -728,10 +730,11 @@ void QFeaturesWidget::OnUserLevelChanged(int)
 
 // Every name shows whole: the name column is as wide as the widest name shown since the tree was
 // built, never narrower than planned; the value column fills the rest of the tree and is never
-// narrower than its widest editor asks. Columns grow and do not shrink back when a category
-// closes, so the dock does not jump. The widget then asks for the width both columns take (see
-// sizeHint); a dock narrower than that scrolls sideways. A width the user gives a column stays
-// until what the column must hold grows.
+// narrower than its widest editor asks. Both hold their header's title. Columns grow and do not
+// shrink back when a category closes, so the dock does not jump. The widget then asks for the
+// width both columns take (see sizeHint; the central window widens the dock to it); a dock
+// narrower than that scrolls sideways. A width the user gives a column stays until what the
+// column must hold grows.
 void QFeaturesWidget::FitColumns()
 {
     if (!m_pTreeFeatures)
@@ -745,8 +748,12 @@ void QFeaturesWidget::FitColumns()
     cell.showDecorationSelected = true;
     const QRect text = m_pTreeFeatures->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, m_pTreeFeatures);
     const int nMargins = cell.rect.width() - text.width();
-    const int nName = qMax(m_nFittedName, qMax(kNameColumnWidth, view->sizeHintForColumn(0)));
-    const int nValue = qMax(m_nFittedValue, qMax(0, view->sizeHintForColumn(1) + nMargins));
+    // Until a category opens there is no editor to measure: the title alone sizes the value column.
+    const QHeaderView* header = m_pTreeFeatures->header();
+    const int nName =
+        qMax(m_nFittedName, qMax(qMax(kNameColumnWidth, header->sectionSizeHint(0)), view->sizeHintForColumn(0)));
+    const int nValue =
+        qMax(m_nFittedValue, qMax(header->sectionSizeHint(1), view->sizeHintForColumn(1) + nMargins));
     if (nName == m_nFittedName && nValue == m_nFittedValue)
         return;
     if (nName != m_nFittedName)
@@ -756,11 +763,12 @@ void QFeaturesWidget::FitColumns()
     m_nFittedName = nName;
     m_nFittedValue = nValue;
     updateGeometry();
+    emit SigColumnsFitted();
 }
 
 // Wide enough for the tree's two columns as last fitted, as the Log dock is for its rows: the
-// dock follows until the user gives it a width of their own (the main window keeps that). At
-// most half the main window, which keeps the live view its room.
+// dock follows, and a width the user gives it stays until the columns need more. At most half
+// the main window, which keeps the live view its room.
 QSize QFeaturesWidget::sizeHint() const
 {
     QSize hint = QWidget::sizeHint();

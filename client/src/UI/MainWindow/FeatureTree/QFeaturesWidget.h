@@ -134,6 +134,8 @@ signals:
     void SigCompressionModeChanged();
     // After every read has been applied and nothing is queued (tests wait on it).
     void SigFeaturesUpdated();
+    // The columns were fitted anew: the widget asks for another width (see sizeHint).
+    void SigColumnsFitted();
 
 public slots:
     void OnUserLevelChanged(int index);

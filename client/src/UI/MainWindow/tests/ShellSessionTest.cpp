@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSettings>
@@ -65,6 +66,7 @@
 #include "QFeaturesWidget.h"
 #include "QFunction.h"
 #include "QGeneralCfgWidget.h"
+#include "QGetFeaturesThread.h"
 #include "QHintAdjustDlg.h"
 #include "QLocalCfg.h"
 #include "QLumoCentralWindow.h"
@@ -1577,6 +1579,110 @@ TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
         check(language == 1);
     }
     client.Exit();
+    sim.reset();
+}
+
+// The Feature dock's tree shows the "Value" title and every editor on show whole, without scrolling
+// sideways (the dock has room for both columns).
+void ExpectBothColumnsShown(QFeaturesWidget* features, const std::string& what) {
+    QTreeWidgetEx* tree = features->FeatureTree();
+    QHeaderView* header = tree->header();
+    const auto editorsWhole = [&] {
+        for (QWidget* editor : tree->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible()) continue;
+            const int asked = qBound(editor->minimumWidth(), editor->sizeHint().width(), editor->maximumWidth());
+            if (editor->width() < asked || editor->geometry().right() >= tree->viewport()->width()) return false;
+        }
+        return true;
+    };
+    const auto shown = [&] {
+        return tree->horizontalScrollBar()->maximum() == 0 && header->sectionSize(1) >= header->sectionSizeHint(1) &&
+               editorsWhole();
+    };
+    EXPECT_TRUE(WaitFor(shown, 5000)) << what << ": columns " << tree->columnWidth(0) << " + " << tree->columnWidth(1)
+                                      << " in " << tree->viewport()->width() << ", the Value title asks "
+                                      << header->sectionSizeHint(1) << (editorsWhole() ? "" : ", editors cut");
+}
+
+// Clicks the tab of the left dock group that bears the title; whether it is then in front.
+bool ChooseTab(QLumoCentralWindow* central, const QString& title) {
+    for (QTabBar* bar : central->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == title) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                return bar->currentIndex() == i;
+            }
+    return false;
+}
+
+// Once a camera is open and the Feature tab chosen, no category opened, the dock holds both
+// columns of the tree: on a first start, where the docks take the width they ask for, and on a
+// start with a saved layout narrower than the columns, where the dock widens for the new tree and
+// again when a category's editors need more. A width the user drags the docks to stays through
+// changes of tab.
+TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::netns::NetnsBed bed({1, 1500});
+    ASSERT_TRUE(bed.ok()) << bed.error();
+    lm::gigesim::CameraOptions options;
+    options.serial = "SESSION1";
+    options.manufacturer = "Orvanex";  // a name wider than the name column is planned, as in the demo
+    std::string simError;
+    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
+    ASSERT_TRUE(sim) << simError;
+    ForgetSettings();
+
+    lm::netns::ThreadInNamespace inHost(bed.host());
+    ASSERT_TRUE(inHost.ok());
+    ModalDriver driver;
+    driver.onDialog = [](QDialog* d) { return d->inherits("QLoadingDlg"); };  // the tree's reading ends it
+    int narrowed = 0;
+    for (bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved layout" : "first start");
+        Client client;
+        ASSERT_TRUE(client.Start());
+        QLumoCentralWindow* central = client.central();
+        QDockWidgetEx* dock = central->Dock(1);
+        auto* features = qobject_cast<QFeaturesWidget*>(dock->widget());
+        ASSERT_NE(features, nullptr);
+        if (saved) {
+            EXPECT_EQ(dock->width(), narrowed) << "the width the user left";
+        }
+        ASSERT_TRUE(ChooseTab(central, "Device"));
+        ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
+        const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
+        client.Select(client.CameraItem());
+        client.Click(21);
+        ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return features->RootItem() && !features->FeaturesReader()->isRunning(); }, 30000));
+        QTest::qWait(200);
+        ASSERT_TRUE(ChooseTab(central, "Feature"));
+        ASSERT_TRUE(central->rect().intersects(dock->geometry())) << "the Feature dock is not in front";
+        ExpectBothColumnsShown(features, "the tree built for the camera");
+
+        if (!saved) {
+            // Narrowed by the user below what the columns take: kept through changes of tab.
+            DragDockSeparator(client, 290 - dock->width());
+            narrowed = dock->width();
+            ASSERT_LT(narrowed, dock->sizeHint().width()) << "the separator drag did not narrow the docks";
+            ASSERT_TRUE(ChooseTab(central, "Device"));
+            QTest::qWait(200);
+            ASSERT_TRUE(ChooseTab(central, "Feature"));
+            QTest::qWait(500);
+            EXPECT_EQ(dock->width(), narrowed) << "the width the user gave after changes of tab";
+        } else {
+            QTreeWidgetItem* category = features->FeatureItems().value("DeviceControl");
+            ASSERT_NE(category, nullptr);
+            client.Open(category);  // a double click opens it
+            ASSERT_TRUE(WaitFor([&] { return features->FeatureTree()->itemWidget(category->child(0), 1) &&
+                                             features->FeatureTree()->itemWidget(category->child(0), 1)->isVisible(); },
+                                5000))
+                << "no editor on show";
+            ExpectBothColumnsShown(features, "a category opened");
+        }
+        client.Exit();
+    }
     sim.reset();
 }
 

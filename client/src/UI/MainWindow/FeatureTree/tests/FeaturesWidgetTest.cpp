@@ -9,6 +9,8 @@
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,4 +186,29 @@ TEST(FeaturesWidget, NameColumnHoldsItsWidestNameAndTheUsersWidthUntilALongerOne
     w.OnCameraClose(camera.id());
     EXPECT_TRUE(QTest::qWaitFor([&] { return tree->columnWidth(0) == 180; }, 5000)) << tree->columnWidth(0);
     EXPECT_LT(w.sizeHint().width(), widest);
+}
+
+// With no editor yet (no category open, no value read) the value column still holds its title:
+// given the width it asks for, the widget shows a long camera name and "Value" whole side by side,
+// without scrolling sideways.
+TEST(FeaturesWidget, AsksForRoomForTheValueTitleBeforeAnyEditorShows)
+{
+    QDomDocument doc = ParseXml(R"(<R><Category Name="Root"><pFeature>DeviceControl</pFeature></Category>
+      <Category Name="DeviceControl"><pFeature>Width</pFeature></Category><Integer Name="Width"/></R>)");
+    FakeCamera camera(doc, "OrvanexGigE Simulator(DEMO0001)");
+    QFeaturesWidget w;
+    w.resize(300, 600);
+    w.show();
+    w.OnCameraOpen(camera.id());
+    ASSERT_TRUE(WaitReads(w));
+    QTreeWidgetEx* tree = w.FeatureTree();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->columnWidth(0) > 180; }, 5000)) << tree->columnWidth(0);
+    w.resize(w.sizeHint().width(), 600);
+    QHeaderView* header = tree->header();
+    const auto bothShown = [&] {
+        return tree->horizontalScrollBar()->maximum() == 0 && header->sectionSize(1) >= header->sectionSizeHint(1);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(bothShown, 2000))
+        << "columns " << tree->columnWidth(0) << " + " << tree->columnWidth(1) << " in " << tree->viewport()->width()
+        << ", the title asks " << header->sectionSizeHint(1);
 }
