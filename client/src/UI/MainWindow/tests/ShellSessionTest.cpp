@@ -1305,33 +1305,59 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     sim2.reset();
 }
 
+// One simulated camera in a bed of its own (a 320 x 240 stream at 25 fps unless the options say
+// otherwise), this thread in the host's namespace and the client's settings forgotten.
+struct SingleCameraBed {
+    static lm::gigesim::CameraOptions Options() {
+        lm::gigesim::CameraOptions options;
+        options.serial = "SESSION1";
+        options.width = 320;
+        options.height = 240;
+        options.frameRate = 25;
+        return options;
+    }
+    explicit SingleCameraBed(const lm::gigesim::CameraOptions& options = Options()) : bed({1, 1500}) {
+        if (!bed.ok()) {
+            error = bed.error();
+            return;
+        }
+        sim = camctrltest::StartSimCamera(bed, 0, options, &error);
+        if (!sim) return;
+        ForgetSettings();
+        inHost = std::make_unique<lm::netns::ThreadInNamespace>(bed.host());
+        if (!inHost->ok()) error = "cannot enter the host's namespace";
+    }
+    bool ok() const { return sim && inHost && inHost->ok(); }
+
+    lm::netns::NetnsBed bed;
+    std::unique_ptr<lm::gigesim::Camera> sim;
+    std::unique_ptr<lm::netns::ThreadInNamespace> inHost;
+    std::string error;
+};
+
+// Waits for the camera in the device list, selects it and connects it as the user does.
+::testing::AssertionResult ConnectListedCamera(Client& client, long* id) {
+    if (!WaitFor([&] { return client.CameraItem() != nullptr; }, 30000))
+        return ::testing::AssertionFailure() << "camera not listed";
+    *id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
+    client.Select(client.CameraItem());
+    client.Click(21);
+    if (!WaitFor([&] { return Connected(*id); }, 20000)) return ::testing::AssertionFailure() << "not connected";
+    return ::testing::AssertionSuccess();
+}
+
 // Exiting while the live view runs keeps the layout on screen before the exit: the next start
 // shows the tool bar and the docks as they were, at the width the user dragged them to.
 TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    lm::netns::NetnsBed bed({1, 1500});
-    ASSERT_TRUE(bed.ok()) << bed.error();
-    lm::gigesim::CameraOptions options;
-    options.serial = "SESSION1";
-    options.width = 320;
-    options.height = 240;
-    options.frameRate = 25;
-    std::string simError;
-    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
-    ASSERT_TRUE(sim) << simError;
-    ForgetSettings();
-
-    lm::netns::ThreadInNamespace inHost(bed.host());
-    ASSERT_TRUE(inHost.ok());
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
     ModalDriver driver;
     Client client;
     ASSERT_TRUE(client.Start());
-    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
-    const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
-    client.Select(client.CameraItem());
-    client.Click(21);
-    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
     QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
     client.Click(22);
     ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
@@ -1370,7 +1396,7 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     QTest::qWait(200);
     EXPECT_EQ(client.central()->Dock(1)->width(), widened) << "the Feature dock's width";
     client.Exit();
-    sim.reset();
+    cam.sim.reset();
 }
 
 // A camera connected and not live: the pane names it, and its render window covers the preview
@@ -1380,35 +1406,20 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
 TEST(ShellSession, DocksResizedWhileConnectedAndNotLiveKeepThePane) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    lm::netns::NetnsBed bed({1, 1500});
-    ASSERT_TRUE(bed.ok()) << bed.error();
-    lm::gigesim::CameraOptions options;
-    options.serial = "SESSION1";
-    options.width = 320;
-    options.height = 240;
-    options.frameRate = 25;
-    std::string simError;
-    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
-    ASSERT_TRUE(sim) << simError;
-    ForgetSettings();
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
     QDir().mkpath(ShotsDir());
-
-    lm::netns::ThreadInNamespace inHost(bed.host());
-    ASSERT_TRUE(inHost.ok());
     ModalDriver driver;
     Client client;
     ASSERT_TRUE(client.Start());
-    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
-    const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
     QString name;
     {
         QCameraRef camera(id);
         ASSERT_TRUE(camera);
         name = camera.Name(true);
     }
-    client.Select(client.CameraItem());
-    client.Click(21);
-    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
     QRenderWidget* pane = client.central()->RenderWidget();
     QPreviewWidget* preview = client.preview();
     QWidget* renderWindow = preview->RenderWindow();
@@ -1443,7 +1454,7 @@ TEST(ShellSession, DocksResizedWhileConnectedAndNotLiveKeepThePane) {
     }
     Shot("resized-stopped");
     client.Exit();
-    sim.reset();
+    cam.sim.reset();
 }
 
 // A language switch leaves nothing in the other language. With a camera open and live, every
@@ -1471,29 +1482,15 @@ TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(doc.toByteArray());
     }
-    lm::netns::NetnsBed bed({1, 1500});
-    ASSERT_TRUE(bed.ok()) << bed.error();
-    lm::gigesim::CameraOptions options;
-    options.serial = "SESSION1";
-    options.width = 320;
-    options.height = 240;
-    options.frameRate = 25;
+    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
     options.descriptionFile = description.toStdString();
-    std::string simError;
-    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
-    ASSERT_TRUE(sim) << simError;
-    ForgetSettings();
-
-    lm::netns::ThreadInNamespace inHost(bed.host());
-    ASSERT_TRUE(inHost.ok());
+    SingleCameraBed cam(options);
+    ASSERT_TRUE(cam.ok()) << cam.error;
     ModalDriver driver;
     Client client;
     ASSERT_TRUE(client.Start());
-    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
-    const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
-    client.Select(client.CameraItem());
-    client.Click(21);
-    ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
     QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
     client.Click(22);
     ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
@@ -1579,7 +1576,7 @@ TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
         check(language == 1);
     }
     client.Exit();
-    sim.reset();
+    cam.sim.reset();
 }
 
 // The Feature dock's tree shows the "Value" title and every editor on show whole, without scrolling
@@ -1623,18 +1620,11 @@ bool ChooseTab(QLumoCentralWindow* central, const QString& title) {
 TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    lm::netns::NetnsBed bed({1, 1500});
-    ASSERT_TRUE(bed.ok()) << bed.error();
     lm::gigesim::CameraOptions options;
     options.serial = "SESSION1";
     options.manufacturer = "Orvanex";  // a name wider than the name column is planned, as in the demo
-    std::string simError;
-    std::unique_ptr<lm::gigesim::Camera> sim = camctrltest::StartSimCamera(bed, 0, options, &simError);
-    ASSERT_TRUE(sim) << simError;
-    ForgetSettings();
-
-    lm::netns::ThreadInNamespace inHost(bed.host());
-    ASSERT_TRUE(inHost.ok());
+    SingleCameraBed cam(options);
+    ASSERT_TRUE(cam.ok()) << cam.error;
     ModalDriver driver;
     driver.onDialog = [](QDialog* d) { return d->inherits("QLoadingDlg"); };  // the tree's reading ends it
     int narrowed = 0;
@@ -1650,11 +1640,8 @@ TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
             EXPECT_EQ(dock->width(), narrowed) << "the width the user left";
         }
         ASSERT_TRUE(ChooseTab(central, "Device"));
-        ASSERT_TRUE(WaitFor([&] { return client.CameraItem() != nullptr; }, 30000)) << "camera not listed";
-        const long id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
-        client.Select(client.CameraItem());
-        client.Click(21);
-        ASSERT_TRUE(WaitFor([&] { return Connected(id); }, 20000));
+        long id = 0;
+        ASSERT_TRUE(ConnectListedCamera(client, &id));
         ASSERT_TRUE(WaitFor([&] { return features->RootItem() && !features->FeaturesReader()->isRunning(); }, 30000));
         QTest::qWait(200);
         ASSERT_TRUE(ChooseTab(central, "Feature"));
@@ -1683,7 +1670,7 @@ TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
         }
         client.Exit();
     }
-    sim.reset();
+    cam.sim.reset();
 }
 
 }  // namespace
