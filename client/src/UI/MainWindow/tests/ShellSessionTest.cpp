@@ -1346,6 +1346,14 @@ struct SingleCameraBed {
     return ::testing::AssertionSuccess();
 }
 
+// Presses the live-view button and waits for the first frames.
+::testing::AssertionResult StartLiveView(Client& client, long id) {
+    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
+    client.Click(22);
+    if (!WaitFor([&] { return Frames(id) > 3; }, 20000)) return ::testing::AssertionFailure() << "no live frames";
+    return ::testing::AssertionSuccess();
+}
+
 // Exiting while the live view runs keeps the layout on screen before the exit: the next start
 // shows the tool bar and the docks as they were, at the width the user dragged them to.
 TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
@@ -1358,9 +1366,7 @@ TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
     ASSERT_TRUE(client.Start());
     long id = 0;
     ASSERT_TRUE(ConnectListedCamera(client, &id));
-    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
-    client.Click(22);
-    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
+    ASSERT_TRUE(StartLiveView(client, id));
     // The log dock in front and the left docks widened by dragging their separator, so the
     // layout saved is not the one a first start makes (the tab in front has the group's size).
     client.central()->Dock(2)->raise();
@@ -1491,9 +1497,7 @@ TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
     ASSERT_TRUE(client.Start());
     long id = 0;
     ASSERT_TRUE(ConnectListedCamera(client, &id));
-    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
-    client.Click(22);
-    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3; }, 20000));
+    ASSERT_TRUE(StartLiveView(client, id));
 
     QLumoCentralWindow* central = client.central();
     central->Dock(3)->show();
