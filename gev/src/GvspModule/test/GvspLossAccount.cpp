@@ -188,8 +188,7 @@ bool LossAccount::Take(Sample* s) {
   *s = before;
   s->ms = MsSinceBegin();
   bool ok = ReadSchedstat(TaskSchedstat(rxThread_), &s->rxRun, &s->rxWait);
-  uint64_t run = 0;
-  if (!ReadSchedstat(TaskSchedstat(reader_), &run, &s->readerWait)) ok = false;
+  if (!ReadSchedstat(TaskSchedstat(reader_), &s->readerRun, &s->readerWait)) ok = false;
   // Every other thread of the process is the camera's (control and stream
   // sender), unless the test set it aside.
   std::vector<std::pair<pid_t, std::string>> others, softirq;
@@ -253,11 +252,24 @@ size_t LossAccount::After(double ms) const {
   return i;
 }
 
+// A thread's wait for a processor is counted only once it gets one: a window
+// that ends at sample i runs on until the receive thread and the reader have
+// both run since, so that a wait still going on at i is in it.
+size_t LossAccount::Settled(size_t i) const {
+  size_t j = i;
+  while (j + 1 < samples_.size() &&
+         (samples_[j].rxRun == samples_[i].rxRun || samples_[j].readerRun == samples_[i].readerRun))
+    ++j;
+  return j;
+}
+
 LossAccount::Waits LossAccount::Between(size_t a, size_t b) const {
   Waits w;
   if (b <= a || b >= samples_.size()) return w;
   const Sample& x = samples_[a];
   const Sample& y = samples_[b];
+  w.from = x.ms;
+  w.to = y.ms;
   w.ms = y.ms - x.ms;
   w.rxRun = Ms(y.rxRun - x.rxRun);
   w.rxWait = Ms(y.rxWait - x.rxWait);
@@ -275,6 +287,7 @@ void LossAccount::Unexcused(const std::string& what) {
 void LossAccount::Settle() {
   excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = starvedIncomplete_ = 0;
   firstUnexcused_.clear();
+  firstIncompleteUnwaited_.clear();
   if (samples_.empty()) return;
   whole_ = Between(0, samples_.size() - 1);
   const double ringMs = stream_.imageNodes * 1000.0 / stream_.frameRate;
@@ -286,13 +299,13 @@ void LossAccount::Settle() {
     const uint64_t link = s.linkDrops > p.linkDrops ? s.linkDrops - p.linkDrops : 0;
     const uint64_t unread = s.unread > p.unread ? s.unread - p.unread : 0;
     if (queue || link) {
-      const Waits w = Between(Before(s.ms - kDropLookMs), i);
+      const Waits w = Between(Before(s.ms - kDropLookMs), Settled(i));
       const bool rxWaited = w.rxWait >= w.ms / 4 && w.rxWait > w.rxSleep;
       const bool kernelWaited = std::max(w.softirq, w.others) >= w.ms / 4;
       std::ostringstream why;
-      why << " dropped at " << at(s.ms) << ": in the " << at(w.ms) << " before, the receive thread waited "
-          << at(w.rxWait) << " for a processor and slept " << at(w.rxSleep) << ", softirq and camera threads waited "
-          << at(std::max(w.softirq, w.others));
+      why << " dropped by " << at(s.ms) << ": from " << long(w.from) << " to " << at(w.to)
+          << " the receive thread waited " << at(w.rxWait) << " for a processor and slept " << at(w.rxSleep)
+          << ", softirq and camera threads waited " << at(std::max(w.softirq, w.others));
       if (rxWaited) {
         excusedDrops_ += queue;
       } else if (queue) {
@@ -309,13 +322,13 @@ void LossAccount::Settle() {
     }
     if (unread) {
       unread_ += unread;
-      const Waits w = Between(Before(s.ms - ringMs), i);
+      const Waits w = Between(Before(s.ms - ringMs), Settled(i));
       if (w.reader + w.rxWait >= ringMs / 4) {
         excusedUnread_ += unread;
       } else {
         std::ostringstream why;
-        why << unread << " frames dropped unread at " << at(s.ms) << ": in the " << at(w.ms)
-            << " before, the reader waited " << at(w.reader) << " and the receive thread " << at(w.rxWait)
+        why << unread << " frames dropped unread by " << at(s.ms) << ": from " << long(w.from) << " to "
+            << at(w.to) << " the reader waited " << at(w.reader) << " and the receive thread " << at(w.rxWait)
             << " for a processor";
         Unexcused(why.str());
       }
@@ -324,8 +337,16 @@ void LossAccount::Settle() {
   if (!stream_.resend) return;
   const double timeoutMs = stream_.blockTimeoutMs;
   for (double t : incompleteAt_) {
-    const Waits w = Between(Before(t - 2 * timeoutMs), After(t));
-    if (std::max({w.rxWait, w.reader, w.others, w.softirq}) >= timeoutMs / 2) ++starvedIncomplete_;
+    const Waits w = Between(Before(t - 2 * timeoutMs), Settled(After(t)));
+    if (std::max({w.rxWait, w.reader, w.others, w.softirq}) >= timeoutMs / 2) {
+      ++starvedIncomplete_;
+    } else if (firstIncompleteUnwaited_.empty()) {
+      std::ostringstream why;
+      why << "read at " << at(t) << ": from " << long(w.from) << " to " << at(w.to) << " the receive thread waited "
+          << at(w.rxWait) << ", the reader " << at(w.reader) << ", camera threads " << at(w.others)
+          << " and softirq threads " << at(w.softirq) << " for a processor";
+      firstIncompleteUnwaited_ = why.str();
+    }
   }
 }
 
@@ -346,6 +367,8 @@ std::string LossAccount::Describe() const {
   out << "; the receive thread ran " << long(whole_.rxRun) << " ms, waited " << long(whole_.rxWait)
       << " ms for a processor and slept " << long(whole_.rxSleep) << " ms of " << long(whole_.ms);
   if (!firstUnexcused_.empty()) out << "; first not excused: " << firstUnexcused_;
+  if (stream_.wholeFrames && !firstIncompleteUnwaited_.empty())
+    out << "; first incomplete frame without such a wait " << firstIncompleteUnwaited_;
   return out.str();
 }
 

@@ -92,20 +92,22 @@ class LossAccount {
   // Cumulative values at one instant; times in ns.
   struct Sample {
     double ms = 0;  // since Begin
-    uint64_t rxRun = 0, rxWait = 0, readerWait = 0;
+    uint64_t rxRun = 0, rxWait = 0, readerRun = 0, readerWait = 0;
     // Summed over the intervals: the longest wait of any one of them.
     uint64_t othersWait = 0, softirqWait = 0;
     uint64_t linkDrops = 0, queueDrops = 0, unread = 0;
   };
-  // Over a window of samples; times in ms.
+  // Over a window of samples, from one instant to another; times in ms.
   struct Waits {
-    double ms = 0, rxRun = 0, rxWait = 0, rxSleep = 0, reader = 0, others = 0, softirq = 0;
+    double from = 0, to = 0, ms = 0;
+    double rxRun = 0, rxWait = 0, rxSleep = 0, reader = 0, others = 0, softirq = 0;
   };
 
   void Run(netns::NetnsBed* bed, std::promise<std::string> first);
   bool Take(Sample* s);
   size_t Before(double ms) const;
   size_t After(double ms) const;
+  size_t Settled(size_t i) const;
   Waits Between(size_t a, size_t b) const;
   void Settle();
   void Unexcused(const std::string& what);
@@ -134,7 +136,7 @@ class LossAccount {
   uint64_t excusedDrops_ = 0, unexcusedDrops_ = 0;
   uint64_t unread_ = 0, excusedUnread_ = 0;
   uint64_t starvedIncomplete_ = 0;
-  std::string firstUnexcused_;
+  std::string firstUnexcused_, firstIncompleteUnwaited_;
   Waits whole_;
 };
 
