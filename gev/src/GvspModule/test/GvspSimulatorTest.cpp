@@ -21,8 +21,8 @@
 #include <tuple>
 
 #include "CGigEVisionGVSP.h"
-#include "GvspLossAccount.h"
 #include "GvspTestStream.h"
+#include "LossAccount.h"
 #include "gigesim/Camera.h"
 #include "gigesim/TestPattern.h"
 #include "gigesim/Wire.h"

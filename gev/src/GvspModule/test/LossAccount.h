@@ -11,13 +11,13 @@
 // differs.
 //
 // - Datagrams dropped at the stream socket or the packet ring are excused
-//   where, in the time before, the receive thread waited for a processor at
-//   least a quarter of the time and longer than it slept; datagrams dropped at
-//   the host's link where the kernel's softirq threads or the camera's threads
-//   waited that long.
-// - Each excused dropped datagram (one packet: the camera sends no coalesced
-//   datagrams) accounts for at most one frame handed out incomplete, and a
-//   frame missing altogether takes every packet of that frame.
+//   where, from a quarter of a second before until the thread ran again, the
+//   receive thread waited for a processor at least a quarter of the time and
+//   longer than it slept; datagrams dropped at the host's link where the
+//   kernel's softirq threads or the camera's threads waited that long.
+// - Each excused dropped datagram accounts for at most one frame handed out
+//   incomplete; a frame missing altogether takes as many as the camera sends
+//   for a frame (one packet per datagram in these tests).
 // - Frames the receiver dropped unread are excused where, within the time the
 //   ring covers before, the reader and the receive thread together waited for
 //   a processor at least a quarter of that time.
@@ -52,7 +52,7 @@ class LossAccount {
   // What the camera sends and how the receiver waits for it.
   struct Stream {
     double frameRate = 0;
-    uint32_t packetsPerFrame = 0;  // leader, payload and trailer packets of one frame
+    uint32_t packetsPerFrame = 0;  // datagrams of one frame: leader, payload and trailer packets
     uint32_t imageNodes = 0;       // frames the receiver's ring holds for the reader
     bool resend = false;
     uint32_t blockTimeoutMs = 0;   // how long a block waits for resent packets

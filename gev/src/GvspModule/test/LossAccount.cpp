@@ -1,4 +1,4 @@
-#include "GvspLossAccount.h"
+#include "LossAccount.h"
 
 #include <dirent.h>
 #include <fcntl.h>
