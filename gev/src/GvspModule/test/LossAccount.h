@@ -81,7 +81,6 @@ class LossAccount {
 
   // 0, or the first block read that did not come after the one before it.
   uint64_t OutOfOrder() const { return outOfOrder_; }
-  uint64_t Missing() const { return missing_; }
   uint64_t Incomplete() const { return incompleteAt_.size(); }
   // True when the machine excuses every frame missing and, where frames must
   // come whole, every frame handed out incomplete.
