@@ -11,22 +11,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <linux/sock_diag.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
 
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
+#include "LossAccount.h"
 #include "gigesim/Camera.h"
 #include "gigesim/TestPattern.h"
 #include "gigesim/Wire.h"
@@ -34,6 +30,7 @@
 
 using namespace lm;
 using gvsp::CGigEVisionGVSP;
+using gvsp::test::LossAccount;
 
 namespace {
 
@@ -55,108 +52,17 @@ static_assert(kImageNodes > kBlockTimeoutMs * kFrameRate / 1000 + 1, "a waiting 
 // How long a reader whose wait ran out while a frame became readable waits for
 // that frame's wake-up, which the receiver sends right after the frame.
 constexpr uint32_t kWakeUpGraceMs = 3000;
+// A stream lasts two seconds at least, so that a fault striking once a second
+// shows in every build.
+constexpr uint32_t kStreamFrames = std::max<uint32_t>(80, uint32_t(2 * kFrameRate));
 
-// Forward distance from block `previous` to block `id`: 1 for the next one, 0
-// for one that is not after it (16-bit ids run 1..0xFFFF, skipping 0).
-uint64_t Step(uint64_t previous, uint64_t id, bool extended) {
-  if (extended) return id > previous ? id - previous : 0;
-  if (id == 0 || id > 0xFFFF) return 0;
-  const uint64_t step = (id + 0xFFFF - previous) % 0xFFFF;
-  return step < 0x8000 ? step : 0;
+// Datagrams the camera sends for one frame (leader, payload, trailer), one
+// packet each.
+uint32_t PacketsPerFrame(uint32_t imageBytes, uint32_t packetSize, bool extended) {
+  const uint32_t payload = packetSize - gvsp::kIpUdpHeaderLength -
+                           (extended ? gvsp::kExtendedHeaderLength : gvsp::kStandardHeaderLength);
+  return (imageBytes + payload - 1) / payload + 2;
 }
-
-// Datagrams the kernel dropped at the host's end of the camera's link (its
-// receive backlog), read in the host's namespace; false when the link is not
-// listed.
-bool LinkDrops(netns::NetnsBed& bed, uint64_t* drops) {
-  bool found = false;
-  bed.runIn(bed.host(), [&] {
-    std::ifstream f("/proc/thread-self/net/dev");
-    std::string line;
-    while (std::getline(f, line)) {
-      const size_t colon = line.find(':');
-      const size_t start = line.find_first_not_of(' ');
-      if (colon == std::string::npos || line.compare(start, colon - start, bed.hostInterface()) != 0) continue;
-      std::istringstream fields(line.substr(colon + 1));
-      uint64_t bytes = 0, packets = 0, errors = 0;
-      found = bool(fields >> bytes >> packets >> errors >> *drops);
-    }
-  });
-  return found;
-}
-
-// Datagrams the kernel found no room for in the socket's receive queue.
-uint64_t SocketDrops(int fd) {
-  uint32_t info[SK_MEMINFO_VARS] = {};
-  socklen_t length = sizeof info;
-  if (getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &length) != 0 || length <= SK_MEMINFO_DROPS * sizeof(uint32_t))
-    return 0;
-  return info[SK_MEMINFO_DROPS];
-}
-
-// Time the calling thread has spent runnable while the machine ran others.
-double RunQueueDelayMs() {
-  std::ifstream f("/proc/thread-self/schedstat");
-  uint64_t running = 0, waiting = 0;
-  f >> running >> waiting;
-  return double(waiting) / 1e6;
-}
-
-// A lost frame is excused only by what the machine did to the receiver, never
-// by a count that a fault of the receiver could move as well: any loss where
-// the kernel dropped datagrams on their way to it (at the host's link, at the
-// stream socket, in the packet ring); frames the receiver dropped unread from
-// a full ring only where the reader spent at least the time half that ring
-// covers waiting for a processor. The excuse does not depend on the build.
-// Begin, Next and End run on the reader's thread.
-class LossAccount {
- public:
-  // Before the camera starts.
-  bool Begin(netns::NetnsBed& bed, int streamFd, bool socketPath) {
-    streamFd_ = socketPath ? streamFd : -1;
-    socketDrops_ = streamFd_ >= 0 ? SocketDrops(streamFd_) : 0;
-    readerDelayMs_ = RunQueueDelayMs();
-    return LinkDrops(bed, &linkDrops_);
-  }
-  // The block id of each frame read.
-  void Next(uint64_t id, bool extended) {
-    const uint64_t step = last_ ? Step(last_, id, extended) : 1;
-    last_ = id;
-    if (step) missing_ += step - 1;
-    if (!step && !outOfOrder_) outOfOrder_ = id;
-  }
-  // After the stream, with the receiver's counters.
-  void End(netns::NetnsBed& bed, const gvsp::GvspCounters& counters) {
-    readerDelayMs_ = RunQueueDelayMs() - readerDelayMs_;
-    uint64_t link = linkDrops_;
-    LinkDrops(bed, &link);
-    kernelDrops_ = link - linkDrops_ + counters.ringDrops + (streamFd_ >= 0 ? SocketDrops(streamFd_) - socketDrops_ : 0);
-    droppedUnread_ = counters.framesDroppedUnread;
-    if (missing_ || kernelDrops_) std::cout << "[ stream   ] " << Describe() << std::endl;
-  }
-
-  // 0, or the first block read that did not come after the one before it.
-  uint64_t OutOfOrder() const { return outOfOrder_; }
-  uint64_t Missing() const { return missing_; }
-  uint64_t KernelDrops() const { return kernelDrops_; }
-  uint64_t Excused() const {
-    if (kernelDrops_) return missing_;
-    return readerDelayMs_ >= kRingCoversMs / 2 ? std::min(missing_, droppedUnread_) : 0;
-  }
-  std::string Describe() const {
-    std::ostringstream out;
-    out << missing_ << " frames missing, kernel drops " << kernelDrops_ << ", dropped unread " << droppedUnread_
-        << ", reader waited " << readerDelayMs_ << " ms for a processor (the ring covers " << kRingCoversMs << " ms)";
-    return out.str();
-  }
-
- private:
-  static constexpr double kRingCoversMs = kImageNodes * 1000 / kFrameRate;
-  int streamFd_ = -1;
-  uint64_t last_ = 0, missing_ = 0, outOfOrder_ = 0;
-  uint64_t linkDrops_ = 0, socketDrops_ = 0, kernelDrops_ = 0, droppedUnread_ = 0;
-  double readerDelayMs_ = 0;
-};
 
 // After a wait that ran out: a frame that became readable meanwhile must be
 // followed by its wake-up. True when none came.
@@ -274,7 +180,7 @@ TEST_P(GvspSimulator, Streams) {
   netns::NetnsBed bed(bo);
   ASSERT_TRUE(bed.ok()) << bed.error();
 
-  constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 80;
+  constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = kStreamFrames;
   const uint32_t packetSize = c.mtu;
   gigesim::CameraOptions o;
   o.interface = bed.cameraIp();
@@ -322,6 +228,16 @@ TEST_P(GvspSimulator, Streams) {
   rx.RegisterLostPacketCb(&ResendChannel::OnLost, &resend);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
   rx.UseSocketPathOnly(path == Path::Socket);
+  LossAccount::Stream account;
+  account.frameRate = kFrameRate;
+  account.packetsPerFrame = PacketsPerFrame(kWidth * kHeight, packetSize, c.extended);
+  account.imageNodes = kImageNodes;
+  account.resend = c.resend;
+  account.blockTimeoutMs = kBlockTimeoutMs;
+  // At 5 % loss a 640 x 480 frame of 1500-byte packets comes whole only through resend.
+  account.wholeFrames = c.dropPermille == 0 || c.resend;
+  LossAccount loss(account);
+  rx.SetLogSink(&LossAccount::OnLog, &loss);
   // The receive thread sees the namespace of the thread that starts it.
   uint32_t startCode = LM_E_UNKNOW;
   bed.runIn(bed.host(), [&] { startCode = rx.Start(); });
@@ -332,6 +248,7 @@ TEST_P(GvspSimulator, Streams) {
   std::atomic<bool> straying{c.stray};
   uint32_t straySent = 0;
   std::thread stray([&] {
+    loss.IgnoreCallingThread();
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(hostIp);
@@ -348,8 +265,8 @@ TEST_P(GvspSimulator, Streams) {
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
   camera.writeRegister(gigesim::kRegGvspConfig, c.extended ? gigesim::kGvspConfig64BitBlockId : 0);
-  LossAccount loss;
-  ASSERT_TRUE(loss.Begin(bed, stream.get(), path == Path::Socket)) << "no drop count of " << bed.hostInterface();
+  std::string why;
+  ASSERT_TRUE(loss.Begin(bed, rx, path == Path::Socket ? stream.get() : -1, &why)) << why;
   ASSERT_TRUE(resend.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   std::vector<uint8_t> buffer(frameBuffer);
@@ -375,7 +292,7 @@ TEST_P(GvspSimulator, Streams) {
     if (read != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    loss.Next(id, c.extended);
+    loss.Next(id, c.extended, h.lostPackets == 0);
     if (h.lostPackets) ++incomplete;
     if (length == 0) ++emptied;
     if (!h.lostPackets && length == kWidth * kHeight && h.width == kWidth && h.height == kHeight &&
@@ -384,6 +301,7 @@ TEST_P(GvspSimulator, Streams) {
     else if (!h.lostPackets)
       ++wrong;
   }
+  loss.End();
   straying = false;
   stray.join();
   resend.WriteRegister(gigesim::kDevAcquisitionStop, 1);
@@ -392,13 +310,13 @@ TEST_P(GvspSimulator, Streams) {
   rx.StopThread();
   const auto stats = camera.stats();
   camera.stop();
-  loss.End(bed, counters);
 
   ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
                        << " ms";
   ASSERT_EQ(frames, kFrames);
   EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
-  EXPECT_LE(loss.Missing(), loss.Excused()) << loss.Describe();
+  EXPECT_TRUE(loss.Excused()) << loss.Describe() << "; camera dropped " << stats.packetsDropped << ", resent "
+                              << stats.packetsResent;
   EXPECT_EQ(wrong, 0u) << "frames handed out complete with wrong bytes";
   if (c.stray) {
     uint8_t drop[256];
@@ -412,16 +330,8 @@ TEST_P(GvspSimulator, Streams) {
   if (path == Path::Socket || c.throwAbnormal) {
     EXPECT_EQ(counters.framesInReaderBuffer, 0u);
   }
-  if (c.dropPermille == 0 || c.resend) {
-    // Every frame whole, unless the kernel dropped packets on the way; at 5 %
-    // loss a 640 x 480 frame of 1500-byte packets comes whole only through resend.
-    if (loss.KernelDrops()) {
-      EXPECT_GE(exact, kFrames / 4) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
-                                    << ", resent " << stats.packetsResent;
-    } else {
-      EXPECT_EQ(exact, kFrames) << "incomplete " << incomplete << ", camera dropped " << stats.packetsDropped
-                                << ", resent " << stats.packetsResent;
-    }
+  // Every frame whole unless the loss account excuses it (above).
+  if (account.wholeFrames) {
     if (c.dropPermille) {
       EXPECT_GT(stats.packetsResent, 0u);
     }
@@ -460,10 +370,11 @@ void OpenStreamAndSender(netns::NetnsBed& bed, uint32_t hostIp, uint32_t cameraI
 }
 
 // A receiver without resend on the stream socket fd, started in the host
-// namespace on the given path.
+// namespace on the given path; its log goes to the loss account, if any.
 void StartReceiver(netns::NetnsBed& bed, CGigEVisionGVSP& rx, int fd, uint32_t packetSize, uint32_t nodes,
-                   uint32_t frameBuffer, Path path) {
+                   uint32_t frameBuffer, Path path, LossAccount* loss = nullptr) {
   ASSERT_EQ(rx.InitResource(), LM_OK);
+  if (loss) rx.SetLogSink(&LossAccount::OnLog, loss);
   rx.SetStreamSocket(fd);
   rx.SetMaxPktDataSize(packetSize - gvsp::kIpUdpHeaderLength);
   ASSERT_EQ(rx.SetBufferNode(nodes, frameBuffer), LM_OK);
@@ -530,13 +441,20 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   CGigEVisionGVSP rx;
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
-  ASSERT_NO_FATAL_FAILURE(StartReceiver(bed, rx, stream.get(), kPacketSize, kImageNodes, frameBuffer, path));
+  LossAccount::Stream account;
+  account.frameRate = kFrameRate;
+  account.packetsPerFrame = PacketsPerFrame(kWidth * kHeight, kPacketSize, false);
+  account.imageNodes = kImageNodes;
+  account.wholeFrames = true;
+  LossAccount loss(account);
+  ASSERT_NO_FATAL_FAILURE(
+      StartReceiver(bed, rx, stream.get(), kPacketSize, kImageNodes, frameBuffer, path, &loss));
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | kPacketSize);
-  LossAccount loss;
-  ASSERT_TRUE(loss.Begin(bed, stream.get(), path == Path::Socket)) << "no drop count of " << bed.hostInterface();
+  std::string why;
+  ASSERT_TRUE(loss.Begin(bed, rx, path == Path::Socket ? stream.get() : -1, &why)) << why;
   ASSERT_TRUE(channel.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   // Frames of the block ids around the camera's, with pixels of their own.
@@ -544,6 +462,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   std::atomic<uint64_t> cameraBlock{1};
   std::atomic<uint32_t> forged{0};
   std::thread attack([&] {
+    loss.IgnoreCallingThread();
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(hostIp);
@@ -584,7 +503,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    loss.Next(id, false);
+    loss.Next(id, false, h.lostPackets == 0);
     cameraBlock = id + 1;
     // The camera's stream port is known from its first frame on.
     attacking = true;
@@ -595,6 +514,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
     else if (wrong.empty())
       wrong = "block " + std::to_string(id) + " handed out complete with foreign bytes";
   }
+  loss.End();
   stop = true;
   attack.join();
   channel.WriteRegister(gigesim::kDevAcquisitionStop, 1);
@@ -602,7 +522,6 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   rx.SetStop();
   rx.StopThread();
   camera.stop();
-  loss.End(bed, counters);
 
   ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
                        << " ms";
@@ -610,13 +529,8 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   EXPECT_TRUE(wrong.empty()) << wrong;
   EXPECT_GT(forged.load(), 1000u);
   EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
-  EXPECT_LE(loss.Missing(), loss.Excused()) << loss.Describe();
-  // Every frame of the camera whole, unless the kernel dropped packets on the way.
-  if (loss.KernelDrops()) {
-    EXPECT_GT(exact, 0u) << "none of the camera's frames came through whole";
-  } else {
-    EXPECT_EQ(exact, kFrames) << "the camera's frames came through whole";
-  }
+  // Every frame of the camera whole, unless the loss account excuses it.
+  EXPECT_TRUE(loss.Excused()) << loss.Describe() << "; exact " << exact << " of " << frames;
   if (path == Path::Socket) {
     EXPECT_GT(counters.refused, 0u) << "the camera address's other port reached the receiver and was refused";
   }
