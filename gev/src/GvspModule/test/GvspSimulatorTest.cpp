@@ -116,6 +116,24 @@ uint16_t PortOf(int fd) {
   return ntohs(a.sin_port);
 }
 
+// Tells a helper thread to stop and joins it however the case ends: an ASSERT
+// may return before the case's own join.
+class JoinOnExit {
+ public:
+  JoinOnExit(std::thread& thread, std::function<void()> stop) : thread_(thread), stop_(std::move(stop)) {}
+  ~JoinOnExit() {
+    if (!thread_.joinable()) return;
+    stop_();
+    thread_.join();
+  }
+  JoinOnExit(const JoinOnExit&) = delete;
+  JoinOnExit& operator=(const JoinOnExit&) = delete;
+
+ private:
+  std::thread& thread_;
+  std::function<void()> stop_;
+};
+
 struct SimCase {
   const char* name;
   uint64_t firstBlock;
@@ -260,6 +278,7 @@ TEST_P(GvspSimulator, Streams) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
+  JoinOnExit strayJoin(stray, [&] { straying = false; });
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
@@ -485,6 +504,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
       }
     }
   });
+  JoinOnExit attackJoin(attack, [&] { stop = true; });
 
   std::vector<uint8_t> buffer(frameBuffer);
   uint32_t frames = 0, exact = 0;
