@@ -176,6 +176,10 @@ public:
                 close(m_raw);
                 m_raw = -1;
             }
+            // It sees its own floods too: room for them, so that the host's next command is not
+            // dropped behind them.
+            const int room = 16 << 20;
+            if (m_raw >= 0) setsockopt(m_raw, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room);
             m_fromAttacker = Bound(attackerIp);
             m_fromCamera = Bound(cameraIp);
         });
@@ -190,6 +194,19 @@ public:
             if (fd >= 0) close(fd);
     }
     std::atomic<uint32_t> commandsSeen{0}, sent{0};
+    // Waits until a flood it sends has ended (a slow machine may still be sending it when the
+    // next request goes out, which the request would then find answered by nobody but the camera).
+    bool WaitQuiet(int ms) const {
+        for (int waited = 0; m_flooding && waited < ms; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !m_flooding;
+    }
+    // Waits until it has seen this many requests (it reads them on its own thread).
+    uint32_t WaitCommands(uint32_t n, int ms) const {
+        for (int waited = 0; commandsSeen < n && waited < ms; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return commandsSeen;
+    }
 
 private:
     static int Bound(uint32_t ip) {
@@ -274,10 +291,12 @@ private:
                 (void)asked;
             } else if (from.sll_pkttype == PACKET_OUTGOING && sport == 3956 && command == 0x0003) {
                 // The camera answered: a flood of broken answers follows it.
+                m_flooding = true;
                 for (int i = 0; i < 3000 && !m_stop; ++i) {
                     const auto broken = Broken(requestId);
                     SendTo(i % 2 ? m_fromAttacker : m_fromCamera, broken[size_t(i) % broken.size()]);
                 }
+                m_flooding = false;
             }
         }
     }
@@ -285,7 +304,7 @@ private:
     uint32_t m_attackerIp = 0, m_cameraIp = 0;
     int m_raw = -1, m_fromAttacker = -1, m_fromCamera = -1;
     sockaddr_in m_host{};
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop{false}, m_flooding{false};
     std::thread m_thread;
 };
 
@@ -304,6 +323,7 @@ TEST_F(SimBed, DiscoveryOnAHostileLinkKeepsTheCameraAndItsRecord) {
         ASSERT_NE(net, nullptr);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
+            ASSERT_TRUE(attacker.WaitQuiet(20000));
             _LM_DEVICE_INFO_ devices[2];
             std::memset(devices, 0, sizeof(devices));
             int32_t count = -7;  // whatever the caller left there
@@ -317,13 +337,14 @@ TEST_F(SimBed, DiscoveryOnAHostileLinkKeepsTheCameraAndItsRecord) {
             EXPECT_EQ(Text(camera->chModelName, 32), "GigE Simulator");
             EXPECT_EQ(camera->nDevPort, 3956u);
         }
+        ASSERT_TRUE(attacker.WaitQuiet(20000));
         _LM_DEVICE_INFO_ one{};
         ASSERT_EQ(LM_GEV_GetDeviceInfo(net, CamIp(), &one), 0u);
         EXPECT_EQ(one.nDevIp, CamIp());
         EXPECT_EQ(Text(one.chSerialNumber, 16), "SIM00000") << "an answer from another address was taken";
         LM_GEV_DestroyNetObject(net);
     });
-    EXPECT_GE(attacker.commandsSeen.load(), 3u);
+    EXPECT_GE(attacker.WaitCommands(3, 10000), 3u);
     EXPECT_GT(attacker.sent.load(), 3000u);
 }
 
