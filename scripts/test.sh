@@ -49,8 +49,9 @@ failed=()
 wrap=()  # a command the runs below start ctest under
 run() {  # run <name> <dir> <ctest args...>
   local name=$1 dir=$2; shift 2
+  local log="$logs/${name//\//_}.log"  # a run's name may hold a folder's slashes
   echo "== $name"
-  (cd "$dir" && ${wrap[@]+"${wrap[@]}"} ctest --output-on-failure -j "$test_jobs" "$@") 2>&1 | tee "$logs/$name.log"
+  (cd "$dir" && ${wrap[@]+"${wrap[@]}"} ctest --output-on-failure -j "$test_jobs" "$@") 2>&1 | tee "$log"
   if [ "${PIPESTATUS[0]}" != 0 ]; then
     status=1
     failed+=("$name")
@@ -83,6 +84,6 @@ fi
 run "all tests" build/main
 for name in "${failed[@]}"; do
   echo "== FAILED in $name:"
-  sed -n '/tests failed out of/,$p' "$logs/$name.log"
+  sed -n '/tests failed out of/,$p' "$logs/${name//\//_}.log"
 done
 exit $status
