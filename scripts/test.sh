@@ -69,8 +69,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "sanitizer unit
 # The TSan runtime needs the address layout it was built for; with more mmap
 # randomisation than that it may fail at start, so the runs go without ASLR.
 wrap=(setarch "$(uname -m)" -R)
+# GLib's own workings (under the USB device mock) are suppressed there, as explained in the file.
 for part in "${tsan_parts[@]}"; do
-  TSAN_OPTIONS="second_deadlock_stack=1" run "thread sanitizer $part tests" "build/tsan/$part" -L "unit|netns"
+  TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/testing/tsan/libraries.supp" \
+    run "thread sanitizer $part tests" "build/tsan/$part" -L "unit|netns"
 done
 # Qt's own workings, which the sanitizer cannot follow, are suppressed there (each line explained).
 for dir in "${tsan_client_dirs[@]}"; do
