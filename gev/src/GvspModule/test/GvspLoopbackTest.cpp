@@ -58,12 +58,13 @@ class UdpSocket {
 // How long the camera waits for the reader before it sends the next frame anyway.
 constexpr int kPaceWaitMs = 5000;
 
-// Streams frames to the receiver; drops a share of first transmissions and
-// resends what the receiver asks for, until told to finish.
+// Streams frames to the receiver, at most frameRate a second (0: as fast as
+// the reader takes them); drops a share of first transmissions and resends
+// what the receiver asks for, until told to finish.
 class FakeCamera {
  public:
-  FakeCamera(uint16_t port, double loss, bool extended, bool reorder)
-      : port_(port), loss_(loss), extended_(extended), reorder_(reorder) {}
+  FakeCamera(uint16_t port, double loss, bool extended, bool reorder, double frameRate = 0)
+      : port_(port), loss_(loss), extended_(extended), reorder_(reorder), frameRate_(frameRate) {}
 
   static void OnLost(_LM_LOST_PACKET_INFO_* info, void* self) {
     auto* cam = static_cast<FakeCamera*>(self);
@@ -79,11 +80,17 @@ class FakeCamera {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> u(0, 1);
     uint64_t block = firstBlock;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
       FrameSpec s = base;
       s.blockId = block;
       s.extended = extended_;
       for (int wait = 0; wait < kPaceWaitMs && uint64_t(i) > reached() + 4; ++wait) {
+        AnswerRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      const auto due = start + std::chrono::microseconds(frameRate_ > 0 ? int64_t(i * 1e6 / frameRate_) : 0);
+      while (std::chrono::steady_clock::now() < due) {
         AnswerRequests();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -157,6 +164,7 @@ class FakeCamera {
   double loss_;
   bool extended_;
   bool reorder_;
+  double frameRate_;
   std::mutex mutex_;
   std::deque<_LM_LOST_PACKET_INFO_> requests_;
   std::map<uint64_t, std::vector<Packet>> history_;
@@ -189,7 +197,9 @@ uint64_t Position(uint64_t id, uint64_t first, bool extended) {
 
 TEST_P(GvspLoopback, Streams) {
   const LoopbackCase& c = GetParam();
+  // Long enough that a loss once a second is seen.
   constexpr int kFrames = 150;
+  constexpr double kFrameRate = 100;
   constexpr uint32_t kNodes = 30;
   // Long, so that a loaded sanitizer run does not give up on resent packets
   // that are merely slow.
@@ -223,7 +233,7 @@ TEST_P(GvspLoopback, Streams) {
   // Resend percent 20: 5 % loss stays well inside the allowance per frame.
   rx.SetResendEnable(c.resend, packetsPerFrame / 5, kBlockTimeoutMs);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
-  FakeCamera camera(stream.port(), c.loss, c.extended, c.reorder);
+  FakeCamera camera(stream.port(), c.loss, c.extended, c.reorder, kFrameRate);
   rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
   ASSERT_EQ(rx.Start(), LM_OK);
   std::string why;
