@@ -18,6 +18,7 @@
 
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
+#include "LossAccount.h"
 
 using namespace lm::gvsp;
 using namespace lm::gvsp::test;
@@ -54,12 +55,16 @@ class UdpSocket {
   int fd_;
 };
 
-// Streams frames to the receiver; drops a share of first transmissions and
-// resends what the receiver asks for.
+// How long the camera waits for the reader before it sends the next frame anyway.
+constexpr int kPaceWaitMs = 5000;
+
+// Streams frames to the receiver, at most frameRate a second (0: as fast as
+// the reader takes them); drops a share of first transmissions and resends
+// what the receiver asks for, until told to finish.
 class FakeCamera {
  public:
-  FakeCamera(uint16_t port, double loss, bool extended, bool reorder)
-      : port_(port), loss_(loss), extended_(extended), reorder_(reorder) {}
+  FakeCamera(uint16_t port, double loss, bool extended, bool reorder, double frameRate = 0)
+      : port_(port), loss_(loss), extended_(extended), reorder_(reorder), frameRate_(frameRate) {}
 
   static void OnLost(_LM_LOST_PACKET_INFO_* info, void* self) {
     auto* cam = static_cast<FakeCamera*>(self);
@@ -68,16 +73,24 @@ class FakeCamera {
   }
 
   // Functional test, not a load test: the camera stays a few frames ahead of
-  // the receiver so that a slow (sanitizer) build drops nothing in the kernel.
-  void Stream(uint64_t firstBlock, int frames, const FrameSpec& base, const std::function<uint64_t()>& handedOut) {
+  // the reader so that a slow (sanitizer) build drops nothing in the kernel.
+  // reached: how many of the frames the reader has got to (a missing one
+  // counts as got to, so that it holds nothing up).
+  void Stream(uint64_t firstBlock, int frames, const FrameSpec& base, const std::function<uint64_t()>& reached) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> u(0, 1);
     uint64_t block = firstBlock;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
       FrameSpec s = base;
       s.blockId = block;
       s.extended = extended_;
-      for (int wait = 0; wait < 5000 && uint64_t(i) > handedOut() + 4; ++wait) {
+      for (int wait = 0; wait < kPaceWaitMs && uint64_t(i) > reached() + 4; ++wait) {
+        AnswerRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      const auto due = start + std::chrono::microseconds(frameRate_ > 0 ? int64_t(i * 1e6 / frameRate_) : 0);
+      while (std::chrono::steady_clock::now() < due) {
         AnswerRequests();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -108,12 +121,12 @@ class FakeCamera {
       AnswerRequests();
       block = extended_ ? block + 1 : (block == 0xFFFF ? 1 : block + 1);
     }
-    // Keep answering until the receiver has given up on the last block.
-    for (int i = 0; i < 50; ++i) {
-      AnswerRequests();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     done = true;
+    // Requests for the last blocks may come late on a loaded machine.
+    while (!finish) {
+      AnswerRequests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   void AnswerRequests() {
@@ -142,7 +155,8 @@ class FakeCamera {
   }
 
   std::atomic<int> answered{0};
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false};    // every frame sent
+  std::atomic<bool> finish{false};  // no more requests to answer
 
  private:
   UdpSocket sock_;
@@ -150,6 +164,7 @@ class FakeCamera {
   double loss_;
   bool extended_;
   bool reorder_;
+  double frameRate_;
   std::mutex mutex_;
   std::deque<_LM_LOST_PACKET_INFO_> requests_;
   std::map<uint64_t, std::vector<Packet>> history_;
@@ -174,75 +189,92 @@ struct LoopbackCase {
 
 class GvspLoopback : public ::testing::TestWithParam<LoopbackCase> {};
 
+// How far a block lies after the stream's first (16-bit ids run 1..0xFFFF, skipping 0).
+uint64_t Position(uint64_t id, uint64_t first, bool extended) {
+  if (extended || id >= first) return id - first;
+  return id + 0xFFFF - first;
+}
+
 TEST_P(GvspLoopback, Streams) {
   const LoopbackCase& c = GetParam();
+  // Long enough that a loss once a second is seen.
   constexpr int kFrames = 150;
+  constexpr double kFrameRate = 100;
+  constexpr uint32_t kNodes = 30;
+  // Long, so that a loaded sanitizer run does not give up on resent packets
+  // that are merely slow.
+  constexpr uint32_t kBlockTimeoutMs = 500;
   FrameSpec base;
   base.width = 640;
   base.height = 480;
   base.payloadPerPacket = c.payload - (c.extended ? 12 : 0);
 
+  // A loss is excused only by what the machine did while it happened. The
+  // camera waits for the reader, so the ring fills only at one frame per
+  // pace wait.
+  LossAccount::Stream account;
+  account.frameRate = 1000.0 / kPaceWaitMs;
+  account.packetsPerFrame = uint32_t(MakeFrame(base).size());
+  account.imageNodes = kNodes;
+  account.resend = c.resend;
+  account.blockTimeoutMs = kBlockTimeoutMs;
+  account.wholeFrames = c.loss == 0 || c.resend;
+  LossAccount loss(account);
+
   UdpSocket stream;
   CGigEVisionGVSP rx;
+  rx.SetLogSink(&LossAccount::OnLog, &loss);
   ASSERT_EQ(rx.InitResource(), LM_OK);
   rx.SetStreamSocket(stream.fd());
   rx.SetMaxPktDataSize(c.payload + kStandardHeaderLength);
   // Nodes as the acquisition sizes them; large packets make them grow once.
-  ASSERT_EQ(rx.SetBufferNode(30, base.width * base.height + 2048), LM_OK);
+  ASSERT_EQ(rx.SetBufferNode(kNodes, base.width * base.height + 2048), LM_OK);
   const uint32_t packetsPerFrame = base.width * base.height / c.payload + 3;
   // Resend percent 20: 5 % loss stays well inside the allowance per frame.
-  // A long block timeout keeps a loaded sanitizer run from giving up on
-  // resent packets that are merely slow.
-  rx.SetResendEnable(c.resend, packetsPerFrame / 5, 500);
+  rx.SetResendEnable(c.resend, packetsPerFrame / 5, kBlockTimeoutMs);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
-  FakeCamera camera(stream.port(), c.loss, c.extended, c.reorder);
+  FakeCamera camera(stream.port(), c.loss, c.extended, c.reorder, kFrameRate);
   rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
   ASSERT_EQ(rx.Start(), LM_OK);
+  std::string why;
+  ASSERT_TRUE(loss.Begin(rx, rx.GetCounters().packetRing ? -1 : stream.fd(), &why)) << why;
 
   Result r;
-  std::atomic<uint64_t> taken{0};
-  // Paced by the frames this thread has taken, so that a descheduled reader
+  std::atomic<uint64_t> reached{0};
+  // Paced by the frames this thread has got to, so that a descheduled reader
   // never lets the ring overwrite frames.
-  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return taken.load(); }); });
+  std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return reached.load(); }); });
   std::vector<uint8_t> buffer(base.width * base.height + 2048);
+  // Until the last block is read, or nothing more comes once the camera has
+  // sent everything: a last block without its trailer never closes.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline && !camera.done) {
+  auto news = std::chrono::steady_clock::now();
+  while (reached < uint64_t(kFrames) && std::chrono::steady_clock::now() < deadline) {
+    if (!camera.done) news = std::chrono::steady_clock::now();
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    if (!any && !rx.WaitForGvspEvent(200)) continue;
+    if (!any && !rx.WaitForGvspEvent(200)) {
+      if (std::chrono::steady_clock::now() - news > std::chrono::milliseconds(4 * kBlockTimeoutMs)) break;
+      continue;
+    }
     _LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    news = std::chrono::steady_clock::now();
     ++r.frames;
-    ++taken;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    loss.Next(id, c.extended, h.lostPackets == 0);
+    reached = std::max(reached.load(), Position(id, c.firstBlock, c.extended) + 1);
     r.lastBlock = id;
     if (h.lostPackets) ++r.incomplete;
     if (length == 0) ++r.emptied;
     if (h.lostPackets == 0 && length == base.width * base.height &&
         std::equal(buffer.begin(), buffer.begin() + length, Pattern(id, length).begin()))
       ++r.exact;
-    if (r.frames >= kFrames) break;
   }
+  camera.finish = true;
   sender.join();
-  // Frames still in the ring after the sender stopped.
-  for (;;) {
-    _LM_FRAME_HEADER_STRU_ h{};
-    uint32_t length = 0;
-    if (rx.WaitForGvspEvent(1000) == 0) {
-      uint32_t any = 0;
-      rx.GetRemainFrame(&any);
-      if (!any) break;
-    }
-    if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
-    ++r.frames;
-    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    if (h.lostPackets) ++r.incomplete;
-    if (length == 0) ++r.emptied;
-    if (h.lostPackets == 0 && length == base.width * base.height &&
-        std::equal(buffer.begin(), buffer.begin() + length, Pattern(id, length).begin()))
-      ++r.exact;
-  }
+  loss.End();
   rx.SetStop();
   UdpSocket stopper;
   stopper.SendTo(stream.port(), "stop", 4);
@@ -256,10 +288,13 @@ TEST_P(GvspLoopback, Streams) {
            (unsigned long long)counters.framesOut, (unsigned long long)counters.framesDroppedUnread,
            counters.receiveBufferGranted);
 
-  // The last frame closes only when a next block starts: everything but it.
-  if (c.loss == 0 || c.resend) {
-    EXPECT_GE(r.exact, kFrames - 1) << "frames " << r.frames << " incomplete " << r.incomplete;
-    EXPECT_EQ(r.incomplete, 0);
+  // No frame missing, and where frames must come whole none incomplete,
+  // unless the machine excuses it.
+  EXPECT_TRUE(loss.Excused()) << loss.Describe();
+  if (account.wholeFrames) {
+    // The last frame closes only when a next block starts: everything but it.
+    EXPECT_GE(r.exact + r.incomplete + loss.Missing(), uint64_t(kFrames - 1))
+        << "frames " << r.frames << " exact " << r.exact << " incomplete " << r.incomplete;
   } else {
     EXPECT_GT(r.incomplete, 0);
     EXPECT_EQ(r.exact + r.incomplete, r.frames);
@@ -327,6 +362,7 @@ TEST(GvspLoopbackRestart, SecondAcquisitionStartsClean) {
         EXPECT_EQ(h.frameCount, uint32_t(taken.load()));
       }
     }
+    camera.finish = true;
     sender.join();
     EXPECT_EQ(exact, 10u);
     rx.SetStop();

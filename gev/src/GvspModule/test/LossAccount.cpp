@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "netns/ThreadInNamespace.h"
@@ -141,10 +142,19 @@ double LossAccount::MsSinceBegin() const {
 }
 
 bool LossAccount::Begin(netns::NetnsBed& bed, CGigEVisionGVSP& rx, int streamFd, std::string* why) {
+  return Start(bed.host(), bed.hostInterface(), rx, streamFd, why);
+}
+
+bool LossAccount::Begin(CGigEVisionGVSP& rx, int streamFd, std::string* why) {
+  return Start("", "", rx, streamFd, why);
+}
+
+bool LossAccount::Start(const std::string& nameSpace, const std::string& link, CGigEVisionGVSP& rx, int streamFd,
+                        std::string* why) {
   reader_ = ThisThread();
   rx_ = &rx;
   streamFd_ = streamFd;
-  interface_ = bed.hostInterface();
+  interface_ = link;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!rxThread_ && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -156,22 +166,25 @@ bool LossAccount::Begin(netns::NetnsBed& bed, CGigEVisionGVSP& rx, int streamFd,
   begin_ = std::chrono::steady_clock::now();
   std::promise<std::string> first;
   std::future<std::string> error = first.get_future();
-  thread_ = std::thread(&LossAccount::Run, this, &bed, std::move(first));
+  thread_ = std::thread(&LossAccount::Run, this, nameSpace, std::move(first));
   *why = error.get();
   return why->empty();
 }
 
-void LossAccount::Run(netns::NetnsBed* bed, std::promise<std::string> first) {
-  // The host's link counts are read in its namespace.
-  netns::ThreadInNamespace in(bed->host());
+void LossAccount::Run(std::string nameSpace, std::promise<std::string> first) {
+  // A link's counts are read in its namespace.
+  std::optional<netns::ThreadInNamespace> in;
+  if (!nameSpace.empty()) in.emplace(nameSpace);
   sampler_ = ThisThread();
   Sample s;
-  if (!in.ok()) {
-    first.set_value("the sampler cannot enter the host's namespace");
+  if (in && !in->ok()) {
+    first.set_value("the sampler cannot enter the namespace " + nameSpace);
     return;
   }
   if (!Take(&s)) {
-    first.set_value("no drop count of " + interface_ + ", or no times of the receive thread");
+    first.set_value((interface_.empty() ? "no drop count of the stream socket or ring"
+                                        : "no drop count of " + interface_ + " or of the stream socket or ring") +
+                    std::string(", or no times of the receive thread or the reader"));
     return;
   }
   samples_.push_back(s);
@@ -201,7 +214,7 @@ bool LossAccount::Take(Sample* s) {
   for (pid_t pid : softirqThreads_) softirq.emplace_back(pid, "/proc/" + std::to_string(pid) + "/schedstat");
   s->othersWait += LongestWait(others, &lastOthers_);
   s->softirqWait += LongestWait(softirq, &lastSoftirq_);
-  if (!LinkDrops(interface_, &s->linkDrops)) ok = false;
+  if (!interface_.empty() && !LinkDrops(interface_, &s->linkDrops)) ok = false;
   const GvspCounters counters = rx_->GetCounters();
   if (streamFd_ >= 0) {
     if (!SocketDrops(streamFd_, &s->queueDrops)) ok = false;

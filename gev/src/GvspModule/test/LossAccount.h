@@ -13,8 +13,9 @@
 // - Datagrams dropped at the stream socket or the packet ring are excused
 //   where, from a quarter of a second before until the thread ran again, the
 //   receive thread waited for a processor at least a quarter of the time and
-//   longer than it slept; datagrams dropped at the host's link where the
-//   kernel's softirq threads or the camera's threads waited that long.
+//   longer than it slept; datagrams dropped at the host's link (where the
+//   camera has one) where the kernel's softirq threads or the camera's
+//   threads waited that long.
 // - Each excused dropped datagram accounts for at most one frame handed out
 //   incomplete; a frame missing altogether takes as many as the camera sends
 //   for a frame (one packet per datagram in these tests).
@@ -74,6 +75,8 @@ class LossAccount {
   // streams: starts the sampler. streamFd: the stream socket on the socket
   // path, -1 on the packet ring. False (and why) when something cannot be read.
   bool Begin(netns::NetnsBed& bed, CGigEVisionGVSP& rx, int streamFd, std::string* why);
+  // The same for a camera of this process on loopback: no link to count drops at.
+  bool Begin(CGigEVisionGVSP& rx, int streamFd, std::string* why);
   // The block id of each frame read, and whether it came whole.
   void Next(uint64_t id, bool extended, bool whole);
   // After the last frame: stops the sampler and settles the account.
@@ -81,6 +84,7 @@ class LossAccount {
 
   // 0, or the first block read that did not come after the one before it.
   uint64_t OutOfOrder() const { return outOfOrder_; }
+  uint64_t Missing() const { return missing_; }
   uint64_t Incomplete() const { return incompleteAt_.size(); }
   // True when the machine excuses every frame missing and, where frames must
   // come whole, every frame handed out incomplete.
@@ -102,7 +106,10 @@ class LossAccount {
     double rxRun = 0, rxWait = 0, rxSleep = 0, reader = 0, others = 0, softirq = 0;
   };
 
-  void Run(netns::NetnsBed* bed, std::promise<std::string> first);
+  // namespace and link empty: no link.
+  bool Start(const std::string& nameSpace, const std::string& link, CGigEVisionGVSP& rx, int streamFd,
+             std::string* why);
+  void Run(std::string nameSpace, std::promise<std::string> first);
   bool Take(Sample* s);
   size_t Before(double ms) const;
   size_t After(double ms) const;
