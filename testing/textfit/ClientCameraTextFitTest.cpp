@@ -39,17 +39,16 @@
 #include "QStatusItemSelectWidget.h"
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
+#include "TextFitCameras.h"
 #include "TextFitTest.h"
-#include "gigesim/Camera.h"
-#include "netns/NetnsBed.h"
 #include "netns/ThreadInNamespace.h"
 
 using namespace textfit;
 
 namespace {
 
-const char* const kOwnSerial = "TEXTFIT0-K123456";
-const char* const kFixtureSerial = "TEXTFIT1-K123456";
+const std::string kOwnSerial = TextFitCameras::Serial(0);
+const std::string kFixtureSerial = TextFitCameras::Serial(1);
 // A description written by another project: display names of up to 31 characters. The folder
 // may be named in the environment (a checkout elsewhere than beside the fixtures).
 QString Fixture() {
@@ -57,56 +56,20 @@ QString Fixture() {
     return folder + QStringLiteral("/tlsimu-plain.xml");
 }
 
-// Simulated cameras that fill their name fields, each behind a host interface of its own: one
-// under the widest user name there is, serving its own description and streaming; one serving
-// the fixture's description (when the fixture is there).
-class Cameras {
-public:
-    Cameras() {
-        const char* const serials[] = {kOwnSerial, kFixtureSerial};
-        const char* const users[] = {"WWWWWWWWWWWWWWWW", "Line 3 Station 7"};
-        lm::netns::BedOptions options;
-        options.cameras = 2;
-        bed_ = std::make_unique<lm::netns::NetnsBed>(options);
-        if (!bed_->ok()) {
-            error_ = bed_->error();
-            return;
-        }
-        for (unsigned k = 0; k < options.cameras; ++k) {
-            lm::gigesim::CameraOptions o;
-            o.interface = bed_->cameraInterface(k);
-            o.serial = serials[k];
-            o.model = "LMC-A5000-20GC-NIR-Extended-Lens";
-            o.userName = users[k];
-            o.width = 640;
-            o.height = 480;
-            o.frameRate = 25;
-            if (k == 1) {
-                if (!QFile::exists(Fixture())) continue;
-                o.descriptionFile = Fixture().toStdString();
-            }
-            bool ok = false;
-            bed_->runIn(bed_->camera(k), [&] {
-                sims_.push_back(std::make_unique<lm::gigesim::Camera>(o));
-                ok = sims_.back()->start(&error_);
-            });
-            if (!ok) return;
-        }
-    }
-    ~Cameras() {
-        sims_.clear();
-        bed_.reset();
-    }
-    bool Ok() const { return error_.empty(); }
-    const std::string& Error() const { return error_; }
-    bool HasFixture() const { return sims_.size() == 2; }
-    const std::string& Host() const { return bed_->host(); }
-
-private:
-    std::unique_ptr<lm::netns::NetnsBed> bed_;
-    std::vector<std::unique_ptr<lm::gigesim::Camera>> sims_;
-    std::string error_;
-};
+// Simulated cameras that fill their name fields: one serving its own description and streaming;
+// one serving the fixture's description (when the fixture is there).
+std::unique_ptr<TextFitCameras> StartCameras() {
+    return std::make_unique<TextFitCameras>(2, [](unsigned k, lm::gigesim::CameraOptions& o) {
+        o.width = 640;
+        o.height = 480;
+        o.frameRate = 25;
+        if (k == 0) return true;
+        if (!QFile::exists(Fixture())) return false;
+        o.descriptionFile = Fixture().toStdString();
+        return true;
+    });
+}
+bool HasFixture(const TextFitCameras& cameras) { return cameras.Count() == 2; }
 
 // Dialogs nobody expects during the walk are noted and closed; the features' loading box, which
 // the tree's reading runs modally, is left to its reader.
@@ -130,36 +93,22 @@ private:
     QTimer timer_;
 };
 
-class ClientCameraTextFit {
+class ClientCameraTextFit : public ClientWalk {
 public:
-    ClientCameraTextFit(int language, const Cameras& cameras) : language_(language), cameras_(cameras) {
-        for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
-        QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).setValue("Common/Language", language);
-    }
-    ~ClientCameraTextFit() {
-        window_.reset();
-        ClearLumo();
-    }
+    ClientCameraTextFit(int language, const TextFitCameras& cameras) : ClientWalk(language), cameras_(cameras) {}
 
     void Run() {
         // The client's sockets and threads live in the bed's host namespace.
         lm::netns::ThreadInNamespace inHost(cameras_.Host());
         ASSERT_TRUE(inHost.ok());
-        InitializeCodec();
-        InitializeFont();
-        ASSERT_TRUE(InitLumo());
-        window_ = std::make_unique<QLumoMainWindow>(nullptr);
-        ASSERT_TRUE(window_->InitWidget());
-        window_->resize(QLumoMainWindow::InitialGeometry(1920, 1080).size());
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        central_ = window_->CentralWindow();
+        OpenWindow();
+        if (::testing::Test::HasFatalFailure()) return;
         features_ = qobject_cast<QFeaturesWidget*>(central_->Dock(1)->widget());
         ASSERT_NE(features_, nullptr);
 
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return CameraItem(kOwnSerial) && (!cameras_.HasFixture() || CameraItem(kFixtureSerial));
+                return CameraItem(kOwnSerial) && (!HasFixture(cameras_) || CameraItem(kFixtureSerial));
             },
             30000))
             << Where("the cameras are not listed").toStdString();
@@ -171,7 +120,7 @@ public:
         FeatureDock("Feature dock, simulator's description");
         StatusBar(own);
         Disconnect(own);
-        if (cameras_.HasFixture()) {
+        if (HasFixture(cameras_)) {
             const long fixture = Connect(kFixtureSerial);
             ASSERT_GE(fixture, 0);
             FeatureDock("Feature dock, " + QFileInfo(Fixture()).fileName());
@@ -181,13 +130,11 @@ public:
     }
 
 private:
-    QString Where(const QString& what) const { return QStringLiteral("[%1] %2").arg(LanguageName(language_), what); }
-
-    QTreeWidgetItem* CameraItem(const char* serial) const {
+    QTreeWidgetItem* CameraItem(const std::string& serial) const {
         auto* tree = central_->DeviceList()->findChild<QTreeWidget*>();
         if (!tree) return nullptr;
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toSize().width() == 5 && (*it)->text(0).contains(QLatin1String(serial)))
+            if ((*it)->data(0, Qt::UserRole).toSize().width() == 5 && (*it)->text(0).contains(QString::fromStdString(serial)))
                 return *it;
         return nullptr;
     }
@@ -205,7 +152,7 @@ private:
     }
 
     // Selects the camera in the Device dock and connects it; its id, or -1.
-    long Connect(const char* serial) {
+    long Connect(const std::string& serial) {
         QTreeWidgetItem* item = CameraItem(serial);
         if (!item) return -1;
         item->treeWidget()->setCurrentItem(item);
@@ -297,11 +244,8 @@ private:
         ClickTool(22);
     }
 
-    int language_;
-    const Cameras& cameras_;
+    const TextFitCameras& cameras_;
     UnexpectedDialogs dialogs_;
-    std::unique_ptr<QLumoMainWindow> window_;
-    QLumoCentralWindow* central_ = nullptr;
     QFeaturesWidget* features_ = nullptr;
 };
 
@@ -309,9 +253,10 @@ TEST(TextFit, ClientWithCamerasInBothLanguages) {
     FW_REQUIRE_PRIVATE_NETWORK();
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    Cameras cameras;
+    const std::unique_ptr<TextFitCameras> started = StartCameras();
+    const TextFitCameras& cameras = *started;
     ASSERT_TRUE(cameras.Ok()) << cameras.Error();
-    if (!cameras.HasFixture())
+    if (!HasFixture(cameras))
         std::cout << "[   NOTE   ] " << Fixture().toStdString()
                   << " is not there: the Feature dock is walked with the simulator's description only\n";
     for (int language : {0, 1}) {

@@ -50,30 +50,13 @@ namespace {
 
 QString Tr(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
 
-class ClientTextFit {
+class ClientTextFit : public ClientWalk {
 public:
-    explicit ClientTextFit(int language) : language_(language) {
-        for (const char* f : {"LocalConfig.ini", "LangConfig.ini"}) QFile::remove(AppDir() + "/" + f);
-        QSettings(AppDir() + "/LangConfig.ini", QSettings::IniFormat).setValue("Common/Language", language);
-    }
-    ~ClientTextFit() {
-        window_.reset();
-        ClearLumo();
-    }
-
-    QString Where(const QString& what) const { return QStringLiteral("[%1] %2").arg(LanguageName(language_), what); }
+    using ClientWalk::ClientWalk;
 
     void Run() {
-        InitializeCodec();
-        InitializeFont();
-        ASSERT_TRUE(InitLumo());
-        window_ = std::make_unique<QLumoMainWindow>(nullptr);
-        ASSERT_TRUE(window_->InitWidget());
-        // The size it takes on a desktop of 1280 x 800 or more (the offscreen screen is smaller).
-        window_->resize(QLumoMainWindow::InitialGeometry(1920, 1080).size());
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        central_ = window_->CentralWindow();
+        OpenWindow();
+        if (::testing::Test::HasFatalFailure()) return;
         MainWindow();
         Options();
         MenuDialogs();
@@ -251,9 +234,6 @@ private:
                   [&](QDialog* d) { ExpectTextsFit(d, Where("exit question")); }, 1);
     }
 
-    int language_;
-    std::unique_ptr<QLumoMainWindow> window_;
-    QLumoCentralWindow* central_ = nullptr;
 };
 
 TEST(TextFit, ClientWindowsInBothLanguages) {

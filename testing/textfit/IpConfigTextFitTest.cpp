@@ -15,10 +15,9 @@
 #include "MainWidget.h"
 #include "PrivateNetwork.h"
 #include "ToolStartup.h"
+#include "TextFitCameras.h"
 #include "TextFitTest.h"
-#include "gigesim/Camera.h"
 #include "gigesim/Protocol.h"
-#include "netns/NetnsBed.h"
 #include "netns/ThreadInNamespace.h"
 
 using namespace textfit;
@@ -40,49 +39,6 @@ bool WaitForRows(MainWidget& window, int rows) {
     }
     return false;
 }
-
-// Two cameras that fill their name fields (a 32-byte model name, 16-byte user name and serial),
-// the second on DHCP, each behind a host interface of its own.
-class Cameras {
-public:
-    Cameras() {
-        lm::netns::BedOptions options;
-        options.cameras = 2;
-        bed_ = std::make_unique<lm::netns::NetnsBed>(options);
-        if (!bed_->ok()) {
-            error_ = bed_->error();
-            return;
-        }
-        for (unsigned k = 0; k < options.cameras; ++k) {
-            lm::gigesim::CameraOptions o;
-            o.interface = bed_->cameraInterface(k);
-            o.model = "LMC-A5000-20GC-NIR-Extended-Lens";
-            o.userName = k ? "Line 3 Station 7" : "WWWWWWWWWWWWWWWW";
-            o.serial = "TEXTFIT" + std::to_string(k) + "-K123456";
-            bool ok = false;
-            bed_->runIn(bed_->camera(k), [&] {
-                sims_.push_back(std::make_unique<lm::gigesim::Camera>(o));
-                ok = sims_.back()->start(&error_);
-            });
-            if (!ok) return;
-        }
-        namespace sim = lm::gigesim;
-        sims_[1]->writeRegister(sim::kRegIpConfigCurrent, sim::kIpConfigDhcp | sim::kIpConfigLla);
-    }
-    ~Cameras() {
-        sims_.clear();
-        bed_.reset();
-    }
-    bool Ok() const { return error_.empty(); }
-    const std::string& Error() const { return error_; }
-    const std::string& Host() const { return bed_->host(); }
-    int Count() const { return int(sims_.size()); }
-
-private:
-    std::unique_ptr<lm::netns::NetnsBed> bed_;
-    std::vector<std::unique_ptr<lm::gigesim::Camera>> sims_;
-    std::string error_;
-};
 
 TEST(TextFit, IpConfiguratorInBothLanguages) {
     FW_REQUIRE_PRIVATE_NETWORK();
@@ -124,8 +80,11 @@ TEST(TextFit, IpConfiguratorWithCamerasInBothLanguages) {
     FW_REQUIRE_PRIVATE_NETWORK();
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    Cameras cameras;
+    TextFitCameras cameras(2, [](unsigned, lm::gigesim::CameraOptions&) { return true; });
     ASSERT_TRUE(cameras.Ok()) << cameras.Error();
+    // The second on DHCP.
+    namespace sim = lm::gigesim;
+    cameras.Sim(1).writeRegister(sim::kRegIpConfigCurrent, sim::kIpConfigDhcp | sim::kIpConfigLla);
     LmInitResources();
     InitializeFont();
     SetToolTranslationFile(QStringLiteral("lumo_ip_configurator_en.qm"));
