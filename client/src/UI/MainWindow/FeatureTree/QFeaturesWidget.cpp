@@ -700,7 +700,7 @@ void QFeaturesWidget::OnItemClicked(QTreeWidgetItem* pItem, int)
     ShowDescription(pItem ? static_cast<QTreeWidgetItemEx*>(pItem)->GetXMLNodeName() : QString());
 }
 
-void QFeaturesWidget::ShowDescription(const QString& strName)
+void QFeaturesWidget::ShowDescription(QString strName)
 {
     if (!m_pTextDescription)
         return;

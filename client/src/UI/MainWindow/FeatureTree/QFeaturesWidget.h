@@ -226,7 +226,8 @@ private:
     // After a language change: those words, and the description pane, in the language now chosen.
     void RetranslateFeatureTexts();
     // The description pane shows the feature of that name (nothing for an unknown one).
-    void ShowDescription(const QString& strName);
+    // By value: callers pass the name described, which this clears first.
+    void ShowDescription(QString strName);
 
     void ReportSetFailure(const QString& strDetails);
     QString CameraLastError();

@@ -1544,7 +1544,11 @@ TEST(ShellSession, LanguageSwitchLeavesNoTextInTheOtherLanguage) {
     auto choose = [&](int nLanguage, bool bCheck) {
         ChooseFromMenu(client.window.get(), nLanguage == 1 ? 34 : 33, [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-            if (bCheck) check(nLanguage == 1);
+            if (bCheck) {
+                check(nLanguage == 1);
+                // Described again in the new language, not left blank.
+                EXPECT_TRUE(features->DescriptionPane()->toPlainText().contains("Width"));
+            }
         });
         ASSERT_EQ(central->Language(), nLanguage);
     };

@@ -43,6 +43,24 @@ TEST(FeaturesWidget, BuildsWithHeadersAndLevelsAndFollowsLanguageChange)
     EXPECT_EQ(w.FeatureTree()->topLevelItemCount(), 0);
 }
 
+// The feature described before a language change is described again after it, in the new
+// language, instead of the pane going blank.
+TEST(FeaturesWidget, LanguageChangeKeepsTheFeatureDescribed)
+{
+    QDomDocument doc = ParseXml(R"(<R><Category Name="Root"><pFeature>Width</pFeature></Category>
+      <Integer Name="Width"><Description>Width of the image</Description></Integer></R>)");
+    FakeCamera camera(doc);
+    QFeaturesWidget w;
+    w.OnCameraOpen(camera.id());
+    ASSERT_TRUE(WaitReads(w));
+    w.OnItemClicked(w.FeatureItems().value("Width"), 0);
+    ASSERT_TRUE(w.DescriptionPane()->toPlainText().contains("Width of the image"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&w, &change);
+    EXPECT_TRUE(w.DescriptionPane()->toPlainText().contains("Width of the image"))
+        << w.DescriptionPane()->toPlainText().toStdString();
+}
+
 TEST(FeaturesWidget, EveryCategoryAndFeatureOfTheRealDescriptionsIsInTheTree)
 {
     SKIP_WITHOUT_FIXTURES();
