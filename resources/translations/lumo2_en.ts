@@ -1843,10 +1843,6 @@ and add one to the Errors in the status toolbar.</source>
 <context>
     <name>QRenderWidget</name>
     <message>
-        <source>Zoom: --%</source>
-        <translation>缩放：--%</translation>
-    </message>
-    <message>
         <source>Error: --</source>
         <translation>错误：--</translation>
     </message>

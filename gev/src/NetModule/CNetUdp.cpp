@@ -33,18 +33,23 @@ int64_t NowUs() {
 
 // Waits until fd is readable: 1 readable, 0 time-out, -1 failure. poll has no
 // descriptor limit, unlike select's 1024-bit sets.
-int WaitReadable(int fd, int64_t timeoutUs) {
+// Waits until one of the sockets is readable (their revents say which): how many are, 0 once
+// the time is up, -1 on an error. An interrupted wait goes on for the time left.
+int WaitReadable(pollfd* fds, nfds_t count, int64_t timeoutUs) {
     const int64_t deadline = NowUs() + (timeoutUs > 0 ? timeoutUs : 0);
     for (;;) {
         int64_t left = deadline - NowUs();
         if (left < 0) left = 0;
         timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>((left % 1000000) * 1000)};
-        pollfd p{fd, POLLIN, 0};
-        int r = ::ppoll(&p, 1, &ts, nullptr);
-        if (r > 0) return 1;
-        if (r == 0) return 0;
+        const int r = ::ppoll(fds, count, &ts, nullptr);
+        if (r >= 0) return r;
         if (errno != EINTR) return -1;
     }
+}
+
+int WaitReadable(int fd, int64_t timeoutUs) {
+    pollfd p{fd, POLLIN, 0};
+    return WaitReadable(&p, 1, timeoutUs);
 }
 
 int SetBroadcast(int fd) {
@@ -321,13 +326,7 @@ int32_t CNetUdp::UDP_ReadnTimeoutAll(void* buffer, int32_t size, uint32_t* srcIp
     }
     if (n == 0) return kReadSilent;
     for (;;) {
-        int64_t left = deadline - NowUs();
-        if (left < 0) left = 0;
-        timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>((left % 1000000) * 1000)};
-        for (int j = 0; j < n; ++j) fds[j].revents = 0;
-        const int w = ::ppoll(fds, static_cast<nfds_t>(n), &ts, nullptr);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return kReadSilent;
+        if (WaitReadable(fds, static_cast<nfds_t>(n), deadline - NowUs()) <= 0) return kReadSilent;
         for (int j = 0; j < n; ++j) {
             if (fds[j].revents == 0) continue;
             const int k = adapter[j];

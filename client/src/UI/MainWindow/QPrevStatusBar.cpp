@@ -107,6 +107,7 @@ void QPrevStatusBar::SetLocate(QString str) { SetItemText(8, str); }
 void QPrevStatusBar::SetRGBInfo(int r, int g, int b) { SetItemText(9, QString("RGB: %1 %2 %3").arg(r).arg(g).arg(b)); }
 void QPrevStatusBar::SetYUVInfo(int y, int u, int v) { SetItemText(10, QString("YUV: %1 %2 %3").arg(y).arg(u).arg(v)); }
 void QPrevStatusBar::SetZoomInfo(QString str) { SetItemText(11, str); }
+void QPrevStatusBar::ResetZoomInfo() { SetItemText(11, ResetText(11), true); }
 void QPrevStatusBar::SetTemperatureInfo(QString str) { SetItemText(12, str); }
 
 void QPrevStatusBar::UpdateStatsBar(bool bOn) {

@@ -30,6 +30,8 @@ public:
     void SetRGBInfo(int r, int g, int b);
     void SetYUVInfo(int y, int u, int v);
     void SetZoomInfo(QString str);
+    // The zoom item back to its reset text, which a language change then renews.
+    void ResetZoomInfo();
     void SetTemperatureInfo(QString str);
 
     void UpdateStatsBar(bool bOn);

@@ -158,7 +158,7 @@ void QRenderWidget::UpdateStatusBar(bool bOn) {
         m_pStatusBar->ResetStatusBarInfo();
     } else if (camera) {
         OnTimerUpdateFrameInfo();
-        m_pStatusBar->SetZoomInfo(tr("Zoom: --%"));
+        m_pStatusBar->ResetZoomInfo();
     }
 }
 
@@ -406,11 +406,9 @@ void QRenderWidget::OnDispalyModeChanged(int nMode) {
 }
 
 void QRenderWidget::RefreshWidgetInfo() {
-    // A running stream's items are written again at once rather than at the next tick.
-    if (IsStreamShown() && m_pStatusBar) {
-        m_pStatusBar->SetZoomInfo(tr("Zoom: --%"));
-        OnTimerUpdateFrameInfo();
-    }
+    // A running stream's items are written again at once rather than at the next tick (the status
+    // bar renews the items that hold their reset text).
+    if (IsStreamShown() && m_pStatusBar) OnTimerUpdateFrameInfo();
     OnPreviewWidgetMouseMove(QPoint(0, 0));
 }
 

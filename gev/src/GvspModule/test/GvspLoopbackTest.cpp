@@ -189,12 +189,6 @@ struct LoopbackCase {
 
 class GvspLoopback : public ::testing::TestWithParam<LoopbackCase> {};
 
-// How far a block lies after the stream's first (16-bit ids run 1..0xFFFF, skipping 0).
-uint64_t Position(uint64_t id, uint64_t first, bool extended) {
-  if (extended || id >= first) return id - first;
-  return id + 0xFFFF - first;
-}
-
 TEST_P(GvspLoopback, Streams) {
   const LoopbackCase& c = GetParam();
   // Long enough that a loss once a second is seen.
@@ -264,7 +258,9 @@ TEST_P(GvspLoopback, Streams) {
     ++r.frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     loss.Next(id, c.extended, h.lostPackets == 0);
-    reached = std::max(reached.load(), Position(id, c.firstBlock, c.extended) + 1);
+    // How far the block lies after the stream's first.
+    const int64_t position = BlockDistance(c.firstBlock, id, c.extended);
+    reached = std::max<uint64_t>(reached.load(), uint64_t(std::max<int64_t>(0, position)) + 1);
     r.lastBlock = id;
     if (h.lostPackets) ++r.incomplete;
     if (length == 0) ++r.emptied;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "GvspProtocol.h"
 #include "netns/ThreadInNamespace.h"
 
 namespace lm {
@@ -228,16 +229,10 @@ bool LossAccount::Take(Sample* s) {
 void LossAccount::Next(uint64_t id, bool extended, bool whole) {
   uint64_t step = 1;
   if (last_) {
-    // Forward distance: 1 for the next block, 0 for one not after it (16-bit
-    // ids run 1..0xFFFF, skipping 0).
-    if (extended) {
-      step = id > last_ ? id - last_ : 0;
-    } else if (id == 0 || id > 0xFFFF) {
-      step = 0;
-    } else {
-      step = (id + 0xFFFF - last_) % 0xFFFF;
-      if (step >= 0x8000) step = 0;
-    }
+    // Forward distance: 1 for the next block, 0 for one not after it (or no
+    // 16-bit id at all).
+    const bool valid = extended || (id != 0 && id <= 0xFFFF);
+    step = valid ? uint64_t(std::max<int64_t>(0, BlockDistance(last_, id, extended))) : 0;
   }
   last_ = id;
   if (step) missing_ += step - 1;

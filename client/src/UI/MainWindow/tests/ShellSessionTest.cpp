@@ -1444,9 +1444,8 @@ TEST(ShellSession, DocksResizedWhileConnectedAndNotLiveKeepThePane) {
     Shot("resized-connected");
 
     // Live, then stopped: the last frame's fit view (4:3 in the preview) follows each resize.
-    QTest::qWait(250);  // the connect button ignores clicks for 200 ms after one
-    client.Click(22);
-    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 3 && preview->FrameWidth() == 320; }, 20000));
+    ASSERT_TRUE(StartLiveView(client, id));
+    ASSERT_TRUE(WaitFor([&] { return preview->FrameWidth() == 320; }, 20000));
     client.Click(22);
     ASSERT_TRUE(WaitFor([&] { QCameraRef camera(id); return camera && !camera->IsShotting(); }, 10000));
     for (int dx : {150, -150}) {

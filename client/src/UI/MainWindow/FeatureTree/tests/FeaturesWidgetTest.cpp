@@ -26,6 +26,15 @@ bool WaitReads(QFeaturesWidget& w)
     return spy.wait(30000);
 }
 
+// The widget on show at 300 x 600 with the camera open; whether its reads were done.
+bool OpenShown(QFeaturesWidget& w, const FakeCamera& camera)
+{
+    w.resize(300, 600);
+    w.show();
+    w.OnCameraOpen(camera.id());
+    return WaitReads(w);
+}
+
 }  // namespace
 
 TEST(FeaturesWidget, BuildsWithHeadersAndLevelsAndFollowsLanguageChange)
@@ -172,10 +181,7 @@ TEST(FeaturesWidget, NameColumnHoldsItsWidestNameAndTheUsersWidthUntilALongerOne
                                     .constData());
     FakeCamera camera(doc);
     QFeaturesWidget w;
-    w.resize(300, 600);
-    w.show();
-    w.OnCameraOpen(camera.id());
-    ASSERT_TRUE(WaitReads(w));
+    ASSERT_TRUE(OpenShown(w, camera));
     QTreeWidgetEx* tree = w.FeatureTree();
     // The name's cell (indentation left out) holds the name.
     const auto shownWhole = [&](const QString& name) {
@@ -215,10 +221,7 @@ TEST(FeaturesWidget, AsksForRoomForTheValueTitleBeforeAnyEditorShows)
       <Category Name="DeviceControl"><pFeature>Width</pFeature></Category><Integer Name="Width"/></R>)");
     FakeCamera camera(doc, "OrvanexGigE Simulator(DEMO0001)");
     QFeaturesWidget w;
-    w.resize(300, 600);
-    w.show();
-    w.OnCameraOpen(camera.id());
-    ASSERT_TRUE(WaitReads(w));
+    ASSERT_TRUE(OpenShown(w, camera));
     QTreeWidgetEx* tree = w.FeatureTree();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->columnWidth(0) > 180; }, 5000)) << tree->columnWidth(0);
     w.resize(w.sizeHint().width(), 600);
