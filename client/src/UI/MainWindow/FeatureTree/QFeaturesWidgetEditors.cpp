@@ -70,7 +70,8 @@ bool QFeaturesWidget::BeginEditor(QDomElement* pElement, GenApi_3_0::_EAccessMod
             SetDocToolTip(pItem, pElement);
             // More of a long name than its line shows.
             const QString strName = QFeatureDescIndex::GetFeatureDisplayName(pElement);
-            pItem->setToolTip(0, QKitStyle::PlainTip(QFeatureDescIndex::Shown(strName, QFeatureDescIndex::kPaneChars)));
+            const QString strTip = QFeatureDescIndex::Shown(strName, QFeatureDescIndex::kPaneChars);
+            pItem->setToolTip(0, QKitStyle::PlainTip(strTip));
         } else if (strTag == QLatin1String("Description")) {
             pItem->SetDescription(child.text());
         } else if (strTag == QLatin1String("Visibility")) {
