@@ -558,15 +558,21 @@ void QDevListWidget::OnDeleteCamera(long lCameraID) {
     delete item;
 }
 
-void QDevListWidget::OnDetectDevFinished() {
-    if (m_pTreeDevices) {
-        QList<QTreeWidgetItem*> items;
-        for (QTreeWidgetItemIterator it(m_pTreeDevices); *it; ++it) items << *it;
-        for (QTreeWidgetItem* item : items) {
-            if (KindOf(item) == DEV_ITEM_GIGE_CAMERA) OnUpDateGigeItem(item);
-            if (KindOf(item) == DEV_ITEM_USB_CAMERA) OnUpDateUSBItem(item);
-        }
+void QDevListWidget::ForEachCameraItem(const std::function<void(QTreeWidgetItem*)>& onGigE,
+                                       const std::function<void(QTreeWidgetItem*)>& onUsb) {
+    if (!m_pTreeDevices) return;
+    // Listed first: a handler may change the tree.
+    QList<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(m_pTreeDevices); *it; ++it) items << *it;
+    for (QTreeWidgetItem* item : items) {
+        if (KindOf(item) == DEV_ITEM_GIGE_CAMERA) onGigE(item);
+        if (KindOf(item) == DEV_ITEM_USB_CAMERA) onUsb(item);
     }
+}
+
+void QDevListWidget::OnDetectDevFinished() {
+    ForEachCameraItem([this](QTreeWidgetItem* item) { OnUpDateGigeItem(item); },
+                      [this](QTreeWidgetItem* item) { OnUpDateUSBItem(item); });
     emit SigUpdatePreTitle();
 }
 
@@ -796,14 +802,8 @@ void QDevListWidget::RefreshWidgetInfo() {
     m_pBtnAdd->setToolTip(tr("Add Remote Camera"));
     // The cameras' information at once from what each camera last reported; the refresh then
     // asks the cameras again.
-    if (m_pTreeDevices) {
-        QList<QTreeWidgetItem*> items;
-        for (QTreeWidgetItemIterator it(m_pTreeDevices); *it; ++it) items << *it;
-        for (QTreeWidgetItem* item : items) {
-            if (KindOf(item) == DEV_ITEM_GIGE_CAMERA) OnUpdaterGigeCamera(IdOf(item), true);
-            if (KindOf(item) == DEV_ITEM_USB_CAMERA) OnUpdaterUSBCamera(IdOf(item));
-        }
-    }
+    ForEachCameraItem([this](QTreeWidgetItem* item) { OnUpdaterGigeCamera(IdOf(item), true); },
+                      [this](QTreeWidgetItem* item) { OnUpdaterUSBCamera(IdOf(item)); });
     OnBtnRefresh();
 }
 

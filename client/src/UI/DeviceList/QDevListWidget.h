@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QCheckBoxEx;
 class QDeviceDetectThread;
@@ -106,6 +108,9 @@ private slots:
 private:
     bool IsNetWorkExited(QString strMac, QNetworkAddressEntry entry);
     QTreeWidgetItem* GetCameraItem(long lCameraID);
+    // Runs the handler of each camera item's kind (GigE, USB3) on it, in the tree's order.
+    void ForEachCameraItem(const std::function<void(QTreeWidgetItem*)>& onGigE,
+                           const std::function<void(QTreeWidgetItem*)>& onUsb);
     QTreeWidgetItem* NetWorkItemOf(unsigned int nHostIP, StructNetWork** ppNetWork = nullptr);
     QTreeWidgetItem* AddNetWorkItem(const QString& strText, const QNetworkInterface& iface,
                                     const QNetworkAddressEntry& entry);

@@ -257,7 +257,17 @@ void QFeatureDescIndex::stringToHtmlB(QString& str, const QColor& color)
           QStringLiteral("; font-family:Microsoft yahei ;font-weight:bold\">") + str + QStringLiteral("</span>");
 }
 
-QString QFeatureDescIndex::GetFeatureValueInfo(QFeatureNodeReader* pReader, const QDomElement* pElement)
+QString QFeatureDescIndex::Shown(const QString& strText, int nChars)
+{
+    if (strText.size() <= nChars)
+        return strText;
+    int nKept = qMax(0, nChars - 1);
+    if (nKept > 0 && strText.at(nKept - 1).isHighSurrogate())
+        --nKept;  // never half a character
+    return strText.left(nKept) + QChar(0x2026);
+}
+
+QString QFeatureDescIndex::GetFeatureValueInfo(QFeatureNodeReader* pReader, const QDomElement* pElement, int nChars)
 {
     QString strInfo = QStringLiteral("\n");
     stringToHtmlFilter(strInfo);
@@ -291,10 +301,10 @@ QString QFeatureDescIndex::GetFeatureValueInfo(QFeatureNodeReader* pReader, cons
     } else if (strTag == QLatin1String("Enumeration")) {
         for (QDomElement entry = pElement->firstChildElement(QStringLiteral("EnumEntry")); !entry.isNull();
              entry = entry.nextSiblingElement(QStringLiteral("EnumEntry"))) {
-            const QString strEntry = entry.attribute(QStringLiteral("Name"));
-            const QString strNameSpace = entry.attribute(QStringLiteral("NameSpace"));
-            const QString strVisibility = GetFeatureVisibility(&entry);
-            const QString strValue = FirstChildText(&entry, QStringLiteral("Value"));
+            const QString strEntry = Shown(entry.attribute(QStringLiteral("Name")), nChars);
+            const QString strNameSpace = Shown(entry.attribute(QStringLiteral("NameSpace")), nChars);
+            const QString strVisibility = Shown(GetFeatureVisibility(&entry), nChars);
+            const QString strValue = Shown(FirstChildText(&entry, QStringLiteral("Value")), nChars);
             if (!IsFeatureImplemented(pReader, FirstChildText(&entry, QStringLiteral("pIsImplemented"))) ||
                 !IsFeatureAvailable(pReader, FirstChildText(&entry, QStringLiteral("pIsAvailable"))))
                 continue;
@@ -307,17 +317,18 @@ QString QFeatureDescIndex::GetFeatureValueInfo(QFeatureNodeReader* pReader, cons
     return strInfo;
 }
 
-QString QFeatureDescIndex::GetFeatureDocText(QFeatureNodeReader* pReader, const QDomElement* pElement)
+QString QFeatureDescIndex::GetFeatureDocText(QFeatureNodeReader* pReader, const QDomElement* pElement, int nChars)
 {
     if (!pElement)
         return QString();
-    const QString strName = GetFeatureName(pElement);
-    QString strDescription = GetFeatureDescription(pElement) + QStringLiteral("\n\n");
+    const QString strName = Shown(GetFeatureName(pElement), nChars);
+    QString strDescription = Shown(GetFeatureDescription(pElement), nChars) + QStringLiteral("\n\n");
     stringToHtmlFilter(strDescription);
     // Joined, not filled in: texts from the description may hold "%1" themselves.
     return Bold(strName + QLatin1Char('\n')) + strDescription + tr("Node Name:") + Bold(strName + QLatin1Char('\n')) +
-           tr("Type:") + Bold(GetFeatureType(pElement) + QLatin1Char('\n')) + tr("Name Space:") +
-           Bold(GetFeatureNameSpace(pElement) + QLatin1Char('\n')) + tr("Visibility:") +
-           Bold(GetFeatureVisibility(pElement) + QLatin1Char('\n')) + tr("Streamable:") +
-           Bold(GetFeatureStreamable(pElement) + QLatin1Char('\n')) + GetFeatureValueInfo(pReader, pElement);
+           tr("Type:") + Bold(Shown(GetFeatureType(pElement), nChars) + QLatin1Char('\n')) + tr("Name Space:") +
+           Bold(Shown(GetFeatureNameSpace(pElement), nChars) + QLatin1Char('\n')) + tr("Visibility:") +
+           Bold(Shown(GetFeatureVisibility(pElement), nChars) + QLatin1Char('\n')) + tr("Streamable:") +
+           Bold(Shown(GetFeatureStreamable(pElement), nChars) + QLatin1Char('\n')) +
+           GetFeatureValueInfo(pReader, pElement, nChars);
 }

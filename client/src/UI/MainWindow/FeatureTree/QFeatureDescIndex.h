@@ -56,8 +56,21 @@ public:
     static void stringToHtmlB(QString& str, const QColor& color);
     static QColor HighlightColor() { return QColor(62, 134, 227); }
 
-    static QString GetFeatureValueInfo(QFeatureNodeReader* pReader, const QDomElement* pElement);
-    static QString GetFeatureDocText(QFeatureNodeReader* pReader, const QDomElement* pElement);
+    // A camera's texts come in any length. What the tree and the description pane give Qt to
+    // measure and draw is a bounded part of each: the text whole up to nChars characters, else its
+    // first nChars - 1 and an ellipsis.
+    static QString Shown(const QString& strText, int nChars = kLineChars);
+    // On one line of the tree or of a tool tip that holds several: more than a screen's width.
+    static constexpr int kLineChars = 512;
+    // On its own, in the description pane (which scrolls) or a name's tool tip: more than any
+    // description holds.
+    static constexpr int kPaneChars = 16384;
+
+    // Each text of the description in them shown up to nChars characters.
+    static QString GetFeatureValueInfo(QFeatureNodeReader* pReader, const QDomElement* pElement,
+                                       int nChars = kPaneChars);
+    static QString GetFeatureDocText(QFeatureNodeReader* pReader, const QDomElement* pElement,
+                                     int nChars = kPaneChars);
 
     // Text of the first direct child with the tag; empty when there is none.
     static QString FirstChildText(const QDomElement* pElement, const QString& strTag, bool* pFound = nullptr);

@@ -440,10 +440,10 @@ QString QFeaturesWidget::GetFeatureValueInfo(QDomElement* pElement)
     return QFeatureDescIndex::GetFeatureValueInfo(reader.HasCamera() ? &reader : nullptr, pElement);
 }
 
-QString QFeaturesWidget::GetFeatureDocText(QDomElement* pElement)
+QString QFeaturesWidget::GetFeatureDocText(QDomElement* pElement, int nChars)
 {
     QCameraNodeReader reader(m_lCameraID, &m_mapNodeValues);
-    return QFeatureDescIndex::GetFeatureDocText(reader.HasCamera() ? &reader : nullptr, pElement);
+    return QFeatureDescIndex::GetFeatureDocText(reader.HasCamera() ? &reader : nullptr, pElement, nChars);
 }
 
 bool QFeaturesWidget::IsIPAddrFeature(QString strName)
@@ -638,7 +638,7 @@ bool QFeaturesWidget::InsertCategoryRootNodeChild(QTreeWidgetItemEx* pParent, QD
                 const QString strName = child.text();
                 auto* pItem = new QTreeWidgetItemEx(pItemParent, 0);
                 ++nItems;
-                pItem->setText(0, strName);
+                pItem->setText(0, QFeatureDescIndex::Shown(strName));
                 pItem->SetXMLNodeName(strName);
                 m_mapFeatureItems.insert(strName, pItem);
                 pItem->SetParentItem(pItemParent);

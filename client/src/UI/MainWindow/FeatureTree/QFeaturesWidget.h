@@ -87,7 +87,8 @@ public:
     bool GetIntegerInc(QString strName, long long& nInc);
     bool GetInterIncByPValue(QString strName, long long& nInc);
     bool IsFeatureVisibility(QString strName);
-    QString GetFeatureDocText(QDomElement* pElement);
+    // The documentation text, each text of the description in it shown up to nChars characters.
+    QString GetFeatureDocText(QDomElement* pElement, int nChars = QFeatureDescIndex::kPaneChars);
     QString GetFeatureValueInfo(QDomElement* pElement);
 
     // Invalidation lists.

@@ -64,11 +64,14 @@ bool QFeaturesWidget::BeginEditor(QDomElement* pElement, GenApi_3_0::_EAccessMod
         const QString strTag = child.tagName();
         if (strTag == QLatin1String("DisplayName")) {
             ctx.strDisplay = child.text();
-            pItem->setText(0, ctx.strDisplay);
+            pItem->setText(0, QFeatureDescIndex::Shown(ctx.strDisplay));
             pItem->SetDisplayName(ctx.strDisplay);
         } else if (strTag == QLatin1String("ToolTip")) {
             SetDocToolTip(pItem, pElement);
-            pItem->setToolTip(0, QKitStyle::PlainTip(QFeatureDescIndex::GetFeatureDisplayName(pElement)));
+            // More of a long name than its line shows.
+            const QString strName = QFeatureDescIndex::GetFeatureDisplayName(pElement);
+            const QString strTip = QFeatureDescIndex::Shown(strName, QFeatureDescIndex::kPaneChars);
+            pItem->setToolTip(0, QKitStyle::PlainTip(strTip));
         } else if (strTag == QLatin1String("Description")) {
             pItem->SetDescription(child.text());
         } else if (strTag == QLatin1String("Visibility")) {
@@ -141,7 +144,8 @@ QString QFeaturesWidget::BooleanText(int nIndex)
 
 void QFeaturesWidget::SetDocToolTip(QTreeWidgetItemEx* pItem, QDomElement* pElement)
 {
-    const QString strDoc = GetFeatureDocText(pElement);
+    // A tool tip of several texts: a line's worth of each.
+    const QString strDoc = GetFeatureDocText(pElement, QFeatureDescIndex::kLineChars);
     pItem->SetToolTip(strDoc);
     pItem->setToolTip(1, strDoc);
 }
@@ -324,7 +328,7 @@ void QFeaturesWidget::AddEnumerationEntry(QComboBox* pCombo, QDomElement* pEntry
     QCameraRef camera(m_lCameraID);
     if (camera && IsFeatureImplemented(strImplemented) && IsFeatureAvailable(strAvailable) &&
         !IsFeatureLocked(strLocked))
-        pCombo->addItem(strName, nValue);
+        pCombo->addItem(QFeatureDescIndex::Shown(strName), nValue);
 }
 
 void QFeaturesWidget::UpdateFloatNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, float fValue,

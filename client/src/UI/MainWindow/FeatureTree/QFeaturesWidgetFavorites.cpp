@@ -90,7 +90,7 @@ bool QFeaturesWidget::SaveFavoritesToFile()
 QTreeWidgetItemEx* QFeaturesWidget::NewFavoriteItem(const QString& strName)
 {
     auto* pItem = new QTreeWidgetItemEx(m_pFavoritesRootItem, 0);
-    pItem->setText(0, strName);
+    pItem->setText(0, QFeatureDescIndex::Shown(strName));
     pItem->SetXMLNodeName(strName);
     pItem->SetFavoriteItem(true);
     pItem->setData(0, Qt::UserRole, FEATURE_ITEM_FAVORITE);

@@ -25,7 +25,8 @@ QString TextOf(const unsigned char* pText, int nSize)
 // The details of a value the camera refused.
 QString RefusedValueText(const QString& strNodeName, const QString& strValue, const QString& strError)
 {
-    return QStringLiteral("Node '%1':failed to save value '%2'. %3").arg(strNodeName, strValue, strError);
+    return QStringLiteral("Node '%1':failed to save value '%2'. %3")
+        .arg(QFeatureDescIndex::Shown(strNodeName), strValue, strError);
 }
 }  // namespace
 
@@ -371,7 +372,8 @@ void QFeaturesWidget::OnCommandNodeBtnClicked(QString strNodeName, QPropertyPush
         return;
     const QByteArray name = strNodeName.toLatin1();
     if (!camera->SetCommandNodePropertyValue(name.constData())) {
-        ReportSetFailure(QStringLiteral("Node '%1': Execution failed. %2").arg(strNodeName, CameraLastError()));
+        ReportSetFailure(QStringLiteral("Node '%1': Execution failed. %2")
+                             .arg(QFeatureDescIndex::Shown(strNodeName), CameraLastError()));
         UpdateFeatureOnSetFailed(strNodeName);
         return;
     }

@@ -247,3 +247,27 @@ TEST(DescIndex, DocumentationTextKeepsPercentSignsOfTheDescription)
               B("Go\n") + desc + "Node Name:" + B("Go\n") + "Type:" + B("Command\n") + "Name Space:" + B("Custom\n") +
                   "Visibility:" + B("Expert\n") + "Streamable:" + B("Yes\n") + "<br>");
 }
+
+// A text is shown whole up to the bound, else cut to the bound with an ellipsis, never between
+// the two halves of a character outside the 16-bit range.
+TEST(DescIndex, ShownTextIsCutToTheBoundWithAnEllipsis)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // U+1D11E, two UTF-16 units
+    const struct {
+        QString text;
+        int chars;
+        QString shown;
+    } cases[] = {
+        {QString(), 4, QString()},
+        {"abcd", 4, "abcd"},
+        {"abcde", 4, "abc" + ellipsis},
+        {"ab" + clef + "de", 4, "ab" + ellipsis},  // the character would be split: it goes whole
+        {"a" + clef + "de", 4, "a" + clef + ellipsis},
+        {"a" + clef + "d", 4, "a" + clef + "d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(QFeatureDescIndex::Shown(c.text, c.chars), c.shown);
+    }
+}
