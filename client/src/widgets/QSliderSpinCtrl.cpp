@@ -2,7 +2,6 @@
 #include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QSliderEx.h"
-#include "QValueText.h"
 
 #include <QHBoxLayout>
 #include <climits>
@@ -83,6 +82,12 @@ void QSliderSpinCtrl::SetInc(int nInc)
 void QSliderSpinCtrl::SetUpdateFlage(bool bMute)
 {
     m_bMute = bMute;
+}
+
+void QSliderSpinCtrl::SetValueName(const QString& strName, QValueText::Outcome eOutcome)
+{
+    m_strValueName = strName;
+    m_eOutcome = eOutcome;
 }
 
 void QSliderSpinCtrl::OnIncCtrol(int& nValue)
@@ -200,5 +205,5 @@ void QSliderSpinCtrl::OnEditValueChanged()
         m_pSlider->setValue(v);
     }
     if (bTyped)
-        QValueText::LogIfNumberChanged(objectName(), typed, m_pEdit->text());
+        QValueText::LogIfNumberChanged(m_strValueName, typed, m_pEdit->text(), m_eOutcome);
 }

@@ -1188,7 +1188,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         QTest::keyClicks(field, "1000");
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(network->BandwidthCtrl()->GetValue(), kept);
-        const QString logged = QString("BandWidth: %1 written instead of 1000.").arg(kept);
+        const QString logged = QString("Bandwidth Control: set to %1 instead of 1000.").arg(kept);
         EXPECT_TRUE(WaitFor([&] { return client.LogHas(logged); }, 5000)) << logged.toStdString();
         long long delayNow = -1;
         EXPECT_TRUE(network->GetPacketDelay(delayNow));
