@@ -21,6 +21,16 @@ int TruncToInt(double value)
     return static_cast<int>(value);
 }
 
+// Hundredths of a typed number, cut toward zero as its decimal text reads: the binary product is
+// within a rounding of a whole number where the text has two decimals (0.53 * 100 is
+// 52.99999999999999, and 52.999996 in single precision).
+int TypedHundredths(double value)
+{
+    const double x = value * 100.0;
+    const double whole = std::round(x);
+    return TruncToInt(std::fabs(x - whole) <= (std::fabs(x) + 1.0) * 1e-12 ? whole : x);
+}
+
 QString FloatText(double value)
 {
     return QString::asprintf("%.2f", value);
@@ -194,13 +204,12 @@ void QSliderSpinCtrl::OnEditValueChanged()
         m_pEdit->setText(QString::asprintf("%d", v));
         m_pSlider->setValue(v);
     } else {
-        float x = static_cast<float>(f) * 100.0f;
-        if (x > static_cast<float>(m_nMax))
-            x = static_cast<float>(m_nMax);
-        if (x < static_cast<float>(m_nMin))
-            x = static_cast<float>(m_nMin);
+        int v = TypedHundredths(f);
+        if (v > m_nMax)
+            v = m_nMax;
+        if (v < m_nMin)
+            v = m_nMin;
         // The edit shows the hundredths the slider holds: what is written.
-        const int v = TruncToInt(x);
         m_pEdit->setText(FloatText(v / 100.0));
         m_pSlider->setValue(v);
     }

@@ -247,6 +247,10 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         {"page slider, integer", "5000", 4096, "4096 written instead of 5000."},
         {"page slider, integer", "100.7", 100, "100 written instead of 100.7."},
         {"page slider, float", "12.5", 12.5, ""},
+        // Two decimals typed are the hundredths written, whatever their binary rounding.
+        {"page slider, float", "0.53", 0.53, ""},
+        {"page slider, float", "1.17", 1.17, ""},
+        {"page slider, float", "2.09", 2.09, ""},
         {"page slider, float", "30", 24, "24.00 written instead of 30."},
         // The slider holds hundredths: what it writes, and shows, is cut there.
         {"page slider, float", "12.349", 12.34, "12.34 written instead of 12.349."},
