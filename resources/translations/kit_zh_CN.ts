@@ -137,5 +137,13 @@
         <source>%1: %2 written instead of %3.</source>
         <translation>%1：已写入 %2，而非 %3。</translation>
     </message>
+    <message>
+        <source>Set to %1 instead of %2.</source>
+        <translation>已设为 %1，而非 %2。</translation>
+    </message>
+    <message>
+        <source>%1: set to %2 instead of %3.</source>
+        <translation>%1：已设为 %2，而非 %3。</translation>
+    </message>
 </context>
 </TS>

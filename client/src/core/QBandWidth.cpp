@@ -15,6 +15,7 @@ int QBandWidth::BitsPerPixel(int pixelSize, LmGvspPixelType type)
 float QBandWidth::Mbps(int width, int height, float fps, int pixelSize, LmGvspPixelType type,
                        unsigned int frameLength)
 {
+    if (fps < 0) return kUnknown;  // no rate measured yet
     // A compressed frame's size is its length in bytes: 8 bits each, as for every other format.
     if (type == QPixelFormatTable::kJpegCode) return float(frameLength) * 8.0f * fps / 1000000.0f;
     const int bits = BitsPerPixel(pixelSize, type);

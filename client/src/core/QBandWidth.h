@@ -7,7 +7,8 @@
 class QBandWidth
 {
 public:
-    // What Mbps answers when the size of a pixel is told neither by the camera nor by its format.
+    // What Mbps answers when the size of a pixel is told neither by the camera nor by its format,
+    // or no rate was measured yet (a negative fps).
     static constexpr float kUnknown = -1.0f;
 
     // Bits of one pixel: the camera's "PixelSize" when it has one (pixelSize > 0), else the pixel

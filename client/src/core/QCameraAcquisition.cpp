@@ -136,10 +136,11 @@ int QCamera::OnStartGettingFrame(bool bClearCount)
     }
     m_nCameraState = 2;
     if (bClearCount) ClearRevFrameNum();
-    m_fFrameRate = 0;
+    // Not known until this run measured them (a second of frames): no 0 shown meanwhile.
+    m_fFrameRate = QRateMeter::kNotMeasured;
     m_nPixelSize = 0;
     m_fBandWidth = 0;
-    m_fDisplayRate = 0;
+    m_fDisplayRate = QRateMeter::kNotMeasured;
     int nPixelSize = 0;
     if (GetPixelSize(nPixelSize)) m_nPixelSize = nPixelSize;
     m_nTriggerMode = 0;

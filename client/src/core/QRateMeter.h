@@ -6,6 +6,9 @@
 class QRateMeter
 {
 public:
+    // What a rate is taken as before its first interval closed: not known, not 0.
+    static constexpr float kNotMeasured = -1.0f;
+
     // Looks at the running count at a time in milliseconds (any steady clock); true when the
     // interval closed and the rate was recomputed. A count that went back (cleared) starts anew.
     bool Look(long long llCount, double dNowMs);

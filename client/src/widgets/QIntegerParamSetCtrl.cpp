@@ -50,6 +50,12 @@ void QIntegerParamSetCtrl::SetNodeName(QString strNodeName)
         m_pLineEdit->SetNodeName(strNodeName);
 }
 
+void QIntegerParamSetCtrl::SetValueName(const QString& strName, QValueText::Outcome eOutcome)
+{
+    if (m_pLineEdit)
+        m_pLineEdit->SetValueName(strName, eOutcome);
+}
+
 void QIntegerParamSetCtrl::SetRange(int nMin, int nMax)
 {
     if (!m_pSlider || !m_pSpinBox || !m_pLineEdit)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "QValueText.h"
+
 class QSliderEx;
 class QSpinBoxEx;
 class QPropertyLineEdit;
@@ -15,6 +17,8 @@ public:
     ~QIntegerParamSetCtrl() override;
 
     void SetNodeName(QString strNodeName);
+    // What a typed value kept otherwise is logged under, when not the node name, and as what.
+    void SetValueName(const QString& strName, QValueText::Outcome eOutcome = QValueText::Written);
     void SetRange(int nMin, int nMax);
     void SetValue(int nValue);
     int GetValue();

@@ -1,7 +1,6 @@
 #include "QPropertyLineEdit.h"
 #include "QKitStyle.h"
 #include "QFunction.h"
-#include "QValueText.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -56,6 +55,12 @@ QPropertyLineEdit::QPropertyLineEdit(QWidget* parent) : QLineEditEx(parent)
 void QPropertyLineEdit::SetNodeName(QString strNodeName)
 {
     m_strNodeName = strNodeName;
+}
+
+void QPropertyLineEdit::SetValueName(const QString& strName, QValueText::Outcome eOutcome)
+{
+    m_strValueName = strName;
+    m_eOutcome = eOutcome;
 }
 
 void QPropertyLineEdit::SetRange(float fMax, float fMin)
@@ -163,7 +168,7 @@ void QPropertyLineEdit::SaveProperty()
             const int nKeep = m_nStringLength > 512 ? 511 : m_nStringLength - 1;
             const QString typed = text();
             setText(QString::fromUtf8(CutUtf8(bytes, nKeep)));
-            QValueText::LogAdjusted(m_strNodeName, typed, text());
+            QValueText::LogAdjusted(LogName(), typed, text(), m_eOutcome);
         }
         m_strLastText = text();
         emit SigStringRegPropertyChanged(m_strNodeName, m_strLastText);
@@ -188,7 +193,7 @@ void QPropertyLineEdit::SaveProperty()
             clamped = lower;
         const float f = static_cast<float>(clamped);
         // The field shows two decimals of the value; the value is what is written.
-        QValueText::LogIfNumberChanged(m_strNodeName, current, QString::number(clamped));
+        QValueText::LogIfFloatChanged(LogName(), current, f, m_eOutcome);
         SetFloatText(f);
         emit SigPropertyChanged(m_strNodeName, f);
         return;
@@ -208,7 +213,7 @@ void QPropertyLineEdit::SaveProperty()
         QPointer<QPropertyLineEdit> self(this);
         emit SigIntegerPropertyChanged(m_strNodeName, n);
         if (self)
-            QValueText::LogIfNumberChanged(m_strNodeName, current, text());
+            QValueText::LogIfNumberChanged(LogName(), current, text(), m_eOutcome);
         return;
     }
     case KindHex: {

@@ -1,5 +1,6 @@
 #pragma once
 #include "QLineEditEx.h"
+#include "QValueText.h"
 
 // Line editor bound to a GenICam node name. Kinds: 0 string, 1 float, 2 integer, 3 hexadecimal,
 // 4 IPv4 address, 5 subnet mask, 6 MAC address (shown only). A confirmed edit (Enter or focus
@@ -12,6 +13,8 @@ public:
 
     void SetNodeName(QString strNodeName);
     QString GetNodeName() const { return m_strNodeName; }
+    // What a typed value kept otherwise is logged under, when not the node name, and as what.
+    void SetValueName(const QString& strName, QValueText::Outcome eOutcome = QValueText::Written);
     void SetRange(float fMax, float fMin);
     void SetRange(long long nMax, long long nMin);
     void SetStringLength(int nLength);
@@ -36,7 +39,12 @@ private:
     // The tool tip of the last range or length given, in the language now chosen.
     void ShowTip();
 
+    // The name a typed value kept otherwise is logged under.
+    QString LogName() const { return m_strValueName.isEmpty() ? m_strNodeName : m_strValueName; }
+
     QString m_strNodeName;
+    QString m_strValueName;
+    QValueText::Outcome m_eOutcome = QValueText::Written;
     Tip m_eTip = TipNone;
     int m_nKind = 0;
     QString m_strLastText;

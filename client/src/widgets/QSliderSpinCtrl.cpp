@@ -2,7 +2,6 @@
 #include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QSliderEx.h"
-#include "QValueText.h"
 
 #include <QHBoxLayout>
 #include <climits>
@@ -20,6 +19,16 @@ int TruncToInt(double value)
     if (value <= static_cast<double>(INT_MIN))
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+// Hundredths of a typed number, cut toward zero as its decimal text reads: the binary product is
+// within a rounding of a whole number where the text has two decimals (0.53 * 100 is
+// 52.99999999999999, and 52.999996 in single precision).
+int TypedHundredths(double value)
+{
+    const double x = value * 100.0;
+    const double whole = std::round(x);
+    return TruncToInt(std::fabs(x - whole) <= (std::fabs(x) + 1.0) * 1e-12 ? whole : x);
 }
 
 QString FloatText(double value)
@@ -83,6 +92,12 @@ void QSliderSpinCtrl::SetInc(int nInc)
 void QSliderSpinCtrl::SetUpdateFlage(bool bMute)
 {
     m_bMute = bMute;
+}
+
+void QSliderSpinCtrl::SetValueName(const QString& strName, QValueText::Outcome eOutcome)
+{
+    m_strValueName = strName;
+    m_eOutcome = eOutcome;
 }
 
 void QSliderSpinCtrl::OnIncCtrol(int& nValue)
@@ -189,16 +204,15 @@ void QSliderSpinCtrl::OnEditValueChanged()
         m_pEdit->setText(QString::asprintf("%d", v));
         m_pSlider->setValue(v);
     } else {
-        float x = static_cast<float>(f) * 100.0f;
-        if (x > static_cast<float>(m_nMax))
-            x = static_cast<float>(m_nMax);
-        if (x < static_cast<float>(m_nMin))
-            x = static_cast<float>(m_nMin);
+        int v = TypedHundredths(f);
+        if (v > m_nMax)
+            v = m_nMax;
+        if (v < m_nMin)
+            v = m_nMin;
         // The edit shows the hundredths the slider holds: what is written.
-        const int v = TruncToInt(x);
         m_pEdit->setText(FloatText(v / 100.0));
         m_pSlider->setValue(v);
     }
     if (bTyped)
-        QValueText::LogIfNumberChanged(objectName(), typed, m_pEdit->text());
+        QValueText::LogIfNumberChanged(m_strValueName, typed, m_pEdit->text(), m_eOutcome);
 }

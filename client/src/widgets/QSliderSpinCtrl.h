@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "QValueText.h"
+
 class QSliderEx;
 class QLineEditEx;
 class QHBoxLayout;
@@ -17,6 +19,8 @@ public:
     void SetMaxValue(int nMax);
     void SetInc(int nInc);
     void SetUpdateFlage(bool bMute);
+    // What a typed value kept otherwise is logged under, and as what.
+    void SetValueName(const QString& strName, QValueText::Outcome eOutcome = QValueText::Written);
     void SetValue(float fValue);
     int inc();
     int minValue();
@@ -45,4 +49,6 @@ private:
     int m_nMax = 100;
     int m_nInc = 1;
     bool m_bMute = false;
+    QString m_strValueName;
+    QValueText::Outcome m_eOutcome = QValueText::Written;
 };

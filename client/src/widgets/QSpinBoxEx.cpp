@@ -1,6 +1,5 @@
 #include "QSpinBoxEx.h"
 #include "QKitStyle.h"
-#include "QValueText.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -59,7 +58,7 @@ void QSpinBoxEx::FinishEdit(Finish finish)
     QPointer<QSpinBoxEx> self(this);
     finish();
     if (self && !typed.isEmpty())
-        QValueText::LogIfNumberChanged(m_strValueName, typed, QString::number(value()));
+        QValueText::LogIfNumberChanged(m_strValueName, typed, QString::number(value()), m_eOutcome);
 }
 
 void QSpinBoxEx::stepBy(int nSteps)

@@ -1,17 +1,24 @@
 #pragma once
 #include <QSpinBox>
 
+#include "QValueText.h"
+
 // The kit's spin box; SigSaveParam tells the owner the mouse was released on it. A typed number
 // beyond the range is taken and clamped into it when editing ends (Qt's own box refuses the key
 // that makes it too long, without a sign). A typed number the box does not keep once the edit was
-// handled (clamped, or changed by its owner) is logged, under the value name when one is set.
+// handled (clamped, or changed by its owner) is logged, under the value name when one is set, as
+// written or as held in the box (QValueText::Outcome).
 class QSpinBoxEx : public QSpinBox
 {
     Q_OBJECT
 public:
     explicit QSpinBoxEx(QWidget* parent = nullptr);
 
-    void SetValueName(const QString& strName) { m_strValueName = strName; }
+    void SetValueName(const QString& strName, QValueText::Outcome eOutcome = QValueText::Written)
+    {
+        m_strValueName = strName;
+        m_eOutcome = eOutcome;
+    }
 
 signals:
     void SigSaveParam();
@@ -34,5 +41,6 @@ private:
     void FinishEdit(Finish finish);
 
     QString m_strValueName;
+    QValueText::Outcome m_eOutcome = QValueText::Written;
     QString m_strTyped;  // the text as the user last typed it, until the edit ends or a step replaces it
 };

@@ -2,8 +2,10 @@
 #include "QFunction.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 bool QValueText::ToInteger(const QString& strText, long long& nValue)
 {
@@ -49,28 +51,59 @@ bool QValueText::ToHex32(const QString& strText, unsigned int& nValue)
     return true;
 }
 
-void QValueText::LogIfNumberChanged(const QString& strName, const QString& strTyped, const QString& strShown)
+QString QValueText::FloatText(float fValue)
+{
+    if (!std::isfinite(fValue))
+        return QString::number(double(fValue));
+    int nDigits = 1;
+    while (nDigits < 9 && QString::number(double(fValue), 'g', nDigits).toFloat() != fValue)
+        ++nDigits;
+    // Where the number is of everyday size, the same digits without an exponent.
+    const QString strExp = QString::number(double(fValue), 'e', nDigits - 1);
+    const int nExp = strExp.mid(strExp.indexOf(QLatin1Char('e')) + 1).toInt();
+    if (fValue == 0 || (nExp >= -6 && nExp < 15))
+        return QString::number(double(fValue), 'f', std::max(0, nDigits - 1 - nExp));
+    return QString::number(double(fValue), 'g', nDigits);
+}
+
+void QValueText::LogIfNumberChanged(const QString& strName, const QString& strTyped, const QString& strShown,
+                                    Outcome eOutcome)
 {
     long long typedInt = 0, shownInt = 0;
     if (ToInteger(strTyped, typedInt) && ToInteger(strShown, shownInt)) {
         if (typedInt != shownInt)
-            LogAdjusted(strName, strTyped.trimmed(), strShown.trimmed());
+            LogAdjusted(strName, strTyped.trimmed(), strShown.trimmed(), eOutcome);
         return;
     }
     double typed = 0, shown = 0;
     if (!ToFloat(strTyped, typed))
         return;  // no number: nothing was written
     if (!ToFloat(strShown, shown) || shown != typed)
-        LogAdjusted(strName, strTyped.trimmed(), strShown.trimmed());
+        LogAdjusted(strName, strTyped.trimmed(), strShown.trimmed(), eOutcome);
 }
 
-void QValueText::LogAdjusted(const QString& strName, const QString& strTyped, const QString& strWritten)
+void QValueText::LogIfFloatChanged(const QString& strName, const QString& strTyped, float fKept, Outcome eOutcome)
+{
+    double typed = 0;
+    if (!ToFloat(strTyped, typed))
+        return;  // no number: nothing was written
+    // Beyond the float range the typed number is none of its values (and may not be converted).
+    const bool bSame = std::fabs(typed) <= double(std::numeric_limits<float>::max()) && static_cast<float>(typed) == fKept;
+    if (!bSame)
+        LogAdjusted(strName, strTyped.trimmed(), FloatText(fKept), eOutcome);
+}
+
+void QValueText::LogAdjusted(const QString& strName, const QString& strTyped, const QString& strKept, Outcome eOutcome)
 {
     QFunction* pFunction = QFunction::Instance();
     if (!pFunction)
         return;
-    const QString strMsg = strName.isEmpty()
-        ? tr("%1 written instead of %2.").arg(strWritten, strTyped)
-        : tr("%1: %2 written instead of %3.").arg(strName, strWritten, strTyped);
+    QString strMsg;
+    if (eOutcome == Held)
+        strMsg = strName.isEmpty() ? tr("Set to %1 instead of %2.").arg(strKept, strTyped)
+                                   : tr("%1: set to %2 instead of %3.").arg(strName, strKept, strTyped);
+    else
+        strMsg = strName.isEmpty() ? tr("%1 written instead of %2.").arg(strKept, strTyped)
+                                   : tr("%1: %2 written instead of %3.").arg(strName, strKept, strTyped);
     pFunction->InsertMessageLog(MESSAGE_LOG_WARNING, QStringLiteral("Lumo"), strMsg);
 }

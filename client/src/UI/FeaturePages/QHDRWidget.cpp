@@ -29,10 +29,10 @@ bool QHDRWidget::CreatCtrls() {
         m_pHeading[k] = featurepage::Caption();
         m_pGainCaption[k] = featurepage::Value();
         m_pGain[k] = new QSliderSpinCtrl(nullptr, 1);
-        m_pGain[k]->setObjectName("HDRGain");  // the name a changed typed value is logged under
+        m_pGain[k]->SetValueName("HDRGain");
         m_pShutterCaption[k] = featurepage::Value();
         m_pShutter[k] = new QSliderSpinCtrl(nullptr, 0);
-        m_pShutter[k]->setObjectName("HDRShutter");
+        m_pShutter[k]->SetValueName("HDRShutter");
     }
     RefreshWidgetInfo();
     return true;

@@ -69,7 +69,7 @@ bool QImageDisplayWidget::CreatCtrls() {
     for (int r = 0; r < kRows; ++r) {
         m_pCaption[r] = featurepage::Caption();
         m_pSlider[r] = new QSliderSpinCtrl(nullptr, floatRow[r] ? 1 : 0);
-        m_pSlider[r]->setObjectName(feature[r]);
+        m_pSlider[r]->SetValueName(feature[r]);
         m_pValue[r] = ValueLabel();
         if (hasSwitch[r]) {
             m_pSwitch[r] = new QCheckBoxEx;
@@ -88,7 +88,7 @@ bool QImageDisplayWidget::CreatCtrls() {
     for (int c = 0; c < kChannels; ++c) {
         m_pWbCaption[c] = featurepage::Caption();
         m_pWbSlider[c] = new QSliderSpinCtrl(nullptr, 0);
-        m_pWbSlider[c]->setObjectName("BalanceRatio");
+        m_pWbSlider[c]->SetValueName("BalanceRatio");
         m_pWbValue[c] = ValueLabel();
     }
     m_pWbAuto = new QPropertyComboBox;
@@ -109,7 +109,7 @@ bool QImageDisplayWidget::CreatCtrls() {
     for (int a = 0; a < kAois; ++a) {
         m_pAoiCaption[a] = featurepage::Caption();
         m_pAoiSlider[a] = new QSliderSpinCtrl(nullptr, 0);
-        m_pAoiSlider[a]->setObjectName(aoiFeature[a]);
+        m_pAoiSlider[a]->SetValueName(aoiFeature[a]);
     }
 
     m_pInterpolationCaption = featurepage::Caption();

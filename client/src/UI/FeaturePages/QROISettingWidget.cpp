@@ -61,7 +61,8 @@ bool QROISettingWidget::CreatCtrls() {
     for (int i = 0; i < kSpins; ++i) {
         m_pSpinCaption[i] = featurepage::Caption();
         m_pSpin[i] = new QSpinBoxEx;
-        m_pSpin[i]->SetValueName(kSpinFeature[i]);
+        // The page stages what the boxes hold; Apply writes it.
+        m_pSpin[i]->SetValueName(kSpinFeature[i], QValueText::Held);
         m_pSpin[i]->setFixedSize(60, 26);
         m_pSpin[i]->setKeyboardTracking(false);
     }
@@ -76,10 +77,10 @@ bool QROISettingWidget::CreatCtrls() {
     m_pBinning->SetNodeName("BinningSelector");
     m_pPacketSizeGroup = new QGroupBoxEx;
     m_pPacketSize = new QSliderSpinCtrl(nullptr, 0);
-    m_pPacketSize->setObjectName("GevSCPSPacketSize");  // the name a changed typed value is logged under
+    m_pPacketSize->SetValueName("GevSCPSPacketSize", QValueText::Held);
     m_pPacketDelayGroup = new QGroupBoxEx;
     m_pPacketDelay = new QSliderSpinCtrl(nullptr, 0);
-    m_pPacketDelay->setObjectName("GevSCPD");
+    m_pPacketDelay->SetValueName("GevSCPD", QValueText::Held);
     m_pImageInfo = new QGroupBoxEx;
     for (QLabel*& pCaption : m_pInfoCaption) pCaption = featurepage::Caption();
     m_pMaxSizeValue = featurepage::Value("N/A");

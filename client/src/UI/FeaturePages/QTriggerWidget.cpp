@@ -56,7 +56,7 @@ bool QTriggerWidget::CreatCtrls() {
     }
     m_pGroup[kBoxes] = new QGroupBoxEx;
     m_pDelay = new QSliderSpinCtrl(nullptr, 0);
-    m_pDelay->setObjectName("TriggerDelay");  // the name a changed typed value is logged under
+    m_pDelay->SetValueName("TriggerDelay");
     m_pDelayUnit = new QLabel;
     m_pMinCaption = featurepage::Caption();
     m_pMinValue = featurepage::Value();

@@ -41,9 +41,6 @@ bool QBufferCfg::InitCtrl() {
     m_pSaveBuffers = new QSpinBoxEx(m_pSaveBox);
     m_pSaveBuffers->setFixedSize(50, 26);
     m_pSaveBuffers->setRange(1, 200);
-    // A typed number a box does not keep is logged under the setting it goes to.
-    m_pSdkBuffers->SetValueName("Buffers/SDKBufferSize");
-    m_pSaveBuffers->SetValueName("Buffers/ImgSaveBufferSize");
     m_pSaveUnit = new QLabel(m_pSaveBox);
     m_pSaveText = new QLabel(m_pSaveBox);
     for (QLabel* l : {m_pSdkUnit, m_pSdkText, m_pSaveUnit, m_pSaveText}) l->setStyleSheet(kGrey);
@@ -85,6 +82,9 @@ void QBufferCfg::SaveCfgInfo() {
 void QBufferCfg::RefreshWidgetInfo() {
     m_pSdkBox->setTitle(tr("Buffers for Getting Stream"));
     m_pSaveBox->setTitle(tr("Buffers for Capture and Recording"));
+    // A number a box holds otherwise than typed is logged under its title; OK writes it.
+    m_pSdkBuffers->SetValueName(m_pSdkBox->title(), QValueText::Held);
+    m_pSaveBuffers->SetValueName(m_pSaveBox->title(), QValueText::Held);
     m_pSdkUnit->setText(tr("Buffers"));
     m_pSaveUnit->setText(tr("Buffers"));
     m_pSdkText->setText(tr("Increasing the buffer count can make streaming \nmore tolerant to missing frame, but at the "

@@ -168,6 +168,9 @@ void QNetworkCfg::RefreshWidgetInfo() {
     m_pAutoDropText->setText(tr("Enable to drop the frame automatically if packet is lost during frame "
                                 "transmission,\nand add one to the Errors in the status toolbar."));
     m_pBandwidthBox->setTitle(tr("Bandwidth Control"));
+    // The bandwidth shown is what the camera's packet delay gives, which it may refuse: the log
+    // says what the control holds.
+    m_pBandwidth->SetValueName(m_pBandwidthBox->title(), QValueText::Held);
 }
 
 void QNetworkCfg::changeEvent(QEvent* event) {

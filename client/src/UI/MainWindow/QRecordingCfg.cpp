@@ -49,6 +49,18 @@ void AddPresets(QComboBoxEx* combo) {
     combo->addItem(QCoreApplication::translate("QRecordingCfg", "Best"), 2);
 }
 
+// A label as a name in a log line: without the colon it ends with (a full-width one in Chinese).
+QString Bare(const QString& text) {
+    QString name = text.trimmed();
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) name.chop(1);
+    return name.trimmed();
+}
+
+// A box as its row reads: the text before it, an ellipsis for the box, the text after it.
+QString InRow(const QString& before, const QString& after) {
+    return QStringLiteral("%1 \u2026 %2").arg(Bare(before), Bare(after));
+}
+
 void ShowAll(std::initializer_list<QWidget*> widgets, bool bVisible) {
     for (QWidget* w : widgets) w->setVisible(bVisible);
 }
@@ -161,12 +173,7 @@ bool QRecordingCfg::InitCtrl() {
     AddUnits(m_pTimeStopUnit);
     m_pTimeStopTail = MakeLabel("  ", kGrey);
     for (QSpinBoxEx* s : {m_pFpsSpin, m_pFrameSpan, m_pFrameStopSpin, m_pTimeSpan, m_pTimeStopSpin}) s->setFixedHeight(26);
-    // A typed number a box does not keep is logged under the setting it goes to.
-    m_pFpsSpin->SetValueName("Recording/FixedPlaybackSpeed");
-    m_pFrameSpan->SetValueName("Recording/ImgSaveSpanFrames");
-    m_pFrameStopSpin->SetValueName("Recording/ImgSaveFixedFramesNum");
-    m_pTimeSpan->SetValueName("Recording/ImgSaveSpanTime");
-    m_pTimeStopSpin->SetValueName("Recording/ImgSaveFixedTimeNum");
+    NameValueBoxes();
 
     m_pSaveModeGroup = new QButtonGroup(this);
     m_pSaveModeGroup->addButton(m_pRadioRecord, 0);
@@ -249,7 +256,23 @@ bool QRecordingCfg::InitSignals() {
                    SLOT(OnImgQualityCtrlChanged(QString, qlonglong))) &&
            connect(m_pCaptureModeGroup, SIGNAL(buttonClicked(int)), this, SLOT(OnRadioSavePicMode(int))) &&
            connect(m_pFrameStop, SIGNAL(stateChanged(int)), this, SLOT(OnCheckFixedFrames(int))) &&
-           connect(m_pTimeStop, SIGNAL(stateChanged(int)), this, SLOT(OnCheckFixedTime(int)));
+           connect(m_pTimeStop, SIGNAL(stateChanged(int)), this, SLOT(OnCheckFixedTime(int))) &&
+           connect(m_pTimeSpanUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                   [this] { NameValueBoxes(); }) &&
+           connect(m_pTimeStopUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                   [this] { NameValueBoxes(); });
+}
+
+void QRecordingCfg::NameValueBoxes() {
+    // Nothing is written before OK: the log says what a box now holds.
+    const QValueText::Outcome held = QValueText::Held;
+    m_pFpsSpin->SetValueName(InRow(m_pRadioCustom->text(), m_pFpsLabel->text()), held);
+    m_pFrameSpan->SetValueName(InRow(m_pFrameEveryLabel->text(), m_pFrameUnit->text()), held);
+    m_pFrameStopSpin->SetValueName(InRow(m_pFrameStop->text(), m_pFrameStopUnit->text()), held);
+    m_pTimeSpan->SetValueName(InRow(m_pTimeEveryLabel->text(), m_pTimeSpanUnit->currentText()), held);
+    m_pTimeStopSpin->SetValueName(InRow(m_pTimeStop->text(), m_pTimeStopUnit->currentText()), held);
+    m_pVideoQuality->SetValueName(Bare(m_pVideoQualityLabel->text()), held);
+    m_pImgQuality->SetValueName(Bare(m_pImgQualityLabel->text()), held);
 }
 
 void QRecordingCfg::Release() {

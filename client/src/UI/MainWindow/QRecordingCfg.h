@@ -52,6 +52,8 @@ public:
     QSpinBoxEx* FrameStopSpin() const { return m_pFrameStopSpin; }
     QSpinBoxEx* TimeSpanSpin() const { return m_pTimeSpan; }
     QSpinBoxEx* TimeStopSpin() const { return m_pTimeStopSpin; }
+    QComboBoxEx* TimeSpanUnit() const { return m_pTimeSpanUnit; }
+    QComboBoxEx* TimeStopUnit() const { return m_pTimeStopUnit; }
 
 public slots:
     void OnRadioSaveMode(int nSaveMode);
@@ -78,6 +80,9 @@ private:
     QLabel* MakeLabel(const QString& text, int nLook);
     QComboBoxEx* MakeCombo();
     static void Couple(QComboBoxEx* combo, QIntegerParamSetCtrl* ctrl, qlonglong nValue);
+    // Gives each value box the name its row shows, for the log line of a number it holds otherwise
+    // than typed.
+    void NameValueBoxes();
 
     int m_nLanguage = 0;
     QLabel* m_pPathLabel = nullptr;

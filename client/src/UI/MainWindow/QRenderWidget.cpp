@@ -154,12 +154,9 @@ void QRenderWidget::UpdateStatusBar(bool bOn) {
         if (m_pChooser) m_pChooser->SetLineCamera(line);
         m_pStatusBar->SetLineCamera(line);
     }
-    if (!bOn) {
-        m_pStatusBar->ResetStatusBarInfo();
-    } else if (camera) {
-        OnTimerUpdateFrameInfo();
-        m_pStatusBar->ResetZoomInfo();
-    }
+    // At a start too: the camera starts grabbing only after this, so what it would tell now is
+    // the last run's. The statistics ticks fill the items from the running camera.
+    m_pStatusBar->ResetStatusBarInfo();
 }
 
 void QRenderWidget::OnSetRecord(bool bRecording, bool bOn) {

@@ -5,6 +5,7 @@
 
 #include "QBandWidth.h"
 #include "QPixelFormatTable.h"
+#include "QRateMeter.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ TEST(BandWidth, FromPixelSizeOrElseThePixelFormat)
         {"Mono12 without PixelSize", 0x01100005, 0, 1000, 1000, 10, 0, 16, 160.0f},
         {"RGB8 without PixelSize", 0x02180014, 0, 640, 480, 30, 0, 24, 221.184f},
         {"YUYV without PixelSize", 0x02100032, 0, 640, 480, 30, 0, 16, 147.456f},
-        {"no frame measured yet", 0x01080001, 0, 1280, 960, 0, 0, 8, 0.0f},
+        {"no frame in the second measured", 0x01080001, 0, 1280, 960, 0, 0, 8, 0.0f},
+        // Before the first second of a run is measured its rate is not known: nor is the bandwidth.
+        {"no rate measured yet", 0x01080001, 0, 1280, 960, QRateMeter::kNotMeasured, 0, 8, unknown},
+        {"no rate measured yet, compressed", 0x80180001, 0, 1280, 960, QRateMeter::kNotMeasured, 100000, 24, unknown},
         {"format not read, no PixelSize", 0xFFFFFFFFFFFFFFFFull, 0, 1280, 960, 25, 0, 0, unknown},
         {"format without a size, no PixelSize", 0x01000001, 0, 1280, 960, 25, 0, 0, unknown},
         {"format not read, PixelSize Bpp10", 0xFFFFFFFFFFFFFFFFull, 10, 100, 100, 100, 0, 10, 10.0f},

@@ -10,8 +10,10 @@
 #include "QSliderSpinCtrl.h"
 #include "QSpinBoxEx.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,11 +33,12 @@ struct Editor
 
 using Maker = std::function<Editor()>;
 
-Editor LineEdit(std::function<void(QPropertyLineEdit&)> setUp, const char* signal)
+Editor LineEdit(std::function<void(QPropertyLineEdit&)> setUp, const char* signal,
+                const QString& strNode = QStringLiteral("Width"))
 {
     Editor e;
     auto* p = new QPropertyLineEdit(nullptr);
-    p->SetNodeName(QStringLiteral("Width"));
+    p->SetNodeName(strNode);
     setUp(*p);
     e.widget.reset(p);
     e.keys = e.edit = p;
@@ -43,11 +46,13 @@ Editor LineEdit(std::function<void(QPropertyLineEdit&)> setUp, const char* signa
     return e;
 }
 
-// A feature page's slider with its edit box.
-Editor PageSlider(int nMode, float fMin, float fMax, float fValue)
+// A feature page's slider with its edit box; as the ROI page's, it holds what Apply writes.
+Editor PageSlider(int nMode, float fMin, float fMax, float fValue, const QString& strName = QString(),
+                  QValueText::Outcome eOutcome = QValueText::Written)
 {
     Editor e;
     auto* p = new QSliderSpinCtrl(nullptr, nMode);
+    p->SetValueName(strName, eOutcome);
     p->SetRange(fMin, fMax);
     p->SetValue(fValue);
     e.widget.reset(p);
@@ -59,12 +64,14 @@ Editor PageSlider(int nMode, float fMin, float fMax, float fValue)
 const char* const kInt = SIGNAL(SigIntegerPropertyChanged(QString, qlonglong));
 
 // The slider with a value field of the feature tree and the options pages, from 16 to 4096; with
-// an increment, to 4100, off its grid.
-Editor IntegerCtrl(int nInc)
+// an increment, to 4100, off its grid. An options page names it as its label and holds its value.
+Editor IntegerCtrl(int nInc, const QString& strName = QString(), QValueText::Outcome eOutcome = QValueText::Written)
 {
     Editor e;
     auto* p = new QIntegerParamSetCtrl(nullptr);
     p->SetNodeName(QStringLiteral("Width"));
+    if (!strName.isEmpty())
+        p->SetValueName(strName, eOutcome);
     p->SetRange(16, nInc == 1 ? 4096 : 4100);
     p->SetInc(nInc);
     p->SetValue(nInc == 1 ? 64 : 66);
@@ -75,11 +82,11 @@ Editor IntegerCtrl(int nInc)
 }
 
 // A spin box from 16 to 4096; the keys go to the box, which hands them to its edit.
-Editor SpinBox(const QString& strName, bool bTracking)
+Editor SpinBox(const QString& strName, bool bTracking, QValueText::Outcome eOutcome)
 {
     Editor e;
     auto* p = new QSpinBoxEx(nullptr);
-    p->SetValueName(strName);
+    p->SetValueName(strName, eOutcome);
     p->setKeyboardTracking(bTracking);
     p->setRange(16, 4096);
     p->setValue(64);
@@ -102,6 +109,10 @@ std::vector<Kind> Kinds()
     return {
         {"float", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1000.0f, 10.0f); p.SetFloatText(20); },
                                        SIGNAL(SigPropertyChanged(QString, float))); }, "20.00"},
+        // An exposure time in microseconds, up to ten seconds.
+        {"float, exposure", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1e7f, 10.0f); p.SetFloatText(5000); },
+                                                 SIGNAL(SigPropertyChanged(QString, float)),
+                                                 QStringLiteral("ExposureTime")); }, "5000.00"},
         {"integer", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(4096LL, 16LL); p.SetText("64", 2); },
                                          kInt); }, "64"},
         {"hex", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetText("255", 3); }, kInt); }, "0xff"},
@@ -114,13 +125,18 @@ std::vector<Kind> Kinds()
         {"string, limit 8", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetText("abc", 0); p.SetStringLength(8); },
                                                  SIGNAL(SigStringRegPropertyChanged(QString, QString))); }, "abc"},
         {"slider with edit", [] { return IntegerCtrl(1); }, "64"},
+        {"slider with edit, held", [] { return IntegerCtrl(1, QStringLiteral("Image Quality"), QValueText::Held); },
+         "64"},
         {"slider with edit, step 10", [] { return IntegerCtrl(10); }, "66"},
         {"page slider, integer", [] { return PageSlider(0, 16, 4096, 64); }, "64"},
         {"page slider, float", [] { return PageSlider(1, 0, 24, 2.5f); }, "2.50"},
-        // As the ROI page's region boxes: they report a value when editing ends.
-        {"page spin box", [] { return SpinBox(QStringLiteral("Width"), false); }, "64"},
-        // As the options pages' boxes: they report each value typed.
-        {"spin box without a name", [] { return SpinBox(QString(), true); }, "64"},
+        {"page slider, held", [] { return PageSlider(0, 16, 4096, 64, QStringLiteral("GevSCPSPacketSize"),
+                                                     QValueText::Held); }, "64"},
+        // As the ROI page's region boxes: they report a value when editing ends, and hold it.
+        {"page spin box", [] { return SpinBox(QStringLiteral("Width"), false, QValueText::Held); }, "64"},
+        // As the trigger page's interval: it reports each value typed, which is used at once.
+        {"spin box", [] { return SpinBox(QStringLiteral("Fixed Interval"), true, QValueText::Written); }, "64"},
+        {"spin box without a name", [] { return SpinBox(QString(), true, QValueText::Held); }, "64"},
     };
 }
 
@@ -204,11 +220,25 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         {"float", "35.5", 35.5, ""},
         {"float", "1e6", 999.999, "Width: 999.999 written instead of 1e6."},
         {"float", "3", 10.001, "Width: 10.001 written instead of 3."},
+        // Seven digits in range are written as typed, not taken for a clamp of six.
+        {"float", "123.4567", 123.4567, ""},
+        {"float", "999.9989", 999.9989, ""},
+        // Digits beyond a float's precision are no change of value.
+        {"float", "123.456789123", 123.456789123, ""},
+        {"float", "999.9995", 999.999, "Width: 999.999 written instead of 999.9995."},
+        {"float, exposure", "1234567", 1234567, ""},
+        {"float, exposure", "12345.67", 12345.67, ""},
+        {"float, exposure", "9999999", 9999999, ""},
+        // What is written is printed whole, with no exponent.
+        {"float, exposure", "20000000", 1e7, "ExposureTime: 10000000 written instead of 20000000."},
+        {"float, exposure", "0.5", 10.001, "ExposureTime: 10.001 written instead of 0.5."},
         {"hex", "0x10", 16, ""},
         {"hex", "FF", 255, ""},
         {"ipv4", "192.168.1.10", 3232235786.0, ""},
         {"slider with edit", "100", 100, ""},
         {"slider with edit", "5000", 4096, "Width: 4096 written instead of 5000."},
+        {"slider with edit, held", "150", 150, ""},
+        {"slider with edit, held", "5000", 4096, "Image Quality: set to 4096 instead of 5000."},
         // Onto the grid from the minimum 16, after the range: one line with what was typed.
         {"slider with edit, step 10", "100", 96, "Width: 96 written instead of 100."},
         {"slider with edit, step 10", "5003", 4096, "Width: 4096 written instead of 5003."},
@@ -217,16 +247,24 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         {"page slider, integer", "5000", 4096, "4096 written instead of 5000."},
         {"page slider, integer", "100.7", 100, "100 written instead of 100.7."},
         {"page slider, float", "12.5", 12.5, ""},
+        // Two decimals typed are the hundredths written, whatever their binary rounding.
+        {"page slider, float", "0.53", 0.53, ""},
+        {"page slider, float", "1.17", 1.17, ""},
+        {"page slider, float", "2.09", 2.09, ""},
         {"page slider, float", "30", 24, "24.00 written instead of 30."},
         // The slider holds hundredths: what it writes, and shows, is cut there.
         {"page slider, float", "12.349", 12.34, "12.34 written instead of 12.349."},
+        {"page slider, held", "100", 100, ""},
+        {"page slider, held", "5000", 4096, "GevSCPSPacketSize: set to 4096 instead of 5000."},
         {"page spin box", "100", 100, ""},
-        {"page spin box", "5000", 4096, "Width: 4096 written instead of 5000."},
-        {"page spin box", "123456789012", 4096, "Width: 4096 written instead of 123456789012."},
-        {"page spin box", "5", 16, "Width: 16 written instead of 5."},
+        {"page spin box", "5000", 4096, "Width: set to 4096 instead of 5000."},
+        {"page spin box", "123456789012", 4096, "Width: set to 4096 instead of 123456789012."},
+        {"page spin box", "5", 16, "Width: set to 16 instead of 5."},
+        {"spin box", "100", 100, ""},
+        {"spin box", "5000", 4096, "Fixed Interval: 4096 written instead of 5000."},
         {"spin box without a name", "100", 100, ""},
-        {"spin box without a name", "5000", 4096, "4096 written instead of 5000."},
-        {"spin box without a name", "9", 16, "16 written instead of 9."},
+        {"spin box without a name", "5000", 4096, "Set to 4096 instead of 5000."},
+        {"spin box without a name", "9", 16, "Set to 16 instead of 9."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " <" + c.typed + ">");
@@ -296,4 +334,32 @@ TEST(EditorTyping, ASliderLetGoOffTheGridSettlesWithoutALogLine)
     TypeAndConfirm(e, QStringLiteral("47"));
     ASSERT_EQ(log.count(), 1) << Logged(log).join('\n').toStdString();
     EXPECT_EQ(log.at(0).at(2).toString().toStdString(), "40 written instead of 47.");
+}
+
+// In Chinese a line says as much: what was written, or what a box holds, instead of what was typed.
+TEST(EditorTyping, LogLinesInChinese)
+{
+    ASSERT_NE(QFunction::Instance(), nullptr);
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(LM_KIT_QM_DIR "/lumo2_en.qm")));
+    QApplication::installTranslator(&translator);
+    const struct
+    {
+        const char* kind;
+        const char* typed;
+        const char* logged;
+    } cases[] = {
+        {"float, exposure", "20000000", "ExposureTime：已写入 10000000，而非 20000000。"},
+        {"page spin box", "5000", "Width：已设为 4096，而非 5000。"},
+        {"spin box without a name", "9", "已设为 16，而非 9。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " <" + c.typed + ">");
+        Editor e = Make(c.kind);
+        e.widget->show();
+        QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
+        TypeAndConfirm(e, QLatin1String(c.typed));
+        EXPECT_EQ(Logged(log).join(QLatin1Char('\n')).toStdString(), c.logged);
+    }
+    QApplication::removeTranslator(&translator);
 }

@@ -180,7 +180,7 @@ TEST_F(PagesOnDemoCamera, ANumberTypedBeyondTheMaximumIsClampedWrittenAndLogged)
     QLineEdit* width = roi.SpinBox(QROISettingWidget::kWidth)->findChild<QLineEdit*>();
     ASSERT_TRUE(width);
     EXPECT_EQ(LoggedWhile([&] { TypeAndConfirm(width, "5000"); }).join('\n').toStdString(),
-              "Width: 2048 written instead of 5000.");
+              "Width: set to 2048 instead of 5000.");
     EXPECT_EQ(roi.StagedWidth(), 2048);
     DialogWatcher watcher;
     ASSERT_TRUE(Read(roi, [&] { roi.ApplyButton()->click(); }));

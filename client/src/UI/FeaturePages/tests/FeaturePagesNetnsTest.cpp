@@ -434,7 +434,8 @@ TEST_F(PagesOnSim, RoiPageShowsBandwidthAndApplyWritesInItsOrder) {
 }
 
 // A number typed into a region box that the page puts on the feature's increment or into the
-// box's range is staged as kept, and the message log says once what was typed and what instead.
+// box's range is staged as kept, and the message log says once what was typed and what the box
+// holds instead (nothing is written before Apply).
 TEST_F(PagesOnSim, RoiBoxesLogATypedNumberTheyDoNotKeep) {
     if (!StartPages()) return;
     QROISettingWidget page;
@@ -447,9 +448,9 @@ TEST_F(PagesOnSim, RoiBoxesLogATypedNumberTheyDoNotKeep) {
         int staged;
         QString logged;
     } cases[] = {
-        {"33", 32, "Width: 32 written instead of 33."},
+        {"33", 32, "Width: set to 32 instead of 33."},
         {"40", 40, ""},
-        {"100001", widest, QString("Width: %1 written instead of 100001.").arg(widest)},
+        {"100001", widest, QString("Width: set to %1 instead of 100001.").arg(widest)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

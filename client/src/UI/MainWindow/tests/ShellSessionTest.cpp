@@ -1188,7 +1188,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
         QTest::keyClicks(field, "1000");
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(network->BandwidthCtrl()->GetValue(), kept);
-        const QString logged = QString("BandWidth: %1 written instead of 1000.").arg(kept);
+        const QString logged = QString("Bandwidth Control: set to %1 instead of 1000.").arg(kept);
         EXPECT_TRUE(WaitFor([&] { return client.LogHas(logged); }, 5000)) << logged.toStdString();
         long long delayNow = -1;
         EXPECT_TRUE(network->GetPacketDelay(delayNow));
@@ -1458,6 +1458,92 @@ TEST(ShellSession, DocksResizedWhileConnectedAndNotLiveKeepThePane) {
         EXPECT_EQ(pane->TitleBar()->Title().toStdString(), name.toStdString());
     }
     Shot("resized-stopped");
+    client.Exit();
+    cam.sim.reset();
+}
+
+// From the press of the live-view button until the running camera has measured them, the
+// acquisition rate, image count and bandwidth show their reset texts: never a figure of the run
+// before, nor a rate of 0 while the camera streams at 25 fps (a rate of 0 is believed only after
+// a second without frames). Seen at the first start and at a restart, with every item shown.
+TEST(ShellSession, StatusItemsShowNoFigureBeforeTheRunningCameraMeasuredIt) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    QRenderWidget* pane = client.central()->RenderWidget();
+    QPrevStatusBar* bar = pane->StatusBar();
+    enum { kRate = 1, kImages = 2, kBandwidth = 3 };
+    const QString resetText[] = {"", "AcquisitionRate: --fps", "Image: --", "BW: --"};
+    const QString unmeasured[] = {"", "AcquisitionRate: --fps", "", "BW: --"};
+    const QString head[] = {"", "AcquisitionRate:", "Image:", "BW:"};
+    // The figure an item shows after its head, or -1 for none.
+    auto figure = [&](int item, const QString& text) {
+        static const QRegularExpression number("^[0-9]+(\\.[0-9]+)?");
+        const QRegularExpressionMatch m = number.match(text.mid(head[item].size()));
+        return text.startsWith(head[item]) && m.hasMatch() ? m.captured(0).toDouble() : -1.0;
+    };
+
+    // The camera's frame count, sampled as the event loop runs: a stream that stalled for a second.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, long>> frames;
+    auto count = [&] {
+        QCameraRef camera(id);
+        return camera ? camera->GetRecvFrameNum() : -1;
+    };
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { frames.emplace_back(clock.elapsed(), count()); });
+    sampler.start(10);
+    auto stalledForASecond = [&](qint64 at, long now) {
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+            if (it->first <= at - 1000) return it->second == now;
+        return false;
+    };
+    // Every text an item takes, with whether the camera grabbed then.
+    QStringList faults;
+    for (int item : {kRate, kImages, kBandwidth}) {
+        QObject::connect(bar->Item(item), &QLineEdit::textChanged, [&, item](const QString& text) {
+            QCameraRef camera(id);
+            const bool grabbing = camera && camera->IsShotting();
+            const QString what = QString("item %1 \"%2\" %3").arg(item).arg(text).arg(grabbing ? "grabbing" : "not grabbing");
+            if (!grabbing) {
+                if (text != resetText[item]) faults << what;
+                return;
+            }
+            if (item == kImages || text == unmeasured[item]) return;
+            if (figure(item, text) <= 0 && !stalledForASecond(clock.elapsed(), count())) faults << what;
+        });
+    }
+    // Over a second and a half of this run streamed, and the figures shown.
+    auto measured = [&] {
+        if (count() < 40) return false;
+        for (int item : {kRate, kBandwidth})
+            if (figure(item, bar->Item(item)->text()) <= 0) return false;
+        return true;
+    };
+    ASSERT_TRUE(StartLiveView(client, id));
+    EXPECT_TRUE(WaitFor(measured, 20000)) << bar->Item(kRate)->text().toStdString();
+    QTest::mouseClick(bar->ExpandButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return pane->Chooser()->isVisible(); }, 5000));
+    if (!pane->Chooser()->Box(13)->isChecked()) pane->Chooser()->Box(13)->click();
+    QTest::mouseClick(bar->ExpandButton(), Qt::LeftButton);
+    QTest::qWait(250);  // the button ignores clicks for 200 ms after one
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] {
+        QCameraRef camera(id);
+        return camera && !camera->IsShotting();
+    }, 20000)) << "live view not stopped";
+    ASSERT_TRUE(StartLiveView(client, id));
+    for (int item : {kRate, kImages, kBandwidth}) EXPECT_FALSE(bar->Item(item)->isHidden()) << "item " << item;
+    EXPECT_TRUE(WaitFor(measured, 20000)) << bar->Item(kRate)->text().toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    sampler.stop();
     client.Exit();
     cam.sim.reset();
 }

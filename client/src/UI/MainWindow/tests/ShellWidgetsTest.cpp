@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QListWidget>
 #include <QStackedWidget>
 
@@ -651,68 +652,122 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
     EXPECT_EQ(page.Prefix()->text(), "abc_1");
 }
 
-// Each box of the Recording and Buffer pages a user types a number beyond its range into keeps
-// the end of the range, and the message log says once which setting keeps what instead of what
-// was typed.
-TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreKeptAtItsEndAndLogged) {
+// A number typed beyond the range of a box of the Recording and Buffer pages is kept at the end
+// of the range, and the message log says once, under the label the user reads beside the box and
+// in the language shown, what the box now holds instead of what was typed: nothing is written
+// before OK. Cancel then leaves every setting as it was; OK saves what the boxes hold.
+TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTheirLabels) {
+    struct Saved {
+        int frames, frameStop, time, timeUnit, timeStop, timeStopUnit, saveBuffers, quality, saveMode, captureMode;
+    };
+    const Saved saved = {cfg->GetImgSaveSpanFrames(), cfg->GetImgSaveFixedFramesNum(), cfg->GetImgSaveSpanTime(),
+                         cfg->GetImgSaveSpanTimeUnit(), cfg->GetImgSaveFixedTimeNum(), cfg->GetImgSaveFixedTimeUnit(),
+                         cfg->GetImgSaveBufferSize(), cfg->GetImgQuality(), cfg->GetSaveMode(), cfg->GetImgSaveMode()};
     cfg->SetImgSaveFormat(1);  // JPG: the image quality is shown
-    QRecordingCfg recording(nullptr, 0);
-    QBufferCfg buffers(nullptr);
-    recording.show();
-    buffers.show();
-    recording.CapturingRadio()->click();
-    // "Capture by Frame" or "by Time", with "Stop Capturing after" ticked.
-    auto byFrame = [&] {
-        recording.OnRadioSavePicMode(0);
-        recording.EnabledImgSaveFixedFramesCtrls(true);
-    };
-    auto byTime = [&] {
-        recording.OnRadioSavePicMode(1);
-        recording.EnabledImgSaveFixedTimeCtrls(true);
-    };
-    auto asShown = [] {};
-    struct Case {
-        std::function<void()> prepare;
-        QWidget* keys;  // where a user's keys go
-        std::function<int()> value;
-        const char* typed;
-        int kept;
-        const char* logged;
-    };
-    auto spin = [](QSpinBoxEx* box) { return [box] { return box->value(); }; };
-    QIntegerParamSetCtrl* quality = recording.ImageQuality();
-    const Case cases[] = {
-        {asShown, quality->LineEdit(), [quality] { return quality->GetValue(); }, "150", 100,
-         "Quality: 100 written instead of 150."},
-        {byFrame, recording.FrameSpanSpin(), spin(recording.FrameSpanSpin()), "20000", 10000,
-         "Recording/ImgSaveSpanFrames: 10000 written instead of 20000."},
-        {byFrame, recording.FrameStopSpin(), spin(recording.FrameStopSpin()), "100001", 100000,
-         "Recording/ImgSaveFixedFramesNum: 100000 written instead of 100001."},
-        {byTime, recording.TimeSpanSpin(), spin(recording.TimeSpanSpin()), "90", 60,
-         "Recording/ImgSaveSpanTime: 60 written instead of 90."},
-        {byTime, recording.TimeStopSpin(), spin(recording.TimeStopSpin()), "0", 1,
-         "Recording/ImgSaveFixedTimeNum: 1 written instead of 0."},
-        {asShown, buffers.StreamBuffers(), spin(buffers.StreamBuffers()), "50", 30,
-         "Buffers/SDKBufferSize: 30 written instead of 50."},
-        {asShown, buffers.SaveBuffers(), spin(buffers.SaveBuffers()), "500", 200,
-         "Buffers/ImgSaveBufferSize: 200 written instead of 500."},
-        {asShown, buffers.SaveBuffers(), spin(buffers.SaveBuffers()), "12", 12, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.logged);
-        c.prepare();
-        ASSERT_TRUE(c.keys->isVisible() && c.keys->isEnabled());
-        QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
-        c.keys->setFocus();
-        if (auto* box = qobject_cast<QAbstractSpinBox*>(c.keys)) box->selectAll();
-        if (auto* edit = qobject_cast<QLineEdit*>(c.keys)) edit->selectAll();
-        QTest::keyClicks(c.keys, c.typed);
-        QTest::keyClick(c.keys, Qt::Key_Return);
-        EXPECT_EQ(c.value(), c.kept);
-        QStringList lines;
-        for (const QList<QVariant>& r : log) lines << r.at(2).toString();
-        EXPECT_EQ(lines.join('\n').toStdString(), c.logged);
+    cfg->SetImgQuality(50);
+    cfg->SetSDKBufferSize(10);
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language == 1 ? "Chinese" : "English");
+        QTranslator chinese;
+        if (language == 1) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LM_QM_DIR "/lumo2_en.qm")));
+            QApplication::installTranslator(&chinese);
+        }
+        QOptionsWidget dialog(nullptr, 0);
+        ASSERT_TRUE(dialog.InitWidget(false, -1, false, language));
+        dialog.show();
+        QRecordingCfg* recording = dialog.RecordingPage();
+        QBufferCfg* buffers = dialog.BufferPage();
+        // The page in front; on the Recording page "Continuous Capturing", "Capture by Frame" or
+        // "by Time" with "Stop Capturing after" ticked, the time in minutes and hours.
+        auto page = [&](int row) { return [&dialog, row] { dialog.List()->setCurrentRow(row); }; };
+        auto byFrame = [&] {
+            dialog.List()->setCurrentRow(1);
+            recording->CapturingRadio()->click();
+            recording->OnRadioSavePicMode(0);
+            recording->EnabledImgSaveFixedFramesCtrls(true);
+        };
+        auto byTime = [&] {
+            dialog.List()->setCurrentRow(1);
+            recording->CapturingRadio()->click();
+            recording->OnRadioSavePicMode(1);
+            recording->EnabledImgSaveFixedTimeCtrls(true);
+            recording->TimeSpanUnit()->SetCurrentIndexByData(2);
+            recording->TimeStopUnit()->SetCurrentIndexByData(3);
+        };
+        struct Case {
+            std::function<void()> prepare;
+            QWidget* keys;  // where a user's keys go
+            std::function<int()> value;
+            const char* typed;
+            int kept;
+            const char* logged[2];  // English, Chinese
+        };
+        auto spin = [](QSpinBoxEx* box) { return [box] { return box->value(); }; };
+        QIntegerParamSetCtrl* quality = recording->ImageQuality();
+        const Case cases[] = {
+            {byFrame, quality->LineEdit(), [quality] { return quality->GetValue(); }, "150", 100,
+             {"Image Quality: set to 100 instead of 150.", "图像质量：已设为 100，而非 150。"}},
+            {byFrame, recording->FrameSpanSpin(), spin(recording->FrameSpanSpin()), "99999999999", 10000,
+             {"Capture Every … Frame(s): set to 10000 instead of 99999999999.",
+              "每隔 … 帧：已设为 10000，而非 99999999999。"}},
+            {byFrame, recording->FrameStopSpin(), spin(recording->FrameStopSpin()), "100001", 100000,
+             {"Stop Capturing after … Frame(s): set to 100000 instead of 100001.",
+              "共抓取 … 帧：已设为 100000，而非 100001。"}},
+            {byTime, recording->TimeSpanSpin(), spin(recording->TimeSpanSpin()), "90", 60,
+             {"Capture Every … Minute(s): set to 60 instead of 90.", "每隔 … 分钟：已设为 60，而非 90。"}},
+            {byTime, recording->TimeStopSpin(), spin(recording->TimeStopSpin()), "0", 1,
+             {"Stop Capturing after … Hour(s): set to 1 instead of 0.", "共抓取 … 小时：已设为 1，而非 0。"}},
+            {page(3), buffers->StreamBuffers(), spin(buffers->StreamBuffers()), "50", 30,
+             {"Buffers for Getting Stream: set to 30 instead of 50.", "取流缓存数：已设为 30，而非 50。"}},
+            {page(3), buffers->SaveBuffers(), spin(buffers->SaveBuffers()), "500", 200,
+             {"Buffers for Capture and Recording: set to 200 instead of 500.",
+              "抓图与录像缓存数：已设为 200，而非 500。"}},
+            {page(3), buffers->SaveBuffers(), spin(buffers->SaveBuffers()), "12", 12, {"", ""}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.logged[0]);
+            c.prepare();
+            ASSERT_TRUE(c.keys->isVisible() && c.keys->isEnabled());
+            QSignalSpy log(QFunction::Instance(), SIGNAL(SigShowMessage(int, QString, QString)));
+            c.keys->setFocus();
+            if (auto* box = qobject_cast<QAbstractSpinBox*>(c.keys)) box->selectAll();
+            if (auto* edit = qobject_cast<QLineEdit*>(c.keys)) edit->selectAll();
+            QTest::keyClicks(c.keys, c.typed);
+            QTest::keyClick(c.keys, Qt::Key_Return);
+            EXPECT_EQ(c.value(), c.kept);
+            QStringList lines;
+            for (const QList<QVariant>& r : log) lines << r.at(2).toString();
+            EXPECT_EQ(lines.join('\n').toStdString(), c.logged[language]);
+        }
+        if (language == 0) {
+            dialog.OnBtnCancel();
+            EXPECT_EQ(cfg->GetImgSaveSpanFrames(), saved.frames);
+            EXPECT_EQ(cfg->GetSDKBufferSize(), 10);
+            EXPECT_EQ(cfg->GetImgQuality(), 50);
+        } else {
+            dialog.OnBtnOK();
+            ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
+            EXPECT_EQ(cfg->GetImgSaveSpanFrames(), 10000);
+            EXPECT_EQ(cfg->GetImgSaveFixedFramesNum(), 100000);
+            EXPECT_EQ(cfg->GetImgSaveSpanTime(), 60);
+            EXPECT_EQ(cfg->GetImgSaveFixedTimeNum(), 1);
+            EXPECT_EQ(cfg->GetSDKBufferSize(), 30);
+            EXPECT_EQ(cfg->GetImgSaveBufferSize(), 12);
+            EXPECT_EQ(cfg->GetImgQuality(), 100);
+        }
+        QApplication::removeTranslator(&chinese);
     }
+    cfg->SetImgSaveSpanFrames(saved.frames);
+    cfg->SetImgSaveFixedFramesNum(saved.frameStop);
+    cfg->SetImgSaveSpanTime(saved.time);
+    cfg->SetImgSaveSpanTimeUnit(saved.timeUnit);
+    cfg->SetImgSaveFixedTimeNum(saved.timeStop);
+    cfg->SetImgSaveFixedTimeUnit(saved.timeStopUnit);
+    cfg->SetImgSaveBufferSize(saved.saveBuffers);
+    cfg->SetImgQuality(saved.quality);
+    cfg->SetSaveMode(saved.saveMode);
+    cfg->SetImgSaveMode(saved.captureMode);
 }
 
 // ---- title-bar menus ----
