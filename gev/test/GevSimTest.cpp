@@ -98,6 +98,24 @@ protected:
             ASSERT_TRUE(started) << error;
         }
     }
+    // One camera behind a path whose narrowest link carries cameraMtu, for the packet-size probe.
+    void StartProbePath(unsigned mtu, unsigned cameraMtu) {
+        cameras.clear();
+        bed.reset();
+        Start(1, nullptr, mtu);
+        if (HasFatalFailure()) return;
+        // The probe asks the MTU of Ethernet-named interfaces only ("et*", "en*").
+        const std::string host = bed->hostInterface(0);
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"ip", "link", "set", "dev", host, "down"},
+              std::vector<std::string>{"ip", "link", "set", "dev", host, "name", "enlm0"},
+              std::vector<std::string>{"ip", "link", "set", "dev", "enlm0", "up"}})
+            ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0);
+        if (cameraMtu != mtu) {
+            ASSERT_EQ(bed->runCommandIn(bed->camera(0), {"ip", "link", "set", "dev", bed->cameraInterface(0), "mtu",
+                                                         std::to_string(cameraMtu)}), 0);
+        }
+    }
     // Runs the test body inside the host namespace.
     void InHost(const std::function<void()>& body) { ASSERT_TRUE(bed->runIn(bed->host(), body)); }
 
@@ -793,20 +811,8 @@ TEST_F(SimBed, ProbeGivesThePathPacketSize) {
     };
     for (const Case& c : {Case{1500, 1500, 1500}, Case{9000, 9000, 8164}, Case{9000, 4000, 3044}}) {
         SCOPED_TRACE(c.mtu);
-        cameras.clear();
-        bed.reset();
-        Start(1, nullptr, c.mtu);
-        // The probe asks the MTU of Ethernet-named interfaces only ("et*", "en*").
-        const std::string host = bed->hostInterface(0);
-        for (const std::vector<std::string>& step :
-             {std::vector<std::string>{"ip", "link", "set", "dev", host, "down"},
-              std::vector<std::string>{"ip", "link", "set", "dev", host, "name", "enlm0"},
-              std::vector<std::string>{"ip", "link", "set", "dev", "enlm0", "up"}})
-            ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0);
-        if (c.cameraMtu != c.mtu) {
-            ASSERT_EQ(bed->runCommandIn(bed->camera(0), {"ip", "link", "set", "dev", bed->cameraInterface(0), "mtu",
-                                                         std::to_string(c.cameraMtu)}), 0);
-        }
+        StartProbePath(c.mtu, c.cameraMtu);
+        if (HasFatalFailure()) return;
         InHost([&] {
             Handle handle;
             ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
@@ -817,6 +823,86 @@ TEST_F(SimBed, ProbeGivesThePathPacketSize) {
             EXPECT_EQ(cameras[0]->readRegister(gvcp::kRegStreamChannelDestination), 0u);
         });
     }
+}
+
+// Sends datagrams to the host's stream port for as long as the camera has one set (SCP), from
+// sockets in the camera's namespace: one on a third address of the camera's link, one on the
+// camera's own address but not its stream source port.
+class StreamPortIntruder {
+public:
+    bool Start(NetnsBed& bed, Camera& camera, uint32_t thirdIp, uint32_t cameraIp) {
+        m_camera = &camera;
+        bed.runIn(bed.camera(), [&] {
+            m_fromThird = Bound(thirdIp);
+            m_fromCamera = Bound(cameraIp);
+        });
+        if (m_fromThird < 0 || m_fromCamera < 0) return false;
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    ~StreamPortIntruder() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (int fd : {m_fromThird, m_fromCamera})
+            if (fd >= 0) close(fd);
+    }
+    std::atomic<uint32_t> sentFromThird{0}, sentFromCamera{0};
+
+private:
+    static int Bound(uint32_t ip) {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(ip);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void Run() {
+        const std::vector<uint8_t> small(100, 0x5A), large(1000, 0xA5);
+        while (!m_stop) {
+            const uint32_t port = m_camera->readRegister(gvcp::kRegStreamChannelPort) & 0xFFFF;
+            const uint32_t ip = m_camera->readRegister(gvcp::kRegStreamChannelDestination);
+            if (port && ip) {
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(ip);
+                to.sin_port = htons(uint16_t(port));
+                for (const auto* d : {&small, &large}) {
+                    const auto* where = reinterpret_cast<const sockaddr*>(&to);
+                    if (sendto(m_fromThird, d->data(), d->size(), 0, where, sizeof to) > 0) ++sentFromThird;
+                    if (sendto(m_fromCamera, d->data(), d->size(), 0, where, sizeof to) > 0) ++sentFromCamera;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+
+    Camera* m_camera = nullptr;
+    int m_fromThird = -1, m_fromCamera = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Datagrams from other senders reach the stream port while the probe waits for the camera's
+// test packets (the path drops those of 8164 to 4068 bytes): the size found is still the path's.
+TEST_F(SimBed, ProbeTakesOnlyTheCamerasTestPacket) {
+    StartProbePath(9000, 4000);
+    if (HasFatalFailure()) return;
+    const std::string third = bed->cameraIp().substr(0, bed->cameraIp().rfind('.')) + ".3";
+    ASSERT_EQ(bed->runCommandIn(bed->camera(), {"ip", "addr", "add", third + "/24", "dev", bed->cameraInterface()}),
+              0);
+    StreamPortIntruder intruder;
+    ASSERT_TRUE(intruder.Start(*bed, *cameras[0], Ip(third), CamIp()));
+    InHost([&] {
+        Handle handle;
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        EXPECT_EQ(LM_GEV_GetOptimalPacketSize(handle.h), 3044u);
+    });
+    EXPECT_GT(intruder.sentFromThird.load(), 0u);
+    EXPECT_GT(intruder.sentFromCamera.load(), 0u);
 }
 
 TEST_F(SimBed, EventsReachTheCallbackWithStandardAndExtendedIds) {

@@ -142,6 +142,7 @@ private:
     uint32_t ReadStreamReg(uint32_t address, uint32_t* value);
     uint32_t WriteStreamReg(uint32_t address, uint32_t value);
     uint32_t GetOptimalPacketSize();
+    uint16_t StreamSourcePort();
     void EVENTThreadProc();
     void ConvertDriverInfo2Image(const lm::gvsp::_LM_FRAME_HEADER_STRU_& header, _LM_IMAGE_INFO_* info) const;
     void UpdateFrameCount(const lm::gvsp::_LM_FRAME_HEADER_STRU_& header);

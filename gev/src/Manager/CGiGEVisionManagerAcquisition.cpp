@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "AwaitAnswer.h"
 #include "CGiGEVisionManager.h"
 #include "CGigEVisionGVCP.h"
 #include "CGigEVisionGVSP.h"
@@ -510,14 +511,19 @@ uint32_t CGiGEVisionManager::GetOptimalPacketSize() {
     } else {
         uint32_t saved = 0;
         if (ReadStreamReg(gvcp::kRegStreamChannelPacketSize, &saved) != kOk) saved = kSavedPacketSize;
+        // Only the camera's test packet tells the path's size: others may send to the port too.
+        const uint16_t source = StreamSourcePort();
+        uint32_t ip = 0;
+        uint16_t port = 0;
+        const auto read = FromSocketInUse(m_pStreamNet.get(), buffer.data(), static_cast<int32_t>(buffer.size()), &ip,
+                                          &port);
         for (uint32_t s = start; s > kDefaultPacketSize; s -= kProbeStep) {
             if (WriteStreamReg(gvcp::kRegStreamChannelPacketSize, s | kFireTestPacket | kDoNotFragment) != kOk)
                 continue;
-            uint32_t ip = 0;
-            uint16_t port = 0;
-            const int32_t n = m_pStreamNet->UDP_ReadnTimeout(buffer.data(), static_cast<int32_t>(buffer.size()), &ip,
-                                                             &port, kProbeReadUs);
-            if (n == 0) continue;
+            const int32_t n = AwaitAnswer(kProbeReadUs, read, [&](int32_t length) {
+                return length > 0 && ip == m_nDevIp && (source == 0 || port == source);
+            });
+            if (n == CNetUdp::kReadSilent) continue;
             GEV_LOG(kLogError, "UDP_ReadnTimeout  [%d]!\r\n", n);
             if (n > 0) result = static_cast<uint32_t>(n) + kIpUdpHeader;
             break;
@@ -529,6 +535,17 @@ uint32_t CGiGEVisionManager::GetOptimalPacketSize() {
     WriteStreamReg(gvcp::kRegStreamChannelPort, 0);
     GEV_LOG(kLogError, "Optimal PacketSize  [%d]!\r\n", result);
     return result;
+}
+
+// The camera's stream source port, when it tells it (SCSP); 0 when not.
+uint16_t CGiGEVisionManager::StreamSourcePort() {
+    uint32_t capability = 0;
+    uint32_t port = 0;
+    if (ReadStreamReg(gvcp::kRegGvspCapability, &capability) != kOk ||
+        !(capability & gvcp::kGvspCapabilitySourcePort) ||
+        ReadStreamReg(gvcp::kRegStreamChannelSourcePort, &port) != kOk)
+        return 0;
+    return static_cast<uint16_t>(port & 0xFFFF);
 }
 
 // ---- events
