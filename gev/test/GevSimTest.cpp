@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -640,6 +642,28 @@ void ExpectPatternFrames(void* h, uint32_t width, uint32_t height, uint32_t byte
     }
 }
 
+// Reads frames with throw-abnormal on until `want` came whole or more than `allowedDrops` were
+// dropped for lost packets (a resend that misses its time-out under load); `check` asserts on
+// each frame handed out. The number that came whole.
+int ReadWholeFrames(void* h, std::vector<uint8_t>& buffer, int want, int allowedDrops,
+                    const std::function<void(const _LM_IMAGE_INFO_&)>& check) {
+    int good = 0, dropped = 0;
+    while (good < want && dropped <= allowedDrops) {
+        _LM_IMAGE_INFO_ info{};
+        const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 2000);
+        if (r == LM_E_FRAME_INCOMPLETE) {
+            ++dropped;
+            continue;
+        }
+        EXPECT_EQ(r, 0u) << "frame " << good;
+        if (r != 0) break;
+        check(info);
+        if (::testing::Test::HasFatalFailure()) break;
+        ++good;
+    }
+    return good;
+}
+
 TEST_F(SimBed, DiscoverConnectConfigureAndStreamByteExactFramesTwice) {
     Start(1, [](unsigned, CameraOptions& c) { c.frameRate = kSanitized ? 25 : 200; });
     InHost([&] {
@@ -756,27 +780,71 @@ TEST_F(SimBed, ResendRecoversDroppedPacketsIntoByteExactFrames) {
         ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
         ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
         ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
-        // A resend that misses its time-out under load drops that frame (throw-abnormal
-        // on); every frame handed out must be whole, and nearly all must be.
+        // Every frame handed out must be whole, and nearly all must be.
         std::vector<uint8_t> buffer(640 * 480);
-        int good = 0, dropped = 0;
-        const int allowedDrops = kSanitized ? 30 : 5;
-        while (good < 30 && dropped <= allowedDrops) {
-            _LM_IMAGE_INFO_ info{};
-            const uint32_t r = LM_GEV_GetOneFrameTimeout(handle.h, buffer.data(), uint32_t(buffer.size()), &info, 2000);
-            if (r == LM_E_FRAME_INCOMPLETE) {
-                ++dropped;
-                continue;
-            }
-            ASSERT_EQ(r, 0u);
+        const int good = ReadWholeFrames(handle.h, buffer, 30, kSanitized ? 30 : 5, [&](const _LM_IMAGE_INFO_& info) {
             ASSERT_EQ(info.nFrameLen, buffer.size());
             ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum), buffer.size());
-            ++good;
-        }
+        });
         EXPECT_EQ(good, 30);
         EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
         EXPECT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
     });
+}
+
+// ImageCompressionMode's entries carry whatever values the camera gives them: what the stream
+// is (images or JPEG) and how lost packets are asked for again follow the current entry's
+// name. Off streams images whole, with the gaps of a lossy link asked for again; JPEG streams
+// the camera's JPEG frames.
+TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
+    struct Numbering {
+        uint32_t off, jpeg;
+    };
+    for (const Numbering& n : {Numbering{2, 5}, Numbering{1, 0}}) {
+        const std::string numbering = "Off " + std::to_string(n.off) + ", JPEG " + std::to_string(n.jpeg);
+        SCOPED_TRACE(numbering);
+        cameras.clear();
+        bed.reset();
+        Start(1, [&](unsigned, CameraOptions& c) {
+            c.compressionOffValue = n.off;
+            c.compressionJpegValue = n.jpeg;
+            c.frameRate = kSanitized ? 10 : 25;
+            c.firstBlockId = 1;
+            c.faults.streamDropPermille = 20;
+        });
+        InHost([&] {
+            SCOPED_TRACE(numbering);  // the body runs on a thread of its own
+            Handle handle;
+            ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+            ASSERT_EQ(cameras[0]->readRegister(lm::gigesim::kDevCompressionMode), n.off);
+            ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
+            ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
+            ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+            std::vector<uint8_t> buffer(640 * 480);
+            const int images = ReadWholeFrames(handle.h, buffer, 20, kSanitized ? 20 : 5, [&](const _LM_IMAGE_INFO_& info) {
+                ASSERT_EQ(info.nPixelType, lm::gigesim::kMono8);
+                ASSERT_EQ(info.nFrameLen, buffer.size());
+                ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum),
+                          buffer.size());
+            });
+            EXPECT_EQ(images, 20);
+            EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
+            ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+
+            cameras[0]->setFaults(lm::gigesim::Faults{});
+            const uint8_t jpeg[4] = {0, 0, 0, uint8_t(n.jpeg)};  // wire order, as the node map writes it
+            ASSERT_EQ(LM_GEV_WriteReg(handle.h, jpeg, lm::gigesim::kDevCompressionMode, 4), 0u);
+            ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+            const int jpegs = ReadWholeFrames(handle.h, buffer, 10, 0, [&](const _LM_IMAGE_INFO_& info) {
+                ASSERT_EQ(info.nPixelType, lm::gigesim::kJpegPixelType);
+                const std::vector<uint8_t> sent = lm::gigesim::encodeTestJpeg(640, 480, info.nFrameNum);
+                ASSERT_EQ(info.nFrameLen, sent.size());
+                ASSERT_TRUE(std::equal(sent.begin(), sent.end(), buffer.begin())) << "block " << info.nFrameNum;
+            });
+            EXPECT_EQ(jpegs, 10);
+            ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+        });
+    }
 }
 
 TEST_F(SimBed, StopEndsAFrameWaitInProgress) {

@@ -154,13 +154,14 @@ uint32_t CGiGEVisionManager::GiGEVision_StartAcquisition() {
         uint64_t bytes = uint64_t(m_nWidth) * m_nHeight * BitsPerPixel(format) / 8 + kFrameSlack;
         if (bytes > kMaxFrameBufferSize) bytes = kMaxFrameBufferSize;
         const uint32_t frameSize = static_cast<uint32_t>(bytes);
-        if (GiGEVision_GetCurCompressMode(&m_nCompressMode) != kOk) m_nCompressMode = 0;
+        if (GiGEVision_GetCurCompressMode(&m_nCompressMode) != kOk) m_nCompressMode = kCompressOff;
         // What the camera is set to stream, never what the stream's first packets say:
         // blocks of another payload type are not its frames.
         if (m_pGvsp)
-            m_pGvsp->SetStreamFormat(m_nCompressMode != 0 ? lm::gvsp::kPayloadJpeg
-                                     : ChunkModeActive()     ? lm::gvsp::kPayloadChunk
-                                                             : lm::gvsp::kPayloadImage,
+            m_pGvsp->SetStreamFormat(m_nCompressMode == kCompressJpeg2000 ? lm::gvsp::kPayloadJpeg2000
+                                     : m_nCompressMode != kCompressOff    ? lm::gvsp::kPayloadJpeg
+                                     : ChunkModeActive()                  ? lm::gvsp::kPayloadChunk
+                                                                          : lm::gvsp::kPayloadImage,
                                      m_nPixelFormat);
         const uint64_t jpeg = uint64_t(m_nWidth) * m_nHeight;
         if (m_pGvsp) m_pGvsp->SetJpgMaxLen(jpeg < kJpegMinMaxLength ? kJpegMinMaxLength
@@ -351,7 +352,7 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
     // the caller's buffer is the caller's to size.) Nor is a compressed frame
     // of a camera that streams uncompressed ones.
     const bool shortOfItsLength = header.frameLength > held;
-    const bool notThisStream = out->nPixelType == lm::gvsp::kPixelTypeCompressed && m_nCompressMode == 0;
+    const bool notThisStream = out->nPixelType == lm::gvsp::kPixelTypeCompressed && m_nCompressMode == kCompressOff;
     const bool outruns = !lm::gvsp::FrameFits(out->nWidth, out->nHeight, out->nPixelType, out->nFrameLen) ||
                          shortOfItsLength || notThisStream;
     if ((m_nThrowAbnormal && header.lostPackets != 0) || outruns) {
@@ -478,11 +479,11 @@ void CGiGEVisionManager::LostPacketCallback(_LM_LOST_PACKET_INFO_* info, void* m
     auto* self = static_cast<CGiGEVisionManager*>(manager);
     if (!self || !info || !self->m_pResendGvcp) return;
     const uint16_t channel = static_cast<uint16_t>(info->channel);
-    if (self->m_nCompressMode == 0)
+    if (self->m_nCompressMode == kCompressOff)
         self->m_pResendGvcp->GVCP_PacketResend(channel, static_cast<int64_t>(info->blockId),
                                                static_cast<int32_t>(info->firstPacketId),
                                                static_cast<int32_t>(info->lastPacketId));
-    else if (self->m_nCompressMode == 1)
+    else if (self->m_nCompressMode == kCompressJpeg)
         self->m_pResendGvcp->GVCP_PacketResend_V20(channel, static_cast<int64_t>(info->blockId), info->firstPacketId,
                                                    info->lastPacketId);
 }
