@@ -113,10 +113,22 @@ protected:
               std::vector<std::string>{"ip", "link", "set", "dev", host, "name", "enlm0"},
               std::vector<std::string>{"ip", "link", "set", "dev", "enlm0", "up"}})
             ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0);
+        // Each end of the link passes packets again only once the kernel has marked it up, which
+        // it does in deferred work (a second or more on a busy machine).
+        ASSERT_TRUE(LinkUp(bed->host(), "enlm0"));
+        ASSERT_TRUE(LinkUp(bed->camera(0), bed->cameraInterface(0)));
         if (cameraMtu != mtu) {
             ASSERT_EQ(bed->runCommandIn(bed->camera(0), {"ip", "link", "set", "dev", bed->cameraInterface(0), "mtu",
                                                          std::to_string(cameraMtu)}), 0);
         }
+    }
+    bool LinkUp(const std::string& ns, const std::string& interface) {
+        for (auto t0 = steady_clock::now(); Seconds(t0) < 20.0; std::this_thread::sleep_for(milliseconds(10))) {
+            std::string shown;
+            bed->runCommandIn(ns, {"ip", "-o", "link", "show", "dev", interface}, &shown);
+            if (shown.find(" state UP ") != std::string::npos) return true;
+        }
+        return false;
     }
     // Runs the test body inside the host namespace.
     void InHost(const std::function<void()>& body) { ASSERT_TRUE(bed->runIn(bed->host(), body)); }
