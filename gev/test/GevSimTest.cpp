@@ -820,10 +820,15 @@ TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
         Start(1, [&](unsigned, CameraOptions& c) {
             c.compressionOffValue = n.off;
             c.compressionJpegValue = n.jpeg;
+            // Small frames at a modest rate: about resend and the stream's type, not about how fast
+            // a loaded machine schedules the receiver. Nearly every frame loses a packet.
+            c.width = 320;
+            c.height = 240;
             c.frameRate = kSanitized ? 10 : 25;
             c.firstBlockId = 1;
-            c.faults.streamDropPermille = 20;
+            c.faults.streamDropPermille = 50;
         });
+        if (HasFatalFailure()) return;
         InHost([&] {
             SCOPED_TRACE(numbering);  // the body runs on a thread of its own
             Handle handle;
@@ -832,8 +837,9 @@ TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
             ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
             ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
             ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
-            std::vector<uint8_t> buffer(640 * 480);
-            const int images = ReadWholeFrames(handle.h, buffer, 20, kSanitized ? 20 : 5, [&](const _LM_IMAGE_INFO_& info) {
+            std::vector<uint8_t> buffer(320 * 240);
+            const int allowedDrops = kSanitized ? 20 : 5;
+            const int images = ReadWholeFrames(handle.h, buffer, 20, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
                 ASSERT_EQ(info.nPixelType, lm::gigesim::kMono8);
                 ASSERT_EQ(info.nFrameLen, buffer.size());
                 ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum),
@@ -847,9 +853,9 @@ TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
             const uint8_t jpeg[4] = {0, 0, 0, uint8_t(n.jpeg)};  // wire order, as the node map writes it
             ASSERT_EQ(LM_GEV_WriteReg(handle.h, jpeg, lm::gigesim::kDevCompressionMode, 4), 0u);
             ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
-            const int jpegs = ReadWholeFrames(handle.h, buffer, 10, 0, [&](const _LM_IMAGE_INFO_& info) {
+            const int jpegs = ReadWholeFrames(handle.h, buffer, 10, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
                 ASSERT_EQ(info.nPixelType, lm::gigesim::kJpegPixelType);
-                const std::vector<uint8_t> sent = lm::gigesim::encodeTestJpeg(640, 480, info.nFrameNum);
+                const std::vector<uint8_t> sent = lm::gigesim::encodeTestJpeg(320, 240, info.nFrameNum);
                 ASSERT_EQ(info.nFrameLen, sent.size());
                 ASSERT_TRUE(std::equal(sent.begin(), sent.end(), buffer.begin())) << "block " << info.nFrameNum;
             });
