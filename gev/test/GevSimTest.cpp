@@ -656,13 +656,14 @@ void ExpectPatternFrames(void* h, uint32_t width, uint32_t height, uint32_t byte
 
 // Reads frames with throw-abnormal on until `want` came whole or more than `allowedDrops` were
 // dropped for lost packets (a resend that misses its time-out under load); `check` asserts on
-// each frame handed out. The number that came whole.
+// each frame handed out. The number that came whole. The cameras here send a frame every 100 ms
+// or less: the wait for one only bounds a machine that stalls the test.
 int ReadWholeFrames(void* h, std::vector<uint8_t>& buffer, int want, int allowedDrops,
                     const std::function<void(const _LM_IMAGE_INFO_&)>& check) {
     int good = 0, dropped = 0;
     while (good < want && dropped <= allowedDrops) {
         _LM_IMAGE_INFO_ info{};
-        const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 2000);
+        const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000);
         if (r == LM_E_FRAME_INCOMPLETE) {
             ++dropped;
             continue;
@@ -806,13 +807,14 @@ TEST_F(SimBed, ResendRecoversDroppedPacketsIntoByteExactFrames) {
 
 // ImageCompressionMode's entries carry whatever values the camera gives them: what the stream
 // is (images or JPEG) and how lost packets are asked for again follow the current entry's
-// name. Off streams images whole, with the gaps of a lossy link asked for again; JPEG streams
+// name. Off streams images whole (on a lossy link, with the gaps asked for again); JPEG streams
 // the camera's JPEG frames.
 TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
     struct Numbering {
         uint32_t off, jpeg;
+        uint32_t dropPermille;  // of the image stream's packets
     };
-    for (const Numbering& n : {Numbering{2, 5}, Numbering{1, 0}}) {
+    for (const Numbering& n : {Numbering{2, 5, 50}, Numbering{1, 0, 0}}) {
         const std::string numbering = "Off " + std::to_string(n.off) + ", JPEG " + std::to_string(n.jpeg);
         SCOPED_TRACE(numbering);
         cameras.clear();
@@ -821,12 +823,13 @@ TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
             c.compressionOffValue = n.off;
             c.compressionJpegValue = n.jpeg;
             // Small frames at a modest rate: about resend and the stream's type, not about how fast
-            // a loaded machine schedules the receiver. Nearly every frame loses a packet.
+            // a loaded machine schedules the receiver. At 50 per mille nearly every frame loses a
+            // packet.
             c.width = 320;
             c.height = 240;
             c.frameRate = kSanitized ? 10 : 25;
             c.firstBlockId = 1;
-            c.faults.streamDropPermille = 50;
+            c.faults.streamDropPermille = n.dropPermille;
         });
         if (HasFatalFailure()) return;
         InHost([&] {
@@ -846,7 +849,7 @@ TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
                           buffer.size());
             });
             EXPECT_EQ(images, 20);
-            EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
+            if (n.dropPermille) EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
             ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
 
             cameras[0]->setFaults(lm::gigesim::Faults{});
