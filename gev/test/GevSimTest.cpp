@@ -849,7 +849,9 @@ TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
                           buffer.size());
             });
             EXPECT_EQ(images, 20);
-            if (n.dropPermille) EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
+            if (n.dropPermille) {
+                EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
+            }
             ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
 
             cameras[0]->setFaults(lm::gigesim::Faults{});
