@@ -73,6 +73,19 @@ std::string IpText(uint32_t ip) {
 
 std::string Text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
 
+// A UDP socket bound to this address (of the namespace the calling thread is in), or -1.
+int UdpSocketOn(uint32_t ip) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(ip);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class SimBed : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -129,6 +142,14 @@ protected:
             if (shown.find(" state UP ") != std::string::npos) return true;
         }
         return false;
+    }
+    // A third address of camera 0's link, given to the camera's namespace for senders other
+    // than the camera; empty when it cannot be added.
+    std::string ThirdAddressOnCameraLink() {
+        const std::string third = bed->cameraIp().substr(0, bed->cameraIp().rfind('.')) + ".3";
+        return bed->runCommandIn(bed->camera(), {"ip", "addr", "add", third + "/24", "dev", bed->cameraInterface()}) == 0
+                   ? third
+                   : std::string();
     }
     // Runs the test body inside the host namespace.
     void InHost(const std::function<void()>& body) { ASSERT_TRUE(bed->runIn(bed->host(), body)); }
@@ -212,8 +233,8 @@ public:
             // dropped behind them.
             const int room = 16 << 20;
             if (m_raw >= 0) setsockopt(m_raw, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room);
-            m_fromAttacker = Bound(attackerIp);
-            m_fromCamera = Bound(cameraIp);
+            m_fromAttacker = UdpSocketOn(attackerIp);
+            m_fromCamera = UdpSocketOn(cameraIp);
         });
         if (m_raw < 0 || m_fromAttacker < 0 || m_fromCamera < 0) return false;
         m_thread = std::thread([this] { Run(); });
@@ -241,17 +262,6 @@ public:
     }
 
 private:
-    static int Bound(uint32_t ip) {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(ip);
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
     void SendTo(int fd, const std::vector<uint8_t>& bytes) {
         if (sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&m_host), sizeof m_host) > 0) ++sent;
     }
@@ -345,9 +355,8 @@ private:
 // follows; and the unicast query takes its answer only from the address asked.
 TEST_F(SimBed, DiscoveryOnAHostileLinkKeepsTheCameraAndItsRecord) {
     Start(1);
-    const std::string attackerText = bed->cameraIp().substr(0, bed->cameraIp().rfind('.')) + ".3";
-    ASSERT_EQ(bed->runCommandIn(bed->camera(), {"ip", "addr", "add", attackerText + "/24", "dev", bed->cameraInterface()}),
-              0);
+    const std::string attackerText = ThirdAddressOnCameraLink();
+    ASSERT_FALSE(attackerText.empty());
     DiscoveryAttacker attacker;
     ASSERT_TRUE(attacker.Start(*bed, Ip(attackerText), CamIp()));
     InHost([&] {
@@ -924,8 +933,8 @@ public:
     bool Start(NetnsBed& bed, Camera& camera, uint32_t thirdIp, uint32_t cameraIp) {
         m_camera = &camera;
         bed.runIn(bed.camera(), [&] {
-            m_fromThird = Bound(thirdIp);
-            m_fromCamera = Bound(cameraIp);
+            m_fromThird = UdpSocketOn(thirdIp);
+            m_fromCamera = UdpSocketOn(cameraIp);
         });
         if (m_fromThird < 0 || m_fromCamera < 0) return false;
         m_thread = std::thread([this] { Run(); });
@@ -940,17 +949,6 @@ public:
     std::atomic<uint32_t> sentFromThird{0}, sentFromCamera{0};
 
 private:
-    static int Bound(uint32_t ip) {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(ip);
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
     void Run() {
         const std::vector<uint8_t> small(100, 0x5A), large(1000, 0xA5);
         while (!m_stop) {
@@ -982,9 +980,8 @@ private:
 TEST_F(SimBed, ProbeTakesOnlyTheCamerasTestPacket) {
     StartProbePath(9000, 4000);
     if (HasFatalFailure()) return;
-    const std::string third = bed->cameraIp().substr(0, bed->cameraIp().rfind('.')) + ".3";
-    ASSERT_EQ(bed->runCommandIn(bed->camera(), {"ip", "addr", "add", third + "/24", "dev", bed->cameraInterface()}),
-              0);
+    const std::string third = ThirdAddressOnCameraLink();
+    ASSERT_FALSE(third.empty());
     StreamPortIntruder intruder;
     ASSERT_TRUE(intruder.Start(*bed, *cameras[0], Ip(third), CamIp()));
     InHost([&] {
