@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,6 +73,19 @@ std::string IpText(uint32_t ip) {
 
 std::string Text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
 
+// A UDP socket bound to this address (of the namespace the calling thread is in), or -1.
+int UdpSocketOn(uint32_t ip) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(ip);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class SimBed : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,6 +112,44 @@ protected:
             bed->runIn(bed->camera(k), [&] { started = cameras.back()->start(&error); });
             ASSERT_TRUE(started) << error;
         }
+    }
+    // One camera behind a path whose narrowest link carries cameraMtu, for the packet-size probe.
+    void StartProbePath(unsigned mtu, unsigned cameraMtu) {
+        cameras.clear();
+        bed.reset();
+        Start(1, nullptr, mtu);
+        if (HasFatalFailure()) return;
+        // The probe asks the MTU of Ethernet-named interfaces only ("et*", "en*").
+        const std::string host = bed->hostInterface(0);
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"ip", "link", "set", "dev", host, "down"},
+              std::vector<std::string>{"ip", "link", "set", "dev", host, "name", "enlm0"},
+              std::vector<std::string>{"ip", "link", "set", "dev", "enlm0", "up"}})
+            ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0);
+        // Each end of the link passes packets again only once the kernel has marked it up, which
+        // it does in deferred work (a second or more on a busy machine).
+        ASSERT_TRUE(LinkUp(bed->host(), "enlm0"));
+        ASSERT_TRUE(LinkUp(bed->camera(0), bed->cameraInterface(0)));
+        if (cameraMtu != mtu) {
+            ASSERT_EQ(bed->runCommandIn(bed->camera(0), {"ip", "link", "set", "dev", bed->cameraInterface(0), "mtu",
+                                                         std::to_string(cameraMtu)}), 0);
+        }
+    }
+    bool LinkUp(const std::string& ns, const std::string& interface) {
+        for (auto t0 = steady_clock::now(); Seconds(t0) < 20.0; std::this_thread::sleep_for(milliseconds(10))) {
+            std::string shown;
+            bed->runCommandIn(ns, {"ip", "-o", "link", "show", "dev", interface}, &shown);
+            if (shown.find(" state UP ") != std::string::npos) return true;
+        }
+        return false;
+    }
+    // A third address of camera 0's link, given to the camera's namespace for senders other
+    // than the camera; empty when it cannot be added.
+    std::string ThirdAddressOnCameraLink() {
+        const std::string third = bed->cameraIp().substr(0, bed->cameraIp().rfind('.')) + ".3";
+        return bed->runCommandIn(bed->camera(), {"ip", "addr", "add", third + "/24", "dev", bed->cameraInterface()}) == 0
+                   ? third
+                   : std::string();
     }
     // Runs the test body inside the host namespace.
     void InHost(const std::function<void()>& body) { ASSERT_TRUE(bed->runIn(bed->host(), body)); }
@@ -180,8 +233,8 @@ public:
             // dropped behind them.
             const int room = 16 << 20;
             if (m_raw >= 0) setsockopt(m_raw, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room);
-            m_fromAttacker = Bound(attackerIp);
-            m_fromCamera = Bound(cameraIp);
+            m_fromAttacker = UdpSocketOn(attackerIp);
+            m_fromCamera = UdpSocketOn(cameraIp);
         });
         if (m_raw < 0 || m_fromAttacker < 0 || m_fromCamera < 0) return false;
         m_thread = std::thread([this] { Run(); });
@@ -209,17 +262,6 @@ public:
     }
 
 private:
-    static int Bound(uint32_t ip) {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(ip);
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
     void SendTo(int fd, const std::vector<uint8_t>& bytes) {
         if (sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&m_host), sizeof m_host) > 0) ++sent;
     }
@@ -313,9 +355,8 @@ private:
 // follows; and the unicast query takes its answer only from the address asked.
 TEST_F(SimBed, DiscoveryOnAHostileLinkKeepsTheCameraAndItsRecord) {
     Start(1);
-    const std::string attackerText = bed->cameraIp().substr(0, bed->cameraIp().rfind('.')) + ".3";
-    ASSERT_EQ(bed->runCommandIn(bed->camera(), {"ip", "addr", "add", attackerText + "/24", "dev", bed->cameraInterface()}),
-              0);
+    const std::string attackerText = ThirdAddressOnCameraLink();
+    ASSERT_FALSE(attackerText.empty());
     DiscoveryAttacker attacker;
     ASSERT_TRUE(attacker.Start(*bed, Ip(attackerText), CamIp()));
     InHost([&] {
@@ -622,6 +663,29 @@ void ExpectPatternFrames(void* h, uint32_t width, uint32_t height, uint32_t byte
     }
 }
 
+// Reads frames with throw-abnormal on until `want` came whole or more than `allowedDrops` were
+// dropped for lost packets (a resend that misses its time-out under load); `check` asserts on
+// each frame handed out. The number that came whole. The cameras here send a frame every 100 ms
+// or less: the wait for one only bounds a machine that stalls the test.
+int ReadWholeFrames(void* h, std::vector<uint8_t>& buffer, int want, int allowedDrops,
+                    const std::function<void(const _LM_IMAGE_INFO_&)>& check) {
+    int good = 0, dropped = 0;
+    while (good < want && dropped <= allowedDrops) {
+        _LM_IMAGE_INFO_ info{};
+        const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000);
+        if (r == LM_E_FRAME_INCOMPLETE) {
+            ++dropped;
+            continue;
+        }
+        EXPECT_EQ(r, 0u) << "frame " << good;
+        if (r != 0) break;
+        check(info);
+        if (::testing::Test::HasFatalFailure()) break;
+        ++good;
+    }
+    return good;
+}
+
 TEST_F(SimBed, DiscoverConnectConfigureAndStreamByteExactFramesTwice) {
     Start(1, [](unsigned, CameraOptions& c) { c.frameRate = kSanitized ? 25 : 200; });
     InHost([&] {
@@ -738,27 +802,81 @@ TEST_F(SimBed, ResendRecoversDroppedPacketsIntoByteExactFrames) {
         ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
         ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
         ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
-        // A resend that misses its time-out under load drops that frame (throw-abnormal
-        // on); every frame handed out must be whole, and nearly all must be.
+        // Every frame handed out must be whole, and nearly all must be.
         std::vector<uint8_t> buffer(640 * 480);
-        int good = 0, dropped = 0;
-        const int allowedDrops = kSanitized ? 30 : 5;
-        while (good < 30 && dropped <= allowedDrops) {
-            _LM_IMAGE_INFO_ info{};
-            const uint32_t r = LM_GEV_GetOneFrameTimeout(handle.h, buffer.data(), uint32_t(buffer.size()), &info, 2000);
-            if (r == LM_E_FRAME_INCOMPLETE) {
-                ++dropped;
-                continue;
-            }
-            ASSERT_EQ(r, 0u);
+        const int good = ReadWholeFrames(handle.h, buffer, 30, kSanitized ? 30 : 5, [&](const _LM_IMAGE_INFO_& info) {
             ASSERT_EQ(info.nFrameLen, buffer.size());
             ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum), buffer.size());
-            ++good;
-        }
+        });
         EXPECT_EQ(good, 30);
         EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
         EXPECT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
     });
+}
+
+// ImageCompressionMode's entries carry whatever values the camera gives them: what the stream
+// is (images or JPEG) and how lost packets are asked for again follow the current entry's
+// name. Off streams images whole (on a lossy link, with the gaps asked for again); JPEG streams
+// the camera's JPEG frames.
+TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
+    struct Numbering {
+        uint32_t off, jpeg;
+        uint32_t dropPermille;  // of the image stream's packets
+    };
+    for (const Numbering& n : {Numbering{2, 5, 50}, Numbering{1, 0, 0}}) {
+        const std::string numbering = "Off " + std::to_string(n.off) + ", JPEG " + std::to_string(n.jpeg);
+        SCOPED_TRACE(numbering);
+        cameras.clear();
+        bed.reset();
+        Start(1, [&](unsigned, CameraOptions& c) {
+            c.compressionOffValue = n.off;
+            c.compressionJpegValue = n.jpeg;
+            // Small frames at a modest rate: about resend and the stream's type, not about how fast
+            // a loaded machine schedules the receiver. At 50 per mille nearly every frame loses a
+            // packet.
+            c.width = 320;
+            c.height = 240;
+            c.frameRate = kSanitized ? 10 : 25;
+            c.firstBlockId = 1;
+            c.faults.streamDropPermille = n.dropPermille;
+        });
+        if (HasFatalFailure()) return;
+        InHost([&] {
+            SCOPED_TRACE(numbering);  // the body runs on a thread of its own
+            Handle handle;
+            ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+            ASSERT_EQ(cameras[0]->readRegister(lm::gigesim::kDevCompressionMode), n.off);
+            ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
+            ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
+            ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+            std::vector<uint8_t> buffer(320 * 240);
+            const int allowedDrops = kSanitized ? 20 : 5;
+            const int images = ReadWholeFrames(handle.h, buffer, 20, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
+                ASSERT_EQ(info.nPixelType, lm::gigesim::kMono8);
+                ASSERT_EQ(info.nFrameLen, buffer.size());
+                ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum),
+                          buffer.size());
+            });
+            EXPECT_EQ(images, 20);
+            if (n.dropPermille) {
+                EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
+            }
+            ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+
+            cameras[0]->setFaults(lm::gigesim::Faults{});
+            const uint8_t jpeg[4] = {0, 0, 0, uint8_t(n.jpeg)};  // wire order, as the node map writes it
+            ASSERT_EQ(LM_GEV_WriteReg(handle.h, jpeg, lm::gigesim::kDevCompressionMode, 4), 0u);
+            ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+            const int jpegs = ReadWholeFrames(handle.h, buffer, 10, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
+                ASSERT_EQ(info.nPixelType, lm::gigesim::kJpegPixelType);
+                const std::vector<uint8_t> sent = lm::gigesim::encodeTestJpeg(320, 240, info.nFrameNum);
+                ASSERT_EQ(info.nFrameLen, sent.size());
+                ASSERT_TRUE(std::equal(sent.begin(), sent.end(), buffer.begin())) << "block " << info.nFrameNum;
+            });
+            EXPECT_EQ(jpegs, 10);
+            ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+        });
+    }
 }
 
 TEST_F(SimBed, StopEndsAFrameWaitInProgress) {
@@ -793,20 +911,8 @@ TEST_F(SimBed, ProbeGivesThePathPacketSize) {
     };
     for (const Case& c : {Case{1500, 1500, 1500}, Case{9000, 9000, 8164}, Case{9000, 4000, 3044}}) {
         SCOPED_TRACE(c.mtu);
-        cameras.clear();
-        bed.reset();
-        Start(1, nullptr, c.mtu);
-        // The probe asks the MTU of Ethernet-named interfaces only ("et*", "en*").
-        const std::string host = bed->hostInterface(0);
-        for (const std::vector<std::string>& step :
-             {std::vector<std::string>{"ip", "link", "set", "dev", host, "down"},
-              std::vector<std::string>{"ip", "link", "set", "dev", host, "name", "enlm0"},
-              std::vector<std::string>{"ip", "link", "set", "dev", "enlm0", "up"}})
-            ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0);
-        if (c.cameraMtu != c.mtu) {
-            ASSERT_EQ(bed->runCommandIn(bed->camera(0), {"ip", "link", "set", "dev", bed->cameraInterface(0), "mtu",
-                                                         std::to_string(c.cameraMtu)}), 0);
-        }
+        StartProbePath(c.mtu, c.cameraMtu);
+        if (HasFatalFailure()) return;
         InHost([&] {
             Handle handle;
             ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
@@ -817,6 +923,74 @@ TEST_F(SimBed, ProbeGivesThePathPacketSize) {
             EXPECT_EQ(cameras[0]->readRegister(gvcp::kRegStreamChannelDestination), 0u);
         });
     }
+}
+
+// Sends datagrams to the host's stream port for as long as the camera has one set (SCP), from
+// sockets in the camera's namespace: one on a third address of the camera's link, one on the
+// camera's own address but not its stream source port.
+class StreamPortIntruder {
+public:
+    bool Start(NetnsBed& bed, Camera& camera, uint32_t thirdIp, uint32_t cameraIp) {
+        m_camera = &camera;
+        bed.runIn(bed.camera(), [&] {
+            m_fromThird = UdpSocketOn(thirdIp);
+            m_fromCamera = UdpSocketOn(cameraIp);
+        });
+        if (m_fromThird < 0 || m_fromCamera < 0) return false;
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    ~StreamPortIntruder() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (int fd : {m_fromThird, m_fromCamera})
+            if (fd >= 0) close(fd);
+    }
+    std::atomic<uint32_t> sentFromThird{0}, sentFromCamera{0};
+
+private:
+    void Run() {
+        const std::vector<uint8_t> small(100, 0x5A), large(1000, 0xA5);
+        while (!m_stop) {
+            const uint32_t port = m_camera->readRegister(gvcp::kRegStreamChannelPort) & 0xFFFF;
+            const uint32_t ip = m_camera->readRegister(gvcp::kRegStreamChannelDestination);
+            if (port && ip) {
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(ip);
+                to.sin_port = htons(uint16_t(port));
+                for (const auto* d : {&small, &large}) {
+                    const auto* where = reinterpret_cast<const sockaddr*>(&to);
+                    if (sendto(m_fromThird, d->data(), d->size(), 0, where, sizeof to) > 0) ++sentFromThird;
+                    if (sendto(m_fromCamera, d->data(), d->size(), 0, where, sizeof to) > 0) ++sentFromCamera;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+
+    Camera* m_camera = nullptr;
+    int m_fromThird = -1, m_fromCamera = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Datagrams from other senders reach the stream port while the probe waits for the camera's
+// test packets (the path drops those of 8164 to 4068 bytes): the size found is still the path's.
+TEST_F(SimBed, ProbeTakesOnlyTheCamerasTestPacket) {
+    StartProbePath(9000, 4000);
+    if (HasFatalFailure()) return;
+    const std::string third = ThirdAddressOnCameraLink();
+    ASSERT_FALSE(third.empty());
+    StreamPortIntruder intruder;
+    ASSERT_TRUE(intruder.Start(*bed, *cameras[0], Ip(third), CamIp()));
+    InHost([&] {
+        Handle handle;
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        EXPECT_EQ(LM_GEV_GetOptimalPacketSize(handle.h), 3044u);
+    });
+    EXPECT_GT(intruder.sentFromThird.load(), 0u);
+    EXPECT_GT(intruder.sentFromCamera.load(), 0u);
 }
 
 TEST_F(SimBed, EventsReachTheCallbackWithStandardAndExtendedIds) {

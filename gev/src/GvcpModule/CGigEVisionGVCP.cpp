@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "AwaitAnswer.h"
 #include "CNetUdp.h"
 #include "GevLog.h"
 #include "GevResult.h"
@@ -32,28 +33,6 @@ constexpr uint32_t kMaxZeroProgressWrites = 3;
 
 double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// The one wait for an answer. Waits up to timeoutUs for the datagram accept(length) takes;
-// read(budgetUs) reads the next one within the budget (its length, 0 for an empty one, or
-// CNetUdp::kReadSilent / kReadFailed). Every other datagram (empty, short, broken, from
-// elsewhere, for another command) is passed over and neither ends, shortens nor lengthens the
-// wait. Its length, or the read's code.
-template <typename Read, typename Accept>
-int32_t AwaitAnswer(uint32_t timeoutUs, Read read, Accept accept) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeoutUs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return CNetUdp::kReadSilent;
-        const int32_t r = read(static_cast<uint32_t>(left));
-        if (r < 0) return r;
-        if (accept(r)) return r;
-    }
-}
-
-// Reads for AwaitAnswer from the socket in use, with the sender of each datagram.
-auto FromSocketInUse(CNetUdp* net, uint8_t* buffer, int32_t size, uint32_t* srcIp, uint16_t* srcPort) {
-    return [=](uint32_t budgetUs) { return net->UDP_ReadnWithin(buffer, size, srcIp, srcPort, budgetUs); };
 }
 
 // Read period of the keep-alive for a heartbeat time-out h (floor division).

@@ -64,6 +64,7 @@ constexpr uint16_t kStatusBusy = 0x8007;
 constexpr uint32_t kRegVersion = 0x0000;
 constexpr uint32_t kRegFirstUrl = 0x0200;
 constexpr uint32_t kFirstUrlSize = 512;
+constexpr uint32_t kRegGvspCapability = 0x092C;
 constexpr uint32_t kRegMessageChannelCount = 0x0930;
 constexpr uint32_t kRegGvcpCapability = 0x0934;
 constexpr uint32_t kRegHeartbeatTimeout = 0x0938;
@@ -75,8 +76,10 @@ constexpr uint32_t kRegStreamChannelPort = 0x0D00;
 constexpr uint32_t kRegStreamChannelPacketSize = 0x0D04;
 constexpr uint32_t kRegStreamChannelPacketDelay = 0x0D08;
 constexpr uint32_t kRegStreamChannelDestination = 0x0D18;
+constexpr uint32_t kRegStreamChannelSourcePort = 0x0D1C;
 
 constexpr uint32_t kCapabilityPacketResend = 0x4;
+constexpr uint32_t kGvspCapabilitySourcePort = 0x80000000;  // kRegStreamChannelSourcePort is there
 
 // Control channel privilege values
 constexpr uint32_t kPrivilegeRelease = 0;

@@ -82,7 +82,8 @@ void CGiGEVisionManager::ResetMember() {
     m_nPortWriteError = 0;
     m_nFrameBufferSize = 0;
     m_nPacketSize = 0;
-    m_nWidth = m_nHeight = m_nPixelFormat = m_nCompressMode = 0;
+    m_nWidth = m_nHeight = m_nPixelFormat = 0;
+    m_nCompressMode = kCompressOff;
     m_stats = Statistics{};
     m_nAccessMode = CGigEVisionGVCP::kAccessMonitor;
     m_nHeartbeatTimeout = kDefaultHeartbeatMs;

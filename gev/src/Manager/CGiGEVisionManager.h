@@ -28,6 +28,9 @@ public:
     static constexpr uint32_t kSocketFrameBufferSize = 10212;
     static constexpr uint32_t kDriverFrameBufferSize = 2052;
     static constexpr uint32_t kMaxEvents = 32;
+    // What ImageCompressionMode's current entry names, in the library's own codes: a camera
+    // gives its entries whatever values it likes.
+    enum CompressMode : uint32_t { kCompressOff = 0, kCompressJpeg = 1, kCompressJpeg2000 = 2, kCompressOther = 3 };
 
     CGiGEVisionManager();
     ~CGiGEVisionManager();
@@ -78,7 +81,7 @@ public:
     uint32_t GiGEVision_SetAOIInfo(_LM_AOI_INFO_ aoi);
     uint32_t GiGEVision_GetCurPixelFormat(uint32_t* format);
     uint32_t GiGEVision_SetCurPixelFormat(uint32_t format);
-    uint32_t GiGEVision_GetCurCompressMode(uint32_t* mode);
+    uint32_t GiGEVision_GetCurCompressMode(uint32_t* mode);  // a CompressMode
 
     // Pass-through to the GVCP channel and the upgrade
     uint32_t ReadReg(void* buffer, int64_t address, int64_t length);
@@ -142,6 +145,7 @@ private:
     uint32_t ReadStreamReg(uint32_t address, uint32_t* value);
     uint32_t WriteStreamReg(uint32_t address, uint32_t value);
     uint32_t GetOptimalPacketSize();
+    uint16_t StreamSourcePort();
     void EVENTThreadProc();
     void ConvertDriverInfo2Image(const lm::gvsp::_LM_FRAME_HEADER_STRU_& header, _LM_IMAGE_INFO_* info) const;
     void UpdateFrameCount(const lm::gvsp::_LM_FRAME_HEADER_STRU_& header);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "AwaitAnswer.h"
 #include "CGiGEVisionManager.h"
 #include "CGigEVisionGVCP.h"
 #include "CGigEVisionGVSP.h"
@@ -153,13 +154,14 @@ uint32_t CGiGEVisionManager::GiGEVision_StartAcquisition() {
         uint64_t bytes = uint64_t(m_nWidth) * m_nHeight * BitsPerPixel(format) / 8 + kFrameSlack;
         if (bytes > kMaxFrameBufferSize) bytes = kMaxFrameBufferSize;
         const uint32_t frameSize = static_cast<uint32_t>(bytes);
-        if (GiGEVision_GetCurCompressMode(&m_nCompressMode) != kOk) m_nCompressMode = 0;
+        if (GiGEVision_GetCurCompressMode(&m_nCompressMode) != kOk) m_nCompressMode = kCompressOff;
         // What the camera is set to stream, never what the stream's first packets say:
         // blocks of another payload type are not its frames.
         if (m_pGvsp)
-            m_pGvsp->SetStreamFormat(m_nCompressMode != 0 ? lm::gvsp::kPayloadJpeg
-                                     : ChunkModeActive()     ? lm::gvsp::kPayloadChunk
-                                                             : lm::gvsp::kPayloadImage,
+            m_pGvsp->SetStreamFormat(m_nCompressMode == kCompressJpeg2000 ? lm::gvsp::kPayloadJpeg2000
+                                     : m_nCompressMode != kCompressOff    ? lm::gvsp::kPayloadJpeg
+                                     : ChunkModeActive()                  ? lm::gvsp::kPayloadChunk
+                                                                          : lm::gvsp::kPayloadImage,
                                      m_nPixelFormat);
         const uint64_t jpeg = uint64_t(m_nWidth) * m_nHeight;
         if (m_pGvsp) m_pGvsp->SetJpgMaxLen(jpeg < kJpegMinMaxLength ? kJpegMinMaxLength
@@ -350,7 +352,7 @@ uint32_t CGiGEVisionManager::GetOneFrameTimeout(uint8_t* buffer, uint32_t size, 
     // the caller's buffer is the caller's to size.) Nor is a compressed frame
     // of a camera that streams uncompressed ones.
     const bool shortOfItsLength = header.frameLength > held;
-    const bool notThisStream = out->nPixelType == lm::gvsp::kPixelTypeCompressed && m_nCompressMode == 0;
+    const bool notThisStream = out->nPixelType == lm::gvsp::kPixelTypeCompressed && m_nCompressMode == kCompressOff;
     const bool outruns = !lm::gvsp::FrameFits(out->nWidth, out->nHeight, out->nPixelType, out->nFrameLen) ||
                          shortOfItsLength || notThisStream;
     if ((m_nThrowAbnormal && header.lostPackets != 0) || outruns) {
@@ -477,11 +479,11 @@ void CGiGEVisionManager::LostPacketCallback(_LM_LOST_PACKET_INFO_* info, void* m
     auto* self = static_cast<CGiGEVisionManager*>(manager);
     if (!self || !info || !self->m_pResendGvcp) return;
     const uint16_t channel = static_cast<uint16_t>(info->channel);
-    if (self->m_nCompressMode == 0)
+    if (self->m_nCompressMode == kCompressOff)
         self->m_pResendGvcp->GVCP_PacketResend(channel, static_cast<int64_t>(info->blockId),
                                                static_cast<int32_t>(info->firstPacketId),
                                                static_cast<int32_t>(info->lastPacketId));
-    else if (self->m_nCompressMode == 1)
+    else if (self->m_nCompressMode == kCompressJpeg)
         self->m_pResendGvcp->GVCP_PacketResend_V20(channel, static_cast<int64_t>(info->blockId), info->firstPacketId,
                                                    info->lastPacketId);
 }
@@ -510,14 +512,19 @@ uint32_t CGiGEVisionManager::GetOptimalPacketSize() {
     } else {
         uint32_t saved = 0;
         if (ReadStreamReg(gvcp::kRegStreamChannelPacketSize, &saved) != kOk) saved = kSavedPacketSize;
+        // Only the camera's test packet tells the path's size: others may send to the port too.
+        const uint16_t source = StreamSourcePort();
+        uint32_t ip = 0;
+        uint16_t port = 0;
+        const auto read = FromSocketInUse(m_pStreamNet.get(), buffer.data(), static_cast<int32_t>(buffer.size()), &ip,
+                                          &port);
         for (uint32_t s = start; s > kDefaultPacketSize; s -= kProbeStep) {
             if (WriteStreamReg(gvcp::kRegStreamChannelPacketSize, s | kFireTestPacket | kDoNotFragment) != kOk)
                 continue;
-            uint32_t ip = 0;
-            uint16_t port = 0;
-            const int32_t n = m_pStreamNet->UDP_ReadnTimeout(buffer.data(), static_cast<int32_t>(buffer.size()), &ip,
-                                                             &port, kProbeReadUs);
-            if (n == 0) continue;
+            const int32_t n = AwaitAnswer(kProbeReadUs, read, [&](int32_t length) {
+                return length > 0 && ip == m_nDevIp && (source == 0 || port == source);
+            });
+            if (n == CNetUdp::kReadSilent) continue;
             GEV_LOG(kLogError, "UDP_ReadnTimeout  [%d]!\r\n", n);
             if (n > 0) result = static_cast<uint32_t>(n) + kIpUdpHeader;
             break;
@@ -529,6 +536,17 @@ uint32_t CGiGEVisionManager::GetOptimalPacketSize() {
     WriteStreamReg(gvcp::kRegStreamChannelPort, 0);
     GEV_LOG(kLogError, "Optimal PacketSize  [%d]!\r\n", result);
     return result;
+}
+
+// The camera's stream source port, when it tells it (SCSP); 0 when not.
+uint16_t CGiGEVisionManager::StreamSourcePort() {
+    uint32_t capability = 0;
+    uint32_t port = 0;
+    if (ReadStreamReg(gvcp::kRegGvspCapability, &capability) != kOk ||
+        !(capability & gvcp::kGvspCapabilitySourcePort) ||
+        ReadStreamReg(gvcp::kRegStreamChannelSourcePort, &port) != kOk)
+        return 0;
+    return static_cast<uint16_t>(port & 0xFFFF);
 }
 
 // ---- events

@@ -124,10 +124,17 @@ bool CGiGEVisionManager::ChunkModeActive() {
     }
 }
 
+// By the current entry's standard name, never by its value.
 uint32_t CGiGEVisionManager::GiGEVision_GetCurCompressMode(uint32_t* mode) {
     if (!mode) return kErrParameter;
     return Shortcut(m_pNodeMap.get(), "GetCurCompressMode", [&](GenApi::CNodeMapRef& map) {
-        *mode = static_cast<uint32_t>(Node<GenApi::CEnumerationPtr>(map, "ImageCompressionMode")->GetIntValue());
+        GenApi::IEnumEntry* entry = Node<GenApi::CEnumerationPtr>(map, "ImageCompressionMode")->GetCurrentEntry();
+        if (!entry) GENICAM_THROW(LogicalErrorException, "NULL pointer dereferenced");
+        const GenICam::gcstring name = entry->GetSymbolic();
+        *mode = name == "Off"        ? kCompressOff
+                : name == "JPEG"     ? kCompressJpeg
+                : name == "JPEG2000" ? kCompressJpeg2000
+                                     : kCompressOther;
         return kOk;
     });
 }

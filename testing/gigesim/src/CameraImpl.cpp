@@ -118,7 +118,7 @@ void CameraImpl::initRegisters() {
   r.set(kRegLinkSpeed, 10000);
   r.set(kRegNumMessageChannels, 1);
   r.set(kRegNumStreamChannels, 1);
-  r.set(kRegGvspCapability, kGvspCap16BitBlockId);
+  r.set(kRegGvspCapability, kGvspCapSourcePort | kGvspCap16BitBlockId);
   r.set(kRegMessageCapability, kMessageCapSourcePort | kMessageCapAvailable);
   r.set(kRegGvcpCapability, kCapUserName | kCapSerialNumber | kCapHeartbeatDisable | kCapSwitchover | kCapEvent |
                                 kCapWriteMem | (options_.packetResend ? kCapPacketResend : 0));
@@ -152,7 +152,7 @@ void CameraImpl::initRegisters() {
   r.set(kDevTriggerActivation, kActivationRisingEdge);
   r.set(kDevLineModeBase, kLineInput);
   r.set(kDevLineModeBase + 4, kLineOutput);
-  r.set(kDevCompressionMode, options_.jpeg ? kCompressionJpeg : kCompressionOff);
+  r.set(kDevCompressionMode, options_.jpeg ? options_.compressionJpegValue : options_.compressionOffValue);
   r.set(kDevChunkModeActive, options_.chunkMode ? 1 : 0);
   r.setFloat(kDevTemperature, 41.25f);
   r.set(kDevFileSelector, 1);
@@ -169,7 +169,10 @@ void CameraImpl::initRegisters() {
     std::ifstream in(options_.descriptionFile, std::ios::binary);
     description.assign(std::istreambuf_iterator<char>(in), {});
   }
-  if (description.empty()) description = builtinDescription();
+  if (description.empty()) {
+    description = withEnumEntryValue(builtinDescription(), "ImageCompressionMode", "Off", options_.compressionOffValue);
+    description = withEnumEntryValue(description, "ImageCompressionMode", "JPEG", options_.compressionJpegValue);
+  }
   std::string name = kDescriptionFileName;
   if (options_.zippedDescription) {
     description = zipSingleFile(kDescriptionFileName, description);
@@ -614,7 +617,7 @@ bool CameraImpl::featuresLockedLocked() const { return regs_.get(kDevTLParamsLoc
 void CameraImpl::updatePayloadSizeLocked() {
   const uint32_t w = regs_.get(kDevWidth), h = regs_.get(kDevHeight);
   std::size_t size = wire::imageBytes(w, h, regs_.get(kDevPixelFormat));
-  if (regs_.get(kDevCompressionMode) == kCompressionJpeg) {
+  if (regs_.get(kDevCompressionMode) == options_.compressionJpegValue) {
     size = std::size_t(w) * h;  // the largest compressed frame we announce
   } else if (regs_.get(kDevChunkModeActive)) {
     size += kChunkTagSize + (kChunkIdFrameInfoLast - kChunkIdFrameInfoFirst + 1) * (8 + kChunkTagSize);
@@ -679,6 +682,10 @@ uint16_t CameraImpl::writeRegisterLocked(uint32_t address, uint32_t value, const
       if (!isSupportedPixelFormat(value)) return kStatusInvalidParameter;
       break;
     case kDevCompressionMode:
+      if (featuresLockedLocked()) return kStatusWriteProtect;
+      if (value != options_.compressionOffValue && value != options_.compressionJpegValue)
+        return kStatusInvalidParameter;
+      break;
     case kDevChunkModeActive:
       if (featuresLockedLocked()) return kStatusWriteProtect;
       if (value > 1) return kStatusInvalidParameter;
@@ -830,7 +837,7 @@ void CameraImpl::startAcquisitionLocked() {
   c.offsetY = regs_.get(kDevOffsetY);
   c.pixelFormat = regs_.get(kDevPixelFormat);
   c.extendedIds = (regs_.get(kRegGvspConfig) & kGvspConfig64BitBlockId) != 0;
-  c.jpeg = regs_.get(kDevCompressionMode) == kCompressionJpeg;
+  c.jpeg = regs_.get(kDevCompressionMode) == options_.compressionJpegValue;
   c.chunkMode = !c.jpeg && regs_.get(kDevChunkModeActive) != 0;
   c.scene = options_.scene;
   c.live = liveSettingsLocked();

@@ -38,6 +38,20 @@ std::vector<uint8_t> builtinDescriptionWithout(const std::vector<std::string>& n
   return {xml.begin(), xml.end()};
 }
 
+std::vector<uint8_t> withEnumEntryValue(const std::vector<uint8_t>& xml, const std::string& enumeration,
+                                        const std::string& entry, uint32_t value) {
+  std::string text(xml.begin(), xml.end());
+  const std::size_t at = text.find("<Enumeration Name=\"" + enumeration + "\"");
+  const std::size_t end = text.find("</Enumeration>", at);
+  const std::size_t item = text.find("<EnumEntry Name=\"" + entry + "\"", at);
+  if (at == std::string::npos || end == std::string::npos || item == std::string::npos || item > end) return xml;
+  const std::size_t open = text.find("<Value>", item);
+  const std::size_t close = text.find("</Value>", open);
+  if (open == std::string::npos || close == std::string::npos || close > end) return xml;
+  text.replace(open + 7, close - open - 7, std::to_string(value));
+  return {text.begin(), text.end()};
+}
+
 namespace {
 void le16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v));

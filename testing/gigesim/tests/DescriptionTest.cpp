@@ -113,5 +113,17 @@ TEST(GigeSimDescription, WithoutDropsOnlyTheNamedTopLevelElements) {
   EXPECT_EQ(count(root), count(full.child("RegisterDescription")) - 2);
 }
 
+TEST(GigeSimDescription, EnumEntryValueChangesThatEntryOnly) {
+  const std::vector<uint8_t> xml = withEnumEntryValue(builtinDescription(), "ImageCompressionMode", "Off", 2);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+  pugi::xml_node mode = doc.child("RegisterDescription").find_child_by_attribute("Name", "ImageCompressionMode");
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode.find_child_by_attribute("EnumEntry", "Name", "Off").child("Value").text().as_uint(), 2u);
+  EXPECT_EQ(mode.find_child_by_attribute("EnumEntry", "Name", "JPEG").child("Value").text().as_uint(), 1u);
+  EXPECT_EQ(withEnumEntryValue(xml, "ImageCompressionMode", "Off", 0), builtinDescription()) << "nothing else changed";
+  EXPECT_EQ(withEnumEntryValue(builtinDescription(), "ImageCompressionMode", "NoSuchEntry", 2), builtinDescription());
+}
+
 }  // namespace
 }  // namespace lm::gigesim

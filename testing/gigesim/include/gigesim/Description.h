@@ -14,6 +14,9 @@ std::vector<uint8_t> builtinDescription();
 // The built-in description without the top-level elements of these names, so that a test can
 // describe those features its own way (the categories still name them).
 std::vector<uint8_t> builtinDescriptionWithout(const std::vector<std::string>& names);
+// The description with one entry of a top-level enumeration given another value.
+std::vector<uint8_t> withEnumEntryValue(const std::vector<uint8_t>& xml, const std::string& enumeration,
+                                        const std::string& entry, uint32_t value);
 // A zip archive (deflated) holding one file; what cameras serve as a zipped description.
 std::vector<uint8_t> zipSingleFile(const std::string& name, const std::vector<uint8_t>& data);
 // The First URL text: "Local:<name>;<hex address>;<hex length>?SchemaVersion=1.1.0".

@@ -137,6 +137,7 @@ constexpr uint32_t kCapEvent = 0x8;
 constexpr uint32_t kCapPacketResend = 0x4;
 constexpr uint32_t kCapWriteMem = 0x2;
 constexpr uint32_t kGvcpConfigHeartbeatDisable = 0x1;
+constexpr uint32_t kGvspCapSourcePort = 0x80000000;  // SCSP tells the stream's source port
 constexpr uint32_t kGvspCap16BitBlockId = 0x40000000;
 constexpr uint32_t kGvspConfig64BitBlockId = 0x40000000;
 constexpr uint32_t kMessageCapSourcePort = 0x80000000;

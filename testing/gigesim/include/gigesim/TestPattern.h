@@ -21,6 +21,10 @@ std::size_t testPatternOffset(uint64_t blockId);
 // Offset of the first wrong byte, or `size` when all match.
 std::size_t findTestPatternMismatch(const uint8_t* data, std::size_t size, uint64_t blockId);
 
+// The JPEG payload of block `blockId` in compressed streaming: a baseline greyscale JPEG of a
+// smooth ramp that moves with the block id.
+std::vector<uint8_t> encodeTestJpeg(uint32_t width, uint32_t height, uint64_t blockId);
+
 // Values the camera maker's frame-information chunks 0xA5A50001..0xA5A50009 carry.
 struct FrameInfo {
   uint32_t gainCode = 0;        // 5 bits
