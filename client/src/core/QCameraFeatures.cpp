@@ -274,7 +274,10 @@ bool QCamera::GetAcquisitionMode(int& nMode) {
 bool QCamera::GetCurPixelFormat(LmGvspPixelType& enType) {
     enType = static_cast<LmGvspPixelType>(-1);
     int value = 0;
-    if (GetEnumerationNodePropertyValue("ImageCompressionMode", &value, nullptr, 0) && value == 1) {
+    // Entry values are the camera's own numbering: only the name says whether frames are compressed.
+    char compression[64] = {0};
+    if (GetEnumerationNodePropertyValue("ImageCompressionMode", &value, compression, sizeof compression) &&
+        compression[0] != '\0' && std::strcmp(compression, "Off") != 0) {
         enType = static_cast<LmGvspPixelType>(LUMO_PIXEL_JPEG);
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -70,7 +71,7 @@ class Acquisition : public coretest::CoreSimBed
 protected:
     void SetUp() override
     {
-        StartBed(1);
+        StartBed(1, m_adjust);
         if (IsSkipped() || HasFatalFailure()) return;
         m_window = std::make_unique<XTestWindow>(kWidth, kHeight);
         XMapWindow(m_window->Connection(), m_window->Id());
@@ -82,6 +83,21 @@ protected:
         m_window.reset();
     }
     std::unique_ptr<XTestWindow> m_window;
+    std::function<void(unsigned, sim::CameraOptions&)> m_adjust;  // the camera's options, set before SetUp
+};
+
+// A camera that numbers ImageCompressionMode's entries its own way: Off is 1, JPEG 0.
+class AcquisitionRenumberedCompression : public Acquisition
+{
+protected:
+    void SetUp() override
+    {
+        m_adjust = [](unsigned, sim::CameraOptions& o) {
+            o.compressionOffValue = 1;
+            o.compressionJpegValue = 0;
+        };
+        Acquisition::SetUp();
+    }
 };
 
 // The preview hands its window over when a camera is opened: the display thread loads the GL
@@ -262,6 +278,27 @@ TEST_F(Acquisition, CompressedFramesAreRefusedAndAnUnlistedTypeTakesThePayloadSi
         EXPECT_EQ(camera->GetFrameSize(), unsigned(payload));
         EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 3; }));
         ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+}
+
+// Whether frames are compressed is the entry's name, not its number: a camera set to "Off" streams.
+TEST_F(AcquisitionRenumberedCompression, OffStreamsAndJpegIsRefusedWhateverTheirValues)
+{
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        int value = -1;
+        char name[64] = {0};
+        ASSERT_TRUE(camera->GetEnumerationNodePropertyValue("ImageCompressionMode", &value, name, sizeof name));
+        ASSERT_STREQ(name, "Off");
+        ASSERT_EQ(value, 1);
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 3; }));
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("ImageCompressionMode", 0));  // JPEG
+        EXPECT_EQ(camera->OnStartGettingFrame(true), -28);
+        EXPECT_EQ(camera->GetCameraState(), 1);
     });
 }
 
