@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,21 @@ struct ShownPipeline {
         XSync(window.Connection(), False);
         p.display.SetWindow(window.Handle());
     }
+    // Offers a frame until the window's pixel at (x, y) shows it, and returns that pixel. The
+    // thread takes a frame only while idle, and its first draw also sets up the renderer: over a
+    // second on software GL, many more on a loaded machine, hence the generous bound.
+    Rgb OfferUntilShown(const std::vector<unsigned char>& frame, const _LM_FRAME_OUT_INFO_EX_& info, int x, int y,
+                        const std::function<bool(const Rgb&)>& shows) {
+        Rgb seen{};
+        WaitUntil(
+            [&] {
+                p.pipeline.CopyDataWhenSetDisplay(frame.data(), static_cast<uint32_t>(frame.size()), info);
+                seen = WindowPixel(window, x, y);
+                return shows(seen);
+            },
+            /*seconds=*/60);
+        return seen;
+    }
     XTestWindow window;
     Pipeline p;
 };
@@ -66,14 +82,7 @@ TEST(DisplayPipeline, DisplayThreadConvertsBgrFramesAndDrawsThem) {
         bgr[i + 2] = 0xE0;  // red
     }
     _LM_FRAME_OUT_INFO_EX_ info = Frame(4, 4, LM_GVSP_PIX_BGR8_PACKED, static_cast<uint32_t>(bgr.size()));
-    // The thread takes a frame only while idle: offer it until it shows.
-    Rgb seen{};
-    for (int i = 0; i < 100; ++i) {
-        p.pipeline.CopyDataWhenSetDisplay(bgr.data(), static_cast<uint32_t>(bgr.size()), info);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seen = WindowPixel(shown.window, 16, 12);
-        if (seen.r > 0xC0) break;
-    }
+    const Rgb seen = shown.OfferUntilShown(bgr, info, 16, 12, [](const Rgb& c) { return c.r > 0xC0; });
     EXPECT_NEAR(seen.r, 0xE0, 2);
     EXPECT_NEAR(seen.g, 0x80, 2);
     EXPECT_NEAR(seen.b, 0x10, 2);
@@ -141,13 +150,9 @@ TEST(DisplayPipeline, ConversionRefusesAGeometryBeyondOneImageBuffer) {
             return ReadFile(logFile).find(refused) != std::string::npos;
         })) << ReadFile(logFile);
     }
-    std::vector<unsigned char> mono(4 * 4, 0xA0);
-    Rgb seen{};
-    for (int i = 0; i < 100 && seen.r != 0xA0; ++i) {
-        p.pipeline.CopyDataWhenSetDisplay(mono.data(), 16, Frame(4, 4, LM_GVSP_PIX_MONO8, 16));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seen = WindowPixel(shown.window, 8, 8);
-    }
+    const std::vector<unsigned char> mono(4 * 4, 0xA0);
+    const Rgb seen =
+        shown.OfferUntilShown(mono, Frame(4, 4, LM_GVSP_PIX_MONO8, 16), 8, 8, [](const Rgb& c) { return c.r == 0xA0; });
     EXPECT_EQ(seen.r, 0xA0) << "the thread draws again after the refused frames";
     p.pipeline.StopThread();
     DestroyAsyncLog();

@@ -41,9 +41,9 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return out.str();
 }
 
-// Polls until the condition holds or about five seconds have passed.
-inline bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000; ++i) {
+// Polls until the condition holds or about the given seconds have passed.
+inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 5) {
+    for (int i = 0; i < seconds * 200; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

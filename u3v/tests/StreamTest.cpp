@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,23 +69,28 @@ TEST_F(StreamTest, FramesOfEverySizeAndFormatArriveByteExact) {
         ASSERT_EQ(WriteReg(u3vsim::kRegPixelFormat, c.format), 0u);
         ASSERT_EQ(WriteReg(u3vsim::kRegOffsetX, c.offsetX), 0u);
         const uint32_t payload = c.width * c.height * ((c.format >> 16) & 0xFF) / 8;
+        // Five frames, all kept: the fifth still waits when the short buffer asks, however slowly
+        // this test took the first four (a full ring would have dropped the oldest).
+        ASSERT_EQ(LM_U3V_SetImageNodeNum(h, 5), 0u);
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults().frameLimit = 5;
+        }
         ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
-        uint32_t last = 0;
-        for (int i = 0; i < 4; ++i) {
+        for (uint32_t n = 1; n <= 4; ++n) {
             const U3V_FRAME_INFO_T fi = TakeExact(payload);
             EXPECT_EQ(fi.nWidth, c.width);
             EXPECT_EQ(fi.nHeight, c.height);
             EXPECT_EQ(fi.nPixelFormat, c.format);
-            EXPECT_GT(fi.nFrameNum, last);
+            EXPECT_EQ(fi.nFrameNum, n);
             const uint64_t stamp = (static_cast<uint64_t>(fi.nTimeStampHigh) << 32) | fi.nTimeStampLow;
             EXPECT_EQ(stamp, fi.nFrameNum * 1000003ull);
-            last = fi.nFrameNum;
         }
         // A buffer one byte short keeps the frame for a larger one.
         U3V_FRAME_INFO_T fi{};
-        ASSERT_TRUE(WaitFor([&] { return Stats().nRecvFrames >= 6; }));
-        EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), payload - 1, &fi, 1000), LM_E_FRAMEBUF_SMALL);
-        EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), payload, &fi, 1000), 0u);
+        EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), payload - 1, &fi, kWaitMs), LM_E_FRAMEBUF_SMALL);
+        EXPECT_EQ(fi.nFrameNum, 5u);
+        EXPECT_EQ(TakeExact(payload, 0).nFrameNum, 5u);
         EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
         EXPECT_EQ(Stats().nParseFailFrames, 0u);
         ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "Jpeg.h"
 #include "gigesim/ColourScene.h"
@@ -215,7 +216,8 @@ std::shared_ptr<StreamSender::Block> StreamSender::buildBlock(uint64_t blockId, 
   return b;
 }
 
-uint32_t StreamSender::sendPackets(const Block& b, uint32_t first, uint32_t last, bool resend) {
+uint32_t StreamSender::sendPackets(const Block& b, uint32_t first, uint32_t last, bool resend,
+                                   std::chrono::steady_clock::time_point* firstLeft) {
   Faults faults;
   uint32_t delayNs;
   {
@@ -296,6 +298,7 @@ uint32_t StreamSender::sendPackets(const Block& b, uint32_t first, uint32_t last
     queued = 0;
   };
 
+  if (firstLeft) *firstLeft = std::chrono::steady_clock::now();  // kept when the first is dropped
   for (uint64_t p = first; p <= last && p <= b.trailerId(); ++p) {
     const uint32_t id = uint32_t(p);
     if (!resend && dropPacket(faults, b.blockId, id)) {
@@ -336,7 +339,8 @@ uint32_t StreamSender::sendPackets(const Block& b, uint32_t first, uint32_t last
     m.msg_namelen = sizeof to;
     m.msg_iov = v;
     m.msg_iovlen = 2;
-    if (++queued == batch) flush();
+    if (++queued == batch || (firstLeft && p == first)) flush();
+    if (firstLeft && p == first) *firstLeft = std::chrono::steady_clock::now();
     if (paced) {
       auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(delayNs);
       while (std::chrono::steady_clock::now() < until) {
@@ -350,14 +354,29 @@ uint32_t StreamSender::sendPackets(const Block& b, uint32_t first, uint32_t last
   return sent;
 }
 
+bool StreamSender::holdUntil(std::chrono::steady_clock::time_point until) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_until(lock, until - std::chrono::microseconds(200), [&] { return bool(stopRequested_); }))
+      return false;
+  }
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  return true;
+}
+
 void StreamSender::run() {
   using clock = std::chrono::steady_clock;
+  // The camera's frame clock: a slot every period from the start. A late frame never moves it, so
+  // the stream keeps its rate however often the machine holds the sender up.
   auto next = clock::now();
+  std::optional<clock::time_point> lastLeader;  // when the last frame's leader left
   uint64_t sent = 0;
   uint32_t triggered = 0;
   for (;;) {
     StreamConfig c;
     EventSink events;
+    clock::duration period{};
     {
       std::unique_lock<std::mutex> lock(mutex_);
       c = config_;
@@ -377,10 +396,16 @@ void StreamSender::run() {
           if (stopRequested_) break;
           continue;
         }
-        auto period =
+        period =
             std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / c.live.frameRate));
         next += period;
-        if (next < clock::now() - period) next = clock::now();  // no catch-up burst after a stall
+        // Slots that went by while the sender was held up are lost, as a camera loses the frames
+        // whose triggers come while it is still busy.
+        const auto now = clock::now();
+        if (next <= now) next += period * ((now - next) / period + 1);
+        // No frame leaves sooner than a period after the one before (a receiver may rely on that):
+        // one that would have to wait into the next slot gives its own up.
+        if (lastLeader && *lastLeader + period >= next) continue;
       }
       if (stopRequested_) break;
     }
@@ -388,12 +413,16 @@ void StreamSender::run() {
     const uint64_t id = nextBlockId();
     if (c.notifyFrameStart && events) events(kEventFrameStart, id, ts);
     std::shared_ptr<Block> block = buildBlock(id, ts, triggered);
+    // Otherwise a frame whose predecessor left late waits until a period after it.
+    if (period.count() && lastLeader && !holdUntil(*lastLeader + period)) break;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       history_.push_back(block);
       while (history_.size() > historyFrames_) history_.pop_front();
     }
-    sendPackets(*block, 0, block->trailerId(), false);
+    clock::time_point leaderLeft;
+    sendPackets(*block, 0, block->trailerId(), false, period.count() ? &leaderLeft : nullptr);
+    if (period.count()) lastLeader = leaderLeft;
     ++frames_;
     if (c.notifyExposureEnd && events) events(kEventExposureEnd, id, clock_());
     ++sent;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -81,7 +82,12 @@ class StreamSender {
   std::shared_ptr<Block> buildBlock(uint64_t blockId, uint64_t timestamp, uint32_t triggerCount);
   void run();
   // Sends packets [first, last] of a block; resend marks them as resent and skips the drop fault.
-  uint32_t sendPackets(const Block& block, uint32_t first, uint32_t last, bool resend);
+  // firstLeft, when given, is set to a time no earlier than the first packet's departure.
+  uint32_t sendPackets(const Block& block, uint32_t first, uint32_t last, bool resend,
+                       std::chrono::steady_clock::time_point* firstLeft = nullptr);
+  // Waits until `until`: on the wake-up condition while far from it, spinning for the last stretch,
+  // so that it ends at `until` and not a scheduler's wake-up later. False when the stream stops.
+  bool holdUntil(std::chrono::steady_clock::time_point until);
   uint64_t nextBlockId();
   static bool dropPacket(const Faults& faults, uint64_t blockId, uint32_t packetId);
   static bool garbage(const Faults& faults, uint64_t a, uint64_t b);

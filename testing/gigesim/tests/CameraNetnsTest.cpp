@@ -450,6 +450,33 @@ TEST_F(GigeSimNetns, FrameEventsFollowTheStream) {
   });
 }
 
+// One datagram and the kernel's time stamp of it (SO_TIMESTAMPNS, system clock); n < 0 when none
+// came in time, at < 0 when it carried no stamp.
+struct Stamped {
+  ssize_t n = -1;
+  std::chrono::nanoseconds at{-1};
+};
+Stamped receiveStamped(const UdpSocket& socket, uint8_t* buf, std::size_t size, int timeoutMs) {
+  Stamped s;
+  pollfd pfd{socket.fd(), POLLIN, 0};
+  if (poll(&pfd, 1, timeoutMs) <= 0) return s;
+  iovec iov{buf, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  s.n = recvmsg(socket.fd(), &msg, 0);
+  const cmsghdr* c = s.n > 0 ? CMSG_FIRSTHDR(&msg) : nullptr;
+  if (c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS) {
+    timespec ts;
+    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+    s.at = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  }
+  return s;
+}
+
 // Lower bounds only: pacing can be slowed by load, never sped up.
 TEST_F(GigeSimNetns, PacesByPacketDelayAndFrameRate) {
   CameraOptions o;
@@ -459,42 +486,40 @@ TEST_F(GigeSimNetns, PacesByPacketDelayAndFrameRate) {
   start(o, {1, 1500, false});
   inHost([&] {
     auto p = peer();
-    auto rx = hostSocket();
-    ASSERT_TRUE(rx);
+    auto rx = hostSocket(), probe = hostSocket();
+    ASSERT_TRUE(rx && probe);
+    // The kernel's arrival times: a test thread scheduled late reads a queued burst at once, which
+    // would make the gaps look shorter than they were sent. The kernel stamps arrivals only a
+    // moment after the first socket asks (a work item switches stamping on) and stamps what came
+    // before when it is read. So stamps are asked for before the camera sends, and a datagram of
+    // the test's own shows them on: stamped on arrival, it is older than the return of its send.
+    const int on = 1;
+    ASSERT_EQ(setsockopt(rx->fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
+    uint8_t buf[2048] = {};
+    bool onArrival = false;
+    for (int i = 0; i < 100 && !onArrival; ++i) {
+      if (i) std::this_thread::sleep_for(10ms);
+      probe->sendTo({hostIp(), rx->localPort()}, buf, 1);
+      const auto sent = std::chrono::system_clock::now().time_since_epoch();
+      const Stamped s = receiveStamped(*rx, buf, sizeof buf, 500);
+      onArrival = s.n == 1 && s.at.count() >= 0 && s.at < sent;
+    }
+    ASSERT_TRUE(onArrival) << "the kernel does not stamp datagrams on arrival";
     EXPECT_EQ(p->writeReg(kRegScpd0, 3000000), kStatusSuccess);  // 3 ms in 1 GHz ticks
     aimStream(*p, *rx, hostIp());
     EXPECT_EQ(p->writeReg(kDevAcquisitionMode, kAcqMultiFrame), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionFrameCount, 3), kStatusSuccess);
     EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
-    // The kernel's arrival times: a test thread scheduled late reads a queued burst at once, which
-    // would make the gaps look shorter than they were sent.
-    const int on = 1;
-    ASSERT_EQ(setsockopt(rx->fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
-    uint8_t buf[2048];
     std::vector<std::chrono::nanoseconds> leaders, trailers;
-    for (;;) {
-      pollfd pfd{rx->fd(), POLLIN, 0};
-      if (poll(&pfd, 1, 500) <= 0) break;
-      iovec iov{buf, sizeof buf};
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-      msghdr msg{};
-      msg.msg_iov = &iov;
-      msg.msg_iovlen = 1;
-      msg.msg_control = control;
-      msg.msg_controllen = sizeof control;
-      const ssize_t n = recvmsg(rx->fd(), &msg, 0);
-      if (n <= 0) break;
-      const cmsghdr* c = CMSG_FIRSTHDR(&msg);
-      ASSERT_TRUE(c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS);
-      timespec ts;
-      std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
-      const std::chrono::nanoseconds at = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-      auto h = wire::parseGvspHeader(buf, std::size_t(n));
-      if (h && h->format == kGvspLeader) leaders.push_back(at);
-      if (h && h->format == kGvspTrailer) trailers.push_back(at);
+    while (trailers.size() < 3) {
+      const Stamped s = receiveStamped(*rx, buf, sizeof buf, 10000);
+      ASSERT_GT(s.n, 0) << "the stream stopped after " << trailers.size() << " frames";
+      ASSERT_GE(s.at.count(), 0) << "a datagram without its time stamp";
+      auto h = wire::parseGvspHeader(buf, std::size_t(s.n));
+      if (h && h->format == kGvspLeader) leaders.push_back(s.at);
+      if (h && h->format == kGvspTrailer) trailers.push_back(s.at);
     }
     ASSERT_EQ(leaders.size(), 3u);
-    ASSERT_EQ(trailers.size(), 3u);
     EXPECT_GE(trailers[0] - leaders[0], 30ms);  // 11 gaps of 3 ms
     EXPECT_GE(leaders[2] - leaders[0], 180ms);  // 10 frames per second
   });

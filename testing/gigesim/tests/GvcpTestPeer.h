@@ -57,8 +57,9 @@ class GvcpTestPeer {
     Ack a{wire::get16(buf), wire::get16(buf + 2), wire::get16(buf + 6), Bytes(buf + 8, buf + n)};
     return a;
   }
-  // One exchange; the acknowledge with our request id (others are skipped).
-  std::optional<Ack> exchange(uint16_t command, const Bytes& payload, int timeoutMs = 500) {
+  // One exchange; the acknowledge with our request id (others are skipped). The wait is generous:
+  // on a loaded machine the camera's control thread can wait seconds for a processor.
+  std::optional<Ack> exchange(uint16_t command, const Bytes& payload, int timeoutMs = 10000) {
     send(command, payload);
     for (int i = 0; i < 8; ++i) {
       auto a = receive(timeoutMs);
