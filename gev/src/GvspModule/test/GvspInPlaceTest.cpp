@@ -141,6 +141,10 @@ TEST_P(GvspInPlace, FramesAreExact) {
   rx.SetStop();
   EXPECT_EQ(rx.StopThread(), LM_OK);
   EXPECT_GT(rx.GetCounters().receivedInPlace, 0u);
+  // Only the strays far ahead are blocks of no camera.
+  if (!c.shuffle) {
+    EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, GvspInPlace,
@@ -268,6 +272,7 @@ TEST_P(GvspCoalesced, FramesAreExact) {
   EXPECT_EQ(rx.StopThread(), LM_OK);
   const GvspCounters counters = rx.GetCounters();
   EXPECT_EQ(counters.datagrams, datagrams);
+  EXPECT_EQ(counters.blocksRefused, 0u);
   EXPECT_LT(counters.receives * 2, counters.datagrams);  // they did come coalesced
   if (c.disorder)
     EXPECT_GT(counters.receivedInPlace, 0u);

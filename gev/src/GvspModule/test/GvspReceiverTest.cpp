@@ -131,6 +131,7 @@ TEST_F(GvspReceiver, FramesAreByteExactWithStandardAndExtendedIdsAcrossTheWrap) 
     }
     EXPECT_TRUE(requests.empty());
   }
+  EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
 }
 
 TEST_F(GvspReceiver, ResendOffHandsOutIncompleteFrameAtOnce) {
@@ -534,22 +535,24 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
 }
 
 // A camera that jumps far ahead (an outage longer than the reorder window):
-// its frame there is a block like any other. The gap in it is asked for at
-// once, and the resent packet completes it: the frames come out whole and in
-// order without waiting for the block timeout (the clock stands still here).
-// Resent before the camera's next frame, it comes out at once, as a triggered
-// camera's frame must.
+// its frame there is a block like any other. A gap in it is asked for at
+// once, a lost tail as soon as the camera goes on from it, and the resent
+// packets complete it: the frames come out whole and in order without waiting
+// for the block timeout (the clock stands still here). Resent before the
+// camera's next frame, it comes out at once, as a triggered camera's frame must.
 TEST_F(GvspReceiver, FrameFarAheadAfterAnOutageKeepsItsResend) {
   struct Case {
     const char* name;
     bool extended;
     uint64_t far;
-    bool answerAtOnce;
+    uint32_t lost;        // packet of the far frame lost
+    bool answerAtOnce;    // the camera answers before its next frame
   } cases[] = {
-      {"answered after the camera's next frames", false, 5000, false},
-      {"answered before the camera's next frame", false, 5000, true},
-      {"64-bit ids, answered after the camera's next frames", true, 1ull << 40, false},
-      {"64-bit ids, answered before the camera's next frame", true, 1ull << 40, true},
+      {"answered after the camera's next frames", false, 5000, 2, false},
+      {"answered before the camera's next frame", false, 5000, 2, true},
+      {"64-bit ids, answered after the camera's next frames", true, 1ull << 40, 2, false},
+      {"64-bit ids, answered before the camera's next frame", true, 1ull << 40, 2, true},
+      {"trailer lost", false, 5000, 5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -558,6 +561,8 @@ TEST_F(GvspReceiver, FrameFarAheadAfterAnOutageKeepsItsResend) {
     answered = 0;
     Resend(true, 20, 50);
     const uint64_t refused = rx.GetCounters().blocksRefused;
+    // The trailer's loss shows only when the camera goes on.
+    const Request asked = c.lost == 5 ? Request{c.far, 5, kResendToEnd} : Request{c.far, c.lost, c.lost};
     Frame f;
     std::vector<uint64_t> out;
     auto readAll = [&] {
@@ -569,8 +574,10 @@ TEST_F(GvspReceiver, FrameFarAheadAfterAnOutageKeepsItsResend) {
     };
     SendFrame(Spec(1, c.extended));
     ASSERT_TRUE(Read(&f));
-    SendFrame(Spec(c.far, c.extended), {2});
-    EXPECT_EQ(requests, (std::vector<Request>{{c.far, 2, 2}})) << "asked for at once";
+    SendFrame(Spec(c.far, c.extended), {c.lost});
+    if (c.lost != 5) {
+      EXPECT_EQ(requests, std::vector<Request>{asked}) << "asked for at once";
+    }
     if (c.answerAtOnce) {
       AnswerRequests();
       readAll();
@@ -578,13 +585,13 @@ TEST_F(GvspReceiver, FrameFarAheadAfterAnOutageKeepsItsResend) {
     }
     SendFrame(Spec(c.far + 1, c.extended));
     SendFrame(Spec(c.far + 2, c.extended));
+    EXPECT_EQ(requests, std::vector<Request>{asked});
     if (!c.answerAtOnce) {
       EXPECT_FALSE(Read(&f)) << "the frames wait for the packet asked for";
       AnswerRequests();
     }
     readAll();
     EXPECT_EQ(out, (std::vector<uint64_t>{c.far, c.far + 1, c.far + 2}));
-    EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 0u);
   }
 }
