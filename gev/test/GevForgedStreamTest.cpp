@@ -402,7 +402,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
     ASSERT_TRUE(forger && forger->ok());
 
     const std::vector<Forgery>& forgeries = c.jpeg ? JpegStreamForgeries() : ImageStreamForgeries();
-    uint32_t triggers = 0, good = 0, incomplete = 0, midFrame = 0;
+    uint32_t triggers = 0, good = 0, incomplete = 0, midFrame = 0, again = 0;
     ASSERT_TRUE(bed.runIn(bed.host(), [&] {
         void* h = nullptr;
         ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
@@ -511,6 +511,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
             // forgery came too late for that frame (a busy machine), again in the next one.
             bool inside = false;
             for (int attempt = 0; attempt < kMidFrameAttempts && !inside; ++attempt) {
+                if (attempt) ++again;
                 ASSERT_EQ(trigger(), 0u);
                 const uint64_t cameraBlock = live;
                 const uint64_t id = k % 2 ? FarAhead(live, 100 + k, c.extended) : FarBehind(live, k, c.extended);
@@ -536,8 +537,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
     camera.stop();
     std::cout << "[ forged   ] " << good << " camera frames good, " << incomplete
               << " forged blocks handed out incomplete, " << midFrame << " of " << forgeries.size()
-              << " forged while a frame was on the wire (" << triggers - forgeries.size() - 4
-              << " frames tried again for it)" << std::endl;
+              << " forged while a frame was on the wire (" << again << " frames tried again for it)" << std::endl;
     EXPECT_EQ(good, triggers);
 }
 
