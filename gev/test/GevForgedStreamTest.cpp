@@ -3,12 +3,14 @@
 // offers none) and read through the library's frame call: JPEG and JPEG 2000
 // blocks with a block id far from the live one that declare no size or a huge
 // one, chunk-only blocks whose chunk lengths lie, image blocks whose geometry
-// needs more than they carry. Each is sent between two of the camera's frames
-// and again while a frame is on the wire. None may come out good, and every
-// frame of the camera must, in order: byte-exact images, JPEG frames that
-// libjpeg decodes whole. On the packet ring
-// and on the socket path (a process without CAP_NET_RAW), with 16-bit and
-// 64-bit block ids, for a camera streaming images and one streaming JPEG.
+// needs more than they carry, and blocks whole in themselves whose only fault
+// is a payload type the camera does not stream. Each is sent between two of
+// the camera's frames and again while a frame is on the wire. None may come
+// out good, a block of another payload type may not come out at all, and
+// every frame of the camera must come out good, in order: byte-exact images,
+// JPEG frames that libjpeg decodes whole. On the packet ring and on the
+// socket path (a process without CAP_NET_RAW), with 16-bit and 64-bit block
+// ids, for a camera streaming images and one streaming JPEG.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -59,6 +61,8 @@ constexpr uint32_t kWidth = 512, kHeight = 256, kPacketSize = 1500;
 // for a forged block to land in its middle.
 constexpr uint32_t kPacketDelayNs = 1000000;
 constexpr int32_t kFrameWaitMs = 10000;
+// Frames a forgery may take to land in the middle of one.
+constexpr int kMidFrameAttempts = 10;
 
 uint32_t Ip(const std::string& text) {
     in_addr a{};
@@ -180,9 +184,7 @@ private:
             gvsp::_GVSP_PACKET_HEADER_ h{};
             if (gvsp::DecodeHeader(buffer + ihl + 8, size_t(n) - ihl - 8, &h) != 0) continue;
             std::lock_guard<std::mutex> lock(mutex_);
-            // A standard header leaves the high word as the last extended one did.
-            const uint64_t block = h.extendedId ? gvsp::BlockIdOf(h) : h.blockIdLow;
-            Seen& b = blocks_[block];
+            Seen& b = blocks_[gvsp::BlockIdOf(h)];
             if (!b.first) b.first = ++count_;
             b.last = ++count_;
             b.highest = std::max(b.highest, h.packetId);
@@ -279,32 +281,50 @@ std::vector<Packet> Image(const FrameSpec& s, uint32_t width, uint32_t height, u
     return Block(g, gvsp::test::MakeLeader(g), {Full(g, 0xA5), Full(g, 0xA5)}, gvsp::kPayloadImage, height);
 }
 
+// An image block whole in itself: 64 x 16 Mono8, every packet.
+std::vector<Packet> WholeImage(const FrameSpec& s) {
+    FrameSpec g = s;
+    g.width = 64;
+    g.height = 16;
+    g.pixelFormat = sim::kMono8;
+    return gvsp::test::MakeFrame(g);
+}
+
 struct Forgery {
     const char* name;
     std::function<std::vector<Packet>(const FrameSpec&)> make;
+    bool otherType;  // of a payload type the stream does not carry: refused, never handed out
 };
 
 const std::vector<Forgery>& ImageStreamForgeries() {
     static const std::vector<Forgery> table = {
-        {"image leader of 512 x 512 with two packets", [](const FrameSpec& s) { return Image(s, 512, 512, sim::kMono8); }},
-        {"image leader of 65535 x 1 RGB8", [](const FrameSpec& s) { return Image(s, 65535, 1, 0x02180014); }},
-        {"image leader of 65535 x 65535", [](const FrameSpec& s) { return Image(s, 65535, 65535, sim::kMono8); }},
+        {"image leader of 512 x 512 with two packets", [](const FrameSpec& s) { return Image(s, 512, 512, sim::kMono8); },
+         false},
+        {"image leader of 65535 x 1 RGB8", [](const FrameSpec& s) { return Image(s, 65535, 1, 0x02180014); }, false},
+        {"image leader of 65535 x 65535", [](const FrameSpec& s) { return Image(s, 65535, 65535, sim::kMono8); },
+         false},
         {"JPEG declaring size 0, two packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 2); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 2); }, true},
         {"JPEG declaring size 0, three packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 3); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 3); }, true},
         {"JPEG 2000 declaring size 0, two packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0, 2); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0, 2); }, true},
         {"JPEG declaring a huge size, three packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0xFFFFFFFF, 3); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0xFFFFFFFF, 3); }, true},
         {"JPEG 2000 declaring a huge size, two packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0x80000000, 2); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0x80000000, 2); }, true},
+        {"JPEG whole, declaring the size of its two packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 2 * s.payloadPerPacket, 2); }, true},
+        {"JPEG 2000 whole, declaring the size of its three packets",
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 3 * s.payloadPerPacket, 3); }, true},
         {"chunk data whose image chunk claims 4 bytes, chunk length 0xFFFFFFF8",
-         [](const FrameSpec& s) { return ChunkOnly(s, 4, gvsp::kChunkIdImage, 4, 0xFFFFFFF8); }},
+         [](const FrameSpec& s) { return ChunkOnly(s, 4, gvsp::kChunkIdImage, 4, 0xFFFFFFF8); }, true},
         {"chunk data whose last tag claims 1356 bytes, chunk length 0xFFFFFFFF",
-         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdFrameInfo1, 1356, 0xFFFFFFFF); }},
+         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdFrameInfo1, 1356, 0xFFFFFFFF); }, true},
         {"chunk data whose image chunk claims 1356 bytes, chunk length 0xFFFFFFF8",
-         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdImage, 1356, 0xFFFFFFF8); }},
+         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdImage, 1356, 0xFFFFFFF8); }, true},
+        {"chunk data whole: an image chunk of 1000 bytes",
+         [](const FrameSpec& s) { return ChunkOnly(s, 1000, gvsp::kChunkIdImage, 1000, 1008); }, true},
     };
     return table;
 }
@@ -312,16 +332,20 @@ const std::vector<Forgery>& ImageStreamForgeries() {
 const std::vector<Forgery>& JpegStreamForgeries() {
     static const std::vector<Forgery> table = {
         {"JPEG declaring size 0, two packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 2); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0, 2); }, false},
         {"JPEG 2000 declaring size 0, three packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0, 3); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg2000, 0, 3); }, false},
         {"JPEG declaring a huge size, three packets",
-         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0xFFFFFFFF, 3); }},
-        {"image leader of 512 x 512 with two packets", [](const FrameSpec& s) { return Image(s, 512, 512, sim::kMono8); }},
+         [](const FrameSpec& s) { return Compressed(s, gvsp::kPayloadJpeg, 0xFFFFFFFF, 3); }, false},
+        {"image leader of 512 x 512 with two packets", [](const FrameSpec& s) { return Image(s, 512, 512, sim::kMono8); },
+         true},
+        {"image whole: 64 x 16 Mono8", WholeImage, true},
         {"chunk data whose image chunk claims 4 bytes, chunk length 0xFFFFFFF8",
-         [](const FrameSpec& s) { return ChunkOnly(s, 4, gvsp::kChunkIdImage, 4, 0xFFFFFFF8); }},
+         [](const FrameSpec& s) { return ChunkOnly(s, 4, gvsp::kChunkIdImage, 4, 0xFFFFFFF8); }, true},
         {"chunk data whose last tag claims 1356 bytes, chunk length 0xFFFFFFFF",
-         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdFrameInfo1, 1356, 0xFFFFFFFF); }},
+         [](const FrameSpec& s) { return ChunkOnly(s, 1356, gvsp::kChunkIdFrameInfo1, 1356, 0xFFFFFFFF); }, true},
+        {"chunk data whole: an image chunk of 1000 bytes",
+         [](const FrameSpec& s) { return ChunkOnly(s, 1000, gvsp::kChunkIdImage, 1000, 1008); }, true},
     };
     return table;
 }
@@ -378,7 +402,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
     ASSERT_TRUE(forger && forger->ok());
 
     const std::vector<Forgery>& forgeries = c.jpeg ? JpegStreamForgeries() : ImageStreamForgeries();
-    uint32_t good = 0, incomplete = 0, midFrame = 0;
+    uint32_t triggers = 0, good = 0, incomplete = 0, midFrame = 0, again = 0, unasked = 0;
     ASSERT_TRUE(bed.runIn(bed.host(), [&] {
         void* h = nullptr;
         ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
@@ -412,13 +436,20 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
         std::vector<uint8_t> buffer(kWidth * kHeight);
         uint64_t live = o.firstBlockId;
         uint16_t cameraPort = 0;
+        // The forgery of each forged block, by the low word of its id (all the frame call reports).
+        std::map<uint32_t, const Forgery*> forged;
+        auto trigger = [&] {
+            ++triggers;
+            return writeReg(sim::kDevTriggerSoftware, 1);
+        };
         // Reads until the camera's block `live` comes out, which must be good;
-        // nothing else may. Every fault is told, and the stream read on.
-        auto readLive = [&](const std::string& after) {
+        // nothing else may. Every fault is told, and the stream read on. With
+        // `mayBeNone`, no frame within `waitMs` is no fault: false.
+        auto readLive = [&](const std::string& after, int32_t waitMs = kFrameWaitMs, bool mayBeNone = false) {
             for (;;) {
                 _LM_IMAGE_INFO_ frame{};
-                const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame,
-                                                             kFrameWaitMs);
+                const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame, waitMs);
+                if (mayBeNone && r == LM_E_NODATA) return false;
                 const bool isLive = frame.nFrameNum == uint32_t(live);
                 const uint64_t block = live;
                 if (r == 0 && !isLive) {
@@ -427,6 +458,10 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
                     continue;
                 }
                 if (r == LM_E_FRAME_INCOMPLETE && !isLive) {
+                    const auto f = forged.find(frame.nFrameNum);
+                    if (f != forged.end() && f->second->otherType)
+                        ADD_FAILURE() << "block " << frame.nFrameNum << " of another payload type (" << f->second->name
+                                      << ") handed out incomplete instead of refused, " << after;
                     ++incomplete;
                     continue;
                 }
@@ -434,7 +469,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
                 if (r != 0) {
                     ADD_FAILURE() << "camera block " << block << ": result " << std::hex << r << std::dec << ", "
                                   << after;
-                    return;
+                    return true;
                 }
                 if (c.jpeg) {
                     EXPECT_EQ(frame.nPixelType, 0x80180001u);
@@ -448,10 +483,11 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
                         << "camera block " << block << ", " << after;
                 }
                 ++good;
-                return;
+                return true;
             }
         };
         auto forge = [&](const Forgery& f, uint64_t block) {
+            forged[uint32_t(block)] = &f;
             FrameSpec s;
             s.blockId = block;
             s.extended = c.extended;
@@ -461,7 +497,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
         };
 
         // The camera's first frame tells its stream port.
-        ASSERT_EQ(writeReg(sim::kDevTriggerSoftware, 1), 0u);
+        ASSERT_EQ(trigger(), 0u);
         cameraPort = watch.WaitFor(live, 0, seconds(10));
         ASSERT_NE(cameraPort, 0) << "no stream from the camera";
         ASSERT_NO_FATAL_FAILURE(readLive("the first frame"));
@@ -472,31 +508,40 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
             ++k;
             // Between two frames, far ahead of the live block.
             ASSERT_NO_FATAL_FAILURE(forge(f, FarAhead(live, k, c.extended)));
-            // While a frame is on the wire: after its first payload packet.
-            ASSERT_EQ(writeReg(sim::kDevTriggerSoftware, 1), 0u);
-            const uint64_t cameraBlock = live;
-            const uint64_t inside = k % 2 ? FarAhead(live, 100 + k, c.extended) : FarBehind(live, k, c.extended);
-            if (watch.WaitFor(live, 1, seconds(10))) {
-                ASSERT_NO_FATAL_FAILURE(forge(f, inside));
+            // While a frame is on the wire: once its first payload packet came. Where the
+            // forgery came too late for that frame (a busy machine), again in the next one.
+            bool inside = false;
+            for (int attempt = 0; attempt < kMidFrameAttempts && !inside; ++attempt) {
+                if (attempt) ++again;
+                ASSERT_EQ(trigger(), 0u);
+                const uint64_t cameraBlock = live;
+                const uint64_t id = k % 2 ? FarAhead(live, 100 + k, c.extended) : FarBehind(live, k, c.extended);
+                if (watch.WaitFor(cameraBlock, 1, seconds(10))) {
+                    ASSERT_NO_FATAL_FAILURE(forge(f, id));
+                }
+                ASSERT_NO_FATAL_FAILURE(readLive(std::string("after ") + f.name));
+                inside = watch.ArrivedWithin(id, cameraBlock);
             }
-            ASSERT_NO_FATAL_FAILURE(readLive(std::string("after ") + f.name));
-            if (watch.ArrivedWithin(inside, cameraBlock)) ++midFrame;
+            EXPECT_TRUE(inside) << "never sent while a frame was on the wire, in " << kMidFrameAttempts << " frames";
+            if (inside) ++midFrame;
         }
         // The stream goes on.
         for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(writeReg(sim::kDevTriggerSoftware, 1), 0u);
+            ASSERT_EQ(trigger(), 0u);
             ASSERT_NO_FATAL_FAILURE(readLive("after all forgeries"));
         }
-        _LM_IMAGE_INFO_ frame{};
-        const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame, 300);
-        EXPECT_NE(r, 0u) << "block " << frame.nFrameNum << " handed out good at the end";
+        // Nothing else comes out good. A camera frame may still come: on a busy
+        // machine a trigger's acknowledge can come after the library's time-out,
+        // and the camera takes the trigger sent again as another one.
+        while (readLive("at the end", 300, true)) ++unasked;
         EXPECT_EQ(LM_GEV_StopAcquisition(h), 0u);
     }));
     camera.stop();
     std::cout << "[ forged   ] " << good << " camera frames good, " << incomplete
               << " forged blocks handed out incomplete, " << midFrame << " of " << forgeries.size()
-              << " forged while a frame was on the wire" << std::endl;
-    EXPECT_EQ(good, forgeries.size() + 4);
+              << " forged while a frame was on the wire (" << again << " frames tried again for it), " << unasked
+              << " camera frames more than triggered" << std::endl;
+    EXPECT_EQ(good, triggers + unasked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GevForgedStream,

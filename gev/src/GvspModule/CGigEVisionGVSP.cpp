@@ -52,8 +52,9 @@ void CGigEVisionGVSP::ResetMember() {
   m_blockClosed = false;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_currentBlockId = m_lastPacketBlockId = m_previousBlockId = 0;
-  m_highestPacketId = m_requested = m_handOut = 0;
-  m_olderBlock = false;
+  m_handOut = 0;
+  m_live = m_sideTrack = BlockTrack{};
+  m_olderBlock = m_late = false;
   m_olderNode = -1;
   m_sideBlockId = 0;
   m_side = -1;
@@ -261,9 +262,10 @@ void CGigEVisionGVSP::Clear() {
   }
   m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = 0;
-  m_handOut = m_requested = m_highestPacketId = 0;
+  m_handOut = 0;
+  m_live = m_sideTrack = BlockTrack{};
   m_blockClosed = false;
-  m_olderBlock = false;
+  m_olderBlock = m_late = false;
   m_olderNode = -1;
   m_sideBlockId = 0;
   m_side = -1;
@@ -467,7 +469,7 @@ void CGigEVisionGVSP::PrepareBatch() {
     perSlot = coalescing ? std::max<uint32_t>(1, std::min(kMaxSegments, m_slotBytes / (h + ppp))) : 1;
     lastFitting = std::min<uint64_t>(m_nodes[m_writing].capacity / ppp, 0xFFFFFFFFull);
   }
-  uint64_t next = uint64_t(m_highestPacketId) + 1;
+  uint64_t next = uint64_t(m_live.highest) + 1;
   for (uint32_t i = 0; i < m_batch; ++i) {
     Slot& slot = m_slots[i];
     iovec* iov = &m_iovs[size_t(kIovPerSlot) * i];
@@ -508,9 +510,7 @@ bool CGigEVisionGVSP::LandedInPlace(const Slot& slot, uint32_t segment, uint32_t
   if (DecodeHeader(head, h, &hdr) != LM_OK || hdr.format != kFormatPayload || HeaderLengthOf(hdr) != h ||
       hdr.packetId != slot.firstPacketId + segment)
     return false;
-  const uint64_t blockId = m_nodes[slot.node].blockId;
-  if (hdr.extendedId) return BlockIdOf(hdr) == blockId;
-  return hdr.blockIdLow == (blockId & 0xFFFF) && hdr.blockIdHigh == uint32_t(blockId >> 32);
+  return BlockIdOf(hdr) == m_nodes[slot.node].blockId;
 }
 
 // Copies bytes [from, to) of slot i's datagram from wherever the aimed
@@ -656,15 +656,17 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     body = head + headerLength;
     bodyLength = headLength - headerLength;
   }
+  uint32_t result = LM_E_PARAMETER;
   switch (m_header.format) {
-    case kFormatLeader: return STD_ParseLeaderPacket(body, bodyLength);
-    case kFormatTrailer: return STD_ParseTrailerPacket(body, bodyLength);
+    case kFormatLeader: result = STD_ParseLeaderPacket(body, bodyLength); break;
+    case kFormatTrailer: result = STD_ParseTrailerPacket(body, bodyLength); break;
     case kFormatPayload:
     case kFormatH264:
-    case kFormatMultiZone: return STD_ParsePayloadPacket(body, bodyLength);
-    case kFormatAllIn: return ALLIN_ParsePacket(body, bodyLength);
-    default: return LM_E_PARAMETER;
+    case kFormatMultiZone: result = STD_ParsePayloadPacket(body, bodyLength); break;
+    case kFormatAllIn: result = ALLIN_ParsePacket(body, bodyLength); break;
   }
+  if (m_olderBlock && m_olderNode >= 0 && m_olderNode == m_side) SettleSide();
+  return result;
 }
 
 // Everything that can be judged from the header alone is judged before the
@@ -672,6 +674,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
 uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length) {
   m_olderBlock = false;
   m_olderNode = -1;
+  m_late = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
   const uint32_t r = ParseGvspHeader(data, length, &m_header);
   if (r != LM_OK) return r;
@@ -682,21 +685,13 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   const bool extended = m_header.extendedId != 0;
 
-  if (m_sideBlockId != 0 && blockId == m_sideBlockId) {
-    m_olderBlock = true;
-    m_olderNode = m_side;  // none: the parsers drop the packet
-    if (m_side >= 0 && m_nodes[m_side].expectedPackets && p >= m_nodes[m_side].expectedPackets)
-      return LM_E_GIGE_PACKET;
-    return LM_OK;
-  }
+  if (m_sideBlockId != 0 && blockId == m_sideBlockId) return SidePacket(blockId, p);
 
   // Nothing received since start: whatever comes first opens the stream.
   int64_t c = m_currentBlockId == 0 ? 1 : BlockDistance(m_currentBlockId, blockId, extended);
   if (IsJump(c, blockId, extended)) {
     if (!FollowsSide(blockId, extended)) {
-      StartSideBlock(blockId);
-      m_olderBlock = true;
-      m_olderNode = m_side;
+      StartSideBlock(blockId, p);
       return LM_OK;
     }
     FollowSide();
@@ -709,20 +704,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // The stream went on: a block beside it ends as it stands.
     EndSide();
     TakeWritingNode();
-    m_requested = 0;
-    m_highestPacketId = p;
     StartBlockInWritingNode(blockId);
-    if (p > 0) {
-      if (m_resendOn && m_requested < m_maxResendPackets) {
-        RequestResend(blockId, 0, p - 1);
-        m_requested = SaturatingAdd(m_requested, p);
-      }
-      if (m_writing >= 0) {
-        _LM_BLOCK_NODE_& w = m_nodes[m_writing];
-        w.missing = SaturatingAdd(w.missing, p);
-        w.lost = SaturatingAdd(w.lost, p);
-      }
-    }
+    BeginTrack(m_live, blockId, m_writing >= 0 ? &m_nodes[m_writing] : nullptr, p);
     m_previousBlockId = m_currentBlockId;
     m_currentBlockId = blockId;
     m_lastPacketBlockId = blockId;
@@ -731,33 +714,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
   if (c == 0) {
     m_lastPacketBlockId = blockId;
-    if (m_blockClosed || m_writing < 0 || m_nodes[m_writing].blockId != blockId) {
-      // The block is closed already (or has no node): a late packet goes to
-      // its node and counts no gap.
-      m_olderBlock = true;
-      std::lock_guard<std::mutex> lock(m_ringMutex);
-      m_olderNode = FindNodeLocked(blockId);
-      if (m_olderNode >= 0 && m_nodes[m_olderNode].expectedPackets && p >= m_nodes[m_olderNode].expectedPackets)
-        return LM_E_GIGE_PACKET;
-      return LM_OK;
-    }
-    _LM_BLOCK_NODE_* w = &m_nodes[m_writing];
-    // A packet id beyond the block's own trailer is not of this block.
-    if (w->expectedPackets && p >= w->expectedPackets) return LM_E_GIGE_PACKET;
-    const uint32_t h = m_highestPacketId;
-    if (p > h + 1ull) {
-      const uint32_t gap = p - 1 - h;
-      w->missing = SaturatingAdd(w->missing, gap);
-      w->lost = SaturatingAdd(w->lost, gap);
-      if (m_resendOn && m_requested < m_maxResendPackets) {
-        RequestResend(blockId, h + 1, p - 1);
-        m_requested = SaturatingAdd(m_requested, gap);
-      }
-      m_highestPacketId = p;
-    } else if (p == h + 1ull) {
-      m_highestPacketId = p;
-    }
-    return LM_OK;
+    // The block is closed already (or has no node): a late packet goes to
+    // its node and counts no gap.
+    if (m_blockClosed || m_writing < 0 || m_nodes[m_writing].blockId != blockId) return ToCommittedBlock(blockId, p);
+    return TrackPacket(m_live, blockId, m_nodes[m_writing], p);
   }
 
   // An older block.
@@ -769,17 +729,74 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // data belong to another block, so the node starts afresh for this one and
     // a forged far-ahead id cannot hold the real stream back.
     m_currentBlockId = blockId;
-    m_requested = 0;
-    m_highestPacketId = p;
+    m_live = BlockTrack{p, 0};
     TakeWritingNode();
     StartBlockInWritingNode(blockId);
     m_blockClosed = false;
     return LM_OK;
   }
-  // Truly older: it may only go to its own node, found by its full id.
+  return ToCommittedBlock(blockId, p);
+}
+
+// The first packet of a block being received: the packets before it were
+// missed, and are counted lost and asked for again.
+void CGigEVisionGVSP::BeginTrack(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_* node, uint32_t p) {
+  t = BlockTrack{p, 0};
+  if (p == 0) return;
+  AskAgain(t, blockId, 0, p - 1, p);
+  if (node) {
+    node->missing = SaturatingAdd(node->missing, p);
+    node->lost = SaturatingAdd(node->lost, p);
+  }
+}
+
+// A packet of a block being received (the stream's own, or the one beside
+// it). One past the block's own trailer is not of this block; a gap before it
+// is counted lost and asked for again at once.
+uint32_t CGigEVisionGVSP::TrackPacket(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node, uint32_t p) {
+  if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
+  const uint32_t h = t.highest;
+  m_late = p < h;
+  if (p > h + 1ull) {
+    const uint32_t gap = p - 1 - h;
+    node.missing = SaturatingAdd(node.missing, gap);
+    node.lost = SaturatingAdd(node.lost, gap);
+    AskAgain(t, blockId, h + 1, p - 1, gap);
+    t.highest = p;
+  } else if (p == h + 1ull) {
+    t.highest = p;
+  }
+  return LM_OK;
+}
+
+// The camera went on without the block's tail: the packets after the highest
+// seen (its trailer at least) are counted lost and asked for again.
+void CGigEVisionGVSP::CountLostTail(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node) {
+  const uint32_t expected = node.expectedPackets ? node.expectedPackets : m_expectedPackets;
+  const uint32_t miss = expected > t.highest + 1ull ? expected - 1 - t.highest : 1;
+  node.missing = SaturatingAdd(node.missing, miss);
+  node.lost = SaturatingAdd(node.lost, miss);
+  AskAgain(t, blockId, t.highest + 1, kResendToEnd, miss);
+}
+
+// A request counts against the block's maximum, which one request may pass.
+void CGigEVisionGVSP::AskAgain(BlockTrack& t, uint64_t blockId, uint32_t first, uint32_t last, uint64_t count) {
+  if (!m_resendOn || t.requested >= m_maxResendPackets) return;
+  RequestResend(blockId, first, last);
+  t.requested = SaturatingAdd(t.requested, count);
+}
+
+// A packet of a block already committed (late, or sent again) goes only to
+// that block's node, found by its full id; with none left the parsers drop it.
+uint32_t CGigEVisionGVSP::ToCommittedBlock(uint64_t blockId, uint32_t p) {
   m_olderBlock = true;
-  std::lock_guard<std::mutex> lock(m_ringMutex);
-  m_olderNode = FindNodeLocked(blockId);
+  m_late = true;
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    m_olderNode = FindNodeLocked(blockId);
+  }
+  if (m_olderNode >= 0 && m_nodes[m_olderNode].expectedPackets && p >= m_nodes[m_olderNode].expectedPackets)
+    return LM_E_GIGE_PACKET;
   return LM_OK;
 }
 
@@ -837,36 +854,63 @@ bool CGigEVisionGVSP::FollowsSide(uint64_t blockId, bool extended) const {
   return m_side < 0 || !CannotBeCamerasFrame(m_nodes[m_side]);
 }
 
-void CGigEVisionGVSP::StartSideBlock(uint64_t blockId) {
+void CGigEVisionGVSP::StartSideBlock(uint64_t blockId, uint32_t p) {
   EndSide();
   m_sideBlockId = blockId;
   m_sideQuiet = true;
   m_sideForeign = false;
-  // Only a free node: a block beside the stream never pushes a frame out.
-  std::lock_guard<std::mutex> lock(m_ringMutex);
-  for (int i = int(m_nodes.size()) - 1; i >= 0; --i) {
-    if (!m_nodes[i].used) {
-      m_side = i;
-      ResetNodeForBlock(m_nodes[i], blockId);
-      return;
+  {
+    // Only a free node: a block beside the stream never pushes a frame out.
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    for (int i = int(m_nodes.size()) - 1; i >= 0 && m_side < 0; --i) {
+      if (!m_nodes[i].used) {
+        m_side = i;
+        ResetNodeForBlock(m_nodes[i], blockId);
+      }
     }
   }
+  m_olderBlock = true;
+  m_olderNode = m_side;
+  BeginTrack(m_sideTrack, blockId, m_side >= 0 ? &m_nodes[m_side] : nullptr, p);
 }
 
-// The stream's own block ends here (the camera will not come back to it) and
-// the block beside it goes after it; the stream's position moves there.
+// A packet of the block beside the stream: while it is received there, it is
+// tracked as the stream's own block is; once committed, its late and resent
+// packets go to its node by its id.
+uint32_t CGigEVisionGVSP::SidePacket(uint64_t blockId, uint32_t p) {
+  if (m_side < 0) return ToCommittedBlock(blockId, p);
+  m_olderBlock = true;
+  m_olderNode = m_side;
+  return TrackPacket(m_sideTrack, blockId, m_nodes[m_side], p);
+}
+
+// Run after every packet of the block beside the stream and whenever the
+// stream's own block is committed: a block that cannot be the camera's is
+// dropped at once, and a complete one goes out as soon as the stream's own
+// block is committed, so it never waits for the camera's next frame. Anything
+// else waits for the camera to go on from it, and holds nothing back meanwhile.
+void CGigEVisionGVSP::SettleSide() {
+  if (m_side < 0) return;
+  const _LM_BLOCK_NODE_& n = m_nodes[m_side];
+  if (CannotBeCamerasFrame(n) || ((m_blockClosed || m_writing < 0) && MissingOf(n) == 0)) CommitSide();
+}
+
+// The camera went on from the block beside the stream: the stream's own block
+// ends here (the camera will not come back to it), the block beside it goes
+// out after it, its lost tail asked for again, and the stream's position
+// moves there.
 void CGigEVisionGVSP::FollowSide() {
   if (!m_blockClosed && m_currentBlockId != 0) CloseBlockForNewOne();
   m_blockClosed = true;
+  if (m_side >= 0 && !m_nodes[m_side].trailerReceived) CountLostTail(m_sideTrack, m_sideBlockId, m_nodes[m_side]);
   CommitSide();
   m_previousBlockId = m_currentBlockId;
   m_currentBlockId = m_lastPacketBlockId = m_sideBlockId;
   m_sideBlockId = 0;
 }
 
-// The block beside the stream is done (its trailer came and the stream's own
-// block is committed, or it ends as it stands): committed after the stream's
-// block, or dropped when it cannot be the camera's frame.
+// The block beside the stream joins the committed blocks (after the stream's
+// own block), or is dropped when it cannot be the camera's frame.
 void CGigEVisionGVSP::CommitSide() {
   if (m_side < 0) return;
   const int i = m_side;
@@ -884,8 +928,9 @@ void CGigEVisionGVSP::CommitSide() {
   ++m_pending;
 }
 
-// The stream went on without the block beside it: unfinished, it is no frame
-// of the camera's (which never goes back), and is dropped.
+// The stream went on without the block beside it: unfinished (a complete one
+// is committed already), it is no frame of the camera's, which never goes
+// back, and is dropped.
 void CGigEVisionGVSP::EndSide() {
   if (m_side >= 0) Refuse(m_side, "left unfinished beside the stream");
   m_side = -1;
@@ -931,16 +976,10 @@ void CGigEVisionGVSP::CloseBlockForNewOne() {
   if (m_writing < 0) return;
   _LM_BLOCK_NODE_& w = m_nodes[m_writing];
   const uint32_t expected = w.expectedPackets ? w.expectedPackets : m_expectedPackets;
-  const uint32_t h = m_highestPacketId;
-  const uint32_t miss = expected > h + 1ull ? expected - 1 - h : 1;
-  w.missing = SaturatingAdd(w.missing, miss);
-  w.lost = SaturatingAdd(w.lost, miss);
+  const uint32_t h = m_live.highest;
   if (IsCompressedPayload(m_payloadType) && expected > h + 2ull)
     m_receivedLength = SaturatingAdd(m_receivedLength, uint64_t(expected - 2 - h) * m_payloadPerPacket);
-  if (m_resendOn && m_requested < m_maxResendPackets) {
-    RequestResend(m_currentBlockId, h + 1, kResendToEnd);
-    m_requested = SaturatingAdd(m_requested, miss);
-  }
+  CountLostTail(m_live, m_currentBlockId, w);
   if (IsCompressedPayload(m_payloadType)) {
     w.header->frameLength = std::max(m_imageSize, m_receivedLength);
     w.header->frameLengthHigh = 0;
@@ -1004,6 +1043,19 @@ bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
   return true;
 }
 
+// Room for a payload packet that ends at `end` in a block being received:
+// chunk data grow the node as they come, any other block grows it at once to
+// its declared size (the JPEG maximum when it declares none).
+uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint32_t payloadType, uint32_t imageSize, uint64_t end) {
+  if (payloadType == kPayloadChunk) {
+    if (end > node.capacity && !GrowNode(node, end + kChunkGrowStep)) return LM_E_RESOURCE;
+    return LM_OK;
+  }
+  const uint64_t need = uint64_t(imageSize ? imageSize : m_jpgMaxLen) + m_payloadPerPacket;
+  if (need > node.capacity && !GrowNode(node, need)) return LM_E_RESOURCE;
+  return LM_OK;
+}
+
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
   if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
@@ -1039,7 +1091,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
       node->conflict = true;
       return LM_E_GIGE_PACKET;
     }
-    NoteArrived(*node, 0, m_olderBlock || m_highestPacketId > 0);
+    NoteArrived(*node, 0, m_late);
     return LM_OK;
   }
   if (!m_olderBlock) {
@@ -1067,7 +1119,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
       else node->expectedPackets = nodeExpected;
     }
     node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
-    NoteArrived(*node, 0, m_olderBlock || m_highestPacketId > 0);
+    NoteArrived(*node, 0, m_late);
   }
   if (!m_olderBlock) m_blockClosed = false;
   return LM_OK;
@@ -1095,32 +1147,33 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
   _LM_BLOCK_NODE_* node = TargetNode();
   if (m_olderBlock) {
     if (!node) return LM_E_GIGE_PACKET;
+    if (m_olderNode == m_side) {
+      // Still being received beside the stream: room as for the stream's own block.
+      const _LM_BLOCK_NODE_::Leader& l = node->leader;
+      const uint32_t r = MakeRoom(*node, l.seen ? l.payloadType : m_payloadType, l.seen ? l.size : m_imageSize, end);
+      if (r != LM_OK) return r;
+    }
     if (!node->Bytes() || end > node->capacity) return LM_E_UNKNOW;
     if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
     uint8_t* place = node->Bytes() + position;
     if (place != data) std::memcpy(place, data, length);
     node->dataLength = std::max(node->dataLength, uint32_t(end));
-    NoteArrived(*node, p, true);
+    NoteArrived(*node, p, m_late);
     return LM_OK;
   }
   if (!node) return LM_OK;  // no node could be had: the block shows it as missing
   // Received in place: growing the node below moves the bytes along with it.
   const bool inPlace = node->Bytes() && data == node->Bytes() + position;
-  if (m_payloadType == kPayloadChunk) {
-    if (end > node->capacity) {
-      if (!GrowNode(*node, end + kChunkGrowStep)) return LM_E_RESOURCE;
-      m_imageSize = node->capacity;
-    }
-  } else {
-    const uint64_t need = uint64_t(m_imageSize ? m_imageSize : m_jpgMaxLen) + m_payloadPerPacket;
-    if (need > node->capacity && !GrowNode(*node, need)) return LM_E_RESOURCE;
-  }
+  const uint32_t capacity = node->capacity;
+  const uint32_t r = MakeRoom(*node, m_payloadType, m_imageSize, end);
+  if (r != LM_OK) return r;
+  if (m_payloadType == kPayloadChunk && end > capacity) m_imageSize = node->capacity;
   if (end > node->capacity) return LM_E_UNKNOW;
   if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
   if (!inPlace) std::memcpy(node->Bytes() + position, data, length);
   node->dataLength = std::max(node->dataLength, uint32_t(end));
   m_receivedLength = std::max(m_receivedLength, uint32_t(end));
-  NoteArrived(*node, p, p < m_highestPacketId);
+  NoteArrived(*node, p, m_late);
   m_blockClosed = false;
   return LM_OK;
 }
@@ -1160,10 +1213,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     }
     node->trailerReceived = 1;
     node->expectedPackets = expected;
-    NoteArrived(*node, p, true);
-    // A block beside the stream is done; it goes out after the stream's own
-    // block when that is still being written.
-    if (m_olderNode == m_side && (m_blockClosed || m_writing < 0)) CommitSide();
+    NoteArrived(*node, p, m_late);
     return LM_OK;
   }
 
@@ -1186,7 +1236,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     h.frameLengthHigh = 0;
     node->trailerReceived = 1;
     node->expectedPackets = expected;
-    NoteArrived(*node, p, p < m_highestPacketId);
+    NoteArrived(*node, p, m_late);
   }
   m_blockClosed = true;
   OutputOneBlock();
@@ -1327,7 +1377,7 @@ uint32_t CGigEVisionGVSP::OutputOneBlock() {
     ++m_pending;
     m_writing = -1;
   }
-  if (m_side >= 0 && m_nodes[m_side].trailerReceived) CommitSide();
+  SettleSide();
   return LM_OK;
 }
 

@@ -37,7 +37,8 @@ struct GvspCounters {
   uint64_t ringDrops = 0;   // datagrams the kernel found no room for in the ring
   uint64_t framesInReaderBuffer = 0;  // frames written straight into a waiting reader's buffer
   // Blocks dropped unread: not the camera's frame (a payload type it is not set
-  // to stream, a compressed size of 0), or left unfinished beside the stream.
+  // to stream, a compressed size of 0), or left beside the stream unfinished
+  // when the stream went on without it.
   uint64_t blocksRefused = 0;
 };
 
@@ -167,17 +168,31 @@ class CGigEVisionGVSP {
   void SettleBatch(int n);
   bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
   void PutBack(uint32_t i, uint32_t from, uint32_t to);
+  // Where a block being received stands: the highest packet id seen and the
+  // packets asked for again. The stream's own block has one, and so has a
+  // block beside it.
+  struct BlockTrack {
+    uint32_t highest = 0;
+    uint32_t requested = 0;
+  };
   void HandleSlot(uint32_t i);
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length);
+  void BeginTrack(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_* node, uint32_t p);
+  uint32_t TrackPacket(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node, uint32_t p);
+  void CountLostTail(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node);
+  void AskAgain(BlockTrack& t, uint64_t blockId, uint32_t first, uint32_t last, uint64_t count);
+  uint32_t ToCommittedBlock(uint64_t blockId, uint32_t p);
   void CloseBlockForNewOne();
   void StartBlockInWritingNode(uint64_t blockId);
   void ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId);
   bool IsJump(int64_t c, uint64_t blockId, bool extended);
   bool FollowsSide(uint64_t blockId, bool extended) const;
-  void StartSideBlock(uint64_t blockId);
+  void StartSideBlock(uint64_t blockId, uint32_t p);
+  uint32_t SidePacket(uint64_t blockId, uint32_t p);
+  void SettleSide();
   void FollowSide();
   void CommitSide();
   void EndSide();
@@ -193,6 +208,7 @@ class CGigEVisionGVSP {
   bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
+  uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint32_t payloadType, uint32_t imageSize, uint64_t end);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);
   uint32_t PayloadFloor() const;
   uint32_t GrowLimit() const;
@@ -259,17 +275,21 @@ class CGigEVisionGVSP {
   uint64_t m_currentBlockId = 0;
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_previousBlockId = 0;
-  uint32_t m_highestPacketId = 0;
-  uint32_t m_requested = 0;
-  bool m_olderBlock = false;
+  BlockTrack m_live;
+  bool m_olderBlock = false;  // the packet goes to m_olderNode, not to the writing node
   int m_olderNode = -1;
+  bool m_late = false;        // the packet came after a higher one of its block
   uint32_t m_handOut = 0;
   // A block far from the stream's position (ahead beyond the reorder window,
-  // or a camera counting again) is assembled beside the stream's own block,
-  // which it never cuts short. The stream follows it only when the block after
-  // it comes while the stream's own blocks stayed silent.
+  // or a camera counting again) is received beside the stream's own block,
+  // which it never cuts short, with the same gap detection and resend
+  // requests. It goes out after the stream's own block once it is complete,
+  // or when the camera went on from it: the block after it came while the
+  // stream's own blocks stayed silent (the stream follows it then). Anything
+  // else ends it unfinished when the stream goes on.
   uint64_t m_sideBlockId = 0;  // 0: none
   int m_side = -1;             // its node until it is committed; -1 when none could be had
+  BlockTrack m_sideTrack;
   bool m_sideQuiet = false;    // no packet near the stream's position since it began
   bool m_sideForeign = false;  // it was dropped as not the camera's frame
   bool m_refusalLogged = false;

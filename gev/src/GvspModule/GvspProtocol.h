@@ -164,10 +164,13 @@ inline void PutBe32(uint8_t* p, uint32_t v) {
 }
 
 // ---- header ------------------------------------------------------------------
-// Flag and format are stored before the status is judged, so a refused packet
-// still shows what it claimed to be.
+// Every field is written from this packet alone (a standard header's high
+// word is 0), so no earlier packet shows through. Flag and format are stored
+// before the status is judged, so a refused packet still shows what it
+// claimed to be.
 inline uint32_t DecodeHeader(const uint8_t* data, size_t length, _GVSP_PACKET_HEADER_* h) {
   if (!data || !h || length < kStandardHeaderLength) return LM_E_PARAMETER;
+  *h = _GVSP_PACKET_HEADER_{};
   h->status = Be16(data);
   h->extendedId = (data[4] & kExtendedIdBit) ? 1 : 0;
   h->format = data[4] & kFormatMask;

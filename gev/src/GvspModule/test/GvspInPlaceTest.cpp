@@ -141,6 +141,10 @@ TEST_P(GvspInPlace, FramesAreExact) {
   rx.SetStop();
   EXPECT_EQ(rx.StopThread(), LM_OK);
   EXPECT_GT(rx.GetCounters().receivedInPlace, 0u);
+  // Only the strays far ahead are blocks of no camera.
+  if (!c.shuffle) {
+    EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, GvspInPlace,
@@ -149,6 +153,51 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspInPlace,
                                            InPlaceCase{"extended_shuffled", 1400, true, true},
                                            InPlaceCase{"large_packets_shuffled", 8000, false, true}),
                          [](const ::testing::TestParamInfo<InPlaceCase>& i) { return std::string(i.param.name); });
+
+// One extended packet from the camera's address in a stream of standard ids
+// (forged, or stray) lends nothing to the packets after it: the camera's
+// frames come out whole under their own ids, and each is still received in
+// place.
+TEST(GvspInPlaceStray, ExtendedPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
+  FrameSpec s;
+  s.width = 256;
+  s.height = 128;
+  s.payloadPerPacket = 1400;
+  const uint32_t image = s.width * s.height;
+  Socket stream, camera;
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  ASSERT_EQ(rx.Start(), LM_OK);
+  std::vector<uint8_t> buffer(image + 2048);
+  uint64_t datagrams = 0;
+  auto send = [&](const Packet& p) {
+    camera.SendTo(stream.port, p);
+    ++datagrams;
+  };
+  for (uint64_t b = 1; b <= 6; ++b) {
+    if (b == 4) {
+      FrameSpec stray = s;
+      stray.blockId = (5ull << 32) | 9;
+      stray.extended = true;
+      std::vector<uint8_t> junk(100, 0xEE);
+      send(MakePayload(stray, 1, junk.data(), 100));
+    }
+    s.blockId = b;
+    const auto packets = MakeFrame(s);
+    // The leader alone first, so that the payload that follows is aimed at the block's node.
+    send(packets[0]);
+    for (int wait = 0; wait < 200 && rx.GetCounters().datagrams < datagrams; ++wait) usleep(1000);
+    const uint64_t inPlace = rx.GetCounters().receivedInPlace;
+    for (size_t i = 1; i < packets.size(); ++i) send(packets[i]);
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, b, image));
+    EXPECT_GT(rx.GetCounters().receivedInPlace, inPlace) << "block " << b;
+  }
+  rx.SetStop();
+  EXPECT_EQ(rx.StopThread(), LM_OK);
+}
 
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP
 // GRO; sent here as UDP GSO over loopback): each packet is taken apart from
@@ -223,6 +272,7 @@ TEST_P(GvspCoalesced, FramesAreExact) {
   EXPECT_EQ(rx.StopThread(), LM_OK);
   const GvspCounters counters = rx.GetCounters();
   EXPECT_EQ(counters.datagrams, datagrams);
+  EXPECT_EQ(counters.blocksRefused, 0u);
   EXPECT_LT(counters.receives * 2, counters.datagrams);  // they did come coalesced
   if (c.disorder)
     EXPECT_GT(counters.receivedInPlace, 0u);

@@ -50,6 +50,24 @@ TEST(GvspHeader, DecodesBothFormsAndRefusesMalformed) {
   EXPECT_EQ(DecodeHeader(nullptr, 8, nullptr), LM_E_PARAMETER);
 }
 
+// The receiver parses every packet's header into the same record: nothing of
+// an earlier header may show through, a standard header's high word is 0.
+TEST(GvspHeader, EachHeaderIsParsedWhole) {
+  _GVSP_PACKET_HEADER_ h{};
+  uint8_t b[20];
+  EncodeHeader(b, kStatusOk, (5ull << 32) | 7, kFormatPayload, 3, true);
+  ASSERT_EQ(DecodeHeader(b, sizeof b, &h), LM_OK);
+  EXPECT_EQ(BlockIdOf(h), (5ull << 32) | 7);
+  EncodeHeader(b, kStatusOk, 8, kFormatLeader, 0, false);
+  ASSERT_EQ(DecodeHeader(b, kStandardHeaderLength, &h), LM_OK);
+  EXPECT_EQ(BlockIdOf(h), 8u);
+  EXPECT_EQ(h.blockIdHigh, 0u);
+  EXPECT_EQ(h.packetId, 0u);
+  EncodeHeader(b, 0x0001, 9, kFormatPayload, 4, false);
+  EXPECT_EQ(DecodeHeader(b, kStandardHeaderLength, &h), LM_E_PARAMETER);
+  EXPECT_EQ(BlockIdOf(h), 0u) << "a refused header leaves no block id behind";
+}
+
 TEST(GvspHeader, EncodeDecodeRoundTrip) {
   for (bool ext : {false, true}) {
     uint8_t b[20];

@@ -131,6 +131,7 @@ TEST_F(GvspReceiver, FramesAreByteExactWithStandardAndExtendedIdsAcrossTheWrap) 
     }
     EXPECT_TRUE(requests.empty());
   }
+  EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
 }
 
 TEST_F(GvspReceiver, ResendOffHandsOutIncompleteFrameAtOnce) {
@@ -418,20 +419,25 @@ TEST_F(GvspReceiver, FarAheadBlockIdDoesNotStallTheStream) {
 }
 
 // A block far from the stream's position (far ahead, or a first-time leader
-// far behind) is assembled beside the frame being received and never cuts it
-// short; one that cannot be the camera's frame is dropped. When the camera
-// itself went on from there (after an outage, or counting again) the stream
-// follows it at the next block, and frames come out in the order sent.
+// far behind) is received beside the frame being received and never cuts it
+// short; one of a payload type the stream does not carry is refused and
+// counted, however whole it is. When the camera itself went on from there
+// (after an outage, or counting again) the stream follows it at the next
+// block, and frames come out in the order sent.
 TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWhenTheCameraWentOn) {
   // Sends the packets of a frame from `from` up to, not including, `to`.
   auto part = [this](const FrameSpec& s, size_t from, size_t to) {
     const auto packets = MakeFrame(s);
     for (size_t i = from; i < std::min(to, packets.size()); ++i) Send(packets[i]);
   };
-  // A JPEG block that declares no size: two payload packets and a trailer.
+  // A JPEG block whole in itself: a leader declaring the size of its two
+  // payload packets, the packets and a trailer. Only its payload type tells
+  // that it is not the camera's frame.
   auto jpeg = [this](const FrameSpec& s) {
     Packet leader = MakeHeaderOnly(s, kFormatLeader, 0, kJpegLeaderLength);
-    PutBe16(leader.data() + leader.size() - kJpegLeaderLength + 2, kPayloadJpeg);
+    uint8_t* body = leader.data() + leader.size() - kJpegLeaderLength;
+    PutBe16(body + 2, kPayloadJpeg);
+    PutBe32(body + 16, 2 * s.payloadPerPacket);
     Send(leader);
     std::vector<uint8_t> junk(s.payloadPerPacket, 0x3C);
     Send(MakePayload(s, 1, junk.data(), uint32_t(junk.size())));
@@ -481,6 +487,13 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
          for (uint64_t b = 5002; b < 5005; ++b) SendFrame(Spec(b, x));
        },
        {{1, true}, {2, false}, {5002, true}, {5003, true}, {5004, true}}, 0},
+      {"camera far ahead after an outage with a packet lost there", false,
+       [&](bool x) {
+         SendFrame(Spec(1, x));
+         SendFrame(Spec(5000, x), {2});
+         SendFrame(Spec(5001, x));
+       },
+       {{1, true}, {5000, false}, {5001, true}}, 0},
       {"camera far ahead after an outage in the middle of a frame, 64-bit ids", true,
        [&](bool x) {
          SendFrame(Spec(1, x));
@@ -518,6 +531,109 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
       EXPECT_EQ(out[i].exact, c.out[i].exact) << "block " << out[i].block;
     }
     EXPECT_EQ(rx.GetCounters().blocksRefused - dropped, c.dropped);
+  }
+}
+
+// A camera that jumps far ahead (an outage longer than the reorder window):
+// its frame there is a block like any other. A gap in it is asked for at
+// once, a lost tail as soon as the camera goes on from it, and the resent
+// packets complete it: the frames come out whole and in order without waiting
+// for the block timeout (the clock stands still here). Resent before the
+// camera's next frame, it comes out at once, as a triggered camera's frame must.
+TEST_F(GvspReceiver, FrameFarAheadAfterAnOutageKeepsItsResend) {
+  struct Case {
+    const char* name;
+    bool extended;
+    uint64_t far;
+    uint32_t lost;        // packet of the far frame lost
+    bool answerAtOnce;    // the camera answers before its next frame
+  } cases[] = {
+      {"answered after the camera's next frames", false, 5000, 2, false},
+      {"answered before the camera's next frame", false, 5000, 2, true},
+      {"64-bit ids, answered after the camera's next frames", true, 1ull << 40, 2, false},
+      {"64-bit ids, answered before the camera's next frame", true, 1ull << 40, 2, true},
+      {"trailer lost", false, 5000, 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    requests.clear();
+    answered = 0;
+    Resend(true, 20, 50);
+    const uint64_t refused = rx.GetCounters().blocksRefused;
+    // The trailer's loss shows only when the camera goes on.
+    const Request asked = c.lost == 5 ? Request{c.far, 5, kResendToEnd} : Request{c.far, c.lost, c.lost};
+    Frame f;
+    std::vector<uint64_t> out;
+    auto readAll = [&] {
+      while (Read(&f)) {
+        const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
+        ExpectExact(f, Spec(id, c.extended));
+        out.push_back(id);
+      }
+    };
+    SendFrame(Spec(1, c.extended));
+    ASSERT_TRUE(Read(&f));
+    SendFrame(Spec(c.far, c.extended), {c.lost});
+    if (c.lost != 5) {
+      EXPECT_EQ(requests, std::vector<Request>{asked}) << "asked for at once";
+    }
+    if (c.answerAtOnce) {
+      AnswerRequests();
+      readAll();
+      EXPECT_EQ(out, (std::vector<uint64_t>{c.far})) << "out before the camera's next frame";
+    }
+    SendFrame(Spec(c.far + 1, c.extended));
+    SendFrame(Spec(c.far + 2, c.extended));
+    EXPECT_EQ(requests, std::vector<Request>{asked});
+    if (!c.answerAtOnce) {
+      EXPECT_FALSE(Read(&f)) << "the frames wait for the packet asked for";
+      AnswerRequests();
+    }
+    readAll();
+    EXPECT_EQ(out, (std::vector<uint64_t>{c.far, c.far + 1, c.far + 2}));
+    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 0u);
+  }
+}
+
+// A lone leader and trailer far from the stream (forged from the camera's own
+// address), resend on: the camera's frames after it come out whole at once,
+// and the block, which the camera never went on from, is dropped and counted.
+TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
+  struct Case {
+    const char* name;
+    bool extended;
+    uint64_t forged;
+    size_t before;  // packets of frame 2 sent before it
+  } cases[] = {
+      {"between frames", false, 2 + 0x4000, 0},
+      {"between frames, 64-bit ids", true, 2 + (1ull << 40), 0},
+      {"while a frame is on the wire", false, 2 + 0x4000, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(true, 20, 50);
+    const uint64_t refused = rx.GetCounters().blocksRefused;
+    Frame f;
+    SendFrame(Spec(1, c.extended));
+    ASSERT_TRUE(Read(&f));
+    const auto two = MakeFrame(Spec(2, c.extended));
+    for (size_t i = 0; i < c.before; ++i) Send(two[i]);
+    const FrameSpec forged = Spec(c.forged, c.extended);
+    Send(MakeLeader(forged));
+    Send(MakeTrailer(forged, 5));
+    for (size_t i = c.before; i < two.size(); ++i) Send(two[i]);
+    SendFrame(Spec(3, c.extended));
+    AnswerRequests();  // the camera has no such block to send again
+    std::vector<uint64_t> out;
+    while (Read(&f)) {
+      const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
+      ExpectExact(f, Spec(id, c.extended));
+      out.push_back(id);
+    }
+    EXPECT_EQ(out, (std::vector<uint64_t>{2, 3}));
+    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 1u);
   }
 }
 
