@@ -141,6 +141,10 @@ TEST_P(GvspInPlace, FramesAreExact) {
   rx.SetStop();
   EXPECT_EQ(rx.StopThread(), LM_OK);
   EXPECT_GT(rx.GetCounters().receivedInPlace, 0u);
+  // The stray blocks far ahead are not the camera's; without them nothing is refused.
+  if (!c.shuffle) {
+    EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, GvspInPlace,
@@ -224,6 +228,7 @@ TEST_P(GvspCoalesced, FramesAreExact) {
   const GvspCounters counters = rx.GetCounters();
   EXPECT_EQ(counters.datagrams, datagrams);
   EXPECT_LT(counters.receives * 2, counters.datagrams);  // they did come coalesced
+  EXPECT_EQ(counters.blocksRefused, 0u);
   if (c.disorder)
     EXPECT_GT(counters.receivedInPlace, 0u);
   else
