@@ -134,7 +134,6 @@ class FakeCamera {
       ++sent;
       block = extended_ ? block + 1 : (block == 0xFFFF ? 1 : block + 1);
     }
-    done = true;
     // Requests for the last blocks may come late on a loaded machine.
     while (!finish) {
       AnswerRequests();
@@ -170,7 +169,6 @@ class FakeCamera {
   std::atomic<int> answered{0};
   std::atomic<int> sent{0};
   std::atomic<uint64_t> lastSent{0};
-  std::atomic<bool> done{false};    // no more frames to send
   std::atomic<bool> finish{false};  // no more frames to send nor requests to answer
 
  private:
@@ -233,6 +231,7 @@ TEST_P(GvspLoopback, Streams) {
   account.blockTimeoutMs = kBlockTimeoutMs;
   account.wholeFrames = c.loss == 0 || c.resend;
   account.firstBlock = c.firstBlock;
+  account.extendedIds = c.extended;
   LossAccount loss(account);
   loss.SetCameraZero(std::chrono::steady_clock::time_point{});
 
@@ -259,27 +258,21 @@ TEST_P(GvspLoopback, Streams) {
   // never lets the ring overwrite frames.
   std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return reached.load(); }); });
   std::vector<uint8_t> buffer(base.width * base.height + 2048);
-  // Until the last block is read, or nothing more comes once the camera has
-  // sent everything: a last block without its trailer never closes.
+  // Until the last block is read (its trailer always goes), or the deadline:
+  // a quiet spell proves nothing on a machine that may hold the reader off
+  // for seconds.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  auto news = std::chrono::steady_clock::now();
   while (reached < uint64_t(kFrames) && std::chrono::steady_clock::now() < deadline) {
-    if (!camera.done) news = std::chrono::steady_clock::now();
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    if (!any && !rx.WaitForGvspEvent(200)) {
-      if (std::chrono::steady_clock::now() - news > std::chrono::milliseconds(4 * kBlockTimeoutMs)) break;
-      continue;
-    }
+    if (!any && !rx.WaitForGvspEvent(200)) continue;
     _LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
-    news = std::chrono::steady_clock::now();
     ++r.frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     LossAccount::Frame f;
     f.id = id;
-    f.extended = c.extended;
     f.lostPackets = h.lostPackets;
     f.timestamp = (uint64_t(h.timestampHigh) << 32) | h.timestampLow;
     if (h.lostPackets && length == base.width * base.height)

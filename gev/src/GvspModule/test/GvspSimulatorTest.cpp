@@ -217,7 +217,6 @@ LossAccount::Frame AsRead(const gvsp::_LM_FRAME_HEADER_STRU_& h, bool extended, 
                           uint32_t length, uint32_t imageBytes, uint32_t packetSize) {
   LossAccount::Frame f;
   f.id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-  f.extended = extended;
   f.lostPackets = h.lostPackets;
   f.timestamp = (uint64_t(h.timestampHigh) << 32) | h.timestampLow;
   if (h.lostPackets && length == imageBytes) {
@@ -301,6 +300,7 @@ TEST_P(GvspSimulator, Streams) {
   // At 5 % loss a 640 x 480 frame of 1500-byte packets comes whole only through resend.
   account.wholeFrames = c.dropPermille == 0 || c.resend;
   account.firstBlock = c.firstBlock;
+  account.extendedIds = c.extended;
   LossAccount loss(account);
   resend.account = &loss;
   rx.SetLogSink(&LossAccount::OnLog, &loss);

@@ -223,15 +223,16 @@ void LossAccount::Requested(const _LM_LOST_PACKET_INFO_& request) {
 }
 
 void LossAccount::Next(Frame frame) {
+  const bool extended = stream_.extendedIds;
   uint64_t step = 1;
   if (reads_.empty() && stream_.firstBlock) {
-    step = uint64_t(std::max<int64_t>(0, BlockDistance(stream_.firstBlock, frame.id, frame.extended))) + 1;
+    step = uint64_t(std::max<int64_t>(0, BlockDistance(stream_.firstBlock, frame.id, extended))) + 1;
   } else if (!reads_.empty()) {
     // Forward distance: 1 for the next block, 0 for one not after it (or no
     // 16-bit id at all).
     const uint64_t last = reads_.back().frame.id;
-    const bool valid = frame.extended || (frame.id != 0 && frame.id <= 0xFFFF);
-    step = valid ? uint64_t(std::max<int64_t>(0, BlockDistance(last, frame.id, frame.extended))) : 0;
+    const bool valid = extended || (frame.id != 0 && frame.id <= 0xFFFF);
+    step = valid ? uint64_t(std::max<int64_t>(0, BlockDistance(last, frame.id, extended))) : 0;
   }
   if (step) missing_ += step - 1;
   if (!step && !outOfOrder_) outOfOrder_ = frame.id;
@@ -511,13 +512,19 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
     why << ": none of the machine's drops since " << at(from) << " was left to pay for it";
     Unexcused(why.str());
   }
-  // The frames the camera sent after the last one read.
+  // The frames the camera sent after the last one read (or all it sent).
   if (lastSent && !reads_.empty()) {
     const Read& last = reads_.back();
-    const int64_t tail = BlockDistance(last.frame.id, lastSent, last.frame.extended);
+    const int64_t tail = BlockDistance(last.frame.id, lastSent, stream_.extendedIds);
     if (tail > 0) {
       missing_ += uint64_t(tail);
       missingFrames(uint64_t(tail), "after " + block(last.frame.id), StartMs(reads_.size() - 1), endMs);
+    }
+  } else if (lastSent && stream_.firstBlock) {
+    const int64_t sent = BlockDistance(stream_.firstBlock, lastSent, stream_.extendedIds) + 1;
+    if (sent > 0) {
+      missing_ += uint64_t(sent);
+      missingFrames(uint64_t(sent), "from " + block(stream_.firstBlock) + " on", 0, endMs);
     }
   }
 }

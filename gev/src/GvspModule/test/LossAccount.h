@@ -65,12 +65,12 @@ class LossAccount {
     uint32_t blockTimeoutMs = 0;    // how long a block waits for resent packets
     bool wholeFrames = false;       // every frame must come whole, unless excused
     uint64_t firstBlock = 0;        // the camera's first block (0: the first read)
+    bool extendedIds = false;       // 64-bit block ids
   };
 
   // One frame as read.
   struct Frame {
     uint64_t id = 0;
-    bool extended = false;
     uint32_t lostPackets = 0;  // as its header counts them
     uint64_t timestamp = 0;    // the camera's, ns; 0: its leader did not come
     // Payload packets whose bytes are not the camera's (WrongPackets); empty
