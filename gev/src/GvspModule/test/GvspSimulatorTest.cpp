@@ -474,6 +474,9 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
             0);
 
   constexpr uint32_t kWidth = 320, kHeight = 240, kFrames = 40, kPacketSize = 1500;
+  // The stream goes on until the attacker, however slowly the machine lets it
+  // run, has sent this many.
+  constexpr uint32_t kForged = 1000;
   gigesim::CameraOptions o;
   o.interface = bed.cameraIp();
   o.width = kWidth;
@@ -563,7 +566,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   bool wokenUp = true;
   std::string wrong;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
+  while ((frames < kFrames || forged < kForged) && wokenUp && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
     if (!any && !rx.WaitForGvspEvent(500)) {
@@ -597,9 +600,9 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
                        << " ms";
-  ASSERT_EQ(frames, kFrames);
+  ASSERT_GE(frames, kFrames);
   EXPECT_TRUE(wrong.empty()) << wrong;
-  EXPECT_GT(forged.load(), 1000u);
+  EXPECT_GE(forged.load(), kForged);
   EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
   // Every frame of the camera whole, unless the loss account excuses it.
   EXPECT_TRUE(loss.Excused()) << loss.Describe() << "; exact " << exact << " of " << frames;
