@@ -19,7 +19,8 @@
 //   the ring covers before, the reader and the receive thread together waited
 //   for a processor at least a quarter of that time.
 // - A frame's time runs from the camera's timestamp of it (of the frame read
-//   before, for one that never came) until it was read (the frame read after).
+//   before, for one that never came) until it was read (the frame read after)
+//   and the receive thread and the reader have run since (counts come late).
 //   A missing frame is paid for by as many of the machine's dropped datagrams
 //   within its time as the camera sends for a frame, or by one frame dropped
 //   unread; a frame handed out incomplete by one dropped datagram. Each drop
@@ -31,7 +32,7 @@
 //   block time-out from the frame's start until its hand-out at the latest
 //   (when read, or a time-out after a later block was asked for, by which it
 //   had closed), or one dropped datagram of its time pays for it. What was
-//   asked for is recorded by the test's lost-packet callback, which sends the
+//   asked for is recorded by the test's lost-packet callback, which hands the
 //   camera its requests.
 #pragma once
 
