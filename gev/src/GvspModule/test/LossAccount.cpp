@@ -212,6 +212,8 @@ bool LossAccount::Take(Sample* s) {
     s->queueDrops = counters.ringDrops;
   }
   s->unread = counters.framesDroppedUnread;
+  // A starved sampler may read the counts long after the times.
+  s->countedMs = MsSinceBegin();
   return ok;
 }
 
@@ -379,7 +381,10 @@ std::vector<LossAccount::Pool> LossAccount::MachinePools() {
 // settled: one frame dropped unread (when unread is asked for), else `drops`
 // datagrams. False, and nothing taken, when there is not enough.
 bool LossAccount::Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, uint64_t unread) {
-  const size_t a = Before(from) + 1, b = Settled(After(to));
+  // What a sample counted came after the sample before it and before it was counted.
+  size_t a = 1;
+  while (a < samples_.size() && samples_[a].countedMs < from) ++a;
+  const size_t b = Settled(After(to));
   for (size_t i = a; unread && i <= b && i < pools.size(); ++i)
     if (pools[i].unread) {
       --pools[i].unread;

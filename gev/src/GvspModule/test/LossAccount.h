@@ -126,7 +126,8 @@ class LossAccount {
  private:
   // Cumulative values at one instant; times in ns.
   struct Sample {
-    double ms = 0;  // since Begin
+    double ms = 0;         // since Begin, as the threads' times were read
+    double countedMs = 0;  // since Begin, once the drop counts were read
     uint64_t rxRun = 0, rxWait = 0, readerRun = 0, readerWait = 0;
     // Summed over the intervals: the longest wait of any one of them.
     uint64_t othersWait = 0, softirqWait = 0;
