@@ -258,10 +258,11 @@ TEST_P(GvspLoopback, Streams) {
   // never lets the ring overwrite frames.
   std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return reached.load(); }); });
   std::vector<uint8_t> buffer(base.width * base.height + 2048);
-  // Until the last block is read (its trailer always goes), or the deadline:
-  // a quiet spell proves nothing on a machine that may hold the reader off
-  // for seconds.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Until the last block is read (its trailer always goes), or 30 s without a
+  // frame (a quiet spell of a second proves nothing on a machine that may hold
+  // the reader off that long), and within ctest's time-out.
+  const auto start = std::chrono::steady_clock::now();
+  auto deadline = start + std::chrono::seconds(30);
   while (reached < uint64_t(kFrames) && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
@@ -269,6 +270,7 @@ TEST_P(GvspLoopback, Streams) {
     _LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
+    deadline = std::min(start + std::chrono::seconds(90), std::chrono::steady_clock::now() + std::chrono::seconds(30));
     ++r.frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
     LossAccount::Frame f;

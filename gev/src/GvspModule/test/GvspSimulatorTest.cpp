@@ -134,6 +134,22 @@ class JoinOnExit {
   std::function<void()> stop_;
 };
 
+// Stops a receiver's thread however the case ends, before the loss account
+// its callbacks call into goes.
+class StopOnExit {
+ public:
+  explicit StopOnExit(CGigEVisionGVSP& rx) : rx_(rx) {}
+  ~StopOnExit() {
+    rx_.SetStop();
+    rx_.StopThread();
+  }
+  StopOnExit(const StopOnExit&) = delete;
+  StopOnExit& operator=(const StopOnExit&) = delete;
+
+ private:
+  CGigEVisionGVSP& rx_;
+};
+
 struct SimCase {
   const char* name;
   uint64_t firstBlock;
@@ -302,6 +318,7 @@ TEST_P(GvspSimulator, Streams) {
   account.firstBlock = c.firstBlock;
   account.extendedIds = c.extended;
   LossAccount loss(account);
+  StopOnExit stopRx(rx);
   resend.account = &loss;
   rx.SetLogSink(&LossAccount::OnLog, &loss);
   // The receive thread sees the namespace of the thread that starts it.
@@ -520,6 +537,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   account.wholeFrames = true;
   account.firstBlock = o.firstBlockId;
   LossAccount loss(account);
+  StopOnExit stopRx(rx);
   ASSERT_NO_FATAL_FAILURE(
       StartReceiver(bed, rx, stream.get(), kPacketSize, kImageNodes, frameBuffer, path, &loss));
 

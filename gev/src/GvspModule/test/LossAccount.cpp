@@ -347,7 +347,7 @@ std::vector<LossAccount::Pool> LossAccount::MachinePools() {
         why << " the receive thread waited " << at(w.rxWait) << " for a processor and slept " << at(w.rxSleep)
             << ", softirq and camera threads waited " << at(std::max(w.softirq, w.others));
       else
-        why << " no thread's waits are known (the scheduler's counters read zero here)";
+        why << " no thread's waits are known (the scheduler's counters are not available here)";
       if (rxWaited) {
         excusedDrops_ += queue;
         pools[i].drops += queue;
@@ -505,7 +505,7 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
         why << " the receive thread waited " << at(w.rxWait) << ", the reader " << at(w.reader) << ", camera threads "
             << at(w.others) << " and softirq threads " << at(w.softirq) << " for a processor";
       else
-        why << " no thread's waits are known (the scheduler's counters read zero here)";
+        why << " no thread's waits are known (the scheduler's counters are not available here)";
       why << ", and none of the machine's drops since " << at(from) << " was left to pay for it";
       Unexcused(why.str());
       continue;
@@ -552,7 +552,7 @@ std::string LossAccount::Describe() const {
     out << "; the receive thread ran " << long(whole_.rxRun) << " ms, waited " << long(whole_.rxWait)
         << " ms for a processor and slept " << long(whole_.rxSleep) << " ms of " << long(whole_.ms);
   else
-    out << "; the scheduler's counters read zero here: no thread's waits are known";
+    out << "; the scheduler's counters are not available here (they read all zero): no thread's waits are known";
   if (!firstUnexcused_.empty()) out << "; first not excused: " << firstUnexcused_;
   if (!firstUnexcusedDrop_.empty()) out << "; first drop not the machine's: " << firstUnexcusedDrop_;
   return out.str();
