@@ -401,7 +401,7 @@ TEST_P(GvspSimulator, Streams) {
   ASSERT_EQ(frames, kFrames);
   EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
   EXPECT_TRUE(loss.Excused()) << loss.Describe() << "; camera dropped " << stats.packetsDropped << ", resent "
-                              << stats.packetsResent;
+                              << stats.packetsResent << "; receiver refused " << counters.refused << " datagrams";
   EXPECT_EQ(wrong, 0u) << "frames handed out complete with wrong bytes";
   EXPECT_EQ(counters.blocksRefused, 0u) << "blocks of the camera's were refused";
   if (c.stray) {

@@ -212,6 +212,7 @@ bool LossAccount::Take(Sample* s) {
     s->queueDrops = counters.ringDrops;
   }
   s->unread = counters.framesDroppedUnread;
+  s->refused = counters.refused;
   // A starved sampler may read the counts long after the times.
   s->countedMs = MsSinceBegin();
   return ok;
@@ -325,8 +326,8 @@ void LossAccount::Unexcused(const std::string& what) {
 
 std::string LossAccount::WaitText(double ms) const { return std::to_string(long(ms)) + " ms"; }
 
-// The kernel's drops and the frames dropped unread that the machine caused, by
-// the sample that counted them.
+// The kernel's drops, the frames dropped unread and the datagrams refused that
+// the machine caused, by the sample that counted them.
 std::vector<LossAccount::Pool> LossAccount::MachinePools() {
   std::vector<Pool> pools(samples_.size());
   const double ringMs = stream_.imageNodes * 1000.0 / stream_.frameRate;
@@ -337,6 +338,7 @@ std::vector<LossAccount::Pool> LossAccount::MachinePools() {
     const uint64_t queue = s.queueDrops > p.queueDrops ? s.queueDrops - p.queueDrops : 0;
     const uint64_t link = s.linkDrops > p.linkDrops ? s.linkDrops - p.linkDrops : 0;
     const uint64_t unread = s.unread > p.unread ? s.unread - p.unread : 0;
+    const uint64_t refused = s.refused > p.refused ? s.refused - p.refused : 0;
     if (queue || link) {
       const Waits w = Between(Before(s.ms - kDropLookMs), Settled(i));
       const bool rxWaited = w.rxWait >= w.ms / 4 && w.rxWait > w.rxSleep;
@@ -365,12 +367,17 @@ std::vector<LossAccount::Pool> LossAccount::MachinePools() {
           firstUnexcusedDrop_ = std::to_string(link) + " datagrams at the link" + why.str();
       }
     }
-    if (unread) {
+    // A ring held full by frames unread, or by blocks waiting for resent
+    // packets after the receive thread caught up, has no room for the next.
+    if (unread || refused) {
       unread_ += unread;
+      refused_ += refused;
       const Waits w = Between(Before(s.ms - ringMs), Settled(i));
       if (w.reader + w.rxWait >= ringMs / 4) {
         excusedUnread_ += unread;
         pools[i].unread += unread;
+        excusedRefused_ += refused;
+        pools[i].refused += refused;
       }
     }
   }
@@ -378,26 +385,42 @@ std::vector<LossAccount::Pool> LossAccount::MachinePools() {
 }
 
 // Pays for one loss with what the machine dropped from `from` until `to` has
-// settled: one frame dropped unread (when unread is asked for), else `drops`
-// datagrams. False, and nothing taken, when there is not enough.
-bool LossAccount::Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, uint64_t unread) {
+// settled: `drops` datagrams; for a whole frame (frame true) rather one frame
+// dropped unread, or datagrams refused for want of room together with drops,
+// one fewer (the datagram that started the block was taken). False, and
+// nothing taken, when there is not enough.
+bool LossAccount::Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, bool frame) {
   // What a sample counted came after the sample before it and before it was counted.
   size_t a = 1;
   while (a < samples_.size() && samples_[a].countedMs < from) ++a;
-  const size_t b = Settled(After(to));
-  for (size_t i = a; unread && i <= b && i < pools.size(); ++i)
-    if (pools[i].unread) {
-      --pools[i].unread;
-      return true;
-    }
-  uint64_t there = 0;
-  for (size_t i = a; i <= b && i < pools.size(); ++i) there += pools[i].drops;
-  if (!drops || there < drops) return false;
-  for (size_t i = a; drops && i <= b && i < pools.size(); ++i) {
-    const uint64_t take = std::min(drops, pools[i].drops);
-    pools[i].drops -= take;
-    drops -= take;
+  const size_t b = std::min(Settled(After(to)), pools.size() - 1);
+  if (frame) {
+    for (size_t i = a; i <= b; ++i)
+      if (pools[i].unread) {
+        --pools[i].unread;
+        return true;
+      }
   }
+  uint64_t dropped = 0, refused = 0;
+  for (size_t i = a; i <= b; ++i) {
+    dropped += pools[i].drops;
+    refused += pools[i].refused;
+  }
+  auto take = [&](uint64_t Pool::*what, uint64_t n) {
+    for (size_t i = a; n && i <= b; ++i) {
+      const uint64_t k = std::min(n, pools[i].*what);
+      pools[i].*what -= k;
+      n -= k;
+    }
+  };
+  if (drops && dropped >= drops) {
+    take(&Pool::drops, drops);
+    return true;
+  }
+  if (!frame || !refused || dropped + refused < drops - 1) return false;
+  const uint64_t fromRefused = std::min(refused, drops - 1);
+  take(&Pool::refused, fromRefused);
+  take(&Pool::drops, drops - 1 - fromRefused);
   return true;
 }
 
@@ -432,7 +455,7 @@ bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
 }
 
 void LossAccount::Settle(uint64_t lastSent, double endMs) {
-  excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = 0;
+  excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = refused_ = excusedRefused_ = 0;
   paidMissing_ = paidIncomplete_ = starvedIncomplete_ = notAskedAgain_ = unexcused_ = 0;
   firstUnexcused_.clear();
   firstUnexcusedDrop_.clear();
@@ -456,7 +479,7 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
   // until the one after was read (or End).
   auto missingFrames = [&](uint64_t count, const std::string& where, double from, double to) {
     for (uint64_t k = 0; k < count; ++k) {
-      if (Pay(pools, from, to, stream_.packetsPerFrame, 1)) {
+      if (Pay(pools, from, to, stream_.packetsPerFrame, true)) {
         ++paidMissing_;
         continue;
       }
@@ -496,7 +519,7 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
         ++starvedIncomplete_;
         continue;
       }
-      if (Pay(pools, from, r.ms, 1, 0)) {
+      if (Pay(pools, from, r.ms, 1, false)) {
         ++paidIncomplete_;
         continue;
       }
@@ -510,7 +533,7 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
       Unexcused(why.str());
       continue;
     }
-    if (Pay(pools, from, r.ms, 1, 0)) {
+    if (Pay(pools, from, r.ms, 1, false)) {
       ++paidIncomplete_;
       continue;
     }
@@ -547,7 +570,7 @@ std::string LossAccount::Describe() const {
   }
   out << "; kernel drops " << excusedDrops_ << " the machine's, " << unexcusedDrops_ << " not (a missing frame takes "
       << stream_.packetsPerFrame << ", an incomplete one 1); dropped unread " << unread_ << ", " << excusedUnread_
-      << " the machine's";
+      << " the machine's; datagrams refused " << refused_ << ", " << excusedRefused_ << " the machine's";
   if (timesSeen_)
     out << "; the receive thread ran " << long(whole_.rxRun) << " ms, waited " << long(whole_.rxWait)
         << " ms for a processor and slept " << long(whole_.rxSleep) << " ms of " << long(whole_.ms);

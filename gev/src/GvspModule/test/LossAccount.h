@@ -15,16 +15,18 @@
 //   receive thread waited for a processor at least a quarter of the time and
 //   longer than it slept; datagrams dropped at the host's link where the
 //   kernel's softirq threads or the camera's threads waited that long.
-// - Frames the receiver dropped unread are the machine's where, within the time
-//   the ring covers before, the reader and the receive thread together waited
-//   for a processor at least a quarter of that time.
+// - Frames the receiver dropped unread, and datagrams it refused (a block it
+//   had no room for), are the machine's where, within the time the ring covers
+//   before, the reader and the receive thread together waited for a processor
+//   at least a quarter of that time: a ring held full by unread frames, or by
+//   blocks waiting for resent packets after the receive thread caught up.
 // - A frame's time runs from the camera's timestamp of it (of the frame read
 //   before, for one that never came) until it was read (the frame read after)
 //   and the receive thread and the reader have run since (counts come late).
 //   A missing frame is paid for by as many of the machine's dropped datagrams
-//   within its time as the camera sends for a frame, or by one frame dropped
-//   unread; a frame handed out incomplete by one dropped datagram. Each drop
-//   pays for one loss only.
+//   within its time as the camera sends for a frame (one fewer where refused
+//   datagrams make up some), or by one frame dropped unread; a frame handed
+//   out incomplete by one dropped datagram. Each pays for one loss only.
 // - With resend on, a frame handed out incomplete is excused only where every
 //   packet it lacks was asked for again, or its requests reached the limit, and
 //   the answer could not come in time: a thread of the stream (receive thread,
@@ -131,7 +133,7 @@ class LossAccount {
     uint64_t rxRun = 0, rxWait = 0, readerRun = 0, readerWait = 0;
     // Summed over the intervals: the longest wait of any one of them.
     uint64_t othersWait = 0, softirqWait = 0;
-    uint64_t linkDrops = 0, queueDrops = 0, unread = 0;
+    uint64_t linkDrops = 0, queueDrops = 0, unread = 0, refused = 0;
   };
   // Over a window of samples, from one instant to another; times in ms.
   struct Waits {
@@ -152,9 +154,10 @@ class LossAccount {
     double ms = 0;  // since Begin
     uint32_t first = 0, last = 0;
   };
-  // The machine's drops and unread frames at one sample, not yet paid out.
+  // The machine's drops, unread frames and refused datagrams at one sample,
+  // not yet paid out.
   struct Pool {
-    uint64_t drops = 0, unread = 0;
+    uint64_t drops = 0, unread = 0, refused = 0;
   };
 
   void Run();
@@ -166,7 +169,7 @@ class LossAccount {
   double StartMs(size_t read) const;
   void Settle(uint64_t lastSent, double endMs);
   std::vector<Pool> MachinePools();
-  bool Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, uint64_t unread);
+  bool Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, bool frame);
   bool AskedAgain(const Read& r, std::string* what) const;
   void Unexcused(const std::string& what);
   double MsSinceBegin() const;
@@ -198,7 +201,7 @@ class LossAccount {
 
   // The settled account.
   bool timesSeen_ = false;  // the scheduler's counters are kept here
-  uint64_t excusedDrops_ = 0, unexcusedDrops_ = 0, unread_ = 0, excusedUnread_ = 0;
+  uint64_t excusedDrops_ = 0, unexcusedDrops_ = 0, unread_ = 0, excusedUnread_ = 0, refused_ = 0, excusedRefused_ = 0;
   uint64_t paidMissing_ = 0, paidIncomplete_ = 0, starvedIncomplete_ = 0, notAskedAgain_ = 0;
   uint64_t unexcused_ = 0;
   std::string firstUnexcused_, firstUnexcusedDrop_;
