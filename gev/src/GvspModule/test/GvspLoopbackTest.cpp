@@ -60,14 +60,19 @@ constexpr int kPaceWaitMs = 5000;
 
 // Streams frames to the receiver, at most frameRate a second (0: as fast as
 // the reader takes them); drops a share of first transmissions and resends
-// what the receiver asks for, until told to finish.
+// what the receiver asks for, until told to finish. Its clock, which stamps
+// each leader, is this process's steady clock.
 class FakeCamera {
  public:
   FakeCamera(uint16_t port, double loss, bool extended, bool reorder, double frameRate = 0)
       : port_(port), loss_(loss), extended_(extended), reorder_(reorder), frameRate_(frameRate) {}
 
+  // Told of every request, when set before the receiver starts.
+  LossAccount* account = nullptr;
+
   static void OnLost(_LM_LOST_PACKET_INFO_* info, void* self) {
     auto* cam = static_cast<FakeCamera*>(self);
+    if (cam->account) cam->account->Requested(*info);
     std::lock_guard<std::mutex> lock(cam->mutex_);
     cam->requests_.push_back(*info);
   }
@@ -81,19 +86,23 @@ class FakeCamera {
     std::uniform_real_distribution<double> u(0, 1);
     uint64_t block = firstBlock;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && !finish; ++i) {
       FrameSpec s = base;
       s.blockId = block;
       s.extended = extended_;
-      for (int wait = 0; wait < kPaceWaitMs && uint64_t(i) > reached() + 4; ++wait) {
+      for (int wait = 0; wait < kPaceWaitMs && uint64_t(i) > reached() + 4 && !finish; ++wait) {
         AnswerRequests();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       const auto due = start + std::chrono::microseconds(frameRate_ > 0 ? int64_t(i * 1e6 / frameRate_) : 0);
-      while (std::chrono::steady_clock::now() < due) {
+      while (std::chrono::steady_clock::now() < due && !finish) {
         AnswerRequests();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
+      if (finish) break;
+      s.timestamp = uint64_t(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count());
       const auto packets = MakeFrame(s);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -114,14 +123,17 @@ class FakeCamera {
       }
       for (size_t k = 0; k < order.size(); ++k) {
         const Packet& p = packets[order[k]];
-        if (u(rng) >= loss_) sock_.SendTo(port_, p.data(), p.size());
+        // The last trailer always goes: no block after it would close the frame.
+        const bool closesTheStream = i + 1 == frames && order[k] + 1 == packets.size();
+        if (u(rng) >= loss_ || closesTheStream) sock_.SendTo(port_, p.data(), p.size());
         if (reorder_ && u(rng) < 0.01) sock_.SendTo(port_, p.data(), p.size());  // a duplicate
         if (k % 64 == 63) AnswerRequests();
       }
       AnswerRequests();
+      lastSent = block;
+      ++sent;
       block = extended_ ? block + 1 : (block == 0xFFFF ? 1 : block + 1);
     }
-    done = true;
     // Requests for the last blocks may come late on a loaded machine.
     while (!finish) {
       AnswerRequests();
@@ -155,8 +167,9 @@ class FakeCamera {
   }
 
   std::atomic<int> answered{0};
-  std::atomic<bool> done{false};    // every frame sent
-  std::atomic<bool> finish{false};  // no more requests to answer
+  std::atomic<int> sent{0};
+  std::atomic<uint64_t> lastSent{0};
+  std::atomic<bool> finish{false};  // no more frames to send nor requests to answer
 
  private:
   UdpSocket sock_;
@@ -191,7 +204,7 @@ class GvspLoopback : public ::testing::TestWithParam<LoopbackCase> {};
 
 TEST_P(GvspLoopback, Streams) {
   const LoopbackCase& c = GetParam();
-  // Long enough that a loss once a second is seen.
+  // 1.5 s: long enough that a loss once a second is seen.
   constexpr int kFrames = 150;
   constexpr double kFrameRate = 100;
   constexpr uint32_t kNodes = 30;
@@ -203,6 +216,9 @@ TEST_P(GvspLoopback, Streams) {
   base.height = 480;
   base.payloadPerPacket = c.payload - (c.extended ? 12 : 0);
 
+  const uint32_t packetsPerFrame = base.width * base.height / c.payload + 3;
+  // Resend percent 20: 5 % loss stays well inside the allowance per frame.
+  const uint32_t maxResend = packetsPerFrame / 5;
   // A loss is excused only by what the machine did while it happened. The
   // camera waits for the reader, so the ring fills only at one frame per
   // pace wait.
@@ -211,9 +227,13 @@ TEST_P(GvspLoopback, Streams) {
   account.packetsPerFrame = uint32_t(MakeFrame(base).size());
   account.imageNodes = kNodes;
   account.resend = c.resend;
+  account.maxResendPackets = maxResend;
   account.blockTimeoutMs = kBlockTimeoutMs;
   account.wholeFrames = c.loss == 0 || c.resend;
+  account.firstBlock = c.firstBlock;
+  account.extendedIds = c.extended;
   LossAccount loss(account);
+  loss.SetCameraZero(std::chrono::steady_clock::time_point{});
 
   UdpSocket stream;
   CGigEVisionGVSP rx;
@@ -223,15 +243,14 @@ TEST_P(GvspLoopback, Streams) {
   rx.SetMaxPktDataSize(c.payload + kStandardHeaderLength);
   // Nodes as the acquisition sizes them; large packets make them grow once.
   ASSERT_EQ(rx.SetBufferNode(kNodes, base.width * base.height + 2048), LM_OK);
-  const uint32_t packetsPerFrame = base.width * base.height / c.payload + 3;
-  // Resend percent 20: 5 % loss stays well inside the allowance per frame.
-  rx.SetResendEnable(c.resend, packetsPerFrame / 5, kBlockTimeoutMs);
+  rx.SetResendEnable(c.resend, maxResend, kBlockTimeoutMs);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
   FakeCamera camera(stream.port(), c.loss, c.extended, c.reorder, kFrameRate);
+  camera.account = &loss;
   rx.RegisterLostPacketCb(&FakeCamera::OnLost, &camera);
   ASSERT_EQ(rx.Start(), LM_OK);
   std::string why;
-  ASSERT_TRUE(loss.Begin(rx, rx.GetCounters().packetRing ? -1 : stream.fd(), &why)) << why;
+  ASSERT_TRUE(loss.Begin(rx, rx.GetCounters().packetRing ? -1 : stream.fd(), "", &why)) << why;
 
   Result r;
   std::atomic<uint64_t> reached{0};
@@ -239,25 +258,29 @@ TEST_P(GvspLoopback, Streams) {
   // never lets the ring overwrite frames.
   std::thread sender([&] { camera.Stream(c.firstBlock, kFrames, base, [&] { return reached.load(); }); });
   std::vector<uint8_t> buffer(base.width * base.height + 2048);
-  // Until the last block is read, or nothing more comes once the camera has
-  // sent everything: a last block without its trailer never closes.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  auto news = std::chrono::steady_clock::now();
+  // Until the last block is read (its trailer always goes), or 30 s without a
+  // frame (a quiet spell of a second proves nothing on a machine that may hold
+  // the reader off that long), and within ctest's time-out.
+  const auto start = std::chrono::steady_clock::now();
+  auto deadline = start + std::chrono::seconds(30);
   while (reached < uint64_t(kFrames) && std::chrono::steady_clock::now() < deadline) {
-    if (!camera.done) news = std::chrono::steady_clock::now();
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    if (!any && !rx.WaitForGvspEvent(200)) {
-      if (std::chrono::steady_clock::now() - news > std::chrono::milliseconds(4 * kBlockTimeoutMs)) break;
-      continue;
-    }
+    if (!any && !rx.WaitForGvspEvent(200)) continue;
     _LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
-    news = std::chrono::steady_clock::now();
+    deadline = std::min(start + std::chrono::seconds(90), std::chrono::steady_clock::now() + std::chrono::seconds(30));
     ++r.frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    loss.Next(id, c.extended, h.lostPackets == 0);
+    LossAccount::Frame f;
+    f.id = id;
+    f.lostPackets = h.lostPackets;
+    f.timestamp = (uint64_t(h.timestampHigh) << 32) | h.timestampLow;
+    if (h.lostPackets && length == base.width * base.height)
+      f.wrongPackets =
+          LossAccount::WrongPackets(buffer.data(), Pattern(id, length).data(), length, base.payloadPerPacket);
+    loss.Next(std::move(f));
     // How far the block lies after the stream's first.
     const int64_t position = BlockDistance(c.firstBlock, id, c.extended);
     reached = std::max<uint64_t>(reached.load(), uint64_t(std::max<int64_t>(0, position)) + 1);
@@ -270,7 +293,7 @@ TEST_P(GvspLoopback, Streams) {
   }
   camera.finish = true;
   sender.join();
-  loss.End();
+  loss.End(camera.lastSent);
   rx.SetStop();
   UdpSocket stopper;
   stopper.SendTo(stream.port(), "stop", 4);
@@ -285,15 +308,16 @@ TEST_P(GvspLoopback, Streams) {
            counters.receiveBufferGranted);
 
   // No frame missing, and where frames must come whole none incomplete,
-  // unless the machine excuses it.
+  // unless the machine excuses it. Every frame sent is read, whole and exact
+  // or incomplete, or counted missing.
+  EXPECT_EQ(camera.sent.load(), kFrames) << "the reader gave up before the camera sent every frame";
+  EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
   EXPECT_TRUE(loss.Excused()) << loss.Describe();
-  if (account.wholeFrames) {
-    // The last frame closes only when a next block starts: everything but it.
-    EXPECT_GE(r.exact + r.incomplete + loss.Missing(), uint64_t(kFrames - 1))
-        << "frames " << r.frames << " exact " << r.exact << " incomplete " << r.incomplete;
-  } else {
+  EXPECT_EQ(r.exact + r.incomplete, r.frames) << "frames handed out complete with wrong bytes";
+  EXPECT_EQ(r.frames + loss.Missing(), uint64_t(kFrames));
+  EXPECT_EQ(counters.blocksRefused, 0u) << "blocks of the camera's were refused";
+  if (!account.wholeFrames) {
     EXPECT_GT(r.incomplete, 0);
-    EXPECT_EQ(r.exact + r.incomplete, r.frames);
     EXPECT_EQ(counters.resendRequests, 0u);
     if (c.throwAbnormal) {
       EXPECT_EQ(r.emptied, r.incomplete);

@@ -134,6 +134,22 @@ class JoinOnExit {
   std::function<void()> stop_;
 };
 
+// Stops a receiver's thread however the case ends, before the loss account
+// its callbacks call into goes.
+class StopOnExit {
+ public:
+  explicit StopOnExit(CGigEVisionGVSP& rx) : rx_(rx) {}
+  ~StopOnExit() {
+    rx_.SetStop();
+    rx_.StopThread();
+  }
+  StopOnExit(const StopOnExit&) = delete;
+  StopOnExit& operator=(const StopOnExit&) = delete;
+
+ private:
+  CGigEVisionGVSP& rx_;
+};
+
 struct SimCase {
   const char* name;
   uint64_t firstBlock;
@@ -148,15 +164,17 @@ struct SimCase {
 enum class Path { Ring, Socket };
 
 // The resend path as the library will wire it: PACKETRESEND to the camera's
-// GVCP port from a socket of its own.
+// GVCP port from a socket of its own. The loss account learns each request.
 struct ResendChannel {
   int fd = -1;
   sockaddr_in camera{};
   bool extended = false;
   std::atomic<uint16_t> requestId{1};
+  LossAccount* account = nullptr;
 
   static void OnLost(gvsp::_LM_LOST_PACKET_INFO_* info, void* self) {
     auto* r = static_cast<ResendChannel*>(self);
+    if (r->account) r->account->Requested(*info);
     gigesim::wire::PacketResend request;
     request.channel = uint16_t(info->channel);
     request.blockId = info->blockId;
@@ -185,6 +203,47 @@ struct ResendChannel {
     return false;
   }
 };
+
+// The camera's timestamps on this process's clock: the earliest instant its
+// clock can have read 0, from a timestamp latched over GVCP (the quickest of a
+// few tries).
+bool LatchCameraZero(ResendChannel& channel, gigesim::Camera& camera, LossAccount& loss) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration quickest = Clock::duration::max();
+  Clock::time_point zero;
+  for (int i = 0; i < 5; ++i) {
+    const auto sent = Clock::now();
+    if (!channel.WriteRegister(gigesim::kRegTimestampControl, gigesim::kTimestampLatch)) continue;
+    const auto answered = Clock::now();
+    const uint64_t latched = uint64_t(camera.readRegister(gigesim::kRegTimestampHigh)) << 32 |
+                             camera.readRegister(gigesim::kRegTimestampLow);
+    if (answered - sent < quickest) {
+      quickest = answered - sent;
+      zero = sent - std::chrono::nanoseconds(latched);
+    }
+  }
+  if (quickest == Clock::duration::max()) return false;
+  loss.SetCameraZero(zero);
+  return true;
+}
+
+// A frame as read, for the loss account: with the payload packets whose bytes
+// are not the camera's when it came incomplete.
+LossAccount::Frame AsRead(const gvsp::_LM_FRAME_HEADER_STRU_& h, bool extended, const uint8_t* bytes,
+                          uint32_t length, uint32_t imageBytes, uint32_t packetSize) {
+  LossAccount::Frame f;
+  f.id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+  f.lostPackets = h.lostPackets;
+  f.timestamp = (uint64_t(h.timestampHigh) << 32) | h.timestampLow;
+  if (h.lostPackets && length == imageBytes) {
+    std::vector<uint8_t> sent(imageBytes);
+    gigesim::fillTestPattern(sent.data(), sent.size(), f.id);
+    const uint32_t payload = packetSize - gvsp::kIpUdpHeaderLength -
+                             (extended ? gvsp::kExtendedHeaderLength : gvsp::kStandardHeaderLength);
+    f.wrongPackets = LossAccount::WrongPackets(bytes, sent.data(), length, payload);
+  }
+  return f;
+}
 
 class GvspSimulator : public ::testing::TestWithParam<std::tuple<SimCase, Path>> {};
 
@@ -242,7 +301,8 @@ TEST_P(GvspSimulator, Streams) {
   const uint32_t frameBuffer = kWidth * kHeight + 2048;
   ASSERT_EQ(rx.SetBufferNode(kImageNodes, frameBuffer), LM_OK);
   // Resend percent 20 of the packets a frame takes.
-  rx.SetResendEnable(c.resend, frameBuffer / (packetSize - 28) / 5, kBlockTimeoutMs);
+  const uint32_t maxResend = frameBuffer / (packetSize - 28) / 5;
+  rx.SetResendEnable(c.resend, maxResend, kBlockTimeoutMs);
   rx.RegisterLostPacketCb(&ResendChannel::OnLost, &resend);
   rx.SetThrowAbnormalFrame(c.throwAbnormal);
   rx.UseSocketPathOnly(path == Path::Socket);
@@ -251,10 +311,15 @@ TEST_P(GvspSimulator, Streams) {
   account.packetsPerFrame = PacketsPerFrame(kWidth * kHeight, packetSize, c.extended);
   account.imageNodes = kImageNodes;
   account.resend = c.resend;
+  account.maxResendPackets = maxResend;
   account.blockTimeoutMs = kBlockTimeoutMs;
   // At 5 % loss a 640 x 480 frame of 1500-byte packets comes whole only through resend.
   account.wholeFrames = c.dropPermille == 0 || c.resend;
+  account.firstBlock = c.firstBlock;
+  account.extendedIds = c.extended;
   LossAccount loss(account);
+  StopOnExit stopRx(rx);
+  resend.account = &loss;
   rx.SetLogSink(&LossAccount::OnLog, &loss);
   // The receive thread sees the namespace of the thread that starts it.
   uint32_t startCode = LM_E_UNKNOW;
@@ -284,8 +349,9 @@ TEST_P(GvspSimulator, Streams) {
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | packetSize);
   camera.writeRegister(gigesim::kRegGvspConfig, c.extended ? gigesim::kGvspConfig64BitBlockId : 0);
+  ASSERT_TRUE(LatchCameraZero(resend, camera, loss)) << "the camera latched no timestamp";
   std::string why;
-  ASSERT_TRUE(loss.Begin(bed, rx, path == Path::Socket ? stream.get() : -1, &why)) << why;
+  ASSERT_TRUE(loss.Begin(rx, path == Path::Socket ? stream.get() : -1, bed.hostInterface(), &why)) << why;
   ASSERT_TRUE(resend.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   std::vector<uint8_t> buffer(frameBuffer);
@@ -311,7 +377,7 @@ TEST_P(GvspSimulator, Streams) {
     if (read != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    loss.Next(id, c.extended, h.lostPackets == 0);
+    loss.Next(AsRead(h, c.extended, buffer.data(), length, kWidth * kHeight, packetSize));
     if (h.lostPackets) ++incomplete;
     if (length == 0) ++emptied;
     if (!h.lostPackets && length == kWidth * kHeight && h.width == kWidth && h.height == kHeight &&
@@ -335,8 +401,9 @@ TEST_P(GvspSimulator, Streams) {
   ASSERT_EQ(frames, kFrames);
   EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
   EXPECT_TRUE(loss.Excused()) << loss.Describe() << "; camera dropped " << stats.packetsDropped << ", resent "
-                              << stats.packetsResent;
+                              << stats.packetsResent << "; receiver refused " << counters.refused << " datagrams";
   EXPECT_EQ(wrong, 0u) << "frames handed out complete with wrong bytes";
+  EXPECT_EQ(counters.blocksRefused, 0u) << "blocks of the camera's were refused";
   if (c.stray) {
     uint8_t drop[256];
     uint32_t arrived = 0;
@@ -424,6 +491,9 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
             0);
 
   constexpr uint32_t kWidth = 320, kHeight = 240, kFrames = 40, kPacketSize = 1500;
+  // The stream goes on until the attacker, however slowly the machine lets it
+  // run, has sent this many.
+  constexpr uint32_t kForged = 1000;
   gigesim::CameraOptions o;
   o.interface = bed.cameraIp();
   o.width = kWidth;
@@ -465,15 +535,18 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   account.packetsPerFrame = PacketsPerFrame(kWidth * kHeight, kPacketSize, false);
   account.imageNodes = kImageNodes;
   account.wholeFrames = true;
+  account.firstBlock = o.firstBlockId;
   LossAccount loss(account);
+  StopOnExit stopRx(rx);
   ASSERT_NO_FATAL_FAILURE(
       StartReceiver(bed, rx, stream.get(), kPacketSize, kImageNodes, frameBuffer, path, &loss));
 
   camera.writeRegister(gigesim::kRegScda0, hostIp);
   camera.writeRegister(gigesim::kRegScp0, PortOf(stream.get()));
   camera.writeRegister(gigesim::kRegScps0, gigesim::kScpsDoNotFragment | kPacketSize);
+  ASSERT_TRUE(LatchCameraZero(channel, camera, loss)) << "the camera latched no timestamp";
   std::string why;
-  ASSERT_TRUE(loss.Begin(bed, rx, path == Path::Socket ? stream.get() : -1, &why)) << why;
+  ASSERT_TRUE(loss.Begin(rx, path == Path::Socket ? stream.get() : -1, bed.hostInterface(), &why)) << why;
   ASSERT_TRUE(channel.WriteRegister(gigesim::kDevAcquisitionStart, 1));
 
   // Frames of the block ids around the camera's, with pixels of their own.
@@ -511,7 +584,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   bool wokenUp = true;
   std::string wrong;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
+  while ((frames < kFrames || forged < kForged) && wokenUp && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
     if (!any && !rx.WaitForGvspEvent(500)) {
@@ -523,7 +596,7 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
     if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) != LM_OK) continue;
     ++frames;
     const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-    loss.Next(id, false, h.lostPackets == 0);
+    loss.Next(AsRead(h, false, buffer.data(), length, kWidth * kHeight, kPacketSize));
     cameraBlock = id + 1;
     // The camera's stream port is known from its first frame on.
     attacking = true;
@@ -545,9 +618,9 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
 
   ASSERT_TRUE(wokenUp) << "a frame was handed out and the waiting reader not woken within " << kWakeUpGraceMs
                        << " ms";
-  ASSERT_EQ(frames, kFrames);
+  ASSERT_GE(frames, kFrames);
   EXPECT_TRUE(wrong.empty()) << wrong;
-  EXPECT_GT(forged.load(), 1000u);
+  EXPECT_GE(forged.load(), kForged);
   EXPECT_EQ(loss.OutOfOrder(), 0u) << "a frame came out of order";
   // Every frame of the camera whole, unless the loss account excuses it.
   EXPECT_TRUE(loss.Excused()) << loss.Describe() << "; exact " << exact << " of " << frames;
@@ -822,6 +895,7 @@ TEST_F(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
   // Incomplete frames thrown away must leave the caller's buffer alone: no lending then.
   rx.SetThrowAbnormalFrame(1);
   EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
+  EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
 }
 
 // A reader taking its buffer back while the ring thread works through a
@@ -858,6 +932,7 @@ TEST_F(GvspLending, TakingTheBufferBackWaitsForOnePacketNotAWholeWalk) {
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xEE; }))
       << "written after it was taken back";
   EXPECT_EQ(rx.GetCounters().resendRequests, kGaps);
+  EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
 }
 
 }  // namespace

@@ -13,11 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <sstream>
 
 #include "GvspProtocol.h"
-#include "netns/ThreadInNamespace.h"
 
 namespace lm {
 namespace gvsp {
@@ -76,9 +74,9 @@ std::vector<pid_t> SoftirqThreads() {
 }
 
 // Datagrams the kernel dropped at this link (its receive backlog), in the
-// calling thread's namespace.
-bool LinkDrops(const std::string& link, uint64_t* drops) {
-  std::ifstream f("/proc/thread-self/net/dev");
+// network namespace of the given thread.
+bool LinkDrops(pid_t thread, const std::string& link, uint64_t* drops) {
+  std::ifstream f("/proc/self/task/" + std::to_string(thread) + "/net/dev");
   std::string line;
   while (std::getline(f, line)) {
     const size_t colon = line.find(':');
@@ -138,24 +136,24 @@ void LossAccount::IgnoreCallingThread() {
   ignored_.insert(ThisThread());
 }
 
+void LossAccount::SetCameraZero(std::chrono::steady_clock::time_point zero) {
+  cameraZero_ = zero;
+  cameraZeroSet_ = true;
+}
+
 double LossAccount::MsSinceBegin() const {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count();
 }
 
-bool LossAccount::Begin(netns::NetnsBed& bed, CGigEVisionGVSP& rx, int streamFd, std::string* why) {
-  return Start(bed.host(), bed.hostInterface(), rx, streamFd, why);
-}
-
-bool LossAccount::Begin(CGigEVisionGVSP& rx, int streamFd, std::string* why) {
-  return Start("", "", rx, streamFd, why);
-}
-
-bool LossAccount::Start(const std::string& nameSpace, const std::string& link, CGigEVisionGVSP& rx, int streamFd,
-                        std::string* why) {
+bool LossAccount::Begin(CGigEVisionGVSP& rx, int streamFd, const std::string& link, std::string* why) {
   reader_ = ThisThread();
   rx_ = &rx;
   streamFd_ = streamFd;
-  interface_ = link;
+  link_ = link;
+  if (!cameraZeroSet_) {
+    *why = "the camera's clock is not known";
+    return false;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!rxThread_ && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -165,31 +163,21 @@ bool LossAccount::Start(const std::string& nameSpace, const std::string& link, C
   }
   softirqThreads_ = SoftirqThreads();
   begin_ = std::chrono::steady_clock::now();
-  std::promise<std::string> first;
-  std::future<std::string> error = first.get_future();
-  thread_ = std::thread(&LossAccount::Run, this, nameSpace, std::move(first));
-  *why = error.get();
-  return why->empty();
-}
-
-void LossAccount::Run(std::string nameSpace, std::promise<std::string> first) {
-  // A link's counts are read in its namespace.
-  std::optional<netns::ThreadInNamespace> in;
-  if (!nameSpace.empty()) in.emplace(nameSpace);
-  sampler_ = ThisThread();
   Sample s;
-  if (in && !in->ok()) {
-    first.set_value("the sampler cannot enter the namespace " + nameSpace);
-    return;
-  }
   if (!Take(&s)) {
-    first.set_value((interface_.empty() ? "no drop count of the stream socket or ring"
-                                        : "no drop count of " + interface_ + " or of the stream socket or ring") +
-                    std::string(", or no times of the receive thread or the reader"));
-    return;
+    *why = (link_.empty() ? "no drop count of the stream socket or ring"
+                          : "no drop count of " + link_ + " or of the stream socket or ring") +
+           std::string(", or no times of the receive thread or the reader");
+    return false;
   }
   samples_.push_back(s);
-  first.set_value("");
+  thread_ = std::thread(&LossAccount::Run, this);
+  return true;
+}
+
+void LossAccount::Run() {
+  sampler_ = ThisThread();
+  Sample s;
   for (bool last = false; !last;) {
     last = stop_;
     if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(kSampleMs));
@@ -215,7 +203,8 @@ bool LossAccount::Take(Sample* s) {
   for (pid_t pid : softirqThreads_) softirq.emplace_back(pid, "/proc/" + std::to_string(pid) + "/schedstat");
   s->othersWait += LongestWait(others, &lastOthers_);
   s->softirqWait += LongestWait(softirq, &lastSoftirq_);
-  if (!interface_.empty() && !LinkDrops(interface_, &s->linkDrops)) ok = false;
+  // The receive thread lives in the host's namespace, where the link is.
+  if (!link_.empty() && !LinkDrops(rxThread_, link_, &s->linkDrops)) ok = false;
   const GvspCounters counters = rx_->GetCounters();
   if (streamFd_ >= 0) {
     if (!SocketDrops(streamFd_, &s->queueDrops)) ok = false;
@@ -223,28 +212,53 @@ bool LossAccount::Take(Sample* s) {
     s->queueDrops = counters.ringDrops;
   }
   s->unread = counters.framesDroppedUnread;
+  s->refused = counters.refused;
+  // A starved sampler may read the counts long after the times.
+  s->countedMs = MsSinceBegin();
   return ok;
 }
 
-void LossAccount::Next(uint64_t id, bool extended, bool whole) {
-  uint64_t step = 1;
-  if (last_) {
-    // Forward distance: 1 for the next block, 0 for one not after it (or no
-    // 16-bit id at all).
-    const bool valid = extended || (id != 0 && id <= 0xFFFF);
-    step = valid ? uint64_t(std::max<int64_t>(0, BlockDistance(last_, id, extended))) : 0;
-  }
-  last_ = id;
-  if (step) missing_ += step - 1;
-  if (!step && !outOfOrder_) outOfOrder_ = id;
-  if (!whole) incompleteAt_.push_back(MsSinceBegin());
+void LossAccount::Requested(const _LM_LOST_PACKET_INFO_& request) {
+  // The time as it is: Begin's instant is the reader's.
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  requests_[request.blockId].push_back({now, request.firstPacketId, request.lastPacketId});
 }
 
-void LossAccount::End() {
+void LossAccount::Next(Frame frame) {
+  const bool extended = stream_.extendedIds;
+  uint64_t step = 1;
+  if (reads_.empty() && stream_.firstBlock) {
+    step = uint64_t(std::max<int64_t>(0, BlockDistance(stream_.firstBlock, frame.id, extended))) + 1;
+  } else if (!reads_.empty()) {
+    // Forward distance: 1 for the next block, 0 for one not after it (or no
+    // 16-bit id at all).
+    const uint64_t last = reads_.back().frame.id;
+    const bool valid = extended || (frame.id != 0 && frame.id <= 0xFFFF);
+    step = valid ? uint64_t(std::max<int64_t>(0, BlockDistance(last, frame.id, extended))) : 0;
+  }
+  if (step) missing_ += step - 1;
+  if (!step && !outOfOrder_) outOfOrder_ = frame.id;
+  if (frame.lostPackets) ++incomplete_;
+  reads_.push_back({std::move(frame), MsSinceBegin(), step});
+}
+
+std::vector<uint32_t> LossAccount::WrongPackets(const uint8_t* read, const uint8_t* sent, size_t length,
+                                                uint32_t payloadPerPacket) {
+  std::vector<uint32_t> wrong;
+  for (size_t at = 0, id = 1; at < length; at += payloadPerPacket, ++id) {
+    const size_t n = std::min<size_t>(payloadPerPacket, length - at);
+    if (memcmp(read + at, sent + at, n) != 0) wrong.push_back(uint32_t(id));
+  }
+  return wrong;
+}
+
+void LossAccount::End(uint64_t lastSent) {
+  const double endMs = MsSinceBegin();
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  Settle();
-  if (missing_ || (stream_.wholeFrames && Incomplete()) || excusedDrops_ || unexcusedDrops_ || unread_)
+  Settle(lastSent, endMs);
+  if (missing_ || (stream_.wholeFrames && incomplete_) || excusedDrops_ || unexcusedDrops_ || unread_)
     std::cout << "[ stream   ] " << Describe() << std::endl;
 }
 
@@ -271,6 +285,8 @@ size_t LossAccount::Settled(size_t i) const {
   return j;
 }
 
+double LossAccount::Waits::Longest() const { return std::max({rxWait, reader, others, softirq}); }
+
 LossAccount::Waits LossAccount::Between(size_t a, size_t b) const {
   Waits w;
   if (b <= a || b >= samples_.size()) return w;
@@ -288,95 +304,280 @@ LossAccount::Waits LossAccount::Between(size_t a, size_t b) const {
   return w;
 }
 
+// When read r began on the wire, by the camera's clock, since Begin: no later
+// than it was read, no earlier than the frame before; a frame whose leader did
+// not come began after the one before.
+double LossAccount::StartMs(size_t r) const {
+  double start = 0;
+  for (size_t i = 0; i <= r && i < reads_.size(); ++i) {
+    const Read& x = reads_[i];
+    if (!x.frame.timestamp) continue;
+    const auto at = cameraZero_ + std::chrono::nanoseconds(x.frame.timestamp);
+    const double ms = std::chrono::duration<double, std::milli>(at - begin_).count();
+    start = std::max(start, std::min(ms, x.ms));
+  }
+  return start;
+}
+
 void LossAccount::Unexcused(const std::string& what) {
+  ++unexcused_;
   if (firstUnexcused_.empty()) firstUnexcused_ = what;
 }
 
-void LossAccount::Settle() {
-  excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = starvedIncomplete_ = 0;
-  firstUnexcused_.clear();
-  firstIncompleteUnwaited_.clear();
-  if (samples_.empty()) return;
-  whole_ = Between(0, samples_.size() - 1);
+std::string LossAccount::WaitText(double ms) const { return std::to_string(long(ms)) + " ms"; }
+
+// The kernel's drops, the frames dropped unread and the datagrams refused that
+// the machine caused, by the sample that counted them.
+std::vector<LossAccount::Pool> LossAccount::MachinePools() {
+  std::vector<Pool> pools(samples_.size());
   const double ringMs = stream_.imageNodes * 1000.0 / stream_.frameRate;
-  auto at = [](double ms) { return std::to_string(long(ms)) + " ms"; };
+  auto at = [this](double ms) { return WaitText(ms); };
   for (size_t i = 1; i < samples_.size(); ++i) {
     const Sample& s = samples_[i];
     const Sample& p = samples_[i - 1];
     const uint64_t queue = s.queueDrops > p.queueDrops ? s.queueDrops - p.queueDrops : 0;
     const uint64_t link = s.linkDrops > p.linkDrops ? s.linkDrops - p.linkDrops : 0;
     const uint64_t unread = s.unread > p.unread ? s.unread - p.unread : 0;
+    const uint64_t refused = s.refused > p.refused ? s.refused - p.refused : 0;
     if (queue || link) {
       const Waits w = Between(Before(s.ms - kDropLookMs), Settled(i));
       const bool rxWaited = w.rxWait >= w.ms / 4 && w.rxWait > w.rxSleep;
       const bool kernelWaited = std::max(w.softirq, w.others) >= w.ms / 4;
       std::ostringstream why;
-      why << " dropped by " << at(s.ms) << ": from " << long(w.from) << " to " << at(w.to)
-          << " the receive thread waited " << at(w.rxWait) << " for a processor and slept " << at(w.rxSleep)
-          << ", softirq and camera threads waited " << at(std::max(w.softirq, w.others));
+      why << " dropped by " << at(s.ms) << ": from " << long(w.from) << " to " << at(w.to);
+      if (timesSeen_)
+        why << " the receive thread waited " << at(w.rxWait) << " for a processor and slept " << at(w.rxSleep)
+            << ", softirq and camera threads waited " << at(std::max(w.softirq, w.others));
+      else
+        why << " no thread's waits are known (the scheduler's counters are not available here)";
       if (rxWaited) {
         excusedDrops_ += queue;
+        pools[i].drops += queue;
       } else if (queue) {
         unexcusedDrops_ += queue;
-        Unexcused(std::to_string(queue) + (streamFd_ >= 0 ? " datagrams at the socket" : " datagrams at the ring") +
-                  why.str());
+        const char* where = streamFd_ >= 0 ? " datagrams at the socket" : " datagrams at the ring";
+        if (firstUnexcusedDrop_.empty()) firstUnexcusedDrop_ = std::to_string(queue) + where + why.str();
       }
       if (kernelWaited) {
         excusedDrops_ += link;
+        pools[i].drops += link;
       } else if (link) {
         unexcusedDrops_ += link;
-        Unexcused(std::to_string(link) + " datagrams at the link" + why.str());
+        if (firstUnexcusedDrop_.empty())
+          firstUnexcusedDrop_ = std::to_string(link) + " datagrams at the link" + why.str();
       }
     }
-    if (unread) {
+    // A ring held full by frames unread, or by blocks waiting for resent
+    // packets after the receive thread caught up, has no room for the next.
+    if (unread || refused) {
       unread_ += unread;
+      refused_ += refused;
       const Waits w = Between(Before(s.ms - ringMs), Settled(i));
       if (w.reader + w.rxWait >= ringMs / 4) {
         excusedUnread_ += unread;
-      } else {
-        std::ostringstream why;
-        why << unread << " frames dropped unread by " << at(s.ms) << ": from " << long(w.from) << " to "
-            << at(w.to) << " the reader waited " << at(w.reader) << " and the receive thread " << at(w.rxWait)
-            << " for a processor";
-        Unexcused(why.str());
+        pools[i].unread += unread;
+        excusedRefused_ += refused;
+        pools[i].refused += refused;
       }
     }
   }
-  if (!stream_.resend) return;
-  const double timeoutMs = stream_.blockTimeoutMs;
-  for (double t : incompleteAt_) {
-    const Waits w = Between(Before(t - 2 * timeoutMs), Settled(After(t)));
-    if (std::max({w.rxWait, w.reader, w.others, w.softirq}) >= timeoutMs / 2) {
-      ++starvedIncomplete_;
-    } else if (firstIncompleteUnwaited_.empty()) {
-      std::ostringstream why;
-      why << "read at " << at(t) << ": from " << long(w.from) << " to " << at(w.to) << " the receive thread waited "
-          << at(w.rxWait) << ", the reader " << at(w.reader) << ", camera threads " << at(w.others)
-          << " and softirq threads " << at(w.softirq) << " for a processor";
-      firstIncompleteUnwaited_ = why.str();
-    }
-  }
+  return pools;
 }
 
-bool LossAccount::Excused() const {
-  const uint64_t missingBeyondUnread = missing_ - std::min(missing_, excusedUnread_);
-  const uint64_t incompleteBeyond = stream_.wholeFrames ? Incomplete() - starvedIncomplete_ : 0;
-  return missingBeyondUnread * stream_.packetsPerFrame + incompleteBeyond <= excusedDrops_;
+// Pays for one loss with what the machine dropped from `from` until `to` has
+// settled: `drops` datagrams; for a whole frame (frame true) rather one frame
+// dropped unread, or datagrams refused for want of room together with drops,
+// one fewer (the datagram that started the block was taken). False, and
+// nothing taken, when there is not enough.
+bool LossAccount::Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, bool frame) {
+  // What a sample counted came after the sample before it and before it was counted.
+  size_t a = 1;
+  while (a < samples_.size() && samples_[a].countedMs < from) ++a;
+  const size_t b = std::min(Settled(After(to)), pools.size() - 1);
+  if (frame) {
+    for (size_t i = a; i <= b; ++i)
+      if (pools[i].unread) {
+        --pools[i].unread;
+        return true;
+      }
+  }
+  uint64_t dropped = 0, refused = 0;
+  for (size_t i = a; i <= b; ++i) {
+    dropped += pools[i].drops;
+    refused += pools[i].refused;
+  }
+  auto take = [&](uint64_t Pool::*what, uint64_t n) {
+    for (size_t i = a; n && i <= b; ++i) {
+      const uint64_t k = std::min(n, pools[i].*what);
+      pools[i].*what -= k;
+      n -= k;
+    }
+  };
+  if (drops && dropped >= drops) {
+    take(&Pool::drops, drops);
+    return true;
+  }
+  if (!frame || !refused || dropped + refused < drops - 1) return false;
+  const uint64_t fromRefused = std::min(refused, drops - 1);
+  take(&Pool::refused, fromRefused);
+  take(&Pool::drops, drops - 1 - fromRefused);
+  return true;
+}
+
+// Whether every packet a frame lacks was asked for again, or its requests
+// reached their limit; what was not, otherwise.
+bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
+  const auto found = asked_.find(r.frame.id);
+  if (found == asked_.end()) {
+    *what = "no packet of it was asked for again";
+    return false;
+  }
+  const uint32_t trailer = stream_.packetsPerFrame - 1;
+  std::set<uint32_t> asked;
+  uint64_t counted = 0;  // as the receiver counts them against its limit
+  for (const Asked& q : found->second) {
+    const uint32_t last = std::min(q.last, trailer);
+    if (q.first > last) continue;
+    counted += last - q.first + 1ull;
+    for (uint32_t p = q.first; p <= last; ++p) asked.insert(p);
+  }
+  if (counted >= stream_.maxResendPackets) return true;
+  for (uint32_t p : r.frame.wrongPackets)
+    if (!asked.count(p)) {
+      *what = "packet " + std::to_string(p) + " was not asked for again";
+      return false;
+    }
+  if (asked.size() < r.frame.lostPackets) {
+    *what = "only " + std::to_string(asked.size()) + " of its packets were asked for again";
+    return false;
+  }
+  return true;
+}
+
+void LossAccount::Settle(uint64_t lastSent, double endMs) {
+  excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = refused_ = excusedRefused_ = 0;
+  paidMissing_ = paidIncomplete_ = starvedIncomplete_ = notAskedAgain_ = unexcused_ = 0;
+  firstUnexcused_.clear();
+  firstUnexcusedDrop_.clear();
+  {
+    // The receive thread may still be asking.
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    asked_.clear();
+    for (const auto& b : requests_)
+      for (const Request& q : b.second)
+        asked_[b.first].push_back({std::chrono::duration<double, std::milli>(q.at - begin_).count(), q.first, q.last});
+  }
+  if (samples_.empty()) return;
+  whole_ = Between(0, samples_.size() - 1);
+  timesSeen_ = std::any_of(samples_.begin(), samples_.end(), [](const Sample& s) { return s.rxRun || s.readerRun; });
+  std::vector<Pool> pools = MachinePools();
+  auto at = [this](double ms) { return WaitText(ms); };
+  auto block = [](uint64_t id) { return "block " + std::to_string(id); };
+  const double readTimeoutMs = CGigEVisionGVSP::kReadTimeoutMs;
+
+  // Frames that never came, from when the one read before began (or Begin)
+  // until the one after was read (or End).
+  auto missingFrames = [&](uint64_t count, const std::string& where, double from, double to) {
+    for (uint64_t k = 0; k < count; ++k) {
+      if (Pay(pools, from, to, stream_.packetsPerFrame, true)) {
+        ++paidMissing_;
+        continue;
+      }
+      std::ostringstream why;
+      why << count << " frames missing " << where << " (from " << at(from) << " to " << at(to)
+          << "): too few of the machine's drops in that time were left to pay for it";
+      Unexcused(why.str());
+    }
+  };
+  for (size_t j = 0; j < reads_.size(); ++j) {
+    const Read& r = reads_[j];
+    if (r.step > 1) missingFrames(r.step - 1, "before " + block(r.frame.id), j ? StartMs(j - 1) : 0, r.ms);
+    if (!r.frame.lostPackets || !stream_.wholeFrames) continue;
+    const double from = StartMs(j);
+    std::ostringstream why;
+    why << block(r.frame.id) << " read incomplete at " << at(r.ms) << " (" << r.frame.lostPackets
+        << " packets lacking)";
+    if (stream_.resend) {
+      std::string what;
+      if (!AskedAgain(r, &what)) {
+        ++notAskedAgain_;
+        Unexcused(why.str() + ": " + what);
+        continue;
+      }
+      // From when it began on the wire until it was handed out at the latest:
+      // when read, or a block time-out (and the receive thread's next look)
+      // after it closed, which it had once a later block was asked for.
+      double out = r.ms;
+      for (size_t k = j + 1; k < reads_.size(); ++k) {
+        const auto later = asked_.find(reads_[k].frame.id);
+        if (later == asked_.end()) continue;
+        out = std::min(out, later->second.front().ms + stream_.blockTimeoutMs + readTimeoutMs);
+        break;
+      }
+      const Waits w = Between(Before(from), Settled(After(std::max(from, out))));
+      if (w.Longest() >= stream_.blockTimeoutMs / 2.0) {
+        ++starvedIncomplete_;
+        continue;
+      }
+      if (Pay(pools, from, r.ms, 1, false)) {
+        ++paidIncomplete_;
+        continue;
+      }
+      why << ": from " << at(w.from) << " to " << at(w.to);
+      if (timesSeen_)
+        why << " the receive thread waited " << at(w.rxWait) << ", the reader " << at(w.reader) << ", camera threads "
+            << at(w.others) << " and softirq threads " << at(w.softirq) << " for a processor";
+      else
+        why << " no thread's waits are known (the scheduler's counters are not available here)";
+      why << ", and none of the machine's drops since " << at(from) << " was left to pay for it";
+      Unexcused(why.str());
+      continue;
+    }
+    if (Pay(pools, from, r.ms, 1, false)) {
+      ++paidIncomplete_;
+      continue;
+    }
+    why << ": none of the machine's drops since " << at(from) << " was left to pay for it";
+    Unexcused(why.str());
+  }
+  // The frames the camera sent after the last one read (or all it sent).
+  if (lastSent && !reads_.empty()) {
+    const Read& last = reads_.back();
+    const int64_t tail = BlockDistance(last.frame.id, lastSent, stream_.extendedIds);
+    if (tail > 0) {
+      missing_ += uint64_t(tail);
+      missingFrames(uint64_t(tail), "after " + block(last.frame.id), StartMs(reads_.size() - 1), endMs);
+    }
+  } else if (lastSent && stream_.firstBlock) {
+    const int64_t sent = BlockDistance(stream_.firstBlock, lastSent, stream_.extendedIds) + 1;
+    if (sent > 0) {
+      missing_ += uint64_t(sent);
+      missingFrames(uint64_t(sent), "from " + block(stream_.firstBlock) + " on", 0, endMs);
+    }
+  }
 }
 
 std::string LossAccount::Describe() const {
   std::ostringstream out;
-  out << missing_ << " frames missing, " << Incomplete() << " incomplete; kernel drops " << excusedDrops_
-      << " excused, " << unexcusedDrops_ << " not (a missing frame takes " << stream_.packetsPerFrame
-      << ", an incomplete one at least 1); dropped unread " << unread_ << ", " << excusedUnread_ << " excused";
-  if (stream_.resend)
-    out << "; incomplete while a thread of the stream waited " << stream_.blockTimeoutMs / 2
-        << " ms or more for a processor: " << starvedIncomplete_;
-  out << "; the receive thread ran " << long(whole_.rxRun) << " ms, waited " << long(whole_.rxWait)
-      << " ms for a processor and slept " << long(whole_.rxSleep) << " ms of " << long(whole_.ms);
+  out << missing_ << " frames missing (" << paidMissing_ << " paid for by the machine's drops), " << incomplete_
+      << " incomplete";
+  if (stream_.wholeFrames) {
+    out << " (" << paidIncomplete_ << " paid for by the machine's drops";
+    if (stream_.resend)
+      out << ", " << starvedIncomplete_ << " whose resent packets a thread's wait of " << stream_.blockTimeoutMs / 2
+          << " ms or more kept back, " << notAskedAgain_ << " not asked for again";
+    out << ")";
+  }
+  out << "; kernel drops " << excusedDrops_ << " the machine's, " << unexcusedDrops_ << " not (a missing frame takes "
+      << stream_.packetsPerFrame << ", an incomplete one 1); dropped unread " << unread_ << ", " << excusedUnread_
+      << " the machine's; datagrams refused " << refused_ << ", " << excusedRefused_ << " the machine's";
+  if (timesSeen_)
+    out << "; the receive thread ran " << long(whole_.rxRun) << " ms, waited " << long(whole_.rxWait)
+        << " ms for a processor and slept " << long(whole_.rxSleep) << " ms of " << long(whole_.ms);
+  else
+    out << "; the scheduler's counters are not available here (they read all zero): no thread's waits are known";
   if (!firstUnexcused_.empty()) out << "; first not excused: " << firstUnexcused_;
-  if (stream_.wholeFrames && !firstIncompleteUnwaited_.empty())
-    out << "; first incomplete frame without such a wait " << firstIncompleteUnwaited_;
+  if (!firstUnexcusedDrop_.empty()) out << "; first drop not the machine's: " << firstUnexcusedDrop_;
   return out.str();
 }
 
