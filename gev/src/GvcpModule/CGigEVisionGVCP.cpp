@@ -26,6 +26,7 @@ constexpr uint32_t kMinHeartbeatMs = 500;
 constexpr uint32_t kOneShotWaitUs = 500000;       // force IP, probe, raw command
 constexpr uint32_t kDiscoveryBudgetUs = 100000;   // the wait for each discovery answer
 constexpr int kDiscoveryWindowMs = 2000;          // answers that never stop still end the discovery
+constexpr int kMaxLateReads = 64;                 // queued datagrams a wait still reads once its time is up
 constexpr uint32_t kKeepAliveRetryMs = 10;
 constexpr uint32_t kKeepAliveStepMs = 300;
 constexpr uint32_t kMaxZeroProgressWrites = 3;
@@ -38,13 +39,19 @@ double MsSince(Clock::time_point t) {
 // read(budgetUs) reads the next one within the budget (its length, 0 for an empty one, or
 // CNetUdp::kReadSilent / kReadFailed). Every other datagram (empty, short, broken, from
 // elsewhere, for another command) is passed over and neither ends, shortens nor lengthens the
-// wait. Its length, or the read's code.
+// wait. A thread that runs late (a busy machine) finds the time up with datagrams still
+// queued that came in time: those are read without waiting, a bounded number so that a flood
+// cannot hold the wait. Its length, or the read's code.
 template <typename Read, typename Accept>
 int32_t AwaitAnswer(uint32_t timeoutUs, Read read, Accept accept) {
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeoutUs);
+    int lateReads = 0;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return CNetUdp::kReadSilent;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            if (lateReads++ == kMaxLateReads) return CNetUdp::kReadSilent;
+            left = 0;
+        }
         const int32_t r = read(static_cast<uint32_t>(left));
         if (r < 0) return r;
         if (accept(r)) return r;
