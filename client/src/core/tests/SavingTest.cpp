@@ -233,6 +233,16 @@ TEST_F(Saving, SnapshotsDuringACaptureEachHoldOneWholeFrame)
     }
 }
 
+// Triggers the camera (in trigger mode) until it has received frames up to the running number
+// `last`, each received before the next is asked for.
+void TriggerUpTo(QCamera* camera, int last)
+{
+    for (int i = int(camera->GetRecvFrameNum()) + 1; i <= last; ++i) {
+        ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
+    }
+}
+
 // The first `count` frames of `raw` are consecutive frames of the camera: each block's pattern
 // starts 7919 bytes (mod the period) after the one before.
 void ExpectConsecutiveFrames(const QByteArray& raw, int count, int frame)
@@ -264,10 +274,7 @@ TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         EXPECT_TRUE(camera->IsRecord());
         sentBefore = m_sims[0]->stats().framesSent;
-        for (int i = 1; i <= kFrames; ++i) {
-            ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
-            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, kFrames));
         EXPECT_TRUE(WaitFor([&] { return camera->IsRecordedSuccess(); }));
         // Stopped as soon as the last frame arrived: what is still queued goes to the file.
         EXPECT_EQ(camera->StopRecord(), 0);
@@ -295,33 +302,26 @@ TEST_F(Saving, ARecordingBesideACaptureHoldsTheFramesOfItsOwnTime)
     cfg->SetImgSaveSpanFrames(1);
     cfg->SetCheckImgSaveFixedFrames(true);
     cfg->SetImgSaveFixedFramesNum(1);
-    const QString before = m_output.path() + "/after-capture.raw";
-    const QString during = m_output.path() + "/during-capture.raw";
+    const QString afterCapture = m_output.path() + "/after-capture.raw";
+    const QString duringCapture = m_output.path() + "/during-capture.raw";
     long long written[2] = {0, 0}, dropped[2] = {0, 0};
     InHost([&] {
         QCamera* camera = Open("ACQ00000");
         ASSERT_TRUE(camera);
         ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
         ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
-        // Triggers frames up to the running number `last`, each received before the next.
-        auto trigger = [&](int last) {
-            for (int i = int(camera->GetRecvFrameNum()) + 1; i <= last; ++i) {
-                ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
-                ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
-            }
-        };
         QByteArray folder = QFile::encodeName(m_output.path());
 
         // A capture of one image ends with frames 2 and 3 still queued.
         camera->SetImgSave();
         {
             QMutexLocker stall(&camera->m_mutexSaveBuf);
-            ASSERT_NO_FATAL_FAILURE(trigger(3));
+            ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 3));
         }
         ASSERT_TRUE(WaitFor([&] { return !camera->IsCapturing(); }));
-        QByteArray name = QFile::encodeName(before);
+        QByteArray name = QFile::encodeName(afterCapture);
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
-        ASSERT_NO_FATAL_FAILURE(trigger(7));
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 7));
         EXPECT_EQ(camera->StopRecord(), 0);
         camera->GetRecordStats(written[0], dropped[0]);
 
@@ -329,11 +329,11 @@ TEST_F(Saving, ARecordingBesideACaptureHoldsTheFramesOfItsOwnTime)
         cfg->SetCheckImgSaveFixedFrames(false);
         cfg->SetImgSaveSpanFrames(1000);
         camera->SetImgSave();
-        name = QFile::encodeName(during);
+        name = QFile::encodeName(duringCapture);
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         {
             QMutexLocker stall(&camera->m_mutexSaveBuf);
-            ASSERT_NO_FATAL_FAILURE(trigger(11));
+            ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 11));
         }
         EXPECT_EQ(camera->StopRecord(), 0);
         camera->GetRecordStats(written[1], dropped[1]);
@@ -341,7 +341,7 @@ TEST_F(Saving, ARecordingBesideACaptureHoldsTheFramesOfItsOwnTime)
         camera->SetImgSave();
         ASSERT_EQ(camera->StopGettingFrame(), 0);
     });
-    const QStringList files{before, during};
+    const QStringList files{afterCapture, duringCapture};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(files[run].toStdString());
         EXPECT_EQ(written[run], 4);
@@ -549,14 +549,8 @@ TEST_F(Saving, FramesPushedOffTheQueueWhileTheStopWritesAreReported)
         ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
-        auto trigger = [&](int last) {
-            for (int i = int(camera->GetRecvFrameNum()) + 1; i <= last; ++i) {
-                ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
-                ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
-            }
-        };
         // One frame is being written, the queue of 3 holds the others.
-        ASSERT_NO_FATAL_FAILURE(trigger(4));
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 4));
         {
             std::atomic<long> tid{0};
             std::thread stopper([&] {
@@ -579,7 +573,7 @@ TEST_F(Saving, FramesPushedOffTheQueueWhileTheStopWritesAreReported)
             ASSERT_TRUE(WaitFor([&] { return pipe.Pushed() > kLargeFrame; }));
             // Frames after the stop push the ones it has still to write off the queue: 5 to 7,
             // queued by the time the grab thread has counted 8.
-            ASSERT_NO_FATAL_FAILURE(trigger(8));
+            ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 8));
         }
         camera->GetRecordStats(written, dropped);
         ASSERT_EQ(camera->StopGettingFrame(), 0);
@@ -610,10 +604,7 @@ TEST_F(Saving, StoppingLiveViewBeforeTheRecordingKeepsItsQueuedFrames)
         ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
-        for (int i = 1; i <= kFrames; ++i) {
-            ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
-            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, kFrames));
         // The central window stops a recording first, but a lost camera or a close stops the
         // live view under it.
         ASSERT_EQ(camera->StopGettingFrame(), 0);
