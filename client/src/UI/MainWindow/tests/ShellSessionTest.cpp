@@ -498,18 +498,21 @@ struct Client {
             if (QTreeWidgetItem* found = find(tree->topLevelItem(i))) return found;
         return nullptr;
     }
-    // Waits until the device list shows what `listed` looks for, pressing its refresh every 3 s
-    // meanwhile as a user does when a camera is missing: on a busy machine a simulated camera
-    // can answer a detection pass after the pass has stopped listening.
+    // Waits until the device list shows what `listed` looks for, pressing its refresh after every
+    // 3 s without it as a user does when a camera is missing: on a busy machine a simulated camera
+    // can answer a detection pass after the pass has stopped listening. Nothing is refreshed once
+    // it is listed, so no extra pass runs under the steps that follow.
     bool WaitListed(const std::function<bool()>& listed) {
         QElapsedTimer sinceRefresh;
+        sinceRefresh.start();
         return WaitFor([&] {
-            if (!sinceRefresh.isValid() || sinceRefresh.elapsed() > 3000) {
+            if (listed()) return true;
+            if (sinceRefresh.elapsed() > 3000) {
                 // What the device list's refresh button runs.
                 EXPECT_TRUE(QMetaObject::invokeMethod(central()->DeviceList(), "OnBtnRefresh"));
-                sinceRefresh.start();
+                sinceRefresh.restart();
             }
-            return listed();
+            return false;
         }, 30000);
     }
     void Select(QTreeWidgetItem* item) const {
