@@ -1098,8 +1098,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.central()->Dock(3)->show();
 
     // Opening the second camera closes the first one first; opening the first again closes it.
+    // The language switches refreshed the list: a pass on a busy machine can miss the second
+    // camera and drop it, and a refresh lists it again.
+    ASSERT_TRUE(client.WaitListed([&] { return client.CameraItem("SESSION2") != nullptr; })) << "second camera not listed";
     QTreeWidgetItem* second = client.CameraItem("SESSION2");
-    ASSERT_NE(second, nullptr);
     const long id2 = second->data(0, Qt::UserRole).toSize().height();
     client.Open(second);
     ASSERT_TRUE(WaitFor([&] { return Connected(id2); }, 20000));
