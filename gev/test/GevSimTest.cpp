@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@
 #include "gigesim/TestPattern.h"
 #include "gigesim/Wire.h"
 #include "netns/NetnsBed.h"
+#include "netns/ThreadInNamespace.h"
 
 namespace {
 
@@ -387,6 +390,80 @@ TEST_F(SimBed, DiscoveryOnAHostileLinkKeepsTheCameraAndItsRecord) {
     });
     EXPECT_GE(attacker.WaitCommands(3, 10000), 3u);
     EXPECT_GT(attacker.sent.load(), 3000u);
+}
+
+// The discovering thread held up, as on a busy machine, while a device's broken datagram and
+// then its answer arrive within the wait: once the thread runs again the answer is still taken,
+// though the time is up by then. The hold lasts past the wait's 100 ms and until the device has
+// sent both.
+std::atomic<bool> g_deviceAnswered{false};
+void HoldUp(int) {
+    timespec pause{0, 10 * 1000 * 1000};
+    int after = 0;
+    for (int i = 0; i < 2000 && (i < 15 || after < 2); ++i) {
+        nanosleep(&pause, nullptr);
+        if (g_deviceAnswered.load()) ++after;
+    }
+}
+
+TEST_F(SimBed, DiscoveryRunningLateStillTakesAnAnswerThatCameInTime) {
+    BedOptions o;
+    o.cameras = 1;
+    bed = std::make_unique<NetnsBed>(o);
+    ASSERT_TRUE(bed->ok()) << bed->error();
+    struct sigaction hold {}, before {};
+    hold.sa_handler = HoldUp;
+    ASSERT_EQ(sigaction(SIGUSR1, &hold, &before), 0);
+    std::atomic<pid_t> reader{0};
+    std::atomic<bool> listening{false}, asked{false};
+    g_deviceAnswered = false;
+    // A device of the test's own on the camera's link: it answers the first DISCOVERY it sees.
+    std::thread device([&] {
+        lm::netns::ThreadInNamespace in(bed->camera());
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(gvcp::kPort);
+        if (!in.ok() || s < 0 || bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) return;
+        listening = true;
+        uint8_t request[64];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 20000) == 1 && recvfrom(s, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &len) == 8) {
+            asked = true;
+            std::this_thread::sleep_for(milliseconds(20));  // the host waits in its read by now
+            syscall(SYS_tgkill, getpid(), reader.load(), SIGUSR1);
+            const uint8_t junk[4] = {0x42, 0x00, 0x00, 0x03};
+            sendto(s, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&from), len);
+            lm::gigesim::wire::DiscoveryInfo info;
+            info.ip = CamIp();
+            info.subnet = 0xFFFFFF00u;
+            info.mac[5] = 1;
+            info.serial = "INTIME01";
+            const std::vector<uint8_t> ack = lm::gigesim::wire::buildDiscoveryAck(gvcp::kDiscoveryRequestId, info);
+            sendto(s, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            g_deviceAnswered = true;
+        }
+        close(s);
+    });
+    const auto until = steady_clock::now() + seconds(20);
+    while (!listening && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
+    int32_t count = 0;
+    _LM_DEVICE_INFO_ devices[4];
+    std::memset(devices, 0, sizeof devices);
+    InHost([&] {
+        reader = pid_t(syscall(SYS_gettid));
+        void* net = LM_GEV_CreateNetObject();
+        ASSERT_NE(net, nullptr);
+        EXPECT_EQ(LM_GEV_EnumDevice(net, &count, devices, 4), 0u);
+        LM_GEV_DestroyNetObject(net);
+    });
+    device.join();
+    sigaction(SIGUSR1, &before, nullptr);
+    ASSERT_TRUE(asked) << "the device saw no request";
+    ASSERT_EQ(count, 1) << "the answer queued behind the broken datagram was not read";
+    EXPECT_EQ(Text(devices[0].chSerialNumber, 16), "INTIME01");
 }
 
 TEST_F(SimBed, ForceIpMovesACameraAndRefusesZeroAndBroadcast) {

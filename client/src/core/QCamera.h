@@ -284,11 +284,22 @@ public:
     bool TakeSavePixelType(LmGvspPixelType& enType);
     unsigned int SavedFrameBytes(LmGvspPixelType enType);
     void CloseRecordFile(bool bRemove);
-    // Counts and logs the frames lost between the last saved frame and the one in the save buffer.
-    void NoteFrameSequence();
-    // Saves the queued frames received up to the given running number as the save thread would;
-    // the caller holds the save-buffer mutex.
+    // The running number of the frame in the save buffer.
+    unsigned long long SavedFrameSequence();
+    // Gives the frame in the save buffer to a running capture and, when it is the recording's own
+    // and not after the given running number, to the recording; the caller holds the
+    // save-buffer mutex.
+    void SaveDequeuedFrame(unsigned long long llRecordLast);
+    // Counts and logs as lost the recording's frames after the last it accounted for, up to the
+    // given running number.
+    void NoteRecordLoss(unsigned long long llLast);
+    // Saves the queued frames received up to the given running number as the save thread would,
+    // and counts the recording's frames up to it that were no longer queued; the caller holds
+    // the save-buffer mutex.
     void SaveQueuedFrames(unsigned long long llLastFrame);
+    // The running number of the latest frame received; every frame up to it has been queued
+    // while capturing or recording.
+    unsigned long long LastQueuedSequence();
 
     // The window that drives this camera; written by that window after an open, null means the
     // worker threads report nothing.
@@ -450,7 +461,8 @@ public:
     // The capture policy and the recording's frame accounting (under the save-buffer mutex; the
     // statistics are read without it).
     QCapturePolicy m_capturePolicy;
-    unsigned long long m_llLastSavedSequence = 0;
+    // The recording's last frame written or counted lost.
+    unsigned long long m_llRecordedSequence = 0;
     std::atomic<long long> m_llRecordWritten{0};
     std::atomic<long long> m_llRecordDropped{0};
     bool m_bRecordFailed = false;

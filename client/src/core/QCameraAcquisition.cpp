@@ -228,7 +228,7 @@ int QCamera::StartShot()
     m_bStopGrabThread = false;
     m_bStopSaveThread = false;
     m_bStopDisplayThread = false;
-    m_llLastSavedSequence = 0;
+    m_llRecordedSequence = 0;
     m_fRotateAngle = 0;
     m_stRotateList.nCount = 0;
     // The display thread makes the render handle of this run: the last run's goes before the

@@ -88,38 +88,60 @@ int QCamera::SaveImageThreadFunc()
             SleepEx(1);
             continue;
         }
-        NoteFrameSequence();
-        if (m_bCapturing) SaveImages();
-        if (m_bRecording) SaveRecord();
+        SaveDequeuedFrame(~0ull);
     }
+}
+
+unsigned long long QCamera::SavedFrameSequence()
+{
+    return FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize.load(), m_nSaveBufLen));
+}
+
+void QCamera::SaveDequeuedFrame(unsigned long long llRecordLast)
+{
+    const unsigned long long llSequence = SavedFrameSequence();
+    if (m_bCapturing) SaveImages();
+    // A frame queued for a capture before the recording began, or after its stop, is not the
+    // recording's.
+    if (!m_bRecording || llSequence <= m_llRecordedSequence || llSequence > llRecordLast) return;
+    NoteRecordLoss(llSequence - 1);
+    m_llRecordedSequence = llSequence;
+    SaveRecord();
 }
 
 void QCamera::SaveQueuedFrames(unsigned long long llLastFrame)
 {
     if (!m_pFrameBufManager || !m_pSaveBuf) return;
-    while (m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
-        if (FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize.load(), m_nSaveBufLen)) > llLastFrame) break;
-        NoteFrameSequence();
-        if (m_bCapturing) SaveImages();
-        if (m_bRecording) SaveRecord();
-        if (!m_bCapturing && !m_bRecording) break;
+    while ((m_bCapturing || m_bRecording) && m_pFrameBufManager->GetOneFrame(m_pSaveBuf, m_nSaveBufLen + kFrameInfoSize)) {
+        SaveDequeuedFrame(llLastFrame);
+        // The first frame after the stop ends the draining (a running capture has had it).
+        if (SavedFrameSequence() > llLastFrame) break;
     }
+    // Frames up to the stop that are no longer queued were pushed off by later ones.
+    if (m_bRecording) NoteRecordLoss(llLastFrame);
 }
 
-void QCamera::NoteFrameSequence()
+void QCamera::NoteRecordLoss(unsigned long long llLast)
 {
-    const unsigned long long llSequence = FrameSequence(m_pSaveBuf, std::min(m_nGrabFrameSize.load(), m_nSaveBufLen));
-    const unsigned long long llLost = llSequence > m_llLastSavedSequence + 1 ? llSequence - m_llLastSavedSequence - 1 : 0;
-    m_llLastSavedSequence = llSequence;
-    if (!m_bRecording || !llLost) return;
+    if (llLast <= m_llRecordedSequence) return;
+    const unsigned long long llFirst = m_llRecordedSequence + 1;
+    const unsigned long long llLost = llLast - m_llRecordedSequence;
+    m_llRecordedSequence = llLast;
     // A full queue overwrote frames the recording needed: say which ones.
     m_llRecordDropped += (long long)llLost;
     if (QFunction* pFunction = QFunction::Instance())
         pFunction->InsertMessageLog(_MESSAGE_LOG_LEVEL_(2), QStringLiteral("Lumo"),
                                     Tr(QT_TRANSLATE_NOOP("QCamera", "Recording lost %1 frame(s) (%2 to %3): the save queue was full."))
                                         .arg(llLost)
-                                        .arg(llSequence - llLost)
-                                        .arg(llSequence - 1));
+                                        .arg(llFirst)
+                                        .arg(llLast));
+}
+
+unsigned long long QCamera::LastQueuedSequence()
+{
+    // The grab thread counts a frame and queues it in one hold of this mutex.
+    QMutexLocker lock(&m_mutexGrabBuf);
+    return (unsigned long long)m_llRecvFrameNum;
 }
 
 // ---------------------------------------------------------------- continuous capture
@@ -127,7 +149,6 @@ void QCamera::NoteFrameSequence()
 void QCamera::SetImgSave()
 {
     QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
-    if (!m_bCapturing && !m_bRecording) m_llLastSavedSequence = (unsigned long long)m_llRecvFrameNum;
     // A run reports only its own images, not a single snapshot taken before it.
     if (!m_bCapturing) m_bSavedOnce = false;
     m_bCapturing = !m_bCapturing;
@@ -409,11 +430,16 @@ int QCamera::StartRecordRawData(char* pFileName, char* pFolder)
     m_llLastRecordWrite = 0;
     m_llRecordWritten = 0;
     m_llRecordDropped = 0;
-    // The recording's first frame is the next one received: anything lost before it counts.
-    m_llLastSavedSequence = (unsigned long long)m_llRecvFrameNum;
     m_bRecordFailed = false;
     m_bRecordedSuccess = false;
-    m_bRecording = true;
+    {
+        // The recording's first frame is the next one received: the grab thread reads the flag
+        // when it counts a frame, under this mutex, so it queues that one and anything lost
+        // after it counts.
+        QMutexLocker grab(&m_mutexGrabBuf);
+        m_llRecordedSequence = (unsigned long long)m_llRecvFrameNum;
+        m_bRecording = true;
+    }
     return 0;
 }
 
@@ -449,11 +475,12 @@ int QCamera::SaveRecord()
 int QCamera::StopRecord()
 {
     QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
-    // Frames received before the stop and still queued belong to the recording. (With capture
-    // also on, the queue is the capture's too and stays with it.) The grab thread keeps queueing
-    // meanwhile, so the draining ends at the first frame that came after the stop; otherwise a
-    // stream faster than the disk would keep this loop going for ever.
-    if (m_bRecording && !m_bCapturing) SaveQueuedFrames((unsigned long long)m_llRecvFrameNum);
+    // Frames received before the stop and still queued belong to the recording (and to a
+    // running capture, which gets them as from the save thread); a frame no longer queued is
+    // counted lost. The grab thread keeps queueing meanwhile, so the draining ends at the first
+    // frame that came after the stop; otherwise a stream faster than the disk would keep this
+    // loop going for ever.
+    if (m_bRecording) SaveQueuedFrames(LastQueuedSequence());
     m_bRecording = false;
     int nRet = 0;
     if (m_nRecordMode == 2) {

@@ -12,14 +12,22 @@ namespace lmgev {
 // Waits up to timeoutUs for the datagram accept(length) takes; read(budgetUs) reads the next one
 // within the budget (its length, 0 for an empty one, or CNetUdp::kReadSilent / kReadFailed).
 // Every other datagram (empty, short, broken, from elsewhere, for another command) is passed
-// over and neither ends, shortens nor lengthens the wait. Its length, or the read's code.
+// over and neither ends, shortens nor lengthens the wait. A thread that runs late (a busy
+// machine) finds the time up with datagrams still queued that came in time: those are read
+// without waiting, a bounded number so that a flood cannot hold the wait. Its length, or the
+// read's code.
 template <typename Read, typename Accept>
 int32_t AwaitAnswer(uint32_t timeoutUs, Read read, Accept accept) {
     using Clock = std::chrono::steady_clock;
+    constexpr int kMaxLateReads = 64;  // queued datagrams a wait still reads once its time is up
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeoutUs);
+    int lateReads = 0;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return CNetUdp::kReadSilent;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            if (lateReads++ == kMaxLateReads) return CNetUdp::kReadSilent;
+            left = 0;
+        }
         const int32_t r = read(static_cast<uint32_t>(left));
         if (r < 0) return r;
         if (accept(r)) return r;

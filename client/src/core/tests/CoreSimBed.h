@@ -146,6 +146,15 @@ protected:
     // Runs fn in the host namespace, where the client's sockets live.
     void InHost(const std::function<void()>& fn) { ASSERT_TRUE(m_bed->runIn(m_bed->host(), fn)); }
 
+    // What a bed's start returns when the bed could not be set up: the test fails with the
+    // reason (unless it was skipped or has failed already), so that a caller's
+    // `if (!Start()) return;` never lets a test that did not run pass.
+    bool NotStarted(const char* why)
+    {
+        if (!IsSkipped() && !HasFailure()) ADD_FAILURE() << "the bed could not be set up: " << why;
+        return false;
+    }
+
     // Finds the simulated camera with this serial and opens it through the camera object; the
     // registry lists it and the recorder stands in for the central window.
     QCamera* Open(const std::string& serial, const char* displayName = "Sim Cam")
@@ -168,7 +177,10 @@ protected:
             return nullptr;
         }
         QCamera* camera = QCamera::NewInstance();
-        if (!camera) return nullptr;
+        if (!camera) {
+            ADD_FAILURE() << "no camera object for " << serial;
+            return nullptr;
+        }
         camera->AddRef();
         camera->SetCameraID(QFunction::GetCameraIDIndex());
         camera->SetLMCCDevInfo(*list.pDeviceInfo[index]);

@@ -10,10 +10,13 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <limits>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "QPixelFormatTable.h"
@@ -230,6 +233,31 @@ TEST_F(Saving, SnapshotsDuringACaptureEachHoldOneWholeFrame)
     }
 }
 
+// Triggers the camera (in trigger mode) until it has received frames up to the running number
+// `last`, each received before the next is asked for.
+void TriggerUpTo(QCamera* camera, int last)
+{
+    for (int i = int(camera->GetRecvFrameNum()) + 1; i <= last; ++i) {
+        ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
+    }
+}
+
+// The first `count` frames of `raw` are consecutive frames of the camera: each block's pattern
+// starts 7919 bytes (mod the period) after the one before.
+void ExpectConsecutiveFrames(const QByteArray& raw, int count, int frame)
+{
+    long previous = -1;
+    for (int i = 0; i < count; ++i) {
+        const long phase = coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()) + i * frame, size_t(frame));
+        ASSERT_GE(phase, 0) << "frame " << i;
+        if (previous >= 0) {
+            EXPECT_EQ((previous + 7919) % long(lm::gigesim::kTestPatternPeriod), phase) << "frame " << i;
+        }
+        previous = phase;
+    }
+}
+
 TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
 {
     const QString file = m_output.path() + "/record.raw";
@@ -246,10 +274,7 @@ TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         EXPECT_TRUE(camera->IsRecord());
         sentBefore = m_sims[0]->stats().framesSent;
-        for (int i = 1; i <= kFrames; ++i) {
-            ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
-            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, kFrames));
         EXPECT_TRUE(WaitFor([&] { return camera->IsRecordedSuccess(); }));
         // Stopped as soon as the last frame arrived: what is still queued goes to the file.
         EXPECT_EQ(camera->StopRecord(), 0);
@@ -262,22 +287,75 @@ TEST_F(Saving, RawRecordingHoldsExactlyTheFramesSent)
     EXPECT_EQ(m_sims[0]->stats().framesSent - sentBefore, uint64_t(kFrames));
     const QByteArray raw = coretest::ReadAll(file);
     ASSERT_EQ(raw.size(), kFrames * kFrame) << "every frame, nothing else";
-    long previous = -1;
-    for (int i = 0; i < kFrames; ++i) {
-        const long phase = coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()) + i * kFrame, kFrame);
-        ASSERT_GE(phase, 0) << "frame " << i;
-        // Consecutive blocks: each block's pattern starts 7919 bytes (mod the period) later.
-        if (previous >= 0) {
-            EXPECT_EQ((previous + 7919) % long(lm::gigesim::kTestPatternPeriod), phase) << "frame " << i;
+    ExpectConsecutiveFrames(raw, kFrames, kFrame);
+}
+
+// The save queue serves a capture and a recording at once: a recording holds the frames received
+// between its start and its stop, not those a capture left queued before it began, and not fewer
+// when a capture goes on after it.
+TEST_F(Saving, ARecordingBesideACaptureHoldsTheFramesOfItsOwnTime)
+{
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetImgSaveBufferSize(12);
+    cfg->SetImgSaveFormat(2);
+    cfg->SetImgSaveMode(0);
+    cfg->SetImgSaveSpanFrames(1);
+    cfg->SetCheckImgSaveFixedFrames(true);
+    cfg->SetImgSaveFixedFramesNum(1);
+    const QString afterCapture = m_output.path() + "/after-capture.raw";
+    const QString duringCapture = m_output.path() + "/during-capture.raw";
+    long long written[2] = {0, 0}, dropped[2] = {0, 0};
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000");
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        QByteArray folder = QFile::encodeName(m_output.path());
+
+        // A capture of one image ends with frames 2 and 3 still queued.
+        camera->SetImgSave();
+        {
+            QMutexLocker stall(&camera->m_mutexSaveBuf);
+            ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 3));
         }
-        previous = phase;
+        ASSERT_TRUE(WaitFor([&] { return !camera->IsCapturing(); }));
+        QByteArray name = QFile::encodeName(afterCapture);
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 7));
+        EXPECT_EQ(camera->StopRecord(), 0);
+        camera->GetRecordStats(written[0], dropped[0]);
+
+        // A capture goes on while a recording stops with frames 8 to 11 still queued.
+        cfg->SetCheckImgSaveFixedFrames(false);
+        cfg->SetImgSaveSpanFrames(1000);
+        camera->SetImgSave();
+        name = QFile::encodeName(duringCapture);
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        {
+            QMutexLocker stall(&camera->m_mutexSaveBuf);
+            ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 11));
+        }
+        EXPECT_EQ(camera->StopRecord(), 0);
+        camera->GetRecordStats(written[1], dropped[1]);
+        EXPECT_TRUE(camera->IsCapturing());
+        camera->SetImgSave();
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    const QStringList files{afterCapture, duringCapture};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(files[run].toStdString());
+        EXPECT_EQ(written[run], 4);
+        EXPECT_EQ(dropped[run], 0);
+        const QByteArray raw = coretest::ReadAll(files[run]);
+        EXPECT_EQ(raw.size(), 4 * kFrame) << "frames 4 to 7, respectively 8 to 11, nothing else";
+        if (raw.size() == 4 * kFrame) ExpectConsecutiveFrames(raw, 4, kFrame);
     }
 }
 
 TEST_F(Saving, ARecordingReportsEveryFrameTheFullQueueLost)
 {
     const QString file = m_output.path() + "/lossy.raw";
-    long long written = 0, dropped = 0, received = 0;
+    long long written = 0, dropped = 0, received = 0, started = 0, atStop = 0;
     std::atomic<long long> reported{0};
     InHost([&] {
         QCamera* camera = Open("ACQ00000");
@@ -289,8 +367,10 @@ TEST_F(Saving, ARecordingReportsEveryFrameTheFullQueueLost)
         ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray folder = QFile::encodeName(m_output.path());
         QByteArray name = QFile::encodeName(file);
+        // The recording begins after the first reading and not after the second.
         const long before = camera->GetRecvFrameNum();
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        started = camera->GetRecvFrameNum();
         ASSERT_TRUE(WaitFor([&] { camera->GetRecordStats(written, dropped); return written >= 3; }));
         {
             // A save thread held up (a slow disk) while frames keep coming.
@@ -300,6 +380,7 @@ TEST_F(Saving, ARecordingReportsEveryFrameTheFullQueueLost)
         }
         const long resumed = camera->GetRecvFrameNum();
         ASSERT_TRUE(WaitFor([&] { camera->GetRecordStats(written, dropped); return written >= 3 + 6 && camera->GetRecvFrameNum() > resumed + 5; }));
+        atStop = camera->GetRecvFrameNum();
         EXPECT_EQ(camera->StopRecord(), 0);
         camera->GetRecordStats(written, dropped);
         received = camera->GetRecvFrameNum() - before;
@@ -308,15 +389,15 @@ TEST_F(Saving, ARecordingReportsEveryFrameTheFullQueueLost)
     EXPECT_GT(dropped, 0) << "the queue of 3 overflowed";
     EXPECT_EQ(reported.load(), dropped) << "each lost frame is reported";
     EXPECT_LE(written + dropped, received) << "no frame counted twice";
-    EXPECT_GE(written + dropped + 8, received) << "frames missing from the file are the reported ones";
+    EXPECT_GE(written + dropped, atStop - started) << "every frame received before the stop written or reported";
     const QByteArray raw = coretest::ReadAll(file);
     ASSERT_EQ(raw.size(), written * kFrame);
     for (long long i = 0; i < written; ++i)
         ASSERT_GE(coretest::PatternPhase(reinterpret_cast<const unsigned char*>(raw.constData()) + i * kFrame, kFrame), 0);
 }
 
-// A named pipe standing in for a slow disk: its reader takes at most 64 KiB every 50 ms until
-// it is let go, and keeps what it read.
+// A named pipe standing in for a slow disk: its reader takes at most 64 KiB every 50 ms, and no
+// more than it is allowed in all, until it is let go; it keeps what it read.
 class SlowPipe
 {
 public:
@@ -330,11 +411,13 @@ public:
             std::vector<char> chunk(65536);
             for (;;) {
                 pollfd p{m_fd, POLLIN, 0};
-                if (poll(&p, 1, 100) <= 0) {
+                const long long room = std::min<long long>(m_allowed - m_bytes, (long long)chunk.size());
+                if (room <= 0 || poll(&p, 1, 100) <= 0) {
                     if (m_done) return;
+                    if (room <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     continue;
                 }
-                const ssize_t n = read(m_fd, chunk.data(), chunk.size());
+                const ssize_t n = read(m_fd, chunk.data(), size_t(room));
                 if (n > 0) {
                     m_data.append(chunk.data(), int(n));
                     m_bytes += n;
@@ -345,7 +428,23 @@ public:
     }
     ~SlowPipe() { Finish(0); }
     bool ok() const { return m_fd >= 0; }
-    void LetGo() { m_slow = false; }
+    void LetGo()
+    {
+        m_allowed = std::numeric_limits<long long>::max();
+        m_slow = false;
+    }
+    // The reader takes no more than `bytes` in all, as fast as it can.
+    void Allow(long long bytes)
+    {
+        m_allowed = bytes;
+        m_slow = false;
+    }
+    // Bytes written into the pipe so far: read, or waiting in it.
+    long long Pushed() const
+    {
+        int waiting = 0;
+        return m_bytes + (ioctl(m_fd, FIONREAD, &waiting) == 0 ? waiting : 0);
+    }
     // Lets the reader run at full speed, waits for `bytes` in all and ends it; what it read.
     const QByteArray& Finish(long long bytes)
     {
@@ -365,6 +464,7 @@ private:
     int m_fd = -1;
     std::atomic<bool> m_slow{true}, m_done{false};
     std::atomic<long long> m_bytes{0};
+    std::atomic<long long> m_allowed{std::numeric_limits<long long>::max()};
     QByteArray m_data;
     std::thread m_reader;
 };
@@ -420,6 +520,72 @@ TEST_F(Saving, StoppingARecordingSlowerThanTheStreamEnds)
     ExpectPatternFrames(received, written, kLargeFrame);
 }
 
+// The thread sleeps in the kernel (on a lock, say).
+bool Asleep(long tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end > 0 && line.mid(end + 2, 1) == "S";
+}
+
+// A stop writes the frames still queued to a slow disk while the camera goes on: frames received
+// before the stop that later ones push off the queue meanwhile are reported lost.
+TEST_F(Saving, FramesPushedOffTheQueueWhileTheStopWritesAreReported)
+{
+    const QString path = m_output.path() + "/pushed.raw";
+    SlowPipe pipe(path);
+    ASSERT_TRUE(pipe.ok());
+    pipe.Allow(0);  // the disk takes nothing until told
+    long long written = 0, dropped = 0;
+    int stopped = 1;
+    InHost([&] {
+        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
+        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
+        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
+        QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        // One frame is being written, the queue of 3 holds the others.
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 4));
+        {
+            std::atomic<long> tid{0};
+            std::thread stopper([&] {
+                tid = long(syscall(SYS_gettid));
+                stopped = camera->StopRecord();
+            });
+            // However this block ends, the disk is let go and the stop joined.
+            struct Join {
+                std::thread& thread;
+                SlowPipe& pipe;
+                ~Join()
+                {
+                    pipe.LetGo();
+                    thread.join();
+                }
+            } join{stopper, pipe};
+            ASSERT_TRUE(WaitFor([&] { return tid && Asleep(tid); })) << "the stop waits for its turn";
+            // The frame being written reaches the disk; then the stop writes the next one.
+            pipe.Allow(kLargeFrame);
+            ASSERT_TRUE(WaitFor([&] { return pipe.Pushed() > kLargeFrame; }));
+            // Frames after the stop push the ones it has still to write off the queue: 5 to 7,
+            // queued by the time the grab thread has counted 8.
+            ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 8));
+        }
+        camera->GetRecordStats(written, dropped);
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_EQ(stopped, 0);
+    EXPECT_GE(written + dropped, 4) << "every frame received before the stop written or reported";
+    EXPECT_LE(written + dropped, 8) << "no frame counted twice";
+    const QByteArray& received = pipe.Finish(written * kLargeFrame);
+    ASSERT_EQ(received.size(), written * kLargeFrame) << "what the recording counted went into the file";
+    ExpectPatternFrames(received, written, kLargeFrame);
+}
+
 // Live view stopped before the recording, while the save thread is behind: the frames still
 // queued go into the recording, so every frame sent is either in the file or reported lost.
 TEST_F(Saving, StoppingLiveViewBeforeTheRecordingKeepsItsQueuedFrames)
@@ -438,10 +604,7 @@ TEST_F(Saving, StoppingLiveViewBeforeTheRecordingKeepsItsQueuedFrames)
         ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
-        for (int i = 1; i <= kFrames; ++i) {
-            ASSERT_TRUE(camera->SetCommandNodePropertyValue("TriggerSoftware"));
-            ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() == i; })) << "frame " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, kFrames));
         // The central window stops a recording first, but a lost camera or a close stops the
         // live view under it.
         ASSERT_EQ(camera->StopGettingFrame(), 0);

@@ -156,23 +156,20 @@ protected:
     // camera's start options.
     bool Start(const ExtraFeatures& extra, const std::function<void(sim::Camera&)>& init = {}, unsigned count = 1,
                const std::function<void(sim::CameraOptions&)>& options = {}) {
-        if (!m_dir.isValid()) return false;
+        if (!m_dir.isValid()) return NotStarted("no temporary folder for the description");
         const QString path = m_dir.path() + "/PageCamera.xml";
-        if (!WriteDescription(path, extra, m_address)) {
-            ADD_FAILURE() << "description";
-            return false;
-        }
+        if (!WriteDescription(path, extra, m_address)) return NotStarted("description not written");
         StartBed(count, [&](unsigned, sim::CameraOptions& o) {
             o.descriptionFile = path.toStdString();
             if (options) options(o);
         });
-        if (IsSkipped() || HasFatalFailure()) return false;
+        if (IsSkipped() || HasFatalFailure()) return NotStarted("cameras not started");
         if (init)
             for (auto& s : m_sims) init(*s);
         for (unsigned k = 0; k < count; ++k) {
             QCamera* camera = nullptr;
             InHost([&] { camera = Open("ACQ0000" + std::to_string(k), "Sim Cam"); });
-            if (!camera) return false;
+            if (!camera) return NotStarted("camera not opened");
             if (k == 0) m_camera = camera;
         }
         QClassfiedFeatureManager::Instance()->OnSetCameraID(m_camera->GetCameraID());

@@ -81,10 +81,11 @@ protected:
         m_indexMax = indexMax;
         m_valueMax = valueMax;
         m_tableBase = tableBase;
+        if (!m_dir.isValid()) return NotStarted("no temporary folder for the description");
         const std::string description = WriteDescription(m_dir.path(), indexMax, valueMax, tableBase);
-        EXPECT_FALSE(description.empty());
+        if (description.empty()) return NotStarted("description not written");
         StartBed(1, [&](unsigned, sim::CameraOptions& o) { o.descriptionFile = description; });
-        if (IsSkipped() || HasFatalFailure()) return false;
+        if (IsSkipped() || HasFatalFailure()) return NotStarted("camera not started");
         sim::Camera& camera = *m_sims[0];
         camera.writeRegister(kEnableReg, 1);
         camera.writeRegister(kSelectorReg, 9);
@@ -92,7 +93,7 @@ protected:
             if (tableBase + 4u * i < sim::kDevScratchBase + sim::kDevScratchSize)
                 camera.writeRegister(tableBase + 4u * i, Preset(i, indexMax, valueMax));
         InHost([&] { m_camera = Open("ACQ00000", "Sim Cam"); });
-        if (!m_camera) return false;
+        if (!m_camera) return NotStarted("camera not opened");
         QClassfiedFeatureManager* gateway = QClassfiedFeatureManager::Instance();
         EXPECT_TRUE(gateway);
         gateway->OnSetCameraID(m_camera->GetCameraID());

@@ -498,6 +498,23 @@ struct Client {
             if (QTreeWidgetItem* found = find(tree->topLevelItem(i))) return found;
         return nullptr;
     }
+    // Waits until the device list shows what `listed` looks for, pressing its refresh after every
+    // 3 s without it as a user does when a camera is missing: on a busy machine a simulated camera
+    // can answer a detection pass after the pass has stopped listening. Nothing is refreshed once
+    // it is listed, so no extra pass runs under the steps that follow.
+    bool WaitListed(const std::function<bool()>& listed) {
+        QElapsedTimer sinceRefresh;
+        sinceRefresh.start();
+        return WaitFor([&] {
+            if (listed()) return true;
+            if (sinceRefresh.elapsed() > 3000) {
+                // What the device list's refresh button runs.
+                EXPECT_TRUE(QMetaObject::invokeMethod(central()->DeviceList(), "OnBtnRefresh"));
+                sinceRefresh.restart();
+            }
+            return false;
+        }, 30000);
+    }
     void Select(QTreeWidgetItem* item) const {
         QTreeWidget* tree = item->treeWidget();
         tree->scrollToItem(item);
@@ -661,7 +678,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     for (int id : {1, 30, 31, 32, 33, 34, 35, 36}) EXPECT_TRUE(enabled(id)) << id;
 
     // The device list finds the camera; selecting it enables Connect only.
-    ASSERT_TRUE(WaitFor([&] { return client.CameraItem() && client.CameraItem("SESSION2"); }, 30000))
+    ASSERT_TRUE(client.WaitListed([&] { return client.CameraItem() && client.CameraItem("SESSION2"); }))
         << "cameras not listed";
     QTreeWidgetItem* item = client.CameraItem();
     const long id = item->data(0, Qt::UserRole).toSize().height();
@@ -1081,8 +1098,10 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     client.central()->Dock(3)->show();
 
     // Opening the second camera closes the first one first; opening the first again closes it.
+    // The language switches refreshed the list: a pass on a busy machine can miss the second
+    // camera and drop it, and a refresh lists it again.
+    ASSERT_TRUE(client.WaitListed([&] { return client.CameraItem("SESSION2") != nullptr; })) << "second camera not listed";
     QTreeWidgetItem* second = client.CameraItem("SESSION2");
-    ASSERT_NE(second, nullptr);
     const long id2 = second->data(0, Qt::UserRole).toSize().height();
     client.Open(second);
     ASSERT_TRUE(WaitFor([&] { return Connected(id2); }, 20000));
@@ -1143,15 +1162,7 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     // again, as a new camera, and connects.
     client.window->GetAction(30)->trigger();
     ASSERT_EQ(bed.runCommandIn(bed.camera(), {"ip", "link", "set", bed.cameraInterface(), "up"}), 0);
-    QElapsedTimer sinceRefresh;
-    ASSERT_TRUE(WaitFor([&] {
-        if (!sinceRefresh.isValid() || sinceRefresh.elapsed() > 3000) {
-            // What the device list's refresh button runs.
-            EXPECT_TRUE(QMetaObject::invokeMethod(client.central()->DeviceList(), "OnBtnRefresh"));
-            sinceRefresh.start();
-        }
-        return client.CameraItem() != nullptr;
-    }, 30000)) << "camera not listed again";
+    ASSERT_TRUE(client.WaitListed([&] { return client.CameraItem() != nullptr; })) << "camera not listed again";
     const long back = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
     EXPECT_NE(back, id);
     client.Open(client.CameraItem());  // a double click connects
@@ -1337,7 +1348,7 @@ struct SingleCameraBed {
 
 // Waits for the camera in the device list, selects it and connects it as the user does.
 ::testing::AssertionResult ConnectListedCamera(Client& client, long* id) {
-    if (!WaitFor([&] { return client.CameraItem() != nullptr; }, 30000))
+    if (!client.WaitListed([&] { return client.CameraItem() != nullptr; }))
         return ::testing::AssertionFailure() << "camera not listed";
     *id = client.CameraItem()->data(0, Qt::UserRole).toSize().height();
     client.Select(client.CameraItem());
