@@ -24,6 +24,7 @@
 #include "QKitStyle.h"
 #include "UntouchedFolder.h"
 #include "DevListTestSupport.h"
+#include "HangReport.h"
 #include "QAddCameraWidget.h"
 #include "QCameraNotice.h"
 #include "QCameraRef.h"
@@ -709,5 +710,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A case takes well under a minute, on a loaded machine too.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HangReport(std::chrono::seconds(120)));
     return RUN_ALL_TESTS();
 }
