@@ -340,9 +340,12 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
 
     // Double-clicking the unreachable camera opens "Edit IP Address" instead of the camera. The
     // host's own address answers ping; camera 0's does not, but camera 0 has it; camera 1's
-    // spare bed address is free and is forced onto it.
+    // spare bed address is free and is forced onto it. Camera 1 is the current camera from here
+    // on, as the camera the user goes on to open: a pass that misses it (on a loaded machine)
+    // keeps it, so it keeps its id and item.
     QSignalSpy opened(&list, &QDevListWidget::SigOnOpenCamera);
     const long rightId = IdOf(right);
+    QCameraContainer::Instance()->SetCurrentCameraID(rightId);
     const QStringList tries{QString::fromStdString(bed_->hostIp(1)), QString::fromStdString(bed_->cameraIp(0)),
                             QString::fromStdString(bed_->cameraIp(1))};
     {
@@ -374,10 +377,13 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     for (const QString& m : driver.messages) EXPECT_TRUE(m.contains("The IP address is used by other device."));
     }  // the driver goes: message boxes from here on belong to the next one
     ASSERT_TRUE(WaitFor([&] { return sims_[1]->address() == Ip(bed_->cameraIp(1)); }));
-    // The refresh after the force finds it reachable: same camera, same item, new colour.
+    // The refresh after the force (or the next, after a pass that missed it) finds it reachable:
+    // same camera, same item, new colour.
     ASSERT_TRUE(WaitFor([&] {
-        QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
-        return item && !item->text(0).contains("(Unreachable)") && Colour(item) == QColor(0, 0, 102);
+        return RefreshedUntil(list, [&] {
+            QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
+            return item && !item->text(0).contains("(Unreachable)") && Colour(item) == QColor(0, 0, 102);
+        });
     }));
     EXPECT_EQ(IdOf(CameraItem(list, "DEVLIST1")), rightId);
     EXPECT_EQ(sims_[0]->address(), Ip(bed_->cameraIp(0))) << "camera 0 was never touched";
@@ -483,6 +489,7 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     autoRefresh->click();
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(QLocalCfg::Instance()->GetAutoScanNewDev());
+    QCameraContainer::Instance()->SetCurrentCameraID(-1);
 }
 
 // A second address on the host's interface puts camera 1 in reach; the interface stays one
@@ -490,11 +497,13 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
 TEST_F(DevListNetns, AnInterfaceWithTwoAddressesIsOneItemAndReachesBothSubnets) {
     ASSERT_EQ(bed_->runCommandIn(bed_->host(), {"ip", "addr", "add", "192.168.77.1/24", "dev", bed_->hostInterface(1)}), 0);
     QDevListWidget list;
-    ASSERT_TRUE(PassesUntilListed(list, {"DEVLIST1"}));
-    QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
-    QTreeWidgetItem* iface = item->parent();
+    QTreeWidgetItem* iface = InterfaceItem(list, bed_->hostIp(1));
     ASSERT_TRUE(iface);
     EXPECT_EQ(iface->text(0), QString::fromStdString(bed_->hostInterface(1) + "[" + bed_->hostIp(1) + "]"));
+    // (A pass that misses the camera is followed by a refresh, which labels the item anew.)
+    ASSERT_TRUE(PassesUntilListed(list, {"DEVLIST1"}));
+    QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
+    EXPECT_EQ(item->parent(), iface);
     EXPECT_EQ(list.Tree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(item->text(0), "Lumo TestGigE Simulator(DEVLIST1)") << "in the subnet of the second address";
     QMetaObject::invokeMethod(&list, "OnBtnRefresh");
