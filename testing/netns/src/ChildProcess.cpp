@@ -87,7 +87,10 @@ int ChildProcess::stop(int signal, int graceMs) {
   int rc = wait(graceMs);
   if (pid_ > 0) {
     kill(-pid_, SIGKILL);
-    rc = wait(-1);
+    // A child asleep in the kernel (a lock held by a stalled kernel) dies only when it wakes:
+    // it is then left unreaped rather than waited for without end.
+    rc = wait(kKillWaitMs);
+    pid_ = -1;
   }
   return rc;
 }
@@ -103,7 +106,7 @@ int ChildProcess::run(const std::vector<std::string>& argv, std::string* output,
     rc = child.wait(timeoutMs);
     if (rc == -1) {
       child.stop(SIGKILL, 0);
-      rc = -1;
+      rc = kTimedOut;
     }
   }
   if (output) {

@@ -125,9 +125,13 @@ bool NetnsBed::ip(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"ip"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out;
-  if (ChildProcess::run(argv, &out, 20000) == 0) return true;
+  constexpr int kLimitMs = 20000;
+  const int rc = ChildProcess::run(argv, &out, kLimitMs);
+  if (rc == 0) return true;
   error_ = "ip";
   for (const std::string& a : args) error_ += " " + a;
+  if (rc == ChildProcess::kTimedOut)
+    error_ += ": did not end within " + std::to_string(kLimitMs / 1000) + " s";
   error_ += ": " + out;
   return false;
 }

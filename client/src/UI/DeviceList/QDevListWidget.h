@@ -70,6 +70,7 @@ public:
     void OnOptionsChanged();
 
     QTreeWidgetEx* Tree() const { return m_pTreeDevices; }
+    QDeviceDetectThread* DetectThread() const { return m_pDetectThread; }
 
 public slots:
     void OnDeleteCamera(long lCameraID);

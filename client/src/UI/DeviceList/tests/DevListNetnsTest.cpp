@@ -9,6 +9,7 @@
 #include <QBrush>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -24,10 +25,12 @@
 #include "QKitStyle.h"
 #include "UntouchedFolder.h"
 #include "DevListTestSupport.h"
+#include "HangReport.h"
 #include "QAddCameraWidget.h"
 #include "QCameraNotice.h"
 #include "QCameraRef.h"
 #include "QCheckBoxEx.h"
+#include "QDeviceDetectThread.h"
 #include "QImageButton.h"
 #include <QClipboard>
 #include "QDevListWidget.h"
@@ -186,12 +189,51 @@ protected:
         bed_.reset();
     }
 
-    // The list shown, once both cameras are in it.
-    static void ShowUntilBothListed(QDevListWidget& list) {
+    // The list just made shown, once a pass has listed both cameras (listedBy: every pass).
+    static void ShowUntilBothListed(QDevListWidget& list, QMap<QString, int>* listedBy = nullptr) {
+        ASSERT_TRUE(PassesUntilListed(list, {"DEVLIST0", "DEVLIST1"}, listedBy));
         list.resize(420, 520);
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-        ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1"); }));
+    }
+    // Detection passes until one ends with every camera named listed. A pass ends 100 ms after
+    // the last answer it had, so a camera whose answer a loaded machine holds back longer is
+    // missing from it: the next pass is then asked for, as a user asks with the refresh button.
+    // One is asked for only once the last has ended (a refresh starts none while one runs), so
+    // none runs when this returns. listedBy counts, per camera, the passes that ended listing it
+    // from the call on (every pass, when no event was handled since the list was made): after
+    // more than one, its item shows what a pass that finds a camera again shows.
+    static ::testing::AssertionResult PassesUntilListed(QDevListWidget& list, const QStringList& serials,
+                                                        QMap<QString, int>* listedBy = nullptr) {
+        auto listed = [&] {
+            for (const QString& serial : serials)
+                if (!CameraItem(list, serial)) return false;
+            return true;
+        };
+        int passes = 0;
+        QMap<QString, int> counts;
+        const QMetaObject::Connection counting = QObject::connect(&list, &QDevListWidget::SigUpdatePreTitle, [&] {
+            ++passes;
+            for (const QString& serial : serials)
+                if (CameraItem(list, serial)) ++counts[serial];
+        });
+        QThread* detection = list.DetectThread();
+        const bool done = WaitFor([&] {
+            if (detection->isRunning()) return false;
+            // What the pass that ended sent reaches the tree before it is read.
+            QCoreApplication::sendPostedEvents(&list, QEvent::MetaCall);
+            if (listed()) return true;
+            QMetaObject::invokeMethod(&list, "OnBtnRefresh");
+            return false;
+        });
+        QObject::disconnect(counting);
+        if (listedBy) *listedBy = counts;
+        if (done) return ::testing::AssertionSuccess();
+        QStringList items;
+        for (QTreeWidgetItemIterator it(list.Tree()); *it; ++it) items << (*it)->text(0);
+        return ::testing::AssertionFailure() << "waited for a pass to list " << serials.join(" and ").toStdString()
+                                             << ": " << passes << " passes ended, the tree holds "
+                                             << items.join(" | ").toStdString();
     }
     // The camera item whose label carries this serial, or null.
     static QTreeWidgetItem* CameraItem(QDevListWidget& list, const QString& serial) {
@@ -270,7 +312,8 @@ TEST_F(DevListMarkupNames, NamesAreShownAsTheyStandAndNoFileIsOpened) {
 TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     QDevListWidget list;
     // Each camera under the interface it answered on; camera 1 is outside that interface's subnet.
-    ASSERT_NO_FATAL_FAILURE(ShowUntilBothListed(list));
+    QMap<QString, int> listedBy;
+    ASSERT_NO_FATAL_FAILURE(ShowUntilBothListed(list, &listedBy));
     QTreeWidgetItem* left = CameraItem(list, "DEVLIST0");
     QTreeWidgetItem* right = CameraItem(list, "DEVLIST1");
     QTreeWidgetItem* if0 = InterfaceItem(list, bed_->hostIp(0));
@@ -283,7 +326,8 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     EXPECT_EQ(list.Tree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(left->text(0), "left(DEVLIST0)");
     EXPECT_EQ(right->text(0), "Lumo TestGigE Simulator(DEVLIST1)(Unreachable)");
-    EXPECT_EQ(Colour(right), QColor(169, 169, 169));
+    // Grey as a new camera's item; a shade lighter once a later pass found it again.
+    EXPECT_EQ(Colour(right), listedBy.value("DEVLIST1") == 1 ? QColor(169, 169, 169) : QColor(196, 196, 196));
     EXPECT_TRUE(right->data(0, QDevListWidget::kInfoRole).toString().contains("IP Address:         192.168.77.2"));
     // The gateway line shows the interface's gateway; an interface without one shows none (and
     // never its broadcast address).
@@ -296,9 +340,12 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
 
     // Double-clicking the unreachable camera opens "Edit IP Address" instead of the camera. The
     // host's own address answers ping; camera 0's does not, but camera 0 has it; camera 1's
-    // spare bed address is free and is forced onto it.
+    // spare bed address is free and is forced onto it. Camera 1 is the current camera from here
+    // on, as the camera the user goes on to open: a pass that misses it (on a loaded machine)
+    // keeps it, so it keeps its id and item.
     QSignalSpy opened(&list, &QDevListWidget::SigOnOpenCamera);
     const long rightId = IdOf(right);
+    QCameraContainer::Instance()->SetCurrentCameraID(rightId);
     const QStringList tries{QString::fromStdString(bed_->hostIp(1)), QString::fromStdString(bed_->cameraIp(0)),
                             QString::fromStdString(bed_->cameraIp(1))};
     {
@@ -330,10 +377,13 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     for (const QString& m : driver.messages) EXPECT_TRUE(m.contains("The IP address is used by other device."));
     }  // the driver goes: message boxes from here on belong to the next one
     ASSERT_TRUE(WaitFor([&] { return sims_[1]->address() == Ip(bed_->cameraIp(1)); }));
-    // The refresh after the force finds it reachable: same camera, same item, new colour.
+    // The refresh after the force (or the next, after a pass that missed it) finds it reachable:
+    // same camera, same item, new colour.
     ASSERT_TRUE(WaitFor([&] {
-        QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
-        return item && !item->text(0).contains("(Unreachable)") && Colour(item) == QColor(0, 0, 102);
+        return RefreshedUntil(list, [&] {
+            QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
+            return item && !item->text(0).contains("(Unreachable)") && Colour(item) == QColor(0, 0, 102);
+        });
     }));
     EXPECT_EQ(IdOf(CameraItem(list, "DEVLIST1")), rightId);
     EXPECT_EQ(sims_[0]->address(), Ip(bed_->cameraIp(0))) << "camera 0 was never touched";
@@ -439,6 +489,7 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
     autoRefresh->click();
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(QLocalCfg::Instance()->GetAutoScanNewDev());
+    QCameraContainer::Instance()->SetCurrentCameraID(-1);
 }
 
 // A second address on the host's interface puts camera 1 in reach; the interface stays one
@@ -446,11 +497,13 @@ TEST_F(DevListNetns, InterfacesReachabilityForceIpAddByAddressAndAutoRefresh) {
 TEST_F(DevListNetns, AnInterfaceWithTwoAddressesIsOneItemAndReachesBothSubnets) {
     ASSERT_EQ(bed_->runCommandIn(bed_->host(), {"ip", "addr", "add", "192.168.77.1/24", "dev", bed_->hostInterface(1)}), 0);
     QDevListWidget list;
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST1") != nullptr; }));
-    QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
-    QTreeWidgetItem* iface = item->parent();
+    QTreeWidgetItem* iface = InterfaceItem(list, bed_->hostIp(1));
     ASSERT_TRUE(iface);
     EXPECT_EQ(iface->text(0), QString::fromStdString(bed_->hostInterface(1) + "[" + bed_->hostIp(1) + "]"));
+    // (A pass that misses the camera is followed by a refresh, which labels the item anew.)
+    ASSERT_TRUE(PassesUntilListed(list, {"DEVLIST1"}));
+    QTreeWidgetItem* item = CameraItem(list, "DEVLIST1");
+    EXPECT_EQ(item->parent(), iface);
     EXPECT_EQ(list.Tree()->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(item->text(0), "Lumo TestGigE Simulator(DEVLIST1)") << "in the subnet of the second address";
     QMetaObject::invokeMethod(&list, "OnBtnRefresh");
@@ -464,7 +517,7 @@ TEST_F(DevListNetns, AnInterfaceThatComesBackShowsItsCamerasAgain) {
     QDevListWidget list;
     QSignalSpy passes(&list, &QDevListWidget::SigUpdatePreTitle);
     list.show();
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") != nullptr && passes.count() >= 1; }));
+    ASSERT_TRUE(PassesUntilListed(list, {"DEVLIST0"}));
     passes.clear();
     const long id = IdOf(CameraItem(list, "DEVLIST0"));
     // The open camera is the current one: a pass that misses it keeps it (its loss is the
@@ -489,11 +542,12 @@ TEST_F(DevListNetns, AnInterfaceThatComesBackShowsItsCamerasAgain) {
 
 TEST_F(DevListNetns, ContextMenuCopyAndDelete) {
     QDevListWidget list;
-    QSignalSpy passes(&list, &QDevListWidget::SigUpdatePreTitle);
     list.resize(420, 520);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") && CameraItem(list, "DEVLIST1") && passes.count() >= 1; }));
+    // Camera 0 alone takes part: waited for alone, its item is a new camera's, whose information
+    // text is checked below.
+    ASSERT_TRUE(PassesUntilListed(list, {"DEVLIST0"}));
     QTreeWidget* tree = list.Tree();
     QTreeWidgetItem* gige = tree->topLevelItem(0);
     QTreeWidgetItem* if0 = InterfaceItem(list, bed_->hostIp(0));
@@ -597,7 +651,7 @@ TEST_F(DevListNetns, ALatePingNeitherAcceptsNorWarnsAndOutlivesItsDialog) {
 
 TEST_F(DevListNetns, EmbeddedPanelShowsTheFramesInformation) {
     QDevListWidget list;
-    ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") != nullptr; }));
+    ASSERT_TRUE(PassesUntilListed(list, {"DEVLIST0"}));
     const long id = IdOf(CameraItem(list, "DEVLIST0"));
     sims_[0]->writeRegister(kLayoutReg, 0x1FF);  // every item embedded
     sims_[0]->writeRegister(kSelectorReg, 3);
@@ -709,5 +763,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A case takes well under a minute, on a loaded machine too.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HangReport(std::chrono::seconds(120)));
     return RUN_ALL_TESTS();
 }

@@ -57,6 +57,7 @@
 #include <set>
 #include <thread>
 
+#include "HangReport.h"
 #include "LumoStartup.h"
 #include "QCameraContainer.h"
 #include "QCameraRef.h"
@@ -1782,5 +1783,6 @@ TEST(ShellSession, FeatureDockShowsBothColumnsOnceACameraOpens) {
 ::testing::Environment* const g_app = [] {
     // Settings of the window layout go to the build tree, not the user's home.
     qputenv("XDG_CONFIG_HOME", (QFileInfo("/proc/self/exe").symLinkTarget().section('/', 0, -2) + "/config").toLocal8Bit());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HangReport(std::chrono::seconds(120)));
     return ::testing::AddGlobalTestEnvironment(new QtTestApp(false));
 }();
