@@ -402,7 +402,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
     ASSERT_TRUE(forger && forger->ok());
 
     const std::vector<Forgery>& forgeries = c.jpeg ? JpegStreamForgeries() : ImageStreamForgeries();
-    uint32_t triggers = 0, good = 0, incomplete = 0, midFrame = 0, again = 0, unasked = 0;
+    uint32_t triggers = 0, good = 0, incomplete = 0, midFrame = 0, again = 0;
     ASSERT_TRUE(bed.runIn(bed.host(), [&] {
         void* h = nullptr;
         ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
@@ -443,13 +443,12 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
             return writeReg(sim::kDevTriggerSoftware, 1);
         };
         // Reads until the camera's block `live` comes out, which must be good;
-        // nothing else may. Every fault is told, and the stream read on. With
-        // `mayBeNone`, no frame within `waitMs` is no fault: false.
-        auto readLive = [&](const std::string& after, int32_t waitMs = kFrameWaitMs, bool mayBeNone = false) {
+        // nothing else may. Every fault is told, and the stream read on.
+        auto readLive = [&](const std::string& after) {
             for (;;) {
                 _LM_IMAGE_INFO_ frame{};
-                const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame, waitMs);
-                if (mayBeNone && r == LM_E_NODATA) return false;
+                const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame,
+                                                             kFrameWaitMs);
                 const bool isLive = frame.nFrameNum == uint32_t(live);
                 const uint64_t block = live;
                 if (r == 0 && !isLive) {
@@ -469,7 +468,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
                 if (r != 0) {
                     ADD_FAILURE() << "camera block " << block << ": result " << std::hex << r << std::dec << ", "
                                   << after;
-                    return true;
+                    return;
                 }
                 if (c.jpeg) {
                     EXPECT_EQ(frame.nPixelType, 0x80180001u);
@@ -483,7 +482,7 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
                         << "camera block " << block << ", " << after;
                 }
                 ++good;
-                return true;
+                return;
             }
         };
         auto forge = [&](const Forgery& f, uint64_t block) {
@@ -530,18 +529,16 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
             ASSERT_EQ(trigger(), 0u);
             ASSERT_NO_FATAL_FAILURE(readLive("after all forgeries"));
         }
-        // Nothing else comes out good. A camera frame may still come: on a busy
-        // machine a trigger's acknowledge can come after the library's time-out,
-        // and the camera takes the trigger sent again as another one.
-        while (readLive("at the end", 300, true)) ++unasked;
+        _LM_IMAGE_INFO_ frame{};
+        const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &frame, 300);
+        EXPECT_NE(r, 0u) << "block " << frame.nFrameNum << " handed out good at the end";
         EXPECT_EQ(LM_GEV_StopAcquisition(h), 0u);
     }));
     camera.stop();
     std::cout << "[ forged   ] " << good << " camera frames good, " << incomplete
               << " forged blocks handed out incomplete, " << midFrame << " of " << forgeries.size()
-              << " forged while a frame was on the wire (" << again << " frames tried again for it), " << unasked
-              << " camera frames more than triggered" << std::endl;
-    EXPECT_EQ(good, triggers + unasked);
+              << " forged while a frame was on the wire (" << again << " frames tried again for it)" << std::endl;
+    EXPECT_EQ(good, triggers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GevForgedStream,

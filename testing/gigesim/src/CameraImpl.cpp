@@ -203,6 +203,7 @@ bool CameraImpl::start(std::string* error) {
     std::lock_guard<std::mutex> lock(mutex_);
     initRegisters();
   }
+  answered_.clear();
   running_ = true;
   thread_ = std::thread(&CameraImpl::run, this);
   return true;
@@ -330,6 +331,15 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
     std::lock_guard<std::mutex> lock(mutex_);
     if (controller_ && *controller_ == from) lastHeard_ = Clock::now();
   }
+  const bool wantsAck = (header->flags & kGvcpFlagAckRequired) != 0;
+  auto last = std::find_if(answered_.begin(), answered_.end(), [&](const Answered& a) { return a.from == from; });
+  if (last != answered_.end()) {
+    if (wantsAck && last->requestId == header->requestId && last->command == header->command) {
+      sendAck(last->ack, from, control_);
+      return;
+    }
+    answered_.erase(last);
+  }
   std::vector<uint8_t> ack;
   switch (header->command) {
     case kDiscoveryCmd: {
@@ -391,7 +401,13 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
       ack = ackWithHeader(kStatusNotImplemented, uint16_t(header->command + 1), header->requestId, 0);
       break;
   }
-  if (!(header->flags & kGvcpFlagAckRequired)) return;
+  if (!wantsAck) return;
+  // A few host ports are remembered; a host that went away leaves its entry to the oldest.
+  constexpr std::size_t kAnsweredPorts = 16;
+  if (ack.size() >= kGvcpHeaderSize) {
+    answered_.push_back({from, header->requestId, header->command, ack});
+    if (answered_.size() > kAnsweredPorts) answered_.pop_front();
+  }
   sendAck(std::move(ack), from, control_);
 }
 
@@ -585,6 +601,7 @@ bool CameraImpl::moveToLocked(uint32_t ip) {
 // else a link-local address from the MAC. Everything else (user name, persistent values) is kept.
 void CameraImpl::deviceResetLocked() {
   resetPending_ = false;
+  answered_.clear();
   stopAcquisitionLocked();
   controller_.reset();
   displaced_.reset();

@@ -119,6 +119,16 @@ class CameraImpl {
   std::unique_ptr<StreamSender> stream_;
   std::unique_ptr<UpgradeService> upgrade_;
   std::deque<Outgoing> delayed_;
+  // The last command of each host port that asked for an acknowledge, with that acknowledge
+  // (before faults): the same command sent again with the same request id is a host's retry after
+  // a lost or late acknowledge, answered again and not carried out twice. Control thread only.
+  struct Answered {
+    Endpoint from;
+    uint16_t requestId = 0;
+    uint16_t command = 0;
+    std::vector<uint8_t> ack;
+  };
+  std::deque<Answered> answered_;
   std::deque<PendingEvent> events_;  // control thread only
   uint16_t eventRequestId_ = 0;
   struct RaisedEvent {

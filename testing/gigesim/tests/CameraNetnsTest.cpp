@@ -806,6 +806,55 @@ TEST_F(GigeSimNetns, TriggerModeSwitchedWhileStreamingTakesEffectAtOnce) {
   });
 }
 
+// A host that hears no acknowledge sends its command again with the same request id: the camera
+// answers it again and does not carry it out twice (a second software trigger would be a second
+// frame). The same bytes from another host port, or the command with a new request id, are new
+// commands.
+TEST_F(GigeSimNetns, CommandSentAgainIsAnsweredAgainNotCarriedOutTwice) {
+  CameraOptions o;
+  o.width = 64;
+  o.height = 16;
+  start(o, {1, 1500, true});
+  inHost([&] {
+    auto p = peer(), q = peer();
+    auto rx = hostSocket();
+    ASSERT_TRUE(rx);
+    EXPECT_EQ(p->writeReg(kDevTriggerMode, 1), kStatusSuccess);
+    aimStream(*p, *rx, hostIp());
+    EXPECT_EQ(p->writeReg(kDevAcquisitionStart, 1), kStatusSuccess);
+    cameras_[0]->takeWriteLog();
+    auto triggersDone = [&] {
+      int n = 0;
+      for (const RegisterWrite& w : cameras_[0]->takeWriteLog()) n += w.address == kDevTriggerSoftware;
+      return n;
+    };
+
+    EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);
+    const Bytes trigger = p->lastCommand();
+    for (int i = 0; i < 2; ++i) {
+      p->sendRaw(trigger);
+      auto a = p->receive(10000);
+      ASSERT_TRUE(a);
+      EXPECT_EQ(a->id, p->lastId());
+      EXPECT_EQ(a->answer, kWriteRegAck);
+      EXPECT_EQ(a->status, kStatusSuccess);
+    }
+    EXPECT_EQ(triggersDone(), 1);
+    EXPECT_EQ(framesWithin(*rx, 2000), 1) << "one frame for a trigger sent three times";
+
+    // Not the last command of this port any more: a read in between makes the same bytes new.
+    EXPECT_EQ(p->readReg(kDevTriggerMode), 1u);
+    p->sendRaw(trigger);
+    ASSERT_TRUE(p->receive(10000));
+    q->sendRaw(trigger);  // another port, the same request id
+    ASSERT_TRUE(q->receive(10000));
+    EXPECT_EQ(p->writeReg(kDevTriggerSoftware, 1), kStatusSuccess);  // a new request id
+    EXPECT_EQ(triggersDone(), 3);
+    EXPECT_EQ(framesWithin(*rx, 2000), 3);
+    EXPECT_EQ(p->writeReg(kRegScp0, 0), kStatusSuccess);
+  });
+}
+
 // The features a camera describes itself with: the pixel size follows the pixel format, the
 // resulting rate is the set one or the link's, each line has its own mode, and the frame
 // information items asked for lead every image.

@@ -48,7 +48,11 @@ class GvcpTestPeer {
     wire::buildCommandHeader(cmd.data(), {flags, command, uint16_t(payload.size()), ++id_});
     if (!payload.empty()) std::memcpy(cmd.data() + 8, payload.data(), payload.size());
     socket_.sendTo(to.ip ? to : camera_, cmd.data(), cmd.size());
+    last_ = cmd;
   }
+  // A datagram as it is, to the camera's control port (a command sent again keeps its request id).
+  void sendRaw(const Bytes& datagram) { socket_.sendTo(camera_, datagram.data(), datagram.size()); }
+  const Bytes& lastCommand() const { return last_; }
   std::optional<Ack> receive(int timeoutMs = 500) {
     uint8_t buf[1024];
     long n = socket_.receive(buf, sizeof buf, &from_, timeoutMs);
@@ -104,6 +108,7 @@ class GvcpTestPeer {
   Endpoint camera_;
   Endpoint from_;
   uint16_t id_ = 0;
+  Bytes last_;
 };
 
 struct Block {
