@@ -332,8 +332,12 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
     if (controller_ && *controller_ == from) lastHeard_ = Clock::now();
   }
   const bool wantsAck = (header->flags & kGvcpFlagAckRequired) != 0;
+  // Only register and memory access is answered again from memory: discovery and force IP come
+  // with a fixed request id and must be answered with what the camera is now.
+  const bool registerAccess = header->command == kReadRegCmd || header->command == kWriteRegCmd ||
+                              header->command == kReadMemCmd || header->command == kWriteMemCmd;
   auto last = std::find_if(answered_.begin(), answered_.end(), [&](const Answered& a) { return a.from == from; });
-  if (last != answered_.end()) {
+  if (registerAccess && last != answered_.end()) {
     if (wantsAck && last->requestId == header->requestId && last->command == header->command) {
       sendAck(last->ack, from, control_);
       return;
@@ -404,7 +408,7 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
   if (!wantsAck) return;
   // A few host ports are remembered; a host that went away leaves its entry to the oldest.
   constexpr std::size_t kAnsweredPorts = 16;
-  if (ack.size() >= kGvcpHeaderSize) {
+  if (registerAccess && ack.size() >= kGvcpHeaderSize) {
     answered_.push_back({from, header->requestId, header->command, ack});
     if (answered_.size() > kAnsweredPorts) answered_.pop_front();
   }
