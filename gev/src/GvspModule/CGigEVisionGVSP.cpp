@@ -1425,13 +1425,16 @@ void CGigEVisionGVSP::ExaminePending() {
     n.header->lostPackets = outruns ? std::max<uint32_t>(missing, 1) : missing;
     MoveOutOfLentBuffer(n, handedOut);
     {
+      // Set with the frame, under the lock: a reader that finds the frame ready
+      // resets the event and reads it, and a set coming after that would wake
+      // its next wait at once with nothing to read.
       std::lock_guard<std::mutex> lock(m_ringMutex);
       n.dataLength = handedOut;
       n.readable = 1;
       m_examining = -1;
+      SetGvspEvent();
     }
     Count(m_counters.framesOut);
-    SetGvspEvent();
   }
 }
 

@@ -3,10 +3,13 @@
 // asked packets again, marked as resent.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
@@ -26,6 +29,25 @@ struct Request {
 std::ostream& operator<<(std::ostream& os, const Request& r) {
   return os << "(" << r.block << ", " << r.first << ", " << r.last << ")";
 }
+
+// Sets of an event, held up while a test asks for it: the binary is linked
+// with --wrap for CEventImpl::Set (see CMakeLists.txt).
+std::atomic<int> setDelayUs{0};
+
+struct HeldUpSets {
+  explicit HeldUpSets(int us) { setDelayUs = us; }
+  ~HeldUpSets() { setDelayUs = 0; }
+};
+
+}  // namespace
+
+extern "C" void __real__ZN10CEventImpl3SetEv(CEventImpl* event);
+extern "C" void __wrap__ZN10CEventImpl3SetEv(CEventImpl* event) {
+  if (const int us = setDelayUs.load()) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  __real__ZN10CEventImpl3SetEv(event);
+}
+
+namespace {
 
 struct Frame {
   _LM_FRAME_HEADER_STRU_ header{};
@@ -301,6 +323,44 @@ TEST_F(GvspReceiver, UnreadFrameIsDroppedWhenTheRingIsFull) {
 }
 
 // ---- faults the receiver must not have ---------------------------------------------
+
+// The manager's reader looks for a ready frame first; finding one, it resets
+// the frame event and reads the frame. A frame found ready must therefore be
+// signalled already: a signal that came later would wake the next wait at
+// once with nothing to read, and the caller would be told there is no frame
+// instead of being waited for. Each set of the event is held up a moment
+// (so that the reader, spinning on the ring, looks while it is pending).
+TEST_F(GvspReceiver, FrameFoundReadyLeavesNoWakeUpBehindItsRead) {
+  constexpr int kFrames = 200;
+  const HeldUpSets heldUp(300);
+  std::atomic<int> handled{0}, read{0};
+  int unsignalled = 0, wokenForNothing = 0, notRead = 0;
+  std::thread reader([&] {
+    std::vector<uint8_t> buffer(64 * 48);
+    for (int i = 0; i < kFrames; ++i) {
+      uint32_t any = 0;
+      while (rx.GetRemainFrame(&any), !any) std::this_thread::yield();
+      if (!rx.WaitForGvspEvent(0)) ++unsignalled;  // takes the signal, as the manager's reset does
+      uint32_t length = 0;
+      _LM_FRAME_HEADER_STRU_ header{};
+      if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &header) != LM_OK) ++notRead;
+      // Every datagram of the frame is handled: the ring holds nothing more.
+      while (handled.load() <= i) std::this_thread::yield();
+      if (rx.WaitForGvspEvent(0)) ++wokenForNothing;
+      read = i + 1;
+    }
+  });
+  for (int i = 0; i < kFrames; ++i) {
+    for (const Packet& p : MakeFrame(Spec(uint64_t(i + 1)))) Send(p);
+    handled = i + 1;
+    while (read.load() <= i) std::this_thread::yield();
+  }
+  reader.join();
+  EXPECT_EQ(notRead, 0);
+  EXPECT_EQ(unsignalled, 0) << "frames found ready before their signal";
+  EXPECT_EQ(wokenForNothing, 0) << "waits after every frame was read woken at once";
+  EXPECT_EQ(rx.GetCounters().framesOut, uint64_t(kFrames));
+}
 
 TEST_F(GvspReceiver, PacketsOfAnotherBlockNeverTouchTheCurrentFrame) {
   struct Case { const char* name; bool resend; std::function<Packet(const FrameSpec&)> stray; } cases[] = {
