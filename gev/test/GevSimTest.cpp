@@ -35,6 +35,7 @@
 #include "gigesim/Protocol.h"
 #include "gigesim/TestPattern.h"
 #include "gigesim/Wire.h"
+#include "netns/BoundSocket.h"
 #include "netns/NetnsBed.h"
 #include "netns/ThreadInNamespace.h"
 
@@ -75,19 +76,6 @@ std::string IpText(uint32_t ip) {
 }
 
 std::string Text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
-
-// A UDP socket bound to this address (of the namespace the calling thread is in), or -1.
-int UdpSocketOn(uint32_t ip) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(ip);
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 class SimBed : public ::testing::Test {
 protected:
@@ -236,8 +224,8 @@ public:
             // dropped behind them.
             const int room = 16 << 20;
             if (m_raw >= 0) setsockopt(m_raw, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room);
-            m_fromAttacker = UdpSocketOn(attackerIp);
-            m_fromCamera = UdpSocketOn(cameraIp);
+            m_fromAttacker = lm::netns::BoundUdpSocket(attackerIp);
+            m_fromCamera = lm::netns::BoundUdpSocket(cameraIp);
         });
         if (m_raw < 0 || m_fromAttacker < 0 || m_fromCamera < 0) return false;
         m_thread = std::thread([this] { Run(); });
@@ -1010,8 +998,8 @@ public:
     bool Start(NetnsBed& bed, Camera& camera, uint32_t thirdIp, uint32_t cameraIp) {
         m_camera = &camera;
         bed.runIn(bed.camera(), [&] {
-            m_fromThird = UdpSocketOn(thirdIp);
-            m_fromCamera = UdpSocketOn(cameraIp);
+            m_fromThird = lm::netns::BoundUdpSocket(thirdIp);
+            m_fromCamera = lm::netns::BoundUdpSocket(cameraIp);
         });
         if (m_fromThird < 0 || m_fromCamera < 0) return false;
         m_thread = std::thread([this] { Run(); });

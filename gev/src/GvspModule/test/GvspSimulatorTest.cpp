@@ -26,6 +26,7 @@
 #include "gigesim/Camera.h"
 #include "gigesim/TestPattern.h"
 #include "gigesim/Wire.h"
+#include "netns/BoundSocket.h"
 #include "netns/NetnsBed.h"
 
 using namespace lm;
@@ -95,19 +96,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// A UDP socket bound to (ip, any port) in the calling thread's namespace.
-int BoundSocket(uint32_t ip) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(ip);
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 uint16_t PortOf(int fd) {
   sockaddr_in a{};
@@ -278,11 +266,11 @@ TEST_P(GvspSimulator, Streams) {
   Fd stream, control, decoy, straySender;
   const uint32_t hostIp = Ipv4(bed.hostIp());
   bed.runIn(bed.host(), [&] {
-    stream.reset(BoundSocket(hostIp));
-    control.reset(BoundSocket(hostIp));
-    decoy.reset(BoundSocket(hostIp));
+    stream.reset(netns::BoundUdpSocket(hostIp));
+    control.reset(netns::BoundUdpSocket(hostIp));
+    decoy.reset(netns::BoundUdpSocket(hostIp));
   });
-  bed.runIn(bed.camera(), [&] { straySender.reset(BoundSocket(camera.address())); });
+  bed.runIn(bed.camera(), [&] { straySender.reset(netns::BoundUdpSocket(camera.address())); });
   ASSERT_GE(stream.get(), 0);
   ASSERT_GE(control.get(), 0);
   ASSERT_GE(decoy.get(), 0);
@@ -449,8 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The host's stream socket and a sender on the camera's address, each in its namespace.
 void OpenStreamAndSender(netns::NetnsBed& bed, uint32_t hostIp, uint32_t cameraIp, Fd& stream, Fd& sender) {
-  bed.runIn(bed.host(), [&] { stream.reset(BoundSocket(hostIp)); });
-  bed.runIn(bed.camera(), [&] { sender.reset(BoundSocket(cameraIp)); });
+  bed.runIn(bed.host(), [&] { stream.reset(netns::BoundUdpSocket(hostIp)); });
+  bed.runIn(bed.camera(), [&] { sender.reset(netns::BoundUdpSocket(cameraIp)); });
   ASSERT_GE(stream.get(), 0);
   ASSERT_GE(sender.get(), 0);
 }
@@ -509,12 +497,12 @@ TEST_P(GvspHostile, ForeignStreamPacketsNeverReachAFrame) {
   Fd stream, control, attacker, spoofer;
   const uint32_t hostIp = Ipv4(bed.hostIp());
   bed.runIn(bed.host(), [&] {
-    stream.reset(BoundSocket(hostIp));
-    control.reset(BoundSocket(hostIp));
+    stream.reset(netns::BoundUdpSocket(hostIp));
+    control.reset(netns::BoundUdpSocket(hostIp));
   });
   bed.runIn(bed.camera(), [&] {
-    attacker.reset(BoundSocket(Ipv4(attackerText)));
-    spoofer.reset(BoundSocket(camera.address()));
+    attacker.reset(netns::BoundUdpSocket(Ipv4(attackerText)));
+    spoofer.reset(netns::BoundUdpSocket(camera.address()));
   });
   ASSERT_GE(stream.get(), 0);
   ASSERT_GE(attacker.get(), 0);
