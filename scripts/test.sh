@@ -34,12 +34,13 @@ tsan_client_dirs=(client/src/core client/src/UI/MainWindow/tests testing/tsan)
 cmake -S . -B build/tsan -G Ninja "${lean[@]}" -DLM_TSAN=ON -DLM_BUILD_PROGRAMS=ON -DLM_BUILD_BENCH=OFF \
   >/dev/null || exit 1
 cmake --build build/tsan -j "$jobs" --target "${tsan_parts[@]/%//all}" "${tsan_client_tests[@]}" || exit 1
-# libFuzzer needs clang; only the fuzz targets (and what they link) are built there.
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${lean[@]}" -DLM_FUZZ=ON -DLM_SANITIZE=ON \
-  -DLM_BUILD_PROGRAMS=OFF -DLM_BUILD_BENCH=OFF >/dev/null || exit 1
-if cmake --build build/fuzz --target help | grep -q '^lm_fuzzers'; then
-  cmake --build build/fuzz -j "$jobs" --target lm_fuzzers || exit 1
-  fuzz=1
+# libFuzzer needs clang (the dependency script installs it); only the fuzz targets (and what they
+# link) are built there. Without them the fuzzers would be skipped without a word, so that fails.
+if ! CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${lean[@]}" -DLM_FUZZ=ON -DLM_SANITIZE=ON \
+     -DLM_BUILD_PROGRAMS=OFF -DLM_BUILD_BENCH=OFF >/dev/null ||
+   ! cmake --build build/fuzz -j "$jobs" --target lm_fuzzers; then
+  echo "== fuzzers: the clang fuzz configuration could not be built (see above)" >&2
+  exit 1
 fi
 
 # Each run's failures are repeated at the very end, where a CI log's tail shows them.
@@ -80,9 +81,7 @@ for dir in "${tsan_client_dirs[@]}"; do
     run "thread sanitizer ${dir#client/src/} tests" "build/tsan/$dir"
 done
 wrap=()
-if [ "${fuzz:-0}" = 1 ]; then
-  run "fuzzers" build/fuzz -L fuzz
-fi
+run "fuzzers" build/fuzz -L fuzz --no-tests=error
 run "all tests" build/main
 for name in "${failed[@]}"; do
   echo "== FAILED in $name:"
