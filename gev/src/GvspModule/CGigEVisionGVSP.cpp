@@ -47,18 +47,15 @@ void CGigEVisionGVSP::ResetMember() {
   m_header = {};
   m_maxPktDataSize = m_payloadPerPacket = 0;
   m_payloadType = kPayloadImage;
-  m_width = m_height = m_pixelType = m_imageSize = m_receivedLength = m_expectedPackets = 0;
+  m_width = m_height = m_pixelType = m_imageSize = m_expectedPackets = 0;
   m_jpgMaxLen = kJpegMinMaxLength;
-  m_blockClosed = false;
   m_streamPayloadType = m_streamPixelFormat = 0;
-  m_currentBlockId = m_lastPacketBlockId = m_previousBlockId = 0;
+  m_table.Reset(0);
+  m_currentBlockId = m_lastPacketBlockId = m_nodelessId = 0;
   m_handOut = 0;
-  m_live = m_sideTrack = BlockTrack{};
-  m_olderBlock = m_late = false;
-  m_olderNode = -1;
-  m_sideBlockId = 0;
-  m_side = -1;
-  m_sideQuiet = m_sideForeign = m_refusalLogged = false;
+  m_target = -1;
+  m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
+  m_nowMs = 0;
   m_resendOn = false;
   m_maxResendPackets = m_blockTimeoutMs = 0;
   m_throwAbnormal = 0;
@@ -66,8 +63,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_lostUser = nullptr;
   m_lostInfo = {};
   m_nodeSize = kDefaultNodeSize;
-  m_head = m_tail = m_writing = m_examining = -1;
-  m_pending = 0;
+  m_head = m_tail = -1;
   m_offer = nullptr;
   m_offerSize = 0;
   m_lentNode = -1;
@@ -140,8 +136,8 @@ uint32_t CGigEVisionGVSP::SetBufferNode(uint32_t count, uint32_t size) {
 uint32_t CGigEVisionGVSP::InitBufList(uint32_t count, uint32_t size) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   m_nodes = std::vector<_LM_BLOCK_NODE_>(count);
-  m_head = m_tail = m_writing = m_examining = m_lentNode = -1;
-  m_pending = 0;
+  m_head = m_tail = m_lentNode = -1;
+  m_table.Reset(count);
   for (auto& node : m_nodes) {
     node.data = AllocateAligned(size);
     node.header.reset(new (std::nothrow) _LM_FRAME_HEADER_STRU_{});
@@ -158,8 +154,8 @@ void CGigEVisionGVSP::FreeBufList() {
     return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
   });
   m_nodes.clear();
-  m_head = m_tail = m_writing = m_examining = m_lentNode = -1;
-  m_pending = 0;
+  m_head = m_tail = m_lentNode = -1;
+  m_table.Reset(0);
 }
 
 void CGigEVisionGVSP::SetResendEnable(bool on, uint32_t maxResendPackets, uint32_t blockTimeoutMs) {
@@ -250,26 +246,20 @@ void CGigEVisionGVSP::Clear() {
       return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
     });
     for (auto& n : m_nodes) {
-      n.used = n.trailerReceived = n.closed = n.readable = n.forced = 0;
+      n.used = n.trailerReceived = n.readable = 0;
       n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
       n.blockId = 0;
-      n.commitMs = 0;
       n.prev = n.next = -1;
       n.lent = nullptr;
     }
-    m_head = m_tail = m_writing = m_examining = m_lentNode = -1;
-    m_pending = 0;
+    m_head = m_tail = m_lentNode = -1;
+    m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_nodelessId = 0;
   m_handOut = 0;
-  m_live = m_sideTrack = BlockTrack{};
-  m_blockClosed = false;
-  m_olderBlock = m_late = false;
-  m_olderNode = -1;
-  m_sideBlockId = 0;
-  m_side = -1;
-  m_sideQuiet = m_sideForeign = m_refusalLogged = false;
+  m_target = -1;
+  m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
   m_streamHeaderLength = 0;
   m_plainRun = kPlainRun;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
@@ -355,7 +345,6 @@ void CGigEVisionGVSP::ReceiveLoop() {
     RingLoop();
     return;
   }
-  TakeWritingNode();
   // One blocking call per batch: it waits (at most the read time-out) for the
   // first datagram and then takes whatever else is queued, without a poll.
   timeval tv{0, kReadTimeoutMs * 1000};
@@ -386,6 +375,7 @@ void CGigEVisionGVSP::ReceiveLoop() {
       continue;
     }
     Count(m_counters.receives, uint64_t(n));
+    m_nowMs = NowMs();
     SettleBatch(n);
     for (int i = 0; i < n; ++i) HandleSlot(uint32_t(i));
     // Blocks that wait for resent packets are looked at once per batch: one
@@ -402,12 +392,9 @@ void CGigEVisionGVSP::ReceiveLoop() {
 }
 
 void CGigEVisionGVSP::RingLoop() {
-  {
-    std::lock_guard<std::mutex> writing(m_writeMutex);
-    TakeWritingNode();
-  }
   while (m_running) {
     if (m_ring.WaitReady(kReadTimeoutMs)) {
+      m_nowMs = NowMs();
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     }
@@ -437,7 +424,7 @@ void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t lengt
   if (!known && me->m_cameraPort) me->m_ring.LimitSourcePort(me->m_cameraPort);
   me->Count(me->m_counters.receives);
   me->HandlePacket(data, length);
-  if (me->m_pending) me->ExaminePending();
+  if (me->m_table.HeadClosed()) me->ExaminePending();
 }
 
 // The queue ran dry: let a few packets gather instead of waking for every
@@ -459,17 +446,17 @@ void CGigEVisionGVSP::Pause() {
 void CGigEVisionGVSP::PrepareBatch() {
   const uint32_t h = m_streamHeaderLength;
   const uint32_t ppp = m_maxPktDataSize > h ? m_maxPktDataSize - h : 0;
-  const bool aim = m_writing >= 0 && !m_blockClosed && m_currentBlockId != 0 && h != 0 && ppp != 0 &&
-                   m_nodes[m_writing].blockId == m_currentBlockId && h + ppp <= m_slotBytes;
+  const int writing = StreamNode();
+  const bool aim = writing >= 0 && !m_table.At(writing).closed && h != 0 && ppp != 0 && h + ppp <= m_slotBytes;
   const bool coalescing = m_coalescing && m_plainRun < kPlainRun;
   m_batch = coalescing ? 1 : kReceiveBatch;
   uint32_t perSlot = 0;
   uint64_t lastFitting = 0;  // highest packet id whose payload fits the node
   if (aim) {
     perSlot = coalescing ? std::max<uint32_t>(1, std::min(kMaxSegments, m_slotBytes / (h + ppp))) : 1;
-    lastFitting = std::min<uint64_t>(m_nodes[m_writing].capacity / ppp, 0xFFFFFFFFull);
+    lastFitting = std::min<uint64_t>(m_nodes[writing].capacity / ppp, 0xFFFFFFFFull);
   }
-  uint64_t next = uint64_t(m_live.highest) + 1;
+  uint64_t next = aim ? uint64_t(m_table.At(writing).highest) + 1 : 0;
   for (uint32_t i = 0; i < m_batch; ++i) {
     Slot& slot = m_slots[i];
     iovec* iov = &m_iovs[size_t(kIovPerSlot) * i];
@@ -482,11 +469,11 @@ void CGigEVisionGVSP::PrepareBatch() {
       m.msg_iovlen = 1;
       continue;
     }
-    slot.node = m_writing;
+    slot.node = writing;
     slot.firstPacketId = uint32_t(next);
     slot.headerLength = h;
     slot.payload = ppp;
-    uint8_t* data = m_nodes[m_writing].Bytes();
+    uint8_t* data = m_nodes[writing].Bytes();
     for (uint32_t j = 0; j < slot.aimed; ++j) {
       iov[2 * j] = {SlotHead(i, j), h};
       iov[2 * j + 1] = {data + (next + j - 1) * ppp, ppp};
@@ -578,9 +565,9 @@ void CGigEVisionGVSP::HandleSlot(uint32_t i) {
       HandleInPlace(i, k, size);
     else
       HandlePacket(SlotArea(i) + at, size);
-    // A block just committed is looked at now, so that a full ring frees
-    // its oldest frame before the next block needs a node.
-    if (m_pending) ExaminePending();
+    // A block just closed is looked at now, so that a full ring frees its
+    // oldest frame before the next block needs a node.
+    if (m_table.HeadClosed()) ExaminePending();
   }
 }
 
@@ -612,6 +599,7 @@ bool CGigEVisionGVSP::FromCamera(uint32_t sourceIp, uint16_t sourcePort) {
 }
 
 void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort) {
+  m_nowMs = NowMs();
   if (sourcePort != kGvcpPort) HandlePacket(data, length);
   ExaminePending();
 }
@@ -665,16 +653,21 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     case kFormatMultiZone: result = STD_ParsePayloadPacket(body, bodyLength); break;
     case kFormatAllIn: result = ALLIN_ParsePacket(body, bodyLength); break;
   }
-  if (m_olderBlock && m_olderNode >= 0 && m_olderNode == m_side) SettleSide();
+  // What a leader or trailer tells may rule the block out: it is dropped at
+  // once, so that it never takes the place of a frame.
+  if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
+      CannotBeCamerasFrame(m_nodes[m_target]))
+    Refuse(m_target, kNotOfThisStream);
   return result;
 }
 
 // Everything that can be judged from the header alone is judged before the
-// bookkeeping, so that a refused packet never moves the stream's state.
+// bookkeeping, so that a refused packet never moves the stream's state. A
+// packet goes to the block in progress with its id, whichever block that is; a
+// packet of no block in progress begins one, unless its block is finished.
 uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length) {
-  m_olderBlock = false;
-  m_olderNode = -1;
-  m_late = false;
+  m_target = -1;
+  m_targetGone = m_streamBlock = m_late = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
   const uint32_t r = ParseGvspHeader(data, length, &m_header);
   if (r != LM_OK) return r;
@@ -683,258 +676,131 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (blockId == 0) return LM_OK;  // ignored by the caller
   const uint32_t p = m_header.packetId;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
-  const bool extended = m_header.extendedId != 0;
+  m_lastPacketBlockId = blockId;
 
-  if (m_sideBlockId != 0 && blockId == m_sideBlockId) return SidePacket(blockId, p);
-
-  // Nothing received since start: whatever comes first opens the stream.
-  int64_t c = m_currentBlockId == 0 ? 1 : BlockDistance(m_currentBlockId, blockId, extended);
-  if (IsJump(c, blockId, extended)) {
-    if (!FollowsSide(blockId, extended)) {
-      StartSideBlock(blockId, p);
+  int node = m_table.Find(blockId);
+  if (node < 0) {
+    const bool extended = m_header.extendedId != 0;
+    const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
+    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader);
+    if (how == CGvspBlockTable::Start::Finished) {
+      m_targetGone = true;
       return LM_OK;
     }
-    FollowSide();
-    c = BlockDistance(m_currentBlockId, blockId, extended);
-  } else if (c >= -kReorderWindow && c <= kReorderWindow) {
-    m_sideQuiet = false;
-  }
-  if (c > 0) {
-    if (!m_blockClosed && m_currentBlockId != 0) CloseBlockForNewOne();
-    // The stream went on: a block beside it ends as it stands.
-    EndSide();
-    TakeWritingNode();
-    StartBlockInWritingNode(blockId);
-    BeginTrack(m_live, blockId, m_writing >= 0 ? &m_nodes[m_writing] : nullptr, p);
-    m_previousBlockId = m_currentBlockId;
-    m_currentBlockId = blockId;
-    m_lastPacketBlockId = blockId;
+    if (how == CGvspBlockTable::Start::Next) {
+      // The camera went on: the blocks before this one end where they stand.
+      m_table.ForEachClosedBy(blockId, extended, [this](int n) { CloseBlock(n); });
+      m_table.Follow(blockId, extended);
+      m_currentBlockId = m_table.Position();
+    }
+    m_streamBlock = blockId == m_currentBlockId;
+    node = BeginBlock(blockId, p);
+    if (node < 0) return LM_OK;
+    m_target = node;
     return LM_OK;
   }
-
-  if (c == 0) {
-    m_lastPacketBlockId = blockId;
-    // The block is closed already (or has no node): a late packet goes to
-    // its node and counts no gap.
-    if (m_blockClosed || m_writing < 0 || m_nodes[m_writing].blockId != blockId) return ToCommittedBlock(blockId, p);
-    return TrackPacket(m_live, blockId, m_nodes[m_writing], p);
-  }
-
-  // An older block.
-  m_lastPacketBlockId = blockId;
-  const int64_t d = BlockDistance(m_currentBlockId, m_previousBlockId, extended);
-  if (c > d) {
-    // It lies between the previous block and the current one: the current
-    // block jumped ahead (a stray id, or blocks sent out of order). Its partial
-    // data belong to another block, so the node starts afresh for this one and
-    // a forged far-ahead id cannot hold the real stream back.
-    m_currentBlockId = blockId;
-    m_live = BlockTrack{p, 0};
-    TakeWritingNode();
-    StartBlockInWritingNode(blockId);
-    m_blockClosed = false;
-    return LM_OK;
-  }
-  return ToCommittedBlock(blockId, p);
+  m_target = node;
+  m_streamBlock = blockId == m_currentBlockId;
+  return TrackPacket(node, p);
 }
 
-// The first packet of a block being received: the packets before it were
-// missed, and are counted lost and asked for again.
-void CGigEVisionGVSP::BeginTrack(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_* node, uint32_t p) {
-  t = BlockTrack{p, 0};
-  if (p == 0) return;
-  AskAgain(t, blockId, 0, p - 1, p);
-  if (node) {
-    node->missing = SaturatingAdd(node->missing, p);
-    node->lost = SaturatingAdd(node->lost, p);
+// A block's first packet: the packets before it were missed, and are counted
+// lost and asked for again.
+int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p) {
+  const int i = TakeNode(blockId);
+  if (i < 0) return -1;  // its packets are dropped until a node frees up
+  _LM_BLOCK_NODE_& node = m_nodes[i];
+  ResetNodeForBlock(node, blockId);
+  m_table.Begin(i, blockId, p, m_nowMs);
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    LendToNodeLocked(i);
   }
+  if (p > 0) {
+    node.missing = node.lost = p;
+    AskAgain(m_table.At(i), 0, p - 1, p);
+  }
+  return i;
 }
 
-// A packet of a block being received (the stream's own, or the one beside
-// it). One past the block's own trailer is not of this block; a gap before it
-// is counted lost and asked for again at once.
-uint32_t CGigEVisionGVSP::TrackPacket(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node, uint32_t p) {
+// A packet of a block in progress. While the block is open, a gap before the
+// packet is counted lost and asked for again at once; once it is closed, every
+// packet of it is one it counted lost.
+uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
+  CGvspBlockTable::Block& b = m_table.At(i);
+  _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
-  const uint32_t h = t.highest;
+  b.lastMs = m_nowMs;
+  if (b.closed) {
+    m_late = true;
+    return LM_OK;
+  }
+  const uint32_t h = b.highest;
   m_late = p < h;
   if (p > h + 1ull) {
     const uint32_t gap = p - 1 - h;
     node.missing = SaturatingAdd(node.missing, gap);
     node.lost = SaturatingAdd(node.lost, gap);
-    AskAgain(t, blockId, h + 1, p - 1, gap);
-    t.highest = p;
+    AskAgain(b, h + 1, p - 1, gap);
+    b.highest = p;
   } else if (p == h + 1ull) {
-    t.highest = p;
+    b.highest = p;
   }
   return LM_OK;
 }
 
-// The camera went on without the block's tail: the packets after the highest
-// seen (its trailer at least) are counted lost and asked for again.
-void CGigEVisionGVSP::CountLostTail(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node) {
+// The camera went on without the block's end, or fell silent: the packets
+// after the highest seen (its trailer at least) are counted lost and asked
+// for again, and its time-out starts.
+void CGigEVisionGVSP::CloseBlock(int i) {
+  CGvspBlockTable::Block& b = m_table.At(i);
+  if (b.closed) return;
+  _LM_BLOCK_NODE_& node = m_nodes[i];
   const uint32_t expected = node.expectedPackets ? node.expectedPackets : m_expectedPackets;
-  const uint32_t miss = expected > t.highest + 1ull ? expected - 1 - t.highest : 1;
+  const bool compressed = IsCompressedPayload(node.payloadType);
+  if (compressed && expected > b.highest + 2ull)
+    node.receivedLength =
+        SaturatingAdd(node.receivedLength, uint64_t(expected - 2 - b.highest) * m_payloadPerPacket);
+  const uint32_t miss = expected > b.highest + 1ull ? expected - 1 - b.highest : 1;
   node.missing = SaturatingAdd(node.missing, miss);
   node.lost = SaturatingAdd(node.lost, miss);
-  AskAgain(t, blockId, t.highest + 1, kResendToEnd, miss);
+  AskAgain(b, b.highest + 1, kResendToEnd, miss);
+  if (compressed) {
+    node.header->frameLength = std::max(node.imageSize, node.receivedLength);
+    node.header->frameLengthHigh = 0;
+  } else if (node.payloadType == kPayloadImage) {
+    node.header->frameLength = node.imageSize;
+    node.header->frameLengthHigh = 0;
+  }
+  MarkClosed(i);
 }
 
 // A request counts against the block's maximum, which one request may pass.
-void CGigEVisionGVSP::AskAgain(BlockTrack& t, uint64_t blockId, uint32_t first, uint32_t last, uint64_t count) {
-  if (!m_resendOn || t.requested >= m_maxResendPackets) return;
-  RequestResend(blockId, first, last);
-  t.requested = SaturatingAdd(t.requested, count);
-}
-
-// A packet of a block already committed (late, or sent again) goes only to
-// that block's node, found by its full id; with none left the parsers drop it.
-uint32_t CGigEVisionGVSP::ToCommittedBlock(uint64_t blockId, uint32_t p) {
-  m_olderBlock = true;
-  m_late = true;
-  {
-    std::lock_guard<std::mutex> lock(m_ringMutex);
-    m_olderNode = FindNodeLocked(blockId);
-  }
-  if (m_olderNode >= 0 && m_nodes[m_olderNode].expectedPackets && p >= m_nodes[m_olderNode].expectedPackets)
-    return LM_E_GIGE_PACKET;
-  return LM_OK;
-}
-
-void CGigEVisionGVSP::StartBlockInWritingNode(uint64_t blockId) {
-  m_blockClosed = false;
-  // A compressed frame's length counts only its own packets.
-  m_receivedLength = 0;
-  if (m_writing < 0) return;
-  _LM_BLOCK_NODE_& node = m_nodes[m_writing];
-  ResetNodeForBlock(node, blockId);
-  node.header->frameLength = m_imageSize;
-  std::lock_guard<std::mutex> lock(m_ringMutex);
-  LendToWritingNodeLocked();
+void CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
+  if (!m_resendOn || b.requested >= m_maxResendPackets) return;
+  RequestResend(b.id, first, last);
+  b.requested = SaturatingAdd(b.requested, count);
 }
 
 // A reused node must not show the values of the frame it held before; its
 // geometry comes from its own leader only, never from an earlier block's.
+// Until its leader comes it goes by the stream's last one.
 void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId) {
   std::memset(node.header.get(), 0, sizeof(_LM_FRAME_HEADER_STRU_));
   node.header->blockIdLow = uint32_t(blockId);
   node.header->blockIdHigh = uint32_t(blockId >> 32);
+  node.header->frameLength = m_imageSize;
   node.blockId = blockId;
   node.used = 1;
-  node.trailerReceived = node.closed = node.forced = node.readable = 0;
+  node.trailerReceived = node.readable = 0;
   node.missing = node.lost = node.dataLength = node.expectedPackets = node.trailerPayloadType = 0;
+  node.payloadType = m_payloadType;
+  node.imageSize = m_imageSize;
+  node.receivedLength = 0;
   node.leader = _LM_BLOCK_NODE_::Leader{};
   node.conflict = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
-}
-
-// A block far from the stream's position: far ahead, or a first-time leader
-// far behind (a camera that started counting again; a late packet of a real
-// block is never that far behind).
-bool CGigEVisionGVSP::IsJump(int64_t c, uint64_t blockId, bool extended) {
-  if (m_currentBlockId == 0) return false;
-  if (c > kReorderWindow) return true;
-  // (Not for a block between the previous and the current one: that is the
-  // current block that jumped ahead, handled by the bookkeeping.)
-  if (c < -kReorderWindow && m_header.status == kStatusOk && m_header.format == kFormatLeader &&
-      c <= BlockDistance(m_currentBlockId, m_previousBlockId, extended)) {
-    std::lock_guard<std::mutex> lock(m_ringMutex);
-    return FindNodeLocked(blockId) < 0;
-  }
-  return false;
-}
-
-// The camera went on from the block beside the stream (after an outage, or
-// counting again): this block follows that one, and the stream's own blocks
-// stayed silent meanwhile.
-bool CGigEVisionGVSP::FollowsSide(uint64_t blockId, bool extended) const {
-  if (m_sideBlockId == 0 || !m_sideQuiet || m_sideForeign) return false;
-  const int64_t d = BlockDistance(m_sideBlockId, blockId, extended);
-  if (d <= 0 || d > kReorderWindow) return false;
-  return m_side < 0 || !CannotBeCamerasFrame(m_nodes[m_side]);
-}
-
-void CGigEVisionGVSP::StartSideBlock(uint64_t blockId, uint32_t p) {
-  EndSide();
-  m_sideBlockId = blockId;
-  m_sideQuiet = true;
-  m_sideForeign = false;
-  {
-    // Only a free node: a block beside the stream never pushes a frame out.
-    std::lock_guard<std::mutex> lock(m_ringMutex);
-    for (int i = int(m_nodes.size()) - 1; i >= 0 && m_side < 0; --i) {
-      if (!m_nodes[i].used) {
-        m_side = i;
-        ResetNodeForBlock(m_nodes[i], blockId);
-      }
-    }
-  }
-  m_olderBlock = true;
-  m_olderNode = m_side;
-  BeginTrack(m_sideTrack, blockId, m_side >= 0 ? &m_nodes[m_side] : nullptr, p);
-}
-
-// A packet of the block beside the stream: while it is received there, it is
-// tracked as the stream's own block is; once committed, its late and resent
-// packets go to its node by its id.
-uint32_t CGigEVisionGVSP::SidePacket(uint64_t blockId, uint32_t p) {
-  if (m_side < 0) return ToCommittedBlock(blockId, p);
-  m_olderBlock = true;
-  m_olderNode = m_side;
-  return TrackPacket(m_sideTrack, blockId, m_nodes[m_side], p);
-}
-
-// Run after every packet of the block beside the stream and whenever the
-// stream's own block is committed: a block that cannot be the camera's is
-// dropped at once, and a complete one goes out as soon as the stream's own
-// block is committed, so it never waits for the camera's next frame. Anything
-// else waits for the camera to go on from it, and holds nothing back meanwhile.
-void CGigEVisionGVSP::SettleSide() {
-  if (m_side < 0) return;
-  const _LM_BLOCK_NODE_& n = m_nodes[m_side];
-  if (CannotBeCamerasFrame(n) || ((m_blockClosed || m_writing < 0) && MissingOf(n) == 0)) CommitSide();
-}
-
-// The camera went on from the block beside the stream: the stream's own block
-// ends here (the camera will not come back to it), the block beside it goes
-// out after it, its lost tail asked for again, and the stream's position
-// moves there.
-void CGigEVisionGVSP::FollowSide() {
-  if (!m_blockClosed && m_currentBlockId != 0) CloseBlockForNewOne();
-  m_blockClosed = true;
-  if (m_side >= 0 && !m_nodes[m_side].trailerReceived) CountLostTail(m_sideTrack, m_sideBlockId, m_nodes[m_side]);
-  CommitSide();
-  m_previousBlockId = m_currentBlockId;
-  m_currentBlockId = m_lastPacketBlockId = m_sideBlockId;
-  m_sideBlockId = 0;
-}
-
-// The block beside the stream joins the committed blocks (after the stream's
-// own block), or is dropped when it cannot be the camera's frame.
-void CGigEVisionGVSP::CommitSide() {
-  if (m_side < 0) return;
-  const int i = m_side;
-  m_side = -1;
-  if (CannotBeCamerasFrame(m_nodes[i])) {
-    m_sideForeign = true;
-    Refuse(i, kNotOfThisStream);
-    return;
-  }
-  std::lock_guard<std::mutex> lock(m_ringMutex);
-  _LM_BLOCK_NODE_& n = m_nodes[i];
-  n.commitMs = NowMs();
-  n.closed = 1;
-  AppendCommittedLocked(i);
-  ++m_pending;
-}
-
-// The stream went on without the block beside it: unfinished (a complete one
-// is committed already), it is no frame of the camera's, which never goes
-// back, and is dropped.
-void CGigEVisionGVSP::EndSide() {
-  if (m_side >= 0) Refuse(m_side, "left unfinished beside the stream");
-  m_side = -1;
-  m_sideBlockId = 0;
 }
 
 // What the block's own leader (or, without one, its trailer) tells rules it
@@ -945,18 +811,16 @@ bool CGigEVisionGVSP::CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const {
   return node.leader.seen && IsCompressedPayload(node.leader.payloadType) && node.leader.size == 0;
 }
 
-// Drops a block the receive thread holds (written, beside the stream, or
-// committed and not handed out) without handing it out; the first of each
-// acquisition is logged.
+// Drops a block in progress without handing it out; its late packets are
+// refused. The first of each acquisition is logged.
 void CGigEVisionGVSP::Refuse(int index, const char* why) {
   const _LM_BLOCK_NODE_& n = m_nodes[index];
   const uint64_t blockId = n.blockId;
   const uint32_t type = n.leader.seen ? n.leader.payloadType : n.trailerPayloadType;
   const uint32_t size = n.leader.size;
+  m_table.Finish(index);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
-    if (m_writing == index) m_writing = -1;
-    if (m_examining == index) m_examining = -1;
     ReleaseNodeLocked(index);
   }
   Count(m_counters.blocksRefused);
@@ -971,25 +835,6 @@ void CGigEVisionGVSP::SizeArrivedMap(_LM_BLOCK_NODE_& node) {
   if (node.arrived.size() < words) node.arrived.resize(words, 0);
 }
 
-void CGigEVisionGVSP::CloseBlockForNewOne() {
-  m_blockClosed = true;
-  if (m_writing < 0) return;
-  _LM_BLOCK_NODE_& w = m_nodes[m_writing];
-  const uint32_t expected = w.expectedPackets ? w.expectedPackets : m_expectedPackets;
-  const uint32_t h = m_live.highest;
-  if (IsCompressedPayload(m_payloadType) && expected > h + 2ull)
-    m_receivedLength = SaturatingAdd(m_receivedLength, uint64_t(expected - 2 - h) * m_payloadPerPacket);
-  CountLostTail(m_live, m_currentBlockId, w);
-  if (IsCompressedPayload(m_payloadType)) {
-    w.header->frameLength = std::max(m_imageSize, m_receivedLength);
-    w.header->frameLengthHigh = 0;
-  } else if (m_payloadType == kPayloadImage) {
-    w.header->frameLength = m_imageSize;
-    w.header->frameLengthHigh = 0;
-  }
-  OutputOneBlock();
-}
-
 void CGigEVisionGVSP::RequestResend(uint64_t blockId, uint32_t first, uint32_t last) {
   m_lostInfo.blockId = blockId;
   m_lostInfo.firstPacketId = first;
@@ -997,11 +842,6 @@ void CGigEVisionGVSP::RequestResend(uint64_t blockId, uint32_t first, uint32_t l
   m_lostInfo.channel = 0;
   Count(m_counters.resendRequests);
   if (m_lostCb) m_lostCb(&m_lostInfo, m_lostUser);
-}
-
-_LM_BLOCK_NODE_* CGigEVisionGVSP::TargetNode() {
-  const int i = m_olderBlock ? m_olderNode : m_writing;
-  return i >= 0 ? &m_nodes[i] : nullptr;
 }
 
 // A packet counted lost that arrives now is a packet received again; a
@@ -1043,15 +883,15 @@ bool CGigEVisionGVSP::GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted) {
   return true;
 }
 
-// Room for a payload packet that ends at `end` in a block being received:
-// chunk data grow the node as they come, any other block grows it at once to
-// its declared size (the JPEG maximum when it declares none).
-uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint32_t payloadType, uint32_t imageSize, uint64_t end) {
-  if (payloadType == kPayloadChunk) {
+// Room for a payload packet that ends at `end`: chunk data grow the node as
+// they come, any other block grows it at once to its declared size (the JPEG
+// maximum when it declares none).
+uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end) {
+  if (node.payloadType == kPayloadChunk) {
     if (end > node.capacity && !GrowNode(node, end + kChunkGrowStep)) return LM_E_RESOURCE;
     return LM_OK;
   }
-  const uint64_t need = uint64_t(imageSize ? imageSize : m_jpgMaxLen) + m_payloadPerPacket;
+  const uint64_t need = uint64_t(node.imageSize ? node.imageSize : m_jpgMaxLen) + m_payloadPerPacket;
   if (need > node.capacity && !GrowNode(node, need)) return LM_E_RESOURCE;
   return LM_OK;
 }
@@ -1080,9 +920,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   // A chunk leader does not tell the block's size; only its trailer will.
   const uint32_t nodeExpected = f.payloadType == kPayloadChunk ? 0 : expected;
 
-  // The leader of an older block fills only that block's own header.
   _LM_BLOCK_NODE_* node = TargetNode();
-  if (m_olderBlock && !node) return LM_E_GIGE_PACKET;
   if (node && node->leader.seen) {
     // The block's leader again (resent, or forged): the first one stands.
     const _LM_BLOCK_NODE_::Leader& l = node->leader;
@@ -1094,7 +932,8 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     NoteArrived(*node, 0, m_late);
     return LM_OK;
   }
-  if (!m_olderBlock) {
+  // The stream's newest block tells what a block that loses its leader goes by.
+  if (m_streamBlock) {
     m_payloadType = f.payloadType;
     if (f.payloadType == kPayloadImage) {
       m_width = width;
@@ -1104,24 +943,24 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     m_imageSize = imageSize;
     if (expected) m_expectedPackets = expected;
   }
-  if (node) {
-    _LM_FRAME_HEADER_STRU_& h = *node->header;
-    h.timestampHigh = f.timestampHigh;
-    h.timestampLow = f.timestampLow;
-    h.pixelType = pixel;
-    h.width = uint16_t(width);
-    h.height = uint16_t(height);
-    h.frameLength = imageSize;
-    h.frameLengthHigh = 0;
-    if (nodeExpected) {
-      // A trailer that came first and told another count contradicts this leader.
-      if (node->trailerReceived && node->expectedPackets != nodeExpected) node->conflict = true;
-      else node->expectedPackets = nodeExpected;
-    }
-    node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
-    NoteArrived(*node, 0, m_late);
+  if (!node) return NoNode();
+  node->payloadType = f.payloadType;
+  node->imageSize = imageSize;
+  _LM_FRAME_HEADER_STRU_& h = *node->header;
+  h.timestampHigh = f.timestampHigh;
+  h.timestampLow = f.timestampLow;
+  h.pixelType = pixel;
+  h.width = uint16_t(width);
+  h.height = uint16_t(height);
+  h.frameLength = imageSize;
+  h.frameLengthHigh = 0;
+  if (nodeExpected) {
+    // A trailer that came first and told another count contradicts this leader.
+    if (node->trailerReceived && node->expectedPackets != nodeExpected) node->conflict = true;
+    else node->expectedPackets = nodeExpected;
   }
-  if (!m_olderBlock) m_blockClosed = false;
+  node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
+  NoteArrived(*node, 0, m_late);
   return LM_OK;
 }
 
@@ -1141,40 +980,23 @@ bool CGigEVisionGVSP::TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expect
 
 uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t length) {
   if (!data || m_header.packetId == 0) return LM_E_PARAMETER;
+  _LM_BLOCK_NODE_* node = TargetNode();
+  if (!node) return NoNode();
   const uint32_t p = m_header.packetId;
   const uint64_t position = uint64_t(p - 1) * m_payloadPerPacket;
   const uint64_t end = position + length;
-  _LM_BLOCK_NODE_* node = TargetNode();
-  if (m_olderBlock) {
-    if (!node) return LM_E_GIGE_PACKET;
-    if (m_olderNode == m_side) {
-      // Still being received beside the stream: room as for the stream's own block.
-      const _LM_BLOCK_NODE_::Leader& l = node->leader;
-      const uint32_t r = MakeRoom(*node, l.seen ? l.payloadType : m_payloadType, l.seen ? l.size : m_imageSize, end);
-      if (r != LM_OK) return r;
-    }
-    if (!node->Bytes() || end > node->capacity) return LM_E_UNKNOW;
-    if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
-    uint8_t* place = node->Bytes() + position;
-    if (place != data) std::memcpy(place, data, length);
-    node->dataLength = std::max(node->dataLength, uint32_t(end));
-    NoteArrived(*node, p, m_late);
-    return LM_OK;
-  }
-  if (!node) return LM_OK;  // no node could be had: the block shows it as missing
   // Received in place: growing the node below moves the bytes along with it.
   const bool inPlace = node->Bytes() && data == node->Bytes() + position;
   const uint32_t capacity = node->capacity;
-  const uint32_t r = MakeRoom(*node, m_payloadType, m_imageSize, end);
+  const uint32_t r = MakeRoom(*node, end);
   if (r != LM_OK) return r;
-  if (m_payloadType == kPayloadChunk && end > capacity) m_imageSize = node->capacity;
+  if (node->payloadType == kPayloadChunk && end > capacity) node->imageSize = node->capacity;
   if (end > node->capacity) return LM_E_UNKNOW;
   if (node->lent && end > node->lentSize) MoveOutOfLentBuffer(*node, end);
   if (!inPlace) std::memcpy(node->Bytes() + position, data, length);
   node->dataLength = std::max(node->dataLength, uint32_t(end));
-  m_receivedLength = std::max(m_receivedLength, uint32_t(end));
+  node->receivedLength = std::max(node->receivedLength, uint32_t(end));
   NoteArrived(*node, p, m_late);
-  m_blockClosed = false;
   return LM_OK;
 }
 
@@ -1186,60 +1008,37 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   const uint32_t p = m_header.packetId;
   const uint32_t expected = p + 1 == 0 ? p : p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
-
   if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
-    // Kept out of the block's values; the block is handed out incomplete.
+    // Kept out of the block's values; the block goes out incomplete.
     node->conflict = true;
-    if (!m_olderBlock) {
-      m_blockClosed = true;
-      OutputOneBlock();
-    }
+    MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
   }
-  if (node) node->trailerPayloadType = t.payloadType;
-
-  if (m_olderBlock) {
-    if (!node) return LM_E_GIGE_PACKET;
-    _LM_FRAME_HEADER_STRU_& h = *node->header;
-    if (t.payloadType == kPayloadImage) {
-      if (h.width == 0) return LM_E_CALLORDER;
-      // Some cameras leave the trailer's height at 0: the leader's stands.
-      if (t.value != 0) h.height = uint16_t(t.value);
-    } else if (t.payloadType == kPayloadChunk) {
-      uint32_t imageSize = h.frameLength;
-      if (!WalkChunks(node->Bytes(), std::min(t.value, node->dataLength), &h, &imageSize,
-                      [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); }))
-        node->conflict = true;
-    }
-    node->trailerReceived = 1;
-    node->expectedPackets = expected;
-    NoteArrived(*node, p, m_late);
-    return LM_OK;
-  }
-
-  m_expectedPackets = expected;
-  if (t.payloadType == kPayloadImage) {
-    if (m_width == 0) return LM_E_CALLORDER;
+  if (t.payloadType == kPayloadImage && m_width == 0 && !(node && node->leader.seen)) return LM_E_CALLORDER;
+  if (m_streamBlock) {
+    m_expectedPackets = expected;
     // A height of 0 tells nothing; refusing the trailer for it would count
     // the trailer lost in every frame of such a camera.
-    if (t.value != 0) m_height = t.value;
+    if (t.payloadType == kPayloadImage && t.value != 0) m_height = t.value;
   }
-  if (node) {
-    _LM_FRAME_HEADER_STRU_& h = *node->header;
-    if (t.payloadType == kPayloadImage) {
-      // The geometry is the block's own leader's; the trailer may only tell fewer lines.
-      if (node->leader.seen && t.value != 0) h.height = uint16_t(t.value);
-    } else if (t.payloadType == kPayloadChunk) {
-      if (ParseChunk(node->Bytes(), std::min(t.value, node->dataLength), &h) != LM_OK) node->conflict = true;
-    }
-    h.frameLength = IsCompressedPayload(m_payloadType) ? std::max(m_imageSize, m_receivedLength) : m_imageSize;
-    h.frameLengthHigh = 0;
-    node->trailerReceived = 1;
-    node->expectedPackets = expected;
-    NoteArrived(*node, p, m_late);
+  if (!node) return NoNode();
+  node->trailerPayloadType = t.payloadType;
+  _LM_FRAME_HEADER_STRU_& h = *node->header;
+  if (t.payloadType == kPayloadImage) {
+    // The geometry is the block's own leader's; the trailer may only tell fewer lines.
+    if (node->leader.seen && t.value != 0) h.height = uint16_t(t.value);
+  } else if (t.payloadType == kPayloadChunk) {
+    if (!WalkChunks(node->Bytes(), std::min(t.value, node->dataLength), &h, &node->imageSize,
+                    [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); }))
+      node->conflict = true;
   }
-  m_blockClosed = true;
-  OutputOneBlock();
+  h.frameLength = IsCompressedPayload(node->payloadType) ? std::max(node->imageSize, node->receivedLength)
+                                                         : node->imageSize;
+  h.frameLengthHigh = 0;
+  node->trailerReceived = 1;
+  node->expectedPackets = expected;
+  NoteArrived(*node, p, m_late);
+  MarkClosed(m_target);
   return LM_OK;
 }
 
@@ -1266,7 +1065,7 @@ uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_*
 // ---------------------------------------------------------------------------
 // Ring
 
-void CGigEVisionGVSP::AppendCommittedLocked(int i) {
+void CGigEVisionGVSP::AppendReadableLocked(int i) {
   m_nodes[i].prev = m_tail;
   m_nodes[i].next = -1;
   if (m_tail >= 0) m_nodes[m_tail].next = i; else m_head = i;
@@ -1283,12 +1082,11 @@ void CGigEVisionGVSP::UnlinkLocked(int i) {
 void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   UnlinkLocked(i);
   _LM_BLOCK_NODE_& n = m_nodes[i];
-  n.used = n.trailerReceived = n.closed = n.readable = n.forced = n.reading = 0;
+  n.used = n.trailerReceived = n.readable = n.reading = 0;
   n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
   n.leader = _LM_BLOCK_NODE_::Leader{};
   n.conflict = false;
   n.blockId = 0;
-  n.commitMs = 0;
   // Only a node no longer written is released: its lend ends with it.
   n.lent = nullptr;
   if (m_lentNode == i) {
@@ -1301,16 +1099,10 @@ bool CGigEVisionGVSP::HasFreeNodeLocked() const {
   return std::any_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return !n.used; });
 }
 
-int CGigEVisionGVSP::FindNodeLocked(uint64_t blockId) const {
-  for (size_t i = 0; i < m_nodes.size(); ++i) {
-    const _LM_BLOCK_NODE_& n = m_nodes[i];
-    if (n.used && !n.readable && n.blockId == blockId && int(i) != m_writing) return int(i);
-  }
-  return -1;
-}
-
-void CGigEVisionGVSP::TakeWritingNode() {
-  if (m_writing >= 0) return;
+// A node for a new block: a free one, else the oldest frame the reader has
+// not fetched, which is lost to make room. A block that found none before
+// takes only a free one: its packets are dropped until the reader frees a node.
+int CGigEVisionGVSP::TakeNode(uint64_t blockId) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   auto findFree = [this] {
     for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
@@ -1318,8 +1110,7 @@ void CGigEVisionGVSP::TakeWritingNode() {
     return -1;
   };
   int i = findFree();
-  if (i < 0) {
-    // The reader has not fetched the oldest frame: it is lost to make room.
+  if (i < 0 && blockId != m_nodelessId) {
     for (int j = m_head; j >= 0; j = m_nodes[j].next) {
       if (m_nodes[j].readable && !m_nodes[j].reading) {
         ReleaseNodeLocked(j);
@@ -1329,23 +1120,26 @@ void CGigEVisionGVSP::TakeWritingNode() {
     }
     i = findFree();
   }
-  if (i < 0) return;
+  if (i < 0) {
+    m_nodelessId = blockId;
+    return -1;
+  }
   m_nodes[i].used = 1;
-  m_writing = i;
+  return i;
 }
 
-// The waiting reader's buffer takes the new block when that block is the next
-// frame the reader gets (nothing committed before it). Only on the packet
-// ring, whose thread writes each packet under m_writeMutex; the socket path aims receive
-// calls at node memory it cannot take back.
-void CGigEVisionGVSP::LendToWritingNodeLocked() {
-  if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_writing < 0 || m_throwAbnormal.load() ||
+// The waiting reader's buffer takes a new block when that block is the next
+// frame the reader gets (nothing handed out or in progress before it). Only on
+// the packet ring, whose thread writes each packet under m_writeMutex; the
+// socket path aims receive calls at node memory it cannot take back.
+void CGigEVisionGVSP::LendToNodeLocked(int i) {
+  if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_table.Order().size() != 1 || m_throwAbnormal.load() ||
       !m_counters.packetRing.load(std::memory_order_relaxed))
     return;
-  _LM_BLOCK_NODE_& n = m_nodes[m_writing];
+  _LM_BLOCK_NODE_& n = m_nodes[i];
   n.lent = m_offer;
   n.lentSize = m_offerSize;
-  m_lentNode = m_writing;
+  m_lentNode = i;
 }
 
 // Receive thread: when end lies beyond the lent buffer (a packet's end, the
@@ -1362,80 +1156,68 @@ void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
   m_offer = nullptr;
 }
 
-uint32_t CGigEVisionGVSP::OutputOneBlock() {
-  if (!m_blockClosed || m_olderBlock || m_writing < 0) return LM_E_CALLORDER;
-  // Dropped at once, so that it never takes the place of a frame in the ring.
-  if (CannotBeCamerasFrame(m_nodes[m_writing])) {
-    Refuse(m_writing, kNotOfThisStream);
-  } else {
-    std::lock_guard<std::mutex> lock(m_ringMutex);
-    _LM_BLOCK_NODE_& n = m_nodes[m_writing];
-    n.commitMs = NowMs();
-    n.used = 1;
-    n.closed = 1;
-    AppendCommittedLocked(m_writing);
-    ++m_pending;
-    m_writing = -1;
-  }
-  SettleSide();
-  return LM_OK;
+// A closed block is due when it has nothing more to wait for: it is whole,
+// resend is off, its packets received again reached the maximum, its time-out
+// ran out, or the ring has no free node for the camera's next block.
+bool CGigEVisionGVSP::Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n, bool noFreeNode) const {
+  if (!m_resendOn || noFreeNode) return true;
+  const int64_t age = m_nowMs - b.closedMs;
+  if (age > int64_t(m_blockTimeoutMs) || age < 0) return true;
+  if (MissingOf(n) == 0) return true;
+  const uint32_t receivedAgain = n.lost > n.missing ? n.lost - n.missing : 0;
+  return receivedAgain >= m_maxResendPackets;
 }
 
 void CGigEVisionGVSP::ExaminePending() {
-  // Both are written only on this thread (or while it is stopped).
-  if (m_examining < 0 && m_pending == 0) return;
-  for (;;) {
-    bool noFreeNode;
-    {
+  if (m_table.Empty()) return;
+  m_nowMs = NowMs();
+  int noFreeNode = -1;  // looked up when a closed block needs it
+  // Blocks go out in the order they began: the first one not due holds those
+  // after it, for no longer than its own time-out.
+  bool inOrder = true;
+  const std::vector<int>& order = m_table.Order();
+  for (size_t k = 0; k < order.size();) {
+    const int i = order[k];
+    const CGvspBlockTable::Block& b = m_table.At(i);
+    if (!b.closed && m_nowMs - b.lastMs > QuietMs()) CloseBlock(i);
+    if (inOrder && b.closed && noFreeNode < 0) {
       std::lock_guard<std::mutex> lock(m_ringMutex);
-      if (m_examining < 0) {
-        if (m_pending == 0) return;
-        for (int j = m_head; j >= 0; j = m_nodes[j].next) {
-          if (m_nodes[j].closed && m_nodes[j].used && !m_nodes[j].readable) {
-            m_examining = j;
-            break;
-          }
-        }
-        --m_pending;
-        if (m_examining < 0) return;
-      }
-      noFreeNode = !HasFreeNodeLocked();
+      noFreeNode = HasFreeNodeLocked() ? 0 : 1;
     }
-    _LM_BLOCK_NODE_& n = m_nodes[m_examining];
-    // What arrived since the commit (a late leader) may rule it out.
-    if (CannotBeCamerasFrame(n)) {
-      Refuse(m_examining, kNotOfThisStream);
+    if (inOrder && b.closed && Due(b, m_nodes[i], noFreeNode == 1)) {
+      HandOut(i);  // leaves the order: k is the next block now
       continue;
     }
-    const int64_t age = NowMs() - int64_t(n.commitMs);
-    if (age > int64_t(m_blockTimeoutMs) || age < 0 || noFreeNode) n.forced = 1;
-    const uint32_t missing = MissingOf(n);
-    if (m_resendOn && !n.forced && missing > 0) {
-      const uint32_t receivedAgain = n.lost > n.missing ? n.lost - n.missing : 0;
-      if (receivedAgain < m_maxResendPackets) return;  // wait for resent packets
-    }
-    ++m_handOut;
-    n.header->frameCount = m_handOut;
-    n.header->frameCountHigh = 0;
-    // Only bytes that arrived are handed out: a frame whose length runs past
-    // them (a chunk block without its image, a lost tail) is incomplete,
-    // whatever its payload type.
-    const uint32_t handedOut = std::min({n.header->frameLength, n.capacity, n.dataLength});
-    const bool outruns = handedOut < n.header->frameLength || Outruns(n, handedOut);
-    n.header->lostPackets = outruns ? std::max<uint32_t>(missing, 1) : missing;
-    MoveOutOfLentBuffer(n, handedOut);
-    {
-      // Set with the frame, under the lock: a reader that finds the frame ready
-      // resets the event and reads it, and a set coming after that would wake
-      // its next wait at once with nothing to read.
-      std::lock_guard<std::mutex> lock(m_ringMutex);
-      n.dataLength = handedOut;
-      n.readable = 1;
-      m_examining = -1;
-      SetGvspEvent();
-    }
-    Count(m_counters.framesOut);
+    inOrder = false;
+    ++k;
   }
+}
+
+void CGigEVisionGVSP::HandOut(int i) {
+  _LM_BLOCK_NODE_& n = m_nodes[i];
+  const uint32_t missing = MissingOf(n);
+  ++m_handOut;
+  n.header->frameCount = m_handOut;
+  n.header->frameCountHigh = 0;
+  // Only bytes that arrived are handed out: a frame whose length runs past
+  // them (a chunk block without its image, a lost tail) is incomplete,
+  // whatever its payload type.
+  const uint32_t handedOut = std::min({n.header->frameLength, n.capacity, n.dataLength});
+  const bool outruns = handedOut < n.header->frameLength || Outruns(n, handedOut);
+  n.header->lostPackets = outruns ? std::max<uint32_t>(missing, 1) : missing;
+  MoveOutOfLentBuffer(n, handedOut);
+  m_table.Finish(i);
+  {
+    // Set with the frame, under the lock: a reader that finds the frame ready
+    // resets the event and reads it, and a set coming after that would wake
+    // its next wait at once with nothing to read.
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    n.dataLength = handedOut;
+    n.readable = 1;
+    AppendReadableLocked(i);
+    SetGvspEvent();
+  }
+  Count(m_counters.framesOut);
 }
 
 // ---------------------------------------------------------------------------

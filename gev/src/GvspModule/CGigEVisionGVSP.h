@@ -14,6 +14,7 @@
 #include <sys/uio.h>
 
 #include "CEventImpl.h"
+#include "CGvspBlockTable.h"
 #include "CGvspPacketRing.h"
 #include "GvspBlockNode.h"
 #include "GvspProtocol.h"
@@ -36,9 +37,8 @@ struct GvspCounters {
   uint32_t packetRing = 0;  // 1 while the stream is taken from the packet ring
   uint64_t ringDrops = 0;   // datagrams the kernel found no room for in the ring
   uint64_t framesInReaderBuffer = 0;  // frames written straight into a waiting reader's buffer
-  // Blocks dropped unread: not the camera's frame (a payload type it is not set
-  // to stream, a compressed size of 0), or left beside the stream unfinished
-  // when the stream went on without it.
+  // Blocks dropped unread for not being the camera's frame: a payload type it
+  // is not set to stream, or a compressed size of 0.
   uint64_t blocksRefused = 0;
 };
 
@@ -62,9 +62,9 @@ class CGigEVisionGVSP {
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kDrainTimeoutMs = 10;
   static constexpr long kCoalesceMicroseconds = 50;
-  // Blocks further than this from the stream's position are neither late
-  // packets of it (behind) nor its next blocks (ahead).
-  static constexpr int64_t kReorderWindow = 64;
+  // A block whose end never came is closed (its end asked for again) once no
+  // packet of it came for its block time-out, and for at least this long.
+  static constexpr int64_t kQuietMinMs = 50;
 
   CGigEVisionGVSP();
   ~CGigEVisionGVSP();
@@ -124,12 +124,14 @@ class CGigEVisionGVSP {
   GvspCounters GetCounters() const;
 
   // ---- receive-thread steps (public so that tests drive them without a socket)
-  // One datagram as the thread sees it, followed by the examination of finished blocks.
+  // One datagram as the thread sees it, followed by the examination of the blocks in progress.
   void HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort);
   // Whether a datagram from this sender (host order) belongs to the stream: the
   // camera's address (the stream socket's connected peer, when it has one) and,
   // once the first of its stream datagrams came, that datagram's source port.
   bool FromCamera(uint32_t sourceIp, uint16_t sourcePort);
+  // Hands out, in the order they began, the blocks in progress that are done
+  // (whole, or at their time-out), and closes those fallen silent.
   void ExaminePending();
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
@@ -168,56 +170,45 @@ class CGigEVisionGVSP {
   void SettleBatch(int n);
   bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
   void PutBack(uint32_t i, uint32_t from, uint32_t to);
-  // Where a block being received stands: the highest packet id seen and the
-  // packets asked for again. The stream's own block has one, and so has a
-  // block beside it.
-  struct BlockTrack {
-    uint32_t highest = 0;
-    uint32_t requested = 0;
-  };
   void HandleSlot(uint32_t i);
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length);
-  void BeginTrack(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_* node, uint32_t p);
-  uint32_t TrackPacket(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node, uint32_t p);
-  void CountLostTail(BlockTrack& t, uint64_t blockId, _LM_BLOCK_NODE_& node);
-  void AskAgain(BlockTrack& t, uint64_t blockId, uint32_t first, uint32_t last, uint64_t count);
-  uint32_t ToCommittedBlock(uint64_t blockId, uint32_t p);
-  void CloseBlockForNewOne();
-  void StartBlockInWritingNode(uint64_t blockId);
+  int BeginBlock(uint64_t blockId, uint32_t p);
+  uint32_t TrackPacket(int node, uint32_t p);
+  void CloseBlock(int node);
+  void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
+  void AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
+  bool Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n, bool noFreeNode) const;
+  void HandOut(int node);
   void ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId);
-  bool IsJump(int64_t c, uint64_t blockId, bool extended);
-  bool FollowsSide(uint64_t blockId, bool extended) const;
-  void StartSideBlock(uint64_t blockId, uint32_t p);
-  uint32_t SidePacket(uint64_t blockId, uint32_t p);
-  void SettleSide();
-  void FollowSide();
-  void CommitSide();
-  void EndSide();
   bool CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const;
   void Refuse(int index, const char* why);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
-  uint32_t OutputOneBlock();
-  void TakeWritingNode();
-  int FindNodeLocked(uint64_t blockId) const;
-  _LM_BLOCK_NODE_* TargetNode();
+  int TakeNode(uint64_t blockId);
+  _LM_BLOCK_NODE_* TargetNode() { return m_target >= 0 ? &m_nodes[m_target] : nullptr; }
+  // What a packet without a node of its own gets from the parsers: a late
+  // packet of a finished block is refused; one of a block that could get no
+  // node is dropped quietly (its block counts it missing).
+  uint32_t NoNode() const { return m_targetGone ? LM_E_GIGE_PACKET : LM_OK; }
+  int StreamNode() { return m_currentBlockId ? m_table.Find(m_currentBlockId) : -1; }
+  int64_t QuietMs() const { return std::max<int64_t>(m_blockTimeoutMs, kQuietMinMs); }
   void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock);
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
   bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
-  uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint32_t payloadType, uint32_t imageSize, uint64_t end);
+  uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);
   uint32_t PayloadFloor() const;
   uint32_t GrowLimit() const;
   uint64_t MaxPacketsPerBlock() const;
-  void AppendCommittedLocked(int index);
+  void AppendReadableLocked(int index);
   void UnlinkLocked(int index);
   void ReleaseNodeLocked(int index);
   bool HasFreeNodeLocked() const;
-  void LendToWritingNodeLocked();
+  void LendToNodeLocked(int index);
   void MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end);
   uint32_t InitBufList(uint32_t count, uint32_t size);
   void FreeBufList();
@@ -255,7 +246,8 @@ class CGigEVisionGVSP {
   uint32_t m_cameraIp = 0;    // 0: any sender (a socket connected to no peer)
   uint16_t m_cameraPort = 0;  // 0: not known yet
 
-  // parser state of the block being assembled
+  // parser state: the stream's last leader and trailer, which a block that
+  // lost its own goes by
   _GVSP_PACKET_HEADER_ m_header{};
   uint32_t m_maxPktDataSize = 0;
   uint32_t m_payloadPerPacket = 0;
@@ -264,34 +256,22 @@ class CGigEVisionGVSP {
   uint32_t m_height = 0;
   uint32_t m_pixelType = 0;  // of the last image leader
   uint32_t m_imageSize = 0;
-  uint32_t m_receivedLength = 0;
   uint32_t m_jpgMaxLen = kJpegMinMaxLength;
   uint32_t m_expectedPackets = 0;
-  bool m_blockClosed = false;
   uint32_t m_streamPayloadType = 0;
   uint32_t m_streamPixelFormat = 0;
 
   // block bookkeeping
-  uint64_t m_currentBlockId = 0;
+  CGvspBlockTable m_table;
+  uint64_t m_currentBlockId = 0;     // the stream's position
   uint64_t m_lastPacketBlockId = 0;
-  uint64_t m_previousBlockId = 0;
-  BlockTrack m_live;
-  bool m_olderBlock = false;  // the packet goes to m_olderNode, not to the writing node
-  int m_olderNode = -1;
-  bool m_late = false;        // the packet came after a higher one of its block
+  uint64_t m_nodelessId = 0;         // a block that found no node: it takes only a free one
+  int m_target = -1;                 // the node the packet goes to
+  bool m_targetGone = false;         // the packet is of a finished block
+  bool m_streamBlock = false;        // the packet is of the stream's newest block
+  bool m_late = false;               // the packet came after its block counted it missing
+  int64_t m_nowMs = 0;               // read once per batch of packets
   uint32_t m_handOut = 0;
-  // A block far from the stream's position (ahead beyond the reorder window,
-  // or a camera counting again) is received beside the stream's own block,
-  // which it never cuts short, with the same gap detection and resend
-  // requests. It goes out after the stream's own block once it is complete,
-  // or when the camera went on from it: the block after it came while the
-  // stream's own blocks stayed silent (the stream follows it then). Anything
-  // else ends it unfinished when the stream goes on.
-  uint64_t m_sideBlockId = 0;  // 0: none
-  int m_side = -1;             // its node until it is committed; -1 when none could be had
-  BlockTrack m_sideTrack;
-  bool m_sideQuiet = false;    // no packet near the stream's position since it began
-  bool m_sideForeign = false;  // it was dropped as not the camera's frame
   bool m_refusalLogged = false;
 
   // resend and hand-out settings
@@ -308,11 +288,9 @@ class CGigEVisionGVSP {
   std::condition_variable m_readDone;
   std::vector<_LM_BLOCK_NODE_> m_nodes;
   uint32_t m_nodeSize = kDefaultNodeSize;
+  // Blocks handed out, oldest first, waiting for the reader.
   int m_head = -1;
   int m_tail = -1;
-  uint32_t m_pending = 0;
-  int m_writing = -1;
-  int m_examining = -1;
   // A waiting reader's buffer (under the ring mutex) and the node written into
   // it. A node's lent pointer changes only under both the ring mutex and
   // m_writeMutex, which the ring thread holds while it writes a packet; a

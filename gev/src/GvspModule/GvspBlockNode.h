@@ -44,17 +44,19 @@ struct _LM_BLOCK_NODE_ {
 
   uint32_t used = 0;
   uint32_t trailerReceived = 0;
-  uint32_t closed = 0;
   uint32_t dataLength = 0;  // end of the furthest payload written
   uint32_t missing = 0;     // counted lost and not received again
   uint32_t lost = 0;        // counted lost in total
-  int64_t commitMs = 0;
-  uint32_t forced = 0;
   uint32_t readable = 0;
   uint32_t reading = 0;  // the reader is copying it out, outside the ring lock
   uint64_t blockId = 0;
-  int prev = -1;  // committed list, in commit order
+  int prev = -1;  // handed-out list, in hand-out order
   int next = -1;
+
+  // What the block carries: its own leader's, else the stream's last leader's.
+  uint32_t payloadType = 0;
+  uint32_t imageSize = 0;
+  uint32_t receivedLength = 0;  // of a compressed frame: the end of its payload, lost tail included
 
   // Which packet ids of the block arrived, so that a duplicate never counts
   // as a packet received again and completeness is exact.

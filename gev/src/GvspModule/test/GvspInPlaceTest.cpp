@@ -70,7 +70,9 @@ struct Socket {
   uint16_t port;
 };
 
-// The next frame handed out is block b, whole and byte-exact.
+// The next camera frame handed out is block b, whole and byte-exact. A stray
+// block (a stray packet's, far from the stream) may come out before it, never
+// whole.
 void ExpectWholeBlock(CGigEVisionGVSP& rx, std::vector<uint8_t>& buffer, uint64_t b, uint32_t image) {
   _LM_FRAME_HEADER_STRU_ h{};
   uint32_t length = 0;
@@ -78,6 +80,8 @@ void ExpectWholeBlock(CGigEVisionGVSP& rx, std::vector<uint8_t>& buffer, uint64_
   for (int wait = 0; wait < 50 && !got; ++wait) {
     got = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK;
     if (!got) rx.WaitForGvspEvent(100);
+    const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    if (got && id != b && h.lostPackets != 0) got = false;  // a stray block, incomplete
   }
   ASSERT_TRUE(got) << "block " << b;
   EXPECT_EQ((uint64_t(h.blockIdHigh) << 32) | h.blockIdLow, b);

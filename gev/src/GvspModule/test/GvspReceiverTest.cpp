@@ -85,17 +85,42 @@ class GvspReceiver : public ::testing::Test {
   void AnswerRequests() {
     std::vector<Request> todo(requests.begin() + answered, requests.end());
     answered = requests.size();
-    for (const auto& r : todo) {
-      if (!sent.count(r.block)) continue;  // a block this camera never sent
-      auto& packets = sent.at(r.block);
-      FrameSpec s = specs.at(r.block);
-      s.status = kStatusResent;
-      for (uint32_t id = r.first; id <= std::min<uint32_t>(r.last, uint32_t(packets.size() - 1)); ++id) {
-        Packet p = packets[id];
-        EncodeHeader(p.data(), kStatusResent, s.blockId, p[4] & kFormatMask, id, s.extended);
-        Send(p);
-      }
+    for (const auto& r : todo) Answer(r);
+  }
+
+  // The camera answers the requests for one block only, late: the others stay
+  // unanswered for now.
+  void AnswerRequestsFor(uint64_t block) {
+    for (const auto& r : requests)
+      if (r.block == block) Answer(r);
+  }
+
+  void Answer(const Request& r) {
+    if (!sent.count(r.block)) return;  // a block this camera never sent
+    auto& packets = sent.at(r.block);
+    FrameSpec s = specs.at(r.block);
+    s.status = kStatusResent;
+    for (uint32_t id = r.first; id <= std::min<uint32_t>(r.last, uint32_t(packets.size() - 1)); ++id) {
+      Packet p = packets[id];
+      EncodeHeader(p.data(), kStatusResent, s.blockId, p[4] & kFormatMask, id, s.extended);
+      Send(p);
     }
+  }
+
+  // Every frame ready now, by block id; each must be whole (lostPackets 0 and
+  // the block's own bytes) unless it is listed in `incomplete`.
+  std::vector<uint64_t> ReadAll(bool extended = false, const std::set<uint64_t>& incomplete = {}) {
+    std::vector<uint64_t> out;
+    Frame f;
+    while (Read(&f)) {
+      const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
+      if (incomplete.count(id))
+        EXPECT_NE(f.header.lostPackets, 0u) << "block " << id;
+      else
+        ExpectExact(f, Spec(id, extended));
+      out.push_back(id);
+    }
+    return out;
   }
 
   bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
@@ -656,19 +681,126 @@ TEST_F(GvspReceiver, FrameFarAheadAfterAnOutageKeepsItsResend) {
   }
 }
 
+// A host that stalls at a high frame rate asks for old gaps late, and the
+// answers arrive among the packets of the camera's next frames, which may lie
+// far from the frame they complete (after an outage, or a camera counting
+// again). Every block keeps its place until it is whole: nothing comes out
+// short, nothing is dropped, and the frames come out in the order they began.
+// The clock stands still: no frame waits for a time-out.
+TEST_F(GvspReceiver, AnswersArrivingAmongFarFramesCompleteTheirOwnBlocks) {
+  struct Step {
+    uint64_t block;
+    std::set<uint32_t> lost;  // packets of the frame lost on the way
+    uint64_t answer;          // 0: a frame; else the camera answers that block's requests now
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<uint64_t> out;
+  } cases[] = {
+      {"outage: the answer for frame 1 comes after far frame 5000, whose own answer comes last",
+       {{1, {2}, 0}, {5000, {3}, 0}, {0, {}, 1}, {5001, {}, 0}, {5002, {}, 0}, {0, {}, 5000}},
+       {1, 5000, 5001, 5002}},
+      {"camera counting again: the answer for 502 comes after frame 1, whose own answer comes last",
+       {{500, {}, 0}, {501, {}, 0}, {502, {2}, 0}, {1, {3}, 0}, {0, {}, 502}, {2, {}, 0}, {3, {}, 0}, {0, {}, 1}},
+       {500, 501, 502, 1, 2, 3}},
+      {"outage: both answers come after the camera's next frames",
+       {{1, {2}, 0}, {5000, {3}, 0}, {5001, {}, 0}, {5002, {}, 0}, {0, {}, 1}, {0, {}, 5000}},
+       {1, 5000, 5001, 5002}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+    rx.Clear();
+    rx.SetStreamFormat(kPayloadImage, kMono8);
+    Resend(true, 20, 50);
+    requests.clear();
+    const uint64_t refused = rx.GetCounters().blocksRefused, framesOut = rx.GetCounters().framesOut;
+    std::vector<uint64_t> out;
+    for (const Step& step : c.steps) {
+      if (step.answer)
+        AnswerRequestsFor(step.answer);
+      else
+        SendFrame(Spec(step.block), step.lost);
+      for (uint64_t id : ReadAll()) out.push_back(id);
+    }
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 0u);
+    EXPECT_EQ(rx.GetCounters().framesOut - framesOut, c.out.size());
+  }
+}
+
+// A triggered camera sends nothing until its next trigger: a frame that lost
+// its end (a payload packet and the trailer) is asked for again and handed out
+// once the camera has gone quiet, whole when the camera answers, else at its
+// time-out, and so is a whole frame the camera sent after it from far away
+// (after an outage). Neither waits for another trigger.
+TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
+  struct Case {
+    const char* name;
+    bool farFrame;  // a whole frame 5000 follows
+    bool answered;  // the camera answers the request for the end
+  } cases[] = {
+      {"alone, answered", false, true},
+      {"alone, not answered", false, false},
+      {"then a far frame, answered", true, true},
+      {"then a far frame, not answered", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
+    SendFrame(Spec(1), {4, 5});
+    if (c.farFrame) SendFrame(Spec(5000));
+    const std::vector<uint64_t> want = c.farFrame ? std::vector<uint64_t>{1, 5000} : std::vector<uint64_t>{1};
+    const int64_t start = now;
+    std::vector<uint64_t> out;
+    // The receive thread looks at its blocks every 100 ms at least, when no packet comes.
+    while (out.size() < want.size() && now - start < 1000) {
+      now += 10;
+      rx.ExaminePending();
+      if (c.answered) AnswerRequests();
+      for (uint64_t id : ReadAll(false, c.answered ? std::set<uint64_t>{} : std::set<uint64_t>{1})) out.push_back(id);
+    }
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(requests, (std::vector<Request>{{1, 4, kResendToEnd}})) << "the end is asked for once";
+    EXPECT_LE(now - start, 200) << "out within the quiet time and the block time-out";
+  }
+}
+
+// A camera counting again that loses the leader of its second block: the
+// block is taken by its payload packets, its leader asked for once, and every
+// frame comes out whole.
+TEST_F(GvspReceiver, LeaderLostAfterTheCameraCountedAgainIsAskedFor) {
+  ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);  // room for every frame unread
+  Resend(true, 20, 50);
+  for (uint64_t b : {500, 501, 502, 1}) SendFrame(Spec(b));
+  SendFrame(Spec(2), {0});
+  SendFrame(Spec(3));
+  EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
+  AnswerRequests();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{500, 501, 502, 1, 2, 3}));
+  EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
+}
+
 // A lone leader and trailer far from the stream (forged from the camera's own
-// address), resend on: the camera's frames after it come out whole at once,
-// and the block, which the camera never went on from, is dropped and counted.
+// address), resend on: it begins a block of its own and closes none, so every
+// camera frame comes out whole. Begun before a camera frame, it holds that
+// frame back for its block time-out at most (frames go out in the order they
+// began), then goes out incomplete; begun after one, it holds nothing of it.
 TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
   struct Case {
     const char* name;
     bool extended;
     uint64_t forged;
-    size_t before;  // packets of frame 2 sent before it
+    size_t before;                 // packets of frame 2 sent before it
+    std::vector<uint64_t> atOnce;  // out before any time-out
   } cases[] = {
-      {"between frames", false, 2 + 0x4000, 0},
-      {"between frames, 64-bit ids", true, 2 + (1ull << 40), 0},
-      {"while a frame is on the wire", false, 2 + 0x4000, 3},
+      {"between frames", false, 2 + 0x4000, 0, {}},
+      {"between frames, 64-bit ids", true, 2 + (1ull << 40), 0, {}},
+      {"while a frame is on the wire", false, 2 + 0x4000, 3, {2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -686,27 +818,48 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
     for (size_t i = c.before; i < two.size(); ++i) Send(two[i]);
     SendFrame(Spec(3, c.extended));
     AnswerRequests();  // the camera has no such block to send again
-    std::vector<uint64_t> out;
-    while (Read(&f)) {
-      const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
-      ExpectExact(f, Spec(id, c.extended));
-      out.push_back(id);
-    }
-    EXPECT_EQ(out, (std::vector<uint64_t>{2, 3}));
-    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 1u);
+    std::vector<uint64_t> out = ReadAll(c.extended, {c.forged});
+    EXPECT_EQ(out, c.atOnce);
+    now += 50;  // the forged block's time-out, not past yet
+    rx.ExaminePending();
+    EXPECT_EQ(ReadAll(c.extended, {c.forged}), std::vector<uint64_t>{});
+    now += 1;
+    rx.ExaminePending();
+    for (uint64_t id : ReadAll(c.extended, {c.forged})) out.push_back(id);
+    const std::vector<uint64_t> want =
+        c.before ? std::vector<uint64_t>{2, c.forged, 3} : std::vector<uint64_t>{c.forged, 2, 3};
+    EXPECT_EQ(out, want) << "every camera frame whole, in the order the blocks began";
+    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 0u);
   }
 }
 
+// A camera that starts counting again far from where it was is followed, also
+// into ids whose late packets the receiver still drops as those of frames it
+// handed out a moment ago.
 TEST_F(GvspReceiver, CameraThatStartsCountingAgainIsFollowed) {
-  Frame f;
-  for (uint64_t b = 500; b < 503; ++b) {
-    SendFrame(Spec(b));
-    ASSERT_TRUE(Read(&f));
-  }
-  for (uint64_t b = 1; b < 4; ++b) {
-    SendFrame(Spec(b));
-    ASSERT_TRUE(Read(&f)) << b;
-    ExpectExact(f, Spec(b));
+  struct Case {
+    const char* name;
+    uint64_t first, last;  // counted before it starts again at 1
+  } cases[] = {
+      {"from 500", 500, 502},
+      {"from 100, after counting from 1", 1, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Frame f;
+    for (uint64_t b = c.first; b <= c.last; ++b) {
+      SendFrame(Spec(b));
+      ASSERT_TRUE(Read(&f));
+    }
+    std::vector<uint8_t> junk(kPayload, 0xEE);
+    Send(MakePayload(Spec(c.last - 1), 2, junk.data(), kPayload));  // late: dropped
+    for (uint64_t b = 1; b < 4; ++b) {
+      SendFrame(Spec(b));
+      ASSERT_TRUE(Read(&f)) << b;
+      ExpectExact(f, Spec(b));
+    }
+    EXPECT_FALSE(Read(&f));
   }
 }
 
