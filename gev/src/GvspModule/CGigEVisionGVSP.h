@@ -145,7 +145,7 @@ class CGigEVisionGVSP {
 
  private:
   // One slot of the receive batch: one datagram, coalesced or not. Its
-  // packets (segments) are aimed at their places in the writing node.
+  // packets (segments) are aimed at their places in the node of the stream's newest block.
   struct Slot {
     int node = -1;
     uint32_t firstPacketId = 0;  // of the first segment aimed

@@ -347,6 +347,56 @@ TEST_F(GvspReceiver, UnreadFrameIsDroppedWhenTheRingIsFull) {
   EXPECT_EQ(rx.GetCounters().framesDroppedUnread, 1u);
 }
 
+// The tail of block 1 is lost (packets 3 and 4 and the trailer) and asked for
+// when block 2 starts; the camera sends two of them again. With a maximum of
+// two packets received again the block has had its allowance and goes out at
+// once, short of its trailer; with a larger one it waits for the rest.
+TEST_F(GvspReceiver, PacketsReceivedAgainUpToTheMaximumEndTheWait) {
+  for (uint32_t max : {2u, 20u}) {
+    SCOPED_TRACE(max);
+    rx.Clear();
+    Resend(true, max, 1000);
+    requests.clear();
+    answered = 0;
+    SendFrame(Spec(1), {3, 4, 5});
+    SendFrame(Spec(2));
+    ASSERT_EQ(requests, (std::vector<Request>{{1, 3, kResendToEnd}}));
+    auto packets = MakeFrame(Spec(1));
+    for (uint32_t id : {3, 4}) {
+      EncodeHeader(packets[id].data(), kStatusResent, 1, kFormatPayload, id, false);
+      Send(packets[id]);
+    }
+    Frame f;
+    if (max == 2) {
+      ASSERT_TRUE(Read(&f)) << "received again up to the maximum: out at once";
+      EXPECT_EQ(f.header.blockIdLow, 1u);
+      EXPECT_EQ(f.header.lostPackets, 1u);
+      ASSERT_TRUE(Read(&f));
+      ExpectExact(f, Spec(2));
+    } else {
+      EXPECT_FALSE(Read(&f)) << "the trailer is still to come";
+    }
+  }
+}
+
+// A ring whose every node holds a block that waits for resent packets hands
+// the oldest out at once, so that the camera's next frame finds a node.
+TEST_F(GvspReceiver, FullRingOfWaitingBlocksMakesRoomForTheNextFrame) {
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);  // two nodes
+  Resend(true, 20, 1000);
+  SendFrame(Spec(1), {2});  // waits for packet 2
+  SendFrame(Spec(2));
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.blockIdLow, 1u);
+  EXPECT_EQ(f.header.lostPackets, 1u);
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(2));
+  SendFrame(Spec(3));
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(3));
+}
+
 // ---- faults the receiver must not have ---------------------------------------------
 
 // The manager's reader looks for a ready frame first; finding one, it resets
