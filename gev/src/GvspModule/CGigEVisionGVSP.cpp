@@ -446,8 +446,8 @@ void CGigEVisionGVSP::Pause() {
 void CGigEVisionGVSP::PrepareBatch() {
   const uint32_t h = m_streamHeaderLength;
   const uint32_t ppp = m_maxPktDataSize > h ? m_maxPktDataSize - h : 0;
-  const int writing = StreamNode();
-  const bool aim = writing >= 0 && !m_table.At(writing).closed && h != 0 && ppp != 0 && h + ppp <= m_slotBytes;
+  const int writing = AimedNode();
+  const bool aim = writing >= 0 && h != 0 && ppp != 0 && h + ppp <= m_slotBytes;
   const bool coalescing = m_coalescing && m_plainRun < kPlainRun;
   m_batch = coalescing ? 1 : kReceiveBatch;
   uint32_t perSlot = 0;
@@ -484,6 +484,16 @@ void CGigEVisionGVSP::PrepareBatch() {
     m.msg_iovlen = count;
     next += slot.aimed;
   }
+}
+
+// The open block the next packets most likely continue: the last packet's,
+// else the stream's newest.
+int CGigEVisionGVSP::AimedNode() {
+  for (const uint64_t id : {m_lastPacketBlockId, m_currentBlockId}) {
+    const int i = id ? m_table.Find(id) : -1;
+    if (i >= 0 && !m_table.At(i).closed) return i;
+  }
+  return -1;
 }
 
 // Whether a segment received at an aimed place is the packet aimed for.
@@ -682,7 +692,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (node < 0) {
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
-    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader);
+    uint64_t from = 0;
+    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader, &from);
     if (how == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -690,7 +701,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (how == CGvspBlockTable::Start::Next) {
       // The camera went on: the blocks before this one end where they stand.
       m_table.ForEachClosedBy(blockId, extended, [this](int n) { CloseBlock(n); });
-      m_table.Follow(blockId, extended);
+      m_table.Follow(blockId, from);
       m_currentBlockId = m_table.Position();
     }
     m_streamBlock = blockId == m_currentBlockId;

@@ -145,7 +145,7 @@ class CGigEVisionGVSP {
 
  private:
   // One slot of the receive batch: one datagram, coalesced or not. Its
-  // packets (segments) are aimed at their places in the node of the stream's newest block.
+  // packets (segments) are aimed at their places in the node of an open block.
   struct Slot {
     int node = -1;
     uint32_t firstPacketId = 0;  // of the first segment aimed
@@ -192,7 +192,7 @@ class CGigEVisionGVSP {
   // packet of a finished block is refused; one of a block that could get no
   // node is dropped quietly (its block counts it missing).
   uint32_t NoNode() const { return m_targetGone ? LM_E_GIGE_PACKET : LM_OK; }
-  int StreamNode() { return m_currentBlockId ? m_table.Find(m_currentBlockId) : -1; }
+  int AimedNode();
   int64_t QuietMs() const { return std::max<int64_t>(m_blockTimeoutMs, kQuietMinMs); }
   void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock);
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;

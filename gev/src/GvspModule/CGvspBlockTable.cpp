@@ -16,17 +16,19 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_inProgress.assign(nodes, 0);
   m_order.clear();
   m_order.reserve(nodes);
-  m_finished.assign(kFinishedKept, 0);
+  m_finished.assign(kFinishedKept, Finished{});
   m_finishedNext = 0;
   m_position = 0;
+  m_began = m_positionBegan = 0;
   m_hit = -1;
 }
 
 bool CGvspBlockTable::IsFinished(uint64_t id) const {
-  return std::find(m_finished.begin(), m_finished.end(), id) != m_finished.end();
+  return std::any_of(m_finished.begin(), m_finished.end(), [id](const Finished& f) { return f.id == id; });
 }
 
-CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader) const {
+CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader, uint64_t* from) const {
+  *from = 0;
   if (m_position == 0) return Start::Next;
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool nextOfStream = fromPosition > 0 && fromPosition <= kWindow;
@@ -36,16 +38,22 @@ CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, boo
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
   if (!nextOfStream && !(far && freshLeader) && IsFinished(id)) return Start::Finished;
   if (nextOfStream) return Start::Next;
-  for (int node : m_order) {
-    const int64_t d = Distance(m_blocks[node].id, id, extended);
-    if (d > 0 && d <= kWindow) return Start::Next;
-  }
-  return Start::Apart;
+  // The next block of a block in progress, or of one just finished: of the
+  // latest begun of them.
+  auto follows = [&](uint64_t before, uint64_t began) {
+    const int64_t d = Distance(before, id, extended);
+    if (d > 0 && d <= kWindow && began > *from) *from = began;
+  };
+  for (int node : m_order) follows(m_blocks[node].id, m_blocks[node].began);
+  for (const Finished& f : m_finished)
+    if (f.id) follows(f.id, f.began);
+  return *from ? Start::Next : Start::Apart;
 }
 
-void CGvspBlockTable::Follow(uint64_t id, bool extended) {
-  const int64_t d = m_position == 0 ? 1 : Distance(m_position, id, extended);
-  if (d > 0 || d < -kWindow) m_position = id;
+void CGvspBlockTable::Follow(uint64_t id, uint64_t from) {
+  if (from && from <= m_positionBegan) return;
+  m_position = id;
+  m_positionBegan = m_began + 1;  // what the block will be when it begins
 }
 
 void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now) {
@@ -54,6 +62,7 @@ void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t no
   b.id = id;
   b.highest = packetId;
   b.lastMs = now;
+  b.began = ++m_began;
   m_inProgress[node] = 1;
   m_order.push_back(node);
   m_hit = node;
@@ -64,7 +73,7 @@ void CGvspBlockTable::Finish(int node) {
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (!m_finished.empty()) {
-    m_finished[m_finishedNext] = m_blocks[node].id;
+    m_finished[m_finishedNext] = Finished{m_blocks[node].id, m_blocks[node].began};
     m_finishedNext = (m_finishedNext + 1) % uint32_t(m_finished.size());
   }
   if (m_hit == node) m_hit = -1;

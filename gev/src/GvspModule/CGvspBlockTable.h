@@ -27,6 +27,7 @@ class CGvspBlockTable {
     bool closed = false;
     int64_t closedMs = 0;
     int64_t lastMs = 0;  // when its latest packet came
+    uint64_t began = 0;  // blocks begun before it, and it
   };
 
   // What a packet of a block not in progress is.
@@ -49,8 +50,9 @@ class CGvspBlockTable {
   }
 
   // `freshLeader`: the packet is a block's leader sent for the first time, as
-  // a camera starts each block.
-  Start Classify(uint64_t id, bool extended, bool freshLeader) const;
+  // a camera starts each block. For the next block, *from tells when the block
+  // it follows began (0: it follows the stream's position).
+  Start Classify(uint64_t id, bool extended, bool freshLeader, uint64_t* from) const;
 
   // The blocks in progress that the next block `id` closes: every one begun
   // before it, but those a little ahead of it (sent before it out of order).
@@ -63,9 +65,10 @@ class CGvspBlockTable {
     }
   }
 
-  // The stream's position moves to the next block `id`, unless that lies a
-  // little behind it.
-  void Follow(uint64_t id, bool extended);
+  // The stream's position moves to the next block `id` when that follows the
+  // position, or a block begun after it (the camera went on from a block far
+  // from the position); not when it follows an older block (sent out of order).
+  void Follow(uint64_t id, uint64_t from);
 
   void Begin(int node, uint64_t id, uint32_t packetId, int64_t now);
   void Close(int node, int64_t now) {
@@ -90,13 +93,19 @@ class CGvspBlockTable {
  private:
   static int64_t Distance(uint64_t from, uint64_t to, bool extended);
   bool IsFinished(uint64_t id) const;
+  struct Finished {
+    uint64_t id = 0;
+    uint64_t began = 0;
+  };
 
   std::vector<Block> m_blocks;         // by node
   std::vector<uint8_t> m_inProgress;   // by node
   std::vector<int> m_order;            // nodes of the blocks in progress, in the order they began
-  std::vector<uint64_t> m_finished;    // ring of the latest finished ids
+  std::vector<Finished> m_finished;    // ring of the latest finished blocks
   uint32_t m_finishedNext = 0;
   uint64_t m_position = 0;
+  uint64_t m_began = 0;            // blocks begun
+  uint64_t m_positionBegan = 0;    // m_began when the position was set
   int m_hit = -1;  // the node found last
 };
 

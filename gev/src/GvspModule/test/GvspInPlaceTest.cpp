@@ -158,49 +158,62 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspInPlace,
                                            InPlaceCase{"large_packets_shuffled", 8000, false, true}),
                          [](const ::testing::TestParamInfo<InPlaceCase>& i) { return std::string(i.param.name); });
 
-// One extended packet from the camera's address in a stream of standard ids
-// (forged, or stray) lends nothing to the packets after it: the camera's
-// frames come out whole under their own ids, and each is still received in
-// place.
-TEST(GvspInPlaceStray, ExtendedPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
-  FrameSpec s;
-  s.width = 256;
-  s.height = 128;
-  s.payloadPerPacket = 1400;
-  const uint32_t image = s.width * s.height;
-  Socket stream, camera;
-  CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
-  ASSERT_EQ(rx.Start(), LM_OK);
-  std::vector<uint8_t> buffer(image + 2048);
-  uint64_t datagrams = 0;
-  auto send = [&](const Packet& p) {
-    camera.SendTo(stream.port, p);
-    ++datagrams;
+// A stray packet from the camera's address lends nothing to the packets after
+// it: the camera's frames come out whole under their own ids, and each is
+// still received in place. One extended packet in a stream of standard ids
+// (forged, or stray); and a late packet of the camera's last acquisition
+// before the first block of this one, a little ahead of it.
+TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
+  struct Case {
+    const char* name;
+    uint64_t before;  // the frame the stray packet comes before
+    uint64_t id;
+    bool extended;
+  } cases[] = {
+      {"extended packet in a standard stream", 4, (5ull << 32) | 9, true},
+      {"packet of the last acquisition before the first block", 1, 37, false},
   };
-  for (uint64_t b = 1; b <= 6; ++b) {
-    if (b == 4) {
-      FrameSpec stray = s;
-      stray.blockId = (5ull << 32) | 9;
-      stray.extended = true;
-      std::vector<uint8_t> junk(100, 0xEE);
-      send(MakePayload(stray, 1, junk.data(), 100));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameSpec s;
+    s.width = 256;
+    s.height = 128;
+    s.payloadPerPacket = 1400;
+    const uint32_t image = s.width * s.height;
+    Socket stream, camera;
+    CGigEVisionGVSP rx;
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetStreamSocket(stream.fd);
+    rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+    ASSERT_EQ(rx.Start(), LM_OK);
+    std::vector<uint8_t> buffer(image + 2048);
+    uint64_t datagrams = 0;
+    auto send = [&](const Packet& p) {
+      camera.SendTo(stream.port, p);
+      ++datagrams;
+    };
+    for (uint64_t b = 1; b <= 6; ++b) {
+      if (b == c.before) {
+        FrameSpec stray = s;
+        stray.blockId = c.id;
+        stray.extended = c.extended;
+        std::vector<uint8_t> junk(100, 0xEE);
+        send(MakePayload(stray, 1, junk.data(), 100));
+      }
+      s.blockId = b;
+      const auto packets = MakeFrame(s);
+      // The leader alone first, so that the payload that follows is aimed at the block's node.
+      send(packets[0]);
+      for (int wait = 0; wait < 200 && rx.GetCounters().datagrams < datagrams; ++wait) usleep(1000);
+      const uint64_t inPlace = rx.GetCounters().receivedInPlace;
+      for (size_t i = 1; i < packets.size(); ++i) send(packets[i]);
+      ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, b, image));
+      EXPECT_GT(rx.GetCounters().receivedInPlace, inPlace) << "block " << b;
     }
-    s.blockId = b;
-    const auto packets = MakeFrame(s);
-    // The leader alone first, so that the payload that follows is aimed at the block's node.
-    send(packets[0]);
-    for (int wait = 0; wait < 200 && rx.GetCounters().datagrams < datagrams; ++wait) usleep(1000);
-    const uint64_t inPlace = rx.GetCounters().receivedInPlace;
-    for (size_t i = 1; i < packets.size(); ++i) send(packets[i]);
-    ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, b, image));
-    EXPECT_GT(rx.GetCounters().receivedInPlace, inPlace) << "block " << b;
+    rx.SetStop();
+    EXPECT_EQ(rx.StopThread(), LM_OK);
   }
-  rx.SetStop();
-  EXPECT_EQ(rx.StopThread(), LM_OK);
 }
 
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP

@@ -835,22 +835,27 @@ TEST_F(GvspReceiver, LeaderLostAfterTheCameraCountedAgainIsAskedFor) {
   EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
 }
 
-// A lone leader and trailer far from the stream (forged from the camera's own
-// address), resend on: it begins a block of its own and closes none, so every
+// A lone leader (and trailer) far from the stream, forged from the camera's own
+// address, resend on: it begins a block of its own and closes none, so every
 // camera frame comes out whole. Begun before a camera frame, it holds that
 // frame back for its block time-out at most (frames go out in the order they
-// began), then goes out incomplete; begun after one, it holds nothing of it.
+// began; the camera's next block closes it when its trailer did not), then
+// goes out incomplete; begun after one, it holds nothing of it. The same for
+// a triggered camera's single frame after the camera itself jumped far ahead.
 TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
   struct Case {
     const char* name;
     bool extended;
-    uint64_t forged;
-    size_t before;                 // packets of frame 2 sent before it
-    std::vector<uint64_t> atOnce;  // out before any time-out
+    uint64_t two;    // the camera's frame after the forgery; the camera jumped there from 1 when above 2
+    size_t before;   // packets of it sent before the forgery
+    bool trailer;    // the forgery ends with a trailer
+    bool three;      // the camera sends one more frame
   } cases[] = {
-      {"between frames", false, 2 + 0x4000, 0, {}},
-      {"between frames, 64-bit ids", true, 2 + (1ull << 40), 0, {}},
-      {"while a frame is on the wire", false, 2 + 0x4000, 3, {2}},
+      {"between frames", false, 2, 0, true, true},
+      {"between frames, 64-bit ids", true, 2, 0, true, true},
+      {"while a frame is on the wire", false, 2, 3, true, true},
+      {"a leader alone, between frames", false, 2, 0, false, true},
+      {"a leader alone before a triggered frame, after the camera jumped far ahead", false, 5001, 0, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -858,26 +863,32 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
     Resend(true, 20, 50);
     const uint64_t refused = rx.GetCounters().blocksRefused;
     Frame f;
+    const uint64_t two = c.two, three = c.two + 1;
     SendFrame(Spec(1, c.extended));
     ASSERT_TRUE(Read(&f));
-    const auto two = MakeFrame(Spec(2, c.extended));
-    for (size_t i = 0; i < c.before; ++i) Send(two[i]);
-    const FrameSpec forged = Spec(c.forged, c.extended);
+    if (two > 2) {
+      SendFrame(Spec(two - 1, c.extended));
+      ASSERT_TRUE(Read(&f));
+    }
+    const auto frame = MakeFrame(Spec(two, c.extended));
+    for (size_t i = 0; i < c.before; ++i) Send(frame[i]);
+    const uint64_t forgedId = c.extended ? two + (1ull << 40) : two + 0x4000;
+    const FrameSpec forged = Spec(forgedId, c.extended);
     Send(MakeLeader(forged));
-    Send(MakeTrailer(forged, 5));
-    for (size_t i = c.before; i < two.size(); ++i) Send(two[i]);
-    SendFrame(Spec(3, c.extended));
+    if (c.trailer) Send(MakeTrailer(forged, 5));
+    for (size_t i = c.before; i < frame.size(); ++i) Send(frame[i]);
+    if (c.three) SendFrame(Spec(three, c.extended));
     AnswerRequests();  // the camera has no such block to send again
-    std::vector<uint64_t> out = ReadAll(c.extended, {c.forged});
-    EXPECT_EQ(out, c.atOnce);
+    std::vector<uint64_t> out = ReadAll(c.extended, {forgedId});
+    EXPECT_EQ(out, c.before ? std::vector<uint64_t>{two} : std::vector<uint64_t>{});
     now += 50;  // the forged block's time-out, not past yet
     rx.ExaminePending();
-    EXPECT_EQ(ReadAll(c.extended, {c.forged}), std::vector<uint64_t>{});
+    EXPECT_EQ(ReadAll(c.extended, {forgedId}), std::vector<uint64_t>{});
     now += 1;
     rx.ExaminePending();
-    for (uint64_t id : ReadAll(c.extended, {c.forged})) out.push_back(id);
-    const std::vector<uint64_t> want =
-        c.before ? std::vector<uint64_t>{2, c.forged, 3} : std::vector<uint64_t>{c.forged, 2, 3};
+    for (uint64_t id : ReadAll(c.extended, {forgedId})) out.push_back(id);
+    std::vector<uint64_t> want = c.before ? std::vector<uint64_t>{two, forgedId} : std::vector<uint64_t>{forgedId, two};
+    if (c.three) want.push_back(three);
     EXPECT_EQ(out, want) << "every camera frame whole, in the order the blocks began";
     EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 0u);
   }
