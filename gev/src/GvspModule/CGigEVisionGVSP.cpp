@@ -692,8 +692,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (node < 0) {
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
-    uint64_t from = 0;
-    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader, &from);
+    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader);
     if (how == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -701,7 +700,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (how == CGvspBlockTable::Start::Next) {
       // The camera went on: the blocks before this one end where they stand.
       m_table.ForEachClosedBy(blockId, extended, [this](int n) { CloseBlock(n); });
-      m_table.Follow(blockId, from);
+      m_table.Follow(blockId);
       m_currentBlockId = m_table.Position();
     }
     m_streamBlock = blockId == m_currentBlockId;

@@ -27,8 +27,7 @@ bool CGvspBlockTable::IsFinished(uint64_t id) const {
   return std::any_of(m_finished.begin(), m_finished.end(), [id](const Finished& f) { return f.id == id; });
 }
 
-CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader, uint64_t* from) const {
-  *from = 0;
+CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader) const {
   if (m_position == 0) return Start::Next;
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool nextOfStream = fromPosition > 0 && fromPosition <= kWindow;
@@ -38,22 +37,18 @@ CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, boo
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
   if (!nextOfStream && !(far && freshLeader) && IsFinished(id)) return Start::Finished;
   if (nextOfStream) return Start::Next;
-  // The next block of a block in progress, or of one just finished: of the
-  // latest begun of them.
+  // The next block of one begun since the position was set, in progress or
+  // just finished. Blocks begun before are behind the camera: a block
+  // following one of them is out of order, or a stray one.
   auto follows = [&](uint64_t before, uint64_t began) {
     const int64_t d = Distance(before, id, extended);
-    if (d > 0 && d <= kWindow && began > *from) *from = began;
+    return began > m_positionBegan && d > 0 && d <= kWindow;
   };
-  for (int node : m_order) follows(m_blocks[node].id, m_blocks[node].began);
+  for (int node : m_order)
+    if (follows(m_blocks[node].id, m_blocks[node].began)) return Start::Next;
   for (const Finished& f : m_finished)
-    if (f.id) follows(f.id, f.began);
-  return *from ? Start::Next : Start::Apart;
-}
-
-void CGvspBlockTable::Follow(uint64_t id, uint64_t from) {
-  if (from && from <= m_positionBegan) return;
-  m_position = id;
-  m_positionBegan = m_began + 1;  // what the block will be when it begins
+    if (f.id && follows(f.id, f.began)) return Start::Next;
+  return Start::Apart;
 }
 
 void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now) {

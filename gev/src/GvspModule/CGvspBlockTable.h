@@ -32,8 +32,13 @@ class CGvspBlockTable {
 
   // What a packet of a block not in progress is.
   enum class Start {
-    Next,      // the camera's next block (of the stream, or of a block in progress): it closes those before it
-    Apart,     // a block far from the stream (an outage, a camera counting again, a stray id): it closes none
+    // The camera's next block: of the stream's position, or of a block begun
+    // since the position was set (the camera went on from a block far from
+    // it). The stream follows it, and it closes the blocks before it.
+    Next,
+    // Any other block (an outage's, a camera counting again, a block sent out
+    // of order, a stray id): it closes none.
+    Apart,
     Finished,  // a late packet of a block handed out or dropped
   };
 
@@ -50,9 +55,8 @@ class CGvspBlockTable {
   }
 
   // `freshLeader`: the packet is a block's leader sent for the first time, as
-  // a camera starts each block. For the next block, *from tells when the block
-  // it follows began (0: it follows the stream's position).
-  Start Classify(uint64_t id, bool extended, bool freshLeader, uint64_t* from) const;
+  // a camera starts each block.
+  Start Classify(uint64_t id, bool extended, bool freshLeader) const;
 
   // The blocks in progress that the next block `id` closes: every one begun
   // before it, but those a little ahead of it (sent before it out of order).
@@ -65,10 +69,11 @@ class CGvspBlockTable {
     }
   }
 
-  // The stream's position moves to the next block `id` when that follows the
-  // position, or a block begun after it (the camera went on from a block far
-  // from the position); not when it follows an older block (sent out of order).
-  void Follow(uint64_t id, uint64_t from);
+  // The stream's position moves to the next block `id`.
+  void Follow(uint64_t id) {
+    m_position = id;
+    m_positionBegan = m_began + 1;  // what the block will be when it begins
+  }
 
   void Begin(int node, uint64_t id, uint32_t packetId, int64_t now);
   void Close(int node, int64_t now) {

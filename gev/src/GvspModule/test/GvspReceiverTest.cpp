@@ -579,6 +579,11 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
     Send(MakePayload(s, 2, junk.data(), uint32_t(junk.size())));
     Send(MakeTrailer(s, 3, kPayloadJpeg));
   };
+  // A lone image leader and trailer.
+  auto lone = [this](const FrameSpec& s) {
+    Send(MakeLeader(s));
+    Send(MakeTrailer(s, 5));
+  };
   struct Out {
     uint64_t block;
     bool exact;
@@ -636,6 +641,18 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
          for (uint64_t b = 1ull << 40; b < (1ull << 40) + 3; ++b) SendFrame(Spec(b, x));
        },
        {{1, true}, {2, false}, {1ull << 40, true}, {(1ull << 40) + 1, true}, {(1ull << 40) + 2, true}}, 0},
+      {"forged blocks near one another, each in the middle of another frame", false,
+       [&](bool x) {
+         SendFrame(Spec(1, x));
+         part(Spec(2, x), 0, 2);
+         lone(Spec(0x4002, x));
+         part(Spec(2, x), 2, 6);
+         part(Spec(3, x), 0, 2);
+         lone(Spec(0x4004, x));  // the next block of the forged one, which the camera left behind
+         part(Spec(3, x), 2, 6);
+         SendFrame(Spec(4, x));
+       },
+       {{1, true}, {2, true}, {0x4002, false}, {3, true}, {0x4004, false}, {4, true}}, 0},
       {"camera counting again in the middle of a frame", false,
        [&](bool x) {
          SendFrame(Spec(500, x));
