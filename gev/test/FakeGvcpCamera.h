@@ -153,6 +153,8 @@ public:
     void SetDescription(const std::string& xml) {
         std::lock_guard<std::mutex> l(m_mutex);
         std::memcpy(&m_mem[kDescriptionOffset], xml.data(), xml.size());
+        // Reads are rounded up: the tail of a longer description set before must not follow it.
+        m_mem[kDescriptionOffset + xml.size()] = 0;
         char url[64];
         std::snprintf(url, sizeof(url), "Local:fake.xml;%x;%zx", kMemBase + kDescriptionOffset, xml.size());
         m_url.assign(url, url + std::strlen(url) + 1);

@@ -49,7 +49,13 @@ std::string IntReg(const char* name, uint32_t address) {
     return text;
 }
 
-std::string StreamDescription() {
+// ImageCompressionMode's entries as a description spells them.
+std::string CompressionEntry(const char* name, uint32_t value) {
+    return "<EnumEntry Name=\"" + std::string(name) + "\"><Value>" + std::to_string(value) + "</Value></EnumEntry>";
+}
+
+std::string StreamDescription(const std::string& compressionEntries = CompressionEntry("Off", 0) +
+                                                                      CompressionEntry("JPEG", 1)) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<RegisterDescription ModelName=\"F\" VendorName=\"Lumo\" SchemaMajorVersion=\"1\" "
            "SchemaMinorVersion=\"1\" xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n" +
@@ -60,8 +66,8 @@ std::string StreamDescription() {
            "<Enumeration Name=\"PixelFormat\"><EnumEntry Name=\"Mono8\"><Value>0x01080001</Value></EnumEntry>"
            "<EnumEntry Name=\"Mono16\"><Value>0x01100007</Value></EnumEntry><pValue>PixelFormatReg</pValue>"
            "</Enumeration>\n"
-           "<Enumeration Name=\"ImageCompressionMode\"><EnumEntry Name=\"Off\"><Value>0</Value></EnumEntry>"
-           "<EnumEntry Name=\"JPEG\"><Value>1</Value></EnumEntry><pValue>CompressionReg</pValue></Enumeration>\n"
+           "<Enumeration Name=\"ImageCompressionMode\">" +
+           compressionEntries + "<pValue>CompressionReg</pValue></Enumeration>\n"
            "<Boolean Name=\"ChunkModeActive\"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue>"
            "</Boolean>\n" +
            IntReg("CompressionReg", kRegCompression) + IntReg("ChunkModeReg", kRegChunkMode) +
@@ -278,6 +284,32 @@ TEST_F(Acquisition, SocketPathWithoutTheDriverNode) {
     EXPECT_EQ(m.SetImageNodeNum(1), 0u);
     EXPECT_EQ(m.SetThrowAbnormalImage(1), 0u);
     EXPECT_EQ(m.GiGEVision_SetResendEnable(true, 10, 50), lmgev::kErrSupport) << "no PACKETRESEND capability";
+}
+
+// What ImageCompressionMode's current entry is taken for: a standard name whatever value the
+// camera gives it, any other name by its value (0 uncompressed, 1 JPEG, others compressed).
+TEST_F(Acquisition, CompressionModeOfTheCurrentEntry) {
+    struct Case {
+        const char* name;
+        uint32_t value, mode;
+    };
+    for (const Case c : {Case{"Off", 2, CGiGEVisionManager::kCompressOff},
+                         Case{"JPEG", 0, CGiGEVisionManager::kCompressJpeg},
+                         Case{"JPEG2000", 0, CGiGEVisionManager::kCompressJpeg2000},
+                         Case{"None", 0, CGiGEVisionManager::kCompressOff},
+                         Case{"Disabled", 0, CGiGEVisionManager::kCompressOff},
+                         Case{"Baseline", 1, CGiGEVisionManager::kCompressJpeg},
+                         Case{"Lossy", 7, CGiGEVisionManager::kCompressOther}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        cam.SetDescription(StreamDescription(CompressionEntry(c.name, c.value)));
+        cam.SetReg(kRegCompression, c.value);
+        CGiGEVisionManager m;
+        ASSERT_EQ(m.Init(0), 0u);
+        ASSERT_EQ(Connect(m), 0u);
+        uint32_t mode = 99;
+        ASSERT_EQ(m.GiGEVision_GetCurCompressMode(&mode), 0u);
+        EXPECT_EQ(mode, c.mode);
+    }
 }
 
 // The driver's node is used only when the version it reports is one this library speaks;

@@ -77,6 +77,15 @@ std::string IpText(uint32_t ip) {
 
 std::string Text(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
 
+// ImageCompressionMode's two entries as a camera names and numbers them.
+struct CompressionEntries {
+    std::string offName;
+    uint32_t off;
+    std::string jpegName;
+    uint32_t jpeg;
+    uint32_t dropPermille;  // of the image stream's packets
+};
+
 class SimBed : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -142,6 +151,9 @@ protected:
                    ? third
                    : std::string();
     }
+    // ImageCompressionMode's entries named and numbered so: images stream on one, JPEG frames on
+    // the other (below).
+    void StreamsImagesThenJpegs(const CompressionEntries& e);
     // Runs the test body inside the host namespace.
     void InHost(const std::function<void()>& body) { ASSERT_TRUE(bed->runIn(bed->host(), body)); }
 
@@ -879,69 +891,82 @@ TEST_F(SimBed, ResendRecoversDroppedPacketsIntoByteExactFrames) {
     });
 }
 
+// A camera with these entries, set to the one it streams images for, must hand out images whole
+// (on a lossy link, with the gaps asked for again); set to the other, its JPEG frames.
+void SimBed::StreamsImagesThenJpegs(const CompressionEntries& e) {
+    const std::string entries =
+        e.offName + " " + std::to_string(e.off) + ", " + e.jpegName + " " + std::to_string(e.jpeg);
+    SCOPED_TRACE(entries);
+    cameras.clear();
+    bed.reset();
+    Start(1, [&](unsigned, CameraOptions& c) {
+        c.compressionOffValue = e.off;
+        c.compressionJpegValue = e.jpeg;
+        c.compressionOffName = e.offName;
+        c.compressionJpegName = e.jpegName;
+        // Small frames at a modest rate: about resend and the stream's type, not about how fast
+        // a loaded machine schedules the receiver. At 50 per mille nearly every frame loses a
+        // packet.
+        c.width = 320;
+        c.height = 240;
+        c.frameRate = kSanitized ? 10 : 25;
+        c.firstBlockId = 1;
+        c.faults.streamDropPermille = e.dropPermille;
+    });
+    if (HasFatalFailure()) return;
+    InHost([&] {
+        SCOPED_TRACE(entries);  // the body runs on a thread of its own
+        Handle handle;
+        ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+        ASSERT_EQ(cameras[0]->readRegister(lm::gigesim::kDevCompressionMode), e.off);
+        ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
+        ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
+        ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+        std::vector<uint8_t> buffer(320 * 240);
+        const int allowedDrops = kSanitized ? 20 : 5;
+        const int images = ReadWholeFrames(handle.h, buffer, 20, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
+            ASSERT_EQ(info.nPixelType, lm::gigesim::kMono8);
+            ASSERT_EQ(info.nFrameLen, buffer.size());
+            ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum),
+                      buffer.size());
+        });
+        EXPECT_EQ(images, 20);
+        if (e.dropPermille) {
+            EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
+        }
+        ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+
+        cameras[0]->setFaults(lm::gigesim::Faults{});
+        const uint8_t jpeg[4] = {0, 0, 0, uint8_t(e.jpeg)};  // wire order, as the node map writes it
+        ASSERT_EQ(LM_GEV_WriteReg(handle.h, jpeg, lm::gigesim::kDevCompressionMode, 4), 0u);
+        ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
+        const int jpegs = ReadWholeFrames(handle.h, buffer, 10, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
+            ASSERT_EQ(info.nPixelType, lm::gigesim::kJpegPixelType);
+            const std::vector<uint8_t> sent = lm::gigesim::encodeTestJpeg(320, 240, info.nFrameNum);
+            ASSERT_EQ(info.nFrameLen, sent.size());
+            ASSERT_TRUE(std::equal(sent.begin(), sent.end(), buffer.begin())) << "block " << info.nFrameNum;
+        });
+        EXPECT_EQ(jpegs, 10);
+        ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+    });
+}
+
 // ImageCompressionMode's entries carry whatever values the camera gives them: what the stream
 // is (images or JPEG) and how lost packets are asked for again follow the current entry's
 // name. Off streams images whole (on a lossy link, with the gaps asked for again); JPEG streams
 // the camera's JPEG frames.
 TEST_F(SimBed, CompressionModeIsTheEntrysNameWhateverItsValue) {
-    struct Numbering {
-        uint32_t off, jpeg;
-        uint32_t dropPermille;  // of the image stream's packets
-    };
-    for (const Numbering& n : {Numbering{2, 5, 50}, Numbering{1, 0, 0}}) {
-        const std::string numbering = "Off " + std::to_string(n.off) + ", JPEG " + std::to_string(n.jpeg);
-        SCOPED_TRACE(numbering);
-        cameras.clear();
-        bed.reset();
-        Start(1, [&](unsigned, CameraOptions& c) {
-            c.compressionOffValue = n.off;
-            c.compressionJpegValue = n.jpeg;
-            // Small frames at a modest rate: about resend and the stream's type, not about how fast
-            // a loaded machine schedules the receiver. At 50 per mille nearly every frame loses a
-            // packet.
-            c.width = 320;
-            c.height = 240;
-            c.frameRate = kSanitized ? 10 : 25;
-            c.firstBlockId = 1;
-            c.faults.streamDropPermille = n.dropPermille;
-        });
-        if (HasFatalFailure()) return;
-        InHost([&] {
-            SCOPED_TRACE(numbering);  // the body runs on a thread of its own
-            Handle handle;
-            ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
-            ASSERT_EQ(cameras[0]->readRegister(lm::gigesim::kDevCompressionMode), n.off);
-            ASSERT_EQ(LM_GEV_SetResendEnable(handle.h, 1, 50, 1000), 0u);
-            ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(handle.h, 1), 0u);
-            ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
-            std::vector<uint8_t> buffer(320 * 240);
-            const int allowedDrops = kSanitized ? 20 : 5;
-            const int images = ReadWholeFrames(handle.h, buffer, 20, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
-                ASSERT_EQ(info.nPixelType, lm::gigesim::kMono8);
-                ASSERT_EQ(info.nFrameLen, buffer.size());
-                ASSERT_EQ(lm::gigesim::findTestPatternMismatch(buffer.data(), buffer.size(), info.nFrameNum),
-                          buffer.size());
-            });
-            EXPECT_EQ(images, 20);
-            if (n.dropPermille) {
-                EXPECT_GT(cameras[0]->stats().packetsResent, 0u) << "the gaps were asked for again";
-            }
-            ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
+    for (const CompressionEntries& e :
+         {CompressionEntries{"Off", 2, "JPEG", 5, 50}, CompressionEntries{"Off", 1, "JPEG", 0, 0}})
+        StreamsImagesThenJpegs(e);
+}
 
-            cameras[0]->setFaults(lm::gigesim::Faults{});
-            const uint8_t jpeg[4] = {0, 0, 0, uint8_t(n.jpeg)};  // wire order, as the node map writes it
-            ASSERT_EQ(LM_GEV_WriteReg(handle.h, jpeg, lm::gigesim::kDevCompressionMode, 4), 0u);
-            ASSERT_EQ(LM_GEV_StartAcquisition(handle.h), 0u);
-            const int jpegs = ReadWholeFrames(handle.h, buffer, 10, allowedDrops, [&](const _LM_IMAGE_INFO_& info) {
-                ASSERT_EQ(info.nPixelType, lm::gigesim::kJpegPixelType);
-                const std::vector<uint8_t> sent = lm::gigesim::encodeTestJpeg(320, 240, info.nFrameNum);
-                ASSERT_EQ(info.nFrameLen, sent.size());
-                ASSERT_TRUE(std::equal(sent.begin(), sent.end(), buffer.begin())) << "block " << info.nFrameNum;
-            });
-            EXPECT_EQ(jpegs, 10);
-            ASSERT_EQ(LM_GEV_StopAcquisition(handle.h), 0u);
-        });
-    }
+// An entry named neither Off nor JPEG is what its value says: 0 streams images (with the gaps
+// asked for again), any other value compressed frames.
+TEST_F(SimBed, AnEntryOfAnotherNameIsWhatItsValueSays) {
+    for (const CompressionEntries& e : {CompressionEntries{"None", 0, "JPEG", 1, 50},
+                                        CompressionEntries{"Disabled", 0, "Lossy", 7, 0}})
+        StreamsImagesThenJpegs(e);
 }
 
 TEST_F(SimBed, StopEndsAFrameWaitInProgress) {

@@ -271,13 +271,22 @@ bool QCamera::GetAcquisitionMode(int& nMode) {
                              nMode);
 }
 
+// Whether ImageCompressionMode's current entry has the camera send compressed frames. A standard
+// name says so whatever value the camera gives it; an entry of any other name ("None",
+// "Disabled", a maker's own) goes by its value, 0 being uncompressed. A value no entry names is
+// taken as uncompressed, as the transport takes a mode it cannot read.
+static bool CompressedEntry(const char* pName, int nValue) {
+    if (pName[0] == '\0' || std::strcmp(pName, "Off") == 0) return false;
+    if (std::strcmp(pName, "JPEG") == 0 || std::strcmp(pName, "JPEG2000") == 0) return true;
+    return nValue != 0;
+}
+
 bool QCamera::GetCurPixelFormat(LmGvspPixelType& enType) {
     enType = static_cast<LmGvspPixelType>(-1);
     int value = 0;
-    // Entry values are the camera's own numbering: only the name says whether frames are compressed.
     char compression[64] = {0};
     if (GetEnumerationNodePropertyValue("ImageCompressionMode", &value, compression, sizeof compression) &&
-        compression[0] != '\0' && std::strcmp(compression, "Off") != 0) {
+        CompressedEntry(compression, value)) {
         enType = static_cast<LmGvspPixelType>(LUMO_PIXEL_JPEG);
         return true;
     }

@@ -28,8 +28,8 @@ public:
     static constexpr uint32_t kSocketFrameBufferSize = 10212;
     static constexpr uint32_t kDriverFrameBufferSize = 2052;
     static constexpr uint32_t kMaxEvents = 32;
-    // What ImageCompressionMode's current entry names, in the library's own codes: a camera
-    // gives its entries whatever values it likes.
+    // What ImageCompressionMode's current entry is, in the library's own codes: a camera gives
+    // the standard entries whatever values it likes; only an entry of another name goes by its value.
     enum CompressMode : uint32_t { kCompressOff = 0, kCompressJpeg = 1, kCompressJpeg2000 = 2, kCompressOther = 3 };
 
     CGiGEVisionManager();

@@ -124,16 +124,21 @@ bool CGiGEVisionManager::ChunkModeActive() {
     }
 }
 
-// By the current entry's standard name, never by its value.
+// A standard name says what the entry is whatever value the camera gives it; an entry of any
+// other name ("None", "Disabled", a maker's own) is what its value says: 0 uncompressed, 1 JPEG,
+// anything else compressed.
 uint32_t CGiGEVisionManager::GiGEVision_GetCurCompressMode(uint32_t* mode) {
     if (!mode) return kErrParameter;
     return Shortcut(m_pNodeMap.get(), "GetCurCompressMode", [&](GenApi::CNodeMapRef& map) {
         GenApi::IEnumEntry* entry = Node<GenApi::CEnumerationPtr>(map, "ImageCompressionMode")->GetCurrentEntry();
         if (!entry) GENICAM_THROW(LogicalErrorException, "NULL pointer dereferenced");
         const GenICam::gcstring name = entry->GetSymbolic();
+        const int64_t value = entry->GetValue();
         *mode = name == "Off"        ? kCompressOff
                 : name == "JPEG"     ? kCompressJpeg
                 : name == "JPEG2000" ? kCompressJpeg2000
+                : value == 0         ? kCompressOff
+                : value == 1         ? kCompressJpeg
                                      : kCompressOther;
         return kOk;
     });

@@ -172,6 +172,9 @@ void CameraImpl::initRegisters() {
   if (description.empty()) {
     description = withEnumEntryValue(builtinDescription(), "ImageCompressionMode", "Off", options_.compressionOffValue);
     description = withEnumEntryValue(description, "ImageCompressionMode", "JPEG", options_.compressionJpegValue);
+    // JPEG first: Off is the first entry, so the pair can swap names.
+    description = withEnumEntryName(description, "ImageCompressionMode", "JPEG", options_.compressionJpegName);
+    description = withEnumEntryName(description, "ImageCompressionMode", "Off", options_.compressionOffName);
   }
   std::string name = kDescriptionFileName;
   if (options_.zippedDescription) {

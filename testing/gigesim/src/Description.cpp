@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace lm::gigesim {
 
@@ -38,17 +39,38 @@ std::vector<uint8_t> builtinDescriptionWithout(const std::vector<std::string>& n
   return {xml.begin(), xml.end()};
 }
 
-std::vector<uint8_t> withEnumEntryValue(const std::vector<uint8_t>& xml, const std::string& enumeration,
-                                        const std::string& entry, uint32_t value) {
-  std::string text(xml.begin(), xml.end());
+namespace {
+// Where the entry's element starts in `text` and where its enumeration ends; npos when absent.
+std::pair<std::size_t, std::size_t> findEnumEntry(const std::string& text, const std::string& enumeration,
+                                                  const std::string& entry) {
   const std::size_t at = text.find("<Enumeration Name=\"" + enumeration + "\"");
   const std::size_t end = text.find("</Enumeration>", at);
   const std::size_t item = text.find("<EnumEntry Name=\"" + entry + "\"", at);
-  if (at == std::string::npos || end == std::string::npos || item == std::string::npos || item > end) return xml;
+  if (at == std::string::npos || end == std::string::npos || item == std::string::npos || item > end)
+    return {std::string::npos, std::string::npos};
+  return {item, end};
+}
+}  // namespace
+
+std::vector<uint8_t> withEnumEntryValue(const std::vector<uint8_t>& xml, const std::string& enumeration,
+                                        const std::string& entry, uint32_t value) {
+  std::string text(xml.begin(), xml.end());
+  const auto [item, end] = findEnumEntry(text, enumeration, entry);
+  if (item == std::string::npos) return xml;
   const std::size_t open = text.find("<Value>", item);
   const std::size_t close = text.find("</Value>", open);
   if (open == std::string::npos || close == std::string::npos || close > end) return xml;
   text.replace(open + 7, close - open - 7, std::to_string(value));
+  return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> withEnumEntryName(const std::vector<uint8_t>& xml, const std::string& enumeration,
+                                       const std::string& entry, const std::string& name) {
+  std::string text(xml.begin(), xml.end());
+  const std::size_t item = findEnumEntry(text, enumeration, entry).first;
+  if (item == std::string::npos) return xml;
+  const std::size_t quote = text.find('"', item);
+  text.replace(quote + 1, entry.size(), name);
   return {text.begin(), text.end()};
 }
 

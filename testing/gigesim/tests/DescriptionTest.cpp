@@ -125,5 +125,21 @@ TEST(GigeSimDescription, EnumEntryValueChangesThatEntryOnly) {
   EXPECT_EQ(withEnumEntryValue(builtinDescription(), "ImageCompressionMode", "NoSuchEntry", 2), builtinDescription());
 }
 
+TEST(GigeSimDescription, EnumEntryNameRenamesThatEntryOnly) {
+  const std::vector<uint8_t> xml = withEnumEntryName(builtinDescription(), "ImageCompressionMode", "Off", "None");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+  pugi::xml_node root = doc.child("RegisterDescription");
+  pugi::xml_node mode = root.find_child_by_attribute("Name", "ImageCompressionMode");
+  ASSERT_TRUE(mode);
+  EXPECT_FALSE(mode.find_child_by_attribute("EnumEntry", "Name", "Off"));
+  EXPECT_EQ(mode.find_child_by_attribute("EnumEntry", "Name", "None").child("Value").text().as_uint(), 0u);
+  EXPECT_EQ(mode.find_child_by_attribute("EnumEntry", "Name", "JPEG").child("Value").text().as_uint(), 1u);
+  EXPECT_TRUE(root.find_child_by_attribute("Name", "TriggerMode").find_child_by_attribute("EnumEntry", "Name", "Off"))
+      << "another enumeration's Off stays";
+  EXPECT_EQ(withEnumEntryName(xml, "ImageCompressionMode", "None", "Off"), builtinDescription()) << "nothing else changed";
+  EXPECT_EQ(withEnumEntryName(builtinDescription(), "ImageCompressionMode", "NoSuchEntry", "None"), builtinDescription());
+}
+
 }  // namespace
 }  // namespace lm::gigesim

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "QFrameBufManager.h"
@@ -71,7 +73,7 @@ class Acquisition : public coretest::CoreSimBed
 protected:
     void SetUp() override
     {
-        StartBed(1, m_adjust);
+        StartBed(m_count, m_adjust);
         if (IsSkipped() || HasFatalFailure()) return;
         m_window = std::make_unique<XTestWindow>(kWidth, kHeight);
         XMapWindow(m_window->Connection(), m_window->Id());
@@ -84,6 +86,7 @@ protected:
     }
     std::unique_ptr<XTestWindow> m_window;
     std::function<void(unsigned, sim::CameraOptions&)> m_adjust;  // the camera's options, set before SetUp
+    unsigned m_count = 1;                                          // cameras, set before SetUp
 };
 
 // A camera that numbers ImageCompressionMode's entries its own way: Off is 1, JPEG 0.
@@ -95,6 +98,37 @@ protected:
         m_adjust = [](unsigned, sim::CameraOptions& o) {
             o.compressionOffValue = 1;
             o.compressionJpegValue = 0;
+        };
+        Acquisition::SetUp();
+    }
+};
+
+// Cameras whose ImageCompressionMode entries have names of their own, one camera a case: an entry
+// named neither Off nor JPEG is what its value says, 0 uncompressed.
+struct RenamedCompression {
+    const char* offName;
+    const char* jpegName;
+    uint32_t jpegValue;
+    bool jpeg;        // the camera is set to its compressed entry
+    int startResult;  // of the live view's start
+};
+const RenamedCompression kRenamedCompression[] = {
+    {"None", "JPEG", 1, false, 0},
+    {"Disabled", "JPEG", 1, false, 0},
+    {"None", "Lossy", 7, true, -28},
+};
+
+class AcquisitionRenamedCompression : public Acquisition
+{
+protected:
+    void SetUp() override
+    {
+        m_count = std::size(kRenamedCompression);
+        m_adjust = [](unsigned k, sim::CameraOptions& o) {
+            o.compressionOffName = kRenamedCompression[k].offName;
+            o.compressionJpegName = kRenamedCompression[k].jpegName;
+            o.compressionJpegValue = kRenamedCompression[k].jpegValue;
+            o.jpeg = kRenamedCompression[k].jpeg;
         };
         Acquisition::SetUp();
     }
@@ -299,6 +333,30 @@ TEST_F(AcquisitionRenumberedCompression, OffStreamsAndJpegIsRefusedWhateverTheir
         ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("ImageCompressionMode", 0));  // JPEG
         EXPECT_EQ(camera->OnStartGettingFrame(true), -28);
         EXPECT_EQ(camera->GetCameraState(), 1);
+    });
+}
+
+TEST_F(AcquisitionRenamedCompression, AnEntryOfAnotherNameIsWhatItsValueSays)
+{
+    InHost([&] {
+        for (unsigned k = 0; k < std::size(kRenamedCompression); ++k) {
+            const RenamedCompression& c = kRenamedCompression[k];
+            SCOPED_TRACE(c.jpeg ? c.jpegName : c.offName);
+            QCamera* camera = Open("ACQ0000" + std::to_string(k));
+            ASSERT_TRUE(camera);
+            int value = -1;
+            char name[64] = {0};
+            ASSERT_TRUE(camera->GetEnumerationNodePropertyValue("ImageCompressionMode", &value, name, sizeof name));
+            ASSERT_STREQ(name, c.jpeg ? c.jpegName : c.offName);
+            const int started = camera->OnStartGettingFrame(true);
+            EXPECT_EQ(started, c.startResult);
+            if (started != 0) {
+                EXPECT_EQ(camera->GetCameraState(), 1) << "not grabbing";
+                continue;
+            }
+            EXPECT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() > 3; }));
+            EXPECT_EQ(camera->StopGettingFrame(), 0);
+        }
     });
 }
 

@@ -61,10 +61,12 @@ struct CameraOptions {
   bool extendedIds = false;         // 64-bit block ids at power-up
   bool chunkMode = false;
   bool jpeg = false;
-  // The values of ImageCompressionMode's entries, as this camera numbers them (the built-in
+  // ImageCompressionMode's entries, as this camera names and numbers them (the built-in
   // description carries them).
   uint32_t compressionOffValue = kCompressionOff;
   uint32_t compressionJpegValue = kCompressionJpeg;
+  std::string compressionOffName = "Off";
+  std::string compressionJpegName = "JPEG";
   Scene scene = Scene::Pattern;     // "--scene bars" also makes BayerRG8 the power-up format
   uint32_t heartbeatMs = 3000;
   bool packetResend = true;         // advertised in the GVCP capability register

@@ -17,6 +17,9 @@ std::vector<uint8_t> builtinDescriptionWithout(const std::vector<std::string>& n
 // The description with one entry of a top-level enumeration given another value.
 std::vector<uint8_t> withEnumEntryValue(const std::vector<uint8_t>& xml, const std::string& enumeration,
                                         const std::string& entry, uint32_t value);
+// The description with one entry of a top-level enumeration given another name.
+std::vector<uint8_t> withEnumEntryName(const std::vector<uint8_t>& xml, const std::string& enumeration,
+                                       const std::string& entry, const std::string& name);
 // A zip archive (deflated) holding one file; what cameras serve as a zipped description.
 std::vector<uint8_t> zipSingleFile(const std::string& name, const std::vector<uint8_t>& data);
 // The First URL text: "Local:<name>;<hex address>;<hex length>?SchemaVersion=1.1.0".
