@@ -44,6 +44,9 @@ public:
     QFolderSelectWidget* Folder() const { return m_pFolder; }
     QRadioButtonEx* RecordingRadio() const { return m_pRadioRecord; }
     QRadioButtonEx* CapturingRadio() const { return m_pRadioCapture; }
+    QRadioButtonEx* CustomSpeedRadio() const { return m_pRadioCustom; }
+    QSpinBoxEx* FpsSpin() const { return m_pFpsSpin; }
+    QIntegerParamSetCtrl* VideoQuality() const { return m_pVideoQuality; }
     QComboBoxEx* PictureFormat() const { return m_pImgFormat; }
     QComboBoxEx* ImageQualityPreset() const { return m_pImgQualityCombo; }
     QIntegerParamSetCtrl* ImageQuality() const { return m_pImgQuality; }

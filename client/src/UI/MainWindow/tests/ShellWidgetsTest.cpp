@@ -652,17 +652,24 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
     EXPECT_EQ(page.Prefix()->text(), "abc_1");
 }
 
-// A number typed beyond the range of a box of the Recording and Buffer pages is kept at the end
-// of the range, and the message log says once, under the label the user reads beside the box and
-// in the language shown, what the box now holds instead of what was typed: nothing is written
-// before OK. Cancel then leaves every setting as it was; OK saves what the boxes hold.
+// A number typed beyond the range of a box of the Recording, Network and Buffer pages is kept at
+// the end of the range, and the message log says once, under the label the user reads beside the
+// box and in the language shown, what the box now holds instead of what was typed: nothing is
+// written before OK (the bandwidth goes to a camera at once, which may refuse it). Cancel then
+// leaves every setting as it was; OK saves what the boxes hold.
 TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTheirLabels) {
     struct Saved {
         int frames, frameStop, time, timeUnit, timeStop, timeStopUnit, saveBuffers, quality, saveMode, captureMode;
+        int videoQuality, fps;
+        bool customSpeed;
     };
     const Saved saved = {cfg->GetImgSaveSpanFrames(), cfg->GetImgSaveFixedFramesNum(), cfg->GetImgSaveSpanTime(),
                          cfg->GetImgSaveSpanTimeUnit(), cfg->GetImgSaveFixedTimeNum(), cfg->GetImgSaveFixedTimeUnit(),
-                         cfg->GetImgSaveBufferSize(), cfg->GetImgQuality(), cfg->GetSaveMode(), cfg->GetImgSaveMode()};
+                         cfg->GetImgSaveBufferSize(), cfg->GetImgQuality(), cfg->GetSaveMode(), cfg->GetImgSaveMode(),
+                         cfg->GetVideoQuality(), cfg->GetFixedPlaybackSpeed(), cfg->GetIsEnableFixedPlaybackSpeed()};
+    cfg->SetVideoQuality(50);
+    cfg->SetFixedPlaybackSpeed(25);
+    RegisteredCamera camera;  // closed: its bandwidth control is shown, and no packet delay is written
     cfg->SetImgSaveFormat(1);  // JPG: the image quality is shown
     cfg->SetImgQuality(50);
     cfg->SetSDKBufferSize(10);
@@ -674,9 +681,10 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             QApplication::installTranslator(&chinese);
         }
         QOptionsWidget dialog(nullptr, 0);
-        ASSERT_TRUE(dialog.InitWidget(false, -1, false, language));
+        ASSERT_TRUE(dialog.InitWidget(false, camera.id(), false, language));
         dialog.show();
         QRecordingCfg* recording = dialog.RecordingPage();
+        QNetworkCfg* network = dialog.NetworkPage();
         QBufferCfg* buffers = dialog.BufferPage();
         // The page in front; on the Recording page "Continuous Capturing", "Capture by Frame" or
         // "by Time" with "Stop Capturing after" ticked, the time in minutes and hours.
@@ -695,6 +703,14 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             recording->TimeSpanUnit()->SetCurrentIndexByData(2);
             recording->TimeStopUnit()->SetCurrentIndexByData(3);
         };
+        // "Recording" with the video quality and a custom playback speed, which the page never
+        // shows on its own: their boxes still log as the others do.
+        auto video = [&] {
+            dialog.List()->setCurrentRow(1);
+            recording->RecordingRadio()->click();
+            recording->SetVisibleVideoFormatCtrls(true);
+            recording->CustomSpeedRadio()->click();
+        };
         struct Case {
             std::function<void()> prepare;
             QWidget* keys;  // where a user's keys go
@@ -705,6 +721,8 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
         };
         auto spin = [](QSpinBoxEx* box) { return [box] { return box->value(); }; };
         QIntegerParamSetCtrl* quality = recording->ImageQuality();
+        QIntegerParamSetCtrl* videoQuality = recording->VideoQuality();
+        QIntegerParamSetCtrl* bandwidth = network->BandwidthCtrl();
         const Case cases[] = {
             {byFrame, quality->LineEdit(), [quality] { return quality->GetValue(); }, "150", 100,
              {"Image Quality: set to 100 instead of 150.", "图像质量：已设为 100，而非 150。"}},
@@ -718,6 +736,12 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
              {"Capture Every … Minute(s): set to 60 instead of 90.", "每隔 … 分钟：已设为 60，而非 90。"}},
             {byTime, recording->TimeStopSpin(), spin(recording->TimeStopSpin()), "0", 1,
              {"Stop Capturing after … Hour(s): set to 1 instead of 0.", "共抓取 … 小时：已设为 1，而非 0。"}},
+            {video, videoQuality->LineEdit(), [videoQuality] { return videoQuality->GetValue(); }, "150", 100,
+             {"Video Quality: set to 100 instead of 150.", "视频质量：已设为 100，而非 150。"}},
+            {video, recording->FpsSpin(), spin(recording->FpsSpin()), "150", 99,
+             {"Custom … fps: set to 99 instead of 150.", "自定义 … fps：已设为 99，而非 150。"}},
+            {page(2), bandwidth->LineEdit(), [bandwidth] { return bandwidth->GetValue(); }, "5000", 1000,
+             {"Bandwidth Control: set to 1000 instead of 5000.", "带宽控制：已设为 1000，而非 5000。"}},
             {page(3), buffers->StreamBuffers(), spin(buffers->StreamBuffers()), "50", 30,
              {"Buffers for Getting Stream: set to 30 instead of 50.", "取流缓存数：已设为 30，而非 50。"}},
             {page(3), buffers->SaveBuffers(), spin(buffers->SaveBuffers()), "500", 200,
@@ -745,6 +769,8 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             EXPECT_EQ(cfg->GetImgSaveSpanFrames(), saved.frames);
             EXPECT_EQ(cfg->GetSDKBufferSize(), 10);
             EXPECT_EQ(cfg->GetImgQuality(), 50);
+            EXPECT_EQ(cfg->GetVideoQuality(), 50);
+            EXPECT_EQ(cfg->GetFixedPlaybackSpeed(), 25);
         } else {
             dialog.OnBtnOK();
             ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
@@ -755,6 +781,8 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             EXPECT_EQ(cfg->GetSDKBufferSize(), 30);
             EXPECT_EQ(cfg->GetImgSaveBufferSize(), 12);
             EXPECT_EQ(cfg->GetImgQuality(), 100);
+            EXPECT_EQ(cfg->GetVideoQuality(), 100);
+            EXPECT_EQ(cfg->GetFixedPlaybackSpeed(), 99);
         }
         QApplication::removeTranslator(&chinese);
     }
@@ -768,6 +796,9 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
     cfg->SetImgQuality(saved.quality);
     cfg->SetSaveMode(saved.saveMode);
     cfg->SetImgSaveMode(saved.captureMode);
+    cfg->SetVideoQuality(saved.videoQuality);
+    cfg->SetFixedPlaybackSpeed(saved.fps);
+    cfg->SetEnableFixedPlaybackSpeeed(saved.customSpeed);
 }
 
 // ---- title-bar menus ----
