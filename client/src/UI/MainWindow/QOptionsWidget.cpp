@@ -111,9 +111,11 @@ bool QOptionsWidget::InitLayout() {
     column->addLayout(row);
     column->addWidget(m_pBottomBar);
     SetLayoutEx(column);
-    // 720 x 520, or larger where a page's texts need more: the layout keeps the dialog at least
-    // as large as the page on show needs, also when a page shows further controls.
-    resize(720, 520);
+    // One size from the start, 720 x 520 or what the largest page needs in its fullest
+    // arrangement in the running font and language: OK and Cancel stay where the user saw them
+    // while pages change and the Recording page shows more or fewer controls.
+    m_pRecording->setMinimumSize(m_pRecording->LargestSizeNeeded());
+    setFixedSize(QSize(720, 520).expandedTo(minimumSizeHint()));
     m_pStack->setCurrentIndex(kGeneral);
     return true;
 }

@@ -27,6 +27,9 @@ public:
     void Initialize();
     void SaveCfgInfo();
     bool CheckPath();
+    // The room the page needs in the fullest arrangement a user can reach from the one loaded
+    // (the video or the image branch, with the image quality and either capture rule shown).
+    QSize LargestSizeNeeded();
 
     void SetVisibleRecordSaveCtrls(bool bVisible);
     void SetVisibleVideoFormatCtrls(bool bVisible);
@@ -51,6 +54,8 @@ public:
     QComboBoxEx* ImageQualityPreset() const { return m_pImgQualityCombo; }
     QIntegerParamSetCtrl* ImageQuality() const { return m_pImgQuality; }
     QLineEdit* Prefix() const { return m_pPrefix; }
+    QRadioButtonEx* ByFrameRadio() const { return m_pRadioByFrame; }
+    QRadioButtonEx* ByTimeRadio() const { return m_pRadioByTime; }
     QSpinBoxEx* FrameSpanSpin() const { return m_pFrameSpan; }
     QSpinBoxEx* FrameStopSpin() const { return m_pFrameStopSpin; }
     QSpinBoxEx* TimeSpanSpin() const { return m_pTimeSpan; }

@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 
 #include <csignal>
+#include <ostream>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,8 @@
 #include "QIntegerParamSetCtrl.h"
 #include "QPropertyLineEdit.h"
 #include "QOptionsWidget.h"
+#include "QPushButtonEx.h"
+#include "QPushButtonExColor.h"
 #include "QRadioButtonEx.h"
 #include "QRecordingCfg.h"
 #include "QSpinBoxEx.h"
@@ -59,6 +62,12 @@
 #include "QRenderWidget.h"
 #include "QStatusItemSelectWidget.h"
 #include "QStatusLabel.h"
+
+// Sizes and rectangles as a reader writes them, in failure messages.
+void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << " x " << size.height(); }
+void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << rect.width() << " x " << rect.height() << " at (" << rect.x() << ", " << rect.y() << ")";
+}
 
 namespace {
 
@@ -650,6 +659,93 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
     page.Prefix()->clear();
     QTest::keyClicks(page.Prefix(), "a b-c_1");
     EXPECT_EQ(page.Prefix()->text(), "abc_1");
+}
+
+// The dialog has one size from the start, and OK and Cancel one place, whichever page a user
+// chooses and whatever the Recording page shows (a click where the buttons were must not miss):
+// in both languages, every page in every arrangement fits in it, each control as large as its
+// text needs. A capture mode stored as neither rule shows both rules once "Continuous Capturing"
+// is chosen, more than the page shows when it opens; a save mode stored as neither shows both
+// branches from the start.
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
+    const int saveMode = cfg->GetSaveMode(), captureMode = cfg->GetImgSaveMode();
+    RegisteredCamera camera;  // the Network page with its bandwidth control
+    const struct {
+        const char* name;
+        int saveMode, captureMode;
+    } openings[] = {{"recording", 0, 0}, {"recording, capture mode unknown", 0, 5}, {"both modes unknown", 5, 5}};
+    for (int language : {0, 1}) {
+        QTranslator chinese;
+        if (language == 1) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LM_QM_DIR "/lumo2_en.qm")));
+            QApplication::installTranslator(&chinese);
+        }
+        for (const auto& opening : openings) {
+            SCOPED_TRACE(std::string(language == 1 ? "Chinese, " : "English, ") + opening.name);
+            cfg->SetSaveMode(opening.saveMode);
+            cfg->SetImgSaveMode(opening.captureMode);
+            cfg->SetImgSaveFormat(0);
+            QOptionsWidget dialog(nullptr, 0);
+            ASSERT_TRUE(dialog.InitWidget(false, camera.id(), false, language));
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            QRecordingCfg* recording = dialog.RecordingPage();
+            auto place = [&dialog](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+            const QSize size = dialog.size();
+            EXPECT_GE(size.width(), 720);
+            EXPECT_GE(size.height(), 520);
+            const QRect ok = place(dialog.OkButton()), cancel = place(dialog.CancelButton());
+            EXPECT_TRUE(dialog.rect().contains(ok) && dialog.rect().contains(cancel));
+            auto page = [&dialog](int row) { return [&dialog, row] { dialog.List()->setCurrentRow(row); }; };
+            auto format = [recording](const char* name) {
+                return [recording, name] {
+                    recording->PictureFormat()->setCurrentIndex(recording->PictureFormat()->findText(name));
+                };
+            };
+            const struct {
+                const char* step;
+                std::function<void()> act;
+            } steps[] = {
+                {"General", page(0)},
+                {"Recording", page(1)},
+                {"Continuous Capturing", [recording] { recording->CapturingRadio()->click(); }},
+                {"JPG", format("JPG")},
+                {"Capture by Time", [recording] { recording->ByTimeRadio()->click(); }},
+                {"Capture by Frame", [recording] { recording->ByFrameRadio()->click(); }},
+                {"BMP", format("BMP")},
+                {"Recording again", [recording] { recording->RecordingRadio()->click(); }},
+                {"Network", page(2)},
+                {"Buffer", page(3)},
+                {"Continuous Capturing with JPG, by time, from the General page",
+                 [&] {
+                     page(1)();
+                     recording->CapturingRadio()->click();
+                     format("JPG")();
+                     recording->ByTimeRadio()->click();
+                     page(0)();
+                 }},
+                {"Recording once more", page(1)},
+            };
+            for (const auto& s : steps) {
+                SCOPED_TRACE(s.step);
+                s.act();
+                QApplication::processEvents();  // the layouts' requests
+                EXPECT_EQ(dialog.size(), size);
+                EXPECT_EQ(place(dialog.OkButton()), ok);
+                EXPECT_EQ(place(dialog.CancelButton()), cancel);
+                QWidget* shown = dialog.Stack()->currentWidget();
+                const QSize needed = shown->minimumSizeHint();
+                EXPECT_TRUE(shown->width() >= needed.width() && shown->height() >= needed.height())
+                    << "needs " << needed.width() << " x " << needed.height() << ", has " << shown->width() << " x "
+                    << shown->height();
+                EXPECT_TRUE(QRect(QPoint(0, 0), dialog.Stack()->size()).contains(shown->geometry()));
+                EXPECT_LE(place(dialog.Stack()).bottom(), ok.top());
+            }
+        }
+        QApplication::removeTranslator(&chinese);
+    }
+    cfg->SetSaveMode(saveMode);
+    cfg->SetImgSaveMode(captureMode);
 }
 
 // A number typed beyond the range of a box of the Recording, Network and Buffer pages is kept at
