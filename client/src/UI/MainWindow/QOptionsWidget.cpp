@@ -115,7 +115,11 @@ bool QOptionsWidget::InitLayout() {
     // arrangement in the running font and language: OK and Cancel stay where the user saw them
     // while pages change and the Recording page shows more or fewer controls.
     m_pRecording->setMinimumSize(m_pRecording->LargestSizeNeeded());
-    setFixedSize(QSize(720, 520).expandedTo(minimumSizeHint()));
+    const QSize fixed = QSize(720, 520).expandedTo(minimumSizeHint());
+    setFixedSize(fixed);
+    // The pages get every pixel beyond the dialog's least width (the list keeps its own); a saving
+    // folder chosen later fits in that or reads from its start, whole on hover.
+    m_pRecording->KeepFolderWithin(m_pStack->minimumSizeHint().width() + fixed.width() - minimumSizeHint().width());
     m_pStack->setCurrentIndex(kGeneral);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
 
 #include "QCheckBoxEx.h"
@@ -19,6 +20,7 @@
 #include "QFolderSelectWidget.h"
 #include "QFunction.h"
 #include "QIntegerParamSetCtrl.h"
+#include "QLineEditEx.h"
 #include "QLocalCfg.h"
 #include "QRadioButtonEx.h"
 #include "QSpinBoxEx.h"
@@ -303,6 +305,11 @@ QSize QRecordingCfg::LargestSizeNeeded() {
     m_pGrid->invalidate();
     m_pLayout->invalidate();
     return needed;
+}
+
+void QRecordingCfg::KeepFolderWithin(int nPageWidth) {
+    const int spare = std::max(0, nPageWidth - std::max(minimumWidth(), minimumSizeHint().width()));
+    m_pFolder->SetWidestField(m_pFolder->Edit()->minimumWidth() + spare);
 }
 
 void QRecordingCfg::Release() {

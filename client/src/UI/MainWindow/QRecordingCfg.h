@@ -30,6 +30,9 @@ public:
     // The room the page needs in the fullest arrangement a user can reach from the one loaded
     // (the video or the image branch, with the image quality and either capture rule shown).
     QSize LargestSizeNeeded();
+    // A saving folder chosen later asks for no more room than the page has beyond its fullest
+    // arrangement, given the width the page is shown at.
+    void KeepFolderWithin(int nPageWidth);
 
     void SetVisibleRecordSaveCtrls(bool bVisible);
     void SetVisibleVideoFormatCtrls(bool bVisible);

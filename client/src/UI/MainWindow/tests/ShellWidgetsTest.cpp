@@ -34,6 +34,7 @@
 #include "QBufferCfg.h"
 #include "QCheckBoxEx.h"
 #include "QComboBoxEx.h"
+#include "QFolderSelectWidget.h"
 #include "QGeneralCfgWidget.h"
 #include "QIntegerParamSetCtrl.h"
 #include "QPropertyLineEdit.h"
@@ -46,6 +47,7 @@
 #include "QFunction.h"
 #include "QGroupBoxEx.h"
 #include "QImageButton.h"
+#include "QKitStyle.h"
 #include "QLocalCfg.h"
 #include "QLumoMainWindow.h"
 #include "QMessageBoxDlg.h"
@@ -666,10 +668,15 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
 // in both languages, every page in every arrangement fits in it, each control as large as its
 // text needs. A capture mode stored as neither rule shows both rules once "Continuous Capturing"
 // is chosen, more than the page shows when it opens; a save mode stored as neither shows both
-// branches from the start.
+// branches from the start. A saving folder chosen later that is wider than the room its field has
+// reads from its start and is whole on hover.
 TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
     const int saveMode = cfg->GetSaveMode(), captureMode = cfg->GetImgSaveMode();
     RegisteredCamera camera;  // the Network page with its bandwidth control
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString deep = temporary.path() + "/a-folder-with-a-long-name/and-another-one-below-it/and-one-more";
+    ASSERT_TRUE(QDir().mkpath(deep));
     const struct {
         const char* name;
         int saveMode, captureMode;
@@ -725,11 +732,20 @@ TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
                      page(0)();
                  }},
                 {"Recording once more", page(1)},
+                {"a long saving folder chosen",
+                 [&] {
+                     recording->Folder()->setText(deep);  // as the folder dialog's choice arrives
+                     QLineEdit* path = recording->Folder()->Edit();
+                     EXPECT_EQ(path->cursorPosition(), 0);
+                     EXPECT_EQ(path->toolTip(), QKitStyle::PlainTip(path->text()));
+                 }},
             };
             for (const auto& s : steps) {
                 SCOPED_TRACE(s.step);
                 s.act();
-                QApplication::processEvents();  // the layouts' requests
+                // Each widget's layout asks its parent's again: until none asks any more.
+                for (int pass = 0; pass < 10; ++pass) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QApplication::processEvents();
                 EXPECT_EQ(dialog.size(), size);
                 EXPECT_EQ(place(dialog.OkButton()), ok);
                 EXPECT_EQ(place(dialog.CancelButton()), cancel);
@@ -740,6 +756,15 @@ TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
                     << shown->height();
                 EXPECT_TRUE(QRect(QPoint(0, 0), dialog.Stack()->size()).contains(shown->geometry()));
                 EXPECT_LE(place(dialog.Stack()).bottom(), ok.top());
+                // Every control on show has the room it asks for, inside the page.
+                for (QWidget* w : shown->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (!w->isVisible()) continue;
+                    const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+                    EXPECT_TRUE(w->width() >= least.width() && w->height() >= least.height() &&
+                                shown->rect().contains(w->geometry()))
+                        << w->metaObject()->className() << " needs " << least.width() << " x " << least.height()
+                        << ", has " << w->width() << " x " << w->height();
+                }
             }
         }
         QApplication::removeTranslator(&chinese);
