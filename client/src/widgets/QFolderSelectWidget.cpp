@@ -44,14 +44,30 @@ void QFolderSelectWidget::setText(QString text)
         return;
     m_pEdit->setText(text);
     // The path reads from its start, the field asks for the room to show it whole (up to half the
-    // screen), and the whole path is one hover away when even that is too little.
+    // screen, or what a window of fixed size has for it), and the whole path is one hover away
+    // when even that is too little.
     m_pEdit->setCursorPosition(0);
     m_pEdit->setToolTip(QKitStyle::PlainTip(text));
+    AskForRoom();
+}
+
+void QFolderSelectWidget::SetWidestField(int nWidth)
+{
+    m_nWidestField = nWidth;
+    AskForRoom();
+}
+
+void QFolderSelectWidget::AskForRoom()
+{
+    if (!m_pEdit)
+        return;
     const QFontMetrics fm = m_pEdit->fontMetrics();
     const int chrome = m_pEdit->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int most = screen ? screen->availableGeometry().width() / 2 : 640;
-    m_pEdit->setMinimumWidth(std::min(most, fm.horizontalAdvance(text) + chrome));
+    int most = screen ? screen->availableGeometry().width() / 2 : 640;
+    if (m_nWidestField > 0)
+        most = std::min(most, m_nWidestField);
+    m_pEdit->setMinimumWidth(std::min(most, fm.horizontalAdvance(m_pEdit->text()) + chrome));
 }
 
 void QFolderSelectWidget::OnBtnSelectFolder()

@@ -14,6 +14,9 @@ public:
 
     QString text();
     void setText(QString text);
+    // The most room the field asks for to show a path whole, where its window has a fixed size;
+    // 0 (the default) for half the screen.
+    void SetWidestField(int nWidth);
     QLineEditEx* Edit() const { return m_pEdit; }
     QImageButton* BrowseButton() const { return m_pBtn; }
 
@@ -21,7 +24,11 @@ public slots:
     void OnBtnSelectFolder();
 
 private:
+    // The field asks for the room to show its path whole, up to the most it may ask for.
+    void AskForRoom();
+
     QLineEditEx* m_pEdit = nullptr;
     QImageButton* m_pBtn = nullptr;
     QHBoxLayout* m_pLayout = nullptr;
+    int m_nWidestField = 0;
 };

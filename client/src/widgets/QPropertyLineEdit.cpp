@@ -12,6 +12,9 @@ namespace
 {
 enum Kind { KindString = 0, KindFloat, KindInteger, KindHex, KindIPv4, KindMask, KindMac };
 
+// How far inside its range a typed float is kept.
+const double kFloatMargin = 0.001;
+
 // Four dotted parts of one to three digits: a part too long for a number is refused here rather
 // than read as 0 by the general validator.
 bool IsStrictDotted(const QString& text)
@@ -184,8 +187,14 @@ void QPropertyLineEdit::SaveProperty()
         double typed = 0;
         if (!QValueText::ToFloat(current, typed))
             return refuse();
-        const double upper = static_cast<double>(m_fMax) - 0.001;
-        const double lower = static_cast<double>(m_fMin) + 0.001;
+        // A margin of 0.001 inside each end, where both fit in the range; a narrower range (an
+        // exposure in seconds, say) holds the value at its ends instead of stepping outside them.
+        double upper = static_cast<double>(m_fMax) - kFloatMargin;
+        double lower = static_cast<double>(m_fMin) + kFloatMargin;
+        if (lower > upper) {
+            upper = m_fMax;
+            lower = m_fMin;
+        }
         double clamped = typed;
         if (clamped > upper)
             clamped = upper;

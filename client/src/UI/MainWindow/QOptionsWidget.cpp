@@ -111,9 +111,15 @@ bool QOptionsWidget::InitLayout() {
     column->addLayout(row);
     column->addWidget(m_pBottomBar);
     SetLayoutEx(column);
-    // 720 x 520, or larger where a page's texts need more: the layout keeps the dialog at least
-    // as large as the page on show needs, also when a page shows further controls.
-    resize(720, 520);
+    // One size from the start, 720 x 520 or what the largest page needs in its fullest
+    // arrangement in the running font and language: OK and Cancel stay where the user saw them
+    // while pages change and the Recording page shows more or fewer controls.
+    m_pRecording->setMinimumSize(m_pRecording->LargestSizeNeeded());
+    const QSize fixed = QSize(720, 520).expandedTo(minimumSizeHint());
+    setFixedSize(fixed);
+    // The pages get every pixel beyond the dialog's least width (the list keeps its own); a saving
+    // folder chosen later fits in that or reads from its start, whole on hover.
+    m_pRecording->KeepFolderWithin(m_pStack->minimumSizeHint().width() + fixed.width() - minimumSizeHint().width());
     m_pStack->setCurrentIndex(kGeneral);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QRegExpValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
 
 #include "QCheckBoxEx.h"
@@ -19,6 +20,7 @@
 #include "QFolderSelectWidget.h"
 #include "QFunction.h"
 #include "QIntegerParamSetCtrl.h"
+#include "QLineEditEx.h"
 #include "QLocalCfg.h"
 #include "QRadioButtonEx.h"
 #include "QSpinBoxEx.h"
@@ -273,6 +275,41 @@ void QRecordingCfg::NameValueBoxes() {
     m_pTimeStopSpin->SetValueName(InRow(m_pTimeStop->text(), m_pTimeStopUnit->currentText()), held);
     m_pVideoQuality->SetValueName(Bare(m_pVideoQualityLabel->text()), held);
     m_pImgQuality->SetValueName(Bare(m_pImgQualityLabel->text()), held);
+}
+
+QSize QRecordingCfg::LargestSizeNeeded() {
+    // Each arrangement is measured with what it shows; then the page is put back as it was.
+    const QList<QWidget*> controls = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVector<QPair<bool, bool>> was;  // hidden, enabled
+    for (QWidget* w : controls) was.append({w->isHidden(), w->isEnabledTo(this)});
+    QSize needed(0, 0);
+    auto measure = [&] {
+        m_pGrid->invalidate();  // the grid keeps its sizes until asked again
+        m_pLayout->invalidate();
+        needed = needed.expandedTo(minimumSizeHint());
+    };
+    measure();
+    OnRadioSaveMode(0);
+    measure();
+    OnRadioSaveMode(1);  // with the capture rule checked, or both when neither is
+    SetVisiableImgSaveQuality(true);
+    measure();
+    for (int nMode : {0, 1}) {
+        OnRadioSavePicMode(nMode);
+        measure();
+    }
+    for (int i = 0; i < controls.size(); ++i) {
+        controls[i]->setHidden(was[i].first);
+        controls[i]->setEnabled(was[i].second);
+    }
+    m_pGrid->invalidate();
+    m_pLayout->invalidate();
+    return needed;
+}
+
+void QRecordingCfg::KeepFolderWithin(int nPageWidth) {
+    const int spare = std::max(0, nPageWidth - std::max(minimumWidth(), minimumSizeHint().width()));
+    m_pFolder->SetWidestField(m_pFolder->Edit()->minimumWidth() + spare);
 }
 
 void QRecordingCfg::Release() {

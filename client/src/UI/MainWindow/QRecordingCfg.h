@@ -27,6 +27,12 @@ public:
     void Initialize();
     void SaveCfgInfo();
     bool CheckPath();
+    // The room the page needs in the fullest arrangement a user can reach from the one loaded
+    // (the video or the image branch, with the image quality and either capture rule shown).
+    QSize LargestSizeNeeded();
+    // A saving folder chosen later asks for no more room than the page has beyond its fullest
+    // arrangement, given the width the page is shown at.
+    void KeepFolderWithin(int nPageWidth);
 
     void SetVisibleRecordSaveCtrls(bool bVisible);
     void SetVisibleVideoFormatCtrls(bool bVisible);
@@ -44,10 +50,15 @@ public:
     QFolderSelectWidget* Folder() const { return m_pFolder; }
     QRadioButtonEx* RecordingRadio() const { return m_pRadioRecord; }
     QRadioButtonEx* CapturingRadio() const { return m_pRadioCapture; }
+    QRadioButtonEx* CustomSpeedRadio() const { return m_pRadioCustom; }
+    QSpinBoxEx* FpsSpin() const { return m_pFpsSpin; }
+    QIntegerParamSetCtrl* VideoQuality() const { return m_pVideoQuality; }
     QComboBoxEx* PictureFormat() const { return m_pImgFormat; }
     QComboBoxEx* ImageQualityPreset() const { return m_pImgQualityCombo; }
     QIntegerParamSetCtrl* ImageQuality() const { return m_pImgQuality; }
     QLineEdit* Prefix() const { return m_pPrefix; }
+    QRadioButtonEx* ByFrameRadio() const { return m_pRadioByFrame; }
+    QRadioButtonEx* ByTimeRadio() const { return m_pRadioByTime; }
     QSpinBoxEx* FrameSpanSpin() const { return m_pFrameSpan; }
     QSpinBoxEx* FrameStopSpin() const { return m_pFrameStopSpin; }
     QSpinBoxEx* TimeSpanSpin() const { return m_pTimeSpan; }

@@ -16,6 +16,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -113,6 +114,11 @@ std::vector<Kind> Kinds()
         {"float, exposure", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1e7f, 10.0f); p.SetFloatText(5000); },
                                                  SIGNAL(SigPropertyChanged(QString, float)),
                                                  QStringLiteral("ExposureTime")); }, "5000.00"},
+        // An exposure time in seconds, up to a microsecond: narrower than the margins kept inside
+        // a float range.
+        {"float, exposure in seconds", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1e-6f, 0.0f); p.SetFloatText(0); },
+                                                            SIGNAL(SigPropertyChanged(QString, float)),
+                                                            QStringLiteral("ExposureTime")); }, "0.00"},
         {"integer", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(4096LL, 16LL); p.SetText("64", 2); },
                                          kInt); }, "64"},
         {"hex", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetText("255", 3); }, kInt); }, "0xff"},
@@ -232,6 +238,10 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         // What is written is printed whole, with no exponent.
         {"float, exposure", "20000000", 1e7, "ExposureTime: 10000000 written instead of 20000000."},
         {"float, exposure", "0.5", 10.001, "ExposureTime: 10.001 written instead of 0.5."},
+        // A range narrower than its margins holds a value at its ends.
+        {"float, exposure in seconds", "0.0000005", 5e-7, ""},
+        {"float, exposure in seconds", "5", 1e-6, "ExposureTime: 0.000001 written instead of 5."},
+        {"float, exposure in seconds", "-1", 0, "ExposureTime: 0 written instead of -1."},
         {"hex", "0x10", 16, ""},
         {"hex", "FF", 255, ""},
         {"ipv4", "192.168.1.10", 3232235786.0, ""},
@@ -277,7 +287,7 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         if (e.sent->isEmpty())
             ADD_FAILURE() << "nothing sent";
         else
-            EXPECT_NEAR(e.sent->last().last().toDouble(), c.sent, 1e-3);
+            EXPECT_NEAR(e.sent->last().last().toDouble(), c.sent, 1e-6 * std::fabs(c.sent)); // a float's precision
         EXPECT_EQ(Logged(log).join('\n').toStdString(), c.logged); // one line at most
         for (const QList<QVariant>& r : log)
             EXPECT_EQ(r.at(0).toInt(), 2); // a warning

@@ -1,5 +1,6 @@
 // The feature pages and the Features dialog on the offscreen platform, without a camera: what
-// every page shows then, the arithmetic of the ROI page and the guards against increments of 0.
+// every page shows then, the arithmetic of the ROI page, what its boxes log of a number typed
+// beyond their range, and the guards against increments of 0.
 #include <gtest/gtest.h>
 
 #include "ORXCustomDrawRect.h"
@@ -12,6 +13,7 @@
 #include "QHDRWidget.h"
 #include "QImageDisplayWidget.h"
 #include "QInfoShowWidget.h"
+#include "QLineEditEx.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
 #include "QROISettingThread.h"
@@ -23,12 +25,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+
+#include <functional>
 
 namespace {
 
@@ -248,6 +253,68 @@ TEST_F(PagesWithoutCamera, RoiCenterAndMaximizeFollowTheSensor) {
     EXPECT_EQ(page.SpinBox(QROISettingWidget::kHeight)->value(), 1536);
     EXPECT_EQ(page.Chooser()->getCurrentRect(), QRect(0, 0, 2048, 1536));
     EXPECT_EQ(page.StagedHeight(), 1536);
+}
+
+// A number typed into a box of the ROI page beyond what the camera allows is staged at the end of
+// the range, and the message log says once, under the box's feature, what the box holds instead:
+// nothing is written before Apply.
+TEST_F(PagesWithoutCamera, RoiBoxesHoldATypedNumberTheyDoNotKeepAndLogIt) {
+    // The page as a camera of 2048 x 1536 fills it: a region of 1000 x 600 at the origin (so offsets
+    // up to 1048 and 936), packets of 1500 bytes from 576 to 9000 in steps of 4, a delay of 0 up to
+    // 10000.
+    auto fill = [](QROISettingWidget& page) {
+        page.UpdateImageSize(2048, 1536, false);
+        page.UpdateROIWidth(1000, 2048, 16, 16, true);
+        page.UpdateROIHeight(600, 1536, 16, 16, true);
+        page.UpdateROILeft(0, 1048, 0, 8, true);
+        page.UpdateROITop(0, 936, 0, 2, true);
+        page.UpdatePacketSize(1500, 9000, 576, 4, true);
+        page.UpdatePacketDelay(0, 10000, 0, 1, true);
+    };
+    using Staged = int (QROISettingWidget::*)() const;
+    struct Case {
+        std::function<QWidget*(QROISettingWidget&)> keys;  // where a user's keys go
+        Staged staged;
+        const char* typed;
+        int kept;
+        const char* logged;
+    };
+    auto spin = [](int box) { return [box](QROISettingWidget& page) -> QWidget* { return page.SpinBox(box); }; };
+    const Case cases[] = {
+        {spin(QROISettingWidget::kLeft), &QROISettingWidget::StagedLeft, "5000", 1048,
+         "OffsetX: set to 1048 instead of 5000."},
+        {spin(QROISettingWidget::kTop), &QROISettingWidget::StagedTop, "5000", 936,
+         "OffsetY: set to 936 instead of 5000."},
+        {spin(QROISettingWidget::kWidth), &QROISettingWidget::StagedWidth, "5000", 2048,
+         "Width: set to 2048 instead of 5000."},
+        {spin(QROISettingWidget::kHeight), &QROISettingWidget::StagedHeight, "5000", 1536,
+         "Height: set to 1536 instead of 5000."},
+        {spin(QROISettingWidget::kWidth), &QROISettingWidget::StagedWidth, "1024", 1024, ""},
+        {[](QROISettingWidget& page) -> QWidget* { return page.PacketSizeCtrl()->Edit(); },
+         &QROISettingWidget::StagedPacketSize, "99999", 9000, "GevSCPSPacketSize: set to 9000 instead of 99999."},
+        {[](QROISettingWidget& page) -> QWidget* { return page.PacketSizeCtrl()->Edit(); },
+         &QROISettingWidget::StagedPacketSize, "8000", 8000, ""},
+        {[](QROISettingWidget& page) -> QWidget* { return page.PacketDelayCtrl()->Edit(); },
+         &QROISettingWidget::StagedPacketDelay, "99999", 10000, "GevSCPD: set to 10000 instead of 99999."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.logged);
+        QROISettingWidget page;
+        fill(page);
+        page.show();
+        QWidget* keys = c.keys(page);
+        ASSERT_TRUE(keys->isVisible() && keys->isEnabled());
+        QSignalSpy log(QFunction::Instance(), &QFunction::SigShowMessage);
+        keys->setFocus();
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(keys)) box->selectAll();
+        if (auto* edit = qobject_cast<QLineEdit*>(keys)) edit->selectAll();
+        QTest::keyClicks(keys, c.typed);
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_EQ((page.*c.staged)(), c.kept);
+        QStringList lines;
+        for (const QList<QVariant>& r : log) lines << r.at(2).toString();
+        EXPECT_EQ(lines.join('\n').toStdString(), c.logged);
+    }
 }
 
 namespace {

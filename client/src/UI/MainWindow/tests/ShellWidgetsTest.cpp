@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 
 #include <csignal>
+#include <ostream>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,16 +34,20 @@
 #include "QBufferCfg.h"
 #include "QCheckBoxEx.h"
 #include "QComboBoxEx.h"
+#include "QFolderSelectWidget.h"
 #include "QGeneralCfgWidget.h"
 #include "QIntegerParamSetCtrl.h"
 #include "QPropertyLineEdit.h"
 #include "QOptionsWidget.h"
+#include "QPushButtonEx.h"
+#include "QPushButtonExColor.h"
 #include "QRadioButtonEx.h"
 #include "QRecordingCfg.h"
 #include "QSpinBoxEx.h"
 #include "QFunction.h"
 #include "QGroupBoxEx.h"
 #include "QImageButton.h"
+#include "QKitStyle.h"
 #include "QLocalCfg.h"
 #include "QLumoMainWindow.h"
 #include "QMessageBoxDlg.h"
@@ -59,6 +64,12 @@
 #include "QRenderWidget.h"
 #include "QStatusItemSelectWidget.h"
 #include "QStatusLabel.h"
+
+// Sizes and rectangles as a reader writes them, in failure messages.
+void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << " x " << size.height(); }
+void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << rect.width() << " x " << rect.height() << " at (" << rect.x() << ", " << rect.y() << ")";
+}
 
 namespace {
 
@@ -652,17 +663,134 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
     EXPECT_EQ(page.Prefix()->text(), "abc_1");
 }
 
-// A number typed beyond the range of a box of the Recording and Buffer pages is kept at the end
-// of the range, and the message log says once, under the label the user reads beside the box and
-// in the language shown, what the box now holds instead of what was typed: nothing is written
-// before OK. Cancel then leaves every setting as it was; OK saves what the boxes hold.
+// The dialog has one size from the start, and OK and Cancel one place, whichever page a user
+// chooses and whatever the Recording page shows (a click where the buttons were must not miss):
+// in both languages, every page in every arrangement fits in it, each control as large as its
+// text needs. A capture mode stored as neither rule shows both rules once "Continuous Capturing"
+// is chosen, more than the page shows when it opens; a save mode stored as neither shows both
+// branches from the start. A saving folder chosen later that is wider than the room its field has
+// reads from its start and is whole on hover.
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
+    const int saveMode = cfg->GetSaveMode(), captureMode = cfg->GetImgSaveMode();
+    RegisteredCamera camera;  // the Network page with its bandwidth control
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString deep = temporary.path() + "/a-folder-with-a-long-name/and-another-one-below-it/and-one-more";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const struct {
+        const char* name;
+        int saveMode, captureMode;
+    } openings[] = {{"recording", 0, 0}, {"recording, capture mode unknown", 0, 5}, {"both modes unknown", 5, 5}};
+    for (int language : {0, 1}) {
+        QTranslator chinese;
+        if (language == 1) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(LM_QM_DIR "/lumo2_en.qm")));
+            QApplication::installTranslator(&chinese);
+        }
+        for (const auto& opening : openings) {
+            SCOPED_TRACE(std::string(language == 1 ? "Chinese, " : "English, ") + opening.name);
+            cfg->SetSaveMode(opening.saveMode);
+            cfg->SetImgSaveMode(opening.captureMode);
+            cfg->SetImgSaveFormat(0);
+            QOptionsWidget dialog(nullptr, 0);
+            ASSERT_TRUE(dialog.InitWidget(false, camera.id(), false, language));
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            QRecordingCfg* recording = dialog.RecordingPage();
+            auto place = [&dialog](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+            const QSize size = dialog.size();
+            EXPECT_GE(size.width(), 720);
+            EXPECT_GE(size.height(), 520);
+            const QRect ok = place(dialog.OkButton()), cancel = place(dialog.CancelButton());
+            EXPECT_TRUE(dialog.rect().contains(ok) && dialog.rect().contains(cancel));
+            auto page = [&dialog](int row) { return [&dialog, row] { dialog.List()->setCurrentRow(row); }; };
+            auto format = [recording](const char* name) {
+                return [recording, name] {
+                    recording->PictureFormat()->setCurrentIndex(recording->PictureFormat()->findText(name));
+                };
+            };
+            const struct {
+                const char* step;
+                std::function<void()> act;
+            } steps[] = {
+                {"General", page(0)},
+                {"Recording", page(1)},
+                {"Continuous Capturing", [recording] { recording->CapturingRadio()->click(); }},
+                {"JPG", format("JPG")},
+                {"Capture by Time", [recording] { recording->ByTimeRadio()->click(); }},
+                {"Capture by Frame", [recording] { recording->ByFrameRadio()->click(); }},
+                {"BMP", format("BMP")},
+                {"Recording again", [recording] { recording->RecordingRadio()->click(); }},
+                {"Network", page(2)},
+                {"Buffer", page(3)},
+                {"Continuous Capturing with JPG, by time, from the General page",
+                 [&] {
+                     page(1)();
+                     recording->CapturingRadio()->click();
+                     format("JPG")();
+                     recording->ByTimeRadio()->click();
+                     page(0)();
+                 }},
+                {"Recording once more", page(1)},
+                {"a long saving folder chosen",
+                 [&] {
+                     recording->Folder()->setText(deep);  // as the folder dialog's choice arrives
+                     QLineEdit* path = recording->Folder()->Edit();
+                     EXPECT_EQ(path->cursorPosition(), 0);
+                     EXPECT_EQ(path->toolTip(), QKitStyle::PlainTip(path->text()));
+                 }},
+            };
+            for (const auto& s : steps) {
+                SCOPED_TRACE(s.step);
+                s.act();
+                // Each widget's layout asks its parent's again: until none asks any more.
+                for (int pass = 0; pass < 10; ++pass) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QApplication::processEvents();
+                EXPECT_EQ(dialog.size(), size);
+                EXPECT_EQ(place(dialog.OkButton()), ok);
+                EXPECT_EQ(place(dialog.CancelButton()), cancel);
+                QWidget* shown = dialog.Stack()->currentWidget();
+                const QSize needed = shown->minimumSizeHint();
+                EXPECT_TRUE(shown->width() >= needed.width() && shown->height() >= needed.height())
+                    << "needs " << needed.width() << " x " << needed.height() << ", has " << shown->width() << " x "
+                    << shown->height();
+                EXPECT_TRUE(QRect(QPoint(0, 0), dialog.Stack()->size()).contains(shown->geometry()));
+                EXPECT_LE(place(dialog.Stack()).bottom(), ok.top());
+                // Every control on show has the room it asks for, inside the page.
+                for (QWidget* w : shown->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (!w->isVisible()) continue;
+                    const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+                    EXPECT_TRUE(w->width() >= least.width() && w->height() >= least.height() &&
+                                shown->rect().contains(w->geometry()))
+                        << w->metaObject()->className() << " needs " << least.width() << " x " << least.height()
+                        << ", has " << w->width() << " x " << w->height();
+                }
+            }
+        }
+        QApplication::removeTranslator(&chinese);
+    }
+    cfg->SetSaveMode(saveMode);
+    cfg->SetImgSaveMode(captureMode);
+}
+
+// A number typed beyond the range of a box of the Recording, Network and Buffer pages is kept at
+// the end of the range, and the message log says once, under the label the user reads beside the
+// box and in the language shown, what the box now holds instead of what was typed: nothing is
+// written before OK (the bandwidth goes to a camera at once, which may refuse it). Cancel then
+// leaves every setting as it was; OK saves what the boxes hold.
 TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTheirLabels) {
     struct Saved {
         int frames, frameStop, time, timeUnit, timeStop, timeStopUnit, saveBuffers, quality, saveMode, captureMode;
+        int videoQuality, fps;
+        bool customSpeed;
     };
     const Saved saved = {cfg->GetImgSaveSpanFrames(), cfg->GetImgSaveFixedFramesNum(), cfg->GetImgSaveSpanTime(),
                          cfg->GetImgSaveSpanTimeUnit(), cfg->GetImgSaveFixedTimeNum(), cfg->GetImgSaveFixedTimeUnit(),
-                         cfg->GetImgSaveBufferSize(), cfg->GetImgQuality(), cfg->GetSaveMode(), cfg->GetImgSaveMode()};
+                         cfg->GetImgSaveBufferSize(), cfg->GetImgQuality(), cfg->GetSaveMode(), cfg->GetImgSaveMode(),
+                         cfg->GetVideoQuality(), cfg->GetFixedPlaybackSpeed(), cfg->GetIsEnableFixedPlaybackSpeed()};
+    cfg->SetVideoQuality(50);
+    cfg->SetFixedPlaybackSpeed(25);
+    RegisteredCamera camera;  // closed: its bandwidth control is shown, and no packet delay is written
     cfg->SetImgSaveFormat(1);  // JPG: the image quality is shown
     cfg->SetImgQuality(50);
     cfg->SetSDKBufferSize(10);
@@ -674,9 +802,10 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             QApplication::installTranslator(&chinese);
         }
         QOptionsWidget dialog(nullptr, 0);
-        ASSERT_TRUE(dialog.InitWidget(false, -1, false, language));
+        ASSERT_TRUE(dialog.InitWidget(false, camera.id(), false, language));
         dialog.show();
         QRecordingCfg* recording = dialog.RecordingPage();
+        QNetworkCfg* network = dialog.NetworkPage();
         QBufferCfg* buffers = dialog.BufferPage();
         // The page in front; on the Recording page "Continuous Capturing", "Capture by Frame" or
         // "by Time" with "Stop Capturing after" ticked, the time in minutes and hours.
@@ -695,6 +824,14 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             recording->TimeSpanUnit()->SetCurrentIndexByData(2);
             recording->TimeStopUnit()->SetCurrentIndexByData(3);
         };
+        // "Recording" with the video quality and a custom playback speed, which the page never
+        // shows on its own: their boxes still log as the others do.
+        auto video = [&] {
+            dialog.List()->setCurrentRow(1);
+            recording->RecordingRadio()->click();
+            recording->SetVisibleVideoFormatCtrls(true);
+            recording->CustomSpeedRadio()->click();
+        };
         struct Case {
             std::function<void()> prepare;
             QWidget* keys;  // where a user's keys go
@@ -705,6 +842,8 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
         };
         auto spin = [](QSpinBoxEx* box) { return [box] { return box->value(); }; };
         QIntegerParamSetCtrl* quality = recording->ImageQuality();
+        QIntegerParamSetCtrl* videoQuality = recording->VideoQuality();
+        QIntegerParamSetCtrl* bandwidth = network->BandwidthCtrl();
         const Case cases[] = {
             {byFrame, quality->LineEdit(), [quality] { return quality->GetValue(); }, "150", 100,
              {"Image Quality: set to 100 instead of 150.", "图像质量：已设为 100，而非 150。"}},
@@ -718,6 +857,12 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
              {"Capture Every … Minute(s): set to 60 instead of 90.", "每隔 … 分钟：已设为 60，而非 90。"}},
             {byTime, recording->TimeStopSpin(), spin(recording->TimeStopSpin()), "0", 1,
              {"Stop Capturing after … Hour(s): set to 1 instead of 0.", "共抓取 … 小时：已设为 1，而非 0。"}},
+            {video, videoQuality->LineEdit(), [videoQuality] { return videoQuality->GetValue(); }, "150", 100,
+             {"Video Quality: set to 100 instead of 150.", "视频质量：已设为 100，而非 150。"}},
+            {video, recording->FpsSpin(), spin(recording->FpsSpin()), "150", 99,
+             {"Custom … fps: set to 99 instead of 150.", "自定义 … fps：已设为 99，而非 150。"}},
+            {page(2), bandwidth->LineEdit(), [bandwidth] { return bandwidth->GetValue(); }, "5000", 1000,
+             {"Bandwidth Control: set to 1000 instead of 5000.", "带宽控制：已设为 1000，而非 5000。"}},
             {page(3), buffers->StreamBuffers(), spin(buffers->StreamBuffers()), "50", 30,
              {"Buffers for Getting Stream: set to 30 instead of 50.", "取流缓存数：已设为 30，而非 50。"}},
             {page(3), buffers->SaveBuffers(), spin(buffers->SaveBuffers()), "500", 200,
@@ -745,6 +890,8 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             EXPECT_EQ(cfg->GetImgSaveSpanFrames(), saved.frames);
             EXPECT_EQ(cfg->GetSDKBufferSize(), 10);
             EXPECT_EQ(cfg->GetImgQuality(), 50);
+            EXPECT_EQ(cfg->GetVideoQuality(), 50);
+            EXPECT_EQ(cfg->GetFixedPlaybackSpeed(), 25);
         } else {
             dialog.OnBtnOK();
             ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
@@ -755,6 +902,8 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
             EXPECT_EQ(cfg->GetSDKBufferSize(), 30);
             EXPECT_EQ(cfg->GetImgSaveBufferSize(), 12);
             EXPECT_EQ(cfg->GetImgQuality(), 100);
+            EXPECT_EQ(cfg->GetVideoQuality(), 100);
+            EXPECT_EQ(cfg->GetFixedPlaybackSpeed(), 99);
         }
         QApplication::removeTranslator(&chinese);
     }
@@ -768,6 +917,9 @@ TEST_F(OptionsFixture, TypedNumbersBeyondTheRangeAreHeldAtItsEndAndLoggedUnderTh
     cfg->SetImgQuality(saved.quality);
     cfg->SetSaveMode(saved.saveMode);
     cfg->SetImgSaveMode(saved.captureMode);
+    cfg->SetVideoQuality(saved.videoQuality);
+    cfg->SetFixedPlaybackSpeed(saved.fps);
+    cfg->SetEnableFixedPlaybackSpeeed(saved.customSpeed);
 }
 
 // ---- title-bar menus ----
