@@ -80,7 +80,14 @@ def main():
             for name in ("before", "after"):
                 values = [s[key][m] for s in samples[name] if key in s]
                 pair.append(statistics.median(values) if values else float("nan"))
-            cells.append(f"{m} {pair[0]:.3f} | {pair[1]:.3f}" if m == "CPU s/GB" else f"{m} {pair[0]:.1f} | {pair[1]:.1f}")
+            if m == "CPU s/GB":
+                spread = []
+                for name in ("before", "after"):
+                    values = [s[key][m] for s in samples[name] if key in s]
+                    spread.append(f"{min(values):.3f}-{max(values):.3f}" if values else "-")
+                cells.append(f"{m} {pair[0]:.3f} | {pair[1]:.3f} (ranges {spread[0]} | {spread[1]})")
+            else:
+                cells.append(f"{m} {pair[0]:.1f} | {pair[1]:.1f}")
         print(f"{size:5d} B, {rate:3d} fps, {stream}, {receiver}:\n    " + "; ".join(cells))
     return 0
 
