@@ -52,6 +52,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
   m_currentBlockId = m_lastPacketBlockId = m_nodelessId = 0;
+  m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
@@ -257,6 +258,7 @@ void CGigEVisionGVSP::Clear() {
   }
   m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = m_nodelessId = 0;
+  m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
@@ -380,7 +382,7 @@ void CGigEVisionGVSP::ReceiveLoop() {
     for (int i = 0; i < n; ++i) HandleSlot(uint32_t(i));
     // Blocks that wait for resent packets are looked at once per batch: one
     // clock read and one lock for the lot.
-    ExaminePending();
+    Examine(false);
     PrepareBatch();
     if (n < int(m_batch)) Pause();
   }
@@ -393,13 +395,14 @@ void CGigEVisionGVSP::ReceiveLoop() {
 
 void CGigEVisionGVSP::RingLoop() {
   while (m_running) {
-    if (m_ring.WaitReady(kReadTimeoutMs)) {
+    const bool ready = m_ring.WaitReady(kReadTimeoutMs);
+    if (ready) {
       m_nowMs = NowMs();
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     }
     if (const uint32_t drops = m_ring.TakeDrops()) Count(m_counters.ringDrops, drops);
-    ExaminePending();
+    Examine(!ready);
   }
   GVSP_LOG(1, "gvsp recv thread stop\r\n");
 }
@@ -424,7 +427,7 @@ void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t lengt
   if (!known && me->m_cameraPort) me->m_ring.LimitSourcePort(me->m_cameraPort);
   me->Count(me->m_counters.receives);
   me->HandlePacket(data, length);
-  if (me->m_table.HeadClosed()) me->ExaminePending();
+  if (me->m_table.HeadClosed()) me->Examine(false);
 }
 
 // The queue ran dry: let a few packets gather instead of waking for every
@@ -577,7 +580,7 @@ void CGigEVisionGVSP::HandleSlot(uint32_t i) {
       HandlePacket(SlotArea(i) + at, size);
     // A block just closed is looked at now, so that a full ring frees its
     // oldest frame before the next block needs a node.
-    if (m_table.HeadClosed()) ExaminePending();
+    if (m_table.HeadClosed()) Examine(false);
   }
 }
 
@@ -611,7 +614,7 @@ bool CGigEVisionGVSP::FromCamera(uint32_t sourceIp, uint16_t sourcePort) {
 void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint16_t sourcePort) {
   m_nowMs = NowMs();
   if (sourcePort != kGvcpPort) HandlePacket(data, length);
-  ExaminePending();
+  Examine(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -687,6 +690,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   const uint32_t p = m_header.packetId;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   m_lastPacketBlockId = blockId;
+  m_lastPacketMs = m_nowMs;
 
   int node = m_table.Find(blockId);
   if (node < 0) {
@@ -721,7 +725,7 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p) {
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
-  m_table.Begin(i, blockId, p, m_nowMs);
+  m_table.Begin(i, blockId, p);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);
@@ -740,7 +744,6 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   CGvspBlockTable::Block& b = m_table.At(i);
   _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
-  b.lastMs = m_nowMs;
   if (b.closed) {
     m_late = true;
     return LM_OK;
@@ -1178,18 +1181,25 @@ bool CGigEVisionGVSP::Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_
   return receivedAgain >= m_maxResendPackets;
 }
 
-void CGigEVisionGVSP::ExaminePending() {
+void CGigEVisionGVSP::ExaminePending() { Examine(true); }
+
+void CGigEVisionGVSP::Examine(bool idle) {
   if (m_table.Empty()) return;
   m_nowMs = NowMs();
   int noFreeNode = -1;  // looked up when a closed block needs it
   // Blocks go out in the order they began: the first one not due holds those
   // after it, for no longer than its own time-out.
+  // A camera that sends nothing more (a triggered one, between triggers) will
+  // not end its blocks: they are closed once the stream has been silent for
+  // a while. Silent only when every packet that came was taken: a receive
+  // thread held up meanwhile finds the packets queued, not a silent camera.
+  const bool silent = idle && m_nowMs - m_lastPacketMs > QuietMs();
   bool inOrder = true;
   const std::vector<int>& order = m_table.Order();
   for (size_t k = 0; k < order.size();) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
-    if (!b.closed && m_nowMs - b.lastMs > QuietMs()) CloseBlock(i);
+    if (!b.closed && silent) CloseBlock(i);
     if (inOrder && b.closed && noFreeNode < 0) {
       std::lock_guard<std::mutex> lock(m_ringMutex);
       noFreeNode = HasFreeNodeLocked() ? 0 : 1;

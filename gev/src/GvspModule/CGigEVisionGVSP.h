@@ -62,9 +62,9 @@ class CGigEVisionGVSP {
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kDrainTimeoutMs = 10;
   static constexpr long kCoalesceMicroseconds = 50;
-  // A block whose end never came is closed (its end asked for again) once no
-  // packet of it came for its block time-out, and for at least this long.
-  static constexpr int64_t kQuietMinMs = 50;
+  // Blocks whose end never came are closed (their ends asked for again) once
+  // the stream has been silent for the block time-out, and for at least this long.
+  static constexpr int64_t kQuietMinMs = 200;
 
   CGigEVisionGVSP();
   ~CGigEVisionGVSP();
@@ -130,8 +130,10 @@ class CGigEVisionGVSP {
   // camera's address (the stream socket's connected peer, when it has one) and,
   // once the first of its stream datagrams came, that datagram's source port.
   bool FromCamera(uint32_t sourceIp, uint16_t sourcePort);
-  // Hands out, in the order they began, the blocks in progress that are done
-  // (whole, or at their time-out), and closes those fallen silent.
+  // The thread's look at its blocks when a receive found nothing queued:
+  // hands out, in the order they began, the blocks in progress that are done
+  // (whole, or at their time-out), and closes them all once the stream has
+  // been silent.
   void ExaminePending();
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
@@ -181,6 +183,8 @@ class CGigEVisionGVSP {
   void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
   void AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
   bool Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n, bool noFreeNode) const;
+  // idle: every packet that came has been taken (a receive found none queued).
+  void Examine(bool idle);
   void HandOut(int node);
   void ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId);
   bool CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const;
@@ -271,6 +275,7 @@ class CGigEVisionGVSP {
   bool m_streamBlock = false;        // the packet is of the stream's newest block
   bool m_late = false;               // the packet came after its block counted it missing
   int64_t m_nowMs = 0;               // read once per batch of packets
+  int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
   uint32_t m_handOut = 0;
   bool m_refusalLogged = false;
 

@@ -51,12 +51,11 @@ CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, boo
   return Start::Apart;
 }
 
-void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now) {
+void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
   b.highest = packetId;
-  b.lastMs = now;
   b.began = ++m_began;
   m_inProgress[node] = 1;
   m_order.push_back(node);

@@ -22,11 +22,10 @@ class CGvspBlockTable {
     uint64_t id = 0;
     uint32_t highest = 0;    // highest packet id seen
     uint32_t requested = 0;  // packets asked for again
-    // Its end is known (its trailer came, a block after it closed it, or it
-    // fell silent); its time-out runs from then.
+    // Its end is known (its trailer came, a block after it closed it, or the
+    // stream fell silent); its time-out runs from then.
     bool closed = false;
     int64_t closedMs = 0;
-    int64_t lastMs = 0;  // when its latest packet came
     uint64_t began = 0;  // blocks begun before it, and it
   };
 
@@ -75,7 +74,7 @@ class CGvspBlockTable {
     m_positionBegan = m_began + 1;  // what the block will be when it begins
   }
 
-  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now);
+  void Begin(int node, uint64_t id, uint32_t packetId);
   void Close(int node, int64_t now) {
     Block& b = m_blocks[node];
     if (b.closed) return;

@@ -799,9 +799,9 @@ TEST_F(GvspReceiver, AnswersArrivingAmongFarFramesCompleteTheirOwnBlocks) {
 
 // A triggered camera sends nothing until its next trigger: a frame that lost
 // its end (a payload packet and the trailer) is asked for again and handed out
-// once the camera has gone quiet, whole when the camera answers, else at its
-// time-out, and so is a whole frame the camera sent after it from far away
-// (after an outage). Neither waits for another trigger.
+// once the stream has been silent a while, whole when the camera answers, else
+// at its time-out, and so is a whole frame the camera sent after it from far
+// away (after an outage). Neither waits for another trigger.
 TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
   struct Case {
     const char* name;
@@ -833,7 +833,22 @@ TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
     }
     EXPECT_EQ(out, want);
     EXPECT_EQ(requests, (std::vector<Request>{{1, 4, kResendToEnd}})) << "the end is asked for once";
-    EXPECT_LE(now - start, 200) << "out within the quiet time and the block time-out";
+    EXPECT_LE(now - start, CGigEVisionGVSP::kQuietMinMs + 50 + 20) << "out within the silence and the block time-out";
+  }
+}
+
+// A receive thread held up between taking a frame's packets and looking at its
+// blocks (here every clock read is 300 ms after the one before) finds a
+// stream that goes on, not a silent one: no frame is closed before its end.
+TEST_F(GvspReceiver, ThreadHeldUpBetweenPacketsCutsNoFrameShort) {
+  rx.SetClock([this] { return now += 300; });
+  for (bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    rx.Clear();
+    Resend(resend, 20, 50);
+    for (uint64_t b = 1; b < 4; ++b) SendFrame(Spec(b));
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_TRUE(requests.empty());
   }
 }
 
