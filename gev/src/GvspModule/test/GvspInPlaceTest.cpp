@@ -70,6 +70,16 @@ struct Socket {
   uint16_t port;
 };
 
+// A receiver taking the stream of `stream` on the socket path, in a ring of
+// nodes as large as one frame of `image` bytes (larger packets make them grow).
+void StartReceiver(CGigEVisionGVSP& rx, const Socket& stream, uint32_t payload, uint32_t image) {
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.SetMaxPktDataSize(payload + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  ASSERT_EQ(rx.Start(), LM_OK);
+}
+
 // The next camera frame handed out is block b, whole and byte-exact. A stray
 // block (a stray packet's, far from the stream) may come out before it, never
 // whole.
@@ -109,11 +119,7 @@ TEST_P(GvspInPlace, FramesAreExact) {
   const uint32_t image = s.width * s.height;
   Socket stream, camera;
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.SetMaxPktDataSize(c.payload + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);  // large packets make nodes grow
-  ASSERT_EQ(rx.Start(), LM_OK);
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(rx, stream, c.payload, image));
   std::vector<uint8_t> buffer(image + 2048);
   uint64_t datagrams = 0;
   for (uint64_t b = 1; b <= 12; ++b) {
@@ -182,11 +188,7 @@ TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
     const uint32_t image = s.width * s.height;
     Socket stream, camera;
     CGigEVisionGVSP rx;
-    ASSERT_EQ(rx.InitResource(), LM_OK);
-    rx.SetStreamSocket(stream.fd);
-    rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-    ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
-    ASSERT_EQ(rx.Start(), LM_OK);
+    ASSERT_NO_FATAL_FAILURE(StartReceiver(rx, stream, s.payloadPerPacket, image));
     std::vector<uint8_t> buffer(image + 2048);
     uint64_t datagrams = 0;
     auto send = [&](const Packet& p) {
@@ -250,11 +252,7 @@ TEST_P(GvspCoalesced, FramesAreExact) {
     while (recv(stream.fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {}
   }
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.SetMaxPktDataSize(c.payload + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
-  ASSERT_EQ(rx.Start(), LM_OK);
+  ASSERT_NO_FATAL_FAILURE(StartReceiver(rx, stream, c.payload, image));
   std::vector<uint8_t> buffer(image + 2048);
   uint64_t datagrams = 0;
   for (uint64_t b = 1; b <= 6; ++b) {
