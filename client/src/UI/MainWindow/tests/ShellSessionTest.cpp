@@ -584,12 +584,21 @@ std::string Identify(const QString& path) {
 }
 
 // The arguments a process was started with.
+// A process's arguments once it runs its program: /proc shows none while the kernel is still
+// starting it.
 QStringList Arguments(qint64 pid) {
-    QFile file(QString("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return {"?"};
     QStringList args;
-    for (const QByteArray& arg : file.readAll().split('\0')) args << QString::fromLocal8Bit(arg);
-    args.removeAll(QString());
+    WaitFor([&] {
+        QFile file(QString("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly)) {
+            args = QStringList{"?"};
+            return true;
+        }
+        args.clear();
+        for (const QByteArray& arg : file.readAll().split('\0')) args << QString::fromLocal8Bit(arg);
+        args.removeAll(QString());
+        return !args.isEmpty();
+    }, 5000);
     if (!args.isEmpty()) args.removeFirst();
     return args;
 }

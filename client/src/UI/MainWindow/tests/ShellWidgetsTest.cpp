@@ -1006,16 +1006,43 @@ TEST(ToolProcess, EndsOnlyTheProcessItStarted) {
     const qint64 started = pids.first();
     EXPECT_TRUE(QLumoToolProcess::RunsExecutable(started, path));
     EXPECT_TRUE(EndToolProcess(tool));
-    // The started tool is gone (detached, so not our child: wait for /proc to drop it).
-    for (int i = 0; i < 500 && QFileInfo::exists(QString("/proc/%1/exe").arg(started)) &&
-                    QLumoToolProcess::RunsExecutable(started, path);
-         ++i)
-        QTest::qWait(10);
+    // The started tool is gone, reaped: no zombie is left behind.
     EXPECT_FALSE(QLumoToolProcess::RunsExecutable(started, path));
+    EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(started))) << "left as a zombie";
     EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0) << "a process the client did not start was ended";
     EXPECT_FALSE(EndToolProcess(tool));  // nothing remembered any more
     ::kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
+    QFile::remove(path);
+}
+
+// A tool runs in the client's folder, in a session of its own (it outlives the client's
+// terminal), and once it ends by itself it is reaped and forgotten.
+TEST(ToolProcess, StartsInItsOwnSessionInTheProgramsFolderAndIsReapedWhenItEnds) {
+    const QString tool = "Lumo_Firmware_Update";
+    const QString path = QLumoToolProcess::ExecutablePath(tool);
+    const QString out = QCoreApplication::applicationDirPath() + "/tool-start.txt";
+    QFile::remove(path);
+    QFile::remove(out);
+    ASSERT_TRUE(QFile::copy("/bin/sh", path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QDir::temp().absolutePath()));  // not the client's folder
+    const bool started = QLumoToolProcess::Start(tool, {"-c", "pwd > tool-start.txt; sleep 0.5"});
+    QDir::setCurrent(was);
+    ASSERT_TRUE(started);
+    const QList<qint64> pids = QLumoToolProcess::Pids(tool);
+    ASSERT_EQ(pids.size(), 1);
+    EXPECT_EQ(getsid(pid_t(pids.first())), pid_t(pids.first())) << "not a session of its own";
+    for (int i = 0; i < 500 && !QLumoToolProcess::Pids(tool).isEmpty(); ++i) QTest::qWait(20);
+    EXPECT_TRUE(QLumoToolProcess::Pids(tool).isEmpty()) << "not reaped";
+    EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pids.first()))) << "left as a zombie";
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(file.readAll()).trimmed(),
+              QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
+    file.close();
+    QFile::remove(out);
     QFile::remove(path);
 }
 
