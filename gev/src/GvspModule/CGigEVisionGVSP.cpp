@@ -396,8 +396,8 @@ void CGigEVisionGVSP::ReceiveLoop() {
 void CGigEVisionGVSP::RingLoop() {
   while (m_running) {
     const bool ready = m_ring.WaitReady(kReadTimeoutMs);
+    m_nowMs = NowMs();
     if (ready) {
-      m_nowMs = NowMs();
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     }
@@ -427,7 +427,7 @@ void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t lengt
   if (!known && me->m_cameraPort) me->m_ring.LimitSourcePort(me->m_cameraPort);
   me->Count(me->m_counters.receives);
   me->HandlePacket(data, length);
-  if (me->m_table.HeadClosed()) me->Examine(false);
+  me->Examine(false);
 }
 
 // The queue ran dry: let a few packets gather instead of waking for every
@@ -580,7 +580,7 @@ void CGigEVisionGVSP::HandleSlot(uint32_t i) {
       HandlePacket(SlotArea(i) + at, size);
     // A block just closed is looked at now, so that a full ring frees its
     // oldest frame before the next block needs a node.
-    if (m_table.HeadClosed()) Examine(false);
+    Examine(false);
   }
 }
 
@@ -1181,11 +1181,15 @@ bool CGigEVisionGVSP::Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_
   return receivedAgain >= m_maxResendPackets;
 }
 
-void CGigEVisionGVSP::ExaminePending() { Examine(true); }
-
-void CGigEVisionGVSP::Examine(bool idle) {
-  if (m_table.Empty()) return;
+void CGigEVisionGVSP::ExaminePending() {
   m_nowMs = NowMs();
+  Examine(true);
+}
+
+// Judged at m_nowMs, which the caller read. While packets come, only a closed
+// block at the head of the order can go out.
+void CGigEVisionGVSP::Examine(bool idle) {
+  if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
   int noFreeNode = -1;  // looked up when a closed block needs it
   // Blocks go out in the order they began: the first one not due holds those
   // after it, for no longer than its own time-out.

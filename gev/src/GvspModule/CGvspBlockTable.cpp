@@ -20,7 +20,6 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_finishedNext = 0;
   m_position = 0;
   m_began = m_positionBegan = 0;
-  m_hit = -1;
 }
 
 bool CGvspBlockTable::IsFinished(uint64_t id) const {
@@ -59,7 +58,6 @@ void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId) {
   b.began = ++m_began;
   m_inProgress[node] = 1;
   m_order.push_back(node);
-  m_hit = node;
 }
 
 void CGvspBlockTable::Finish(int node) {
@@ -70,7 +68,6 @@ void CGvspBlockTable::Finish(int node) {
     m_finished[m_finishedNext] = Finished{m_blocks[node].id, m_blocks[node].began};
     m_finishedNext = (m_finishedNext + 1) % uint32_t(m_finished.size());
   }
-  if (m_hit == node) m_hit = -1;
 }
 
 }  // namespace gvsp

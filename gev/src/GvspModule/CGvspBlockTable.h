@@ -44,12 +44,11 @@ class CGvspBlockTable {
   // For a ring of `nodes` nodes, with nothing received.
   void Reset(uint32_t nodes);
 
-  // The node of the block in progress with this id, or -1.
-  int Find(uint64_t id) {
-    if (m_hit >= 0 && m_inProgress[m_hit] && m_blocks[m_hit].id == id) return m_hit;
-    for (int node : m_order) {
-      if (m_blocks[node].id == id) return m_hit = node;
-    }
+  // The node of the block in progress with this id, or -1. Newest first: most
+  // packets are of the block the camera is sending.
+  int Find(uint64_t id) const {
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
+      if (m_blocks[*it].id == id) return *it;
     return -1;
   }
 
@@ -110,7 +109,6 @@ class CGvspBlockTable {
   uint64_t m_position = 0;
   uint64_t m_began = 0;            // blocks begun
   uint64_t m_positionBegan = 0;    // m_began when the position was set
-  int m_hit = -1;  // the node found last
 };
 
 }  // namespace gvsp
