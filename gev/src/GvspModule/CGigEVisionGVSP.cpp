@@ -51,7 +51,8 @@ void CGigEVisionGVSP::ResetMember() {
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_nodelessId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
+  m_forceOldest = false;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -257,7 +258,8 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = m_nodelessId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
+  m_forceOldest = false;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -363,16 +365,27 @@ void CGigEVisionGVSP::ReceiveLoop() {
     // Coalesced datagrams come one per call (so that each is aimed exactly);
     // a call that finds the queue empty then makes the pause below.
     const bool probe = m_batch == 1 && gotLast;
+    // The wait ends when a block falls due. The clock is read before it: a
+    // wait that ran out saw nothing come until its end, however late this
+    // thread gets to look.
+    const int64_t before = NowMs();
+    const int wait = probe ? 0 : WaitMs(before, 0);
     int n;
-    if (timed || probe) {
-      n = recvmmsg(m_fd, m_msgs.data(), m_batch, probe ? MSG_DONTWAIT : MSG_WAITFORONE, nullptr);
+    if (probe) {
+      n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
+    } else if (timed && wait >= kReadTimeoutMs) {
+      n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
     } else {
       pollfd p{m_fd, POLLIN, 0};
-      n = poll(&p, 1, kReadTimeoutMs) > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
+      n = poll(&p, 1, wait) > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
     }
     gotLast = n > 0;
     if (n <= 0) {
-      ExaminePending();
+      // A failed receive (an error the socket reported) says nothing of the queue.
+      if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+        m_nowMs = before + wait;
+        Examine(true);
+      }
       if (probe) Pause();
       continue;
     }
@@ -380,6 +393,7 @@ void CGigEVisionGVSP::ReceiveLoop() {
     m_nowMs = NowMs();
     SettleBatch(n);
     for (int i = 0; i < n; ++i) HandleSlot(uint32_t(i));
+    m_inPlaceSlots = 0;
     // Blocks that wait for resent packets are looked at once per batch: one
     // clock read and one lock for the lot.
     Examine(false);
@@ -394,12 +408,20 @@ void CGigEVisionGVSP::ReceiveLoop() {
 }
 
 void CGigEVisionGVSP::RingLoop() {
+  // The kernel hands packets over in blocks it retires at most this late: a
+  // wait that found none ready says the stream was silent until that much
+  // before its end.
+  constexpr int64_t lag = CGvspPacketRing::kRetireMs;
   while (m_running) {
-    const bool ready = m_ring.WaitReady(kReadTimeoutMs);
-    m_nowMs = NowMs();
+    const int64_t before = NowMs();
+    const int wait = WaitMs(before, lag);
+    const bool ready = m_ring.WaitReady(wait);
     if (ready) {
+      m_nowMs = NowMs();
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
+    } else {
+      m_nowMs = before + wait - lag;
     }
     if (const uint32_t drops = m_ring.TakeDrops()) Count(m_counters.ringDrops, drops);
     Examine(!ready);
@@ -532,6 +554,7 @@ void CGigEVisionGVSP::PutBack(uint32_t i, uint32_t from, uint32_t to) {
 // all misses are put back together before any packet is handled, because
 // handling one may copy into a place another one was aimed at.
 void CGigEVisionGVSP::SettleBatch(int n) {
+  m_inPlaceSlots = 0;
   for (int i = 0; i < n; ++i) {
     Slot& slot = m_slots[i];
     const msghdr& m = m_msgs[i].msg_hdr;
@@ -547,16 +570,34 @@ void CGigEVisionGVSP::SettleBatch(int n) {
     }
     m_plainRun = slot.segment < length ? 0 : std::min(m_plainRun + 1, kPlainRun);
     if (!slot.aimed) continue;
+    // Another sender's packet is refused whole: nothing of it is taken as
+    // received in place (what it wrote there is no packet that arrived).
+    const uint16_t port = ntohs(m_sources[i].sin_port);
+    const bool camera = m_cameraPort && port == m_cameraPort &&
+                        (!m_cameraIp || ntohl(m_sources[i].sin_addr.s_addr) == m_cameraIp);
     uint32_t at = 0;
     for (uint32_t k = 0; k < slot.aimed && at < length; ++k, at += slot.segment) {
       const uint32_t end = std::min(at + slot.segment, length);
-      if (LandedInPlace(slot, k, end - at, SlotHead(i, k)))
+      if (camera && LandedInPlace(slot, k, end - at, SlotHead(i, k)))
         slot.inPlace |= uint64_t(1) << k;
       else
         PutBack(uint32_t(i), at, end);
     }
     if (at < length) PutBack(uint32_t(i), at, length);
+    if (slot.inPlace) m_inPlaceSlots = uint32_t(i) + 1;
   }
+}
+
+// Whether packet p of the block at `node` landed in place in a slot of this
+// batch not handled yet: its bytes are in the node, not yet counted arrived.
+bool CGigEVisionGVSP::PendingInPlace(int node, uint32_t p) const {
+  for (uint32_t i = 0; i < m_inPlaceSlots; ++i) {
+    const Slot& slot = m_slots[i];
+    if (slot.node == node && p >= slot.firstPacketId && p - slot.firstPacketId < slot.aimed &&
+        ((slot.inPlace >> (p - slot.firstPacketId)) & 1))
+      return true;
+  }
+  return false;
 }
 
 void CGigEVisionGVSP::HandleSlot(uint32_t i) {
@@ -647,7 +688,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
                                            uint32_t bodyLength) {
   if (!head || headLength == 0) return LM_E_PARAMETER;
   if (m_maxPktDataSize == 0) return LM_E_CALLORDER;
-  const uint32_t r = GetPacketHeaderInfo(head, headLength);
+  const uint32_t r = GetPacketHeaderInfo(head, headLength, body, bodyLength);
   if (r != LM_OK) return r;
   if (BlockIdOf(m_header) == 0) return LM_OK;
   const uint32_t headerLength = HeaderLengthOf(m_header);
@@ -671,6 +712,8 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
       CannotBeCamerasFrame(m_nodes[m_target]))
     Refuse(m_target, kNotOfThisStream);
+  else if (result != LM_OK && m_began && m_table.InProgress(m_target))
+    Drop(m_target, false);
   return result;
 }
 
@@ -678,9 +721,10 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
 // bookkeeping, so that a refused packet never moves the stream's state. A
 // packet goes to the block in progress with its id, whichever block that is; a
 // packet of no block in progress begins one, unless its block is finished.
-uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length) {
+uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body,
+                                              uint32_t bodyLength) {
   m_target = -1;
-  m_targetGone = m_streamBlock = m_late = false;
+  m_targetGone = m_streamBlock = m_late = m_began = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
   const uint32_t r = ParseGvspHeader(data, length, &m_header);
   if (r != LM_OK) return r;
@@ -691,41 +735,68 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   m_lastPacketBlockId = blockId;
   m_lastPacketMs = m_nowMs;
+  m_table.CountPacket();
 
   int node = m_table.Find(blockId);
   if (node < 0) {
+    if (!body) {
+      const uint32_t headerLength = HeaderLengthOf(m_header);
+      if (length < headerLength) return LM_E_PARAMETER;
+      body = data + headerLength;
+      bodyLength = length - headerLength;
+    }
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
-    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader);
+    const CGvspBlockTable::Start how =
+        m_table.Classify(blockId, extended, freshLeader, m_header.status == kStatusResent, m_nowMs,
+                         BoundMs());
     if (how == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
     }
-    if (how == CGvspBlockTable::Start::Next) {
-      // The camera went on: the blocks before this one end where they stand.
-      m_table.ForEachClosedBy(blockId, extended, [this](int n) { CloseBlock(n); });
-      m_table.Follow(blockId);
+    const bool next = how == CGvspBlockTable::Start::Next;
+    // A packet its parser would refuse begins nothing: it would close the
+    // blocks before it, move the stream or take a node for no frame.
+    bool ruledOut = false;
+    const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
+    if (refusal != LM_OK) return refusal;
+    if (next) {
+      // The camera went on: the blocks before this one end where they stand,
+      // and those with nothing to wait for go out before it needs a node.
+      m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
+      m_table.Follow(blockId, m_nowMs);
       m_currentBlockId = m_table.Position();
+      Examine(false);
+    }
+    // One whose leader or trailer rules it out takes no node, and makes the
+    // block's other packets late.
+    if (ruledOut) {
+      m_table.Remember(blockId);
+      m_targetGone = true;
+      return LM_OK;
     }
     m_streamBlock = blockId == m_currentBlockId;
-    node = BeginBlock(blockId, p);
+    node = BeginBlock(blockId, p, next);
+    m_table.NotePacket(node, blockId, m_nowMs);
     if (node < 0) return LM_OK;
     m_target = node;
+    m_began = true;
     return LM_OK;
   }
   m_target = node;
   m_streamBlock = blockId == m_currentBlockId;
+  m_table.NotePacket(node, blockId, m_nowMs);
   return TrackPacket(node, p);
 }
 
 // A block's first packet: the packets before it were missed, and are counted
 // lost and asked for again.
-int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p) {
-  const int i = TakeNode(blockId);
+int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next) {
+  const int i = TakeNode(next);
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
-  m_table.Begin(i, blockId, p);
+  m_table.Begin(i, blockId, p, m_nowMs);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);
@@ -820,8 +891,47 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
 // out: a payload type the stream does not carry, or a compressed size of 0.
 bool CGigEVisionGVSP::CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const {
   const uint32_t type = node.leader.seen ? node.leader.payloadType : node.trailerPayloadType;
-  if (type != 0 && !StreamCarries(m_streamPayloadType, type)) return true;
-  return node.leader.seen && IsCompressedPayload(node.leader.payloadType) && node.leader.size == 0;
+  return NotOfThisStream(type, node.leader.seen, node.leader.size);
+}
+
+bool CGigEVisionGVSP::NotOfThisStream(uint32_t payloadType, bool fromLeader, uint32_t size) const {
+  if (payloadType != 0 && !StreamCarries(m_streamPayloadType, payloadType)) return true;
+  return fromLeader && IsCompressedPayload(payloadType) && size == 0;
+}
+
+// The first packet of a block not yet in progress, judged as its parser
+// will judge it: the parser's code, and whether what it tells rules its block out.
+uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut) {
+  const uint32_t p = m_header.packetId;
+  switch (m_header.format) {
+    case kFormatLeader: {
+      if (p != 0 || length <= 3) return LM_E_PARAMETER;
+      LeaderFields f;
+      const uint32_t r = DecodeLeader(body, length, &f);
+      if (r != LM_OK) return r;
+      const uint32_t size = IsCompressedPayload(f.payloadType) ? f.compressedSize : 0;
+      *ruledOut = NotOfThisStream(f.payloadType, true, size);
+      if (*ruledOut) NoteRefused(BlockIdOf(m_header), f.payloadType, size, kNotOfThisStream);
+      return LM_OK;
+    }
+    case kFormatTrailer: {
+      if (length <= 3) return LM_E_PARAMETER;
+      TrailerFields t;
+      const uint32_t r = DecodeTrailer(body, length, &t);
+      if (r != LM_OK) return r;
+      *ruledOut = NotOfThisStream(t.payloadType, false, 0);
+      if (*ruledOut) NoteRefused(BlockIdOf(m_header), t.payloadType, 0, kNotOfThisStream);
+      return LM_OK;
+    }
+    case kFormatPayload:
+    case kFormatH264:
+    case kFormatMultiZone:
+      return p != 0 ? LM_OK : LM_E_PARAMETER;
+    case kFormatAllIn:
+      return LM_E_SUPPORT;
+    default:
+      return LM_E_PARAMETER;
+  }
 }
 
 // Drops a block in progress without handing it out; its late packets are
@@ -831,16 +941,26 @@ void CGigEVisionGVSP::Refuse(int index, const char* why) {
   const uint64_t blockId = n.blockId;
   const uint32_t type = n.leader.seen ? n.leader.payloadType : n.trailerPayloadType;
   const uint32_t size = n.leader.size;
-  m_table.Finish(index);
-  {
-    std::lock_guard<std::mutex> lock(m_ringMutex);
-    ReleaseNodeLocked(index);
-  }
+  Drop(index);
+  NoteRefused(blockId, type, size, why);
+}
+
+void CGigEVisionGVSP::NoteRefused(uint64_t blockId, uint32_t type, uint32_t size, const char* why) {
+  // Its packets after the one that ruled it out are of the same block.
+  if (blockId == m_refusedId) return;
+  m_refusedId = blockId;
   Count(m_counters.blocksRefused);
   if (m_refusalLogged) return;
   m_refusalLogged = true;
   GVSP_LOG(1, "block [%llu] dropped (%s): payload type [%u], size [%u], stream type [%u]\r\n",
            (unsigned long long)blockId, why, type, size, m_streamPayloadType);
+}
+
+// A block in progress leaves the table and its node without going out.
+void CGigEVisionGVSP::Drop(int index, bool remember) {
+  m_table.Finish(index, remember);
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  ReleaseNodeLocked(index);
 }
 
 void CGigEVisionGVSP::SizeArrivedMap(_LM_BLOCK_NODE_& node) {
@@ -1000,6 +1120,23 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
   const uint64_t end = position + length;
   // Received in place: growing the node below moves the bytes along with it.
   const bool inPlace = node->Bytes() && data == node->Bytes() + position;
+  // Bytes of this packet are in the block already, or will be (received in
+  // place later in this batch). The camera sends a packet again with the same
+  // bytes; other bytes are not the camera's, and neither copy can be trusted.
+  // Nothing overwrites them. A place is aimed at only while its packet has not
+  // arrived: a packet received in place over an arrived one is no camera's.
+  const bool arrived = node->Arrived(p);
+  if (inPlace && arrived) {
+    node->conflict = true;
+    return LM_E_GIGE_PACKET;
+  }
+  if (!inPlace && (arrived || (m_inPlaceSlots && PendingInPlace(m_target, p)))) {
+    const bool same = end <= node->capacity && (!arrived || end <= node->dataLength) &&
+                      std::memcmp(node->Bytes() + position, data, length) == 0;
+    if (same) return LM_OK;  // counted once, where it was written
+    node->conflict = true;
+    return LM_E_GIGE_PACKET;
+  }
   const uint32_t capacity = node->capacity;
   const uint32_t r = MakeRoom(*node, end);
   if (r != LM_OK) return r;
@@ -1108,14 +1245,13 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   }
 }
 
-bool CGigEVisionGVSP::HasFreeNodeLocked() const {
-  return std::any_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return !n.used; });
-}
-
 // A node for a new block: a free one, else the oldest frame the reader has
-// not fetched, which is lost to make room. A block that found none before
-// takes only a free one: its packets are dropped until the reader frees a node.
-int CGigEVisionGVSP::TakeNode(uint64_t blockId) {
+// not fetched, which is lost to make room. When every node holds a block in
+// progress, the camera's next block has the oldest of them handed out as it
+// stands (by the examination right after this packet) and takes its node at
+// its next packet unless the reader fetched it first; until then its packets
+// are dropped. Any other block takes what is there and forces nothing.
+int CGigEVisionGVSP::TakeNode(bool next) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   auto findFree = [this] {
     for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
@@ -1123,7 +1259,7 @@ int CGigEVisionGVSP::TakeNode(uint64_t blockId) {
     return -1;
   };
   int i = findFree();
-  if (i < 0 && blockId != m_nodelessId) {
+  if (i < 0) {
     for (int j = m_head; j >= 0; j = m_nodes[j].next) {
       if (m_nodes[j].readable && !m_nodes[j].reading) {
         ReleaseNodeLocked(j);
@@ -1134,7 +1270,7 @@ int CGigEVisionGVSP::TakeNode(uint64_t blockId) {
     i = findFree();
   }
   if (i < 0) {
-    m_nodelessId = blockId;
+    if (next && m_head < 0) m_forceOldest = true;
     return -1;
   }
   m_nodes[i].used = 1;
@@ -1171,9 +1307,9 @@ void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
 
 // A closed block is due when it has nothing more to wait for: it is whole,
 // resend is off, its packets received again reached the maximum, its time-out
-// ran out, or the ring has no free node for the camera's next block.
-bool CGigEVisionGVSP::Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n, bool noFreeNode) const {
-  if (!m_resendOn || noFreeNode) return true;
+// ran out, or it was closed to go out as it stands.
+bool CGigEVisionGVSP::Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n) const {
+  if (!m_resendOn || b.expired) return true;
   const int64_t age = m_nowMs - b.closedMs;
   if (age > int64_t(m_blockTimeoutMs) || age < 0) return true;
   if (MissingOf(n) == 0) return true;
@@ -1187,34 +1323,81 @@ void CGigEVisionGVSP::ExaminePending() {
 }
 
 // Judged at m_nowMs, which the caller read. While packets come, only a closed
-// block at the head of the order can go out.
+// block at the head of the order can go out, or the oldest block that the
+// camera's next block needs the node of.
 void CGigEVisionGVSP::Examine(bool idle) {
+  if (m_forceOldest) {
+    m_forceOldest = false;
+    if (!m_table.Empty()) Expire(m_table.Order().front());
+  }
   if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
-  int noFreeNode = -1;  // looked up when a closed block needs it
-  // Blocks go out in the order they began: the first one not due holds those
-  // after it, for no longer than its own time-out.
+  // Judged only when every packet that came was taken: a receive thread held
+  // up meanwhile finds the packets queued, not a silent camera or a block the
+  // camera left.
   // A camera that sends nothing more (a triggered one, between triggers) will
-  // not end its blocks: they are closed once the stream has been silent for
-  // a while. Silent only when every packet that came was taken: a receive
-  // thread held up meanwhile finds the packets queued, not a silent camera.
+  // not end its blocks: they are closed, their ends asked for, once the
+  // stream has been silent for a while.
   const bool silent = idle && m_nowMs - m_lastPacketMs > QuietMs();
   bool inOrder = true;
   const std::vector<int>& order = m_table.Order();
   for (size_t k = 0; k < order.size();) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
-    if (!b.closed && silent) CloseBlock(i);
-    if (inOrder && b.closed && noFreeNode < 0) {
-      std::lock_guard<std::mutex> lock(m_ringMutex);
-      noFreeNode = HasFreeNodeLocked() ? 0 : 1;
+    if (!b.closed && idle) {
+      if (silent)
+        CloseBlock(i);
+      else if (Left(b))
+        Expire(i);
     }
-    if (inOrder && b.closed && Due(b, m_nodes[i], noFreeNode == 1)) {
+    // Blocks go out in the order they began: the first one not due holds
+    // those after it, for no longer than its own time-out.
+    if (inOrder && b.closed && Due(b, m_nodes[i])) {
       HandOut(i);  // leaves the order: k is the next block now
       continue;
     }
     inOrder = false;
     ++k;
   }
+}
+
+int CGigEVisionGVSP::WaitMs(int64_t now, int64_t lag) const {
+  const int64_t due = NextDueMs();
+  if (due == INT64_MAX) return kReadTimeoutMs;
+  return int(std::clamp<int64_t>(due + lag - now, 1, kReadTimeoutMs));
+}
+
+// A block whose packets stopped while the stream went on elsewhere for a
+// time-out after them is not being sent: it goes out as it stands, wherever
+// its id lies. (Packets of other blocks that came only just after it, and
+// then nothing, tell nothing: the silence rule is for that.)
+bool CGigEVisionGVSP::Left(const CGvspBlockTable::Block& b) const {
+  return b.id != m_lastPacketBlockId && m_lastPacketMs - b.lastMs > BoundMs();
+}
+
+// Closes a block to go out as it stands, asking for nothing.
+void CGigEVisionGVSP::Expire(int i) {
+  CGvspBlockTable::Block& b = m_table.At(i);
+  b.expired = true;
+  MarkClosed(i);
+}
+
+// When the receive thread has to look at its blocks again, though no packet
+// comes: the oldest block's time-out, a block left behind, or the silence.
+int64_t CGigEVisionGVSP::NextDueMs() const {
+  const std::vector<int>& order = m_table.Order();
+  if (order.empty()) return INT64_MAX;
+  int64_t due = INT64_MAX;
+  const CGvspBlockTable::Block& head = m_table.At(order.front());
+  if (head.closed) due = head.closedMs + int64_t(m_blockTimeoutMs) + 1;
+  bool open = false;
+  for (const int i : order) {
+    const CGvspBlockTable::Block& b = m_table.At(i);
+    if (b.closed) continue;
+    open = true;
+    if (Left(b)) due = std::min(due, m_lastPacketMs);  // once the packets queued now are taken
+  }
+  if (open) due = std::min(due, m_lastPacketMs + QuietMs() + 1);
+  return due;
 }
 
 void CGigEVisionGVSP::HandOut(int i) {

@@ -65,6 +65,7 @@ class CGigEVisionGVSP {
   // Blocks whose end never came are closed (their ends asked for again) once
   // the stream has been silent for the block time-out, and for at least this long.
   static constexpr int64_t kQuietMinMs = 200;
+  static constexpr int64_t kDefaultBlockTimeoutMs = 50;
 
   CGigEVisionGVSP();
   ~CGigEVisionGVSP();
@@ -135,6 +136,9 @@ class CGigEVisionGVSP {
   // (whole, or at their time-out), and closes them all once the stream has
   // been silent.
   void ExaminePending();
+  // The time (of the clock) at which a block in progress falls due though no
+  // packet comes; the thread's wait for packets ends then.
+  int64_t NextDueMs() const;
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
@@ -173,28 +177,42 @@ class CGigEVisionGVSP {
   bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
   void PutBack(uint32_t i, uint32_t from, uint32_t to);
   void HandleSlot(uint32_t i);
+  bool PendingInPlace(int node, uint32_t p) const;
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
-  uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length);
-  int BeginBlock(uint64_t blockId, uint32_t p);
+  // body: the packet's body when it does not follow the header in data.
+  uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body, uint32_t bodyLength);
+  uint32_t FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut);
+  int BeginBlock(uint64_t blockId, uint32_t p, bool next);
   uint32_t TrackPacket(int node, uint32_t p);
   void CloseBlock(int node);
   void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
   void AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
-  bool Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n, bool noFreeNode) const;
+  bool Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n) const;
   // idle: every packet that came has been taken (a receive found none queued).
   void Examine(bool idle);
+  void Expire(int node);
+  bool Left(const CGvspBlockTable::Block& b) const;
+  // A camera that cannot resend has no block time-out; its blocks are held
+  // no longer than the connection's default one.
+  int64_t BoundMs() const { return m_blockTimeoutMs ? int64_t(m_blockTimeoutMs) : kDefaultBlockTimeoutMs; }
+  // How long the receive thread may wait for a packet from `now`, when what
+  // it finds lags `lag` ms behind what came.
+  int WaitMs(int64_t now, int64_t lag) const;
   void HandOut(int node);
   void ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId);
   bool CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const;
+  bool NotOfThisStream(uint32_t payloadType, bool fromLeader, uint32_t size) const;
   void Refuse(int index, const char* why);
+  void NoteRefused(uint64_t blockId, uint32_t payloadType, uint32_t size, const char* why);
+  void Drop(int index, bool remember = true);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
-  int TakeNode(uint64_t blockId);
+  int TakeNode(bool next);
   _LM_BLOCK_NODE_* TargetNode() { return m_target >= 0 ? &m_nodes[m_target] : nullptr; }
   // What a packet without a node of its own gets from the parsers: a late
   // packet of a finished block is refused; one of a block that could get no
-  // node is dropped quietly (its block counts it missing).
+  // node is dropped quietly.
   uint32_t NoNode() const { return m_targetGone ? LM_E_GIGE_PACKET : LM_OK; }
   int AimedNode();
   int64_t QuietMs() const { return std::max<int64_t>(m_blockTimeoutMs, kQuietMinMs); }
@@ -211,7 +229,6 @@ class CGigEVisionGVSP {
   void AppendReadableLocked(int index);
   void UnlinkLocked(int index);
   void ReleaseNodeLocked(int index);
-  bool HasFreeNodeLocked() const;
   void LendToNodeLocked(int index);
   void MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end);
   uint32_t InitBufList(uint32_t count, uint32_t size);
@@ -243,6 +260,7 @@ class CGigEVisionGVSP {
   std::vector<uint8_t> m_heads;       // GVSP headers of aimed segments
   std::vector<uint64_t> m_control;    // ancillary data (segment size) per slot
   std::vector<Slot> m_slots;
+  uint32_t m_inPlaceSlots = 0;  // slots of the batch being handled up to the last with a packet in place
   uint32_t m_streamHeaderLength = 0;  // of the stream's last packet: 8 or 20
   std::vector<sockaddr_in> m_sources;
   CGvspPacketRing m_ring;
@@ -269,11 +287,13 @@ class CGigEVisionGVSP {
   CGvspBlockTable m_table;
   uint64_t m_currentBlockId = 0;     // the stream's position
   uint64_t m_lastPacketBlockId = 0;
-  uint64_t m_nodelessId = 0;         // a block that found no node: it takes only a free one
+  bool m_forceOldest = false;        // the camera's next block found every node in progress
+  uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   int m_target = -1;                 // the node the packet goes to
   bool m_targetGone = false;         // the packet is of a finished block
   bool m_streamBlock = false;        // the packet is of the stream's newest block
   bool m_late = false;               // the packet came after its block counted it missing
+  bool m_began = false;              // the packet began its block
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
   uint32_t m_handOut = 0;

@@ -19,55 +19,74 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_finished.assign(kFinishedKept, Finished{});
   m_finishedNext = 0;
   m_position = 0;
-  m_began = m_positionBegan = 0;
+  m_packets = m_positionPacket = 0;
+  m_positionMs = 0;
 }
 
 bool CGvspBlockTable::IsFinished(uint64_t id) const {
   return std::any_of(m_finished.begin(), m_finished.end(), [id](const Finished& f) { return f.id == id; });
 }
 
-CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader) const {
+// A run of blocks far from the stream: the block before it began after the
+// position's latest packet. Whether it is the camera's (after an outage, or
+// counting again) or another sender's is told by the camera falling quiet.
+bool CGvspBlockTable::FollowsBlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const {
+  auto follows = [&](uint64_t before, uint64_t beganAt) {
+    const int64_t d = Distance(before, id, extended);
+    return beganAt > m_positionPacket && d > 0 && d <= kWindow;
+  };
+  for (int node : m_order)
+    if (follows(m_blocks[node].id, m_blocks[node].beganAt)) return true;
+  for (const Finished& f : m_finished)
+    if (f.id && follows(f.id, f.beganAt)) return true;
+  return false;
+}
+
+CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader, bool resent,
+                                                  int64_t now, int64_t quietMs) const {
+  // A packet sent again answers a request, and requests are made only for
+  // blocks in progress.
+  if (resent) return Start::Finished;
   if (m_position == 0) return Start::Next;
   const int64_t fromPosition = Distance(m_position, id, extended);
-  const bool nextOfStream = fromPosition > 0 && fromPosition <= kWindow;
+  if (fromPosition > 0 && fromPosition <= kWindow) return Start::Next;
+  // Before the finished ids: a camera counting again goes on into ids it
+  // used a moment ago.
+  if (FollowsBlockBegunSinceTheCameraWentOn(id, extended))
+    return now - m_positionMs >= quietMs ? Start::Next : Start::Apart;
   // A finished id a little ahead of the stream is one of an earlier count
   // (the stream has not got there yet); a camera that counts again starts
   // far from the stream with a fresh leader.
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
-  if (!nextOfStream && !(far && freshLeader) && IsFinished(id)) return Start::Finished;
-  if (nextOfStream) return Start::Next;
-  // The next block of one begun since the position was set, in progress or
-  // just finished. Blocks begun before are behind the camera: a block
-  // following one of them is out of order, or a stray one.
-  auto follows = [&](uint64_t before, uint64_t began) {
-    const int64_t d = Distance(before, id, extended);
-    return began > m_positionBegan && d > 0 && d <= kWindow;
-  };
-  for (int node : m_order)
-    if (follows(m_blocks[node].id, m_blocks[node].began)) return Start::Next;
-  for (const Finished& f : m_finished)
-    if (f.id && follows(f.id, f.began)) return Start::Next;
+  if (!(far && freshLeader) && IsFinished(id)) return Start::Finished;
   return Start::Apart;
 }
 
-void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId) {
+void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
   b.highest = packetId;
-  b.began = ++m_began;
+  b.lastMs = now;
+  b.beganAt = m_packets;
   m_inProgress[node] = 1;
   m_order.push_back(node);
 }
 
-void CGvspBlockTable::Finish(int node) {
+void CGvspBlockTable::Finish(int node, bool remember) {
   if (!InProgress(node)) return;
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
-  if (!m_finished.empty()) {
-    m_finished[m_finishedNext] = Finished{m_blocks[node].id, m_blocks[node].began};
-    m_finishedNext = (m_finishedNext + 1) % uint32_t(m_finished.size());
-  }
+  if (remember) Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt});
+}
+
+// Never begun, it is no block the camera went on from.
+void CGvspBlockTable::Remember(uint64_t id) { Keep(Finished{id, 0}); }
+
+void CGvspBlockTable::Keep(const Finished& f) {
+  if (m_finished.empty()) return;
+  m_finished[m_finishedNext] = f;
+  m_finishedNext = (m_finishedNext + 1) % uint32_t(m_finished.size());
 }
 
 }  // namespace gvsp

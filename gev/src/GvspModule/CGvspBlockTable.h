@@ -25,20 +25,26 @@ class CGvspBlockTable {
     // Its end is known (its trailer came, a block after it closed it, or the
     // stream fell silent); its time-out runs from then.
     bool closed = false;
+    // Closed without waiting for anything: it goes out as it stands.
+    bool expired = false;
     int64_t closedMs = 0;
-    uint64_t began = 0;  // blocks begun before it, and it
+    int64_t lastMs = 0;     // when its latest packet came
+    uint64_t beganAt = 0;   // the stream's packet it began with
   };
 
   // What a packet of a block not in progress is.
   enum class Start {
     // The camera's next block: of the stream's position, or of a block begun
-    // since the position was set (the camera went on from a block far from
-    // it). The stream follows it, and it closes the blocks before it.
+    // since the camera last sent a packet of the position's block, once the
+    // position has been quiet for a while (the camera went on from a block
+    // far from it). The stream follows it, and it closes the blocks before it.
     Next,
     // Any other block (an outage's, a camera counting again, a block sent out
     // of order, a stray id): it closes none.
     Apart,
-    Finished,  // a late packet of a block handed out or dropped
+    // A late packet of a block handed out or dropped, or an answer to a
+    // request for a block no longer in progress: it begins nothing.
+    Finished,
   };
 
   // For a ring of `nodes` nodes, with nothing received.
@@ -52,36 +58,51 @@ class CGvspBlockTable {
     return -1;
   }
 
-  // `freshLeader`: the packet is a block's leader sent for the first time, as
-  // a camera starts each block.
-  Start Classify(uint64_t id, bool extended, bool freshLeader) const;
-
-  // The blocks in progress that the next block `id` closes: every one begun
-  // before it, but those a little ahead of it (sent before it out of order).
-  template <class F>
-  void ForEachClosedBy(uint64_t id, bool extended, F close) {
-    for (int node : m_order) {
-      const Block& b = m_blocks[node];
-      const int64_t d = Distance(id, b.id, extended);
-      if (!b.closed && !(d > 0 && d <= kWindow)) close(node);
+  // Every packet of the stream, before it goes to its block.
+  void CountPacket() { ++m_packets; }
+  // The packet just counted went to the block in progress at `node` (or to
+  // no node: -1) with this id, at `now`.
+  void NotePacket(int node, uint64_t id, int64_t now) {
+    if (node >= 0) m_blocks[node].lastMs = now;
+    if (id == m_position) {
+      m_positionPacket = m_packets;
+      m_positionMs = now;
     }
   }
 
-  // The stream's position moves to the next block `id`.
-  void Follow(uint64_t id) {
-    m_position = id;
-    m_positionBegan = m_began + 1;  // what the block will be when it begins
+  // `freshLeader`: the packet is a block's leader sent for the first time, as
+  // a camera starts each block; `resent`: it answers a request. The stream
+  // leaves its position only after `quietMs` without a packet of it.
+  Start Classify(uint64_t id, bool extended, bool freshLeader, bool resent, int64_t now, int64_t quietMs) const;
+
+  // The blocks in progress that the next block closes: every one begun
+  // before it.
+  template <class F>
+  void ForEachClosedBy(F close) {
+    for (int node : m_order)
+      if (!m_blocks[node].closed) close(node);
   }
 
-  void Begin(int node, uint64_t id, uint32_t packetId);
+  // The stream's position moves to the next block `id`, whose packet was just counted.
+  void Follow(uint64_t id, int64_t now) {
+    m_position = id;
+    m_positionPacket = m_packets;
+    m_positionMs = now;
+  }
+
+  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now);
   void Close(int node, int64_t now) {
     Block& b = m_blocks[node];
     if (b.closed) return;
     b.closed = true;
     b.closedMs = now;
   }
-  // Handed out or dropped: no longer in progress, and its late packets are known.
-  void Finish(int node);
+  // Handed out or dropped: no longer in progress, and its late packets are
+  // known (unless `remember` is false: a block that began with a packet that
+  // was refused leaves no trace, so that its id stays free for the camera).
+  void Finish(int node, bool remember = true);
+  // A block that never began is known as finished all the same.
+  void Remember(uint64_t id);
 
   Block& At(int node) { return m_blocks[node]; }
   const Block& At(int node) const { return m_blocks[node]; }
@@ -96,10 +117,12 @@ class CGvspBlockTable {
  private:
   static int64_t Distance(uint64_t from, uint64_t to, bool extended);
   bool IsFinished(uint64_t id) const;
+  bool FollowsBlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const;
   struct Finished {
     uint64_t id = 0;
-    uint64_t began = 0;
+    uint64_t beganAt = 0;
   };
+  void Keep(const Finished& f);
 
   std::vector<Block> m_blocks;         // by node
   std::vector<uint8_t> m_inProgress;   // by node
@@ -107,8 +130,9 @@ class CGvspBlockTable {
   std::vector<Finished> m_finished;    // ring of the latest finished blocks
   uint32_t m_finishedNext = 0;
   uint64_t m_position = 0;
-  uint64_t m_began = 0;            // blocks begun
-  uint64_t m_positionBegan = 0;    // m_began when the position was set
+  uint64_t m_packets = 0;         // packets of the stream counted
+  uint64_t m_positionPacket = 0;  // the latest of them that was of the position's block
+  int64_t m_positionMs = 0;       // and when it came
 };
 
 }  // namespace gvsp

@@ -73,6 +73,10 @@ struct _LM_BLOCK_NODE_ {
   bool conflict = false;  // leader or trailer packets of this block disagreed, or its chunks did not parse
   uint32_t trailerPayloadType = 0;  // as its trailer tells; 0 before the trailer
 
+  bool Arrived(uint32_t id) const {
+    const size_t word = id / 64;
+    return word < arrived.size() && (arrived[word] >> (id % 64)) & 1;
+  }
   bool TestAndSetArrived(uint32_t id) {
     const size_t word = id / 64;
     if (word >= arrived.size()) return false;

@@ -379,22 +379,87 @@ TEST_F(GvspReceiver, PacketsReceivedAgainUpToTheMaximumEndTheWait) {
   }
 }
 
-// A ring whose every node holds a block that waits for resent packets hands
-// the oldest out at once, so that the camera's next frame finds a node.
+// A ring whose every node holds a block in progress hands the oldest out as
+// it stands when the camera's next frame needs a node, and only then; the
+// frame takes a node once the reader fetched one, and asks for what it
+// missed meanwhile.
 TEST_F(GvspReceiver, FullRingOfWaitingBlocksMakesRoomForTheNextFrame) {
   ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);  // two nodes
   Resend(true, 20, 1000);
   SendFrame(Spec(1), {2});  // waits for packet 2
   SendFrame(Spec(2));
   Frame f;
+  EXPECT_FALSE(Read(&f)) << "nothing needs a node yet: 1 waits for its packet";
+  const auto three = MakeFrame(Spec(3));
+  sent[3] = three;
+  specs[3] = Spec(3);
+  Send(three[0]);  // finds no node: 1 goes out as it stands, and 2 after it
   ASSERT_TRUE(Read(&f));
   EXPECT_EQ(f.header.blockIdLow, 1u);
   EXPECT_EQ(f.header.lostPackets, 1u);
   ASSERT_TRUE(Read(&f));
   ExpectExact(f, Spec(2));
-  SendFrame(Spec(3));
+  for (size_t i = 1; i < three.size(); ++i) Send(three[i]);
+  EXPECT_EQ(requests, (std::vector<Request>{{1, 2, 2}, {3, 0, 0}}));
+  AnswerRequests();
   ASSERT_TRUE(Read(&f));
   ExpectExact(f, Spec(3));
+}
+
+// Frames the reader has not fetched make room for a new block before any
+// block in progress is cut short: a block waiting for its packets keeps
+// waiting, and when no node is left at all only the oldest one goes out.
+TEST_F(GvspReceiver, FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANewBlock) {
+  struct Case {
+    const char* name;
+    uint32_t images;            // the ring has one node more
+    std::vector<uint64_t> unread;   // whole frames the reader leaves
+    std::vector<uint64_t> waiting;  // each loses packet 2
+    std::vector<uint64_t> out;      // what the reader then gets, in order
+    std::set<uint64_t> incomplete;
+  } cases[] = {
+      {"five nodes, three frames unread", 4, {1, 2, 3}, {4}, {2, 3, 4, 5, 6}, {}},
+      {"three nodes, two blocks waiting", 2, {}, {1, 2}, {2, 3, 4}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(rx.SetBufferNode(c.images, 64 * 48 + 2048), LM_OK);
+    rx.Clear();
+    Resend(true, 20, 1000);
+    requests.clear();
+    answered = 0;
+    for (uint64_t b : c.unread) SendFrame(Spec(b));
+    for (uint64_t b : c.waiting) SendFrame(Spec(b), {2});
+    uint64_t next = std::max(c.unread.empty() ? 0 : c.unread.back(), c.waiting.back()) + 1;
+    const auto take = MakeFrame(Spec(next));
+    sent[next] = take;
+    specs[next] = Spec(next);
+    for (size_t i = 0; i < 3; ++i) Send(take[i]);  // the next frame's first packets take the last node
+    for (uint64_t b : c.waiting) AnswerRequestsFor(b);
+    for (size_t i = 3; i < take.size(); ++i) Send(take[i]);
+    SendFrame(Spec(next + 1));  // needs a node again
+    AnswerRequests();
+    EXPECT_EQ(ReadAll(false, c.incomplete), c.out);
+  }
+
+  SCOPED_TRACE("three nodes, two blocks waiting, then a frame that finds no node");
+  ASSERT_EQ(rx.SetBufferNode(2, 64 * 48 + 2048), LM_OK);
+  rx.Clear();
+  requests.clear();
+  answered = 0;
+  const uint64_t dropped = rx.GetCounters().framesDroppedUnread;
+  SendFrame(Spec(1), {2});
+  SendFrame(Spec(2), {2});
+  SendFrame(Spec(3));
+  const auto four = MakeFrame(Spec(4));
+  sent[4] = four;
+  specs[4] = Spec(4);
+  Send(four[0]);  // no node: the oldest block goes out as it stands, the other keeps waiting
+  AnswerRequestsFor(2);
+  for (size_t i = 1; i < four.size(); ++i) Send(four[i]);  // takes the node of 1, which the reader left
+  AnswerRequests();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{2, 3, 4}));
+  EXPECT_EQ(rx.GetCounters().framesDroppedUnread - dropped, 1u);
 }
 
 // ---- faults the receiver must not have ---------------------------------------------
@@ -557,8 +622,8 @@ TEST_F(GvspReceiver, FarAheadBlockIdDoesNotStallTheStream) {
 // far behind) is received beside the frame being received and never cuts it
 // short; one of a payload type the stream does not carry is refused and
 // counted, however whole it is. When the camera itself went on from there
-// (after an outage, or counting again) the stream follows it at the next
-// block, and frames come out in the order sent.
+// (after an outage, or counting again: it was quiet a while) the stream
+// follows it at the next block, and frames come out in the order sent.
 TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWhenTheCameraWentOn) {
   // Sends the packets of a frame from `from` up to, not including, `to`.
   auto part = [this](const FrameSpec& s, size_t from, size_t to) {
@@ -624,12 +689,14 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
        [&](bool x) {
          SendFrame(Spec(1, x));
          part(Spec(2, x), 0, 3);  // the rest is lost
+         now += 50;               // the outage
          for (uint64_t b = 5002; b < 5005; ++b) SendFrame(Spec(b, x));
        },
        {{1, true}, {2, false}, {5002, true}, {5003, true}, {5004, true}}, 0},
       {"camera far ahead after an outage with a packet lost there", false,
        [&](bool x) {
          SendFrame(Spec(1, x));
+         now += 50;
          SendFrame(Spec(5000, x), {2});
          SendFrame(Spec(5001, x));
        },
@@ -638,6 +705,7 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
        [&](bool x) {
          SendFrame(Spec(1, x));
          part(Spec(2, x), 0, 3);
+         now += 50;
          for (uint64_t b = 1ull << 40; b < (1ull << 40) + 3; ++b) SendFrame(Spec(b, x));
        },
        {{1, true}, {2, false}, {1ull << 40, true}, {(1ull << 40) + 1, true}, {(1ull << 40) + 2, true}}, 0},
@@ -657,6 +725,7 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
        [&](bool x) {
          SendFrame(Spec(500, x));
          part(Spec(501, x), 0, 4);
+         now += 50;  // stopped and started again
          for (uint64_t b = 1; b < 4; ++b) SendFrame(Spec(b, x));
        },
        {{500, true}, {501, false}, {1, true}, {2, true}, {3, true}}, 0},
@@ -726,6 +795,7 @@ TEST_F(GvspReceiver, FrameFarAheadAfterAnOutageKeepsItsResend) {
     };
     SendFrame(Spec(1, c.extended));
     ASSERT_TRUE(Read(&f));
+    now += 50;  // the outage
     SendFrame(Spec(c.far, c.extended), {c.lost});
     if (c.lost != 5) {
       EXPECT_EQ(requests, std::vector<Request>{asked}) << "asked for at once";
@@ -837,6 +907,31 @@ TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
   }
 }
 
+// The receive thread waits for packets until the next block falls due: a
+// frame whose end never came is looked at again right after the silence, and
+// again right after its time-out; with nothing in progress the wait is not bounded.
+TEST_F(GvspReceiver, ThreadLooksAgainWhenTheNextBlockFallsDue) {
+  Resend(true, 20, 50);
+  EXPECT_EQ(rx.NextDueMs(), INT64_MAX);
+  const int64_t start = now;
+  SendFrame(Spec(1), {4, 5});
+  const int64_t silence = start + CGigEVisionGVSP::kQuietMinMs + 1;
+  EXPECT_EQ(rx.NextDueMs(), silence);
+  now = silence - 1;
+  rx.ExaminePending();
+  EXPECT_TRUE(requests.empty()) << "not silent yet";
+  now = silence;
+  rx.ExaminePending();
+  EXPECT_EQ(requests, (std::vector<Request>{{1, 4, kResendToEnd}}));
+  EXPECT_EQ(rx.NextDueMs(), silence + 50 + 1);
+  now = silence + 50 + 1;
+  rx.ExaminePending();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_NE(f.header.lostPackets, 0u);
+  EXPECT_EQ(rx.NextDueMs(), INT64_MAX);
+}
+
 // A receive thread held up between taking a frame's packets and looking at its
 // blocks (here every clock read is 300 ms after the one before) finds a
 // stream that goes on, not a silent one: no frame is closed before its end.
@@ -899,6 +994,7 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
     SendFrame(Spec(1, c.extended));
     ASSERT_TRUE(Read(&f));
     if (two > 2) {
+      now += 50;  // the outage
       SendFrame(Spec(two - 1, c.extended));
       ASSERT_TRUE(Read(&f));
     }
@@ -1145,3 +1241,260 @@ TEST_F(GvspReceiver, ContradictingPacketsNeverMakeACompleteFrame) {
 }
 
 }  // namespace
+
+// ---- holds bounded by time, and a sender that is not the camera -------------------
+
+// A lone leader just past the window (65 ahead) is closed by the camera's
+// next block like any other block begun before it: the camera's frames are
+// held by it for its time-out at most, none is lost to it, and a frame that
+// needs its node takes it.
+TEST_F(GvspReceiver, StrayIdJustPastTheWindowHoldsFramesForItsTimeOutAtMost) {
+  for (bool resend : {true, false}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), LM_OK);  // five nodes
+    rx.Clear();
+    Resend(resend, 20, 50);
+    requests.clear();
+    answered = 0;
+    Frame f;
+    for (uint64_t b : {1, 2}) {
+      SendFrame(Spec(b));
+      ASSERT_TRUE(Read(&f));
+    }
+    Send(MakeLeader(Spec(67)));
+    std::map<uint64_t, int64_t> last;  // when each frame's last packet came
+    std::vector<uint64_t> out;
+    auto read = [&] {
+      for (uint64_t id : ReadAll(false, {67})) {
+        if (id == 67) continue;
+        out.push_back(id);
+        EXPECT_LE(now - last[id], 50 + 1) << "block " << id << " held longer than a time-out";
+      }
+    };
+    for (uint64_t b = 3; b <= 9; ++b) {
+      SendFrame(Spec(b));
+      last[b] = now;
+      AnswerRequests();  // the camera has no block 67 to send
+      read();
+      now += 10;
+      rx.ExaminePending();
+      read();
+    }
+    now += 51;
+    rx.ExaminePending();
+    read();
+    EXPECT_EQ(out, (std::vector<uint64_t>{3, 4, 5, 6, 7, 8, 9}));
+  }
+}
+
+// A packet sent again answers a request for a block in progress; when its
+// block has gone out since, whether the id is still remembered or not, it is
+// late and begins nothing.
+TEST_F(GvspReceiver, AnswerLaterThanItsBlockBeginsNothing) {
+  ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+  Resend(true, 20, 50);
+  SendFrame(Spec(10), {2});
+  ASSERT_EQ(requests, (std::vector<Request>{{10, 2, 2}}));
+  now += 51;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(false, {10}), (std::vector<uint64_t>{10}));
+  for (uint64_t b = 11; b <= 150; ++b) {
+    SendFrame(Spec(b));
+    ASSERT_EQ(ReadAll(), std::vector<uint64_t>{b});
+  }
+  AnswerRequests();
+  SendFrame(Spec(151));
+  SendFrame(Spec(152));
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{151, 152})) << "at once, and block 10 not a second time";
+  EXPECT_EQ(requests, (std::vector<Request>{{10, 2, 2}})) << "nothing asked for again";
+}
+
+TEST_F(GvspReceiver, SixtyFourBitIdsAreNeverFolded) {
+  Resend(true, 20, 50);
+  const uint64_t five = 0x100000005ull, six = 0x100000006ull, seven = 0x100000007ull;
+  SendFrame(Spec(five, true));
+  const auto packets = MakeFrame(Spec(six, true));
+  for (size_t i = 0; i < 3; ++i) Send(packets[i]);
+  Send(MakeLeader(Spec(0x200000007ull, true)));  // shares the low words of the next block
+  for (size_t i = 3; i < packets.size(); ++i) Send(packets[i]);
+  SendFrame(Spec(seven, true));
+  std::vector<uint64_t> out = ReadAll(true, {0x200000007ull});
+  now += 51;
+  rx.ExaminePending();
+  for (uint64_t id : ReadAll(true, {0x200000007ull})) out.push_back(id);
+  EXPECT_EQ(out, (std::vector<uint64_t>{five, six, 0x200000007ull, seven}));
+  EXPECT_TRUE(requests.empty() || requests.front().block == 0x200000007ull);
+}
+
+// 16-bit ids run from 65535 to 1: 34 is 64 ids after 65505, the camera's
+// next block, which ends 65505 at once.
+TEST_F(GvspReceiver, IdZeroIsSkippedAtTheWrap) {
+  Resend(false);
+  SendFrame(Spec(65505), {5});
+  SendFrame(Spec(34));
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.blockIdLow, 65505u);
+  EXPECT_NE(f.header.lostPackets, 0u);
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, Spec(34));
+}
+
+// A chunk block whose chain of tags does not lie inside its data cannot be
+// told apart into chunks: it goes out incomplete.
+TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
+  rx.SetStreamFormat(kPayloadChunk, kMono8);
+  FrameSpec s = Spec(1);
+  std::vector<uint8_t> data = Pattern(1, 80000);  // above the chunk minimum
+  PutBe32(data.data() + data.size() - 8, kChunkIdFrameInfo3);
+  PutBe32(data.data() + data.size() - 4, 100000);
+  Packet leader = MakeHeaderOnly(s, kFormatLeader, 0, kChunkLeaderLength);
+  PutBe16(leader.data() + kStandardHeaderLength + 2, kPayloadChunk);
+  Send(leader);
+  uint32_t id = 1;
+  for (size_t at = 0; at < data.size(); at += kPayload, ++id)
+    Send(MakePayload(s, id, data.data() + at, uint32_t(std::min<size_t>(kPayload, data.size() - at))));
+  Send(MakeTrailer(s, id, kPayloadChunk, uint32_t(data.size())));
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_NE(f.header.lostPackets, 0u);
+}
+
+// Forged from the camera's own address while the camera sends: leaders of far
+// blocks, one following another, lone trailers and leaders no camera frame
+// can have. The stream stays with the camera: the camera's next frames come
+// out whole (resend off, three nodes, the reader taking each frame at once).
+TEST_F(GvspReceiver, ForgedBlocksNeverTakeTheStreamFromASendingCamera) {
+  struct Case {
+    const char* name;
+    bool extended;
+    uint64_t x;  // the first forged block
+  } cases[] = {
+      {"far ahead", false, 2 + 0x4000},
+      {"far behind", false, 0xC000},
+      {"far ahead, 64-bit ids", true, 2 + (1ull << 40)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Release();
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(2, 64 * 48 + 2048), LM_OK);
+    rx.SetStreamFormat(kPayloadImage, kMono8);
+    Resend(false);
+    const bool x64 = c.extended;
+    // x, x + 1 following it, two more far blocks, leaders no camera frame
+    // can have, and lone trailers of x and x + 4.
+    const uint64_t y = c.x + 0x1000, z = c.x + 0x2000, odd = c.x + 0x3000, typed = c.x + 0x3800;
+    const std::vector<uint64_t> forged = {c.x, c.x + 1, y, z, odd, typed, c.x + 4};
+    std::vector<uint64_t> camera;
+    Frame f;
+    auto readAll = [&] {
+      while (Read(&f)) {
+        const uint64_t id = (uint64_t(f.header.blockIdHigh) << 32) | f.header.blockIdLow;
+        if (std::find(forged.begin(), forged.end(), id) != forged.end()) {
+          EXPECT_NE(f.header.lostPackets, 0u) << "forged block " << id << " passed as whole";
+          continue;
+        }
+        ExpectExact(f, Spec(id, x64));
+        camera.push_back(id);
+      }
+    };
+    SendFrame(Spec(1, x64));
+    readAll();
+    const auto two = MakeFrame(Spec(2, x64));
+    Send(two[0]);
+    Send(MakeLeader(Spec(c.x, x64)));
+    for (size_t i = 1; i < two.size(); ++i) Send(two[i]);
+    readAll();
+    Send(MakeLeader(Spec(c.x + 1, x64)));
+    Send(MakeTrailer(Spec(c.x, x64), 5));
+    Send(MakeTrailer(Spec(c.x + 4, x64), 5));
+    Send(MakeLeader(Spec(y, x64)));
+    Send(MakeLeader(Spec(z, x64)));
+    FrameSpec wide = Spec(odd, x64);
+    wide.width = 0xFFFFFFFF;
+    wide.height = 1;
+    Send(MakeLeader(wide));
+    for (uint16_t type : {0xFFFF, 0x4001}) {
+      Packet p = MakeLeader(Spec(typed, x64));
+      PutBe16(p.data() + (x64 ? kExtendedHeaderLength : kStandardHeaderLength) + 2, type);
+      Send(p);
+    }
+    readAll();
+    for (uint64_t b = 3; b <= 27; ++b) {
+      SendFrame(Spec(b, x64));
+      readAll();
+      now += 40;
+      rx.ExaminePending();
+      readAll();
+    }
+    ASSERT_GE(camera.size(), 20u) << "the stream did not come back";
+    EXPECT_EQ(camera[0], 1u);
+    EXPECT_EQ(camera[1], 2u);
+    EXPECT_LE(camera[2], 4u) << "frames again within a frame or two";
+    EXPECT_EQ(camera.back(), 27u);
+    EXPECT_TRUE(std::is_sorted(camera.begin(), camera.end()));
+  }
+}
+
+// A forged packet of the camera's frame with other bytes: the frame comes out
+// with the camera's bytes, or marked incomplete, wherever the forgery lands
+// (resend off).
+TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
+  struct Case {
+    const char* name;
+    uint8_t format;
+    int at;  // sent before the camera's packet `at` of frame 3; -1: after the frame
+  } cases[] = {
+      {"payload after the frame", kFormatPayload, -1},
+      {"H.264 format after the frame", kFormatH264, -1},
+      {"multi-zone format after the frame", kFormatMultiZone, -1},
+      {"payload before the camera's packet", kFormatPayload, 2},
+      {"payload after the camera's packet", kFormatPayload, 3},
+      {"multi-zone format after the camera's packet", kFormatMultiZone, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Release();
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(2, 64 * 48 + 2048), LM_OK);
+    rx.SetStreamFormat(kPayloadImage, kMono8);
+    Resend(false);
+    const uint64_t x = 2 + 0x4000;
+    SendFrame(Spec(1));
+    const auto two = MakeFrame(Spec(2));
+    Send(two[0]);
+    Send(MakeLeader(Spec(x)));
+    Send(two[1]);
+    Send(MakeLeader(Spec(x + 1)));
+    for (size_t i = 2; i < two.size(); ++i) Send(two[i]);
+    std::vector<uint8_t> junk(kPayload, 0xEE);
+    Packet forged = MakePayload(Spec(3), 2, junk.data(), kPayload);
+    forged[4] = c.format;
+    const auto three = MakeFrame(Spec(3));
+    for (int i = 0; i < int(three.size()); ++i) {
+      if (i == c.at) Send(forged);
+      Send(three[size_t(i)]);
+    }
+    if (c.at < 0) Send(forged);
+    SendFrame(Spec(4));
+    now += 51;
+    rx.ExaminePending();
+    Frame f;
+    bool sawThree = false;
+    while (Read(&f)) {
+      const uint64_t id = f.header.blockIdLow;
+      if (id == x || id == x + 1) continue;
+      if (id == 3) {
+        sawThree = true;
+        if (f.header.lostPackets == 0) ExpectExact(f, Spec(3));
+        if (c.at < 0) ExpectExact(f, Spec(3));
+        continue;
+      }
+      ExpectExact(f, Spec(id));
+    }
+    EXPECT_TRUE(sawThree);
+  }
+}
