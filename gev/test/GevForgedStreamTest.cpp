@@ -859,14 +859,15 @@ TEST_P(GevHostileSender, NothingOfItIsHandedOutGoodAndTheCameraComesBackWhenItSt
         std::atomic<bool> attacking{true};
         std::thread sender([&] {
             HostileMix mix(seed, c.extended, perPacket, payloadPackets, c.kinds);
-            const auto start = steady_clock::now();
+            const auto start = steady_clock::now(), end = start + kAttackTime;
             for (;;) {
                 const auto now = steady_clock::now();
-                if (now >= start + kAttackTime || sent >= kAttackDatagrams) break;
+                if (now >= end || sent >= kAttackDatagrams) break;
                 const uint64_t due = std::min<uint64_t>(
                     kAttackDatagrams,
                     uint64_t(duration_cast<microseconds>(now - start).count()) * kAttackRate / 1000000 + 1);
-                for (; sent < due; ++sent) {
+                // A sender held up catches up, but never past its time.
+                for (; sent < due && (sent % 64 || steady_clock::now() < end); ++sent) {
                     int kind = 0;
                     const Packet p = mix.Next(watch.CameraBlock(), &kind);
                     ++sentByKind[kind];
