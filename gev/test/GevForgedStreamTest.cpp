@@ -621,8 +621,9 @@ public:
         kFarTrailer,       // of no other packet of its block: lone
         kFarChunkTrailer,  // a chunk trailer whose chunk length runs past the block
         kFarOddLeader,     // 0xFFFFFFFF x 1 pixels, payload types 0xFFFF and 0x4001
-        kRefusable,
-        kLiveTrailerPast = kRefusable,  // the camera's block, a trailer past its end
+        // From here on the kinds that cost the camera's frame.
+        kFirstCostly,
+        kLiveTrailerPast = kFirstCostly,  // the camera's block, a trailer past its end
         kLiveChunkTrailer,
         kLiveOddLeader,
         kNearTrailer,  // a lone trailer of a block up to 16 ids from the camera's
@@ -641,12 +642,12 @@ public:
     // `kinds`: the refusable kinds drawn, a bit each.
     HostileMix(uint64_t seed, bool extended, uint32_t perPacket, uint32_t payloadPackets, uint32_t kinds)
         : state_(seed), extended_(extended), perPacket_(perPacket), payloadPackets_(payloadPackets) {
-        for (int k = 0; k < kRefusable; ++k)
+        for (int k = 0; k < kFirstCostly; ++k)
             if (kinds >> k & 1) refusable_.push_back(k);
     }
 
     Packet Next(uint64_t live, int* kind) {
-        *kind = Draw(1000) < kCostlyPerMille ? kRefusable + int(Draw(kKinds - kRefusable))
+        *kind = Draw(1000) < kCostlyPerMille ? kFirstCostly + int(Draw(kKinds - kFirstCostly))
                                               : refusable_[Draw(refusable_.size())];
         FrameSpec s = Spec(live);
         const uint32_t trailerId = payloadPackets_ + 1;
@@ -745,7 +746,7 @@ uint64_t HostileSeed(uint64_t byCase) {
 // The whole mix, and only what concerns the camera's own block: far blocks
 // may keep every frame of the camera from coming out during the attack, and
 // then nothing shows whether the sender's bytes got into one.
-constexpr uint32_t kEveryKind = (1u << HostileMix::kRefusable) - 1;
+constexpr uint32_t kEveryKind = (1u << HostileMix::kFirstCostly) - 1;
 constexpr uint32_t kCameraBlockKinds =
     1u << HostileMix::kLiveFormat | 1u << HostileMix::kLiveStatus | 1u << HostileMix::kLivePastEnd;
 
