@@ -11,6 +11,11 @@
 // JPEG frames that libjpeg decodes whole. On the packet ring and on the
 // socket path (a process without CAP_NET_RAW), with 16-bit and 64-bit block
 // ids, for a camera streaming images and one streaming JPEG.
+//
+// Then a hostile sender on the camera's address and stream port, sending a
+// seeded mix at a high rate while the camera streams: nothing of it may come
+// out in a frame handed out good, and the camera's frames must come through
+// again once it stops.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -26,9 +31,11 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -36,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +125,8 @@ public:
         if (fd_ >= 0) close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
+    // Marks what this sender sends (the IP type of service), so a watch can tell it apart.
+    bool Mark(int tos) const { return setsockopt(fd_, IPPROTO_IP, IP_TOS, &tos, sizeof tos) == 0; }
     bool Send(uint16_t fromPort, uint16_t toPort, const Packet& payload) const {
         std::vector<uint8_t> d(8 + payload.size());
         gvsp::PutBe16(&d[0], fromPort);
@@ -160,6 +170,15 @@ public:
         seen_.wait_for(lock, limit, came);
         return came() ? sourcePort_ : 0;
     }
+    // The block of the camera's latest datagram and the camera's source port;
+    // 0 when none came yet. Datagrams of the type of service given to
+    // IgnoreMarked are not the camera's.
+    uint64_t CameraBlock(uint16_t* port = nullptr) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (port) *port = cameraPort_;
+        return cameraBlock_;
+    }
+    void IgnoreMarked(int tos) { marked_ = tos; }
     // Whether a datagram of block `inner` arrived between the first and the
     // last one of block `outer`.
     bool ArrivedWithin(uint64_t inner, uint64_t outer) {
@@ -189,6 +208,10 @@ private:
             b.last = ++count_;
             b.highest = std::max(b.highest, h.packetId);
             sourcePort_ = gvsp::Be16(buffer + ihl);
+            if ((buffer[1] & 0xFC) != marked_) {
+                cameraBlock_ = gvsp::BlockIdOf(h);
+                cameraPort_ = sourcePort_;
+            }
             seen_.notify_all();
         }
     }
@@ -207,6 +230,9 @@ private:
     std::map<uint64_t, Seen> blocks_;
     uint64_t count_ = 0;
     uint16_t sourcePort_ = 0;
+    std::atomic<int> marked_{-1};
+    uint64_t cameraBlock_ = 0;
+    uint16_t cameraPort_ = 0;
 };
 
 // Decodes a JPEG with libjpeg; true when it is whole and of the given size.
@@ -549,5 +575,373 @@ INSTANTIATE_TEST_SUITE_P(Library, GevForgedStream,
                                            StreamCase{"ring_jpeg", false, false, true},
                                            StreamCase{"socket_jpeg", true, false, true}),
                          [](const ::testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
+
+// ---- a hostile sender
+
+// A host that sends from the camera's address and stream port while the camera
+// streams: ~20000 datagrams a second for 3 s of a seeded mix that a receiver
+// can tell from the camera's own (wrong format or status, packet ids past the
+// block's end, blocks far from the stream, lone and lying trailers, leaders no
+// camera sends). Whatever it hands out good must be the camera's, byte for
+// byte, and once the sender stops the camera's frames must come through again.
+
+constexpr int kHostileTos = 0x28;  // marks the hostile datagrams for the watch
+constexpr double kHostileFrameRate = 25;
+// A frame spans about half of its period on the wire, so the mix lands inside frames.
+constexpr uint32_t kHostilePacketDelayNs = 200000;
+constexpr auto kAttackTime = seconds(3);
+constexpr uint64_t kAttackRate = 20000;  // datagrams a second
+constexpr uint64_t kAttackDatagrams = 60000;
+// Generous for a loaded machine: at the camera's rate these are 125 and 250 frames.
+constexpr auto kFirstFrameAfterAttack = seconds(5);
+constexpr auto kRunAfterAttack = seconds(10);
+constexpr int kRunLength = 5;  // camera frames good in a row that show the stream is back
+
+uint64_t SplitMix(uint64_t& state) {
+    uint64_t x = (state += 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The datagrams of the hostile sender, drawn from a seed. Most are ones a
+// receiver can refuse without losing anything of the camera's. The few that
+// rightly cost the camera the frame they land in (a trailer or leader of its
+// block that contradicts it, a trailer of a block next to it) are rare, so
+// that many of the camera's frames can still come through whole and show
+// whether any of the sender's bytes got into them.
+class HostileMix {
+public:
+    enum Kind {
+        kLiveFormat,       // the camera's block, format 0 or 4-8 or 15
+        kLiveStatus,       // the camera's block, a status other than OK and resent
+        kLivePastEnd,      // the camera's block, payload packets past its end
+        kFarLeader,        // blocks 1024 to 30000 ids away, either way
+        kFarPayload,
+        kFarTrailer,       // of no other packet of its block: lone
+        kFarChunkTrailer,  // a chunk trailer whose chunk length runs past the block
+        kFarOddLeader,     // 0xFFFFFFFF x 1 pixels, payload types 0xFFFF and 0x4001
+        // From here on the kinds that cost the camera's frame.
+        kFirstCostly,
+        kLiveTrailerPast = kFirstCostly,  // the camera's block, a trailer past its end
+        kLiveChunkTrailer,
+        kLiveOddLeader,
+        kNearTrailer,  // a lone trailer of a block up to 16 ids from the camera's
+        kKinds
+    };
+    static constexpr uint32_t kCostlyPerMille = 2;  // about 40 a second
+    static const char* Name(int k) {
+        static const char* const names[kKinds] = {
+            "live block, other format", "live block, other status", "live block, payload past the end",
+            "far leader", "far payload", "far trailer", "far chunk trailer running past", "far odd leader",
+            "live block, trailer past the end", "live block, chunk trailer running past", "live block, odd leader",
+            "lone trailer near the live block"};
+        return names[k];
+    }
+
+    // `kinds`: the refusable kinds drawn, a bit each.
+    HostileMix(uint64_t seed, bool extended, uint32_t perPacket, uint32_t payloadPackets, uint32_t kinds)
+        : state_(seed), extended_(extended), perPacket_(perPacket), payloadPackets_(payloadPackets) {
+        for (int k = 0; k < kFirstCostly; ++k)
+            if (kinds >> k & 1) refusable_.push_back(k);
+    }
+
+    Packet Next(uint64_t live, int* kind) {
+        *kind = Draw(1000) < kCostlyPerMille ? kFirstCostly + int(Draw(kKinds - kFirstCostly))
+                                              : refusable_[Draw(refusable_.size())];
+        FrameSpec s = Spec(live);
+        const uint32_t trailerId = payloadPackets_ + 1;
+        switch (*kind) {
+        case kLiveFormat: {
+            static const uint8_t formats[] = {0, 4, 5, 6, 7, 8, 15};
+            return Junk(s, formats[Draw(sizeof formats)], 1 + Draw(payloadPackets_));
+        }
+        case kLiveStatus: {
+            static const uint16_t statuses[] = {0x0001, 0x0002, 0x0101, 0x0200, 0x8001,
+                                                0x8002, 0x8003, 0x800B, 0x8100, 0xFFFF};
+            s.status = statuses[Draw(sizeof statuses / sizeof statuses[0])];
+            switch (Draw(3)) {
+            case 0: return gvsp::test::MakeLeader(s);
+            case 1: return gvsp::test::MakeTrailer(s, trailerId);
+            default: return Junk(s, gvsp::kFormatPayload, 1 + Draw(payloadPackets_));
+            }
+        }
+        case kLivePastEnd: return Junk(s, gvsp::kFormatPayload, PastEnd(trailerId));
+        case kFarLeader: return gvsp::test::MakeLeader(Spec(Far(live)));
+        case kFarPayload: return Junk(Spec(Far(live)), gvsp::kFormatPayload, 1 + Draw(payloadPackets_));
+        case kFarTrailer: return gvsp::test::MakeTrailer(Spec(Far(live)), trailerId);
+        case kFarChunkTrailer: return ChunkTrailer(Spec(Far(live)));
+        case kFarOddLeader: return OddLeader(Spec(Far(live)));
+        case kLiveTrailerPast: return gvsp::test::MakeTrailer(s, PastEnd(trailerId + 1));
+        case kLiveChunkTrailer: return ChunkTrailer(s);
+        case kLiveOddLeader: return OddLeader(s);
+        default: {
+            const int64_t by = int64_t(1 + Draw(16));
+            return gvsp::test::MakeTrailer(Spec(Advance(live, Draw(2) ? by : -by, extended_)), trailerId);
+        }
+        }
+    }
+
+private:
+    uint32_t Draw(uint64_t n) { return uint32_t(SplitMix(state_) % n); }
+    FrameSpec Spec(uint64_t block) const {
+        FrameSpec s;
+        s.blockId = block;
+        s.extended = extended_;
+        s.width = kWidth;
+        s.height = kHeight;
+        s.payloadPerPacket = perPacket_;
+        return s;
+    }
+    uint64_t Far(uint64_t live) {
+        const int64_t by = 1024 + int64_t(Draw(30000 - 1024 + 1));
+        return Advance(live, Draw(2) ? by : -by, extended_);
+    }
+    // A packet id from `first` on: just past the end, anywhere, or (64-bit ids)
+    // one whose offset wraps 32 bits back into the image.
+    uint32_t PastEnd(uint32_t first) {
+        const uint32_t maxId = extended_ ? 0xFFFFFFFFu : 0xFFFFFFu;
+        switch (Draw(extended_ ? 3 : 2)) {
+        case 0: return first + Draw(64);
+        case 1: return first + Draw(uint64_t(maxId - first) + 1);
+        default: {
+            const uint32_t wrap = uint32_t((1ull << 32) / (perPacket_ & (~perPacket_ + 1)));
+            return wrap * (1 + Draw(0xFFFFFFFFu / wrap)) + 1 + Draw(payloadPackets_);
+        }
+        }
+    }
+    Packet ChunkTrailer(const FrameSpec& s) {
+        static const uint32_t lengths[] = {0xFFFFFFFF, 0xFFFFFFF8, 0x80000000, 0x7FFFFFFF, 2 * kWidth * kHeight,
+                                           kWidth * kHeight + 8};
+        return gvsp::test::MakeTrailer(s, payloadPackets_ + 1, gvsp::kPayloadChunk, lengths[Draw(6)]);
+    }
+    Packet OddLeader(FrameSpec s) {
+        const uint32_t odd = Draw(3);
+        if (odd == 0) {
+            s.width = 0xFFFFFFFF;
+            s.height = 1;
+        }
+        Packet p = gvsp::test::MakeLeader(s);
+        if (odd) gvsp::PutBe16(p.data() + p.size() - gvsp::kImageLeaderLength + 2, odd == 1 ? 0xFFFF : 0x4001);
+        return p;
+    }
+    // A full packet of bytes no frame of the camera holds there.
+    Packet Junk(const FrameSpec& s, uint8_t format, uint32_t packetId) {
+        Packet p = gvsp::test::MakeHeaderOnly(s, format, packetId, perPacket_);
+        for (size_t i = p.size() - perPacket_; i < p.size(); ++i) p[i] = uint8_t(SplitMix(state_));
+        return p;
+    }
+
+    uint64_t state_;
+    bool extended_;
+    uint32_t perPacket_, payloadPackets_;
+    std::vector<int> refusable_;
+};
+
+uint64_t HostileSeed(uint64_t byCase) {
+    const char* text = std::getenv("LM_HOSTILE_SEED");
+    return text && *text ? std::strtoull(text, nullptr, 0) : byCase;
+}
+
+// The whole mix, and only what concerns the camera's own block: far blocks
+// may keep every frame of the camera from coming out during the attack, and
+// then nothing shows whether the sender's bytes got into one.
+constexpr uint32_t kEveryKind = (1u << HostileMix::kFirstCostly) - 1;
+constexpr uint32_t kCameraBlockKinds =
+    1u << HostileMix::kLiveFormat | 1u << HostileMix::kLiveStatus | 1u << HostileMix::kLivePastEnd;
+
+struct HostileCase {
+    const char* name;
+    bool socketPath;
+    bool extended;
+    uint32_t kinds;
+    uint64_t seed;
+};
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class GevHostileSender : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(GevHostileSender, NothingOfItIsHandedOutGoodAndTheCameraComesBackWhenItStops) {
+    const HostileCase& c = GetParam();
+    const uint64_t seed = HostileSeed(c.seed);
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::netns::NetnsBed bed;
+    ASSERT_TRUE(bed.ok()) << bed.error();
+    sim::CameraOptions o;
+    o.interface = bed.cameraIp();
+    o.width = kWidth;
+    o.height = kHeight;
+    o.packetSize = kPacketSize;
+    o.packetDelay = kHostilePacketDelayNs;
+    o.frameRate = kHostileFrameRate;
+    o.packetResend = false;
+    o.extendedIds = c.extended;
+    sim::Camera camera(o);
+    bool started = false;
+    ASSERT_TRUE(bed.runIn(bed.camera(), [&] { started = camera.start(&why); }));
+    ASSERT_TRUE(started) << why;
+    const uint32_t hostIp = Ip(bed.hostIp()), cameraIp = Ip(bed.cameraIp());
+    std::unique_ptr<RawSender> hostile;
+    bed.runIn(bed.camera(), [&] { hostile = std::make_unique<RawSender>(cameraIp, hostIp); });
+    ASSERT_TRUE(hostile && hostile->ok() && hostile->Mark(kHostileTos));
+
+    const uint32_t perPacket = kPacketSize - gvsp::kIpUdpHeaderLength -
+                               (c.extended ? gvsp::kExtendedHeaderLength : gvsp::kStandardHeaderLength);
+    const uint32_t frameBytes = kWidth * kHeight;
+    const uint32_t payloadPackets = (frameBytes + perPacket - 1) / perPacket;
+    uint64_t sentByKind[HostileMix::kKinds] = {}, sent = 0, sendFailed = 0;
+    uint32_t goodDuring = 0, notGoodDuring = 0, goodAfter = 0, notGoodAfter = 0, foreign = 0;
+    double attackSeconds = 0, firstAfter = -1, runAfter = -1;
+    ASSERT_TRUE(bed.runIn(bed.host(), [&] {
+        // Traces made on the thread that asserts.
+        SCOPED_TRACE("hostile mix seed " + std::to_string(seed) + " (LM_HOSTILE_SEED=" + std::to_string(seed) +
+                     " sends the same mix)");
+        void* h = nullptr;
+        ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
+        struct Destroy {
+            void* h;
+            ~Destroy() { LM_GEV_DestroyHandle(h); }
+        } destroy{h};
+        _LM_IP_INFO_ info{cameraIp, 0, 0, 3956, hostIp};
+        ASSERT_EQ(LM_GEV_ConnectDevice(h, &info, 1, 0), 0u);
+        ASSERT_EQ(LM_GEV_SetImageNodeNum(h, 8), 0u);
+        // Result 0 then means no packet of the frame is missing.
+        ASSERT_EQ(LM_GEV_SetThrowAbnormalImage(h, 1), 0u);
+        if (c.socketPath) {
+            ASSERT_TRUE(SetNetRaw(false));
+        }
+        const uint32_t startCode = LM_GEV_StartAcquisition(h);
+        if (c.socketPath) {
+            ASSERT_TRUE(SetNetRaw(true));
+        }
+        ASSERT_EQ(startCode, 0u);
+        ASSERT_EQ(PacketSockets() > 0, !c.socketPath) << "the receive path taken";
+        const uint16_t streamPort = uint16_t(camera.readRegister(sim::kRegScp0));
+        StreamWatch watch(cameraIp, streamPort);
+        ASSERT_TRUE(watch.ok());
+        watch.IgnoreMarked(kHostileTos);
+
+        std::vector<uint8_t> buffer(2 * frameBytes);
+        // A frame handed out good must be a whole frame of the camera, every byte its own.
+        enum Outcome { kNone, kGood, kNotGood, kForeign };
+        uint32_t block = 0;  // of the last frame taken
+        auto take = [&](const char* when) {
+            _LM_IMAGE_INFO_ f{};
+            const uint32_t r = LM_GEV_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &f, 200);
+            block = f.nFrameNum;
+            if (r != 0) return r == LM_E_FRAME_INCOMPLETE ? kNotGood : kNone;
+            const size_t length = std::min<size_t>(f.nFrameLen, buffer.size());
+            const size_t at = sim::findTestPatternMismatch(buffer.data(), length, f.nFrameNum);
+            if (f.nWidth == kWidth && f.nHeight == kHeight && f.nPixelType == sim::kMono8 &&
+                f.nFrameLen == frameBytes && at == length)
+                return kGood;
+            if (++foreign <= 5) {
+                std::ostringstream text;
+                text << "block " << f.nFrameNum << " handed out good " << when << " (" << f.nWidth << " x "
+                     << f.nHeight << ", pixel type 0x" << std::hex << f.nPixelType << std::dec << ", "
+                     << f.nFrameLen << " bytes) is not the camera's";
+                if (at < length)
+                    text << ": byte " << at << " is 0x" << std::hex << int(buffer[at]) << ", the camera's 0x"
+                         << int(sim::testPatternByte(f.nFrameNum, at)) << std::dec;
+                ADD_FAILURE() << text.str();
+            }
+            return kForeign;
+        };
+        // Before the attack the stream is good.
+        Outcome before = kNone;
+        for (int i = 0; i < 50 && before != kGood; ++i) before = take("before the attack");
+        ASSERT_EQ(before, kGood) << "no good camera frame before the attack";
+        uint16_t cameraPort = 0;
+        ASSERT_NE(watch.CameraBlock(&cameraPort), 0u);
+        ASSERT_NE(cameraPort, 0);
+
+        // The sender stops by itself after its time or its count, whichever comes first.
+        std::atomic<bool> attacking{true};
+        std::thread sender([&] {
+            HostileMix mix(seed, c.extended, perPacket, payloadPackets, c.kinds);
+            const auto start = steady_clock::now(), end = start + kAttackTime;
+            for (;;) {
+                const auto now = steady_clock::now();
+                if (now >= end || sent >= kAttackDatagrams) break;
+                const uint64_t due = std::min<uint64_t>(
+                    kAttackDatagrams,
+                    uint64_t(duration_cast<microseconds>(now - start).count()) * kAttackRate / 1000000 + 1);
+                // A sender held up catches up, but never past its time.
+                for (; sent < due && (sent % 64 || steady_clock::now() < end); ++sent) {
+                    int kind = 0;
+                    const Packet p = mix.Next(watch.CameraBlock(), &kind);
+                    ++sentByKind[kind];
+                    if (!hostile->Send(cameraPort, streamPort, p)) ++sendFailed;
+                }
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+            attackSeconds = duration<double>(steady_clock::now() - start).count();
+            attacking = false;
+        });
+        while (attacking) {
+            const Outcome t = take("during the attack");
+            if (t == kGood) ++goodDuring;
+            if (t == kNotGood || t == kForeign) ++notGoodDuring;
+        }
+        sender.join();
+
+        // Then the camera's frames come again, several in a row.
+        const auto stopped = steady_clock::now();
+        const uint64_t cameraAtStop = watch.CameraBlock();
+        int run = 0;
+        uint32_t previous = 0;
+        while (run < kRunLength && steady_clock::now() < stopped + kRunAfterAttack) {
+            const Outcome t = take("after the attack");
+            if (t == kNone) continue;
+            if (t != kGood) {
+                ++notGoodAfter;
+                run = 0;
+                continue;
+            }
+            ++goodAfter;
+            const double at = duration<double>(steady_clock::now() - stopped).count();
+            if (firstAfter < 0) firstAfter = at;
+            run = run && block == uint32_t(Advance(previous, 1, c.extended)) ? run + 1 : 1;
+            previous = block;
+            if (run == kRunLength) runAfter = at;
+        }
+        const uint64_t cameraAtEnd = watch.CameraBlock();
+        EXPECT_GE(firstAfter, 0) << "no good camera frame in " << kRunAfterAttack.count()
+                                 << " s after the hostile sender stopped, while the camera sent blocks "
+                                 << cameraAtStop << " to " << cameraAtEnd;
+        EXPECT_LE(firstAfter, duration<double>(kFirstFrameAfterAttack).count())
+            << "the first good camera frame came " << firstAfter << " s after the hostile sender stopped";
+        EXPECT_EQ(run, kRunLength) << "no " << kRunLength << " camera frames good in a row in "
+                                   << kRunAfterAttack.count() << " s after the hostile sender stopped";
+        EXPECT_EQ(LM_GEV_StopAcquisition(h), 0u);
+    }));
+    camera.stop();
+    std::ostringstream kinds;
+    for (int k = 0; k < HostileMix::kKinds; ++k)
+        kinds << (k ? ", " : "") << sentByKind[k] << " " << HostileMix::Name(k);
+    std::cout << "[ hostile  ] seed " << seed << ": " << sent << " datagrams in " << attackSeconds << " s ("
+              << sendFailed << " not sent): " << kinds.str() << std::endl
+              << "[ hostile  ] during the attack " << goodDuring << " camera frames good, " << notGoodDuring
+              << " not; after it " << goodAfter << " good, " << notGoodAfter << " not, the first good after "
+              << firstAfter << " s, " << kRunLength << " in a row after " << runAfter << " s; " << foreign
+              << " frames handed out good that were not the camera's" << std::endl;
+    // The sender did send: at a tenth of its rate the attack is still one.
+    EXPECT_GE(sent - sendFailed, kAttackDatagrams / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, GevHostileSender,
+                         ::testing::Values(HostileCase{"ring", false, false, kEveryKind, 0x51F0E1},
+                                           HostileCase{"ring_extended_ids", false, true, kEveryKind, 0x51F0E2},
+                                           HostileCase{"socket", true, false, kEveryKind, 0x51F0E3},
+                                           HostileCase{"socket_extended_ids", true, true, kEveryKind, 0x51F0E4},
+                                           HostileCase{"ring_camera_block", false, false, kCameraBlockKinds, 0x51F0E5},
+                                           HostileCase{"ring_extended_ids_camera_block", false, true,
+                                                       kCameraBlockKinds, 0x51F0E6},
+                                           HostileCase{"socket_camera_block", true, false, kCameraBlockKinds,
+                                                       0x51F0E7},
+                                           HostileCase{"socket_extended_ids_camera_block", true, true,
+                                                       kCameraBlockKinds, 0x51F0E8}),
+                         [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
