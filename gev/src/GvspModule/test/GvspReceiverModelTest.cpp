@@ -1,0 +1,346 @@
+// Model-based sequences through the receiver, driven datagram by datagram on
+// a fake clock: a camera (losses, reorder, answers to resend requests after
+// any delay, outages, counting again, trigger gaps), strays and forgeries from
+// the same source, and readers slow and fast. Every run is held to these
+// invariants (T: block time-out; Q = max(T, 200 ms): the stream's silence
+// after which blocks whose end never came are closed; step: the idle
+// examination step):
+//
+// 1. A camera block whose packets all arrived before its time-out (each before
+//    close + T, where close is the first of: its trailer, the camera's next
+//    block's first packet, a packet of a block up to 64 ahead (a forgery of
+//    the next block cannot be told from it), the stream's silence; with
+//    resend off: before the close itself), and with no more of them late
+//    (reordered, after the close, or answers) than the maximum the receiver
+//    waits for, comes out exactly once, whole (lostPackets 0) and exact
+//    (bytes, geometry, timestamp).
+// 2. Camera blocks come out in the order the camera sent them.
+// 3. A block comes out by its bound: D + T + step + 1, where D is the later of
+//    its last packet that arrived in time and the first packet of the
+//    camera's next block (after a jump: of the block that goes on from it) or
+//    the stream's silence (last packet + Q + 1); a block behind an older one
+//    by that one's bound. +1: a time-out has run out only once the age is
+//    above it. A block that began comes out, whole or not.
+// 4. A frame handed out good (lostPackets 0) holds no byte of a stray: it is
+//    exactly a block the camera sent.
+// 5. The stream delivers again after strays: a stray excuses (from 1 and 3's
+//    bound) only camera blocks that began within T + step + 1 after it (plus Q
+//    where the camera sent nothing in between) or before it within their bound.
+// 6. Resend requests are made only for blocks in progress (not handed out, not
+//    never begun) and only for packets not yet received.
+//
+// Relaxations, each because the receiver cannot do better:
+// - A forged packet with a block's id that arrived before the camera's packet
+//   of the same id (or whose real packet never came), or a forged trailer past
+//   the block's end: the forgery cannot be told from the camera's packet, so
+//   the block's content is not checked (4), and it may be missing or
+//   incomplete (1) or come out twice (a stray block of that id). A forgery
+//   after the camera's packet may make the block incomplete, never wrong.
+// - Strays near a block (5): it may be missing or incomplete, and later by
+//   T + Q + step (a block begun by a stray is held until it is closed).
+// - Ring without room: a block may be dropped unread (the frame counts of the
+//   frames read around it jump) or, while blocks in progress hold every node,
+//   find no node or be forced out incomplete; requests for it are not checked.
+// - Requests for an id a stray used are not checked (a stray's block is a
+//   block in progress to the receiver).
+//
+// LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence;
+// LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "GvspModelChecker.h"
+#include "GvspModelGenerator.h"
+#include "GvspModelRunner.h"
+
+using namespace lm::gvsp;
+using namespace lm::gvsp::model;
+using Gen = GvspModelGenerator;
+
+namespace {
+
+#if defined(LM_GVSP_MODEL_LONG_RUN)
+constexpr uint64_t kDefaultCount = 200000;
+#elif defined(LM_SANITIZED_BUILD)
+constexpr uint64_t kDefaultCount = 300;
+#else
+constexpr uint64_t kDefaultCount = 3000;
+#endif
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoull(v, nullptr, 0) : fallback;
+}
+
+std::vector<Violation> RunAndCheck(const Sequence& s, Trace* trace) {
+  *trace = GvspModelRunner(s).Run();
+  return GvspModelChecker(s, *trace).Check();
+}
+
+std::string Explain(const Sequence& s, const Trace& t, const std::vector<Violation>& v) {
+  std::ostringstream o;
+  o << "replay: LM_GVSP_MODEL_SEED=" << s.seed << "\n";
+  for (const Violation& x : v) o << "invariant " << x.invariant << ": " << x.what << "\n";
+  o << Describe(s, &t);
+  return o.str();
+}
+
+TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
+  const char* one = std::getenv("LM_GVSP_MODEL_SEED");
+  const uint64_t first = one && *one ? EnvNumber("LM_GVSP_MODEL_SEED", 0) : EnvNumber("LM_GVSP_MODEL_FIRST", 1);
+  const uint64_t count = one && *one ? 1 : EnvNumber("LM_GVSP_MODEL_COUNT", kDefaultCount);
+  std::map<int, std::vector<uint64_t>> byInvariant;
+  uint64_t failed = 0, shown = 0;
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    const Sequence s = Gen::Random(seed);
+    Trace t;
+    const std::vector<Violation> v = RunAndCheck(s, &t);
+    if (one && *one) std::cout << Describe(s, &t);
+    if (v.empty()) continue;
+    ++failed;
+    std::set<int> seen;
+    for (const Violation& x : v)
+      if (seen.insert(x.invariant).second) byInvariant[x.invariant].push_back(seed);
+    if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v);
+  }
+  std::ostringstream o;
+  for (const auto& k : byInvariant) {
+    o << "invariant " << k.first << " broken by " << k.second.size() << " seeds:";
+    for (size_t i = 0; i < k.second.size() && i < 40; ++i) o << " " << k.second[i];
+    o << "\n";
+  }
+  EXPECT_EQ(failed, 0u) << "of " << count << " seeds from " << first << "\n" << o.str();
+}
+
+// ---- the table: short sequences, each once found broken -------------------
+
+struct Row {
+  std::string name;
+  Sequence s;
+  std::vector<Request> wantRequests;  // checked when wantRequestsExact
+  bool wantRequestsExact = false;
+  std::set<int> wantWhole;  // camera serials that must come out whole, whatever excuses they have
+  std::set<int> wantIncomplete;  // camera serials that must come out marked incomplete
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+Sequence Base(const std::string& name, bool resend = true, uint32_t max = 20, uint32_t timeout = 50,
+              uint32_t nodeCount = 4) {
+  Sequence s;
+  s.name = name;
+  s.set.resendOn = resend;
+  s.set.maxResend = max;
+  s.set.timeoutMs = timeout;
+  s.set.nodeCount = nodeCount;
+  s.set.answers = Settings::Answers::Fixed;
+  s.set.answerDelayMs = 2;
+  s.strayExcuse = false;
+  return s;
+}
+
+Row MakeRow(const std::string& name, const Sequence& s) {
+  Row r;
+  r.name = name;
+  r.s = s;
+  return r;
+}
+
+Packet Forged(uint64_t id, bool extended = false) {
+  return Gen::Leader(id, extended, 64, 48, lm::gvsp::test::kMono8, kPayloadImage, 0xF0F0);
+}
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  // a. A lone leader 65 ahead holds none of the camera's next blocks.
+  for (bool resend : {true, false}) {
+    Row r = MakeRow(resend ? "LoneLeaderFarAheadHoldsNothing" : "LoneLeaderFarAheadHoldsNothingResendOff", Base("a", resend));
+    Gen::AddBlock(r.s, 1, false, 10);
+    Gen::AddBlock(r.s, 2, false, 20);
+    Gen::AddStray(r.s, 25, Forged(67), "lone leader of block 67");
+    for (uint64_t id = 3; id <= 9; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id) * 10));
+    r.s.endMs = 90 + 50;
+    rows.push_back(r);
+  }
+  // b. A late answer for a block handed out long ago begins nothing.
+  {
+    Row r = MakeRow("AnswerForABlockLongHandedOutBeginsNothing", Base("b"));
+    r.s.set.answers = Settings::Answers::Never;
+    const int ten = Gen::AddBlock(r.s, 10, false, 10, {2});
+    for (uint64_t id = 11; id <= 150; ++id) Gen::AddBlock(r.s, id, false, 10 + int64_t(id - 10) * 10);
+    Gen::AddAnswer(r.s, ten, 2, 1420);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 151, false, 1430));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 152, false, 1440));
+    r.wantIncomplete.insert(ten);
+    r.wantRequests = {{10, 2, 2}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // c. A camera counting again, its second block without its leader.
+  {
+    Row r = MakeRow("CameraCountingAgainLosesALeader", Base("c"));
+    for (uint64_t id = 1; id <= 100; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 1100));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 2, false, 1110, {0}));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 3, false, 1120));
+    r.wantRequests = {{2, 0, 0}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // d. Unread frames make room before a waiting block is forced.
+  {
+    Row r = MakeRow("UnreadFramesMakeRoomBeforeAWaitingBlockIsForced", Base("d"));
+    r.s.set.answers = Settings::Answers::Never;
+    r.s.set.readEachAtOnce = false;
+    r.s.reads = {{400, 0}};
+    for (uint64_t id = 1; id <= 3; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    const int four = Gen::AddBlock(r.s, 4, false, 40, {2});
+    const int five = Gen::AddBlock(r.s, 5, false, 50, {2, 3, 4, 5});
+    Gen::AddAnswer(r.s, four, 2, 55);
+    for (uint32_t p = 2; p <= 5; ++p) Gen::AddPacket(r.s, five, p, 60);  // the rest of 5, as the camera sends it
+    r.wantWhole = {four};
+    rows.push_back(r);
+  }
+  {
+    Row r = MakeRow("OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded", Base("d2", true, 20, 250, 2));
+    r.s.set.answers = Settings::Answers::Never;
+    const int one = Gen::AddBlock(r.s, 1, false, 10, {2});
+    const int two = Gen::AddBlock(r.s, 2, false, 20, {3});
+    const int three = Gen::AddBlock(r.s, 3, false, 30);
+    const int four = Gen::AddBlock(r.s, 4, false, 40);
+    Gen::AddAnswer(r.s, two, 3, 50);
+    Gen::AddAnswer(r.s, one, 2, 60);
+    r.wantWhole = {two, three, four};
+    (void)one;
+    rows.push_back(r);
+  }
+  // e. Forged leaders of far blocks and odd packets: the camera's frames come back at once.
+  auto forgedAmongFrameTwo = [](Sequence& s, uint64_t x) {
+    Gen::AddBlock(s, 1, false, 10);
+    const int two = Gen::AddBlock(s, 2, false, 20, {1, 2, 3, 4, 5});
+    Gen::AddStray(s, 20, Forged(x), "forged leader x");
+    for (uint32_t p = 1; p <= 5; ++p) Gen::AddPacket(s, two, p, 20);  // the rest of frame 2, in order
+    Gen::AddStray(s, 21, Forged(x + 1), "forged leader x + 1");
+    return two;
+  };
+  {
+    Row r = MakeRow("ForgedFarLeadersAndOddPacketsLeaveTheStream", Base("e", false, 20, 50, 2));
+    r.s.set.answers = Settings::Answers::Never;
+    const uint64_t x = 30000;
+    forgedAmongFrameTwo(r.s, x);
+    Gen::AddStray(r.s, 22, Forged(x + 3), "forged leader x + 3");
+    Gen::AddStray(r.s, 22, Forged(x + 4), "forged leader x + 4");
+    Gen::AddStray(r.s, 23, Gen::Trailer(x, false, 5, kPayloadImage, 48), "lone trailer x");
+    Gen::AddStray(r.s, 23, Gen::Trailer(x + 4, false, 5, kPayloadImage, 48), "lone trailer x + 4");
+    Gen::AddStray(r.s, 24, Gen::Leader(x + 7, false, 0xFFFFFFFF, 1, lm::gvsp::test::kMono8), "leader 0xFFFFFFFF x 1");
+    Gen::AddStray(r.s, 24, Gen::Leader(x + 8, false, 64, 48, lm::gvsp::test::kMono8, 0xFFFF), "payload type 0xFFFF");
+    Gen::AddStray(r.s, 24, Gen::Leader(x + 9, false, 64, 48, lm::gvsp::test::kMono8, 0x4001), "payload type 0x4001");
+    for (uint64_t id = 3; id <= 27; ++id) {
+      const int b = Gen::AddBlock(r.s, id, false, 40 + int64_t(id - 3) * 40);
+      if (id >= 5) r.wantWhole.insert(b);
+    }
+    rows.push_back(r);
+  }
+  // f. A forged packet of a whole block held behind forged leaders changes none of its bytes.
+  for (uint8_t format : {kFormatPayload, kFormatH264, kFormatMultiZone}) {
+    Row r = MakeRow("ForgedPacketOfAWholeBlockChangesNoByteFormat" + std::to_string(format), Base("f", false, 20, 50, 2));
+    r.s.set.answers = Settings::Answers::Never;
+    forgedAmongFrameTwo(r.s, 30000);
+    Gen::AddBlock(r.s, 3, false, 40);
+    Gen::AddStray(r.s, 41, Gen::Payload(3, false, 2, format, 1000, 0x77), "forged packet 2 of block 3");
+    Gen::AddBlock(r.s, 4, false, 50);
+    rows.push_back(r);
+  }
+  // g. A camera counting again from far ahead, its first block without its leader.
+  {
+    Row r = MakeRow("CameraCountingAgainFromFarAheadLosesALeader", Base("g"));
+    for (uint64_t id = 500; id <= 502; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id - 499) * 10));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 40, {0}));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 2, false, 50));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 3, false, 60));
+    r.wantRequests = {{1, 0, 0}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // h. A lone leader of another high word in the middle of a block.
+  {
+    Row r = MakeRow("LoneLeaderOfAnotherHighWordInTheMiddleOfABlock", Base("h"));
+    r.s.set.maxPktData = 1020;  // 1000-byte payloads with the extended header
+    Gen::AddBlock(r.s, 0x100000005ull, true, 10);
+    const int six = Gen::AddBlock(r.s, 0x100000006ull, true, 20, {3, 4, 5});
+    Gen::AddStray(r.s, 21, Forged(0x200000007ull, true), "lone leader 0x2_00000007");
+    for (uint32_t p = 3; p <= 5; ++p) Gen::AddPacket(r.s, six, p, 22);  // the rest of the block, first sent
+    Gen::AddBlock(r.s, 0x100000007ull, true, 30);
+    r.wantWhole = {six};
+    rows.push_back(r);
+  }
+  // i. Resend off: a block without its trailer goes out when the camera's next block, 64 ids on, begins.
+  {
+    Row r = MakeRow("BlockWithoutTrailerGoesOutWhenTheNextBlockBeginsAcrossTheWrap", Base("i", false));
+    const int a = Gen::AddBlock(r.s, 65505, false, 10, {5});
+    r.wantWhole.insert(Gen::AddBlock(r.s, 34, false, 20));
+    r.wantIncomplete.insert(a);
+    rows.push_back(r);
+  }
+  // j. A clock that advances 300 ms per datagram.
+  {
+    Row r = MakeRow("ClockAdvancing300MsPerDatagram", Base("j", true, 20, 250));
+    r.s.set.answers = Settings::Answers::Never;
+    r.s.set.clockPerDatagramMs = 300;
+    Gen::AddBlock(r.s, 1, false, 0, {2});
+    r.wantWhole.insert(Gen::AddBlock(r.s, 2, false, 0));
+    Gen::AddBlock(r.s, 3, false, 0);
+    r.wantRequests = {{1, 2, 2}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  for (Row& r : rows) Gen::Finish(r.s);
+  return rows;
+}
+
+class GvspReceiverModelRow : public ::testing::TestWithParam<Row> {};
+
+TEST_P(GvspReceiverModelRow, KeepsTheInvariants) {
+  const Row& r = GetParam();
+  Trace t;
+  std::vector<Violation> v = RunAndCheck(r.s, &t);
+  // What the row wants beyond the invariants.
+  for (int b : r.wantWhole) {
+    bool whole = false;
+    for (const FrameOut& f : t.frames)
+      whole = whole || (f.id == r.s.blocks[size_t(b)].spec.blockId && f.lost == 0 &&
+                        f.data == r.s.blocks[size_t(b)].image);
+    if (!whole) v.push_back({1, "camera block #" + std::to_string(b) + " (id " +
+                                    std::to_string(r.s.blocks[size_t(b)].spec.blockId) + ") did not come out whole"});
+  }
+  for (int b : r.wantIncomplete) {
+    bool incomplete = false;
+    for (const FrameOut& f : t.frames) incomplete = incomplete || (f.id == r.s.blocks[size_t(b)].spec.blockId && f.lost);
+    if (!incomplete) v.push_back({1, "camera block #" + std::to_string(b) + " did not come out marked incomplete"});
+  }
+  if (r.wantRequestsExact) {
+    std::vector<Request> got;
+    for (const RequestMade& q : t.requests) got.push_back(q.r);
+    if (!(got == r.wantRequests)) {
+      std::ostringstream o;
+      o << "requests made:";
+      for (const Request& q : got) o << " (" << q.block << ", " << q.first << ", " << q.last << ")";
+      o << "; wanted:";
+      for (const Request& q : r.wantRequests) o << " (" << q.block << ", " << q.first << ", " << q.last << ")";
+      v.push_back({6, o.str()});
+    }
+  }
+  if (!v.empty()) {
+    std::ostringstream o;
+    for (const Violation& x : v) o << "invariant " << x.invariant << ": " << x.what << "\n";
+    ADD_FAILURE() << o.str() << Describe(r.s, &t);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GvspReceiverModelRow, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
