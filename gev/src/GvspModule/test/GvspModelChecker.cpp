@@ -137,6 +137,9 @@ void GvspModelChecker::Facts() {
     int64_t since = -kNever;
     for (size_t j = 0; j < i; ++j)
       if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) since = m_b[j].firstAny.ms;
+    if (since > -kNever)
+      for (size_t p = 1; p < f.first.size(); ++p)
+        if (f.first[p].Valid() && (!f.first[0].Valid() || f.first[p].order < f.first[0].order)) f.reusedEarly = true;
     for (const Arrival& x : a) {
       if (x.kind != Kind::Stray || x.id == 0) continue;
       if (x.ms > f.bound) break;
@@ -165,10 +168,18 @@ void GvspModelChecker::Facts() {
     }
     if (f.strayNear) f.bound += m_timeout + m_quiet + m_s.set.stepMs;
   }
-  // Ring without room: the blocks in progress (camera blocks until they came
-  // out, at most until their bound; strays' blocks for T + Q) fill every node.
+  // Ring without room. Open blocks (not yet closed: camera blocks until their
+  // close, a stray's block until the camera's next packet) cannot be forced
+  // out; a block that begins while they hold every node finds none. Blocks
+  // in progress (open or waiting: camera blocks until they came out, at most
+  // until their bound; a stray's block until one time-out after the camera's
+  // next packet) holding every node when a block begins force a waiting one out.
+  // Unread frames hold no node: they are dropped to make room.
   const int64_t nodes = m_s.set.nodeCount + 1;
-  std::vector<std::pair<int64_t, int64_t>> held;
+  struct Span {
+    int64_t from, open, held;  // open: [from, open); in progress: [from, held]
+  };
+  std::vector<Span> spans;
   for (size_t i = 0; i < nb; ++i) {
     const BlockFacts& f = m_b[i];
     if (!f.firstAny.Valid()) continue;
@@ -176,23 +187,39 @@ void GvspModelChecker::Facts() {
     for (size_t k = 0; k < m_t.frames.size(); ++k)
       if (m_frameBlock.size() > k && m_frameBlock[k] == int(i) && m_t.frames[k].outMs >= 0)
         end = std::min(end, m_t.frames[k].outMs);
-    held.emplace_back(f.firstAny.ms, end);
+    spans.push_back({f.firstAny.ms, std::min(f.closeMs, end), end});
   }
-  for (const Arrival& x : a)
-    if (x.kind == Kind::Stray && x.id != 0) held.emplace_back(x.ms, x.ms + m_timeout + m_quiet + m_s.set.stepMs);
+  for (const Arrival& x : a) {
+    if (x.kind != Kind::Stray || x.id == 0) continue;
+    int64_t next = kNever / 2;
+    for (size_t k = x.order + 1; k < a.size(); ++k)
+      if (a[k].kind != Kind::Stray) {
+        next = a[k].ms;
+        break;
+      }
+    spans.push_back({x.ms, next, next + m_effective + m_s.set.stepMs + 1});
+  }
   for (size_t i = 0; i < nb; ++i) {
     BlockFacts& f = m_b[i];
     if (!f.firstAny.Valid()) continue;
-    for (const Arrival& x : a) {
-      if (x.ms < f.firstAny.ms) continue;
-      if (x.ms > f.bound) break;
-      int64_t count = 0;
-      for (const auto& h : held)
-        if (h.first <= x.ms && x.ms <= h.second) ++count;
-      if (count >= nodes) {
-        f.ringFull = true;
-        break;
-      }
+    int64_t open = 0;
+    for (const Span& sp : spans)
+      if (sp.from < f.firstAny.ms && f.firstAny.ms < sp.open) ++open;
+    if (open >= nodes) f.ringFull = true;
+    // Every node in progress when it began: its first packets find none while
+    // a waiting block is forced out.
+    int64_t heldThen = 0;
+    for (const Span& sp : spans)
+      if (sp.from < f.firstAny.ms && f.firstAny.ms <= sp.held) ++heldThen;
+    if (heldThen >= nodes) f.ringFull = true;
+    // Forced while it waited: a block began meanwhile with every node in progress.
+    for (size_t j = 0; j < nb && !f.ringFull; ++j) {
+      const int64_t t = m_b[j].firstAny.ms;
+      if (j == i || !m_b[j].firstAny.Valid() || t < f.closeMs || t > f.closeMs + m_effective) continue;
+      int64_t held = 0;
+      for (const Span& sp : spans)
+        if (sp.from < t && t <= sp.held) ++held;
+      if (held >= nodes) f.ringFull = true;
     }
   }
 }
@@ -248,7 +275,7 @@ std::vector<Violation> GvspModelChecker::Check() {
     }
     BlockFacts& f = m_b[size_t(i)];
     const CameraBlock& b = m_s.blocks[size_t(i)];
-    if (++timesOut[size_t(i)] > 1 && !f.sameIdForged) Fail(1, Name(i) + " came out again" + at);
+    if (++timesOut[size_t(i)] > 1 && !f.sameIdForged) Fail(1, Name(i) + " came out again" + at, i);
     if (timesOut[size_t(i)] == 1) f.frame = int(k);
     if (fr.lost == 0 && !f.forgedFirst) {
       const bool exact = fr.width == b.spec.width && fr.height == b.spec.height && fr.pixelType == b.spec.pixelFormat &&
@@ -262,28 +289,30 @@ std::vector<Violation> GvspModelChecker::Check() {
         }
         if (fr.timestamp != b.spec.timestamp) what += " timestamp";
         if (fr.width != b.spec.width || fr.height != b.spec.height) what += " geometry";
-        Fail(4, what);
+        Fail(4, what, i);
       }
     }
     if (!(fr.lost != 0 && f.sameIdForged)) {
-      if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at);
+      if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at, i);
       lastSerial = std::max(lastSerial, i);
     }
-    if (fr.outMs > f.bound) Fail(3, Name(i) + " came out later than " + std::to_string(f.bound) + " ms" + at);
+    if (fr.outMs > f.bound) Fail(3, Name(i) + " came out later than " + std::to_string(f.bound) + " ms" + at, i);
   }
   for (size_t i = 0; i < m_s.blocks.size(); ++i) {
     const BlockFacts& f = m_b[i];
     if (!f.firstAny.Valid()) continue;
-    const bool excused = f.strayNear || f.sameIdForged || f.ringFull;
+    const bool excused = f.strayNear || f.sameIdForged || f.ringFull || f.reusedEarly;
     if (f.frame < 0) {
       if (excused || DroppedNear(int(i))) continue;
       Fail(f.whole ? 1 : 3, Name(int(i)) + (f.whole ? " arrived whole" : " began") + " but never came out (bound " +
-                                std::to_string(f.bound) + " ms)");
+                                std::to_string(f.bound) + " ms)",
+           int(i));
       continue;
     }
     if (f.whole && !excused && m_t.frames[size_t(f.frame)].lost != 0)
       Fail(1, Name(int(i)) + " arrived whole in time but came out with " +
-                  std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost");
+                  std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost",
+           int(i));
   }
   // Requests: for a block in progress, for packets not yet received.
   for (const RequestMade& q : m_t.requests) {
@@ -305,15 +334,17 @@ std::vector<Violation> GvspModelChecker::Check() {
     const BlockFacts& f = m_b[size_t(z)];
     if (f.frame >= 0 && m_t.frames[size_t(f.frame)].outMs >= 0 && m_t.frames[size_t(f.frame)].outOrder < q.order) {
       Fail(6, std::string(what) + ": for " + Name(z) + ", handed out at " +
-                  std::to_string(m_t.frames[size_t(f.frame)].outMs) + " ms");
+                  std::to_string(m_t.frames[size_t(f.frame)].outMs) + " ms",
+           z);
       continue;
     }
-    if (f.ringFull || f.sameIdForged) continue;
+    if (f.ringFull || f.sameIdForged || f.reusedEarly) continue;
     const uint32_t n = uint32_t(f.first.size());
     for (uint32_t p = q.r.first; p <= std::min(q.r.last, n - 1) && p < n; ++p)
       if (f.first[p].Valid() && f.first[p].order < q.order) {
         Fail(6, std::string(what) + ": packet " + std::to_string(p) + " of " + Name(z) + " arrived at " +
-                    std::to_string(f.first[p].ms) + " ms");
+                    std::to_string(f.first[p].ms) + " ms",
+             z);
         break;
       }
   }

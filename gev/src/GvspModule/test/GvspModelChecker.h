@@ -13,6 +13,7 @@ namespace model {
 struct Violation {
   int invariant = 0;
   std::string what;
+  int block = -1;  // the camera block it is about, when one
 };
 
 class GvspModelChecker {
@@ -39,13 +40,16 @@ class GvspModelChecker {
     bool sameIdForged = false;
     bool forgedFirst = false;  // a forged packet of its own stood in for one of its packets
     bool ringFull = false;
+    // The camera counted again to this id: its packets before its leader look
+    // like late packets of the earlier block of that id, and are dropped.
+    bool reusedEarly = false;
     int frame = -1;  // index of the frame it came out as
   };
 
   void Facts();
   void MatchFrames();
   bool DroppedNear(int serial) const;
-  void Fail(int invariant, const std::string& what) { m_v.push_back({invariant, what}); }
+  void Fail(int invariant, const std::string& what, int block = -1) { m_v.push_back({invariant, what, block}); }
   std::string Name(int serial) const;
 
   const Sequence& m_s;

@@ -26,7 +26,8 @@ int GvspModelGenerator::AddBlock(Sequence& s, uint64_t id, bool extended, int64_
   b.spec.payloadPerPacket = s.set.maxPktData - (extended ? kExtendedHeaderLength : kStandardHeaderLength);
   b.spec.timestamp = 0x5100000000ull + uint64_t(serial) * 1000;
   b.spec.height = s.set.height;
-  b.image = test::Pattern(id, b.spec.width * b.spec.height);
+  // Another block of the same id (a camera counting again) has other bytes.
+  b.image = test::Pattern(id + uint64_t(serial) * 0x1001, b.spec.width * b.spec.height);
   b.packets = test::MakeFrame(b.spec, b.image);
   b.sentMs = ms;
   const uint32_t n = uint32_t(b.packets.size());
@@ -164,7 +165,9 @@ Sequence GvspModelGenerator::Random(uint64_t seed) {
     if (i > 0 && e < 3) {  // an outage: the camera's ids went on meanwhile
       t += 100 + int64_t(r(700));
       id = Advance(id, extended, 2 + r(r.Chance(50) ? 60 : 3000));
-    } else if (i > 0 && e < 5) {  // the camera counts again
+    } else if (i > 0 && e < 5 && BlockDistance(1, id, extended) > 64) {
+      // The camera counts again (acquisition restarted). From near 1 that
+      // could not be told from late packets of the blocks just sent.
       t += 20 + int64_t(r(300));
       id = 1;
     } else if (i > 0 && e < 9) {  // triggered: silence between frames

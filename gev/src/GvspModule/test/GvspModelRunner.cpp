@@ -6,7 +6,7 @@ namespace lm {
 namespace gvsp {
 namespace model {
 
-GvspModelRunner::GvspModelRunner(const Sequence& s) : m_s(s), m_rng(s.seed * 0x9E3779B97F4A7C15ull + 17) {
+GvspModelRunner::GvspModelRunner(const Sequence& s) : m_s(s), m_asked(s.blocks.size(), 0) {
   const Settings& set = s.set;
   m_rx.SetMaxPktDataSize(set.maxPktData);
   m_rx.SetBufferNode(set.nodeCount, 64 * 1024);
@@ -38,6 +38,20 @@ int GvspModelRunner::CameraBlockFor(uint64_t id) const {
   return found;
 }
 
+namespace {
+
+// Draws that depend only on what they are for, so that a shortened sequence
+// keeps the answers of the blocks it keeps.
+uint64_t Mix(uint64_t a, uint64_t b) {
+  uint64_t x = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull);
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  return x;
+}
+
+}  // namespace
+
 void GvspModelRunner::Answer(const Request& r) {
   if (m_s.set.answers == Settings::Answers::Never) return;
   const int b = CameraBlockFor(r.block);
@@ -47,16 +61,17 @@ void GvspModelRunner::Answer(const Request& r) {
   const uint32_t last = std::min(r.last, n - 1);
   int64_t delay = m_s.set.answerDelayMs;
   const int64_t t = m_s.set.timeoutMs;
+  const uint64_t key = Mix(Mix(m_s.seed, uint64_t(b)), Mix(r.first, m_asked[b]++));
   if (m_s.set.answers == Settings::Answers::Random) {
-    const uint32_t pick = uint32_t(m_rng() % 100);
+    const uint64_t pick = key % 100, more = key >> 8;
     if (pick < 10) return;  // the request or the whole answer is lost
-    if (pick < 25) delay = int64_t(m_rng() % 4);
-    else if (pick < 75) delay = int64_t(m_rng() % (t / 2 + 1));
-    else if (pick < 90) delay = t / 2 + int64_t(m_rng() % (t + 1));
-    else delay = 2 * t + int64_t(m_rng() % (8 * t + 200));  // long after the block's time-out
+    if (pick < 25) delay = int64_t(more % 4);
+    else if (pick < 75) delay = int64_t(more % uint64_t(t / 2 + 1));
+    else if (pick < 90) delay = t / 2 + int64_t(more % uint64_t(t + 1));
+    else delay = 2 * t + int64_t(more % uint64_t(8 * t + 200));  // long after the block's time-out
   }
   for (uint32_t p = r.first; p <= last; ++p) {
-    if (m_s.set.answers == Settings::Answers::Random && m_rng() % 20 == 0) continue;  // one answer lost
+    if (m_s.set.answers == Settings::Answers::Random && Mix(key, p) % 20 == 0) continue;  // one answer lost
     Delivery d;
     d.kind = Kind::Answer;
     d.block = b;

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <map>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -35,7 +34,7 @@ class GvspModelRunner {
   std::multimap<std::pair<int64_t, uint64_t>, Delivery> m_queue;
   uint64_t m_queued = 0;
   uint64_t m_order = 0;  // deliveries made
-  std::mt19937_64 m_rng;
+  std::vector<uint64_t> m_asked;  // requests answered so far, by camera block
   Trace m_t;
   uint64_t m_framesOut = 0;
   uint64_t m_read = 0;

@@ -30,9 +30,14 @@ std::string Describe(const Sequence& s, const Trace* t) {
                                                   : "after " + std::to_string(set.answerDelayMs) + " ms")
     << "\n";
   o << "camera blocks (#serial id/packets/sent):";
-  for (size_t i = 0; i < s.blocks.size(); ++i)
-    o << (i % 8 ? " " : "\n  ") << "#" << i << " " << s.blocks[i].spec.blockId << (s.blocks[i].spec.extended ? "x" : "")
+  size_t listed = 0;
+  for (size_t i = 0; i < s.blocks.size(); ++i) {
+    bool sent = false;  // a shortened sequence keeps blocks it sends nothing of
+    for (const Delivery& d : s.deliveries) sent = sent || (d.kind != Kind::Stray && d.block == int(i));
+    if (!sent) continue;
+    o << (listed++ % 8 ? " " : "\n  ") << "#" << i << " " << s.blocks[i].spec.blockId << (s.blocks[i].spec.extended ? "x" : "")
       << "/" << s.blocks[i].packets.size() << "/" << s.blocks[i].sentMs;
+  }
   o << "\n";
   if (!set.readEachAtOnce) {
     o << "reads (ms:count, 0 all):";

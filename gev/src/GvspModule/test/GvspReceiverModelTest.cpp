@@ -45,10 +45,14 @@
 //   block in progress to the receiver).
 //
 // LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence;
-// LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where.
+// LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where;
+// LM_GVSP_MODEL_SHRINK=n prints the shortest form of the first n failing seeds
+// of each invariant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -88,10 +92,56 @@ std::string Explain(const Sequence& s, const Trace& t, const std::vector<Violati
   return o.str();
 }
 
+// The shortest form of a failing sequence that still breaks the invariant
+// about the same camera block:
+// strays, camera blocks and single deliveries are left out while it does.
+Sequence Shrink(const Sequence& s, const Violation& broken) {
+  auto fails = [&broken](const Sequence& c) {
+    Trace t;
+    for (const Violation& v : RunAndCheck(c, &t))
+      if (v.invariant == broken.invariant && v.block == broken.block) return true;
+    return false;
+  };
+  Sequence best = s;
+  best.name += " (shortened)";
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int b = 0; b < int(best.blocks.size()); ++b) {
+      Sequence c = best;
+      c.deliveries.erase(std::remove_if(c.deliveries.begin(), c.deliveries.end(),
+                                        [b](const Delivery& d) { return d.kind != Kind::Stray && d.block == b; }),
+                         c.deliveries.end());
+      if (c.deliveries.size() < best.deliveries.size() && fails(c)) {
+        best = c;
+        changed = true;
+      }
+    }
+    for (size_t k = best.deliveries.size(); k-- > 0;) {
+      Sequence c = best;
+      c.deliveries.erase(c.deliveries.begin() + long(k));
+      if (fails(c)) {
+        best = c;
+        changed = true;
+      }
+    }
+    if (!best.set.readEachAtOnce) {
+      Sequence c = best;
+      c.set.readEachAtOnce = true;
+      if (fails(c)) {
+        best = c;
+        changed = true;
+      }
+    }
+  }
+  return best;
+}
+
 TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   const char* one = std::getenv("LM_GVSP_MODEL_SEED");
   const uint64_t first = one && *one ? EnvNumber("LM_GVSP_MODEL_SEED", 0) : EnvNumber("LM_GVSP_MODEL_FIRST", 1);
   const uint64_t count = one && *one ? 1 : EnvNumber("LM_GVSP_MODEL_COUNT", kDefaultCount);
+  // LM_GVSP_MODEL_SHRINK=n: print the shortest form of the first n failing seeds of each invariant.
+  const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
@@ -105,6 +155,12 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
     for (const Violation& x : v)
       if (seen.insert(x.invariant).second) byInvariant[x.invariant].push_back(seed);
     if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v);
+    if (shrink && byInvariant[v.front().invariant].size() <= shrink) {
+      const Sequence c = Shrink(s, v.front());
+      Trace ct;
+      const std::vector<Violation> cv = RunAndCheck(c, &ct);
+      std::cout << "---- invariant " << v.front().invariant << ", " << Explain(c, ct, cv);
+    }
   }
   std::ostringstream o;
   for (const auto& k : byInvariant) {
