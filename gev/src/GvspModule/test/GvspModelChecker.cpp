@@ -134,7 +134,7 @@ void GvspModelChecker::Facts() {
     BlockFacts& f = m_b[i];
     if (!f.firstAny.Valid()) continue;
     const uint64_t id = m_s.blocks[i].spec.blockId;
-    int64_t since = -kNever;
+    int64_t since = -kNever, lastNear = 0;
     for (size_t j = 0; j < i; ++j)
       if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) since = m_b[j].firstAny.ms;
     if (since > -kNever)
@@ -150,7 +150,10 @@ void GvspModelChecker::Facts() {
           break;
         }
       const int64_t window = m_timeout + m_s.set.stepMs + 1 + (cameraBetween ? 0 : m_quiet);
-      if (x.ms >= f.firstAny.ms - window && m_s.strayExcuse) f.strayNear = true;
+      if (x.ms >= f.firstAny.ms - window && m_s.strayExcuse) {
+        f.strayNear = true;
+        lastNear = x.ms;
+      }
       if (x.id == id && x.ms > since) {
         f.sameIdForged = true;
         const Delivery* d = nullptr;
@@ -166,7 +169,7 @@ void GvspModelChecker::Facts() {
         }
       }
     }
-    if (f.strayNear) f.bound += m_timeout + m_quiet + m_s.set.stepMs;
+    if (f.strayNear) f.bound = std::max(f.bound, lastNear) + m_timeout + m_quiet + m_s.set.stepMs;
   }
   // Ring without room. Open blocks (not yet closed: camera blocks until their
   // close, a stray's block until the camera's next packet) cannot be forced
@@ -191,11 +194,17 @@ void GvspModelChecker::Facts() {
   }
   for (const Arrival& x : a) {
     if (x.kind != Kind::Stray || x.id == 0) continue;
+    // Open until the camera goes on: the second camera block that begins
+    // after it (a stray first in the stream is taken for the stream).
     int64_t next = kNever / 2;
+    int seen = 0, last = -1;
     for (size_t k = x.order + 1; k < a.size(); ++k)
-      if (a[k].kind != Kind::Stray) {
-        next = a[k].ms;
-        break;
+      if (a[k].kind == Kind::Camera && a[k].block != last && m_b[size_t(a[k].block)].firstAny.order == k) {
+        last = a[k].block;
+        if (++seen == 2) {
+          next = a[k].ms;
+          break;
+        }
       }
     spans.push_back({x.ms, next, next + m_effective + m_s.set.stepMs + 1});
   }

@@ -353,6 +353,71 @@ std::vector<Row> Rows() {
     r.wantRequestsExact = true;
     rows.push_back(r);
   }
+  // Found by the random sequences (shortened), one row each.
+  // Seeds 2, 18, 35: the stream's first block without its leader; its trailer came before any leader.
+  {
+    Row r = MakeRow("FirstBlockWithoutItsLeaderKeepsItsTrailer", Base("A"));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 10, false, 10, {0}));
+    Gen::AddBlock(r.s, 11, false, 20);
+    r.wantRequests = {{10, 0, 0}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // Seed 295: a forged packet of a block waiting for answers, after the camera's packet of that id.
+  {
+    Row r = MakeRow("ForgedPacketOfAWaitingBlockChangesNoByte", Base("C", true, 20, 250));
+    r.s.set.answerDelayMs = 47;
+    Gen::AddBlock(r.s, 7511, false, 10);
+    Gen::AddBlock(r.s, 7512, false, 50, {2, 3, 4});
+    Gen::AddStray(r.s, 74, Gen::Payload(7512, false, 1, kFormatPayload, 1000, 0x21), "forged packet 1 of block 7512");
+    rows.push_back(r);
+  }
+  // Seeds 6, 21, 104: a forged packet of the next block makes it begin first.
+  {
+    Row r = MakeRow("ForgedPacketOfTheNextBlockDoesNotPutItFirst", Base("E"));
+    r.s.set.answerDelayMs = 10;
+    for (uint64_t id = 1; id <= 4; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    Gen::AddStray(r.s, 45, Gen::Payload(6, false, 3, kFormatPayload, 1000, 0x31), "forged packet 3 of block 6");
+    r.wantWhole.insert(Gen::AddBlock(r.s, 5, false, 50, {3, 4, 5}));
+    Gen::AddBlock(r.s, 6, false, 60);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 7, false, 70));
+    rows.push_back(r);
+  }
+  // Seed 27: two nodes held by a block without its end and a stray's block; the camera's
+  // blocks after an outage find no node, and its block 5 of a new count joins the old one.
+  {
+    Row r = MakeRow("StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 1));
+    r.s.set.answers = Settings::Answers::Never;
+    Gen::AddBlock(r.s, 5, false, 10, {5});
+    Gen::AddStray(r.s, 60, Gen::Trailer(3916, false, 1, kPayloadImage, 48), "lone trailer of block 3916");
+    int64_t t = 300;
+    // The first two may lose packets while a waiting block is forced out to make room.
+    for (uint64_t id = 1684; id <= 1688; ++id, t += 40) {
+      const int b = Gen::AddBlock(r.s, id, false, t);
+      if (id >= 1686) r.wantWhole.insert(b);
+    }
+    for (uint64_t id = 1; id <= 5; ++id, t += 40) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
+    rows.push_back(r);
+  }
+  // Seeds 12, 19, 25, 42: the last free node taken by a new block forces every waiting block out.
+  {
+    Row r = MakeRow("TakingTheLastFreeNodeForcesNoWaitingBlock", Base("G", true, 20, 150, 4));
+    r.s.set.answerDelayMs = 60;
+    for (uint64_t id = 1; id <= 5; ++id) {
+      const int b = Gen::AddBlock(r.s, id, false, int64_t(id) * 20, {3, 4, 5});
+      if (id < 5) r.wantWhole.insert(b);
+    }
+    rows.push_back(r);
+  }
+  // Seeds 58, 76, 82, 98, 134, 160, 162: a stray's block a little ahead (here a forged
+  // payload 60 ids on) stays open and holds the camera's blocks until the stream is silent.
+  {
+    Row r = MakeRow("StrayPayloadAFewIdsAheadHoldsNothing", Base("B", false));
+    Gen::AddBlock(r.s, 1, false, 10);
+    Gen::AddStray(r.s, 15, Gen::Payload(62, false, 2, kFormatPayload, 1000, 0x41), "forged packet 2 of block 62");
+    for (uint64_t id = 2; id <= 8; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id) * 40));
+    rows.push_back(r);
+  }
   for (Row& r : rows) Gen::Finish(r.s);
   return rows;
 }
