@@ -1,53 +1,62 @@
 // Model-based sequences through the receiver, driven datagram by datagram on
 // a fake clock: a camera (losses, reorder, answers to resend requests after
 // any delay, outages, counting again, trigger gaps), strays and forgeries from
-// the same source, and readers slow and fast. Every run is held to these
-// invariants (T: block time-out; Q = max(T, 200 ms): the stream's silence
+// the same source, and readers slow and fast. T: block time-out; T' = T with
+// resend on and a maximum above 0, else 0; Q = max(T, 200 ms), the silence
 // after which blocks whose end never came are closed; step: the idle
-// examination step):
+// examination step. A block's close is the first of: its trailer's arrival,
+// the first packet of the camera's next block (the next one up to 64 ids
+// ahead, or after a jump the first that goes on from a block after it), a
+// stray of an id up to 64 ahead (it cannot be told from the next block), and
+// the stream's silence (the last datagram before a gap above Q, + Q + 1).
 //
-// 1. A camera block whose packets all arrived before its time-out (each before
-//    close + T, where close is the first of: its trailer, the camera's next
-//    block's first packet, a packet of a block up to 64 ahead (a forgery of
-//    the next block cannot be told from it), the stream's silence; with
-//    resend off: before the close itself), and with no more of them late
-//    (reordered, after the close, or answers) than the maximum the receiver
-//    waits for, comes out exactly once, whole (lostPackets 0) and exact
-//    (bytes, geometry, timestamp).
+// 1. A camera block whose every packet arrived (first time or answered)
+//    before close + T (resend off: by the close), with no more of them late
+//    (after a higher packet id of the block, or after the close) than the
+//    maximum resend count, comes out whole: lostPackets 0, its bytes, width,
+//    height, pixel format and timestamp. No camera block comes out twice.
 // 2. Camera blocks come out in the order the camera sent them.
-// 3. A block comes out by its bound: D + T + step + 1, where D is the later of
-//    its last packet that arrived in time and the first packet of the
-//    camera's next block (after a jump: of the block that goes on from it) or
-//    the stream's silence (last packet + Q + 1); a block behind an older one
-//    by that one's bound. +1: a time-out has run out only once the age is
-//    above it. A block that began comes out, whole or not.
-// 4. A frame handed out good (lostPackets 0) holds no byte of a stray: it is
-//    exactly a block the camera sent.
-// 5. The stream delivers again after strays: a stray excuses (from 1 and 3's
-//    bound) only camera blocks that began within T + step + 1 after it (plus Q
-//    where the camera sent nothing in between) or before it within their bound.
-// 6. Resend requests are made only for blocks in progress (not handed out, not
-//    never begun) and only for packets not yet received.
+// 3. Each camera block that arrived comes out, by its bound: the later of its
+//    last packet that arrived by close + T' and the camera's next block's
+//    first packet (or the silence), + T' + step + 1 (+1: a time-out has run
+//    out once the age is above it); behind an older block, by that one's bound.
+// 4. A frame out with lostPackets 0 is exactly a block the camera sent.
+// 5. The stream delivers again after strays: a stray excuses (below) only
+//    camera blocks that begin within T + step + 1 after it (+ Q where no
+//    camera packet came in between), or before it within their bound.
+// 6. A resend request is for a camera block that began and was not handed out
+//    before it, and asks for no packet of it that arrived before it.
 //
-// Relaxations, each because the receiver cannot do better:
-// - A forged packet with a block's id that arrived before the camera's packet
-//   of the same id (or whose real packet never came), or a forged trailer past
-//   the block's end: the forgery cannot be told from the camera's packet, so
-//   the block's content is not checked (4), and it may be missing or
-//   incomplete (1) or come out twice (a stray block of that id). A forgery
-//   after the camera's packet may make the block incomplete, never wrong.
-// - Strays near a block (5): it may be missing or incomplete, and later by
-//   T + Q + step (a block begun by a stray is held until it is closed).
-// - Ring without room: a block may be dropped unread (the frame counts of the
-//   frames read around it jump) or, while blocks in progress hold every node,
-//   find no node or be forced out incomplete; requests for it are not checked.
-// - Requests for an id a stray used are not checked (a stray's block is a
-//   block in progress to the receiver).
+// Relaxations, each where the receiver cannot tell:
+// - A stray near a block (5): the block may be missing or incomplete, and its
+//   bound moves to the last such stray + T + Q + step (a stray's block is
+//   closed by the camera going on, then waits). Rows turn this off.
+// - A forged packet with the block's id (after the camera's previous block of
+//   that id): the block may be missing, incomplete or out twice (a stray block
+//   of that id), an incomplete one is not held to 2, and its requests are not
+//   checked. Its content is not checked (4) only where the forgery came before
+//   the camera's packet of that id or the camera's never came (a lost frame is
+//   then a forged one), or it is a trailer past the block's end.
+// - Ring without room, counting blocks in progress per node (unread frames
+//   hold none: they are dropped to make room): the block may be missing or
+//   incomplete, and its requests are not checked, where at its first packet
+//   the open blocks (camera blocks until their close, stray blocks until the
+//   camera's second new block) or the blocks in progress (camera blocks until
+//   they came out or their bound, stray blocks T' + step + 1 longer) held
+//   every node, or where while it waited (close to close + T') a block began
+//   with every node in progress (the oldest waiting block is forced out).
+// - A frame dropped unread: a missing block between read frames whose frame
+//   counts jump by more than the frames read between them.
+// - A camera counting again: a packet of the new block before its leader is a
+//   late packet of the old block of that id to the receiver (the block may be
+//   missing or incomplete, its requests are not checked). The model counts
+//   again only from more than 64 ids past 1.
+// - A request for an id a stray used before it is not checked.
 //
 // LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence;
 // LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where;
 // LM_GVSP_MODEL_SHRINK=n prints the shortest form of the first n failing seeds
-// of each invariant.
+// of each invariant (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +151,7 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   const uint64_t count = one && *one ? 1 : EnvNumber("LM_GVSP_MODEL_COUNT", kDefaultCount);
   // LM_GVSP_MODEL_SHRINK=n: print the shortest form of the first n failing seeds of each invariant.
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
+  const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
@@ -155,11 +165,14 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
     for (const Violation& x : v)
       if (seen.insert(x.invariant).second) byInvariant[x.invariant].push_back(seed);
     if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v);
-    if (shrink && byInvariant[v.front().invariant].size() <= shrink) {
-      const Sequence c = Shrink(s, v.front());
+    const Violation* pick = &v.front();
+    for (const Violation& x : v)
+      if (x.invariant == int(shrinkOnly) && pick->invariant != int(shrinkOnly)) pick = &x;
+    if (shrink && byInvariant[pick->invariant].size() <= shrink && (!shrinkOnly || pick->invariant == int(shrinkOnly))) {
+      const Sequence c = Shrink(s, *pick);
       Trace ct;
       const std::vector<Violation> cv = RunAndCheck(c, &ct);
-      std::cout << "---- invariant " << v.front().invariant << ", " << Explain(c, ct, cv);
+      std::cout << "---- invariant " << pick->invariant << ", " << Explain(c, ct, cv);
     }
   }
   std::ostringstream o;
@@ -407,6 +420,22 @@ std::vector<Row> Rows() {
       const int b = Gen::AddBlock(r.s, id, false, int64_t(id) * 20, {3, 4, 5});
       if (id < 5) r.wantWhole.insert(b);
     }
+    rows.push_back(r);
+  }
+  // Seeds 3243, 6271, 6481: after the camera counted again, a late answer for a block
+  // handed out long ago lies just ahead of the stream and begins that block again.
+  {
+    Row r = MakeRow("LateAnswerAfterTheCameraCountedAgainBeginsNothing", Base("H", true, 20, 50));
+    r.s.set.answers = Settings::Answers::Never;
+    for (uint64_t id = 10; id <= 14; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    const int fifteen = Gen::AddBlock(r.s, 15, false, 150, {4, 5});
+    int64_t t = 400;
+    for (uint64_t id = 1; id <= 8; ++id, t += 20) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
+    Gen::AddAnswer(r.s, fifteen, 4, t);
+    Gen::AddAnswer(r.s, fifteen, 5, t);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 9, false, t + 10));
+    r.wantRequests = {{15, 4, kResendToEnd}};
+    r.wantRequestsExact = true;
     rows.push_back(r);
   }
   // Seeds 58, 76, 82, 98, 134, 160, 162: a stray's block a little ahead (here a forged
