@@ -6,10 +6,11 @@ namespace lm {
 namespace gvsp {
 namespace model {
 
-GvspModelRunner::GvspModelRunner(const Sequence& s) : m_s(s), m_asked(s.blocks.size(), 0) {
+GvspModelRunner::GvspModelRunner(const Sequence& s) : m_s(s), m_asked(s.blocks.size(), 0), m_buffer(64 * 1024) {
   const Settings& set = s.set;
   m_rx.SetMaxPktDataSize(set.maxPktData);
-  m_rx.SetBufferNode(set.nodeCount, 64 * 1024);
+  // A frame and 2048 bytes, as the acquisition sizes nodes.
+  m_rx.SetBufferNode(set.nodeCount, 64 * set.height + 2048);
   m_rx.SetResendEnable(set.resendOn, set.maxResend, set.timeoutMs);
   m_rx.SetClock([this] { return m_now; });
   if (set.streamFormatKnown) m_rx.SetStreamFormat(kPayloadImage, test::kMono8);
@@ -116,7 +117,7 @@ void GvspModelRunner::AfterCall() {
 }
 
 void GvspModelRunner::ReadFrames(uint32_t count) {
-  std::vector<uint8_t> buffer(64 * 1024);
+  std::vector<uint8_t>& buffer = m_buffer;
   for (uint32_t k = 0; count == 0 || k < count; ++k) {
     _LM_FRAME_HEADER_STRU_ h{};
     uint32_t length = 0;

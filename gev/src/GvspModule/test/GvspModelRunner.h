@@ -41,6 +41,7 @@ class GvspModelRunner {
   uint32_t m_lastReadable = UINT32_MAX;
   std::vector<std::pair<int64_t, uint64_t>> m_outAt;  // by frame count - 1: (ms, deliveries before)
   int64_t m_lastAnswerMs = 0;
+  std::vector<uint8_t> m_buffer;  // the reader's
 };
 
 }  // namespace model
