@@ -53,7 +53,8 @@ void GvspModelChecker::Facts() {
   const bool idleLooks = m_s.set.clockPerDatagramMs == 0;
   auto quietAfter = [&](uint64_t order) {
     for (size_t k = order; k < a.size(); ++k)
-      if (k + 1 == a.size() || (idleLooks && a[k + 1].ms - a[k].ms > m_quiet)) return At{a[k].ms + m_quiet + 1, a[k].order};
+      if (k + 1 == a.size() || (idleLooks && a[k + 1].ms - a[k].ms > m_quiet))
+        return At{a[k].ms + m_quiet + m_s.set.stepMs, a[k].order};  // the first idle look after Q
     return At{};
   };
   for (size_t i = 0; i < nb; ++i) {

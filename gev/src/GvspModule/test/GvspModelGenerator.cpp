@@ -122,7 +122,7 @@ struct Rng {
 
 }  // namespace
 
-Sequence GvspModelGenerator::Random(uint64_t seed) {
+Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
   Rng r(seed);
   Sequence s;
   s.seed = seed;
@@ -139,6 +139,10 @@ Sequence GvspModelGenerator::Random(uint64_t seed) {
   set.stepMs = 1 + int64_t(r(5));
   set.readEachAtOnce = r.Chance(50);
   set.streamFormatKnown = r.Chance(70);
+  if (plain) {
+    set.nodeCount = 8;
+    set.readEachAtOnce = true;
+  }
 
   const bool extended = r.Chance(25);
   uint64_t id;
@@ -183,13 +187,14 @@ Sequence GvspModelGenerator::Random(uint64_t seed) {
     id = NextId(id, extended);
   }
   // Reorder of neighbours, also across a block's end.
+  // Only packets sent close together trade places: none arrives before it was sent by much.
   for (size_t k = 0; k + 1 < s.deliveries.size(); ++k)
-    if (r.Chance(reorder)) {
+    if (s.deliveries[k + 1].ms - s.deliveries[k].ms <= 2 && r.Chance(reorder)) {
       std::swap(s.deliveries[k].block, s.deliveries[k + 1].block);
       std::swap(s.deliveries[k].packetId, s.deliveries[k + 1].packetId);
     }
   // Strays and forgeries from the same source.
-  if (r.Chance(45)) {
+  if (r.Chance(45) && !plain) {
     const uint32_t count = 1 + uint32_t(r(r.Chance(30) ? 40 : 6));
     const int64_t last = t;
     for (uint32_t k = 0; k < count; ++k) {

@@ -14,7 +14,9 @@ namespace model {
 
 class GvspModelGenerator {
  public:
-  static Sequence Random(uint64_t seed);
+  // plain: no strays, nine nodes and a reader taking each frame at once (to
+  // tell the camera's and network's part of a failure from the rest).
+  static Sequence Random(uint64_t seed, bool plain = false);
 
   // A camera block sent at ms (its packets spreadMs apart over the block),
   // less the dropped packet ids; returns its serial.

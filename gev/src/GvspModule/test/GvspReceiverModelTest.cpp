@@ -56,7 +56,8 @@
 // LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence;
 // LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where;
 // LM_GVSP_MODEL_SHRINK=n prints the shortest form of the first n failing seeds
-// of each invariant (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only).
+// of each invariant (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
+// LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,9 +79,9 @@ namespace {
 #if defined(LM_GVSP_MODEL_LONG_RUN)
 constexpr uint64_t kDefaultCount = 200000;
 #elif defined(LM_SANITIZED_BUILD)
-constexpr uint64_t kDefaultCount = 300;
+constexpr uint64_t kDefaultCount = 1000;
 #else
-constexpr uint64_t kDefaultCount = 3000;
+constexpr uint64_t kDefaultCount = 5000;
 #endif
 
 uint64_t EnvNumber(const char* name, uint64_t fallback) {
@@ -152,10 +153,11 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   // LM_GVSP_MODEL_SHRINK=n: print the shortest form of the first n failing seeds of each invariant.
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
+  const bool plain = EnvNumber("LM_GVSP_MODEL_PLAIN", 0) != 0;
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
-    const Sequence s = Gen::Random(seed);
+    const Sequence s = Gen::Random(seed, plain);
     Trace t;
     const std::vector<Violation> v = RunAndCheck(s, &t);
     if (one && *one) std::cout << Describe(s, &t);
