@@ -51,10 +51,14 @@ void GvspModelChecker::Facts() {
   // last packet before a silence longer than Q.
   // A clock that jumps per datagram gives the thread no idle look between them.
   const bool idleLooks = m_s.set.clockPerDatagramMs == 0;
+  // The thread sees the silence at its first idle look more than Q after the
+  // last datagram, if that look comes before the next datagram.
+  const int64_t step = m_s.set.stepMs;
   auto quietAfter = [&](uint64_t order) {
-    for (size_t k = order; k < a.size(); ++k)
-      if (k + 1 == a.size() || (idleLooks && a[k + 1].ms - a[k].ms > m_quiet))
-        return At{a[k].ms + m_quiet + m_s.set.stepMs, a[k].order};  // the first idle look after Q
+    for (size_t k = order; k < a.size(); ++k) {
+      const int64_t look = (a[k].ms + m_quiet) / step * step + step;
+      if (k + 1 == a.size() || (idleLooks && look < a[k + 1].ms)) return At{look, a[k].order};
+    }
     return At{};
   };
   for (size_t i = 0; i < nb; ++i) {

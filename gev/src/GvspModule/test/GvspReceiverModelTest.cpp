@@ -424,6 +424,14 @@ std::vector<Row> Rows() {
     }
     rows.push_back(r);
   }
+  // A camera counting again onto ids it used a moment ago, after an outage.
+  {
+    Row r = MakeRow("CameraCountingAgainOntoRecentIdsIsFollowed", Base("I"));
+    for (uint64_t id = 1; id <= 16; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    Gen::AddBlock(r.s, 1618, false, 700);
+    for (uint64_t id = 1; id <= 6; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, 900 + int64_t(id) * 20));
+    rows.push_back(r);
+  }
   // Seeds 3243, 6271, 6481: after the camera counted again, a late answer for a block
   // handed out long ago lies just ahead of the stream and begins that block again.
   {
