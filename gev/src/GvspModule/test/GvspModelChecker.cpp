@@ -145,21 +145,32 @@ void GvspModelChecker::Facts() {
     if (since > -kNever)
       for (size_t p = 1; p < f.first.size(); ++p)
         if (f.first[p].Valid() && (!f.first[0].Valid() || f.first[p].order < f.first[0].order)) f.reusedEarly = true;
+    // Up to the camera's next block of this id; after this block came out, a
+    // forgery of its id begins a block of its own, which answers may fill.
+    uint64_t until = UINT64_MAX, outOrder = UINT64_MAX;
+    for (size_t j = i + 1; j < nb && until == UINT64_MAX; ++j)
+      if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) until = m_b[j].firstAny.order;
+    for (size_t k = 0; k < m_frameBlock.size(); ++k)
+      if (m_frameBlock[k] == int(i) && m_t.frames[k].outMs >= 0) {
+        outOrder = m_t.frames[k].outOrder;
+        break;
+      }
     for (const Arrival& x : a) {
       if (x.kind != Kind::Stray || x.id == 0) continue;
-      if (x.ms > f.bound) break;
-      bool cameraBetween = false;
-      for (const Arrival& y : a)
-        if (y.kind != Kind::Stray && y.ms > x.ms && y.ms < f.firstAny.ms) {
-          cameraBetween = true;
-          break;
+      if (x.ms <= f.bound) {
+        bool cameraBetween = false;
+        for (const Arrival& y : a)
+          if (y.kind != Kind::Stray && y.ms > x.ms && y.ms < f.firstAny.ms) {
+            cameraBetween = true;
+            break;
+          }
+        const int64_t window = m_timeout + m_s.set.stepMs + 1 + (cameraBetween ? 0 : m_quiet);
+        if (x.ms >= f.firstAny.ms - window && m_s.strayExcuse) {
+          f.strayNear = true;
+          lastNear = x.ms;
         }
-      const int64_t window = m_timeout + m_s.set.stepMs + 1 + (cameraBetween ? 0 : m_quiet);
-      if (x.ms >= f.firstAny.ms - window && m_s.strayExcuse) {
-        f.strayNear = true;
-        lastNear = x.ms;
       }
-      if (x.id == id && x.ms > since) {
+      if (x.id == id && x.ms > since && x.order < until) {
         f.sameIdForged = true;
         const Delivery* d = nullptr;
         for (const Delivery& dd : m_s.deliveries)
@@ -167,7 +178,9 @@ void GvspModelChecker::Facts() {
         _GVSP_PACKET_HEADER_ h{};
         if (d) DecodeHeader(d->bytes.data(), d->bytes.size(), &h);
         const uint32_t q = h.packetId;
-        if (q < f.first.size()) {
+        if (x.order >= outOrder) {
+          f.forgedFirst = true;
+        } else if (q < f.first.size()) {
           if (!f.first[q].Valid() || f.first[q].order > x.order) f.forgedFirst = true;
         } else if (h.format == kFormatTrailer) {
           f.forgedFirst = true;
