@@ -44,6 +44,7 @@ void GvspModelChecker::Facts() {
   for (const Arrival& x : a) {
     if (x.kind == Kind::Stray) continue;
     BlockFacts& f = m_b[size_t(x.block)];
+    if (x.kind == Kind::Camera) f.ownStart = true;
     if (!f.first[x.packetId].Valid()) f.first[x.packetId] = {x.ms, x.order};
     if (!f.firstAny.Valid()) f.firstAny = {x.ms, x.order};
   }
@@ -319,6 +320,10 @@ std::vector<Violation> GvspModelChecker::Check() {
         Fail(4, what, i);
       }
     }
+    // A block only answers came for was begun by a forgery of its id: when the
+    // camera began it is not known to the receiver.
+    const bool begunByForgery = f.sameIdForged && !f.ownStart;
+    if (begunByForgery) continue;
     if (!(fr.lost != 0 && f.sameIdForged)) {
       if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at, i);
       lastSerial = std::max(lastSerial, i);

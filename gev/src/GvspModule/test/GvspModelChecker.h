@@ -40,6 +40,7 @@ class GvspModelChecker {
     bool sameIdForged = false;
     bool forgedFirst = false;  // a forged packet of its own stood in for one of its packets
     bool ringFull = false;
+    bool ownStart = false;  // a packet of its own first send arrived (not answers only)
     // The camera counted again to this id: its packets before its leader look
     // like late packets of the earlier block of that id, and are dropped.
     bool reusedEarly = false;
