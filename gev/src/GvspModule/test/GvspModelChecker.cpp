@@ -322,7 +322,8 @@ std::vector<Violation> GvspModelChecker::Check() {
     }
     // A block only answers came for was begun by a forgery of its id: when the
     // camera began it is not known to the receiver.
-    const bool begunByForgery = f.sameIdForged && !f.ownStart;
+    // A second frame of its id after a forgery of it is the forgery's block.
+    const bool begunByForgery = f.sameIdForged && (!f.ownStart || timesOut[size_t(i)] > 1);
     if (begunByForgery) continue;
     if (!(fr.lost != 0 && f.sameIdForged)) {
       if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at, i);
