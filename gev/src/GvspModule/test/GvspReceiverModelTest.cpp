@@ -368,8 +368,9 @@ std::vector<Row> Rows() {
     r.wantRequestsExact = true;
     rows.push_back(r);
   }
-  // Found by the random sequences (shortened), one row each.
-  // Seeds 2, 18, 35: the stream's first block without its leader; its trailer came before any leader.
+  // Found by the random sequences (shortened by LM_GVSP_MODEL_SHRINK), one row each; the
+  // seeds named break the same way.
+  // Seeds 2, 35: the stream's first block without its leader; its trailer came before any leader.
   {
     Row r = MakeRow("FirstBlockWithoutItsLeaderKeepsItsTrailer", Base("A"));
     r.wantWhole.insert(Gen::AddBlock(r.s, 10, false, 10, {0}));
@@ -378,7 +379,8 @@ std::vector<Row> Rows() {
     r.wantRequestsExact = true;
     rows.push_back(r);
   }
-  // Seed 295: a forged packet of a block waiting for answers, after the camera's packet of that id.
+  // Seeds 5, 10, 93, 167, 218, 317, 318: a forged packet of a block waiting for answers
+  // (or held), after the camera's packet of that id.
   {
     Row r = MakeRow("ForgedPacketOfAWaitingBlockChangesNoByte", Base("C", true, 20, 250));
     r.s.set.answerDelayMs = 47;
@@ -387,7 +389,7 @@ std::vector<Row> Rows() {
     Gen::AddStray(r.s, 74, Gen::Payload(7512, false, 1, kFormatPayload, 1000, 0x21), "forged packet 1 of block 7512");
     rows.push_back(r);
   }
-  // Seeds 6, 21, 104: a forged packet of the next block makes it begin first.
+  // Seeds 3, 23, 24, 34, 55, 81: a forged packet of the next block makes it begin first.
   {
     Row r = MakeRow("ForgedPacketOfTheNextBlockDoesNotPutItFirst", Base("E"));
     r.s.set.answerDelayMs = 10;
@@ -398,7 +400,7 @@ std::vector<Row> Rows() {
     r.wantWhole.insert(Gen::AddBlock(r.s, 7, false, 70));
     rows.push_back(r);
   }
-  // Seed 27: two nodes held by a block without its end and a stray's block; the camera's
+  // Two nodes held by a block without its end and a stray's block; the camera's
   // blocks after an outage find no node, and its block 5 of a new count joins the old one.
   {
     Row r = MakeRow("StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 1));
@@ -414,7 +416,8 @@ std::vector<Row> Rows() {
     for (uint64_t id = 1; id <= 5; ++id, t += 40) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
     rows.push_back(r);
   }
-  // Seeds 12, 19, 25, 42: the last free node taken by a new block forces every waiting block out.
+  // Seeds 11, 12, 25, 27, 32, 38, 42, 44: the last free node taken by a new block (or a node
+  // held by an unread frame) forces every waiting block out.
   {
     Row r = MakeRow("TakingTheLastFreeNodeForcesNoWaitingBlock", Base("G", true, 20, 150, 4));
     r.s.set.answerDelayMs = 60;
@@ -424,7 +427,8 @@ std::vector<Row> Rows() {
     }
     rows.push_back(r);
   }
-  // A camera counting again onto ids it used a moment ago, after an outage.
+  // Seeds 1780, 2544, 4675 (LM_GVSP_MODEL_PLAIN=1: 804): a camera counting again onto ids it
+  // used a moment ago, after an outage.
   {
     Row r = MakeRow("CameraCountingAgainOntoRecentIdsIsFollowed", Base("I"));
     for (uint64_t id = 1; id <= 16; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
@@ -432,8 +436,9 @@ std::vector<Row> Rows() {
     for (uint64_t id = 1; id <= 6; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, 900 + int64_t(id) * 20));
     rows.push_back(r);
   }
-  // Seeds 3243, 6271, 6481: after the camera counted again, a late answer for a block
-  // handed out long ago lies just ahead of the stream and begins that block again.
+  // Seeds 2218, 3687, 4489: after the camera counted again (or strays moved the stream), a
+  // late answer for a block handed out long ago lies just ahead of the stream and begins
+  // that block again.
   {
     Row r = MakeRow("LateAnswerAfterTheCameraCountedAgainBeginsNothing", Base("H", true, 20, 50));
     r.s.set.answers = Settings::Answers::Never;
@@ -448,7 +453,7 @@ std::vector<Row> Rows() {
     r.wantRequestsExact = true;
     rows.push_back(r);
   }
-  // Seeds 58, 76, 82, 98, 134, 160, 162: a stray's block a little ahead (here a forged
+  // Seeds 43, 84, 88: a stray's block a little ahead (here a forged
   // payload 60 ids on) stays open and holds the camera's blocks until the stream is silent.
   {
     Row r = MakeRow("StrayPayloadAFewIdsAheadHoldsNothing", Base("B", false));
