@@ -1,0 +1,292 @@
+#include "GvspModelGenerator.h"
+
+#include <algorithm>
+#include <random>
+
+namespace lm {
+namespace gvsp {
+namespace model {
+
+uint64_t GvspModelGenerator::NextId(uint64_t id, bool extended) {
+  if (!extended) return id >= 0xFFFF ? 1 : id + 1;
+  return id + 1 == 0 ? 1 : id + 1;
+}
+
+uint64_t GvspModelGenerator::Advance(uint64_t id, bool extended, uint64_t by) {
+  for (uint64_t k = 0; k < by % 70000; ++k) id = NextId(id, extended);
+  return id;
+}
+
+int GvspModelGenerator::AddBlock(Sequence& s, uint64_t id, bool extended, int64_t ms, const std::set<uint32_t>& drop,
+                                 int64_t spreadMs) {
+  CameraBlock b;
+  const int serial = int(s.blocks.size());
+  b.spec.blockId = id;
+  b.spec.extended = extended;
+  b.spec.payloadPerPacket = s.set.maxPktData - (extended ? kExtendedHeaderLength : kStandardHeaderLength);
+  b.spec.timestamp = 0x5100000000ull + uint64_t(serial) * 1000;
+  b.spec.height = s.set.height;
+  // Another block of the same id (a camera counting again) has other bytes.
+  b.image = test::Pattern(id + uint64_t(serial) * 0x1001, b.spec.width * b.spec.height);
+  b.packets = test::MakeFrame(b.spec, b.image);
+  b.sentMs = ms;
+  const uint32_t n = uint32_t(b.packets.size());
+  for (uint32_t p = 0; p < n; ++p) {
+    if (drop.count(p)) continue;
+    Delivery d;
+    d.ms = ms + (n > 1 ? spreadMs * p / (n - 1) : 0);
+    d.kind = Kind::Camera;
+    d.block = serial;
+    d.packetId = p;
+    s.deliveries.push_back(d);
+  }
+  s.blocks.push_back(std::move(b));
+  return serial;
+}
+
+void GvspModelGenerator::AddPacket(Sequence& s, int block, uint32_t packetId, int64_t ms) {
+  AddAnswer(s, block, packetId, ms);
+  s.deliveries.back().kind = Kind::Camera;
+}
+
+void GvspModelGenerator::AddAnswer(Sequence& s, int block, uint32_t packetId, int64_t ms) {
+  Delivery d;
+  d.ms = ms;
+  d.kind = Kind::Answer;
+  d.block = block;
+  d.packetId = packetId;
+  s.deliveries.push_back(d);
+}
+
+void GvspModelGenerator::AddStray(Sequence& s, int64_t ms, Packet bytes, const std::string& note) {
+  Delivery d;
+  d.ms = ms;
+  d.kind = Kind::Stray;
+  _GVSP_PACKET_HEADER_ h{};
+  const bool taken = DecodeHeader(bytes.data(), bytes.size(), &h) == LM_OK && h.format >= 1 && h.format <= kFormatLast;
+  d.strayId = BlockIdOf(h);
+  d.strayTaken = taken && d.strayId != 0;
+  d.bytes = std::move(bytes);
+  d.note = note;
+  s.deliveries.push_back(std::move(d));
+}
+
+void GvspModelGenerator::Finish(Sequence& s) {
+  std::stable_sort(s.deliveries.begin(), s.deliveries.end(),
+                   [](const Delivery& a, const Delivery& b) { return a.ms < b.ms; });
+  s.endMs = std::max(s.endMs, s.deliveries.empty() ? 0 : s.deliveries.back().ms);
+}
+
+Packet GvspModelGenerator::Leader(uint64_t id, bool extended, uint32_t width, uint32_t height, uint32_t pixel,
+                                  uint16_t payloadType, uint64_t timestamp) {
+  FrameSpec f;
+  f.blockId = id;
+  f.extended = extended;
+  f.width = width;
+  f.height = height;
+  f.pixelFormat = pixel;
+  f.timestamp = timestamp;
+  Packet p = test::MakeLeader(f);
+  PutBe16(p.data() + p.size() - kImageLeaderLength + 2, payloadType);
+  return p;
+}
+
+Packet GvspModelGenerator::Payload(uint64_t id, bool extended, uint32_t packetId, uint8_t format, uint32_t length,
+                                   uint8_t fill) {
+  FrameSpec f;
+  f.blockId = id;
+  f.extended = extended;
+  Packet p = test::MakeHeaderOnly(f, format, packetId, length);
+  for (uint32_t i = 0; i < length; ++i) p[p.size() - length + i] = uint8_t(fill + i * 3);
+  return p;
+}
+
+Packet GvspModelGenerator::Trailer(uint64_t id, bool extended, uint32_t packetId, uint16_t payloadType,
+                                   uint32_t value) {
+  FrameSpec f;
+  f.blockId = id;
+  f.extended = extended;
+  return test::MakeTrailer(f, packetId, payloadType, value);
+}
+
+namespace {
+
+struct Rng {
+  std::mt19937_64 g;
+  explicit Rng(uint64_t seed) : g(seed) {}
+  uint64_t operator()(uint64_t n) { return n ? g() % n : 0; }
+  bool Chance(uint32_t percent) { return g() % 100 < percent; }
+  template <class T, size_t N>
+  T Pick(const T (&v)[N]) { return v[g() % N]; }
+};
+
+}  // namespace
+
+Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
+  Rng r(seed);
+  Sequence s;
+  s.seed = seed;
+  s.name = "seed " + std::to_string(seed);
+  Settings& set = s.set;
+  set.resendOn = r.Chance(75);
+  const uint32_t maxes[] = {0, 1, 3, 20, 20, 20, 1000};
+  set.maxResend = r.Pick(maxes);
+  const uint32_t timeouts[] = {20, 30, 50, 50, 100, 150, 250};
+  set.timeoutMs = r.Pick(timeouts);
+  set.nodeCount = 1 + uint32_t(r(8));
+  const uint32_t sizes[] = {1008, 1008, 508, 1508, 776};
+  set.maxPktData = r.Pick(sizes);
+  set.stepMs = 1 + int64_t(r(5));
+  set.readEachAtOnce = r.Chance(50);
+  set.streamFormatKnown = r.Chance(70);
+  if (plain) {
+    set.nodeCount = 8;
+    set.readEachAtOnce = true;
+  }
+
+  const bool extended = r.Chance(25);
+  uint64_t id;
+  if (!extended) {
+    const uint64_t starts[] = {0xFFFF - r(40), 1, 1 + r(0xFFFF), 0x8000 - r(3), 0xFFFF};
+    id = r.Pick(starts);
+  } else {
+    const uint64_t starts[] = {0xFFFFFFFFull - r(40), (1 + r(5)) * 0x100000000ull - r(4), 1 + r(1ull << 40), 1,
+                               0xFFF0 + r(40)};
+    id = r.Pick(starts);
+  }
+  const uint32_t heights[] = {48, 48, 30, 96};
+  const uint32_t height = set.height = r.Pick(heights);
+  const uint32_t frames = 6 + uint32_t(r(40));
+  const int64_t interval = 5 + int64_t(r(45));
+  const uint32_t losses[] = {0, 1, 3, 8, 15};
+  const uint32_t loss = r.Pick(losses);
+  const uint32_t reorders[] = {0, 0, 2, 6};
+  const uint32_t reorder = r.Pick(reorders);
+  const int64_t spread = int64_t(r(4));
+  int64_t t = 50;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint64_t e = r(100);
+    if (i > 0 && e < 3) {  // an outage: the camera's ids went on meanwhile
+      t += 100 + int64_t(r(700));
+      id = Advance(id, extended, 2 + r(r.Chance(50) ? 60 : 3000));
+    } else if (i > 0 && e < 5 && BlockDistance(1, id, extended) > 64) {
+      // The camera counts again (acquisition restarted). From near 1 that
+      // could not be told from late packets of the blocks just sent.
+      t += 20 + int64_t(r(300));
+      id = 1;
+    } else if (i > 0 && e < 9) {  // triggered: silence between frames
+      t += 250 + int64_t(r(1200));
+    }
+    std::set<uint32_t> drop;
+    const uint32_t n = 2 + (64 * height + set.maxPktData - (extended ? 20 : 8) - 1) /
+                               (set.maxPktData - (extended ? 20 : 8));
+    for (uint32_t p = 0; p < n; ++p)
+      if (r.Chance(loss)) drop.insert(p);
+    AddBlock(s, id, extended, t, drop, spread);
+    t += interval + int64_t(r(interval / 2 + 1));
+    id = NextId(id, extended);
+  }
+  // Reorder of neighbours, also across a block's end.
+  // Only packets sent close together trade places: none arrives before it was sent by much.
+  for (size_t k = 0; k + 1 < s.deliveries.size(); ++k)
+    if (s.deliveries[k + 1].ms - s.deliveries[k].ms <= 2 && r.Chance(reorder)) {
+      std::swap(s.deliveries[k].block, s.deliveries[k + 1].block);
+      std::swap(s.deliveries[k].packetId, s.deliveries[k + 1].packetId);
+    }
+  // Strays and forgeries from the same source.
+  if (r.Chance(45) && !plain) {
+    const uint32_t count = 1 + uint32_t(r(r.Chance(30) ? 40 : 6));
+    const int64_t last = t;
+    for (uint32_t k = 0; k < count; ++k) {
+      const int64_t ms = 40 + int64_t(r(uint64_t(last)));
+      // The camera's block at that time.
+      uint64_t cur = s.blocks[0].spec.blockId;
+      uint32_t n = uint32_t(s.blocks[0].packets.size());
+      for (const CameraBlock& b : s.blocks)
+        if (b.sentMs <= ms) cur = b.spec.blockId;
+      const bool ext = r.Chance(85) ? extended : !extended;
+      auto near = [&](int64_t d) {
+        if (d >= 0) return Advance(cur, extended, uint64_t(d));
+        uint64_t v = cur;
+        for (int64_t j = 0; j < -d; ++j) v = (!extended && v == 1) ? 0xFFFF : v - 1;
+        return v == 0 ? 1 : v;
+      };
+      const int64_t nears[] = {0, 0, 1, 1, 2, 3, 5, -1, -2, -5, 63, 64, 65, 66, -64, -65};
+      const uint64_t nearId = near(r.Pick(nears));
+      const uint64_t farId = extended ? cur + (1ull << 20) + r(1ull << 40) : near(100 + int64_t(r(30000)));
+      const uint64_t anyId = r.Chance(50) ? nearId : farId;
+      const uint16_t statuses[] = {0x8001, 0x0002, 0xFFFF, 0x0101};
+      switch (r(11)) {
+        case 0:
+          AddStray(s, ms, Leader(farId, ext, 64, height, test::kMono8, kPayloadImage, 0xABC0 + k), "forged leader, far");
+          break;
+        case 1:
+          AddStray(s, ms, Leader(nearId, ext, 64, height, test::kMono8, kPayloadImage, 0xABC0 + k), "forged leader, near");
+          break;
+        case 2: {
+          const uint8_t formats[] = {kFormatPayload, kFormatH264, kFormatMultiZone};
+          AddStray(s, ms,
+                   Payload(nearId, ext, 1 + uint32_t(r(n + 1)), r.Pick(formats), 1 + uint32_t(r(set.maxPktData - 20)),
+                           uint8_t(r(256))),
+                   "forged payload");
+          break;
+        }
+        case 3: {
+          Packet p = r.Chance(50) ? Leader(anyId, ext, 64, height, test::kMono8)
+                                  : Payload(anyId, ext, 1 + uint32_t(r(n)), kFormatPayload, 100, 0x33);
+          PutBe16(p.data(), r.Pick(statuses));
+          AddStray(s, ms, p, "bad status");
+          break;
+        }
+        case 4: {
+          Packet p = Payload(anyId, ext, uint32_t(r(n)), kFormatPayload, 200, 0x44);
+          p[4] = uint8_t((p[4] & kExtendedIdBit) | (r.Chance(20) ? 0 : 7 + r(9)));
+          AddStray(s, ms, p, "format 0 or 7..15");
+          break;
+        }
+        case 5: {
+          const int kind = int(r(4));
+          Packet p = kind == 0   ? Leader(anyId, ext, 0xFFFFFFFF, 1, test::kMono8)
+                     : kind == 1 ? Leader(anyId, ext, 64, height, test::kMono8, 0xFFFF)
+                     : kind == 2 ? Leader(anyId, ext, 64, height, test::kMono8, 0x4001)
+                                 : Leader(anyId, ext, 64, height, test::kMono8, kPayloadChunk);
+          AddStray(s, ms, p, "odd leader");
+          break;
+        }
+        case 6: {
+          const uint32_t hs[] = {height, 9999, 0, 1};
+          AddStray(s, ms, Trailer(anyId, ext, uint32_t(r(n + 3)), kPayloadImage, r.Pick(hs)), "lone trailer");
+          break;
+        }
+        case 7:
+          AddStray(s, ms, Trailer(nearId, ext, uint32_t(r(n + 2)), kPayloadChunk, 0xFFFFFF), "chunk trailer, long");
+          break;
+        case 8: {
+          const uint32_t ids[] = {n, n + 5, 0xFFFFFF};
+          AddStray(s, ms, Payload(cur, ext, r.Pick(ids), kFormatPayload, 300, 0x55), "packet past the end");
+          break;
+        }
+        case 9:
+          AddStray(s, ms, Leader(cur, ext, 64, height, test::kMono8, kPayloadImage, 0xBAD0 + k),
+                   "forged leader of the camera's block");
+          break;
+        default:
+          AddStray(s, ms, Payload(cur, ext, 1 + uint32_t(r(n - 2)), kFormatPayload, set.maxPktData - (ext ? 20 : 8),
+                                  uint8_t(r(256))),
+                   "forged payload of the camera's block");
+          break;
+      }
+    }
+  }
+  if (!set.readEachAtOnce) {
+    const int64_t period = 10 + int64_t(r(300));
+    for (int64_t ms = 50; ms < t + 600; ms += period / 2 + int64_t(r(uint64_t(period))))
+      s.reads.push_back({ms, r.Chance(30) ? 0u : 1 + uint32_t(r(3))});
+  }
+  Finish(s);
+  return s;
+}
+
+}  // namespace model
+}  // namespace gvsp
+}  // namespace lm

@@ -1,0 +1,511 @@
+// Model-based sequences through the receiver, driven datagram by datagram on
+// a fake clock: a camera (losses, reorder, answers to resend requests after
+// any delay, outages, counting again, trigger gaps), strays and forgeries from
+// the same source, and readers slow and fast. T: block time-out; T' = T with
+// resend on and a maximum above 0, else 0; Q = max(T, 200 ms), the silence
+// after which blocks whose end never came are closed; step: the idle
+// examination step. A block's close is the first of: its trailer's arrival,
+// the first packet of the camera's next block (the next one up to 64 ids
+// ahead, or after a jump the first that goes on from a block after it), a
+// stray of an id up to 64 ahead (it cannot be told from the next block), and
+// the stream's silence (the last datagram before a gap above Q, + Q + 1).
+//
+// 1. A camera block whose every packet arrived (first time or answered)
+//    before close + T (resend off: by the close), with no more of them late
+//    (after a higher packet id of the block, or after the close) than the
+//    maximum resend count, comes out whole: lostPackets 0, its bytes, width,
+//    height, pixel format and timestamp. No camera block comes out twice.
+// 2. Camera blocks come out in the order the camera sent them.
+// 3. Each camera block that arrived comes out, by its bound: the later of its
+//    last packet that arrived by close + T' and the camera's next block's
+//    first packet (or the silence), + T' + step + 1 (+1: a time-out has run
+//    out once the age is above it); behind an older block, by that one's bound.
+// 4. A frame out with lostPackets 0 is exactly a block the camera sent.
+// 5. The stream delivers again after strays: a stray excuses (below) only
+//    camera blocks that begin within T + step + 1 after it (+ Q where no
+//    camera packet came in between), or before it within their bound.
+// 6. A resend request is for a camera block that began and was not handed out
+//    before it, and asks for no packet of it that arrived before it.
+//
+// Relaxations, each where the receiver cannot tell:
+// - A stray near a block (5): the block may be missing or incomplete, and its
+//   bound moves to the last such stray + T + Q + step (a stray's block is
+//   closed by the camera going on, then waits). Rows turn this off.
+// - A forged packet with the block's id (after the camera's previous block of
+//   that id): the block may be missing, incomplete or out twice (a stray block
+//   of that id), an incomplete one is not held to 2, and its requests are not
+//   checked. Its content is not checked (4) only where the forgery came before
+//   the camera's packet of that id or the camera's never came (a lost frame is
+//   then a forged one), or it is a trailer past the block's end.
+// - Ring without room, counting blocks in progress per node (unread frames
+//   hold none: they are dropped to make room): the block may be missing or
+//   incomplete, and its requests are not checked, where at its first packet
+//   the open blocks (camera blocks until their close, stray blocks until the
+//   camera's second new block) or the blocks in progress (camera blocks until
+//   they came out or their bound, stray blocks T' + step + 1 longer) held
+//   every node, or where while it waited (close to close + T') a block began
+//   with every node in progress (the oldest waiting block is forced out).
+// - A frame dropped unread: a missing block between read frames whose frame
+//   counts jump by more than the frames read between them.
+// - A camera counting again: a packet of the new block before its leader is a
+//   late packet of the old block of that id to the receiver (the block may be
+//   missing or incomplete, its requests are not checked). The model counts
+//   again only from more than 64 ids past 1.
+// - A request for an id a stray used before it is not checked.
+//
+// LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence;
+// LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where;
+// LM_GVSP_MODEL_SHRINK=n prints the shortest form of the first n failing seeds
+// of each invariant (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
+// LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "GvspModelChecker.h"
+#include "GvspModelGenerator.h"
+#include "GvspModelRunner.h"
+
+using namespace lm::gvsp;
+using namespace lm::gvsp::model;
+using Gen = GvspModelGenerator;
+
+namespace {
+
+#if defined(LM_GVSP_MODEL_LONG_RUN)
+constexpr uint64_t kDefaultCount = 200000;
+#elif defined(LM_SANITIZED_BUILD)
+constexpr uint64_t kDefaultCount = 1000;
+#else
+constexpr uint64_t kDefaultCount = 5000;
+#endif
+
+uint64_t EnvNumber(const char* name, uint64_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoull(v, nullptr, 0) : fallback;
+}
+
+std::vector<Violation> RunAndCheck(const Sequence& s, Trace* trace) {
+  *trace = GvspModelRunner(s).Run();
+  return GvspModelChecker(s, *trace).Check();
+}
+
+std::string Explain(const Sequence& s, const Trace& t, const std::vector<Violation>& v) {
+  std::ostringstream o;
+  o << "replay: LM_GVSP_MODEL_SEED=" << s.seed << "\n";
+  for (const Violation& x : v) o << "invariant " << x.invariant << ": " << x.what << "\n";
+  o << Describe(s, &t);
+  return o.str();
+}
+
+// The shortest form of a failing sequence that still breaks the invariant
+// about the same camera block:
+// strays, camera blocks and single deliveries are left out while it does.
+Sequence Shrink(const Sequence& s, const Violation& broken) {
+  auto fails = [&broken](const Sequence& c) {
+    Trace t;
+    for (const Violation& v : RunAndCheck(c, &t))
+      if (v.invariant == broken.invariant && v.block == broken.block) return true;
+    return false;
+  };
+  Sequence best = s;
+  best.name += " (shortened)";
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int b = 0; b < int(best.blocks.size()); ++b) {
+      Sequence c = best;
+      c.deliveries.erase(std::remove_if(c.deliveries.begin(), c.deliveries.end(),
+                                        [b](const Delivery& d) { return d.kind != Kind::Stray && d.block == b; }),
+                         c.deliveries.end());
+      if (c.deliveries.size() < best.deliveries.size() && fails(c)) {
+        best = c;
+        changed = true;
+      }
+    }
+    for (size_t k = best.deliveries.size(); k-- > 0;) {
+      Sequence c = best;
+      c.deliveries.erase(c.deliveries.begin() + long(k));
+      if (fails(c)) {
+        best = c;
+        changed = true;
+      }
+    }
+    if (!best.set.readEachAtOnce) {
+      Sequence c = best;
+      c.set.readEachAtOnce = true;
+      if (fails(c)) {
+        best = c;
+        changed = true;
+      }
+    }
+  }
+  return best;
+}
+
+TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
+  const char* one = std::getenv("LM_GVSP_MODEL_SEED");
+  const uint64_t first = one && *one ? EnvNumber("LM_GVSP_MODEL_SEED", 0) : EnvNumber("LM_GVSP_MODEL_FIRST", 1);
+  const uint64_t count = one && *one ? 1 : EnvNumber("LM_GVSP_MODEL_COUNT", kDefaultCount);
+  // LM_GVSP_MODEL_SHRINK=n: print the shortest form of the first n failing seeds of each invariant.
+  const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
+  const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
+  const bool plain = EnvNumber("LM_GVSP_MODEL_PLAIN", 0) != 0;
+  std::map<int, std::vector<uint64_t>> byInvariant;
+  uint64_t failed = 0, shown = 0;
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    const Sequence s = Gen::Random(seed, plain);
+    Trace t;
+    const std::vector<Violation> v = RunAndCheck(s, &t);
+    if (one && *one) std::cout << Describe(s, &t);
+    if (v.empty()) continue;
+    ++failed;
+    std::set<int> seen;
+    for (const Violation& x : v)
+      if (seen.insert(x.invariant).second) byInvariant[x.invariant].push_back(seed);
+    if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v);
+    const Violation* pick = &v.front();
+    for (const Violation& x : v)
+      if (x.invariant == int(shrinkOnly) && pick->invariant != int(shrinkOnly)) pick = &x;
+    if (shrink && byInvariant[pick->invariant].size() <= shrink && (!shrinkOnly || pick->invariant == int(shrinkOnly))) {
+      const Sequence c = Shrink(s, *pick);
+      Trace ct;
+      const std::vector<Violation> cv = RunAndCheck(c, &ct);
+      std::cout << "---- invariant " << pick->invariant << ", " << Explain(c, ct, cv);
+    }
+  }
+  std::ostringstream o;
+  for (const auto& k : byInvariant) {
+    o << "invariant " << k.first << " broken by " << k.second.size() << " seeds:";
+    for (size_t i = 0; i < k.second.size() && i < 40; ++i) o << " " << k.second[i];
+    o << "\n";
+  }
+  EXPECT_EQ(failed, 0u) << "of " << count << " seeds from " << first << "\n" << o.str();
+}
+
+// ---- the table: short sequences, each once found broken -------------------
+
+struct Row {
+  std::string name;
+  Sequence s;
+  std::vector<Request> wantRequests;  // checked when wantRequestsExact
+  bool wantRequestsExact = false;
+  std::set<int> wantWhole;  // camera serials that must come out whole, whatever excuses they have
+  std::set<int> wantIncomplete;  // camera serials that must come out marked incomplete
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+Sequence Base(const std::string& name, bool resend = true, uint32_t max = 20, uint32_t timeout = 50,
+              uint32_t nodeCount = 4) {
+  Sequence s;
+  s.name = name;
+  s.set.resendOn = resend;
+  s.set.maxResend = max;
+  s.set.timeoutMs = timeout;
+  s.set.nodeCount = nodeCount;
+  s.set.answers = Settings::Answers::Fixed;
+  s.set.answerDelayMs = 2;
+  s.strayExcuse = false;
+  return s;
+}
+
+Row MakeRow(const std::string& name, const Sequence& s) {
+  Row r;
+  r.name = name;
+  r.s = s;
+  return r;
+}
+
+Packet Forged(uint64_t id, bool extended = false) {
+  return Gen::Leader(id, extended, 64, 48, lm::gvsp::test::kMono8, kPayloadImage, 0xF0F0);
+}
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  // a. A lone leader 65 ahead holds none of the camera's next blocks.
+  for (bool resend : {true, false}) {
+    Row r = MakeRow(resend ? "LoneLeaderFarAheadHoldsNothing" : "LoneLeaderFarAheadHoldsNothingResendOff", Base("a", resend));
+    Gen::AddBlock(r.s, 1, false, 10);
+    Gen::AddBlock(r.s, 2, false, 20);
+    Gen::AddStray(r.s, 25, Forged(67), "lone leader of block 67");
+    for (uint64_t id = 3; id <= 9; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id) * 10));
+    r.s.endMs = 90 + 50;
+    rows.push_back(r);
+  }
+  // b. A late answer for a block handed out long ago begins nothing.
+  {
+    Row r = MakeRow("AnswerForABlockLongHandedOutBeginsNothing", Base("b"));
+    r.s.set.answers = Settings::Answers::Never;
+    const int ten = Gen::AddBlock(r.s, 10, false, 10, {2});
+    for (uint64_t id = 11; id <= 150; ++id) Gen::AddBlock(r.s, id, false, 10 + int64_t(id - 10) * 10);
+    Gen::AddAnswer(r.s, ten, 2, 1420);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 151, false, 1430));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 152, false, 1440));
+    r.wantIncomplete.insert(ten);
+    r.wantRequests = {{10, 2, 2}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // c. A camera counting again, its second block without its leader.
+  {
+    Row r = MakeRow("CameraCountingAgainLosesALeader", Base("c"));
+    for (uint64_t id = 1; id <= 100; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 1100));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 2, false, 1110, {0}));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 3, false, 1120));
+    r.wantRequests = {{2, 0, 0}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // d. Unread frames make room before a waiting block is forced.
+  {
+    Row r = MakeRow("UnreadFramesMakeRoomBeforeAWaitingBlockIsForced", Base("d"));
+    r.s.set.answers = Settings::Answers::Never;
+    r.s.set.readEachAtOnce = false;
+    r.s.reads = {{400, 0}};
+    for (uint64_t id = 1; id <= 3; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    const int four = Gen::AddBlock(r.s, 4, false, 40, {2});
+    const int five = Gen::AddBlock(r.s, 5, false, 50, {2, 3, 4, 5});
+    Gen::AddAnswer(r.s, four, 2, 55);
+    for (uint32_t p = 2; p <= 5; ++p) Gen::AddPacket(r.s, five, p, 60);  // the rest of 5, as the camera sends it
+    r.wantWhole = {four};
+    rows.push_back(r);
+  }
+  {
+    Row r = MakeRow("OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded", Base("d2", true, 20, 250, 2));
+    r.s.set.answers = Settings::Answers::Never;
+    const int one = Gen::AddBlock(r.s, 1, false, 10, {2});
+    const int two = Gen::AddBlock(r.s, 2, false, 20, {3});
+    const int three = Gen::AddBlock(r.s, 3, false, 30);
+    const int four = Gen::AddBlock(r.s, 4, false, 40);
+    Gen::AddAnswer(r.s, two, 3, 50);
+    Gen::AddAnswer(r.s, one, 2, 60);
+    r.wantWhole = {two, three, four};
+    (void)one;
+    rows.push_back(r);
+  }
+  // e. Forged leaders of far blocks and odd packets: the camera's frames come back at once.
+  auto forgedAmongFrameTwo = [](Sequence& s, uint64_t x) {
+    Gen::AddBlock(s, 1, false, 10);
+    const int two = Gen::AddBlock(s, 2, false, 20, {1, 2, 3, 4, 5});
+    Gen::AddStray(s, 20, Forged(x), "forged leader x");
+    for (uint32_t p = 1; p <= 5; ++p) Gen::AddPacket(s, two, p, 20);  // the rest of frame 2, in order
+    Gen::AddStray(s, 21, Forged(x + 1), "forged leader x + 1");
+    return two;
+  };
+  {
+    Row r = MakeRow("ForgedFarLeadersAndOddPacketsLeaveTheStream", Base("e", false, 20, 50, 2));
+    r.s.set.answers = Settings::Answers::Never;
+    const uint64_t x = 30000;
+    forgedAmongFrameTwo(r.s, x);
+    Gen::AddStray(r.s, 22, Forged(x + 3), "forged leader x + 3");
+    Gen::AddStray(r.s, 22, Forged(x + 4), "forged leader x + 4");
+    Gen::AddStray(r.s, 23, Gen::Trailer(x, false, 5, kPayloadImage, 48), "lone trailer x");
+    Gen::AddStray(r.s, 23, Gen::Trailer(x + 4, false, 5, kPayloadImage, 48), "lone trailer x + 4");
+    Gen::AddStray(r.s, 24, Gen::Leader(x + 7, false, 0xFFFFFFFF, 1, lm::gvsp::test::kMono8), "leader 0xFFFFFFFF x 1");
+    Gen::AddStray(r.s, 24, Gen::Leader(x + 8, false, 64, 48, lm::gvsp::test::kMono8, 0xFFFF), "payload type 0xFFFF");
+    Gen::AddStray(r.s, 24, Gen::Leader(x + 9, false, 64, 48, lm::gvsp::test::kMono8, 0x4001), "payload type 0x4001");
+    for (uint64_t id = 3; id <= 27; ++id) {
+      const int b = Gen::AddBlock(r.s, id, false, 40 + int64_t(id - 3) * 40);
+      if (id >= 5) r.wantWhole.insert(b);
+    }
+    rows.push_back(r);
+  }
+  // f. A forged packet of a whole block held behind forged leaders changes none of its bytes.
+  for (uint8_t format : {kFormatPayload, kFormatH264, kFormatMultiZone}) {
+    Row r = MakeRow("ForgedPacketOfAWholeBlockChangesNoByteFormat" + std::to_string(format), Base("f", false, 20, 50, 2));
+    r.s.set.answers = Settings::Answers::Never;
+    forgedAmongFrameTwo(r.s, 30000);
+    Gen::AddBlock(r.s, 3, false, 40);
+    Gen::AddStray(r.s, 41, Gen::Payload(3, false, 2, format, 1000, 0x77), "forged packet 2 of block 3");
+    Gen::AddBlock(r.s, 4, false, 50);
+    rows.push_back(r);
+  }
+  // g. A camera counting again from far ahead, its first block without its leader.
+  {
+    Row r = MakeRow("CameraCountingAgainFromFarAheadLosesALeader", Base("g"));
+    for (uint64_t id = 500; id <= 502; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id - 499) * 10));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 40, {0}));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 2, false, 50));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 3, false, 60));
+    r.wantRequests = {{1, 0, 0}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // h. A lone leader of another high word in the middle of a block.
+  {
+    Row r = MakeRow("LoneLeaderOfAnotherHighWordInTheMiddleOfABlock", Base("h"));
+    r.s.set.maxPktData = 1020;  // 1000-byte payloads with the extended header
+    Gen::AddBlock(r.s, 0x100000005ull, true, 10);
+    const int six = Gen::AddBlock(r.s, 0x100000006ull, true, 20, {3, 4, 5});
+    Gen::AddStray(r.s, 21, Forged(0x200000007ull, true), "lone leader 0x2_00000007");
+    for (uint32_t p = 3; p <= 5; ++p) Gen::AddPacket(r.s, six, p, 22);  // the rest of the block, first sent
+    Gen::AddBlock(r.s, 0x100000007ull, true, 30);
+    r.wantWhole = {six};
+    rows.push_back(r);
+  }
+  // i. Resend off: a block without its trailer goes out when the camera's next block, 64 ids on, begins.
+  {
+    Row r = MakeRow("BlockWithoutTrailerGoesOutWhenTheNextBlockBeginsAcrossTheWrap", Base("i", false));
+    const int a = Gen::AddBlock(r.s, 65505, false, 10, {5});
+    r.wantWhole.insert(Gen::AddBlock(r.s, 34, false, 20));
+    r.wantIncomplete.insert(a);
+    rows.push_back(r);
+  }
+  // j. A clock that advances 300 ms per datagram.
+  {
+    Row r = MakeRow("ClockAdvancing300MsPerDatagram", Base("j", true, 20, 250));
+    r.s.set.answers = Settings::Answers::Never;
+    r.s.set.clockPerDatagramMs = 300;
+    Gen::AddBlock(r.s, 1, false, 0, {2});
+    r.wantWhole.insert(Gen::AddBlock(r.s, 2, false, 0));
+    Gen::AddBlock(r.s, 3, false, 0);
+    r.wantRequests = {{1, 2, 2}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // Found by the random sequences (shortened by LM_GVSP_MODEL_SHRINK), one row each; the
+  // seeds named break the same way.
+  // Seeds 2, 35: the stream's first block without its leader; its trailer came before any leader.
+  {
+    Row r = MakeRow("FirstBlockWithoutItsLeaderKeepsItsTrailer", Base("A"));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 10, false, 10, {0}));
+    Gen::AddBlock(r.s, 11, false, 20);
+    r.wantRequests = {{10, 0, 0}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // Seeds 5, 10, 93, 167, 218, 317, 318: a forged packet of a block waiting for answers
+  // (or held), after the camera's packet of that id.
+  {
+    Row r = MakeRow("ForgedPacketOfAWaitingBlockChangesNoByte", Base("C", true, 20, 250));
+    r.s.set.answerDelayMs = 47;
+    Gen::AddBlock(r.s, 7511, false, 10);
+    Gen::AddBlock(r.s, 7512, false, 50, {2, 3, 4});
+    Gen::AddStray(r.s, 74, Gen::Payload(7512, false, 1, kFormatPayload, 1000, 0x21), "forged packet 1 of block 7512");
+    rows.push_back(r);
+  }
+  // Seeds 3, 23, 24, 34, 55, 81: a forged packet of the next block makes it begin first.
+  {
+    Row r = MakeRow("ForgedPacketOfTheNextBlockDoesNotPutItFirst", Base("E"));
+    r.s.set.answerDelayMs = 10;
+    for (uint64_t id = 1; id <= 4; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    Gen::AddStray(r.s, 45, Gen::Payload(6, false, 3, kFormatPayload, 1000, 0x31), "forged packet 3 of block 6");
+    r.wantWhole.insert(Gen::AddBlock(r.s, 5, false, 50, {3, 4, 5}));
+    Gen::AddBlock(r.s, 6, false, 60);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 7, false, 70));
+    rows.push_back(r);
+  }
+  // Two nodes held by a block without its end and a stray's block; the camera's
+  // blocks after an outage find no node, and its block 5 of a new count joins the old one.
+  {
+    Row r = MakeRow("StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 1));
+    r.s.set.answers = Settings::Answers::Never;
+    Gen::AddBlock(r.s, 5, false, 10, {5});
+    Gen::AddStray(r.s, 60, Gen::Trailer(3916, false, 1, kPayloadImage, 48), "lone trailer of block 3916");
+    int64_t t = 300;
+    // The first two may lose packets while a waiting block is forced out to make room.
+    for (uint64_t id = 1684; id <= 1688; ++id, t += 40) {
+      const int b = Gen::AddBlock(r.s, id, false, t);
+      if (id >= 1686) r.wantWhole.insert(b);
+    }
+    for (uint64_t id = 1; id <= 5; ++id, t += 40) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
+    rows.push_back(r);
+  }
+  // Seeds 11, 12, 25, 27, 32, 38, 42, 44: the last free node taken by a new block (or a node
+  // held by an unread frame) forces every waiting block out.
+  {
+    Row r = MakeRow("TakingTheLastFreeNodeForcesNoWaitingBlock", Base("G", true, 20, 150, 4));
+    r.s.set.answerDelayMs = 60;
+    for (uint64_t id = 1; id <= 5; ++id) {
+      const int b = Gen::AddBlock(r.s, id, false, int64_t(id) * 20, {3, 4, 5});
+      if (id < 5) r.wantWhole.insert(b);
+    }
+    rows.push_back(r);
+  }
+  // Seeds 1780, 2544, 4675 (LM_GVSP_MODEL_PLAIN=1: 804): a camera counting again onto ids it
+  // used a moment ago, after an outage.
+  {
+    Row r = MakeRow("CameraCountingAgainOntoRecentIdsIsFollowed", Base("I"));
+    for (uint64_t id = 1; id <= 16; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    Gen::AddBlock(r.s, 1618, false, 700);
+    for (uint64_t id = 1; id <= 6; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, 900 + int64_t(id) * 20));
+    rows.push_back(r);
+  }
+  // Seeds 2218, 3687, 4489: after the camera counted again (or strays moved the stream), a
+  // late answer for a block handed out long ago lies just ahead of the stream and begins
+  // that block again.
+  {
+    Row r = MakeRow("LateAnswerAfterTheCameraCountedAgainBeginsNothing", Base("H", true, 20, 50));
+    r.s.set.answers = Settings::Answers::Never;
+    for (uint64_t id = 10; id <= 14; ++id) Gen::AddBlock(r.s, id, false, int64_t(id) * 10);
+    const int fifteen = Gen::AddBlock(r.s, 15, false, 150, {4, 5});
+    int64_t t = 400;
+    for (uint64_t id = 1; id <= 8; ++id, t += 20) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
+    Gen::AddAnswer(r.s, fifteen, 4, t);
+    Gen::AddAnswer(r.s, fifteen, 5, t);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 9, false, t + 10));
+    r.wantRequests = {{15, 4, kResendToEnd}};
+    r.wantRequestsExact = true;
+    rows.push_back(r);
+  }
+  // Seeds 43, 84, 88: a stray's block a little ahead (here a forged
+  // payload 60 ids on) stays open and holds the camera's blocks until the stream is silent.
+  {
+    Row r = MakeRow("StrayPayloadAFewIdsAheadHoldsNothing", Base("B", false));
+    Gen::AddBlock(r.s, 1, false, 10);
+    Gen::AddStray(r.s, 15, Gen::Payload(62, false, 2, kFormatPayload, 1000, 0x41), "forged packet 2 of block 62");
+    for (uint64_t id = 2; id <= 8; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id) * 40));
+    rows.push_back(r);
+  }
+  for (Row& r : rows) Gen::Finish(r.s);
+  return rows;
+}
+
+class GvspReceiverModelRow : public ::testing::TestWithParam<Row> {};
+
+TEST_P(GvspReceiverModelRow, KeepsTheInvariants) {
+  const Row& r = GetParam();
+  Trace t;
+  std::vector<Violation> v = RunAndCheck(r.s, &t);
+  // What the row wants beyond the invariants.
+  for (int b : r.wantWhole) {
+    bool whole = false;
+    for (const FrameOut& f : t.frames)
+      whole = whole || (f.id == r.s.blocks[size_t(b)].spec.blockId && f.lost == 0 &&
+                        f.data == r.s.blocks[size_t(b)].image);
+    if (!whole) v.push_back({1, "camera block #" + std::to_string(b) + " (id " +
+                                    std::to_string(r.s.blocks[size_t(b)].spec.blockId) + ") did not come out whole"});
+  }
+  for (int b : r.wantIncomplete) {
+    bool incomplete = false;
+    for (const FrameOut& f : t.frames) incomplete = incomplete || (f.id == r.s.blocks[size_t(b)].spec.blockId && f.lost);
+    if (!incomplete) v.push_back({1, "camera block #" + std::to_string(b) + " did not come out marked incomplete"});
+  }
+  if (r.wantRequestsExact) {
+    std::vector<Request> got;
+    for (const RequestMade& q : t.requests) got.push_back(q.r);
+    if (!(got == r.wantRequests)) {
+      std::ostringstream o;
+      o << "requests made:";
+      for (const Request& q : got) o << " (" << q.block << ", " << q.first << ", " << q.last << ")";
+      o << "; wanted:";
+      for (const Request& q : r.wantRequests) o << " (" << q.block << ", " << q.first << ", " << q.last << ")";
+      v.push_back({6, o.str()});
+    }
+  }
+  if (!v.empty()) {
+    std::ostringstream o;
+    for (const Violation& x : v) o << "invariant " << x.invariant << ": " << x.what << "\n";
+    ADD_FAILURE() << o.str() << Describe(r.s, &t);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GvspReceiverModelRow, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
