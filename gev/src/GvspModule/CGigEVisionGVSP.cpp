@@ -52,7 +52,6 @@ void CGigEVisionGVSP::ResetMember() {
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
-  m_forceOldest = false;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -259,7 +258,6 @@ void CGigEVisionGVSP::Clear() {
   }
   m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
-  m_forceOldest = false;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -747,9 +745,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
-    const CGvspBlockTable::Start how =
-        m_table.Classify(blockId, extended, freshLeader, m_header.status == kStatusResent, m_nowMs,
-                         BoundMs());
+    bool renewed = false;
+    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader,
+                                                        m_header.status == kStatusResent, m_nowMs, BoundMs(), &renewed);
     if (how == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -767,6 +765,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       m_table.Follow(blockId, m_nowMs);
       m_currentBlockId = m_table.Position();
       Examine(false);
+    } else {
+      m_table.ForEachLeftBehindInRun(blockId, extended, [this](int n) { CloseBlock(n); });
     }
     // One whose leader or trailer rules it out takes no node, and makes the
     // block's other packets late.
@@ -776,7 +776,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     m_streamBlock = blockId == m_currentBlockId;
-    node = BeginBlock(blockId, p, next);
+    // Such a block takes only a free node, never the frame of that id the
+    // reader has still to fetch, and the camera is not asked for the rest of
+    // it, which would fill a forged block with an old frame's packets.
+    node = BeginBlock(blockId, p, next, !renewed);
     m_table.NotePacket(node, blockId, m_nowMs);
     if (node < 0) return LM_OK;
     m_target = node;
@@ -791,12 +794,13 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
 // A block's first packet: the packets before it were missed, and are counted
 // lost and asked for again.
-int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next) {
-  const int i = TakeNode(next);
+int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool askable) {
+  const int i = askable ? TakeNode(next) : TakeFreeOrUnreadNode(false);
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
   m_table.Begin(i, blockId, p, m_nowMs);
+  if (!askable) m_table.At(i).requested = UINT32_MAX;
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);
@@ -1058,7 +1062,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     // The block's leader again (resent, or forged): the first one stands.
     const _LM_BLOCK_NODE_::Leader& l = node->leader;
     if (l.payloadType != f.payloadType || l.width != width || l.height != height || l.pixelType != pixel ||
-        l.size != imageSize) {
+        l.size != imageSize || !l.SameBody(data, length)) {
       node->conflict = true;
       return LM_E_GIGE_PACKET;
     }
@@ -1093,6 +1097,8 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     else node->expectedPackets = nodeExpected;
   }
   node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
+  node->leader.bodyLength = length;
+  std::memcpy(node->leader.body.data(), data, std::min<size_t>(length, node->leader.body.size()));
   NoteArrived(*node, 0, m_late);
   return LM_OK;
 }
@@ -1164,7 +1170,6 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
   }
-  if (t.payloadType == kPayloadImage && m_width == 0 && !(node && node->leader.seen)) return LM_E_CALLORDER;
   if (m_streamBlock) {
     m_expectedPackets = expected;
     // A height of 0 tells nothing; refusing the trailer for it would count
@@ -1248,10 +1253,20 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 // A node for a new block: a free one, else the oldest frame the reader has
 // not fetched, which is lost to make room. When every node holds a block in
 // progress, the camera's next block has the oldest of them handed out as it
-// stands (by the examination right after this packet) and takes its node at
-// its next packet unless the reader fetched it first; until then its packets
-// are dropped. Any other block takes what is there and forces nothing.
+// stands, for the reader to fetch; the block's packets are dropped until a
+// node is free or unfetched again, and asked for again then. Any other block
+// forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
+  const int i = TakeFreeOrUnreadNode(true);
+  if (i < 0 && next && !m_table.Empty()) {
+    const int oldest = m_table.Order().front();
+    Expire(oldest);
+    HandOut(oldest);
+  }
+  return i;
+}
+
+int CGigEVisionGVSP::TakeFreeOrUnreadNode(bool unread) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   auto findFree = [this] {
     for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
@@ -1259,7 +1274,7 @@ int CGigEVisionGVSP::TakeNode(bool next) {
     return -1;
   };
   int i = findFree();
-  if (i < 0) {
+  if (i < 0 && unread) {
     for (int j = m_head; j >= 0; j = m_nodes[j].next) {
       if (m_nodes[j].readable && !m_nodes[j].reading) {
         ReleaseNodeLocked(j);
@@ -1269,11 +1284,7 @@ int CGigEVisionGVSP::TakeNode(bool next) {
     }
     i = findFree();
   }
-  if (i < 0) {
-    if (next && m_head < 0) m_forceOldest = true;
-    return -1;
-  }
-  m_nodes[i].used = 1;
+  if (i >= 0) m_nodes[i].used = 1;
   return i;
 }
 
@@ -1323,13 +1334,8 @@ void CGigEVisionGVSP::ExaminePending() {
 }
 
 // Judged at m_nowMs, which the caller read. While packets come, only a closed
-// block at the head of the order can go out, or the oldest block that the
-// camera's next block needs the node of.
+// block at the head of the order can go out.
 void CGigEVisionGVSP::Examine(bool idle) {
-  if (m_forceOldest) {
-    m_forceOldest = false;
-    if (!m_table.Empty()) Expire(m_table.Order().front());
-  }
   if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
   // Judged only when every packet that came was taken: a receive thread held
   // up meanwhile finds the packets queued, not a silent camera or a block the

@@ -184,7 +184,7 @@ class CGigEVisionGVSP {
   // body: the packet's body when it does not follow the header in data.
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body, uint32_t bodyLength);
   uint32_t FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut);
-  int BeginBlock(uint64_t blockId, uint32_t p, bool next);
+  int BeginBlock(uint64_t blockId, uint32_t p, bool next, bool askable);
   uint32_t TrackPacket(int node, uint32_t p);
   void CloseBlock(int node);
   void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
@@ -209,6 +209,7 @@ class CGigEVisionGVSP {
   void Drop(int index, bool remember = true);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
   int TakeNode(bool next);
+  int TakeFreeOrUnreadNode(bool unread);
   _LM_BLOCK_NODE_* TargetNode() { return m_target >= 0 ? &m_nodes[m_target] : nullptr; }
   // What a packet without a node of its own gets from the parsers: a late
   // packet of a finished block is refused; one of a block that could get no
@@ -287,7 +288,6 @@ class CGigEVisionGVSP {
   CGvspBlockTable m_table;
   uint64_t m_currentBlockId = 0;     // the stream's position
   uint64_t m_lastPacketBlockId = 0;
-  bool m_forceOldest = false;        // the camera's next block found every node in progress
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   int m_target = -1;                 // the node the packet goes to
   bool m_targetGone = false;         // the packet is of a finished block

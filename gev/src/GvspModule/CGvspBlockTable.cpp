@@ -30,35 +30,48 @@ bool CGvspBlockTable::IsFinished(uint64_t id) const {
 // A run of blocks far from the stream: the block before it began after the
 // position's latest packet. Whether it is the camera's (after an outage, or
 // counting again) or another sender's is told by the camera falling quiet.
-bool CGvspBlockTable::FollowsBlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const {
+// The predecessor's beginning, or null.
+const uint64_t* CGvspBlockTable::BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const {
   auto follows = [&](uint64_t before, uint64_t beganAt) {
     const int64_t d = Distance(before, id, extended);
     return beganAt > m_positionPacket && d > 0 && d <= kWindow;
   };
   for (int node : m_order)
-    if (follows(m_blocks[node].id, m_blocks[node].beganAt)) return true;
+    if (follows(m_blocks[node].id, m_blocks[node].beganAt)) return &m_blocks[node].beganAt;
   for (const Finished& f : m_finished)
-    if (f.id && follows(f.id, f.beganAt)) return true;
-  return false;
+    if (f.id && follows(f.id, f.beganAt)) return &f.beganAt;
+  return nullptr;
+}
+
+bool CGvspBlockTable::FinishedSince(uint64_t id, uint64_t beganAt) const {
+  return std::any_of(m_finished.begin(), m_finished.end(),
+                     [&](const Finished& f) { return f.id == id && f.beganAt > beganAt; });
 }
 
 CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader, bool resent,
-                                                  int64_t now, int64_t quietMs) const {
+                                                  int64_t now, int64_t quietMs, bool* renewed) const {
+  *renewed = false;
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return Start::Finished;
   if (m_position == 0) return Start::Next;
   const int64_t fromPosition = Distance(m_position, id, extended);
   if (fromPosition > 0 && fromPosition <= kWindow) return Start::Next;
-  // Before the finished ids: a camera counting again goes on into ids it
-  // used a moment ago.
-  if (FollowsBlockBegunSinceTheCameraWentOn(id, extended))
-    return now - m_positionMs >= quietMs ? Start::Next : Start::Apart;
-  // A finished id a little ahead of the stream is one of an earlier count
-  // (the stream has not got there yet); a camera that counts again starts
-  // far from the stream with a fresh leader.
+  const bool quiet = now - m_positionMs >= quietMs;
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
-  if (!(far && freshLeader) && IsFinished(id)) return Start::Finished;
+  // Where a camera counting again starts: a fresh leader, far from the
+  // stream or after the stream fell quiet. A finished id a little ahead of
+  // the stream is one of an earlier count (the stream has not got there yet).
+  const bool restart = freshLeader && (far || quiet);
+  // Near the stream, a fresh leader of a finished id may as well be a forger's.
+  *renewed = restart && !far && IsFinished(id);
+  // Before the finished ids: a camera counting again goes on into ids it
+  // used a moment ago, unless that id finished in this run already.
+  if (const uint64_t* before = BlockBegunSinceTheCameraWentOn(id, extended)) {
+    if (!restart && FinishedSince(id, *before)) return Start::Finished;
+    return quiet ? Start::Next : Start::Apart;
+  }
+  if (IsFinished(id) && !restart) return Start::Finished;
   return Start::Apart;
 }
 

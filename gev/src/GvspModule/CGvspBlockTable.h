@@ -73,7 +73,10 @@ class CGvspBlockTable {
   // `freshLeader`: the packet is a block's leader sent for the first time, as
   // a camera starts each block; `resent`: it answers a request. The stream
   // leaves its position only after `quietMs` without a packet of it.
-  Start Classify(uint64_t id, bool extended, bool freshLeader, bool resent, int64_t now, int64_t quietMs) const;
+  // *renewed: the block begins again an id finished a moment ago, near the
+  // stream (a camera counting again, or a forger).
+  Start Classify(uint64_t id, bool extended, bool freshLeader, bool resent, int64_t now, int64_t quietMs,
+                 bool* renewed) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -81,6 +84,18 @@ class CGvspBlockTable {
   void ForEachClosedBy(F close) {
     for (int node : m_order)
       if (!m_blocks[node].closed) close(node);
+  }
+
+  // The blocks in progress of a run begun since the position's latest packet
+  // that the block `id` of that run goes on from: the camera, if it is the
+  // camera's run, left them, and a forger's run holds no camera block.
+  template <class F>
+  void ForEachLeftBehindInRun(uint64_t id, bool extended, F close) {
+    for (int node : m_order) {
+      const Block& b = m_blocks[node];
+      const int64_t d = Distance(b.id, id, extended);
+      if (!b.closed && b.beganAt > m_positionPacket && d > 0 && d <= kWindow) close(node);
+    }
   }
 
   // The stream's position moves to the next block `id`, whose packet was just counted.
@@ -111,13 +126,16 @@ class CGvspBlockTable {
   const std::vector<int>& Order() const { return m_order; }
   bool Empty() const { return m_order.empty(); }
   bool HeadClosed() const { return !m_order.empty() && m_blocks[m_order.front()].closed; }
+  // Handed out or dropped a while ago (one of the latest kFinishedKept).
+  bool IsFinished(uint64_t id) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }
 
  private:
   static int64_t Distance(uint64_t from, uint64_t to, bool extended);
-  bool IsFinished(uint64_t id) const;
-  bool FollowsBlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const;
+  // The block begun since the position's latest packet that `id` follows, if any.
+  const uint64_t* BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const;
+  bool FinishedSince(uint64_t id, uint64_t beganAt) const;
   struct Finished {
     uint64_t id = 0;
     uint64_t beganAt = 0;

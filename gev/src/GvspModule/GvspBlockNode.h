@@ -1,7 +1,10 @@
 // One entry of the receiver's block ring.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -69,6 +72,12 @@ struct _LM_BLOCK_NODE_ {
     bool seen = false;
     uint32_t payloadType = 0, width = 0, height = 0, pixelType = 0, size = 0;
     uint32_t expectedPackets = 0;  // 0 where the leader does not tell
+    // Its bytes as they came: the camera sends a leader again unchanged.
+    std::array<uint8_t, 64> body{};
+    uint32_t bodyLength = 0;
+    bool SameBody(const uint8_t* data, uint32_t length) const {
+      return length == bodyLength && std::memcmp(body.data(), data, std::min<size_t>(length, body.size())) == 0;
+    }
   } leader;
   bool conflict = false;  // leader or trailer packets of this block disagreed, or its chunks did not parse
   uint32_t trailerPayloadType = 0;  // as its trailer tells; 0 before the trailer

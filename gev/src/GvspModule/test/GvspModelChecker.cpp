@@ -55,12 +55,32 @@ void GvspModelChecker::Facts() {
   // The thread sees the silence at its first idle look more than Q after the
   // last datagram, if that look comes before the next datagram.
   const int64_t step = m_s.set.stepMs;
+  // A packet whose header the receiver refuses tells it nothing.
+  auto counts = [&](const Arrival& x) {
+    if (x.kind != Kind::Stray) return true;
+    for (const Delivery& d : m_s.deliveries)
+      if (d.kind == Kind::Stray && d.ms == x.ms && d.note == x.note && d.strayId == x.id) return d.strayTaken;
+    return true;
+  };
   auto quietAfter = [&](uint64_t order) {
     for (size_t k = order; k < a.size(); ++k) {
+      if (!counts(a[k]) && k != order) continue;
+      size_t n = k + 1;
+      while (n < a.size() && !counts(a[n])) ++n;
       const int64_t look = (a[k].ms + m_quiet) / step * step + step;
-      if (k + 1 == a.size() || (idleLooks && look < a[k + 1].ms)) return At{look, a[k].order};
+      if (n == a.size() || (idleLooks && look < a[n].ms)) return At{look, a[k].order};
     }
     return At{};
+  };
+  // The first idle look after ms: no datagram comes at that moment.
+  auto lookAfter = [&](int64_t ms) {
+    int64_t look = ms / step * step + step;
+    for (bool busy = true; busy; look += busy ? step : 0) {
+      busy = false;
+      for (const Arrival& y : a)
+        if (y.ms == look) busy = true;
+    }
+    return look;
   };
   for (size_t i = 0; i < nb; ++i) {
     BlockFacts& f = m_b[i];
@@ -71,12 +91,38 @@ void GvspModelChecker::Facts() {
     // The camera's next block: the first later block of this run of ids, or,
     // after a jump (outage, counting again), the first block that goes on
     // from the jump: a lone block far away cannot be told from a stray.
+    // The receiver follows a jump only once the block before it has been
+    // quiet for a time-out (a run of far blocks while the camera still sends
+    // is a forger's); a block whose packets stopped while others came for a
+    // time-out after them goes out as it stands.
+    const int64_t bound = m_timeout ? m_timeout : CGigEVisionGVSP::kDefaultBlockTimeoutMs;
+    auto lastOwnBefore = [&](uint64_t order) {
+      int64_t last = -1;
+      for (const Arrival& x : a)
+        if (x.order < order && x.block == int(i) && x.kind != Kind::Stray) last = std::max(last, x.ms);
+      return last;
+    };
     for (size_t k = i + 1; k < nb && !f.nextClose.Valid(); ++k) {
       if (!m_b[k].firstAny.Valid()) continue;
-      bool goesOn = SameStream(b.spec.blockId, m_s.blocks[k].spec.blockId, ext);
+      const bool sameRun = SameStream(b.spec.blockId, m_s.blocks[k].spec.blockId, ext);
+      bool goesOn = sameRun;
       for (size_t j = i + 1; j < k && !goesOn; ++j)
         goesOn = m_b[j].firstAny.Valid() && SameStream(m_s.blocks[j].spec.blockId, m_s.blocks[k].spec.blockId, ext);
+      if (goesOn && !sameRun && m_b[k].firstAny.ms - lastOwnBefore(m_b[k].firstAny.order) < bound) goesOn = false;
       if (goesOn) f.nextClose = m_b[k].firstAny;
+    }
+    // Judged at an idle look: none of its own may come before the look after it.
+    for (const Arrival& x : a) {
+      if (!idleLooks) break;
+      if (x.order <= f.firstAny.order || x.block == int(i) || !counts(x)) continue;
+      if (x.ms - lastOwnBefore(x.order) <= bound) continue;
+      const int64_t look = lookAfter(x.ms);
+      bool own = false;
+      for (const Arrival& y : a)
+        if (y.order > x.order && y.ms <= look && y.block == int(i) && y.kind != Kind::Stray) own = true;
+      if (own) continue;
+      f.left = {look, x.order};
+      break;
     }
     f.quiet = quietAfter(f.firstAny.order);
     // A forged packet of a block just ahead closes it as the camera's next would.
@@ -98,6 +144,7 @@ void GvspModelChecker::Facts() {
     closeAt(f.trailer, f.trailer.order);
     if (f.nextClose.Valid()) closeAt(f.nextClose, f.nextClose.order - 1);
     if (f.forgedNext.Valid()) closeAt(f.forgedNext, f.forgedNext.order - 1);
+    if (f.left.Valid()) closeAt(f.left, f.left.order - 1);
     if (f.quiet.Valid()) closeAt(f.quiet, f.quiet.order);
     // Must come out whole: every packet arrived before the time-out (resend
     // on) or before the close (off), and no more of them came late than the
@@ -120,7 +167,8 @@ void GvspModelChecker::Facts() {
     f.receivedAgain = late;
     f.whole = all && (!m_resend || late <= m_s.set.maxResend);
     // Decidable: its last packet, and the camera's next block or the stream's silence.
-    const int64_t next = std::min(f.nextClose.Valid() ? f.nextClose.ms : kNever, f.quiet.Valid() ? f.quiet.ms : kNever);
+    const int64_t next = std::min({f.nextClose.Valid() ? f.nextClose.ms : kNever, f.quiet.Valid() ? f.quiet.ms : kNever,
+                                   f.left.Valid() ? f.left.ms : kNever});
     const int64_t d = std::max(f.lastUseful, next == kNever ? f.closeMs : next);
     // +1: a block's time-out has run out once its age is above it.
     f.own = d + m_effective + m_s.set.stepMs + 1;
@@ -140,7 +188,8 @@ void GvspModelChecker::Facts() {
     BlockFacts& f = m_b[i];
     if (!f.firstAny.Valid()) continue;
     const uint64_t id = m_s.blocks[i].spec.blockId;
-    int64_t since = -kNever, lastNear = 0;
+    int64_t since = -kNever, lastNear = 0, lastSameId = 0;
+    uint64_t lastSameIdOrder = 0;
     for (size_t j = 0; j < i; ++j)
       if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) since = m_b[j].firstAny.ms;
     if (since > -kNever)
@@ -173,6 +222,11 @@ void GvspModelChecker::Facts() {
       }
       if (x.id == id && x.ms > since && x.order < until) {
         f.sameIdForged = true;
+        if (x.ms >= lastSameId) {
+          lastSameId = x.ms;
+          lastSameIdOrder = x.order;
+        }
+        if (!f.firstAny.Valid() || x.order < f.firstAny.order) f.forgedBegan = true;
         const Delivery* d = nullptr;
         for (const Delivery& dd : m_s.deliveries)
           if (dd.kind == Kind::Stray && dd.ms == x.ms && dd.note == x.note && dd.strayId == x.id) d = &dd;
@@ -189,6 +243,12 @@ void GvspModelChecker::Facts() {
       }
     }
     if (f.strayNear) f.bound = std::max(f.bound, lastNear) + m_timeout + m_quiet + m_s.set.stepMs;
+    // A packet of its id keeps the block alive: it is held as if the camera
+    // had sent it, until the silence after it and a time-out.
+    if (f.sameIdForged) {
+      const At q = quietAfter(lastSameIdOrder);
+      f.bound = std::max(f.bound, (q.Valid() ? q.ms : lastSameId + m_quiet) + m_effective + m_s.set.stepMs + 1);
+    }
   }
   // Ring without room. Open blocks (not yet closed: camera blocks until their
   // close, a stray's block until the camera's next packet) cannot be forced
@@ -305,7 +365,9 @@ std::vector<Violation> GvspModelChecker::Check() {
     const CameraBlock& b = m_s.blocks[size_t(i)];
     if (++timesOut[size_t(i)] > 1 && !f.sameIdForged) Fail(1, Name(i) + " came out again" + at, i);
     if (timesOut[size_t(i)] == 1) f.frame = int(k);
-    if (fr.lost == 0 && !f.forgedFirst) {
+    // A camera packet dropped for want of a node is, to the receiver, a packet
+    // that never came: a forgery of it that comes later cannot be told apart.
+    if (fr.lost == 0 && !f.forgedFirst && !(f.ringFull && f.sameIdForged)) {
       const bool exact = fr.width == b.spec.width && fr.height == b.spec.height && fr.pixelType == b.spec.pixelFormat &&
                          fr.timestamp == b.spec.timestamp && fr.data == b.image;
       if (!exact) {
@@ -323,7 +385,9 @@ std::vector<Violation> GvspModelChecker::Check() {
     // A block only answers came for was begun by a forgery of its id: when the
     // camera began it is not known to the receiver.
     // A second frame of its id after a forgery of it is the forgery's block.
-    const bool begunByForgery = f.sameIdForged && (!f.ownStart || timesOut[size_t(i)] > 1);
+    // A block a forgery began before the camera sent it goes out in the order
+    // the forgery began it: the receiver cannot tell.
+    const bool begunByForgery = f.sameIdForged && (!f.ownStart || timesOut[size_t(i)] > 1 || f.forgedBegan);
     if (begunByForgery) continue;
     if (!(fr.lost != 0 && f.sameIdForged)) {
       if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at, i);

@@ -29,7 +29,7 @@ class GvspModelChecker {
   };
   struct BlockFacts {
     std::vector<At> first;  // first arrival of each packet id
-    At firstAny, trailer, nextClose, quiet, forgedNext, close;
+    At firstAny, trailer, nextClose, quiet, forgedNext, left, close;
     int64_t closeMs = 0;
     uint64_t closeLimit = 0;  // deliveries up to this one came before the close
     int64_t lastUseful = 0;
@@ -40,6 +40,7 @@ class GvspModelChecker {
     bool sameIdForged = false;
     bool forgedFirst = false;  // a forged packet of its own stood in for one of its packets
     bool ringFull = false;
+    bool forgedBegan = false;  // a forged packet of its id came before any packet of its own
     bool ownStart = false;  // a packet of its own first send arrived (not answers only)
     // The camera counted again to this id: its packets before its leader look
     // like late packets of the earlier block of that id, and are dropped.

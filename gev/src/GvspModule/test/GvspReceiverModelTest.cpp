@@ -238,7 +238,8 @@ std::vector<Row> Rows() {
   }
   // b. A late answer for a block handed out long ago begins nothing.
   {
-    Row r = MakeRow("AnswerForABlockLongHandedOutBeginsNothing", Base("b"));
+    // Nine nodes: room for every frame while block 10 waits.
+    Row r = MakeRow("AnswerForABlockLongHandedOutBeginsNothing", Base("b", true, 20, 50, 8));
     r.s.set.answers = Settings::Answers::Never;
     const int ten = Gen::AddBlock(r.s, 10, false, 10, {2});
     for (uint64_t id = 11; id <= 150; ++id) Gen::AddBlock(r.s, id, false, 10 + int64_t(id - 10) * 10);
@@ -282,6 +283,7 @@ std::vector<Row> Rows() {
     const int two = Gen::AddBlock(r.s, 2, false, 20, {3});
     const int three = Gen::AddBlock(r.s, 3, false, 30);
     const int four = Gen::AddBlock(r.s, 4, false, 40);
+    Gen::AddAnswer(r.s, four, 0, 42);  // its leader, dropped while 1 was forced out for its node
     Gen::AddAnswer(r.s, two, 3, 50);
     Gen::AddAnswer(r.s, one, 2, 60);
     r.wantWhole = {two, three, four};
