@@ -776,9 +776,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // Such a block takes only a free node, never the frame of that id the
-    // reader has still to fetch, and the camera is not asked for the rest of
-    // it, which would fill a forged block with an old frame's packets.
+    // Such a block never takes the node of the frame of that id the reader
+    // has still to fetch, and the camera is not asked for the rest of it,
+    // which would fill a forged block with an old frame's packets.
     node = BeginBlock(blockId, p, next, !renewed);
     m_table.NotePacket(node, blockId, m_nowMs);
     if (node < 0) return LM_OK;
@@ -795,7 +795,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 // A block's first packet: the packets before it were missed, and are counted
 // lost and asked for again.
 int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool askable) {
-  const int i = askable ? TakeNode(next) : TakeFreeOrUnreadNode(false);
+  const int i = askable ? TakeNode(next) : TakeFreeOrUnreadNode(blockId);
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
@@ -1257,7 +1257,7 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 // node is free or unfetched again, and asked for again then. Any other block
 // forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
-  const int i = TakeFreeOrUnreadNode(true);
+  const int i = TakeFreeOrUnreadNode(0);
   if (i < 0 && next && !m_table.Empty()) {
     const int oldest = m_table.Order().front();
     Expire(oldest);
@@ -1266,7 +1266,7 @@ int CGigEVisionGVSP::TakeNode(bool next) {
   return i;
 }
 
-int CGigEVisionGVSP::TakeFreeOrUnreadNode(bool unread) {
+int CGigEVisionGVSP::TakeFreeOrUnreadNode(uint64_t spare) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   auto findFree = [this] {
     for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
@@ -1274,9 +1274,9 @@ int CGigEVisionGVSP::TakeFreeOrUnreadNode(bool unread) {
     return -1;
   };
   int i = findFree();
-  if (i < 0 && unread) {
+  if (i < 0) {
     for (int j = m_head; j >= 0; j = m_nodes[j].next) {
-      if (m_nodes[j].readable && !m_nodes[j].reading) {
+      if (m_nodes[j].readable && !m_nodes[j].reading && (!spare || m_nodes[j].blockId != spare)) {
         ReleaseNodeLocked(j);
         Count(m_counters.framesDroppedUnread);
         break;

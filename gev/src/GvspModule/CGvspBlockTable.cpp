@@ -56,15 +56,15 @@ CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, boo
   if (resent) return Start::Finished;
   if (m_position == 0) return Start::Next;
   const int64_t fromPosition = Distance(m_position, id, extended);
+  const bool far = fromPosition > kWindow || fromPosition < -kWindow;
+  // Near the stream, a fresh leader of a finished id may as well be a forger's.
+  *renewed = freshLeader && !far && IsFinished(id);
   if (fromPosition > 0 && fromPosition <= kWindow) return Start::Next;
   const bool quiet = now - m_positionMs >= quietMs;
-  const bool far = fromPosition > kWindow || fromPosition < -kWindow;
   // Where a camera counting again starts: a fresh leader, far from the
   // stream or after the stream fell quiet. A finished id a little ahead of
   // the stream is one of an earlier count (the stream has not got there yet).
   const bool restart = freshLeader && (far || quiet);
-  // Near the stream, a fresh leader of a finished id may as well be a forger's.
-  *renewed = restart && !far && IsFinished(id);
   // Before the finished ids: a camera counting again goes on into ids it
   // used a moment ago, unless that id finished in this run already.
   if (const uint64_t* before = BlockBegunSinceTheCameraWentOn(id, extended)) {
