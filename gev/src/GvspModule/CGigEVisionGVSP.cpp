@@ -799,7 +799,7 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool as
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
-  m_table.Begin(i, blockId, p, m_nowMs);
+  m_table.Begin(i, blockId, p, m_nowMs, m_header.format == kFormatLeader && m_header.status == kStatusOk);
   if (!askable) m_table.At(i).requested = UINT32_MAX;
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
@@ -819,6 +819,9 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   CGvspBlockTable::Block& b = m_table.At(i);
   _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
+  // A packet sent again answers a request: of a block that asked for
+  // nothing, it answers an earlier block of that id.
+  if (m_header.status == kStatusResent && !b.asked) return LM_E_GIGE_PACKET;
   if (b.closed) {
     m_late = true;
     return LM_OK;
@@ -866,6 +869,7 @@ void CGigEVisionGVSP::CloseBlock(int i) {
 // A request counts against the block's maximum, which one request may pass.
 void CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
   if (!m_resendOn || b.requested >= m_maxResendPackets) return;
+  b.asked = true;
   RequestResend(b.id, first, last);
   b.requested = SaturatingAdd(b.requested, count);
 }

@@ -31,16 +31,17 @@ bool CGvspBlockTable::IsFinished(uint64_t id) const {
 // position's latest packet. Whether it is the camera's (after an outage, or
 // counting again) or another sender's is told by the camera falling quiet.
 // The predecessor's beginning, or null.
-const uint64_t* CGvspBlockTable::BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const {
+CGvspBlockTable::Predecessor CGvspBlockTable::BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const {
   auto follows = [&](uint64_t before, uint64_t beganAt) {
     const int64_t d = Distance(before, id, extended);
     return beganAt > m_positionPacket && d > 0 && d <= kWindow;
   };
   for (int node : m_order)
-    if (follows(m_blocks[node].id, m_blocks[node].beganAt)) return &m_blocks[node].beganAt;
+    if (follows(m_blocks[node].id, m_blocks[node].beganAt))
+      return Predecessor{true, m_blocks[node].beganAt, m_blocks[node].fresh};
   for (const Finished& f : m_finished)
-    if (f.id && follows(f.id, f.beganAt)) return &f.beganAt;
-  return nullptr;
+    if (f.id && follows(f.id, f.beganAt)) return Predecessor{true, f.beganAt, f.fresh};
+  return Predecessor{};
 }
 
 bool CGvspBlockTable::FinishedSince(uint64_t id, uint64_t beganAt) const {
@@ -57,31 +58,36 @@ CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, boo
   if (m_position == 0) return Start::Next;
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
-  // Near the stream, a fresh leader of a finished id may as well be a forger's.
-  *renewed = freshLeader && !far && IsFinished(id);
+  // A fresh leader of a finished id may as well be a forger's as a camera's
+  // counting again.
+  *renewed = freshLeader && IsFinished(id);
   if (fromPosition > 0 && fromPosition <= kWindow) return Start::Next;
   const bool quiet = now - m_positionMs >= quietMs;
   // Where a camera counting again starts: a fresh leader, far from the
   // stream or after the stream fell quiet. A finished id a little ahead of
   // the stream is one of an earlier count (the stream has not got there yet).
   const bool restart = freshLeader && (far || quiet);
-  // Before the finished ids: a camera counting again goes on into ids it
-  // used a moment ago, unless that id finished in this run already.
-  if (const uint64_t* before = BlockBegunSinceTheCameraWentOn(id, extended)) {
-    if (!restart && FinishedSince(id, *before)) return Start::Finished;
+  // Before the finished ids: a camera counting again (a run begun with a
+  // fresh leader) goes on into ids it used a moment ago, unless that id
+  // finished in this run already.
+  const Predecessor before = BlockBegunSinceTheCameraWentOn(id, extended);
+  if (before.found) {
+    const bool late = before.fresh ? FinishedSince(id, before.beganAt) : IsFinished(id);
+    if (!restart && late) return Start::Finished;
     return quiet ? Start::Next : Start::Apart;
   }
   if (IsFinished(id) && !restart) return Start::Finished;
   return Start::Apart;
 }
 
-void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now) {
+void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool fresh) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
   b.highest = packetId;
   b.lastMs = now;
   b.beganAt = m_packets;
+  b.fresh = fresh;
   m_inProgress[node] = 1;
   m_order.push_back(node);
 }
@@ -90,11 +96,11 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   if (!InProgress(node)) return;
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
-  if (remember) Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt});
+  if (remember) Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].fresh});
 }
 
 // Never begun, it is no block the camera went on from.
-void CGvspBlockTable::Remember(uint64_t id) { Keep(Finished{id, 0}); }
+void CGvspBlockTable::Remember(uint64_t id) { Keep(Finished{id, 0, false}); }
 
 void CGvspBlockTable::Keep(const Finished& f) {
   if (m_finished.empty()) return;

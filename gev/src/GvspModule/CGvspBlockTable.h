@@ -30,6 +30,8 @@ class CGvspBlockTable {
     int64_t closedMs = 0;
     int64_t lastMs = 0;     // when its latest packet came
     uint64_t beganAt = 0;   // the stream's packet it began with
+    bool fresh = false;     // begun by a leader sent for the first time
+    bool asked = false;     // the camera was asked for packets of it
   };
 
   // What a packet of a block not in progress is.
@@ -73,8 +75,8 @@ class CGvspBlockTable {
   // `freshLeader`: the packet is a block's leader sent for the first time, as
   // a camera starts each block; `resent`: it answers a request. The stream
   // leaves its position only after `quietMs` without a packet of it.
-  // *renewed: the block begins again an id finished a moment ago, near the
-  // stream (a camera counting again, or a forger).
+  // *renewed: the block begins again, with a fresh leader, an id finished a
+  // moment ago (a camera counting again, or a forger).
   Start Classify(uint64_t id, bool extended, bool freshLeader, bool resent, int64_t now, int64_t quietMs,
                  bool* renewed) const;
 
@@ -105,7 +107,7 @@ class CGvspBlockTable {
     m_positionMs = now;
   }
 
-  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now);
+  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool fresh);
   void Close(int node, int64_t now) {
     Block& b = m_blocks[node];
     if (b.closed) return;
@@ -134,11 +136,17 @@ class CGvspBlockTable {
  private:
   static int64_t Distance(uint64_t from, uint64_t to, bool extended);
   // The block begun since the position's latest packet that `id` follows, if any.
-  const uint64_t* BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const;
+  struct Predecessor {
+    bool found = false;
+    uint64_t beganAt = 0;
+    bool fresh = false;
+  };
+  Predecessor BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const;
   bool FinishedSince(uint64_t id, uint64_t beganAt) const;
   struct Finished {
     uint64_t id = 0;
     uint64_t beganAt = 0;
+    bool fresh = false;
   };
   void Keep(const Finished& f);
 
