@@ -285,6 +285,15 @@ void GvspModelChecker::Facts() {
           break;
         }
       }
+    // A stray the stream follows (first in it, or just ahead of it) is left
+    // only once the camera's run goes on a time-out after it.
+    const int64_t bound = m_timeout ? m_timeout : CGigEVisionGVSP::kDefaultBlockTimeoutMs;
+    if (next < kNever / 2 && next - x.ms < bound)
+      for (size_t k = x.order + 1; k < a.size(); ++k)
+        if (a[k].kind == Kind::Camera && m_b[size_t(a[k].block)].firstAny.order == k && a[k].ms - x.ms >= bound) {
+          next = a[k].ms;
+          break;
+        }
     spans.push_back({x.ms, next, next + m_effective + m_s.set.stepMs + 1});
   }
   for (size_t i = 0; i < nb; ++i) {
@@ -389,7 +398,9 @@ std::vector<Violation> GvspModelChecker::Check() {
     // the forgery began it: the receiver cannot tell.
     const bool begunByForgery = f.sameIdForged && (!f.ownStart || timesOut[size_t(i)] > 1 || f.forgedBegan);
     if (begunByForgery) continue;
-    if (!(fr.lost != 0 && f.sameIdForged)) {
+    // A block that found no node begins at a later packet of its own, after
+    // blocks the camera began later: its place in the order is lost with it.
+    if (!(fr.lost != 0 && f.sameIdForged) && !f.ringFull) {
       if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at, i);
       lastSerial = std::max(lastSerial, i);
     }
