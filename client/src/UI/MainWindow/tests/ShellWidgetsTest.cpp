@@ -607,6 +607,8 @@ struct OptionsFixture : ::testing::Test {
         cfg->SetDataOutputFolder(folder);
         cfg->SetImgSaveFormat(format);
     }
+    // Every page in every arrangement fits one fixed size, with OK and Cancel in one place.
+    void ExpectOneSizeAndOneButtonPlace();
     QLocalCfg* cfg = nullptr;
     int level = 0, buffers = 0, format = 0;
     QString folder;
@@ -674,7 +676,7 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
 // is chosen, more than the page shows when it opens; a save mode stored as neither shows both
 // branches from the start. A saving folder chosen later that is wider than the room its field has
 // reads from its start and is whole on hover.
-TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
+void OptionsFixture::ExpectOneSizeAndOneButtonPlace() {
     const int saveMode = cfg->GetSaveMode(), captureMode = cfg->GetImgSaveMode();
     RegisteredCamera camera;  // the Network page with its bandwidth control
     QTemporaryDir temporary;
@@ -775,6 +777,34 @@ TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
     }
     cfg->SetSaveMode(saveMode);
     cfg->SetImgSaveMode(captureMode);
+}
+
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) { ExpectOneSizeAndOneButtonPlace(); }
+
+// The same in the font the program itself sets at start (main's InitializeFont), not only in the
+// test's: as built, with no "segoeui.ttf" beside the program, the family "Fangsong Ti" at Qt's
+// default size; as shipped, the file's family at 13 points, here with DejaVu Sans (wider than
+// Segoe UI) standing in for the file.
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceInTheProgramsApplicationFont) {
+    const QFont before = QApplication::font();
+    const QString file = QCoreApplication::applicationDirPath() + "/segoeui.ttf";
+    QFile::remove(file);
+    InitializeFont();
+    ASSERT_EQ(QApplication::font().family(), "Fangsong Ti");
+    {
+        SCOPED_TRACE("no font file: Fangsong Ti");
+        ExpectOneSizeAndOneButtonPlace();
+    }
+    ASSERT_TRUE(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", file));
+    InitializeFont();
+    QFile::remove(file);
+    ASSERT_EQ(QApplication::font().family(), "DejaVu Sans");
+    ASSERT_EQ(QApplication::font().pointSize(), 13);
+    {
+        SCOPED_TRACE("the font file beside the program, at 13 points");
+        ExpectOneSizeAndOneButtonPlace();
+    }
+    QApplication::setFont(before);
 }
 
 // A number typed beyond the range of a box of the Recording, Network and Buffer pages is kept at
