@@ -515,6 +515,7 @@ void QLumoCentralWindow::OnCloseCamera(long lCameraID) {
         QCameraRef camera(lCameraID);
         if (!camera) return;
     }
+    TakeCapturesOf(lCameraID);
     OnStopContinousShot(true);
     // The feature tree's reader uses the node map that closing deletes.
     m_pFeatures->StopReading();
@@ -830,13 +831,42 @@ void QLumoCentralWindow::OnActionSaveImg() {
     if (FileNameOf(path).startsWith('.')) ErrorBox(tr("This file is hidden files."), "", 2);
     const QString name = FileNameOf(path);
     if (!name.contains(".bmp") && !name.contains(".raw") && !name.contains(".jpg")) path += ".bmp";
-    // Gives the grab thread time for a fresh frame without blocking the GUI thread.
-    QTimer::singleShot(500, this, [this, path] { CaptureCurrentFrame(path); });
+    // Gives the grab thread time for a fresh frame without blocking the GUI thread. The capture
+    // belongs to the camera it was asked of: should that camera close (disconnected, lost, another
+    // one opened, the client closed) before the wait is over, it is taken then, before it closes.
+    const quint64 ticket = ++m_nCaptureTickets;
+    m_pendingCaptures.append(PendingCapture{ticket, m_lCurCameraID, path});
+    QTimer::singleShot(500, this, [this, ticket] { TakeCapture(ticket); });
 }
 
-void QLumoCentralWindow::CaptureCurrentFrame(QString strPath) {
-    QCameraRef camera(m_lCurCameraID);
-    if (!camera) return;
+void QLumoCentralWindow::TakeCapture(quint64 nTicket) {
+    for (int i = 0; i < m_pendingCaptures.size(); ++i)
+        if (m_pendingCaptures[i].nTicket == nTicket) {
+            const PendingCapture capture = m_pendingCaptures.takeAt(i);
+            ReportCapture(WriteCapture(capture.lCameraID, capture.strPath));
+            return;
+        }
+    // Already taken when its camera closed.
+}
+
+// Every capture still waiting for a frame of the camera is written now, while the camera still
+// has its frame; the notices follow once the close is done, so that no dialog runs inside it.
+void QLumoCentralWindow::TakeCapturesOf(long lCameraID) {
+    QList<PendingCapture> due;
+    for (int i = 0; i < m_pendingCaptures.size();)
+        if (m_pendingCaptures[i].lCameraID == lCameraID)
+            due.append(m_pendingCaptures.takeAt(i));
+        else
+            ++i;
+    for (const PendingCapture& capture : due) {
+        const int result = WriteCapture(capture.lCameraID, capture.strPath);
+        QMetaObject::invokeMethod(this, [this, result] { ReportCapture(result); }, Qt::QueuedConnection);
+    }
+}
+
+int QLumoCentralWindow::WriteCapture(long lCameraID, const QString& strPath) {
+    QCameraRef camera(lCameraID);
+    if (!camera) return -24;  // no camera, no frame: said so, not dropped without a word
     camera->SaveCurrentFrame();
     QByteArray utf8 = strPath.toUtf8();
     int result = -1;
@@ -846,10 +876,14 @@ void QLumoCentralWindow::CaptureCurrentFrame(QString strPath) {
         result = camera->SnapPicture(utf8.data(), 1);
     else if (strPath.contains(".bmp"))
         result = camera->SnapPicture(utf8.data(), 0);
-    if (result == 0) {
+    return result;
+}
+
+void QLumoCentralWindow::ReportCapture(int nResult) {
+    if (nResult == 0) {
         OnShowSaveMsg(tr("Images captured."), m_strLastImageFolder);
     } else {
-        const QString error = QFunction::GenerateCameraOperateError(result);
+        const QString error = QFunction::GenerateCameraOperateError(nResult);
         ErrorBox(tr("Failed to save the captured image."), error);
         Log(1, tr("Failed to save the captured image. (%1)").arg(error));
     }

@@ -5,6 +5,7 @@
 #define QLUMOCENTRALWINDOW_H
 
 #include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -148,7 +149,17 @@ private:
     bool LoadTranslators();
     void ErrorBox(const QString& strMsg, const QString& strDetail, int nIcon = 1, const QString& strTitle = QString());
     void Log(int nLevel, const QString& strMsg);
-    void CaptureCurrentFrame(QString strPath);
+    // A capture waits a moment for a fresh frame, then writes it: each one is taken from the
+    // camera it was asked of, at the latest when that camera closes, and is never dropped.
+    struct PendingCapture {
+        quint64 nTicket;
+        long lCameraID;
+        QString strPath;
+    };
+    void TakeCapture(quint64 nTicket);
+    void TakeCapturesOf(long lCameraID);
+    int WriteCapture(long lCameraID, const QString& strPath);
+    void ReportCapture(int nResult);
     void ApplyDisplayMode(int nMode);
     void DropFeatureDialog();
 
@@ -163,6 +174,8 @@ private:
     QDockTitleBar* m_pDockTitles[4] = {};
     QPointer<QClassifiedFeaturesWidget> m_pFeatureDlg;
     QString m_strLastImageFolder;
+    QList<PendingCapture> m_pendingCaptures;
+    quint64 m_nCaptureTickets = 0;
     QString m_strLastRecordFolder;
     int m_nDisplayMode = 8;
     int m_nKVMode = 11;

@@ -119,6 +119,14 @@ std::vector<Kind> Kinds()
         {"float, exposure in seconds", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1e-6f, 0.0f); p.SetFloatText(0); },
                                                             SIGNAL(SigPropertyChanged(QString, float)),
                                                             QStringLiteral("ExposureTime")); }, "0.00"},
+        // A range narrower than its margins far from zero: a gain held within a ten-thousandth.
+        {"float, narrow away from zero", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(5.0005f, 5.0f); p.SetFloatText(5); },
+                                                              SIGNAL(SigPropertyChanged(QString, float)),
+                                                              QStringLiteral("Gain")); }, "5.00"},
+        // A range below zero, wide enough for its margins.
+        {"float, negative", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(-5.0f, -10.0f); p.SetFloatText(-7); },
+                                                 SIGNAL(SigPropertyChanged(QString, float)),
+                                                 QStringLiteral("BlackLevel")); }, "-7.00"},
         {"integer", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(4096LL, 16LL); p.SetText("64", 2); },
                                          kInt); }, "64"},
         {"hex", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetText("255", 3); }, kInt); }, "0xff"},
@@ -242,6 +250,15 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         {"float, exposure in seconds", "0.0000005", 5e-7, ""},
         {"float, exposure in seconds", "5", 1e-6, "ExposureTime: 0.000001 written instead of 5."},
         {"float, exposure in seconds", "-1", 0, "ExposureTime: 0 written instead of -1."},
+        // Held at its ends where the margins do not fit, not moved past the other end: the width
+        // of the range decides that, not where the range lies.
+        {"float, narrow away from zero", "6", 5.0005, "Gain: 5.0005 written instead of 6."},
+        {"float, narrow away from zero", "4", 5, "Gain: 5 written instead of 4."},
+        {"float, narrow away from zero", "5.0002", 5.0002, ""},
+        // Below zero the margins keep the value inside the range as above it.
+        {"float, negative", "-20", -9.999, "BlackLevel: -9.999 written instead of -20."},
+        {"float, negative", "-4", -5.001, "BlackLevel: -5.001 written instead of -4."},
+        {"float, negative", "-7.5", -7.5, ""},
         {"hex", "0x10", 16, ""},
         {"hex", "FF", 255, ""},
         {"ipv4", "192.168.1.10", 3232235786.0, ""},

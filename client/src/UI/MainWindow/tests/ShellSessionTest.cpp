@@ -1123,10 +1123,33 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     EXPECT_EQ(client.central()->CurrentCameraID(), id);
     QTest::qWait(250);
 
-    // Disconnect.
+    // Three quick captures, then Disconnect at once: none waits for the one before it to be
+    // written, and the last ones still wait for their frame when the camera closes. Every one
+    // lands as a file that decodes; a capture is not dropped because its camera went.
+    client.Click(22);
+    ASSERT_TRUE(WaitFor([&] { return Frames(id) > 5 && client.preview()->FrameWidth() == 640; }, 20000));
+    const QStringList quick = {OutDir() + "/quick1.bmp", OutDir() + "/quick2.bmp", OutDir() + "/quick3.bmp"};
+    for (const QString& file : quick) {
+        driver.files << file;
+        client.Click(0);
+    }
     client.Click(21);
     ASSERT_TRUE(WaitFor([&] { return !Connected(id); }, 20000));
     EXPECT_TRUE(client.LogHas("disconnected."));
+    // A generous deadline: whether the files come, not how fast.
+    auto missing = [&] {
+        QStringList absent;
+        for (const QString& file : quick)
+            if (QFileInfo(file).size() <= 0) absent << QFileInfo(file).fileName();
+        return absent;
+    };
+    EXPECT_TRUE(WaitFor([&] { return missing().isEmpty() && !QApplication::activeModalWidget(); }, 15000))
+        << "not written: " << missing().join(", ").toStdString();
+    for (const QString& file : quick) {
+        const std::string bmp = Identify(file);
+        EXPECT_TRUE(bmp == "BMP 640 480" || bmp == "BMP3 640 480") << file.toStdString() << ": " << bmp;
+    }
+    EXPECT_FALSE(driver.Saw("Failed to save the captured image."));
     Shot("10-disconnected");
 
     // Connect again, start live view, then the camera's link goes down.

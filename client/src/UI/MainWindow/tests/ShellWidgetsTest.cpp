@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QListWidget>
@@ -23,6 +25,8 @@
 #include <csignal>
 #include <ostream>
 #include <functional>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -603,6 +607,8 @@ struct OptionsFixture : ::testing::Test {
         cfg->SetDataOutputFolder(folder);
         cfg->SetImgSaveFormat(format);
     }
+    // Every page in every arrangement fits one fixed size, with OK and Cancel in one place.
+    void ExpectOneSizeAndOneButtonPlace();
     QLocalCfg* cfg = nullptr;
     int level = 0, buffers = 0, format = 0;
     QString folder;
@@ -670,7 +676,7 @@ TEST_F(OptionsFixture, RecordingPageFormatQualityAndPrefix) {
 // is chosen, more than the page shows when it opens; a save mode stored as neither shows both
 // branches from the start. A saving folder chosen later that is wider than the room its field has
 // reads from its start and is whole on hover.
-TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
+void OptionsFixture::ExpectOneSizeAndOneButtonPlace() {
     const int saveMode = cfg->GetSaveMode(), captureMode = cfg->GetImgSaveMode();
     RegisteredCamera camera;  // the Network page with its bandwidth control
     QTemporaryDir temporary;
@@ -771,6 +777,34 @@ TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) {
     }
     cfg->SetSaveMode(saveMode);
     cfg->SetImgSaveMode(captureMode);
+}
+
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceForEveryPageAndArrangement) { ExpectOneSizeAndOneButtonPlace(); }
+
+// The same in the font the program itself sets at start (main's InitializeFont), not only in the
+// test's: as built, with no "segoeui.ttf" beside the program, the family "Fangsong Ti" at Qt's
+// default size; as shipped, the file's family at 13 points, here with DejaVu Sans (wider than
+// Segoe UI) standing in for the file.
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceInTheProgramsApplicationFont) {
+    const QFont before = QApplication::font();
+    const QString file = QCoreApplication::applicationDirPath() + "/segoeui.ttf";
+    QFile::remove(file);
+    InitializeFont();
+    ASSERT_EQ(QApplication::font().family(), "Fangsong Ti");
+    {
+        SCOPED_TRACE("no font file: Fangsong Ti");
+        ExpectOneSizeAndOneButtonPlace();
+    }
+    ASSERT_TRUE(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", file));
+    InitializeFont();
+    QFile::remove(file);
+    ASSERT_EQ(QApplication::font().family(), "DejaVu Sans");
+    ASSERT_EQ(QApplication::font().pointSize(), 13);
+    {
+        SCOPED_TRACE("the font file beside the program, at 13 points");
+        ExpectOneSizeAndOneButtonPlace();
+    }
+    QApplication::setFont(before);
 }
 
 // A number typed beyond the range of a box of the Recording, Network and Buffer pages is kept at
@@ -1043,6 +1077,140 @@ TEST(ToolProcess, StartsInItsOwnSessionInTheProgramsFolderAndIsReapedWhenItEnds)
               QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
     file.close();
     QFile::remove(out);
+    QFile::remove(path);
+}
+
+// Puts a copy of a system program under a tool's name beside the test program.
+QString StandInTool(const QString& tool, const char* program) {
+    const QString path = QLumoToolProcess::ExecutablePath(tool);
+    QFile::remove(path);
+    if (!QFile::copy(program, path)) return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The state letter /proc gives a process ('R', 'S', 'Z' ...) while it is a child of this one;
+// 0 once it is gone (reaped) or is no child of this process.
+char StateAsOurChild(qint64 pid) {
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = file.readAll();
+    // "pid (name) state ppid ...": the name may hold blanks, so the fields are read after its ')'.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0) return 0;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 2 || fields[1].toLongLong() != getpid()) return 0;
+    return fields[0].isEmpty() ? 0 : fields[0].at(0);
+}
+
+// A field of /proc/<pid>/status read as a hexadecimal mask ("SigBlk", "SigIgn"); -1 when missing.
+long long StatusMask(qint64 pid, const QByteArray& field) {
+    QFile file(QString("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field + ":")) {
+            bool ok = false;
+            const long long mask = line.mid(field.size() + 1).trimmed().toLongLong(&ok, 16);
+            return ok ? mask : -1;
+        }
+    return -1;
+}
+
+// A tool the user closes leaves no defunct process behind the client, with nothing more asked of
+// the client: no further tool started, no list of tools read. The tool waits for a file before it
+// ends, so it is certainly still running when its id is taken. A child that another part of the
+// client started (as QProcess does) and that ends meanwhile is left for its owner to reap.
+TEST(ToolProcess, AToolThatEndsByItselfLeavesNoDefunctChild) {
+    const QString tool = "Lumo_Firmware_Update";
+    const QString path = StandInTool(tool, "/bin/sh");
+    ASSERT_FALSE(path.isEmpty());
+    const QString go = QCoreApplication::applicationDirPath() + "/tool-go";
+    QFile::remove(go);
+    ASSERT_TRUE(QLumoToolProcess::Start(tool, {"-c", "while [ ! -e tool-go ]; do sleep 0.05; done"}));
+    const QList<qint64> pids = QLumoToolProcess::Pids(tool);
+    ASSERT_EQ(pids.size(), 1);
+    const qint64 pid = pids.first();
+    EXPECT_NE(StateAsOurChild(pid), 0) << "not running as the client's child";
+    const pid_t others = fork();
+    if (others == 0) _exit(7);
+    ASSERT_GT(others, 0);
+    {
+        QFile file(go);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // A generous deadline: this is no measure of speed, only of whether it happens at all.
+    QElapsedTimer waited;
+    waited.start();
+    char state = StateAsOurChild(pid);
+    while (state != 0 && waited.elapsed() < 30000) {
+        QThread::msleep(20);
+        state = StateAsOurChild(pid);
+    }
+    EXPECT_EQ(state, 0) << "the tool is still the client's child in state " << state;
+    EXPECT_TRUE(QLumoToolProcess::Pids(tool).isEmpty());
+    int status = 0;
+    EXPECT_EQ(waitpid(others, &status, 0), others) << "another part's child was reaped";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    QFile::remove(go);
+    QFile::remove(path);
+}
+
+// A descriptor of the client that is not closed on exec (a file, a socket, a camera's device)
+// does not reach a tool: the tool holds only its standard input, output and error.
+TEST(ToolProcess, TheClientsDescriptorsDoNotReachTheTool) {
+    const QString tool = "Lumo_IP_Config";
+    const QString path = StandInTool(tool, "/bin/sleep");
+    ASSERT_FALSE(path.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString marker = dir.path() + "/client-descriptor";
+    const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CREAT, 0600);  // no O_CLOEXEC
+    ASSERT_GE(fd, 0);
+    const int high = fcntl(fd, F_DUPFD, 200);  // and one far up
+    ASSERT_GE(high, 200);
+    const bool started = QLumoToolProcess::Start(tool, {"30"});
+    ::close(high);
+    ::close(fd);
+    ASSERT_TRUE(started);
+    const QList<qint64> pids = QLumoToolProcess::Pids(tool);
+    ASSERT_EQ(pids.size(), 1);
+    // posix_spawn returns once the tool's program runs: its descriptors are the tool's own.
+    QStringList held;
+    const QDir fds(QString("/proc/%1/fd").arg(pids.first()));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (name.toInt() > 2) held << name + " -> " + QFileInfo(fds.filePath(name)).symLinkTarget();
+    EXPECT_TRUE(held.isEmpty()) << held.join(", ").toStdString();
+    EXPECT_TRUE(fds.exists());
+    EXPECT_TRUE(EndToolProcess(tool));
+    QFile::remove(path);
+}
+
+// A tool starts with no signal blocked and none ignored, whatever the thread that starts it
+// blocks or the client ignores.
+TEST(ToolProcess, StartsWithNoSignalBlockedOrIgnored) {
+    const QString tool = "Lumo_IP_Config";
+    const QString path = StandInTool(tool, "/bin/sleep");
+    ASSERT_FALSE(path.isEmpty());
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    struct sigaction ignore = {}, was = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR2, &ignore, &was), 0);
+    const bool started = QLumoToolProcess::Start(tool, {"30"});
+    sigaction(SIGUSR2, &was, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(started);
+    const QList<qint64> pids = QLumoToolProcess::Pids(tool);
+    ASSERT_EQ(pids.size(), 1);
+    EXPECT_EQ(StatusMask(pids.first(), "SigBlk"), 0);
+    // Of the signals a program handles (1 to 31) none is ignored. glibc's posix_spawn leaves its
+    // own two internal signals (32 and 33) ignored in whatever it starts; no caller can change that.
+    const long long ignored = StatusMask(pids.first(), "SigIgn");
+    EXPECT_EQ(ignored & ((1LL << 31) - 1), 0) << std::hex << ignored;
+    EXPECT_TRUE(EndToolProcess(tool));
     QFile::remove(path);
 }
 

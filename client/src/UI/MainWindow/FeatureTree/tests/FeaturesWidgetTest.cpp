@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -232,4 +233,47 @@ TEST(FeaturesWidget, AsksForRoomForTheValueTitleBeforeAnyEditorShows)
     EXPECT_TRUE(QTest::qWaitFor(bothShown, 2000))
         << "columns " << tree->columnWidth(0) << " + " << tree->columnWidth(1) << " in " << tree->viewport()->width()
         << ", the title asks " << header->sectionSizeHint(1);
+}
+
+namespace {
+// A language whose only text is a title for the value column far wider than the tree.
+class LongValueTitle : public QTranslator
+{
+public:
+    static QString Title()
+    {
+        return QStringLiteral("The value column's title in a language that needs far more room than the tree has");
+    }
+    QString translate(const char*, const char* source, const char*, int) const override
+    {
+        return QLatin1String(source) == QLatin1String("Value") ? Title() : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+}  // namespace
+
+// A language change that retitles the value column refits it to the new title, though no row,
+// value or editor changed: the column holds its whole title, and the widget asks for that room.
+TEST(FeaturesWidget, ValueColumnIsRefittedWhenItsTitleChanges)
+{
+    QDomDocument doc = ParseXml(R"(<R><Category Name="Root"><pFeature>DeviceControl</pFeature></Category>
+      <Category Name="DeviceControl"><pFeature>Width</pFeature></Category><Integer Name="Width"/></R>)");
+    FakeCamera camera(doc);
+    QFeaturesWidget w;
+    ASSERT_TRUE(OpenShown(w, camera));
+    QTreeWidgetEx* tree = w.FeatureTree();
+    QHeaderView* header = tree->header();
+    // The first fit done and the tree at rest: whatever follows is the title's doing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->columnWidth(0) >= 180; }, 5000));
+    QTest::qWait(100);
+    const int before = header->sectionSize(1);
+    LongValueTitle language;
+    QApplication::installTranslator(&language);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->headerItem()->text(1) == LongValueTitle::Title(); }, 5000));
+    const int needed = header->sectionSizeHint(1);
+    ASSERT_GT(needed, before) << "the title fits the column as it was: it shows nothing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(1) >= needed; }, 5000))
+        << "the column keeps " << header->sectionSize(1) << " px, its title asks " << needed;
+    EXPECT_GT(w.sizeHint().width(), tree->columnWidth(0) + needed);
+    QApplication::removeTranslator(&language);
 }
