@@ -1,10 +1,13 @@
 // Every text of the client fits its room, in English and in Chinese from the shipped catalogs:
 // the main window with its docks (the Embedded Information dock also with every value at ten
 // digits), tool bar, log and the live view's status bar with every item on and its chooser open,
-// every dialog its menus open (Options with all its pages and their states, About, the user
-// manual's and capture notice's messages naming long paths, Add Remote Camera, file access, the
-// Features dialog's seven pages), the force-IP dialog, the message, hint and toast dialogs and
-// the exit question. No camera is listed here; the walk with cameras is in its own test.
+// every dialog its menus open (Options with all its pages and their states, the Buffer page's
+// boxes at their largest, About, the user manual's and capture notice's messages naming long
+// paths, Add Remote Camera, file access, the Features dialog's seven pages, Image Display and
+// ROI/Bandwidth also as a large camera fills them), the force-IP dialog, the message, hint and
+// toast dialogs and the exit question; the Recording page's rows above the capture rules stay
+// put whichever rule is chosen. No camera is listed here; the walk with cameras is in its own
+// test.
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>

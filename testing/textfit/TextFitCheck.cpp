@@ -24,7 +24,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSet>
@@ -233,24 +232,26 @@ QString TipText(const QString& tip) {
     return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
 }
 
-// Where a label draws its text, in its own coordinates: the text (margins included) as the label
-// measures it for its size hint, placed by its alignment; word-wrapped labels fill their width.
+bool IsRich(const QLabel* label) {
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// The room a label's text takes, margins included, as the label measures it for its size hint.
+QSize LabelNeed(const QLabel* label) {
+    if (IsRich(label)) return label->sizeHint();
+    const QMargins m = label->contentsMargins();
+    const int indent = std::max(0, label->indent());
+    const int flags = int(label->alignment() & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::TextExpandTabs;
+    const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), flags, label->text());
+    return text.size() + QSize(m.left() + m.right() + 2 * label->margin() + indent, m.top() + m.bottom() + 2 * label->margin());
+}
+
+// Where a label draws its text, in its own coordinates: its need placed by its alignment;
+// word-wrapped labels fill their width.
 QRect LabelTextRect(const QLabel* label) {
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     if (label->wordWrap()) return label->rect();
-    QSize need;
-    if (rich) {
-        need = label->sizeHint();
-    } else {
-        const QMargins m = label->contentsMargins();
-        const int indent = std::max(0, label->indent());
-        const int flags = int(label->alignment() & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::TextExpandTabs;
-        const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), flags, label->text());
-        need = text.size() + QSize(m.left() + m.right() + 2 * label->margin() + indent,
-                                   m.top() + m.bottom() + 2 * label->margin());
-    }
-    return QStyle::alignedRect(label->layoutDirection(), label->alignment(), need, label->rect());
+    return QStyle::alignedRect(label->layoutDirection(), label->alignment(), LabelNeed(label), label->rect());
 }
 
 // The part of a picture that is not wholly transparent, in its own (device-independent) pixels.
@@ -358,7 +359,10 @@ public:
             if (w->inherits(name.toLatin1().constData()) || w->objectName() == name) mayElide = true;
         mayElide_ = mayElide;
         w->ensurePolished();
-        if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(label);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            CheckLabel(label);
+            KeepsDialogMargins(label);
+        }
         else if (auto* button = qobject_cast<QAbstractButton*>(w)) CheckButton(button);
         else if (auto* box = qobject_cast<QComboBox*>(w)) CheckCombo(box);
         else if (auto* header = qobject_cast<QHeaderView*>(w)) CheckHeader(header);
@@ -406,9 +410,7 @@ private:
 
     void CheckLabel(QLabel* label) {
         if (label->text().isEmpty()) return;
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        const QString text = rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+        const QString text = IsRich(label) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
         // A line that starts with a blank stands out of its paragraph's edge.
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (int i = 1; i < lines.size(); ++i)
@@ -431,18 +433,7 @@ private:
             if (height > label->height()) Report(label, text, height, label->height(), true);
             return;
         }
-        // The text shown, as the label measures it for its size hint.
-        QSize need;
-        if (rich) {
-            need = label->sizeHint();
-        } else {
-            const QMargins m = label->contentsMargins();
-            const int indent = std::max(0, label->indent());
-            const int flags = int(label->alignment() & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::TextExpandTabs;
-            const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), flags, label->text());
-            need = text.size() + QSize(m.left() + m.right() + 2 * label->margin() + indent,
-                                       m.top() + m.bottom() + 2 * label->margin());
-        }
+        const QSize need = LabelNeed(label);
         Across(label, text, need.width(), label->rect(), label->alignment());
         if (text.contains(QLatin1Char('\n')) && need.height() > label->height())
             Report(label, text, need.height(), label->height(), true);
@@ -661,50 +652,45 @@ private:
                    inset, false);
     }
 
-    // The texts a widget paints itself lie apart (an axis title from its tick labels), and a
-    // label's within its own room.
+    // The texts a widget paints by hand lie apart (an axis title from its tick labels). Qt's own
+    // text widgets lay their texts out themselves and are measured above.
     void CheckPaintedApart(QWidget* w) {
-        // Qt's own text widgets lay their lines out themselves (and are measured above); what is
-        // left are widgets that place their texts by hand.
-        for (const char* laidOut : {"QOpenGLWidget", "QAbstractScrollArea", "QAbstractButton", "QLineEdit",
+        for (const char* laidOut : {"QLabel", "QOpenGLWidget", "QAbstractScrollArea", "QAbstractButton", "QLineEdit",
                                     "QAbstractSpinBox", "QComboBox", "QTabBar", "QGroupBox", "QMenuBar", "QMenu",
-                                    "QTextEdit", "QAbstractSlider"})
+                                    "QAbstractSlider"})
             if (w->inherits(laidOut)) return;
         if (w->objectName() == QLatin1String("qt_scrollarea_viewport")) return;
         std::vector<PaintedText> texts;
         for (const PaintedText& t : Painted(w))
             if (!t.text.trimmed().isEmpty()) texts.push_back(t);
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            const QRect room = label->contentsRect().adjusted(label->margin(), 0, -label->margin(), 0);
-            for (const PaintedText& t : texts) {
-                const QRectF r = PaintedRect(t);
-                if (r.left() < room.left() - 0.5 || r.right() > room.right() + 1.5)
-                    Report(label, t.text + " (drawn outside its label's room)", int(std::ceil(r.right())) + 1,
-                           room.right() + 1, false);
-            }
-            QWidget* window = label->window();
-            if (qobject_cast<QDialog*>(window) && window->isModal()) {
-                for (const PaintedText& t : texts) {
-                    QRectF r = PaintedRect(t).translated(label->mapTo(window, QPoint(0, 0)));
-                    const int blanks = t.text.size() - QString(t.text).remove(QRegularExpression("^\\s+")).size();
-                    r.setLeft(r.left() + QFontMetricsF(t.font).horizontalAdvance(t.text.left(blanks)));
-                    const int left = int(std::floor(r.left())), right = window->width() - int(std::ceil(r.right()));
-                    if (std::min(left, right) < kDialogMargin)
-                        Report(label, t.text + QStringLiteral(" (%1 px from the dialog's edge)").arg(std::min(left, right)),
-                               kDialogMargin, std::min(left, right), false);
-                }
-            }
-            return;  // its lines, as it lays them out
-        }
         for (size_t i = 0; i < texts.size(); ++i) {
             for (size_t j = i + 1; j < texts.size(); ++j) {
-                // Half a pixel each side is rounding: texts set side by side on a line, or lines
-                // one under another, touch and no more.
+                // Half a pixel each side is rounding: texts set side by side, or one line under
+                // another, touch and no more.
                 const QRectF a = PaintedRect(texts[i]).adjusted(0.5, 0.5, -0.5, -0.5);
                 const QRectF b = PaintedRect(texts[j]).adjusted(0.5, 0.5, -0.5, -0.5);
                 if (a.intersects(b))
                     Report(w, texts[i].text + " / " + texts[j].text + " (drawn over each other)", 0, 0, false);
             }
+        }
+    }
+
+    // A modal dialog's label (its message) keeps its texts, as drawn, a margin in from the
+    // dialog's edges.
+    void KeepsDialogMargins(QLabel* label) {
+        QWidget* window = label->window();
+        if (!qobject_cast<QDialog*>(window) || !window->isModal()) return;
+        for (const PaintedText& t : Painted(label)) {
+            const QString shown = t.text.trimmed();
+            if (shown.isEmpty()) continue;
+            QRectF r = PaintedRect(t).translated(label->mapTo(window, QPoint(0, 0)));
+            const int blanks = t.text.indexOf(shown);  // leading blanks show nothing
+            r.setLeft(r.left() + QFontMetricsF(t.font).horizontalAdvance(t.text.left(blanks)));
+            const int left = int(std::floor(r.left())), right = window->width() - int(std::ceil(r.right()));
+            const int margin = std::min(left, right);
+            if (margin < kDialogMargin)
+                Report(label, shown + QStringLiteral(" (%1 px from the dialog's edge)").arg(margin), kDialogMargin, margin,
+                       false);
         }
     }
 
