@@ -281,8 +281,10 @@ void QRecordingCfg::AlignRuleColumns() {
         for (QGridLayout* rules : {m_pFrameRules, m_pTimeRules}) {
             for (int row = 0; row < rules->rowCount(); ++row) {
                 QLayoutItem* item = rules->itemAtPosition(row, column);
-                if (item && item->widget())
-                    widest = std::max(widest, item->widget()->sizeHint().expandedTo(item->widget()->minimumSizeHint()).width());
+                QWidget* w = item ? item->widget() : nullptr;
+                if (!w) continue;
+                w->ensurePolished();  // its style sheet's font counts
+                widest = std::max(widest, w->sizeHint().expandedTo(w->minimumSizeHint()).width());
             }
         }
         for (QGridLayout* rules : {m_pFrameRules, m_pTimeRules}) rules->setColumnMinimumWidth(column, widest);
