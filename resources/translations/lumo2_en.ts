@@ -1472,7 +1472,7 @@ Please stop recording first.</source>
     </message>
     <message>
         <source>Enable to set the Packet Size value automatically according to the network when
- the camera is connected.</source>
+the camera is connected.</source>
         <translation>启用后，连接相机时根据网络状况
 自动设置包大小。</translation>
     </message>

@@ -16,6 +16,8 @@
 #include "QLumoCentralWindow.h"
 #include "QLumoMainWindow.h"
 #include "QPrevStatusBar.h"
+#include "QLineEditEx.h"
+#include "QSliderSpinCtrl.h"
 #include "QStatusLabel.h"
 #include "TextFitTest.h"
 
@@ -59,7 +61,16 @@ protected:
 
 // Camera names in the Device dock and the log's lines in the Log dock are cut short with their
 // whole text one hover away, in docks the user sizes.
-inline const Options kClientOptions{{}, {"QDevListWidget", "QMessageLogWidget"}};
+// A slider control's edit shows any value of its range.
+inline QStringList SliderEditTexts(const QWidget* w) {
+    const auto* control = qobject_cast<const QSliderSpinCtrl*>(w->parentWidget());
+    if (control && w == control->Edit()) return control->RangeTexts();
+    return {};
+}
+
+inline const Options kClientOptions{{}, {"QDevListWidget", "QMessageLogWidget"}, SliderEditTexts};
+// The dialogs' pages.
+inline const Options kPageOptions{{}, {}, SliderEditTexts};
 
 // Every item on show lies wholly in the status bar, and the bar in its pane: a row the bar had no
 // room for would hide its items whole, which no text measure sees.

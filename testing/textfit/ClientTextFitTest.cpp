@@ -1,10 +1,13 @@
 // Every text of the client fits its room, in English and in Chinese from the shipped catalogs:
 // the main window with its docks (the Embedded Information dock also with every value at ten
 // digits), tool bar, log and the live view's status bar with every item on and its chooser open,
-// every dialog its menus open (Options with all its pages and their states, About, the user
-// manual's and capture notice's messages naming long paths, Add Remote Camera, file access, the
-// Features dialog's seven pages), the force-IP dialog, the message, hint and toast dialogs and
-// the exit question. No camera is listed here; the walk with cameras is in its own test.
+// every dialog its menus open (Options with all its pages and their states, the Buffer page's
+// boxes at their largest, About, the user manual's and capture notice's messages naming long
+// paths, Add Remote Camera, file access, the Features dialog's seven pages, Image Display and
+// ROI/Bandwidth also as a large camera fills them), the force-IP dialog, the message, hint and
+// toast dialogs and the exit question; the Recording page's rows above the capture rules stay
+// put whichever rule is chosen. No camera is listed here; the walk with cameras is in its own
+// test.
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -16,11 +19,13 @@
 #include <QSettings>
 #include <QStackedWidget>
 
+#include <map>
 #include <memory>
 
 #include "ClientTextFit.h"
 #include "LumoStartup.h"
 #include "PrivateNetwork.h"
+#include "QBufferCfg.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QComboBoxEx.h"
 #include "QDevListWidget.h"
@@ -30,6 +35,7 @@
 #include "QForceIPWidget.h"
 #include "QFunction.h"
 #include "QHintAdjustDlg.h"
+#include "QImageDisplayWidget.h"
 #include "QKitStyle.h"
 #include "QKitSystem.h"
 #include "QLineEditEx.h"
@@ -37,10 +43,13 @@
 #include "QLumoMainWindow.h"
 #include "QOptionsWidget.h"
 #include "QPrevStatusBar.h"
+#include "QPropertyComboBox.h"
+#include "QROISettingWidget.h"
 #include "QRadioButtonEx.h"
 #include "QRecordingCfg.h"
 #include "QRenderWidget.h"
 #include "QTreeWidgetEx.h"
+#include "QSpinBoxEx.h"
 #include "RegisteredCamera.h"
 #include "TextFitTest.h"
 
@@ -113,7 +122,7 @@ private:
     void OptionsPages(QOptionsWidget& options, const QString& state) {
         for (int row = 0; row < options.List()->count(); ++row) {
             options.List()->setCurrentRow(row);
-            ExpectTextsFit(&options, Where(QStringLiteral("Options, page %1%2").arg(row).arg(state)));
+            ExpectTextsFit(&options, Where(QStringLiteral("Options, page %1%2").arg(row).arg(state)), kPageOptions);
         }
     }
 
@@ -126,9 +135,14 @@ private:
         QRecordingCfg* recording = options.RecordingPage();
         recording->RecordingRadio()->click();
         OptionsPages(options, ", recording video");
+        // The Buffer page's boxes at their largest.
+        QBufferCfg* buffers = options.BufferPage();
+        for (QSpinBoxEx* box : {buffers->StreamBuffers(), buffers->SaveBuffers()}) box->setValue(box->maximum());
+        options.List()->setCurrentRow(3);
+        ExpectTextsFit(&options, Where("Options, Buffer page, largest values"), kPageOptions);
         recording->CapturingRadio()->click();
         options.List()->setCurrentRow(1);
-        ExpectTextsFit(&options, Where("Options, Recording page, capturing"));
+        ExpectTextsFit(&options, Where("Options, Recording page, capturing"), kPageOptions);
         // The saving path, a field of its own, shows from its start and whole.
         QLineEdit* path = recording->Folder()->Edit();
         EXPECT_EQ(path->cursorPosition(), 0) << Where("saving path").toStdString();
@@ -143,7 +157,8 @@ private:
             EXPECT_EQ(path->toolTip(), QKitStyle::PlainTip(path->text())) << Where("saving path").toStdString();
         QComboBoxEx* format = recording->PictureFormat();
         format->setCurrentIndex(format->findText("JPG"));
-        ExpectTextsFit(&options, Where("Options, Recording page, capturing JPG"));
+        ExpectTextsFit(&options, Where("Options, Recording page, capturing JPG"), kPageOptions);
+        UpperRowsStay(recording);
         // Each capture rule (by frame, by time) with its stop condition on.
         for (QRadioButton* radio : recording->findChildren<QRadioButton*>()) {
             if (!radio->isVisible() || radio == recording->CapturingRadio() || radio == recording->RecordingRadio())
@@ -151,9 +166,32 @@ private:
             radio->click();
             for (QCheckBox* stop : recording->findChildren<QCheckBox*>())
                 if (stop->isVisible()) stop->setChecked(true);
-            ExpectTextsFit(&options, Where("Options, Recording page, capturing, " + radio->text()));
+            ExpectTextsFit(&options, Where("Options, Recording page, capturing, " + radio->text()), kPageOptions);
         }
         options.close();
+    }
+
+    // The rows above the capture rules stay where they are whichever rule is chosen.
+    void UpperRowsStay(QRecordingCfg* page) {
+        auto upper = [&] {
+            Settle();
+            std::map<QWidget*, QRect> at;
+            for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisible() && w->geometry().bottom() < page->ByFrameRadio()->geometry().top()) at[w] = w->geometry();
+            return at;
+        };
+        page->ByFrameRadio()->click();
+        const std::map<QWidget*, QRect> byFrame = upper();
+        page->ByTimeRadio()->click();
+        const std::map<QWidget*, QRect> byTime = upper();
+        ASSERT_FALSE(byFrame.empty());
+        ASSERT_EQ(byFrame.size(), byTime.size()) << Where("Recording page").toStdString();
+        for (const auto& [w, at] : byFrame) {
+            const QRect now = byTime.at(w);
+            EXPECT_TRUE(now == at) << Where("Recording page: a row above the capture rules moves between them").toStdString()
+                               << ", " << w->metaObject()->className() << " from x " << at.x() << " w " << at.width()
+                               << " to x " << now.x() << " w " << now.width();
+        }
     }
 
     void MenuDialogs() {
@@ -177,9 +215,37 @@ private:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         for (int row = 0; row < dialog.PageList()->count(); ++row) {
             dialog.PageList()->setCurrentRow(row);
-            ExpectTextsFit(&dialog, Where(QStringLiteral("Features, page %1").arg(row)));
+            ExpectTextsFit(&dialog, Where(QStringLiteral("Features, page %1").arg(row)), kPageOptions);
         }
+        FeaturePagesFilledIn(dialog);
         dialog.close();
+    }
+
+    // The pages as a camera with a large sensor and jumbo packets fills them: the exposure's
+    // read-out beside its mode list, the region's boxes and the packet size at four digits.
+    void FeaturePagesFilledIn(QClassifiedFeaturesWidget& dialog) {
+        // Each page reads its camera when it comes to the front; the values come after.
+        dialog.PageList()->setCurrentRow(0);
+        Settle();
+        QImageDisplayWidget* display = dialog.ImageDisplayPage();
+        QPropertyComboBox* mode = display->RowCombo(QImageDisplayWidget::kExposure);
+        mode->clear();
+        for (const char* entry : {"Off", "Once", "Continuous"}) mode->addItem(entry);
+        display->SetVisableExposureCtrls(true);
+        display->SetVisableExposureCommbox(true);
+        display->UpdateExposure(1000000.0f, 1000000.0f, 15.0f);
+        display->UpdateExposureMode(0);
+        ExpectTextsFit(&dialog, Where("Features, Image Display filled in"), kPageOptions);
+        dialog.PageList()->setCurrentRow(1);
+        Settle();
+        QROISettingWidget* roi = dialog.RoiPage();
+        roi->UpdateROILeft(0, 2032, 0, 16, true);
+        roi->UpdateROITop(0, 1528, 0, 8, true);
+        roi->UpdateROIWidth(2048, 2048, 16, 16, true);
+        roi->UpdateROIHeight(1536, 1536, 8, 8, true);
+        roi->UpdatePacketSize(9000, 9000, 576, 4, true);
+        roi->UpdatePacketDelay(0, 100000, 0, 1, true);
+        ExpectTextsFit(&dialog, Where("Features, ROI/Bandwidth filled in"), kPageOptions);
     }
 
     void ForceIpDialog() {
@@ -197,6 +263,14 @@ private:
         // The capture notice's "View" on a folder that is gone.
         WithModal(Where("View"), [&] { QKitSystem::OpenWithDesktop(window_.get(), data); },
                   [&](QDialog* d) { ExpectTextsFit(d, Where("capture notice's View message")); });
+        // A short failure, without details.
+        WithModal(Where("message"),
+                  [&] {
+                      QFunction::ShowMessage(window_.get(),
+                                             Tr("QDevListWidget", "Please disconnect the camera before deleting it."),
+                                             QString(), QString(), 1);
+                  },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("message")); });
         // A failure with details, the details shown as well.
         WithModal(Where("message with details"),
                   [&] {

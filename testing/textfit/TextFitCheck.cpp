@@ -6,22 +6,28 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListView>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSet>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOption>
@@ -33,6 +39,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -57,21 +64,23 @@ public:
     void updateState(const QPaintEngineState& state) override {
         if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
     }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawRects(const QRectF*, int) override {}
-    void drawLines(const QLineF*, int) override {}
-    void drawEllipse(const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPoints(const QPointF*, int) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { drew = true; }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { drew = true; }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { drew = true; }
+    void drawRects(const QRectF*, int) override { drew = true; }
+    void drawLines(const QLineF*, int) override { drew = true; }
+    void drawEllipse(const QRectF&) override { drew = true; }
+    void drawPath(const QPainterPath&) override { drew = true; }
+    void drawPoints(const QPointF*, int) override { drew = true; }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { drew = true; }
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
         texts.push_back({item.text(), item.font(), transform_.map(at)});
+        drew = true;
     }
     Type type() const override { return QPaintEngine::User; }
 
     std::vector<PaintedText> texts;
+    bool drew = false;  // anything at all
 
 private:
     QTransform transform_;
@@ -82,6 +91,7 @@ public:
     explicit RecordingDevice(QSize size) : size_(size) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
     const std::vector<PaintedText>& Texts() const { return engine_.texts; }
+    bool Drew() const { return engine_.drew; }
 
 protected:
     int metric(PaintDeviceMetric m) const override {
@@ -106,11 +116,26 @@ private:
     mutable TextRecorder engine_;
 };
 
+// Where a painted text lies: its advance across, its font's ascent and descent down.
+QRectF PaintedRect(const PaintedText& t) {
+    const QFontMetricsF fm(t.font);
+    QString shown = t.text;
+    while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);  // trailing blanks show nothing
+    return QRectF(t.at.x(), t.at.y() - fm.ascent(), fm.horizontalAdvance(shown), fm.ascent() + fm.descent());
+}
+
 // What the widget's own painting (children left out) draws.
 std::vector<PaintedText> Painted(QWidget* w) {
     RecordingDevice device(w->size());
     w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
     return device.Texts();
+}
+
+// Whether the widget's own painting draws anything (a container may draw nothing).
+bool PaintsItself(QWidget* w) {
+    RecordingDevice device(w->size());
+    w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return device.Drew();
 }
 
 // The first font the widget's own painting draws a text with.
@@ -207,6 +232,121 @@ QString TipText(const QString& tip) {
     return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
 }
 
+bool IsRich(const QLabel* label) {
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// The room a label's text takes, margins included, as the label measures it for its size hint.
+QSize LabelNeed(const QLabel* label) {
+    if (IsRich(label)) return label->sizeHint();
+    const QMargins m = label->contentsMargins();
+    const int indent = std::max(0, label->indent());
+    const int flags = int(label->alignment() & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::TextExpandTabs;
+    const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), flags, label->text());
+    return text.size() + QSize(m.left() + m.right() + 2 * label->margin() + indent, m.top() + m.bottom() + 2 * label->margin());
+}
+
+// Where a label draws its text, in its own coordinates: its need placed by its alignment;
+// word-wrapped labels fill their width.
+QRect LabelTextRect(const QLabel* label) {
+    if (label->wordWrap()) return label->rect();
+    return QStyle::alignedRect(label->layoutDirection(), label->alignment(), LabelNeed(label), label->rect());
+}
+
+// The part of a picture that is not wholly transparent, in its own (device-independent) pixels.
+QRect Opaque(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QRect seen;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 0) seen |= QRect(x, y, 1, 1);
+    }
+    const qreal ratio = pixmap.devicePixelRatio();
+    return QRect(QPoint(int(seen.left() / ratio), int(seen.top() / ratio)), seen.size() / ratio);
+}
+
+// What the user sees of a widget, in its parent's coordinates: a label's text or picture; a
+// container that draws nothing itself, what its children show; anything else, the whole widget.
+QRect Extent(QWidget* w) {
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->frameShape() == QFrame::NoFrame && !label->autoFillBackground()) {
+        if (!label->text().isEmpty()) return LabelTextRect(label).translated(w->pos()) & w->geometry();
+        const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
+        if (!pixmap.isNull() && !label->hasScaledContents()) {
+            const QRect drawn = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                                    pixmap.size() / pixmap.devicePixelRatio(), label->contentsRect());
+            return Opaque(pixmap).translated(drawn.topLeft() + w->pos()) & w->geometry();
+        }
+        if (pixmap.isNull() && !PaintsItself(w)) return QRect();  // an empty filler
+    }
+    if (label) return w->geometry();
+    QRect shown;
+    bool children = false;
+    for (QObject* child : w->children()) {
+        auto* cw = qobject_cast<QWidget*>(child);
+        if (!cw || cw->isWindow() || !cw->isVisible()) continue;
+        children = true;
+        shown |= Extent(cw).translated(w->pos());
+    }
+    if (!children || PaintsItself(w)) return w->geometry();
+    return shown & w->geometry();
+}
+
+// The line a line edit leaves for its text: its contents without text margins and the two pixels
+// it keeps free on either side.
+QRect LineEditRoom(QLineEdit* edit) {
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->rect();
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly()) opt.state |= QStyle::State_ReadOnly;
+    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    room = room.marginsRemoved(edit->textMargins());
+    const int horizontalMargin = 2;
+    return room.adjusted(horizontalMargin, 0, -horizontalMargin, 0);
+}
+
+// What a line edit needs for a text shown unscrolled: the text and a cursor after it.
+int LineEditNeed(QLineEdit* edit, const QString& text) {
+    QStyleOption opt;
+    opt.initFrom(edit);
+    const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, edit);
+    return edit->fontMetrics().horizontalAdvance(text) + 1 + cursor;
+}
+
+// A spin box's text for a value, as QSpinBox and QDoubleSpinBox write it.
+QString SpinText(const QAbstractSpinBox* box, const QString& number, bool atMinimum, const QString& prefix,
+                 const QString& suffix) {
+    if (atMinimum && !box->specialValueText().isEmpty()) return box->specialValueText();
+    return prefix + number + suffix;
+}
+
+QStringList SpinTexts(const QAbstractSpinBox* box) {
+    const QLocale locale = box->locale();
+    auto grouped = [&](QString text, double value) {
+        if (!box->isGroupSeparatorShown() && std::abs(value) >= 1000) text.remove(locale.groupSeparator());
+        return text;
+    };
+    QStringList texts;
+    if (const auto* spin = qobject_cast<const QSpinBox*>(box)) {
+        for (int value : {spin->minimum(), spin->maximum()}) {
+            QString number = spin->displayIntegerBase() == 10 ? grouped(locale.toString(value), value)
+                                                              : QString::number(value, spin->displayIntegerBase());
+            texts << SpinText(box, number, value == spin->minimum(), spin->prefix(), spin->suffix());
+        }
+    } else if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(box)) {
+        for (double value : {spin->minimum(), spin->maximum()}) {
+            const QString number = grouped(locale.toString(value, 'f', spin->decimals()), value);
+            texts << SpinText(box, number, value == spin->minimum(), spin->prefix(), spin->suffix());
+        }
+    }
+    return texts;
+}
+
 class Walker {
 public:
     Walker(QWidget* top, const Options& options) : top_(top), options_(options) {}
@@ -219,14 +359,19 @@ public:
             if (w->inherits(name.toLatin1().constData()) || w->objectName() == name) mayElide = true;
         mayElide_ = mayElide;
         w->ensurePolished();
-        if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(label);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            CheckLabel(label);
+            KeepsDialogMargins(label);
+        }
         else if (auto* button = qobject_cast<QAbstractButton*>(w)) CheckButton(button);
         else if (auto* box = qobject_cast<QComboBox*>(w)) CheckCombo(box);
         else if (auto* header = qobject_cast<QHeaderView*>(w)) CheckHeader(header);
         else if (auto* tabs = qobject_cast<QTabBar*>(w)) CheckTabs(tabs);
         else if (auto* view = qobject_cast<QAbstractItemView*>(w)) CheckItems(view);
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) CheckSpinBox(spin);
         else if (auto* edit = qobject_cast<QLineEdit*>(w)) CheckLineEdit(edit);
         if (auto* group = qobject_cast<QGroupBox*>(w)) CheckGroupTitle(group);
+        CheckPaintedApart(w);
         for (QObject* child : w->children())
             if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) Walk(cw, mayElide);
     }
@@ -265,9 +410,11 @@ private:
 
     void CheckLabel(QLabel* label) {
         if (label->text().isEmpty()) return;
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        const QString text = rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+        const QString text = IsRich(label) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+        // A line that starts with a blank stands out of its paragraph's edge.
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 1; i < lines.size(); ++i)
+            if (lines[i].startsWith(QLatin1Char(' '))) Report(label, text + " (a line starts with a blank)", 0, 0, false);
         // A text cut on purpose keeps its whole self one hover away, and is cut only where that
         // is allowed.
         if (text.contains(QChar(0x2026))) {
@@ -286,21 +433,33 @@ private:
             if (height > label->height()) Report(label, text, height, label->height(), true);
             return;
         }
-        // The text shown, as the label measures it for its size hint.
-        QSize need;
-        if (rich) {
-            need = label->sizeHint();
-        } else {
-            const QMargins m = label->contentsMargins();
-            const int indent = std::max(0, label->indent());
-            const int flags = int(label->alignment() & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::TextExpandTabs;
-            const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), flags, label->text());
-            need = text.size() + QSize(m.left() + m.right() + 2 * label->margin() + indent,
-                                       m.top() + m.bottom() + 2 * label->margin());
-        }
+        const QSize need = LabelNeed(label);
         Across(label, text, need.width(), label->rect(), label->alignment());
         if (text.contains(QLatin1Char('\n')) && need.height() > label->height())
             Report(label, text, need.height(), label->height(), true);
+        ClearOfNeighbours(label, text);
+    }
+
+    // A label's text (at where it is drawn, in the label) keeps clear of the widgets on show
+    // beside it; one the label lies wholly on is its background.
+    void ClearOfNeighbours(QLabel* label, const QString& text) {
+        QWidget* parent = label->parentWidget();
+        if (!parent) return;
+        const QRect mine = LabelTextRect(label).translated(label->pos()) & label->geometry();
+        for (QObject* child : parent->children()) {
+            auto* other = qobject_cast<QWidget*>(child);
+            if (!other || other == label || other->isWindow() || !other->isVisible()) continue;
+            if (other->geometry().contains(label->geometry())) continue;
+            const QRect g = Extent(other);
+            if (g.isEmpty()) continue;
+            if (g.bottom() < mine.top() || g.top() > mine.bottom()) continue;
+            const int gap = g.left() > mine.right() ? g.left() - mine.right() - 1
+                            : g.right() < mine.left() ? mine.left() - g.right() - 1
+                                                      : -1;
+            if (gap < kNeighbourGap)
+                Report(label, text + QStringLiteral(" (%1 px from %2)").arg(gap).arg(Path(other, top_)), kNeighbourGap,
+                       gap, false);
+        }
     }
 
     // The tool tip the user sees over the widget: its own or the nearest ancestor's.
@@ -447,24 +606,92 @@ private:
 
     // A line edit the user cannot type in shows the program's text (a status field): all of it,
     // unscrolled. The text is placed by its alignment only while it is narrower than the line
-    // the edit leaves for it, a cursor's width included; otherwise the edit scrolls it.
+    // the edit leaves for it, a cursor's width included; otherwise the edit scrolls it. What the
+    // user types is theirs to scroll, but the values the program may show there (its largest)
+    // fit as well.
     void CheckLineEdit(QLineEdit* edit) {
-        if (!edit->isReadOnly()) return;  // the user's own text, scrolled as they type
-        const QString text = edit->displayText();
-        if (text.isEmpty()) return;
-        QStyleOptionFrame opt;
-        opt.initFrom(edit);
-        opt.rect = edit->rect();
-        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
-        opt.midLineWidth = 0;
-        opt.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
-        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
-        room = room.marginsRemoved(edit->textMargins());
-        const int horizontalMargin = 2;  // what a line edit keeps free on either side of its text
-        room.adjust(horizontalMargin, 0, -horizontalMargin, 0);
-        const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, edit);
-        const int need = edit->fontMetrics().horizontalAdvance(text) + 1 + cursor;
-        Across(edit, text, need, room, edit->alignment());
+        QStringList texts = AlsoShows(edit);
+        if (edit->isReadOnly()) texts.prepend(edit->displayText());
+        const QRect room = LineEditRoom(edit);
+        for (const QString& text : texts)
+            if (!text.isEmpty()) Across(edit, text, LineEditNeed(edit, text), room, edit->alignment());
+    }
+
+    QStringList AlsoShows(const QWidget* w) const {
+        return options_.alsoShows ? options_.alsoShows(w) : QStringList();
+    }
+
+    // A spin box shows the value it holds and its smallest and largest whole, in its editor, and
+    // its text starts a little in from its border.
+    void CheckSpinBox(QAbstractSpinBox* box) {
+        auto* edit = box->findChild<QLineEdit*>();
+        if (!edit || !edit->isVisible()) return;
+        QRect room = LineEditRoom(edit);
+        // A style sheet may lay the buttons over the editor: what they cover is no room.
+        if (box->buttonSymbols() != QAbstractSpinBox::NoButtons) {
+            QStyleOptionSpinBox opt;
+            opt.initFrom(box);
+            opt.frame = box->hasFrame();
+            opt.buttonSymbols = box->buttonSymbols();
+            opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                              QStyle::SC_SpinBoxDown;
+            for (QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+                const QRect r = box->style()->subControlRect(QStyle::CC_SpinBox, &opt, button, box);
+                if (r.isValid() && r.left() > 0) room.setRight(std::min(room.right(), edit->mapFrom(box, r.topLeft()).x() - 1));
+            }
+        }
+        QStringList texts = QStringList{edit->displayText()} + SpinTexts(box) + AlsoShows(box);
+        texts.removeDuplicates();
+        for (const QString& text : texts) {
+            if (!text.isEmpty() && Across(edit, text, LineEditNeed(edit, text), room, edit->alignment())) return;
+        }
+        if (edit->alignment() & (Qt::AlignRight | Qt::AlignHCenter)) return;
+        const int inset = edit->mapTo(box, room.topLeft()).x();
+        if (inset < kTextInset)
+            Report(box, edit->displayText() + QStringLiteral(" (starts %1 px from the box's border)").arg(inset), kTextInset,
+                   inset, false);
+    }
+
+    // The texts a widget paints by hand lie apart (an axis title from its tick labels). Qt's own
+    // text widgets lay their texts out themselves and are measured above.
+    void CheckPaintedApart(QWidget* w) {
+        for (const char* laidOut : {"QLabel", "QOpenGLWidget", "QAbstractScrollArea", "QAbstractButton", "QLineEdit",
+                                    "QAbstractSpinBox", "QComboBox", "QTabBar", "QGroupBox", "QMenuBar", "QMenu",
+                                    "QAbstractSlider"})
+            if (w->inherits(laidOut)) return;
+        if (w->objectName() == QLatin1String("qt_scrollarea_viewport")) return;
+        std::vector<PaintedText> texts;
+        for (const PaintedText& t : Painted(w))
+            if (!t.text.trimmed().isEmpty()) texts.push_back(t);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            for (size_t j = i + 1; j < texts.size(); ++j) {
+                // Half a pixel each side is rounding: texts set side by side, or one line under
+                // another, touch and no more.
+                const QRectF a = PaintedRect(texts[i]).adjusted(0.5, 0.5, -0.5, -0.5);
+                const QRectF b = PaintedRect(texts[j]).adjusted(0.5, 0.5, -0.5, -0.5);
+                if (a.intersects(b))
+                    Report(w, texts[i].text + " / " + texts[j].text + " (drawn over each other)", 0, 0, false);
+            }
+        }
+    }
+
+    // A modal dialog's label (its message) keeps its texts, as drawn, a margin in from the
+    // dialog's edges.
+    void KeepsDialogMargins(QLabel* label) {
+        QWidget* window = label->window();
+        if (!qobject_cast<QDialog*>(window) || !window->isModal()) return;
+        for (const PaintedText& t : Painted(label)) {
+            const QString shown = t.text.trimmed();
+            if (shown.isEmpty()) continue;
+            QRectF r = PaintedRect(t).translated(label->mapTo(window, QPoint(0, 0)));
+            const int blanks = t.text.indexOf(shown);  // leading blanks show nothing
+            r.setLeft(r.left() + QFontMetricsF(t.font).horizontalAdvance(t.text.left(blanks)));
+            const int left = int(std::floor(r.left())), right = window->width() - int(std::ceil(r.right()));
+            const int margin = std::min(left, right);
+            if (margin < kDialogMargin)
+                Report(label, shown + QStringLiteral(" (%1 px from the dialog's edge)").arg(margin), kDialogMargin, margin,
+                       false);
+        }
     }
 
     // The options a view gives its delegate for an item, as the view makes them.

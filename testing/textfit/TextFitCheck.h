@@ -7,6 +7,12 @@
 // the widget's ancestors, so a text pushed past a window's edge is found as well. Only what is on
 // show is looked at: a test shows each page, and each state of a page, it wants checked.
 //
+// Beyond the text a widget holds now: a spin box shows its smallest and largest values whole, a
+// little in from its left border, and an edit the values a test says it may show; a label keeps
+// clear of what the widgets beside it show; the texts a widget paints by hand (an axis title and
+// its tick labels) lie apart; a modal dialog's labels keep their texts a margin in from its
+// edges; and no line of a label starts with a blank.
+//
 // A text cut short with its whole self in its tool tip is a finding like any other, except where
 // a test allows it (mayElide) and the user sizes the room: a view or label in a dock or in a
 // splitter's pane.
@@ -15,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -37,7 +44,17 @@ struct Options {
     // Widgets of these classes or object names, and all inside them, may show a text cut short
     // when its whole text is one hover away and the user sizes their room.
     QStringList mayElide;
+    // Texts a widget may show besides its current one (a line edit's largest value), which must
+    // fit as well; none when not given.
+    std::function<QStringList(const QWidget*)> alsoShows;
 };
+
+// How far in from its border a box's text starts at least.
+constexpr int kTextInset = 4;
+// How far a label's text keeps from the widgets beside it at least.
+constexpr int kNeighbourGap = 3;
+// How far a modal dialog's texts keep from its left and right edges at least.
+constexpr int kDialogMargin = 10;
 
 // Every text on show in the window (or widget) and its children that does not fit its room.
 std::vector<Finding> Check(QWidget* top, const Options& options = {});

@@ -1,15 +1,21 @@
 // The text-fit check's own rules on small windows: a text cut short with its whole self in its
 // tool tip passes only where a test allows it and the user sizes the room, a read-only line edit
-// shows all of its text, and a view that scrolls sideways holds its texts one scroll away but
-// never one wider than itself.
+// shows all of its text, a view that scrolls sideways holds its texts one scroll away but never
+// one wider than itself, a spin box shows its largest value whole a little in from its border, an
+// edit the values a test names, texts painted by hand lie apart, a label keeps clear of its
+// neighbours, a modal dialog's texts keep a margin from its edges and no line starts with a blank.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -38,7 +44,7 @@ struct Window {
         QCoreApplication::processEvents();
     }
     std::vector<textfit::Finding> Check(const QStringList& mayElide = {}) {
-        return textfit::Check(&window, textfit::Options{{}, mayElide});
+        return textfit::Check(&window, textfit::Options{{}, mayElide, {}});
     }
     QMainWindow window;
 };
@@ -130,6 +136,119 @@ TEST(TextFitCheck, ViewScrollingSidewaysHoldsItsTextsOneScrollAwayButNoneWiderTh
         } else {
             EXPECT_TRUE(findings.empty()) << textfit::Describe(findings).toStdString();
         }
+    }
+}
+
+// A box that holds a small value of a range up to 200, at a width for two digits, or for three
+// with room to spare; its text at the border or 4 px in.
+TEST(TextFitCheck, SpinBoxShowsItsLargestValueWholeAndItsTextInFromTheBorder) {
+    struct Case {
+        const char* what;
+        bool wide;
+        int padding;
+        bool found;
+    };
+    const Case cases[] = {
+        {"narrow, text in from the border", false, 4, true},
+        {"wide, text in from the border", true, 4, false},
+        {"wide, text at the border", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        auto* holder = new QWidget;
+        auto* box = new QSpinBox(holder);
+        box->setStyleSheet(QStringLiteral("QSpinBox{border:1px solid gray;padding-left:%1px;padding-right:12px;}"
+                                          "QSpinBox::up-button,QSpinBox::down-button{width:12px;}")
+                               .arg(c.padding));
+        box->setRange(1, 200);
+        box->setValue(3);
+        // Border, padding, buttons and the editor's margins take about 22 px.
+        const QFontMetrics fm = box->fontMetrics();
+        box->setGeometry(0, 0, c.wide ? fm.horizontalAdvance(QStringLiteral("200")) + 50
+                                      : fm.horizontalAdvance(QStringLiteral("20")) + 24,
+                         26);
+        Window w(holder, false);
+        const auto findings = w.Check();
+        EXPECT_EQ(!findings.empty(), c.found) << c.what << "\n" << textfit::Describe(findings).toStdString();
+    }
+}
+
+// An edit the user types in, narrow: only the texts a test says it may show are looked at.
+TEST(TextFitCheck, EditShowsTheValuesATestNamesWhole) {
+    for (bool named : {false, true}) {
+        auto* holder = new QWidget;
+        auto* edit = new QLineEdit(QStringLiteral("0"), holder);
+        edit->setGeometry(0, 0, 40, 24);
+        Window w(holder, false);
+        textfit::Options options;
+        if (named) options.alsoShows = [edit](const QWidget* x) { return x == edit ? QStringList{"1000000.00"} : QStringList(); };
+        const auto findings = textfit::Check(&w.window, options);
+        EXPECT_EQ(!findings.empty(), named) << textfit::Describe(findings).toStdString();
+    }
+}
+
+// A plot's axis title, a line under its tick label or on it.
+class Plot : public QWidget {
+public:
+    explicit Plot(int titleBaseline) : titleBaseline_(titleBaseline) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawText(QPoint(20, 30), QStringLiteral("1023"));
+        p.drawText(QPoint(20, titleBaseline_), QStringLiteral("Input"));
+    }
+
+private:
+    int titleBaseline_;
+};
+
+TEST(TextFitCheck, TextsPaintedByHandLieApart) {
+    for (bool apart : {false, true}) {
+        auto* plot = new Plot(apart ? 30 + QFontMetrics(QFont()).height() + 2 : 40);
+        Window w(plot, false);
+        const auto findings = w.Check();
+        EXPECT_EQ(findings.empty(), apart) << textfit::Describe(findings).toStdString();
+    }
+}
+
+// A read-out as wide as its text, right before a list box or a gap away from it.
+TEST(TextFitCheck, LabelKeepsClearOfItsNeighbours) {
+    for (int gap : {0, 8}) {
+        auto* holder = new QWidget;
+        auto* label = new QLabel(QStringLiteral("1000000.00"), holder);
+        label->setGeometry(QRect(QPoint(10, 10), label->sizeHint()));
+        auto* box = new QComboBox(holder);
+        box->addItem(QStringLiteral("Off"));
+        box->setGeometry(label->geometry().right() + 1 + gap, 10, 80, 24);
+        Window w(holder, false);
+        const auto findings = w.Check();
+        EXPECT_EQ(!findings.empty(), gap == 0) << "gap " << gap << "\n" << textfit::Describe(findings).toStdString();
+    }
+}
+
+// A modal dialog's message that runs to its right edge, or keeps a margin.
+TEST(TextFitCheck, ModalDialogsTextsKeepAMarginFromItsEdges) {
+    for (int margin : {2, 20}) {
+        QDialog dialog;
+        auto* label = new QLabel(QStringLiteral("Please disconnect the camera before deleting it."), &dialog);
+        label->setGeometry(QRect(QPoint(margin, 10), label->sizeHint()));
+        dialog.resize(label->width() + 2 * margin, 60);
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const auto findings = textfit::Check(&dialog);
+        EXPECT_EQ(!findings.empty(), margin < textfit::kDialogMargin)
+            << "margin " << margin << "\n" << textfit::Describe(findings).toStdString();
+    }
+}
+
+TEST(TextFitCheck, NoLineOfALabelStartsWithABlank) {
+    for (const char* text : {"according to the network when\n the camera is connected.",
+                             "according to the network when\nthe camera is connected."}) {
+        auto* label = new QLabel(QString::fromLatin1(text));
+        Window w(label, false);
+        const auto findings = w.Check();
+        EXPECT_EQ(!findings.empty(), QString::fromLatin1(text).contains("\n ")) << textfit::Describe(findings).toStdString();
     }
 }
 

@@ -157,6 +157,7 @@ bool MainWidget::InitLayout() {
     m_pTopLayout->addStretch();
     m_pFileLayout = new QHBoxLayout;
     m_pFileLayout->addWidget(m_pFileLabel);
+    m_pFileLayout->addSpacing(5);  // the caption clear of its edit's frame
     m_pFileLayout->addWidget(m_pFileEdit);
     m_pFileLayout->addWidget(m_pBtnOpen);
     m_pFileLayout->addWidget(m_pBtnUpgrade);

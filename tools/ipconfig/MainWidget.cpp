@@ -198,6 +198,7 @@ bool MainWidget::InitLayout() {
     addressRow->addSpacing(5);
     auto* userRow = new QHBoxLayout;
     userRow->addWidget(m_pUserIdLabel);
+    userRow->addSpacing(5);  // as far from its edit as the address labels are
     userRow->addWidget(m_pUserIdEdit);
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(m_pSaveBtn);

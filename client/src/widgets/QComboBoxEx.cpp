@@ -1,6 +1,10 @@
 #include "QComboBoxEx.h"
 #include "QKitStyle.h"
 
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+
 QComboBoxEx::QComboBoxEx(QWidget* parent, COMBOBOX_STYLE style) : QComboBox(parent)
 {
     setObjectName(QStringLiteral("QComboBoxEx"));
@@ -36,4 +40,30 @@ void QComboBoxEx::SetCurrentIndexByData(QVariant data)
 void QComboBoxEx::wheelEvent(QWheelEvent*)
 {
     // The wheel never changes the selection: scrolling a page must not rewrite a setting.
+}
+
+QSize QComboBoxEx::sizeHint() const
+{
+    const QSize base = QComboBox::sizeHint();
+    if (sizeAdjustPolicy() != QComboBox::AdjustToContents)
+        return base;
+    ensurePolished();
+    int text = 0;
+    for (int i = 0; i < count(); ++i)
+        text = std::max(text, fontMetrics().boundingRect(itemText(i)).width());
+    // The style sheet's border, padding and drop-down take their share of any width.
+    const int probe = 200;
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(0, 0, probe, base.height());
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    // The item is drawn a pixel in from the field on either side.
+    return QSize(std::max(base.width(), text + 2 + probe - field.width()), base.height());
+}
+
+QSize QComboBoxEx::minimumSizeHint() const
+{
+    if (sizeAdjustPolicy() != QComboBox::AdjustToContents)
+        return QComboBox::minimumSizeHint();
+    return QSize(sizeHint().width(), QComboBox::minimumSizeHint().height());
 }

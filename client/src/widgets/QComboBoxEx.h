@@ -10,7 +10,8 @@ enum COMBOBOX_STYLE
     COMBOBOX_STYLE_NONE = 2
 };
 
-// The kit's combo box; the mouse wheel never changes its selection.
+// The kit's combo box; the mouse wheel never changes its selection. Set to adjust to its
+// contents, it asks for the width its longest item needs in the room its style sheet leaves.
 class QComboBoxEx : public QComboBox
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     explicit QComboBoxEx(QWidget* parent = nullptr, COMBOBOX_STYLE style = COMBOBOX_STYLE_DARK);
 
     void SetCurrentIndexByData(QVariant data);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void wheelEvent(QWheelEvent* pEvent) override;

@@ -63,6 +63,9 @@ bool QShowMessageDlg::InitLayout()
     m_pMsgRow->addSpacing(22);
     m_pMsgRow->addWidget(m_pText);
     m_pMsgRow->addStretch();
+    // The text keeps a margin from the right border as the icon does from the left; a long
+    // message wraps short of it.
+    m_pMsgRow->addSpacing(30);
     m_pBtnLayout = new QHBoxLayout;
     m_pBtnLayout->addStretch();
     m_pBtnLayout->addWidget(m_pBtnDetails);

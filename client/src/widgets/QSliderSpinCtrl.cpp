@@ -4,6 +4,8 @@
 #include "QSliderEx.h"
 
 #include <QHBoxLayout>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -35,6 +37,8 @@ QString FloatText(double value)
 {
     return QString::asprintf("%.2f", value);
 }
+
+const int kLeastEditWidth = 35;
 }
 
 QSliderSpinCtrl::QSliderSpinCtrl(QWidget* parent, int nMode) : QWidget(parent)
@@ -53,7 +57,7 @@ QSliderSpinCtrl::QSliderSpinCtrl(QWidget* parent, int nMode) : QWidget(parent)
     setLayout(m_pLayout);
 
     QKitStyle::SetKitFont(m_pEdit, 12);
-    m_pEdit->setMinimumWidth(35);
+    m_pEdit->setMinimumWidth(kLeastEditWidth);
     m_nMode = nMode;
     SetRange(0, 100);
     SetValue(0);
@@ -71,6 +75,7 @@ void QSliderSpinCtrl::SetRange(float fMin, float fMax)
         m_nMax = TruncToInt(fMax);
     }
     m_pSlider->setRange(m_nMin, m_nMax);
+    FitEditToRange();
 }
 
 void QSliderSpinCtrl::SetMaxValue(int nMax)
@@ -79,6 +84,7 @@ void QSliderSpinCtrl::SetMaxValue(int nMax)
         return;
     m_pSlider->setMaximum(nMax);
     m_nMax = nMax;
+    FitEditToRange();
 }
 
 void QSliderSpinCtrl::SetInc(int nInc)
@@ -155,6 +161,33 @@ int QSliderSpinCtrl::minValue()
 int QSliderSpinCtrl::maxValue()
 {
     return m_nMax;
+}
+
+void QSliderSpinCtrl::FitEditToRange()
+{
+    if (!m_pEdit)
+        return;
+    m_pEdit->ensurePolished();  // the style sheet's frame and the kit font count
+    int text = 0;
+    for (const QString& value : RangeTexts())
+        text = std::max(text, m_pEdit->fontMetrics().horizontalAdvance(value));
+    // What the edit keeps around its text: its frame, two pixels either side and a cursor.
+    QStyleOptionFrame opt;
+    opt.initFrom(m_pEdit);
+    opt.rect = m_pEdit->rect();
+    opt.lineWidth = m_pEdit->hasFrame() ? m_pEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, m_pEdit) : 0;
+    const QRect contents = m_pEdit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, m_pEdit);
+    const int frame = opt.rect.width() - contents.width();
+    const int cursor = m_pEdit->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, m_pEdit);
+    m_pEdit->setMinimumWidth(std::max(kLeastEditWidth, text + frame + 4 + 1 + cursor));
+}
+
+QStringList QSliderSpinCtrl::RangeTexts() const
+{
+    QStringList texts;
+    for (int n : {m_nMin, m_nMax})
+        texts << (IsFloatMode() ? FloatText(n / 100.0) : QString::number(n));
+    return texts;
 }
 
 void QSliderSpinCtrl::Release()

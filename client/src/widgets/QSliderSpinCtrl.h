@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 
 #include "QValueText.h"
@@ -8,7 +9,8 @@ class QLineEditEx;
 class QHBoxLayout;
 
 // Horizontal slider with an edit box. Mode 1: float with two decimals (slider in hundredths);
-// otherwise integer, snapped to minimum + k * increment.
+// otherwise integer, snapped to minimum + k * increment. The edit is never narrower than the
+// ends of the range need.
 class QSliderSpinCtrl : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     int inc();
     int minValue();
     int maxValue();
+    // What the edit shows at the ends of the range.
+    QStringList RangeTexts() const;
     void Release();
 
     QSliderEx* Slider() const { return m_pSlider; }
@@ -39,6 +43,8 @@ public slots:
 
 private:
     void OnIncCtrol(int& nValue);
+    // The edit at least as wide as the widest value of the range needs.
+    void FitEditToRange();
     bool IsFloatMode() const { return m_nMode == 1; }
 
     int m_nMode = 0;

@@ -4,12 +4,23 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyleOptionSpinBox>
+
+#include <algorithm>
+
+namespace
+{
+// What a line edit keeps free on either side of its text.
+const int kEditMargin = 2;
+// A width to measure the box's own parts at; they do not depend on it.
+const int kProbeWidth = 200;
+}
 
 QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
 {
     setObjectName(QStringLiteral("QSpinBoxEx"));
     setStyleSheet(QStringLiteral(
-        "#QSpinBoxEx{border-image:url(:/Lumo/Resources/spinbox/spinbox.png);padding-right:12px;}"
+        "#QSpinBoxEx{border-image:url(:/Lumo/Resources/spinbox/spinbox.png);padding-left:4px;padding-right:12px;}"
         "#QSpinBoxEx:hover{border-image:url(:/Lumo/Resources/spinbox/spinbox_hover.png);}"
         "#QSpinBoxEx:selected{border-image:url(:/Lumo/Resources/spinbox/spinbox_sel.png);}"
         "#QSpinBoxEx:disabled{border-image:url(:/Lumo/Resources/spinbox/spinbox_dis.png);color:#cccccc;}"
@@ -27,6 +38,37 @@ QSpinBoxEx::QSpinBoxEx(QWidget* parent) : QSpinBox(parent)
     setFixedHeight(26);
     // Only the user's own edits: the box's updates and the clamp of a finished edit emit nothing.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& strText) { m_strTyped = strText; });
+}
+
+QSize QSpinBoxEx::sizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics fm = fontMetrics();
+    int text = 0;
+    for (int value : {minimum(), maximum()})
+        text = std::max(text, fm.horizontalAdvance(prefix() + textFromValue(value) + suffix()));
+    if (!specialValueText().isEmpty())
+        text = std::max(text, fm.horizontalAdvance(specialValueText()));
+    // The style sheet lays the buttons over the edit field's right end: the text's room ends
+    // where they begin.
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(0, 0, kProbeWidth, height());
+    const QRect field = style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, this);
+    int right = field.right();
+    for (QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+        const QRect r = style()->subControlRect(QStyle::CC_SpinBox, &opt, button, this);
+        if (r.isValid() && r.left() > field.left())
+            right = std::min(right, r.left() - 1);
+    }
+    const int parts = kProbeWidth - (right - field.left() + 1);
+    const int cursor = style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, this);
+    return QSize(text + 1 + cursor + 2 * kEditMargin + parts, QSpinBox::sizeHint().height());
+}
+
+QSize QSpinBoxEx::minimumSizeHint() const
+{
+    return QSize(sizeHint().width(), QSpinBox::minimumSizeHint().height());
 }
 
 void QSpinBoxEx::mouseReleaseEvent(QMouseEvent* pEvent)

@@ -7,7 +7,8 @@
 // beyond the range is taken and clamped into it when editing ends (Qt's own box refuses the key
 // that makes it too long, without a sign). A typed number the box does not keep once the edit was
 // handled (clamped, or changed by its owner) is logged, under the value name when one is set, as
-// written or as held in the box (QValueText::Outcome).
+// written or as held in the box (QValueText::Outcome). The box asks for the width that shows its
+// smallest and largest values whole in its font, its text a few pixels in from the border.
 class QSpinBoxEx : public QSpinBox
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
         m_strValueName = strName;
         m_eOutcome = eOutcome;
     }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void SigSaveParam();

@@ -26,6 +26,7 @@
 
 namespace {
 constexpr int kRefreshMs = 2000;
+constexpr int kColumnGap = 8;
 const char* const kAoiFeature[QImageDisplayWidget::kAois] = {"AutoFunctionAOIWidth", "AutoFunctionAOIHeight",
                                                              "AutoFunctionAOIOffsetX", "AutoFunctionAOIOffsetY"};
 
@@ -79,6 +80,8 @@ bool QImageDisplayWidget::CreatCtrls() {
             m_pCombo[r] = new QPropertyComboBox;
             m_pCombo[r]->SetNodeName(comboNode[r]);
             m_pCombo[r]->setFixedHeight(25);
+            // The camera fills the list; the box takes the width of its longest entry.
+            m_pCombo[r]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         }
     }
     m_pSwitch[kHue]->setStyleSheet("color:black;font-size:13px;width:60;font-family: Segoe UI;");
@@ -94,6 +97,7 @@ bool QImageDisplayWidget::CreatCtrls() {
     m_pWbAuto = new QPropertyComboBox;
     m_pWbAuto->SetNodeName("BalanceWhiteAuto");
     m_pWbAuto->setFixedHeight(25);
+    m_pWbAuto->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     m_pChooser = new ORXCustomDrawRect(10000, 10000);
     m_pChooser->setFixedSize(400, 280);
@@ -225,8 +229,10 @@ bool QImageDisplayWidget::InitSlots() {
 }
 
 bool QImageDisplayWidget::InitLayout() {
+    // A gap between the columns: a read-out as wide as its column keeps clear of the list beside it.
     auto* pGrid = new QGridLayout;
     pGrid->setSpacing(0);
+    pGrid->setHorizontalSpacing(kColumnGap);
     const int stretch[5] = {1, 1, 7, 1, 2};
     for (int c = 0; c < 5; ++c) pGrid->setColumnStretch(c, stretch[c]);
     for (int r = 0; r < kRows; ++r) {
@@ -238,6 +244,7 @@ bool QImageDisplayWidget::InitLayout() {
     }
     auto* pWbGrid = new QGridLayout;
     pWbGrid->setSpacing(0);
+    pWbGrid->setHorizontalSpacing(kColumnGap);
     const int wbStretch[5] = {1, 1, 11, 1, 3};
     for (int c = 0; c < 5; ++c) pWbGrid->setColumnStretch(c, wbStretch[c]);
     for (int c = 0; c < kChannels; ++c) {

@@ -16,6 +16,7 @@ constexpr int kFoldControls = 5;
 constexpr int kSelectReach = 9;  // a press this close to a control point picks it up
 constexpr int kDropReach = 4;    // a release this close to its column moves it
 constexpr int kBrushHalf = 3;    // a free-line stroke paints this many columns either side
+constexpr int kTitleGap = 2;     // between an axis title and the tick label beside it
 
 const QColor kCurveColor(51, 153, 255);
 
@@ -177,10 +178,14 @@ void QLUTDrawWidget::InitBackground() {
     p.drawText(QPoint(30, 360), QStringLiteral("0"));
     p.drawText(QPoint(40, 370), QStringLiteral("0"));
     p.drawText(QPoint(350, 370), QString::number(m_nIndexMax));
-    p.drawText(QPoint(350, 380), tr("Input"));
+    // Each axis title a line away from its end's tick label (below the last index, above the
+    // largest value), in whatever height the language's font takes.
+    const QFontMetrics fm(font, this);
+    const int line = fm.height() + kTitleGap;
+    p.drawText(QPoint(350, 370 + line), tr("Input"));
     p.drawText(QPoint(190, 370), QString::number((m_nIndexMax + 1) / 2 - 1));
     p.drawText(QPoint(10, 45), QString::number(m_nValueMax));
-    p.drawText(QPoint(10, 30), tr("Output"));
+    p.drawText(QPoint(10, 45 - line), tr("Output"));
     p.drawText(QPoint(10, 205), QString::number((m_nValueMax + 1) / 2 - 1));
     p.setPen(Qt::gray);
     for (int v = 120; v <= 360; v += 80) {

@@ -63,7 +63,8 @@ bool QROISettingWidget::CreatCtrls() {
         m_pSpin[i] = new QSpinBoxEx;
         // The page stages what the boxes hold; Apply writes it.
         m_pSpin[i]->SetValueName(kSpinFeature[i], QValueText::Held);
-        m_pSpin[i]->setFixedSize(60, 26);
+        // As wide as the camera's largest value needs; the range comes with the camera.
+        m_pSpin[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_pSpin[i]->setKeyboardTracking(false);
     }
     m_pSpinCaption[kWidth]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -159,8 +160,10 @@ bool QROISettingWidget::InitLayout() {
     pOption->addStretch();
     m_pRoiOption->setLayout(pOption);
 
+    // Captions close to their boxes: the boxes take the width of a camera's four-digit values.
     auto* pRange = new QGridLayout;
     pRange->setSpacing(10);
+    pRange->setHorizontalSpacing(6);
     const int stretches[4] = {1, 3, 1, 3};
     for (int c = 0; c < 4; ++c) pRange->setColumnStretch(c, stretches[c]);
     pRange->addWidget(m_pSpinCaption[kLeft], 0, 0);

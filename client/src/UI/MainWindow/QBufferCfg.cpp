@@ -33,13 +33,14 @@ bool QBufferCfg::InitWidget() {
 bool QBufferCfg::InitCtrl() {
     m_pSdkBox = new QGroupBoxEx(this);
     m_pSdkBuffers = new QSpinBoxEx(m_pSdkBox);
-    m_pSdkBuffers->setFixedSize(50, 26);
+    // As wide as the largest count needs.
+    m_pSdkBuffers->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pSdkBuffers->setRange(1, 30);
     m_pSdkUnit = new QLabel(m_pSdkBox);
     m_pSdkText = new QLabel(m_pSdkBox);
     m_pSaveBox = new QGroupBoxEx(this);
     m_pSaveBuffers = new QSpinBoxEx(m_pSaveBox);
-    m_pSaveBuffers->setFixedSize(50, 26);
+    m_pSaveBuffers->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pSaveBuffers->setRange(1, 200);
     m_pSaveUnit = new QLabel(m_pSaveBox);
     m_pSaveText = new QLabel(m_pSaveBox);

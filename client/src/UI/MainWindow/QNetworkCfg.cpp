@@ -162,7 +162,7 @@ void QNetworkCfg::OnSetBandWidth(QString, qlonglong nValue) {
 
 void QNetworkCfg::RefreshWidgetInfo() {
     m_pAutoNetwork->setText(tr("Automatic Network Detection"));
-    m_pAutoNetworkText->setText(tr("Enable to set the Packet Size value automatically according to the network when\n "
+    m_pAutoNetworkText->setText(tr("Enable to set the Packet Size value automatically according to the network when\n"
                                    "the camera is connected."));
     m_pAutoDrop->setText(tr("Automatic Drop Frame"));
     m_pAutoDropText->setText(tr("Enable to drop the frame automatically if packet is lost during frame "

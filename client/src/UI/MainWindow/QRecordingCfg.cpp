@@ -27,6 +27,8 @@
 
 namespace {
 enum Look { kDark = 0, kGrey = 1, kBoldGrey = 2 };
+// Label, box, unit and what follows the unit.
+constexpr int kRuleColumns = 4;
 const char* const kLooks[] = {"QLabel{color:#333333;font-size:13px;font-family:Segoe UI;}",
                               "QLabel{color:#666666;font-size:13px;font-family:Segoe UI;}",
                               "QLabel{color:#666666;font-weight:bold;font-size:13px;font-family:Segoe UI;}"};
@@ -222,23 +224,31 @@ bool QRecordingCfg::InitLayout() {
     g->addWidget(m_pSeparator2, 11, 3, 1, 6);
     g->addWidget(m_pRadioByFrame, 12, 1, 1, 3);
     g->addWidget(m_pRadioByTime, 15, 1, 1, 3);
-    const bool english = m_nLanguage == 0;
-    const int first = 2, firstSpan = english ? 3 : 1, spin = english ? 5 : 3;
-    const int tail = english ? 7 : 5, tailSpan = english ? 2 : 3, unit = english ? 7 : 5, unitTail = english ? 8 : 6;
-    g->addWidget(m_pFrameEveryLabel, 13, first, 1, firstSpan);
-    g->addWidget(m_pFrameSpan, 13, spin, 1, 2);
-    g->addWidget(m_pFrameUnit, 13, tail, 1, tailSpan);
-    g->addWidget(m_pFrameStop, 14, first, 1, firstSpan);
-    g->addWidget(m_pFrameStopSpin, 14, spin, 1, 2);
-    g->addWidget(m_pFrameStopUnit, 14, tail, 1, tailSpan);
-    g->addWidget(m_pTimeEveryLabel, 16, first, 1, firstSpan);
-    g->addWidget(m_pTimeSpan, 16, spin, 1, 2);
-    g->addWidget(m_pTimeSpanUnit, 16, unit, 1, 1);
-    g->addWidget(m_pTimeSpanTail, 16, unitTail, 1, 2);
-    g->addWidget(m_pTimeStop, 17, first, 1, firstSpan);
-    g->addWidget(m_pTimeStopSpin, 17, spin, 1, 2);
-    g->addWidget(m_pTimeStopUnit, 17, unit, 1, 1);
-    g->addWidget(m_pTimeStopTail, 17, unitTail, 1, 2);
+    // Each rule's rows lie in a grid of their own under its radio button, so that what they hold
+    // sizes no column of the rows above; the two grids share their column widths.
+    m_pFrameRules = new QGridLayout;
+    m_pTimeRules = new QGridLayout;
+    for (QGridLayout* rules : {m_pFrameRules, m_pTimeRules}) {
+        rules->setSpacing(15);
+        rules->setColumnStretch(kRuleColumns, 1);  // what is left over lies after the rows
+    }
+    m_pFrameRules->addWidget(m_pFrameEveryLabel, 0, 0);
+    m_pFrameRules->addWidget(m_pFrameSpan, 0, 1);
+    m_pFrameRules->addWidget(m_pFrameUnit, 0, 2);
+    m_pFrameRules->addWidget(m_pFrameStop, 1, 0);
+    m_pFrameRules->addWidget(m_pFrameStopSpin, 1, 1);
+    m_pFrameRules->addWidget(m_pFrameStopUnit, 1, 2);
+    m_pTimeRules->addWidget(m_pTimeEveryLabel, 0, 0);
+    m_pTimeRules->addWidget(m_pTimeSpan, 0, 1);
+    m_pTimeRules->addWidget(m_pTimeSpanUnit, 0, 2);
+    m_pTimeRules->addWidget(m_pTimeSpanTail, 0, 3);
+    m_pTimeRules->addWidget(m_pTimeStop, 1, 0);
+    m_pTimeRules->addWidget(m_pTimeStopSpin, 1, 1);
+    m_pTimeRules->addWidget(m_pTimeStopUnit, 1, 2);
+    m_pTimeRules->addWidget(m_pTimeStopTail, 1, 3);
+    g->addLayout(m_pFrameRules, 13, 2, 1, 8);
+    g->addLayout(m_pTimeRules, 16, 2, 1, 8);
+    AlignRuleColumns();
     m_pLayout = new QVBoxLayout(this);
     m_pLayout->addLayout(m_pGrid);
     m_pLayout->addStretch();
@@ -265,6 +275,22 @@ bool QRecordingCfg::InitSignals() {
                    [this] { NameValueBoxes(); });
 }
 
+void QRecordingCfg::AlignRuleColumns() {
+    for (int column = 0; column < kRuleColumns; ++column) {
+        int widest = 0;
+        for (QGridLayout* rules : {m_pFrameRules, m_pTimeRules}) {
+            for (int row = 0; row < rules->rowCount(); ++row) {
+                QLayoutItem* item = rules->itemAtPosition(row, column);
+                QWidget* w = item ? item->widget() : nullptr;
+                if (!w) continue;
+                w->ensurePolished();  // its style sheet's font counts
+                widest = std::max(widest, w->sizeHint().expandedTo(w->minimumSizeHint()).width());
+            }
+        }
+        for (QGridLayout* rules : {m_pFrameRules, m_pTimeRules}) rules->setColumnMinimumWidth(column, widest);
+    }
+}
+
 void QRecordingCfg::NameValueBoxes() {
     // Nothing is written before OK: the log says what a box now holds.
     const QValueText::Outcome held = QValueText::Held;
@@ -284,8 +310,10 @@ QSize QRecordingCfg::LargestSizeNeeded() {
     for (QWidget* w : controls) was.append({w->isHidden(), w->isEnabledTo(this)});
     QSize needed(0, 0);
     auto measure = [&] {
-        m_pGrid->invalidate();  // the grid keeps its sizes until asked again
-        m_pLayout->invalidate();
+        // The grids keep their sizes until asked again.
+        for (QLayout* layout : {static_cast<QLayout*>(m_pFrameRules), static_cast<QLayout*>(m_pTimeRules),
+                                static_cast<QLayout*>(m_pGrid), static_cast<QLayout*>(m_pLayout)})
+            layout->invalidate();
         needed = needed.expandedTo(minimumSizeHint());
     };
     measure();
@@ -302,8 +330,9 @@ QSize QRecordingCfg::LargestSizeNeeded() {
         controls[i]->setHidden(was[i].first);
         controls[i]->setEnabled(was[i].second);
     }
-    m_pGrid->invalidate();
-    m_pLayout->invalidate();
+    for (QLayout* layout : {static_cast<QLayout*>(m_pFrameRules), static_cast<QLayout*>(m_pTimeRules),
+                            static_cast<QLayout*>(m_pGrid), static_cast<QLayout*>(m_pLayout)})
+        layout->invalidate();
     return needed;
 }
 

@@ -95,6 +95,9 @@ private:
     // than typed.
     void NameValueBoxes();
 
+    // Both rules' rows take the columns the widest control of either needs.
+    void AlignRuleColumns();
+
     int m_nLanguage = 0;
     QLabel* m_pPathLabel = nullptr;
     QFolderSelectWidget* m_pFolder = nullptr;
@@ -143,6 +146,8 @@ private:
     QButtonGroup* m_pPlaybackGroup = nullptr;
     QButtonGroup* m_pCaptureModeGroup = nullptr;
     QGridLayout* m_pGrid = nullptr;
+    QGridLayout* m_pFrameRules = nullptr;  // the rows of capture by frame
+    QGridLayout* m_pTimeRules = nullptr;   // the rows of capture by time
     QVBoxLayout* m_pLayout = nullptr;
 };
 
