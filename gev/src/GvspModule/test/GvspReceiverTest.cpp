@@ -945,20 +945,64 @@ TEST_F(GvspReceiver, ThreadHeldUpBetweenPacketsCutsNoFrameShort) {
     EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_TRUE(requests.empty());
   }
+  SCOPED_TRACE("a stray packet between a frame's packets");
+  rx.Clear();
+  Resend(false);
+  const auto four = MakeFrame(Spec(4));
+  for (size_t i = 0; i < 3; ++i) Send(four[i]);
+  Send(MakeLeader(Spec(4 + 0x4000)));  // the frame's own packets come 300 ms after their last, and after this
+  for (size_t i = 3; i < four.size(); ++i) Send(four[i]);
+  EXPECT_EQ(ReadAll(false, {4 + 0x4000}), (std::vector<uint64_t>{4})) << "4 whole: no block was left behind";
+}
+
+// The thread held up between datagrams (the clock 300 ms further at each,
+// more than the silence) with a packet lost: only the lost packet is asked
+// for, and the frames after it come whole, since only a receive that found
+// nothing queued tells a silent stream. (1 waits past its time-out.)
+TEST_F(GvspReceiver, ThreadHeldUpWithALossAsksOnlyForTheLostPacket) {
+  rx.SetClock([this] { return now += 300; });
+  Resend(true, 20, 250);
+  SendFrame(Spec(1), {2});
+  SendFrame(Spec(2));
+  SendFrame(Spec(3));
+  EXPECT_EQ(requests, (std::vector<Request>{{1, 2, 2}}));
+  EXPECT_EQ(ReadAll(false, {1}), (std::vector<uint64_t>{1, 2, 3}));
 }
 
 // A camera counting again that loses the leader of its second block: the
 // block is taken by its payload packets, its leader asked for once, and every
 // frame comes out whole.
 TEST_F(GvspReceiver, LeaderLostAfterTheCameraCountedAgainIsAskedFor) {
-  ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);  // room for every frame unread
-  Resend(true, 20, 50);
-  for (uint64_t b : {500, 501, 502, 1}) SendFrame(Spec(b));
-  SendFrame(Spec(2), {0});
-  SendFrame(Spec(3));
-  EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
-  AnswerRequests();
-  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{500, 501, 502, 1, 2, 3}));
+  struct Case {
+    const char* name;
+    uint64_t first, last;  // counted before it starts again at 1
+    uint64_t lostLeader;   // the block of the new count that loses its leader
+  } cases[] = {
+      {"from 502, the second block", 500, 502, 2},
+      {"from 502, the first block, far behind and following no other", 500, 502, 1},
+      {"from 100, into ids just used", 1, 100, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);  // room for every frame unread
+    rx.Clear();
+    Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
+    std::vector<uint64_t> out;
+    for (uint64_t b = c.first; b <= c.last; ++b) {
+      SendFrame(Spec(b));
+      for (uint64_t id : ReadAll()) out.push_back(id);
+    }
+    for (uint64_t b = 1; b < 4; ++b) SendFrame(Spec(b), b == c.lostLeader ? std::set<uint32_t>{0} : std::set<uint32_t>{});
+    EXPECT_EQ(requests, (std::vector<Request>{{c.lostLeader, 0, 0}}));
+    AnswerRequests();
+    for (uint64_t id : ReadAll()) out.push_back(id);
+    std::vector<uint64_t> want;
+    for (uint64_t b = c.first; b <= c.last; ++b) want.push_back(b);
+    for (uint64_t b = 1; b < 4; ++b) want.push_back(b);
+    EXPECT_EQ(out, want);
+  }
   EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
 }
 
