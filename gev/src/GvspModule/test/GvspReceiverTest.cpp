@@ -1387,6 +1387,7 @@ TEST_F(GvspReceiver, IdZeroIsSkippedAtTheWrap) {
 // A chunk block whose chain of tags does not lie inside its data cannot be
 // told apart into chunks: it goes out incomplete.
 TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
+  ASSERT_EQ(rx.SetBufferNode(4, 128 * 1024), LM_OK);  // room enough: the node does not grow
   rx.SetStreamFormat(kPayloadChunk, kMono8);
   FrameSpec s = Spec(1);
   std::vector<uint8_t> data = Pattern(1, 80000);  // above the chunk minimum
@@ -1486,17 +1487,31 @@ TEST_F(GvspReceiver, ForgedBlocksNeverTakeTheStreamFromASendingCamera) {
 // with the camera's bytes, or marked incomplete, wherever the forgery lands
 // (resend off).
 TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
+  std::vector<uint8_t> junk(kPayload, 0xEE);
+  auto payload = [&](uint8_t format, uint16_t status) {
+    FrameSpec s = Spec(3);
+    s.status = status;
+    Packet p = MakePayload(s, 2, junk.data(), kPayload);
+    p[4] = format;
+    return p;
+  };
+  FrameSpec otherTime = Spec(3);
+  otherTime.timestamp ^= 0x5A5A;
   struct Case {
     const char* name;
-    uint8_t format;
-    int at;  // sent before the camera's packet `at` of frame 3; -1: after the frame
+    Packet forged;
+    int at;      // sent before the camera's packet `at` of frame 3; -1: after the frame
+    bool whole;  // frame 3 must come out whole, else whole or marked
   } cases[] = {
-      {"payload after the frame", kFormatPayload, -1},
-      {"H.264 format after the frame", kFormatH264, -1},
-      {"multi-zone format after the frame", kFormatMultiZone, -1},
-      {"payload before the camera's packet", kFormatPayload, 2},
-      {"payload after the camera's packet", kFormatPayload, 3},
-      {"multi-zone format after the camera's packet", kFormatMultiZone, 3},
+      {"payload after the frame", payload(kFormatPayload, kStatusOk), -1, true},
+      {"H.264 format after the frame", payload(kFormatH264, kStatusOk), -1, true},
+      {"multi-zone format after the frame", payload(kFormatMultiZone, kStatusOk), -1, true},
+      {"payload before the camera's packet", payload(kFormatPayload, kStatusOk), 2, false},
+      {"payload after the camera's packet", payload(kFormatPayload, kStatusOk), 3, false},
+      {"multi-zone format after the camera's packet", payload(kFormatMultiZone, kStatusOk), 3, false},
+      {"payload sent again, though nothing was asked for", payload(kFormatPayload, kStatusResent), 2, true},
+      {"leader of another time before the camera's", MakeLeader(otherTime), 0, false},
+      {"leader of another time after the camera's", MakeLeader(otherTime), 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1514,15 +1529,12 @@ TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
     Send(two[1]);
     Send(MakeLeader(Spec(x + 1)));
     for (size_t i = 2; i < two.size(); ++i) Send(two[i]);
-    std::vector<uint8_t> junk(kPayload, 0xEE);
-    Packet forged = MakePayload(Spec(3), 2, junk.data(), kPayload);
-    forged[4] = c.format;
     const auto three = MakeFrame(Spec(3));
     for (int i = 0; i < int(three.size()); ++i) {
-      if (i == c.at) Send(forged);
+      if (i == c.at) Send(c.forged);
       Send(three[size_t(i)]);
     }
-    if (c.at < 0) Send(forged);
+    if (c.at < 0) Send(c.forged);
     SendFrame(Spec(4));
     now += 51;
     rx.ExaminePending();
@@ -1533,12 +1545,47 @@ TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
       if (id == x || id == x + 1) continue;
       if (id == 3) {
         sawThree = true;
-        if (f.header.lostPackets == 0) ExpectExact(f, Spec(3));
-        if (c.at < 0) ExpectExact(f, Spec(3));
+        if (f.header.lostPackets == 0 || c.whole) {
+          ExpectExact(f, Spec(3));
+          EXPECT_EQ((uint64_t(f.header.timestampHigh) << 32) | f.header.timestampLow, Spec(3).timestamp);
+        }
         continue;
       }
       ExpectExact(f, Spec(id));
     }
     EXPECT_TRUE(sawThree);
+  }
+}
+
+// A packet of the camera's next block that its parser refuses (malformed, or
+// of a kind this receiver does not take) begins nothing: the frame being
+// received is not ended by it (resend off: it would go out at once).
+TEST_F(GvspReceiver, RefusedPacketOfTheNextBlockEndsNothing) {
+  std::vector<uint8_t> junk(kPayload, 0xEE);
+  FrameSpec next = Spec(3);
+  struct Case {
+    const char* name;
+    Packet packet;
+  } cases[] = {
+      {"all-in packet", MakeHeaderOnly(next, kFormatAllIn, 1, 100)},
+      {"payload numbered 0", MakePayload(next, 0, junk.data(), kPayload)},
+      {"leader numbered 1", [&] {
+         Packet p = MakeLeader(next);
+         EncodeHeader(p.data(), kStatusOk, 3, kFormatLeader, 1, false);
+         return p;
+       }()},
+      {"leader too short", MakeHeaderOnly(next, kFormatLeader, 0, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(false);
+    SendFrame(Spec(1));
+    const auto two = MakeFrame(Spec(2));
+    for (size_t i = 0; i < 3; ++i) Send(two[i]);
+    Send(c.packet);
+    for (size_t i = 3; i < two.size(); ++i) Send(two[i]);
+    SendFrame(Spec(3));
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
   }
 }
