@@ -169,7 +169,7 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
     if (i > 0 && e < 3) {  // an outage: the camera's ids went on meanwhile
       t += 100 + int64_t(r(700));
       id = Advance(id, extended, 2 + r(r.Chance(50) ? 60 : 3000));
-    } else if (i > 0 && e < 5 && BlockDistance(1, id, extended) > 64) {
+    } else if (i > 0 && e < 5 && BlockDistance(1, id, extended) > 65) {  // id is the next one: the last sent lies one below
       // The camera counts again (acquisition restarted). From near 1 that
       // could not be told from late packets of the blocks just sent.
       t += 20 + int64_t(r(300));
