@@ -401,6 +401,28 @@ uint64_t FarBehind(uint64_t live, int k, bool extended) {
     return extended ? live - 0x8000 - 0x100 * uint64_t(k) : Advance(live, -0x3000 - 0x100 * k, false);
 }
 
+// A simulated camera on the bed's camera side, and a raw sender beside it that
+// sends from the camera's own address to the host.
+struct SpoofedCamera {
+    std::unique_ptr<sim::Camera> camera;
+    std::unique_ptr<RawSender> sender;
+    uint32_t hostIp = 0, cameraIp = 0;
+};
+
+::testing::AssertionResult StartSpoofedCamera(lm::netns::NetnsBed& bed, sim::CameraOptions o, SpoofedCamera* out) {
+    o.interface = bed.cameraIp();
+    out->camera = std::make_unique<sim::Camera>(o);
+    std::string why;
+    bool started = false;
+    if (!bed.runIn(bed.camera(), [&] { started = out->camera->start(&why); }) || !started)
+        return ::testing::AssertionFailure() << "camera: " << why;
+    out->hostIp = Ip(bed.hostIp());
+    out->cameraIp = Ip(bed.cameraIp());
+    bed.runIn(bed.camera(), [&] { out->sender = std::make_unique<RawSender>(out->cameraIp, out->hostIp); });
+    if (!out->sender || !out->sender->ok()) return ::testing::AssertionFailure() << "no raw sender";
+    return ::testing::AssertionSuccess();
+}
+
 class GevForgedStream : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
@@ -410,7 +432,6 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
     lm::netns::NetnsBed bed;
     ASSERT_TRUE(bed.ok()) << bed.error();
     sim::CameraOptions o;
-    o.interface = bed.cameraIp();
     o.width = kWidth;
     o.height = kHeight;
     o.packetSize = kPacketSize;
@@ -418,14 +439,11 @@ TEST_P(GevForgedStream, ForgedBlocksAreNeverGoodAndEveryCameraFrameIs) {
     o.packetResend = false;
     o.extendedIds = c.extended;
     o.jpeg = c.jpeg;
-    sim::Camera camera(o);
-    bool started = false;
-    ASSERT_TRUE(bed.runIn(bed.camera(), [&] { started = camera.start(&why); }));
-    ASSERT_TRUE(started) << why;
-    const uint32_t hostIp = Ip(bed.hostIp()), cameraIp = Ip(bed.cameraIp());
-    std::unique_ptr<RawSender> forger;
-    bed.runIn(bed.camera(), [&] { forger = std::make_unique<RawSender>(cameraIp, hostIp); });
-    ASSERT_TRUE(forger && forger->ok());
+    SpoofedCamera spoofed;
+    ASSERT_TRUE(StartSpoofedCamera(bed, o, &spoofed));
+    sim::Camera& camera = *spoofed.camera;
+    RawSender* forger = spoofed.sender.get();
+    const uint32_t hostIp = spoofed.hostIp, cameraIp = spoofed.cameraIp;
 
     const std::vector<Forgery>& forgeries = c.jpeg ? JpegStreamForgeries() : ImageStreamForgeries();
     uint32_t triggers = 0, good = 0, incomplete = 0, midFrame = 0, again = 0;
@@ -769,7 +787,6 @@ TEST_P(GevHostileSender, NothingOfItIsHandedOutGoodAndTheCameraComesBackWhenItSt
     lm::netns::NetnsBed bed;
     ASSERT_TRUE(bed.ok()) << bed.error();
     sim::CameraOptions o;
-    o.interface = bed.cameraIp();
     o.width = kWidth;
     o.height = kHeight;
     o.packetSize = kPacketSize;
@@ -777,14 +794,12 @@ TEST_P(GevHostileSender, NothingOfItIsHandedOutGoodAndTheCameraComesBackWhenItSt
     o.frameRate = kHostileFrameRate;
     o.packetResend = false;
     o.extendedIds = c.extended;
-    sim::Camera camera(o);
-    bool started = false;
-    ASSERT_TRUE(bed.runIn(bed.camera(), [&] { started = camera.start(&why); }));
-    ASSERT_TRUE(started) << why;
-    const uint32_t hostIp = Ip(bed.hostIp()), cameraIp = Ip(bed.cameraIp());
-    std::unique_ptr<RawSender> hostile;
-    bed.runIn(bed.camera(), [&] { hostile = std::make_unique<RawSender>(cameraIp, hostIp); });
-    ASSERT_TRUE(hostile && hostile->ok() && hostile->Mark(kHostileTos));
+    SpoofedCamera spoofed;
+    ASSERT_TRUE(StartSpoofedCamera(bed, o, &spoofed));
+    sim::Camera& camera = *spoofed.camera;
+    RawSender* hostile = spoofed.sender.get();
+    ASSERT_TRUE(hostile->Mark(kHostileTos));
+    const uint32_t hostIp = spoofed.hostIp, cameraIp = spoofed.cameraIp;
 
     const uint32_t perPacket = kPacketSize - gvsp::kIpUdpHeaderLength -
                                (c.extended ? gvsp::kExtendedHeaderLength : gvsp::kStandardHeaderLength);

@@ -572,17 +572,24 @@ TEST_F(GvspReceiver, DuplicatePacketIsNotTakenForAMissingOne) {
   EXPECT_EQ(f.header.lostPackets, 1u);
 }
 
-TEST_F(GvspReceiver, BlockOneAfterAnUnclosedBlockStartsAFreshFrame) {
-  Resend(false);
-  auto last = MakeFrame(Spec(0xFFFF));
-  for (size_t i = 0; i + 1 < last.size(); ++i) Send(last[i]);  // trailer lost
-  SendFrame(Spec(1));
-  Frame f;
-  ASSERT_TRUE(Read(&f));
-  EXPECT_EQ(f.header.blockIdLow, 0xFFFFu);
-  EXPECT_EQ(f.header.lostPackets, 1u);
-  ASSERT_TRUE(Read(&f));
-  ExpectExact(f, Spec(1));
+// 16-bit ids run from 65535 to 1: 1 and, 64 ids on, 34 are the next blocks
+// of 65535 and 65505, and end them at once.
+TEST_F(GvspReceiver, BlockAfterTheWrapEndsAnUnclosedBlockAndStartsAFreshFrame) {
+  for (uint64_t before : {65535u, 65505u}) {
+    const uint64_t after = before == 65535 ? 1 : 34;
+    SCOPED_TRACE(before);
+    rx.Clear();
+    Resend(false);
+    auto last = MakeFrame(Spec(before));
+    for (size_t i = 0; i + 1 < last.size(); ++i) Send(last[i]);  // trailer lost
+    SendFrame(Spec(after));
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    EXPECT_EQ(f.header.blockIdLow, before);
+    EXPECT_EQ(f.header.lostPackets, 1u);
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, Spec(after));
+  }
 }
 
 TEST_F(GvspReceiver, FarAheadBlockIdDoesNotStallTheStream) {
@@ -1368,20 +1375,6 @@ TEST_F(GvspReceiver, SixtyFourBitIdsAreNeverFolded) {
   for (uint64_t id : ReadAll(true, {0x200000007ull})) out.push_back(id);
   EXPECT_EQ(out, (std::vector<uint64_t>{five, six, 0x200000007ull, seven}));
   EXPECT_TRUE(requests.empty() || requests.front().block == 0x200000007ull);
-}
-
-// 16-bit ids run from 65535 to 1: 34 is 64 ids after 65505, the camera's
-// next block, which ends 65505 at once.
-TEST_F(GvspReceiver, IdZeroIsSkippedAtTheWrap) {
-  Resend(false);
-  SendFrame(Spec(65505), {5});
-  SendFrame(Spec(34));
-  Frame f;
-  ASSERT_TRUE(Read(&f));
-  EXPECT_EQ(f.header.blockIdLow, 65505u);
-  EXPECT_NE(f.header.lostPackets, 0u);
-  ASSERT_TRUE(Read(&f));
-  ExpectExact(f, Spec(34));
 }
 
 // A chunk block whose chain of tags does not lie inside its data cannot be
