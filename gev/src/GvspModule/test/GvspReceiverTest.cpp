@@ -71,6 +71,16 @@ class GvspReceiver : public ::testing::Test {
 
   void Resend(bool on, uint32_t max = 20, uint32_t timeoutMs = 50) { rx.SetResendEnable(on, max, timeoutMs); }
 
+  // A receiver as new, of images + 1 nodes, for a Mono8 image stream without resend.
+  void Restart(uint32_t images) {
+    rx.Release();
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
+    ASSERT_EQ(rx.SetBufferNode(images, 64 * 48 + 2048), LM_OK);
+    rx.SetStreamFormat(kPayloadImage, kMono8);
+    Resend(false);
+  }
+
   void Send(const Packet& p) { rx.HandleDatagram(p.data(), uint32_t(p.size()), 50000); }
 
   // Sends a frame's packets except the dropped ids, remembering it for resends.
@@ -739,12 +749,7 @@ TEST_F(GvspReceiver, BlockFarFromTheStreamIsAssembledBesideTheFrameAndFollowedWh
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Release();
-    ASSERT_EQ(rx.InitResource(), LM_OK);
-    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
-    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
-    rx.SetStreamFormat(kPayloadImage, kMono8);
-    Resend(false);
+    ASSERT_NO_FATAL_FAILURE(Restart(8));
     const uint64_t dropped = rx.GetCounters().blocksRefused;
     c.send(c.extended);
     std::vector<Out> out;
@@ -1414,12 +1419,7 @@ TEST_F(GvspReceiver, ForgedBlocksNeverTakeTheStreamFromASendingCamera) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Release();
-    ASSERT_EQ(rx.InitResource(), LM_OK);
-    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
-    ASSERT_EQ(rx.SetBufferNode(2, 64 * 48 + 2048), LM_OK);
-    rx.SetStreamFormat(kPayloadImage, kMono8);
-    Resend(false);
+    ASSERT_NO_FATAL_FAILURE(Restart(2));
     const bool x64 = c.extended;
     // x, x + 1 following it, two more far blocks, leaders no camera frame
     // can have, and lone trailers of x and x + 4.
@@ -1508,12 +1508,7 @@ TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Release();
-    ASSERT_EQ(rx.InitResource(), LM_OK);
-    rx.SetMaxPktDataSize(kPayload + kStandardHeaderLength);
-    ASSERT_EQ(rx.SetBufferNode(2, 64 * 48 + 2048), LM_OK);
-    rx.SetStreamFormat(kPayloadImage, kMono8);
-    Resend(false);
+    ASSERT_NO_FATAL_FAILURE(Restart(2));
     const uint64_t x = 2 + 0x4000;
     SendFrame(Spec(1));
     const auto two = MakeFrame(Spec(2));
