@@ -780,7 +780,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // has still to fetch, and the camera is not asked for the rest of it,
     // which would fill a forged block with an old frame's packets.
     node = BeginBlock(blockId, p, next, !renewed);
-    m_table.NotePacket(node, blockId, m_nowMs);
+    m_table.NotePacket(node, blockId, m_nowMs, m_header.status == kStatusResent);
     if (node < 0) return LM_OK;
     m_target = node;
     m_began = true;
@@ -788,7 +788,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   }
   m_target = node;
   m_streamBlock = blockId == m_currentBlockId;
-  m_table.NotePacket(node, blockId, m_nowMs);
+  m_table.NotePacket(node, blockId, m_nowMs, m_header.status == kStatusResent);
   return TrackPacket(node, p);
 }
 

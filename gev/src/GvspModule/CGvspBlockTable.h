@@ -63,10 +63,11 @@ class CGvspBlockTable {
   // Every packet of the stream, before it goes to its block.
   void CountPacket() { ++m_packets; }
   // The packet just counted went to the block in progress at `node` (or to
-  // no node: -1) with this id, at `now`.
-  void NotePacket(int node, uint64_t id, int64_t now) {
+  // no node: -1) with this id, at `now`. A packet sent again answers a
+  // request: it tells nothing of where the camera is.
+  void NotePacket(int node, uint64_t id, int64_t now, bool resent) {
     if (node >= 0) m_blocks[node].lastMs = now;
-    if (id == m_position) {
+    if (id == m_position && !resent) {
       m_positionPacket = m_packets;
       m_positionMs = now;
     }
