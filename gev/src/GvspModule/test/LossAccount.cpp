@@ -117,6 +117,9 @@ uint64_t LongestWait(const std::vector<std::pair<pid_t, std::string>>& threads, 
 
 double Ms(uint64_t ns) { return double(ns) / 1e6; }
 
+// The camera's block after this one: 16-bit ids run 1..0xFFFF.
+uint64_t NextBlock(uint64_t id, bool extended) { return extended || id < 0xFFFF ? id + 1 : 1; }
+
 }  // namespace
 
 LossAccount::LossAccount(const Stream& stream) : stream_(stream) {}
@@ -223,6 +226,17 @@ void LossAccount::Requested(const _LM_LOST_PACKET_INFO_& request) {
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> lock(requestMutex_);
   requests_[request.blockId].push_back({now, request.firstPacketId, request.lastPacketId});
+}
+
+void LossAccount::Sent(uint64_t blockId, uint32_t datagrams) {
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  sent_[blockId] = datagrams;
+}
+
+uint64_t LossAccount::Datagrams(uint64_t blockId) {
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  const auto found = sent_.find(blockId);
+  return found == sent_.end() ? stream_.packetsPerFrame : found->second;
 }
 
 void LossAccount::Next(Frame frame) {
@@ -476,10 +490,10 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
   const double readTimeoutMs = CGigEVisionGVSP::kReadTimeoutMs;
 
   // Frames that never came, from when the one read before began (or Begin)
-  // until the one after was read (or End).
-  auto missingFrames = [&](uint64_t count, const std::string& where, double from, double to) {
-    for (uint64_t k = 0; k < count; ++k) {
-      if (Pay(pools, from, to, stream_.packetsPerFrame, true)) {
+  // until the one after was read (or End); the first of them is block id.
+  auto missingFrames = [&](uint64_t id, uint64_t count, const std::string& where, double from, double to) {
+    for (uint64_t k = 0; k < count; ++k, id = NextBlock(id, stream_.extendedIds)) {
+      if (Pay(pools, from, to, Datagrams(id), true)) {
         ++paidMissing_;
         continue;
       }
@@ -491,7 +505,10 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
   };
   for (size_t j = 0; j < reads_.size(); ++j) {
     const Read& r = reads_[j];
-    if (r.step > 1) missingFrames(r.step - 1, "before " + block(r.frame.id), j ? StartMs(j - 1) : 0, r.ms);
+    if (r.step > 1) {
+      const uint64_t first = j ? NextBlock(reads_[j - 1].frame.id, stream_.extendedIds) : stream_.firstBlock;
+      missingFrames(first, r.step - 1, "before " + block(r.frame.id), j ? StartMs(j - 1) : 0, r.ms);
+    }
     if (!r.frame.lostPackets || !stream_.wholeFrames) continue;
     const double from = StartMs(j);
     std::ostringstream why;
@@ -546,13 +563,14 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
     const int64_t tail = BlockDistance(last.frame.id, lastSent, stream_.extendedIds);
     if (tail > 0) {
       missing_ += uint64_t(tail);
-      missingFrames(uint64_t(tail), "after " + block(last.frame.id), StartMs(reads_.size() - 1), endMs);
+      missingFrames(NextBlock(last.frame.id, stream_.extendedIds), uint64_t(tail), "after " + block(last.frame.id),
+                    StartMs(reads_.size() - 1), endMs);
     }
   } else if (lastSent && stream_.firstBlock) {
     const int64_t sent = BlockDistance(stream_.firstBlock, lastSent, stream_.extendedIds) + 1;
     if (sent > 0) {
       missing_ += uint64_t(sent);
-      missingFrames(uint64_t(sent), "from " + block(stream_.firstBlock) + " on", 0, endMs);
+      missingFrames(stream_.firstBlock, uint64_t(sent), "from " + block(stream_.firstBlock) + " on", 0, endMs);
     }
   }
 }
@@ -568,8 +586,9 @@ std::string LossAccount::Describe() const {
           << " ms or more kept back, " << notAskedAgain_ << " not asked for again";
     out << ")";
   }
-  out << "; kernel drops " << excusedDrops_ << " the machine's, " << unexcusedDrops_ << " not (a missing frame takes "
-      << stream_.packetsPerFrame << ", an incomplete one 1); dropped unread " << unread_ << ", " << excusedUnread_
+  out << "; kernel drops " << excusedDrops_ << " the machine's, " << unexcusedDrops_
+      << " not (a missing frame takes as many as the camera sent of it, at most " << stream_.packetsPerFrame
+      << ", an incomplete one 1); dropped unread " << unread_ << ", " << excusedUnread_
       << " the machine's; datagrams refused " << refused_ << ", " << excusedRefused_ << " the machine's";
   if (timesSeen_)
     out << "; the receive thread ran " << long(whole_.rxRun) << " ms, waited " << long(whole_.rxWait)
