@@ -340,11 +340,22 @@ void LossAccount::Unexcused(const std::string& what) {
 
 std::string LossAccount::WaitText(double ms) const { return std::to_string(long(ms)) + " ms"; }
 
+double LossAccount::RingMs() const { return stream_.imageNodes * 1000.0 / stream_.frameRate; }
+
+// A ring held full by unread frames, or by blocks waiting for resent packets
+// after the receive thread caught up, has no room for the next block: the
+// machine's where, within the time the ring covers before sample `until`, the
+// reader and the receive thread together waited for a processor at least a
+// quarter of that time.
+bool LossAccount::RingHeldFull(double ms, size_t until) const {
+  const Waits w = Between(Before(ms - RingMs()), until);
+  return w.reader + w.rxWait >= RingMs() / 4;
+}
+
 // The kernel's drops, the frames dropped unread and the datagrams refused that
 // the machine caused, by the sample that counted them.
 std::vector<LossAccount::Pool> LossAccount::MachinePools() {
   std::vector<Pool> pools(samples_.size());
-  const double ringMs = stream_.imageNodes * 1000.0 / stream_.frameRate;
   auto at = [this](double ms) { return WaitText(ms); };
   for (size_t i = 1; i < samples_.size(); ++i) {
     const Sample& s = samples_[i];
@@ -381,13 +392,10 @@ std::vector<LossAccount::Pool> LossAccount::MachinePools() {
           firstUnexcusedDrop_ = std::to_string(link) + " datagrams at the link" + why.str();
       }
     }
-    // A ring held full by frames unread, or by blocks waiting for resent
-    // packets after the receive thread caught up, has no room for the next.
     if (unread || refused) {
       unread_ += unread;
       refused_ += refused;
-      const Waits w = Between(Before(s.ms - ringMs), Settled(i));
-      if (w.reader + w.rxWait >= ringMs / 4) {
+      if (RingHeldFull(s.ms, Settled(i))) {
         excusedUnread_ += unread;
         pools[i].unread += unread;
         excusedRefused_ += refused;
@@ -440,7 +448,8 @@ bool LossAccount::Pay(std::vector<Pool>& pools, double from, double to, uint64_t
 
 // Whether every packet a frame lacks was asked for again, or its requests
 // reached their limit; what was not, otherwise.
-bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
+bool LossAccount::AskedAgain(const Read& r, std::string* what, bool* atLimit) const {
+  *atLimit = false;
   const auto found = asked_.find(r.frame.id);
   if (found == asked_.end()) {
     *what = "no packet of it was asked for again";
@@ -455,7 +464,10 @@ bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
     counted += last - q.first + 1ull;
     for (uint32_t p = q.first; p <= last; ++p) asked.insert(p);
   }
-  if (counted >= stream_.maxResendPackets) return true;
+  if (counted >= stream_.maxResendPackets) {
+    *atLimit = true;
+    return true;
+  }
   for (uint32_t p : r.frame.wrongPackets)
     if (!asked.count(p)) {
       *what = "packet " + std::to_string(p) + " was not asked for again";
@@ -470,7 +482,7 @@ bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
 
 void LossAccount::Settle(uint64_t lastSent, double endMs) {
   excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = refused_ = excusedRefused_ = 0;
-  paidMissing_ = paidIncomplete_ = starvedIncomplete_ = notAskedAgain_ = unexcused_ = 0;
+  paidMissing_ = paidIncomplete_ = starvedIncomplete_ = crowdedOutIncomplete_ = notAskedAgain_ = unexcused_ = 0;
   firstUnexcused_.clear();
   firstUnexcusedDrop_.clear();
   {
@@ -516,7 +528,8 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
         << " packets lacking)";
     if (stream_.resend) {
       std::string what;
-      if (!AskedAgain(r, &what)) {
+      bool atLimit = false;
+      if (!AskedAgain(r, &what, &atLimit)) {
         ++notAskedAgain_;
         Unexcused(why.str() + ": " + what);
         continue;
@@ -534,6 +547,16 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
       const Waits w = Between(Before(from), Settled(After(std::max(from, out))));
       if (w.Longest() >= stream_.blockTimeoutMs / 2.0) {
         ++starvedIncomplete_;
+        continue;
+      }
+      // Read before a time-out from its last request could have run out (its
+      // time-out runs from its close, no earlier), and not for its requests'
+      // limit: the receiver had no free node for the next block and handed it
+      // out at once, before its answers could come.
+      double lastAsked = 0;
+      for (const Asked& q : asked_.at(r.frame.id)) lastAsked = std::max(lastAsked, q.ms);
+      if (!atLimit && r.ms < lastAsked + stream_.blockTimeoutMs && RingHeldFull(r.ms, Settled(After(r.ms)))) {
+        ++crowdedOutIncomplete_;
         continue;
       }
       if (Pay(pools, from, r.ms, 1, false)) {
@@ -582,7 +605,8 @@ std::string LossAccount::Describe() const {
   if (stream_.wholeFrames) {
     out << " (" << paidIncomplete_ << " paid for by the machine's drops";
     if (stream_.resend)
-      out << ", " << starvedIncomplete_ << " whose resent packets a thread's wait of " << stream_.blockTimeoutMs / 2
+      out << ", " << crowdedOutIncomplete_ << " handed out before their time-out from a ring the machine held full, "
+          << starvedIncomplete_ << " whose resent packets a thread's wait of " << stream_.blockTimeoutMs / 2
           << " ms or more kept back, " << notAskedAgain_ << " not asked for again";
     out << ")";
   }

@@ -36,9 +36,13 @@
 //   reader, camera, kernel softirq) waited for a processor at least half a
 //   block time-out from the frame's start until its hand-out at the latest
 //   (when read, or a time-out after a later block was asked for, by which it
-//   had closed), or one dropped datagram of its time pays for it. What was
-//   asked for is recorded by the test's lost-packet callback, which hands the
-//   camera its requests.
+//   had closed), or one dropped datagram of its time pays for it; or it was
+//   read before a block time-out from its last request, short of the limit,
+//   which the receiver does only when its ring has no free node, and the ring
+//   was held full by the machine as for frames dropped unread (after the
+//   receive thread caught up, the blocks of its backlog all wait for answers
+//   queued behind it). What was asked for is recorded by the test's
+//   lost-packet callback, which hands the camera its requests.
 #pragma once
 
 #include <sys/types.h>
@@ -176,7 +180,9 @@ class LossAccount {
   void Settle(uint64_t lastSent, double endMs);
   std::vector<Pool> MachinePools();
   bool Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, bool frame);
-  bool AskedAgain(const Read& r, std::string* what) const;
+  bool AskedAgain(const Read& r, std::string* what, bool* atLimit) const;
+  double RingMs() const;
+  bool RingHeldFull(double ms, size_t until) const;
   uint64_t Datagrams(uint64_t blockId);
   void Unexcused(const std::string& what);
   double MsSinceBegin() const;
@@ -210,7 +216,7 @@ class LossAccount {
   // The settled account.
   bool timesSeen_ = false;  // the scheduler's counters are kept here
   uint64_t excusedDrops_ = 0, unexcusedDrops_ = 0, unread_ = 0, excusedUnread_ = 0, refused_ = 0, excusedRefused_ = 0;
-  uint64_t paidMissing_ = 0, paidIncomplete_ = 0, starvedIncomplete_ = 0, notAskedAgain_ = 0;
+  uint64_t paidMissing_ = 0, paidIncomplete_ = 0, starvedIncomplete_ = 0, crowdedOutIncomplete_ = 0, notAskedAgain_ = 0;
   uint64_t unexcused_ = 0;
   std::string firstUnexcused_, firstUnexcusedDrop_;
   Waits whole_;
