@@ -401,7 +401,13 @@ TEST_P(GvspSimulator, Streams) {
     while (recv(decoy.get(), drop, sizeof drop, MSG_DONTWAIT) > 0) ++arrived;
     EXPECT_GT(straySent, 0u);
     EXPECT_GT(arrived, 0u) << "the stray datagrams never reached the host";
-    EXPECT_EQ(counters.refused, 0u) << "stray datagrams reached the receiver";
+    // The receiver also refuses the camera's own datagrams that come after
+    // their block was handed out or dropped: any resent one, as many first
+    // sends as resent copies stood in for, and those of frames that came
+    // incomplete or not at all. Strays are none of these.
+    const uint64_t late = 2 * stats.packetsResent + (incomplete + loss.Missing()) * uint64_t(account.packetsPerFrame);
+    EXPECT_LE(counters.refused, late) << "stray datagrams reached the receiver (" << counters.refused
+                                      << " refused, of which the camera's own late datagrams can be " << late << ")";
   }
   // Nothing is lent on the socket path, nor while incomplete frames are thrown away.
   if (path == Path::Socket || c.throwAbnormal) {
