@@ -198,7 +198,8 @@ bool CameraImpl::start(std::string* error) {
   if (!message_.open(ip_, 0, false, false, error)) return false;
   if (options_.upgradePort && !upgradeSocket_.open(ip_, options_.upgradePort, true, false, error)) return false;
   stream_ = std::make_unique<StreamSender>(options_.firstBlockId, options_.resendHistoryFrames, options_.sendBatch,
-                                           [this] { return timestamp(); }, options_.sendCoalesced);
+                                           [this] { return timestamp(); }, options_.sendCoalesced,
+                                           options_.onBlockSent);
   if (!stream_->open(ip_, error)) return false;
   stream_->setFaults(faults_);
   upgrade_ = std::make_unique<UpgradeService>(faults_);

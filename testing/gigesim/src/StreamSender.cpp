@@ -48,9 +48,10 @@ uint64_t mix(uint64_t x) {
 constexpr std::size_t kMaxHeader = kGvspExtendedHeaderSize + kImageLeaderSize;
 }  // namespace
 
-StreamSender::StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock, bool coalesce)
+StreamSender::StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock, bool coalesce,
+                           BlockSent blockSent)
     : historyFrames_(std::max(1u, historyFrames)), batch_(std::clamp(batch, 1u, 1024u)), coalesce_(coalesce),
-      clock_(std::move(clock)),
+      clock_(std::move(clock)), blockSent_(std::move(blockSent)),
       blockId_(firstBlockId ? firstBlockId : 1) {}
 
 StreamSender::~StreamSender() { stop(); }
@@ -421,7 +422,8 @@ void StreamSender::run() {
       while (history_.size() > historyFrames_) history_.pop_front();
     }
     clock::time_point leaderLeft;
-    sendPackets(*block, 0, block->trailerId(), false, period.count() ? &leaderLeft : nullptr);
+    const uint32_t left = sendPackets(*block, 0, block->trailerId(), false, period.count() ? &leaderLeft : nullptr);
+    if (blockSent_) blockSent_(id, left);
     if (period.count()) lastLeader = leaderLeft;
     ++frames_;
     if (c.notifyExposureEnd && events) events(kEventExposureEnd, id, clock_());

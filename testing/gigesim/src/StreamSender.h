@@ -52,8 +52,11 @@ class StreamSender {
   // Events raised per frame: (event id, block id, timestamp).
   using EventSink = std::function<void(uint16_t, uint64_t, uint64_t)>;
   using Clock = std::function<uint64_t()>;
+  // (block id, datagrams of its first send that left)
+  using BlockSent = std::function<void(uint64_t, uint32_t)>;
 
-  StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock, bool coalesce = false);
+  StreamSender(uint64_t firstBlockId, uint32_t historyFrames, uint32_t batch, Clock clock, bool coalesce = false,
+               BlockSent blockSent = nullptr);
   ~StreamSender();
 
   bool open(uint32_t ip, std::string* error);
@@ -97,6 +100,7 @@ class StreamSender {
   const uint32_t batch_;
   const bool coalesce_;  // equal-size runs as UDP GSO datagrams
   Clock clock_;
+  const BlockSent blockSent_;
   uint64_t blockId_;
 
   std::thread thread_;

@@ -43,12 +43,12 @@ class UdpSocket {
     getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     return ntohs(a.sin_port);
   }
-  void SendTo(uint16_t port, const void* data, size_t n) const {
+  bool SendTo(uint16_t port, const void* data, size_t n) const {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
-    sendto(fd_, data, n, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    return sendto(fd_, data, n, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) > 0;
   }
 
  private:
@@ -67,7 +67,8 @@ class FakeCamera {
   FakeCamera(uint16_t port, double loss, bool extended, bool reorder, double frameRate = 0)
       : port_(port), loss_(loss), extended_(extended), reorder_(reorder), frameRate_(frameRate) {}
 
-  // Told of every request, when set before the receiver starts.
+  // Told of every request and of the datagrams each block sent, when set
+  // before the receiver starts.
   LossAccount* account = nullptr;
 
   static void OnLost(_LM_LOST_PACKET_INFO_* info, void* self) {
@@ -121,14 +122,16 @@ class FakeCamera {
         for (size_t id = 1; id + 2 < order.size(); ++id)
           if (u(rng) < 0.03) std::swap(order[id], order[id + 1]);
       }
+      uint32_t left = 0;
       for (size_t k = 0; k < order.size(); ++k) {
         const Packet& p = packets[order[k]];
         // The last trailer always goes: no block after it would close the frame.
         const bool closesTheStream = i + 1 == frames && order[k] + 1 == packets.size();
-        if (u(rng) >= loss_ || closesTheStream) sock_.SendTo(port_, p.data(), p.size());
-        if (reorder_ && u(rng) < 0.01) sock_.SendTo(port_, p.data(), p.size());  // a duplicate
+        if ((u(rng) >= loss_ || closesTheStream) && sock_.SendTo(port_, p.data(), p.size())) ++left;
+        if (reorder_ && u(rng) < 0.01 && sock_.SendTo(port_, p.data(), p.size())) ++left;  // a duplicate
         if (k % 64 == 63) AnswerRequests();
       }
+      if (account) account->Sent(block, left);
       AnswerRequests();
       lastSent = block;
       ++sent;

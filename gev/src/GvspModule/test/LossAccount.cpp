@@ -117,6 +117,9 @@ uint64_t LongestWait(const std::vector<std::pair<pid_t, std::string>>& threads, 
 
 double Ms(uint64_t ns) { return double(ns) / 1e6; }
 
+// The camera's block after this one: 16-bit ids run 1..0xFFFF.
+uint64_t NextBlock(uint64_t id, bool extended) { return extended || id < 0xFFFF ? id + 1 : 1; }
+
 }  // namespace
 
 LossAccount::LossAccount(const Stream& stream) : stream_(stream) {}
@@ -225,6 +228,17 @@ void LossAccount::Requested(const _LM_LOST_PACKET_INFO_& request) {
   requests_[request.blockId].push_back({now, request.firstPacketId, request.lastPacketId});
 }
 
+void LossAccount::Sent(uint64_t blockId, uint32_t datagrams) {
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  sent_[blockId] = datagrams;
+}
+
+uint64_t LossAccount::Datagrams(uint64_t blockId) {
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  const auto found = sent_.find(blockId);
+  return found == sent_.end() ? stream_.packetsPerFrame : found->second;
+}
+
 void LossAccount::Next(Frame frame) {
   const bool extended = stream_.extendedIds;
   uint64_t step = 1;
@@ -326,11 +340,22 @@ void LossAccount::Unexcused(const std::string& what) {
 
 std::string LossAccount::WaitText(double ms) const { return std::to_string(long(ms)) + " ms"; }
 
+double LossAccount::RingMs() const { return stream_.imageNodes * 1000.0 / stream_.frameRate; }
+
+// A ring held full by unread frames, or by blocks waiting for resent packets
+// after the receive thread caught up, has no room for the next block: the
+// machine's where, within the time the ring covers before sample `until`, the
+// reader and the receive thread together waited for a processor at least a
+// quarter of that time.
+bool LossAccount::RingHeldFull(double ms, size_t until) const {
+  const Waits w = Between(Before(ms - RingMs()), until);
+  return w.reader + w.rxWait >= RingMs() / 4;
+}
+
 // The kernel's drops, the frames dropped unread and the datagrams refused that
 // the machine caused, by the sample that counted them.
 std::vector<LossAccount::Pool> LossAccount::MachinePools() {
   std::vector<Pool> pools(samples_.size());
-  const double ringMs = stream_.imageNodes * 1000.0 / stream_.frameRate;
   auto at = [this](double ms) { return WaitText(ms); };
   for (size_t i = 1; i < samples_.size(); ++i) {
     const Sample& s = samples_[i];
@@ -367,13 +392,10 @@ std::vector<LossAccount::Pool> LossAccount::MachinePools() {
           firstUnexcusedDrop_ = std::to_string(link) + " datagrams at the link" + why.str();
       }
     }
-    // A ring held full by frames unread, or by blocks waiting for resent
-    // packets after the receive thread caught up, has no room for the next.
     if (unread || refused) {
       unread_ += unread;
       refused_ += refused;
-      const Waits w = Between(Before(s.ms - ringMs), Settled(i));
-      if (w.reader + w.rxWait >= ringMs / 4) {
+      if (RingHeldFull(s.ms, Settled(i))) {
         excusedUnread_ += unread;
         pools[i].unread += unread;
         excusedRefused_ += refused;
@@ -426,7 +448,8 @@ bool LossAccount::Pay(std::vector<Pool>& pools, double from, double to, uint64_t
 
 // Whether every packet a frame lacks was asked for again, or its requests
 // reached their limit; what was not, otherwise.
-bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
+bool LossAccount::AskedAgain(const Read& r, std::string* what, bool* atLimit) const {
+  *atLimit = false;
   const auto found = asked_.find(r.frame.id);
   if (found == asked_.end()) {
     *what = "no packet of it was asked for again";
@@ -441,7 +464,10 @@ bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
     counted += last - q.first + 1ull;
     for (uint32_t p = q.first; p <= last; ++p) asked.insert(p);
   }
-  if (counted >= stream_.maxResendPackets) return true;
+  if (counted >= stream_.maxResendPackets) {
+    *atLimit = true;
+    return true;
+  }
   for (uint32_t p : r.frame.wrongPackets)
     if (!asked.count(p)) {
       *what = "packet " + std::to_string(p) + " was not asked for again";
@@ -456,7 +482,7 @@ bool LossAccount::AskedAgain(const Read& r, std::string* what) const {
 
 void LossAccount::Settle(uint64_t lastSent, double endMs) {
   excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = refused_ = excusedRefused_ = 0;
-  paidMissing_ = paidIncomplete_ = starvedIncomplete_ = notAskedAgain_ = unexcused_ = 0;
+  paidMissing_ = paidIncomplete_ = starvedIncomplete_ = crowdedOutIncomplete_ = notAskedAgain_ = unexcused_ = 0;
   firstUnexcused_.clear();
   firstUnexcusedDrop_.clear();
   {
@@ -476,10 +502,10 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
   const double readTimeoutMs = CGigEVisionGVSP::kReadTimeoutMs;
 
   // Frames that never came, from when the one read before began (or Begin)
-  // until the one after was read (or End).
-  auto missingFrames = [&](uint64_t count, const std::string& where, double from, double to) {
-    for (uint64_t k = 0; k < count; ++k) {
-      if (Pay(pools, from, to, stream_.packetsPerFrame, true)) {
+  // until the one after was read (or End); the first of them is block id.
+  auto missingFrames = [&](uint64_t id, uint64_t count, const std::string& where, double from, double to) {
+    for (uint64_t k = 0; k < count; ++k, id = NextBlock(id, stream_.extendedIds)) {
+      if (Pay(pools, from, to, Datagrams(id), true)) {
         ++paidMissing_;
         continue;
       }
@@ -491,7 +517,10 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
   };
   for (size_t j = 0; j < reads_.size(); ++j) {
     const Read& r = reads_[j];
-    if (r.step > 1) missingFrames(r.step - 1, "before " + block(r.frame.id), j ? StartMs(j - 1) : 0, r.ms);
+    if (r.step > 1) {
+      const uint64_t first = j ? NextBlock(reads_[j - 1].frame.id, stream_.extendedIds) : stream_.firstBlock;
+      missingFrames(first, r.step - 1, "before " + block(r.frame.id), j ? StartMs(j - 1) : 0, r.ms);
+    }
     if (!r.frame.lostPackets || !stream_.wholeFrames) continue;
     const double from = StartMs(j);
     std::ostringstream why;
@@ -499,7 +528,8 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
         << " packets lacking)";
     if (stream_.resend) {
       std::string what;
-      if (!AskedAgain(r, &what)) {
+      bool atLimit = false;
+      if (!AskedAgain(r, &what, &atLimit)) {
         ++notAskedAgain_;
         Unexcused(why.str() + ": " + what);
         continue;
@@ -517,6 +547,16 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
       const Waits w = Between(Before(from), Settled(After(std::max(from, out))));
       if (w.Longest() >= stream_.blockTimeoutMs / 2.0) {
         ++starvedIncomplete_;
+        continue;
+      }
+      // Read before a time-out from its last request could have run out (its
+      // time-out runs from its close, no earlier), and not for its requests'
+      // limit: the receiver had no free node for the next block and handed it
+      // out at once, before its answers could come.
+      double lastAsked = 0;
+      for (const Asked& q : asked_.at(r.frame.id)) lastAsked = std::max(lastAsked, q.ms);
+      if (!atLimit && r.ms < lastAsked + stream_.blockTimeoutMs && RingHeldFull(r.ms, Settled(After(r.ms)))) {
+        ++crowdedOutIncomplete_;
         continue;
       }
       if (Pay(pools, from, r.ms, 1, false)) {
@@ -546,13 +586,14 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
     const int64_t tail = BlockDistance(last.frame.id, lastSent, stream_.extendedIds);
     if (tail > 0) {
       missing_ += uint64_t(tail);
-      missingFrames(uint64_t(tail), "after " + block(last.frame.id), StartMs(reads_.size() - 1), endMs);
+      missingFrames(NextBlock(last.frame.id, stream_.extendedIds), uint64_t(tail), "after " + block(last.frame.id),
+                    StartMs(reads_.size() - 1), endMs);
     }
   } else if (lastSent && stream_.firstBlock) {
     const int64_t sent = BlockDistance(stream_.firstBlock, lastSent, stream_.extendedIds) + 1;
     if (sent > 0) {
       missing_ += uint64_t(sent);
-      missingFrames(uint64_t(sent), "from " + block(stream_.firstBlock) + " on", 0, endMs);
+      missingFrames(stream_.firstBlock, uint64_t(sent), "from " + block(stream_.firstBlock) + " on", 0, endMs);
     }
   }
 }
@@ -564,12 +605,14 @@ std::string LossAccount::Describe() const {
   if (stream_.wholeFrames) {
     out << " (" << paidIncomplete_ << " paid for by the machine's drops";
     if (stream_.resend)
-      out << ", " << starvedIncomplete_ << " whose resent packets a thread's wait of " << stream_.blockTimeoutMs / 2
+      out << ", " << crowdedOutIncomplete_ << " handed out before their time-out from a ring the machine held full, "
+          << starvedIncomplete_ << " whose resent packets a thread's wait of " << stream_.blockTimeoutMs / 2
           << " ms or more kept back, " << notAskedAgain_ << " not asked for again";
     out << ")";
   }
-  out << "; kernel drops " << excusedDrops_ << " the machine's, " << unexcusedDrops_ << " not (a missing frame takes "
-      << stream_.packetsPerFrame << ", an incomplete one 1); dropped unread " << unread_ << ", " << excusedUnread_
+  out << "; kernel drops " << excusedDrops_ << " the machine's, " << unexcusedDrops_
+      << " not (a missing frame takes as many as the camera sent of it, at most " << stream_.packetsPerFrame
+      << ", an incomplete one 1); dropped unread " << unread_ << ", " << excusedUnread_
       << " the machine's; datagrams refused " << refused_ << ", " << excusedRefused_ << " the machine's";
   if (timesSeen_)
     out << "; the receive thread ran " << long(whole_.rxRun) << " ms, waited " << long(whole_.rxWait)

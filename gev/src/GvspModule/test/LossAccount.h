@@ -24,18 +24,25 @@
 //   before, for one that never came) until it was read (the frame read after)
 //   and the receive thread and the reader have run since (counts come late).
 //   A missing frame is paid for by as many of the machine's dropped datagrams
-//   within its time as the camera sends for a frame (one fewer where refused
+//   within its time as the camera sent of it (one fewer where refused
 //   datagrams make up some), or by one frame dropped unread; a frame handed
-//   out incomplete by one dropped datagram. Each pays for one loss only.
+//   out incomplete by one dropped datagram. Each pays for one loss only. A
+//   camera that drops packets of its own sends fewer than a frame takes: the
+//   machine cannot have dropped those, and the drops they would claim belong
+//   to other losses of that time.
 // - With resend on, a frame handed out incomplete is excused only where every
 //   packet it lacks was asked for again, or its requests reached the limit, and
 //   the answer could not come in time: a thread of the stream (receive thread,
 //   reader, camera, kernel softirq) waited for a processor at least half a
 //   block time-out from the frame's start until its hand-out at the latest
 //   (when read, or a time-out after a later block was asked for, by which it
-//   had closed), or one dropped datagram of its time pays for it. What was
-//   asked for is recorded by the test's lost-packet callback, which hands the
-//   camera its requests.
+//   had closed), or one dropped datagram of its time pays for it; or it was
+//   read before a block time-out from its last request, short of the limit,
+//   which the receiver does only when its ring has no free node, and the ring
+//   was held full by the machine as for frames dropped unread (after the
+//   receive thread caught up, the blocks of its backlog all wait for answers
+//   queued behind it). What was asked for is recorded by the test's
+//   lost-packet callback, which hands the camera its requests.
 #pragma once
 
 #include <sys/types.h>
@@ -104,6 +111,9 @@ class LossAccount {
   bool Begin(CGigEVisionGVSP& rx, int streamFd, const std::string& link, std::string* why);
   // A resend request as the receiver made it (from its lost-packet callback).
   void Requested(const _LM_LOST_PACKET_INFO_& request);
+  // A block as the camera sent it (from its stream thread): how many of its
+  // datagrams left on the first send.
+  void Sent(uint64_t blockId, uint32_t datagrams);
   // Each frame read, in order.
   void Next(Frame frame);
   // After the last frame: stops the sampler and settles the account.
@@ -170,7 +180,10 @@ class LossAccount {
   void Settle(uint64_t lastSent, double endMs);
   std::vector<Pool> MachinePools();
   bool Pay(std::vector<Pool>& pools, double from, double to, uint64_t drops, bool frame);
-  bool AskedAgain(const Read& r, std::string* what) const;
+  bool AskedAgain(const Read& r, std::string* what, bool* atLimit) const;
+  double RingMs() const;
+  bool RingHeldFull(double ms, size_t until) const;
+  uint64_t Datagrams(uint64_t blockId);
   void Unexcused(const std::string& what);
   double MsSinceBegin() const;
   std::string WaitText(double ms) const;
@@ -196,13 +209,14 @@ class LossAccount {
   std::mutex requestMutex_;
   std::map<uint64_t, std::vector<Request>> requests_;  // by block id
   std::map<uint64_t, std::vector<Asked>> asked_;  // the requests as the account settled
+  std::map<uint64_t, uint32_t> sent_;  // datagrams the camera sent, by block id
   std::vector<Read> reads_;
   uint64_t missing_ = 0, incomplete_ = 0, outOfOrder_ = 0;
 
   // The settled account.
   bool timesSeen_ = false;  // the scheduler's counters are kept here
   uint64_t excusedDrops_ = 0, unexcusedDrops_ = 0, unread_ = 0, excusedUnread_ = 0, refused_ = 0, excusedRefused_ = 0;
-  uint64_t paidMissing_ = 0, paidIncomplete_ = 0, starvedIncomplete_ = 0, notAskedAgain_ = 0;
+  uint64_t paidMissing_ = 0, paidIncomplete_ = 0, starvedIncomplete_ = 0, crowdedOutIncomplete_ = 0, notAskedAgain_ = 0;
   uint64_t unexcused_ = 0;
   std::string firstUnexcused_, firstUnexcusedDrop_;
   Waits whole_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ struct CameraOptions {
   // that asks for UDP GRO gets them coalesced, as behind a NIC doing GRO; any
   // other receiver gets single packets as usual (the kernel splits them).
   bool sendCoalesced = false;
+  // Told on the stream thread, after each block's first send, how many of its datagrams left
+  // (not those of the drop fault, nor any the socket refused): what a receiver could have lost.
+  std::function<void(uint64_t blockId, uint32_t datagrams)> onBlockSent;
 
   Faults faults;
 };
