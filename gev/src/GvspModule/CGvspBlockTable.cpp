@@ -58,9 +58,10 @@ CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, boo
   if (m_position == 0) return Start::Next;
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
+  const bool finished = IsFinished(id);
   // A fresh leader of a finished id may as well be a forger's as a camera's
   // counting again.
-  *renewed = freshLeader && IsFinished(id);
+  *renewed = freshLeader && finished;
   if (fromPosition > 0 && fromPosition <= kWindow) return Start::Next;
   const bool quiet = now - m_positionMs >= quietMs;
   // Where a camera counting again starts: a fresh leader, far from the
@@ -72,12 +73,11 @@ CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, boo
   // finished in this run already.
   const Predecessor before = BlockBegunSinceTheCameraWentOn(id, extended);
   if (before.found) {
-    const bool late = before.fresh ? FinishedSince(id, before.beganAt) : IsFinished(id);
+    const bool late = before.fresh ? FinishedSince(id, before.beganAt) : finished;
     if (!restart && late) return Start::Finished;
     return quiet ? Start::Next : Start::Apart;
   }
-  if (IsFinished(id) && !restart) return Start::Finished;
-  return Start::Apart;
+  return finished && !restart ? Start::Finished : Start::Apart;
 }
 
 void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool fresh) {
