@@ -1063,10 +1063,9 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
 
   _LM_BLOCK_NODE_* node = TargetNode();
   if (node && node->leader.seen) {
-    // The block's leader again (resent, or forged): the first one stands.
-    const _LM_BLOCK_NODE_::Leader& l = node->leader;
-    if (l.payloadType != f.payloadType || l.width != width || l.height != height || l.pixelType != pixel ||
-        l.size != imageSize || !l.SameBody(data, length)) {
+    // The block's leader again (resent, or forged): the first one stands, and
+    // the camera sends it again unchanged.
+    if (!node->leader.SameBody(data, length)) {
       node->conflict = true;
       return LM_E_GIGE_PACKET;
     }
