@@ -249,6 +249,7 @@ void CGigEVisionGVSP::Clear() {
     for (auto& n : m_nodes) {
       n.used = n.trailerReceived = n.readable = 0;
       n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
+      n.trailerValue = 0;
       n.blockId = 0;
       n.prev = n.next = -1;
       n.lent = nullptr;
@@ -886,6 +887,7 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
   node.used = 1;
   node.trailerReceived = node.readable = 0;
   node.missing = node.lost = node.dataLength = node.expectedPackets = node.trailerPayloadType = 0;
+  node.trailerValue = 0;
   node.payloadType = m_payloadType;
   node.imageSize = m_imageSize;
   node.receivedLength = 0;
@@ -1107,11 +1109,13 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
 }
 
 // A trailer agrees with its block when it ends the block where the block's
-// leader said (when that told), ends it where an earlier trailer did, and
+// leader said (when that told), tells what an earlier trailer did, and
 // reports no more lines than the leader.
 bool CGigEVisionGVSP::TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType,
                                     uint32_t height) const {
-  if (node.trailerReceived && node.expectedPackets != expected) return false;
+  if (node.trailerReceived && (node.expectedPackets != expected || node.trailerPayloadType != payloadType ||
+                               node.trailerValue != height))
+    return false;
   const _LM_BLOCK_NODE_::Leader& l = node.leader;
   if (!l.seen) return true;
   if (l.payloadType != payloadType) return false;
@@ -1181,6 +1185,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   }
   if (!node) return NoNode();
   node->trailerPayloadType = t.payloadType;
+  node->trailerValue = t.value;
   _LM_FRAME_HEADER_STRU_& h = *node->header;
   if (t.payloadType == kPayloadImage) {
     // The geometry is the block's own leader's; the trailer may only tell fewer lines.
@@ -1242,6 +1247,7 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   _LM_BLOCK_NODE_& n = m_nodes[i];
   n.used = n.trailerReceived = n.readable = n.reading = 0;
   n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
+      n.trailerValue = 0;
   n.leader = _LM_BLOCK_NODE_::Leader{};
   n.conflict = false;
   n.blockId = 0;

@@ -81,6 +81,7 @@ struct _LM_BLOCK_NODE_ {
   } leader;
   bool conflict = false;  // leader or trailer packets of this block disagreed, or its chunks did not parse
   uint32_t trailerPayloadType = 0;  // as its trailer tells; 0 before the trailer
+  uint32_t trailerValue = 0;        // its lines, or its chunk data's length
 
   bool Arrived(uint32_t id) const {
     const size_t word = id / 64;

@@ -1545,6 +1545,22 @@ TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
   }
 }
 
+// Another trailer of a frame that waits for a packet, telling other lines than
+// the camera's own: the frame comes out with the camera's geometry, or marked
+// (found by the model test's long run, seeds 62732 and 89610).
+TEST_F(GvspReceiver, TrailerCopyOfOtherLinesNeverPassesAsTheFrames) {
+  Resend(true, 20, 50);
+  SendFrame(Spec(3), {2});
+  ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}}));
+  Send(MakeTrailer(Spec(3), 5, kPayloadImage, 1));
+  AnswerRequests();
+  now += 51;  // marked, it waits out its time-out
+  rx.ExaminePending();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  if (f.header.lostPackets == 0) ExpectExact(f, Spec(3));
+}
+
 // A packet of the camera's next block that its parser refuses (malformed, or
 // of a kind this receiver does not take) begins nothing: the frame being
 // received is not ended by it (resend off: it would go out at once).
