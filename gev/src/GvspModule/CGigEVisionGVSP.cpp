@@ -52,7 +52,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
-  m_lastPacketMs = 0;
+  m_lastPacketMs = m_previousPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
@@ -259,7 +259,7 @@ void CGigEVisionGVSP::Clear() {
   }
   m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
-  m_lastPacketMs = 0;
+  m_lastPacketMs = m_previousPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
@@ -733,6 +733,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   const uint32_t p = m_header.packetId;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   m_lastPacketBlockId = blockId;
+  m_previousPacketMs = m_lastPacketMs;
   m_lastPacketMs = m_nowMs;
   m_table.CountPacket();
 
@@ -762,12 +763,12 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
       // and those with nothing to wait for go out before it needs a node.
-      m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
+      m_table.ForEachClosedBy([this](int n) { EndBlock(n); });
       m_table.Follow(blockId, m_nowMs);
       m_currentBlockId = m_table.Position();
       Examine(false);
     } else {
-      m_table.ForEachLeftBehindInRun(blockId, extended, [this](int n) { CloseBlock(n); });
+      m_table.ForEachLeftBehindInRun(blockId, extended, [this](int n) { EndBlock(n); });
     }
     // One whose leader or trailer rules it out takes no node, and makes the
     // block's other packets late.
@@ -1387,6 +1388,19 @@ int CGigEVisionGVSP::WaitMs(int64_t now, int64_t lag) const {
 // then nothing, tell nothing: the silence rule is for that.)
 bool CGigEVisionGVSP::Left(const CGvspBlockTable::Block& b) const {
   return b.id != m_lastPacketBlockId && m_lastPacketMs - b.lastMs > BoundMs();
+}
+
+// A block the camera went on from: closed, its end asked for, unless its
+// packets stopped a time-out ago (as quiet as the stream is judged to follow a
+// far run) while other packets came: then it was left, and goes out as it
+// stands, its time-out not started again. A camera silent since (between
+// triggers) is asked for the end.
+void CGigEVisionGVSP::EndBlock(int i) {
+  const CGvspBlockTable::Block& b = m_table.At(i);
+  if (m_nowMs - b.lastMs >= BoundMs() && m_previousPacketMs > b.lastMs)
+    Expire(i);
+  else
+    CloseBlock(i);
 }
 
 // Closes a block to go out as it stands, asking for nothing.

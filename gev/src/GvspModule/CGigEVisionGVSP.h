@@ -193,6 +193,7 @@ class CGigEVisionGVSP {
   // idle: every packet that came has been taken (a receive found none queued).
   void Examine(bool idle);
   void Expire(int node);
+  void EndBlock(int node);
   bool Left(const CGvspBlockTable::Block& b) const;
   // A camera that cannot resend has no block time-out; its blocks are held
   // no longer than the connection's default one.
@@ -297,6 +298,7 @@ class CGigEVisionGVSP {
   bool m_began = false;              // the packet began its block
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
+  int64_t m_previousPacketMs = 0;    // and the one before it
   uint32_t m_handOut = 0;
   bool m_refusalLogged = false;
 

@@ -1545,6 +1545,44 @@ TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
   }
 }
 
+// An outage in the middle of block 4, then the camera a long way ahead, one
+// whole block a ms: block 4, left at the outage, goes out within a time-out
+// of it, also when the camera's run is taken as the camera's own just then
+// and closes it (found by a reading of the receiver; a ring with room for all).
+TEST_F(GvspReceiver, BlockCutByAnOutageGoesOutWithinATimeOutOfIt) {
+  ASSERT_NO_FATAL_FAILURE(Restart(160));
+  Resend(true, 100, 50);
+  for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
+  ReadAll();
+  const auto four = MakeFrame(Spec(4));
+  for (size_t i = 0; i < 3; ++i) Send(four[i]);  // the rest is lost
+  const int64_t t0 = now;
+  int64_t fourOut = -1;
+  for (uint64_t b = 100; now < t0 + 150; ++b) {
+    ++now;
+    rx.ExaminePending();
+    SendFrame(Spec(b));
+    rx.ExaminePending();
+    for (uint64_t id : ReadAll(false, {4}))
+      if (id == 4) fourOut = now - t0;
+  }
+  ASSERT_GE(fourOut, 0) << "block 4 never came out";
+  EXPECT_LE(fourOut, 1 + 50 + 1);
+}
+
+// A triggered camera whose frame lost its end, triggered again after more
+// than a time-out but before the silence: its next frame closes the frame and
+// asks for the end, which comes back whole.
+TEST_F(GvspReceiver, TriggeredFrameThatLostItsEndIsAskedForByTheNextTrigger) {
+  Resend(true, 20, 50);
+  SendFrame(Spec(1), {4, 5});
+  now += 120;
+  SendFrame(Spec(2));
+  EXPECT_EQ(requests, (std::vector<Request>{{1, 4, kResendToEnd}}));
+  AnswerRequests();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2}));
+}
+
 // Another trailer of a frame that waits for a packet, telling other lines than
 // the camera's own: the frame comes out with the camera's geometry, or marked
 // (found by the model test's long run, seeds 62732 and 89610).
