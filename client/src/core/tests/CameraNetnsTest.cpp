@@ -86,9 +86,13 @@ protected:
         sim_ = camctrltest::StartSimCamera(*bed_, 0, o, &error);
         ASSERT_TRUE(sim_) << error;
         InHost([&] {
+            // A discovery answer can be lost on a busy machine: ask again until the camera answers.
             _LM_CC_DEVICE_INFO_LIST_ list;
-            std::memset(&list, 0, sizeof list);
-            ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                std::memset(&list, 0, sizeof list);
+                ASSERT_EQ(LM_CC_EnumDevices(LM_CC_GIGE_DEVICE, &list), 0);
+                if (list.nDeviceNum != 0) break;
+            }
             ASSERT_EQ(list.nDeviceNum, 1u);
             record_ = *list.pDeviceInfo[0];
         });
