@@ -351,59 +351,88 @@ void CGigEVisionGVSP::ReceiveLoop() {
   // One blocking call per batch: it waits (at most the read time-out) for the
   // first datagram and then takes whatever else is queued, without a poll.
   timeval tv{0, kReadTimeoutMs * 1000};
-  const bool timed = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+  m_timedReceive = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
   PrepareBatch();
-  bool gotLast = false;
-  while (m_running) {
-    for (uint32_t i = 0; i < m_batch; ++i) {
-      msghdr& h = m_msgs[i].msg_hdr;
-      h.msg_namelen = sizeof(sockaddr_in);
-      h.msg_control = m_coalescing ? &m_control[size_t(i) * kControlSize / sizeof(uint64_t)] : nullptr;
-      h.msg_controllen = m_coalescing ? kControlSize : 0;
-    }
-    // Coalesced datagrams come one per call (so that each is aimed exactly);
-    // a call that finds the queue empty then makes the pause below.
-    const bool probe = m_batch == 1 && gotLast;
-    // The wait ends when a block falls due. The clock is read before it: a
-    // wait that ran out saw nothing come until its end, however late this
-    // thread gets to look.
-    const int64_t before = NowMs();
-    const int wait = probe ? 0 : WaitMs(before, 0);
-    int n;
-    if (probe) {
-      n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
-    } else if (timed && wait >= kReadTimeoutMs) {
-      n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
-    } else {
-      pollfd p{m_fd, POLLIN, 0};
-      n = poll(&p, 1, wait) > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
-    }
-    gotLast = n > 0;
-    if (n <= 0) {
-      // A failed receive (an error the socket reported) says nothing of the queue.
-      if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-        m_nowMs = before + wait;
-        Examine(true);
-      }
-      if (probe) Pause();
-      continue;
-    }
-    Count(m_counters.receives, uint64_t(n));
-    m_nowMs = NowMs();
-    SettleBatch(n);
-    for (int i = 0; i < n; ++i) HandleSlot(uint32_t(i));
-    m_inPlaceSlots = 0;
-    // Blocks that wait for resent packets are looked at once per batch: one
-    // clock read and one lock for the lot.
-    Examine(false);
-    PrepareBatch();
-    if (n < int(m_batch)) Pause();
-  }
-  if (timed) {
+  m_gotLast = false;
+  while (m_running) ReceivePass(true);
+  if (m_timedReceive) {
     tv = timeval{0, 0};
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    m_timedReceive = false;
   }
   GVSP_LOG(1, "gvsp recv thread stop\r\n");
+}
+
+int CGigEVisionGVSP::ReceiveQueued() {
+  if (!m_recvArea || m_fd < 0) return -1;
+  if (m_configuredFd != m_fd) {
+    m_cameraIp = 0;
+    m_cameraPort = 0;
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && peer.sin_family == AF_INET)
+      m_cameraIp = ntohl(peer.sin_addr.s_addr);
+    ConfigureSocket();
+  }
+  // The ring may have been made anew since the last pass.
+  PrepareBatch();
+  return ReceivePass(false);
+}
+
+// One receive call of the socket path and what follows it. `wait`: the
+// thread's pass, which waits for the first datagram; otherwise only what is
+// queued now is taken.
+int CGigEVisionGVSP::ReceivePass(bool wait) {
+  for (uint32_t i = 0; i < m_batch; ++i) {
+    msghdr& h = m_msgs[i].msg_hdr;
+    h.msg_namelen = sizeof(sockaddr_in);
+    h.msg_control = m_coalescing ? &m_control[size_t(i) * kControlSize / sizeof(uint64_t)] : nullptr;
+    h.msg_controllen = m_coalescing ? kControlSize : 0;
+  }
+  // Coalesced datagrams come one per call (so that each is aimed exactly);
+  // a call that finds the queue empty then makes the pause below.
+  const bool probe = !wait || (m_batch == 1 && m_gotLast);
+  // The wait ends when a block falls due. The clock is read before it: a
+  // wait that ran out saw nothing come until its end, however late this
+  // thread gets to look.
+  const int64_t before = NowMs();
+  const int waitMs = probe ? 0 : WaitMs(before, 0);
+  bool waitedOut = true;  // a receive that found nothing had waited its whole time
+  int n;
+  if (probe) {
+    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
+  } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
+    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
+  } else {
+    pollfd p{m_fd, POLLIN, 0};
+    const int ready = poll(&p, 1, waitMs);
+    // Readable, yet nothing to read (a datagram refused by its checksum): the
+    // wait ended early, now.
+    waitedOut = ready <= 0;
+    n = ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
+  }
+  m_gotLast = n > 0;
+  if (n <= 0) {
+    // A failed receive (an error the socket reported) says nothing of the queue.
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      m_nowMs = waitedOut ? before + waitMs : NowMs();
+      Examine(true);
+    }
+    if (probe && wait) Pause();
+    return std::max(n, 0);
+  }
+  Count(m_counters.receives, uint64_t(n));
+  m_nowMs = NowMs();
+  SettleBatch(n);
+  for (int i = 0; i < n; ++i) HandleSlot(uint32_t(i));
+  m_inPlaceSlots = 0;
+  m_handlingSlot = 0;
+  // Blocks that wait for resent packets are looked at once per batch: one
+  // clock read and one lock for the lot.
+  Examine(false);
+  PrepareBatch();
+  if (wait && n < int(m_batch)) Pause();
+  return n;
 }
 
 void CGigEVisionGVSP::RingLoop() {
@@ -494,6 +523,7 @@ void CGigEVisionGVSP::PrepareBatch() {
       continue;
     }
     slot.node = writing;
+    slot.use = m_nodes[writing].use;
     slot.firstPacketId = uint32_t(next);
     slot.headerLength = h;
     slot.payload = ppp;
@@ -589,12 +619,29 @@ void CGigEVisionGVSP::SettleBatch(int n) {
 
 // Whether packet p of the block at `node` landed in place in a slot of this
 // batch not handled yet: its bytes are in the node, not yet counted arrived.
+// Only a slot aimed at the node's present block counts: a node handed out and
+// taken by another block in this batch holds nothing of the new block there.
 bool CGigEVisionGVSP::PendingInPlace(int node, uint32_t p) const {
-  for (uint32_t i = 0; i < m_inPlaceSlots; ++i) {
+  for (uint32_t i = m_handlingSlot; i < m_inPlaceSlots; ++i) {
     const Slot& slot = m_slots[i];
-    if (slot.node == node && p >= slot.firstPacketId && p - slot.firstPacketId < slot.aimed &&
-        ((slot.inPlace >> (p - slot.firstPacketId)) & 1))
-      return true;
+    if (slot.node != node || slot.use != m_nodes[node].use || p < slot.firstPacketId ||
+        p - slot.firstPacketId >= slot.aimed)
+      continue;
+    const uint32_t k = p - slot.firstPacketId;
+    if (((slot.inPlace >> k) & 1) && (i > m_handlingSlot || k > m_handlingSegment)) return true;
+  }
+  return false;
+}
+
+// Whether a packet of the block at `node` is still to be handled in this
+// batch, received in place: the block is not done before it is.
+bool CGigEVisionGVSP::AnyPendingInPlace(int node) const {
+  for (uint32_t i = m_handlingSlot; i < m_inPlaceSlots; ++i) {
+    const Slot& slot = m_slots[i];
+    if (slot.node != node || slot.use != m_nodes[node].use || !slot.inPlace) continue;
+    const uint64_t later = i > m_handlingSlot ? slot.inPlace
+                           : m_handlingSegment >= 63 ? 0 : slot.inPlace & (~uint64_t(0) << (m_handlingSegment + 1));
+    if (later) return true;
   }
   return false;
 }
@@ -612,8 +659,10 @@ void CGigEVisionGVSP::HandleSlot(uint32_t i) {
   const Slot& slot = m_slots[i];
   const uint32_t length = m.msg_len;
   uint32_t k = 0;
+  m_handlingSlot = i;
   for (uint32_t at = 0; at < length; at += slot.segment, ++k) {
     const uint32_t size = std::min(slot.segment, length - at);
+    m_handlingSegment = k;
     if (k < kMaxSegments && ((slot.inPlace >> k) & 1))
       HandleInPlace(i, k, size);
     else
@@ -629,6 +678,12 @@ void CGigEVisionGVSP::HandleInPlace(uint32_t i, uint32_t segment, uint32_t lengt
   Count(m_counters.datagrams);
   Count(m_counters.bytes, length);
   Count(m_counters.receivedInPlace);
+  // Its block went (forced out or dropped) and the node holds another since:
+  // what landed there is no packet of the new block.
+  if (m_nodes[slot.node].use != slot.use) {
+    Count(m_counters.refused);
+    return;
+  }
   // The node may have grown (and moved) while earlier packets were handled.
   const uint32_t packetId = slot.firstPacketId + segment;
   const uint8_t* body = m_nodes[slot.node].Bytes() + size_t(packetId - 1) * slot.payload;
@@ -885,6 +940,7 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
   node.header->blockIdHigh = uint32_t(blockId >> 32);
   node.header->frameLength = m_imageSize;
   node.blockId = blockId;
+  ++node.use;
   node.used = 1;
   node.trailerReceived = node.readable = 0;
   node.missing = node.lost = node.dataLength = node.expectedPackets = node.trailerPayloadType = 0;
@@ -1329,7 +1385,11 @@ void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
 // A closed block is due when it has nothing more to wait for: it is whole,
 // resend is off, its packets received again reached the maximum, its time-out
 // ran out, or it was closed to go out as it stands.
-bool CGigEVisionGVSP::Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n) const {
+bool CGigEVisionGVSP::Due(int i) const {
+  const CGvspBlockTable::Block& b = m_table.At(i);
+  const _LM_BLOCK_NODE_& n = m_nodes[i];
+  // Packets of it received in place, later in this batch, come first.
+  if (m_inPlaceSlots && AnyPendingInPlace(i)) return false;
   if (!m_resendOn || b.expired) return true;
   const int64_t age = m_nowMs - b.closedMs;
   if (age > int64_t(m_blockTimeoutMs) || age < 0) return true;
@@ -1367,7 +1427,7 @@ void CGigEVisionGVSP::Examine(bool idle) {
     }
     // Blocks go out in the order they began: the first one not due holds
     // those after it, for no longer than its own time-out.
-    if (inOrder && b.closed && Due(b, m_nodes[i])) {
+    if (inOrder && b.closed && Due(i)) {
       HandOut(i);  // leaves the order: k is the next block now
       continue;
     }
@@ -1454,6 +1514,7 @@ void CGigEVisionGVSP::HandOut(int i) {
     SetGvspEvent();
   }
   Count(m_counters.framesOut);
+  if (m_handOutHook) m_handOutHook();
 }
 
 // ---------------------------------------------------------------------------

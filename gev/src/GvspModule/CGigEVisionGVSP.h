@@ -139,6 +139,13 @@ class CGigEVisionGVSP {
   // The time (of the clock) at which a block in progress falls due though no
   // packet comes; the thread's wait for packets ends then.
   int64_t NextDueMs() const;
+  // One pass of the receive thread on the socket path that takes only what is
+  // queued on the stream socket now (tests drive the batch path with it,
+  // without the thread): the datagrams taken, or -1 without a socket.
+  int ReceiveQueued();
+  // Called on the receive thread after each frame is handed out, outside the
+  // ring lock (tests read the frame there, as a reader that is never late).
+  void SetHandOutHook(std::function<void()> hook) { m_handOutHook = std::move(hook); }
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
@@ -154,6 +161,7 @@ class CGigEVisionGVSP {
   // packets (segments) are aimed at their places in the node of an open block.
   struct Slot {
     int node = -1;
+    uint32_t use = 0;            // the node's use it was aimed at
     uint32_t firstPacketId = 0;  // of the first segment aimed
     uint32_t aimed = 0;          // segments aimed (0: the whole slot goes to its area)
     uint64_t inPlace = 0;        // bit k: segment k is the packet aimed for
@@ -178,6 +186,7 @@ class CGigEVisionGVSP {
   void PutBack(uint32_t i, uint32_t from, uint32_t to);
   void HandleSlot(uint32_t i);
   bool PendingInPlace(int node, uint32_t p) const;
+  bool AnyPendingInPlace(int node) const;
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
@@ -189,7 +198,7 @@ class CGigEVisionGVSP {
   void CloseBlock(int node);
   void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
   void AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
-  bool Due(const CGvspBlockTable::Block& b, const _LM_BLOCK_NODE_& n) const;
+  bool Due(int node) const;
   // idle: every packet that came has been taken (a receive found none queued).
   void Examine(bool idle);
   void Expire(int node);
@@ -237,6 +246,7 @@ class CGigEVisionGVSP {
   uint32_t InitBufList(uint32_t count, uint32_t size);
   void FreeBufList();
   void ReceiveLoop();
+  int ReceivePass(bool wait);
   void RingLoop();
   static void RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t sourceIp, uint16_t sourcePort);
   void OpenRing();
@@ -264,10 +274,14 @@ class CGigEVisionGVSP {
   std::vector<uint64_t> m_control;    // ancillary data (segment size) per slot
   std::vector<Slot> m_slots;
   uint32_t m_inPlaceSlots = 0;  // slots of the batch being handled up to the last with a packet in place
+  uint32_t m_handlingSlot = 0;     // the slot of the batch being handled
+  uint32_t m_handlingSegment = 0;  // and its segment
   uint32_t m_streamHeaderLength = 0;  // of the stream's last packet: 8 or 20
   std::vector<sockaddr_in> m_sources;
   CGvspPacketRing m_ring;
   bool m_socketPathOnly = false;
+  bool m_timedReceive = false;  // the socket's receive time-out is set
+  bool m_gotLast = false;       // the last receive call took datagrams
   uint32_t m_cameraIp = 0;    // 0: any sender (a socket connected to no peer)
   uint16_t m_cameraPort = 0;  // 0: not known yet
 
@@ -340,6 +354,7 @@ class CGigEVisionGVSP {
   LogSink m_logSink = nullptr;
   void* m_logUser = nullptr;
   std::function<int64_t()> m_clock;
+  std::function<void()> m_handOutHook;
 
   struct AtomicCounters {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},

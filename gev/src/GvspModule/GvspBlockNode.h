@@ -46,6 +46,7 @@ struct _LM_BLOCK_NODE_ {
   std::unique_ptr<_LM_FRAME_HEADER_STRU_> header;
 
   uint32_t used = 0;
+  uint32_t use = 0;  // counts the blocks the node was taken for
   uint32_t trailerReceived = 0;
   uint32_t dataLength = 0;  // end of the furthest payload written
   uint32_t missing = 0;     // counted lost and not received again

@@ -218,6 +218,102 @@ TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
   }
 }
 
+// A receive thread that gets to the socket late finds a frame's tail (aimed
+// at its node and received there), its trailer and the whole next frame
+// queued, and takes them in one batch. The frame goes out in the middle of the
+// batch and its node is taken by the next frame: the places the batch aimed
+// at belong to the frame before, and the next frame's own packets there are
+// packets like any other. Driven pass by pass on a fake clock: the reader
+// fetches each frame the moment it is out, or never (the ring then drops the
+// unread frame for the next one, its other node held by a stray block).
+TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
+  for (const bool readAtOnce : {true, false}) {
+    SCOPED_TRACE(readAtOnce ? "reader fetches at once" : "full ring drops the unread frame");
+    FrameSpec s;
+    s.width = 256;
+    s.height = 128;
+    s.payloadPerPacket = 1400;
+    const uint32_t image = s.width * s.height;
+    Socket stream, camera;
+    CGigEVisionGVSP rx;
+    int64_t now = 1000;
+    ASSERT_EQ(rx.InitResource(), LM_OK);
+    rx.SetStreamSocket(stream.fd);
+    rx.SetClock([&now] { return now; });
+    rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+    rx.SetStreamFormat(kPayloadImage, kMono8);
+    rx.SetResendEnable(true, 100, 50);
+    ASSERT_EQ(rx.SetBufferNode(readAtOnce ? 4 : 1, image + 2048), LM_OK);
+    std::vector<std::pair<uint64_t, uint32_t>> asked;
+    rx.RegisterLostPacketCb(
+        [](_LM_LOST_PACKET_INFO_* info, void* user) {
+          static_cast<std::vector<std::pair<uint64_t, uint32_t>>*>(user)->emplace_back(info->blockId,
+                                                                                      info->firstPacketId);
+        },
+        &asked);
+    std::vector<uint8_t> buffer(image + 2048);
+    std::vector<std::pair<uint64_t, bool>> out;  // block, whole and exact
+    auto read = [&] {
+      _LM_FRAME_HEADER_STRU_ h{};
+      uint32_t length = 0;
+      while (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK) {
+        const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+        out.emplace_back(id, h.lostPackets == 0 && length == image &&
+                                 std::equal(buffer.begin(), buffer.begin() + image, Pattern(id, image).begin()));
+      }
+    };
+    if (readAtOnce) rx.SetHandOutHook(read);
+    auto queue = [&](const std::vector<Packet>& packets, size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) camera.SendTo(stream.port, packets[i]);
+    };
+    auto pass = [&](int datagrams) {
+      for (int i = 0; i < 100 && (i == 0 || datagrams > 0); ++i) {
+        const int n = rx.ReceiveQueued();
+        ASSERT_GE(n, 0);
+        if (n == 0) usleep(1000);
+        datagrams -= n;
+      }
+      ASSERT_LE(datagrams, 0) << "datagrams not received";
+    };
+    s.blockId = 1;
+    const auto one = MakeFrame(s);
+    s.blockId = 2;
+    const auto two = MakeFrame(s);
+    const size_t head = 11;  // leader and payload 1..10: the rest is aimed at the node
+    queue(one, 0, 1);
+    int strays = 0;
+    if (!readAtOnce) {
+      FrameSpec stray = s;
+      stray.blockId = 1 + 0x4000;
+      camera.SendTo(stream.port, MakeLeader(stray));
+      strays = 1;
+    }
+    queue(one, 1, head);
+    ASSERT_NO_FATAL_FAILURE(pass(int(head) + strays));
+    const uint64_t inPlace = rx.GetCounters().receivedInPlace;
+    // One batch: the tail of 1 (in place), its trailer, then all of 2.
+    queue(one, head, one.size());
+    queue(two, 0, two.size());
+    ASSERT_NO_FATAL_FAILURE(pass(int(one.size() - head + two.size())));
+    EXPECT_GT(rx.GetCounters().receivedInPlace, inPlace) << "the tail of 1 was not received in place";
+    // Anything still held goes out at its time-out.
+    now += 51;
+    ASSERT_NO_FATAL_FAILURE(pass(0));
+    read();
+    std::vector<std::pair<uint64_t, bool>> camera2;
+    for (const auto& f : out)
+      if (f.first == 1 || f.first == 2) camera2.push_back(f);
+    const std::vector<std::pair<uint64_t, bool>> want =
+        readAtOnce ? std::vector<std::pair<uint64_t, bool>>{{1, true}, {2, true}}
+                   : std::vector<std::pair<uint64_t, bool>>{{2, true}};
+    EXPECT_EQ(camera2, want);
+    for (const auto& a : asked) EXPECT_NE(a.first, 2u) << "packet " << a.second << " of 2 was asked for";
+    if (!readAtOnce) {
+      EXPECT_EQ(rx.GetCounters().framesDroppedUnread, 1u);
+    }
+  }
+}
+
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP
 // GRO; sent here as UDP GSO over loopback): each packet is taken apart from
 // the run, most land in place, and runs that are out of order, repeated or
