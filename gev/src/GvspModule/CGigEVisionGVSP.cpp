@@ -26,6 +26,12 @@ namespace gvsp {
 
 namespace {
 constexpr const char* kNotOfThisStream = "not of this stream";
+// FNV-1a over a leader's bytes; never 0 (0 stands for no leader).
+uint64_t BodyHash(const uint8_t* data, uint32_t length) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint32_t i = 0; i < length; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
+  return h | 1;
+}
 uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
   const uint64_t s = uint64_t(a) + b;
   return s > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(s);
@@ -52,7 +58,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
-  m_lastPacketMs = m_previousPacketMs = 0;
+  m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
@@ -259,7 +265,7 @@ void CGigEVisionGVSP::Clear() {
   }
   m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
-  m_lastPacketMs = m_previousPacketMs = 0;
+  m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
@@ -764,10 +770,26 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   // What a leader or trailer tells may rule the block out: it is dropped at
   // once, so that it never takes the place of a frame.
   if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
-      CannotBeCamerasFrame(m_nodes[m_target]))
+      CannotBeCamerasFrame(m_nodes[m_target])) {
     Refuse(m_target, kNotOfThisStream);
-  else if (result != LM_OK && m_began && m_table.InProgress(m_target))
-    Drop(m_target, false);
+    return result;
+  }
+  if (result != LM_OK && m_began && m_table.InProgress(m_target)) Drop(m_target, false);
+  // Only news tells where the stream is and when it last sent: a packet
+  // refused, or a copy of one received, refreshes no block, no position and
+  // no silence. (A packet of a block that found no node is news all the same.)
+  if (result == LM_OK && (m_news || m_target < 0)) {
+    const bool resent = m_header.status == kStatusResent;
+    const bool inProgress = m_table.InProgress(m_target);
+    if (m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs()) m_table.ForgetFinished();
+    m_lastPacketBlockId = BlockIdOf(m_header);
+    m_lastPacketMs = m_nowMs;
+    m_table.NotePacket(inProgress ? m_target : -1, m_lastPacketBlockId, m_nowMs, resent);
+    // Two more packets of its own first sent: the camera is sending the block.
+    if (inProgress && !m_began && !resent && !m_table.At(m_target).confirmed &&
+        ++m_table.At(m_target).firstHand >= 2)
+      Confirm(m_target);
+  }
   return result;
 }
 
@@ -778,7 +800,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
 uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body,
                                               uint32_t bodyLength) {
   m_target = -1;
-  m_targetGone = m_streamBlock = m_late = m_began = false;
+  m_targetGone = m_streamBlock = m_late = m_began = m_news = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
   const uint32_t r = ParseGvspHeader(data, length, &m_header);
   if (r != LM_OK) return r;
@@ -787,9 +809,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (blockId == 0) return LM_OK;  // ignored by the caller
   const uint32_t p = m_header.packetId;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
-  m_lastPacketBlockId = blockId;
-  m_previousPacketMs = m_lastPacketMs;
-  m_lastPacketMs = m_nowMs;
   m_table.CountPacket();
 
   int node = m_table.Find(blockId);
@@ -802,19 +821,35 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
-    bool renewed = false;
-    const CGvspBlockTable::Start how = m_table.Classify(blockId, extended, freshLeader,
-                                                        m_header.status == kStatusResent, m_nowMs, BoundMs(), &renewed);
-    if (how == CGvspBlockTable::Start::Finished) {
+    // Silent longer than Q: a new acquisition, whose ids are free again.
+    const bool silent = m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs();
+    const CGvspBlockTable::Verdict v = m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
+                                                        m_header.status == kStatusResent, silent);
+    if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
     }
-    const bool next = how == CGvspBlockTable::Start::Next;
-    // A packet its parser would refuse begins nothing: it would close the
-    // blocks before it, move the stream or take a node for no frame.
+    // A packet its parser would refuse, or whose leader or trailer rules its
+    // block out, begins nothing and changes nothing: it closes no block,
+    // moves no position and leaves its id free for the camera.
     bool ruledOut = false;
     const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
     if (refusal != LM_OK) return refusal;
+    if (ruledOut) {
+      m_targetGone = true;
+      return LM_OK;
+    }
+    const bool next = v.start != CGvspBlockTable::Start::Apart;
+    if (v.start == CGvspBlockTable::Start::Next) {
+      // The camera went on from its position: a block begun apart and not
+      // taken for the camera's since is no block of it.
+      std::vector<int> strays;
+      for (const int n : m_table.Order())
+        if (!m_table.At(n).confirmed) strays.push_back(n);
+      for (const int n : strays) Refuse(n, "the camera went on without it");
+    } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0) {
+      Confirm(v.from);
+    }
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
       // and those with nothing to wait for go out before it needs a node.
@@ -822,22 +857,14 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       m_table.Follow(blockId, m_nowMs);
       m_currentBlockId = m_table.Position();
       Examine(false);
-    } else {
-      m_table.ForEachLeftBehindInRun(blockId, extended, [this](int n) { EndBlock(n); });
-    }
-    // One whose leader or trailer rules it out takes no node, and makes the
-    // block's other packets late.
-    if (ruledOut) {
-      m_table.Remember(blockId);
-      m_targetGone = true;
-      return LM_OK;
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // Such a block never takes the node of the frame of that id the reader
-    // has still to fetch, and the camera is not asked for the rest of it,
-    // which would fill a forged block with an old frame's packets.
-    node = BeginBlock(blockId, p, next, !renewed);
-    m_table.NotePacket(node, blockId, m_nowMs, m_header.status == kStatusResent);
+    // A block far from the stream, or one renewed by a leader before the
+    // stream fell silent, asks for nothing until the camera is seen sending
+    // it: a stray's would be filled with the packets of an old frame of that
+    // id the camera still holds.
+    const bool confirmed = next || (!v.far && !v.renewed);
+    node = BeginBlock(blockId, p, next, confirmed);
     if (node < 0) return LM_OK;
     m_target = node;
     m_began = true;
@@ -845,19 +872,17 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   }
   m_target = node;
   m_streamBlock = blockId == m_currentBlockId;
-  m_table.NotePacket(node, blockId, m_nowMs, m_header.status == kStatusResent);
   return TrackPacket(node, p);
 }
 
 // A block's first packet: the packets before it were missed, and are counted
 // lost and asked for again.
-int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool askable) {
-  const int i = askable ? TakeNode(next) : TakeFreeOrUnreadNode(blockId);
+int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool confirmed) {
+  const int i = TakeNode(next);
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
-  m_table.Begin(i, blockId, p, m_nowMs, m_header.format == kFormatLeader && m_header.status == kStatusOk);
-  if (!askable) m_table.At(i).requested = UINT32_MAX;
+  m_table.Begin(i, blockId, p, m_nowMs, confirmed);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);
@@ -867,6 +892,30 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool as
     AskAgain(m_table.At(i), 0, p - 1, p);
   }
   return i;
+}
+
+// A block begun apart is the camera's after all (the camera went on from it,
+// or the stream fell silent after it): it asks for what it lacks so far.
+void CGigEVisionGVSP::Confirm(int i) {
+  CGvspBlockTable::Block& b = m_table.At(i);
+  if (b.confirmed) return;
+  b.confirmed = true;
+  const _LM_BLOCK_NODE_& n = m_nodes[i];
+  for (uint32_t p = 0; p <= b.highest;) {
+    if (n.Arrived(p)) {
+      ++p;
+      continue;
+    }
+    const uint32_t first = p;
+    while (p <= b.highest && !n.Arrived(p)) ++p;
+    AskAgain(b, first, p - 1, p - first);
+  }
+  // Closed short of its end: the end is asked for too, and its time-out runs on.
+  if (b.closed && !n.trailerReceived) {
+    const uint32_t expected = n.expectedPackets ? n.expectedPackets : m_expectedPackets;
+    AskAgain(b, b.highest + 1, kResendToEnd, expected > b.highest + 1ull ? expected - 1 - b.highest : 1);
+    b.expired = false;
+  }
 }
 
 // A packet of a block in progress. While the block is open, a gap before the
@@ -925,7 +974,7 @@ void CGigEVisionGVSP::CloseBlock(int i) {
 
 // A request counts against the block's maximum, which one request may pass.
 void CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
-  if (!m_resendOn || b.requested >= m_maxResendPackets) return;
+  if (!m_resendOn || !b.confirmed || b.requested >= m_maxResendPackets) return;
   b.asked = true;
   RequestResend(b.id, first, last);
   b.requested = SaturatingAdd(b.requested, count);
@@ -1008,7 +1057,8 @@ void CGigEVisionGVSP::Refuse(int index, const char* why) {
   const uint64_t blockId = n.blockId;
   const uint32_t type = n.leader.seen ? n.leader.payloadType : n.trailerPayloadType;
   const uint32_t size = n.leader.size;
-  Drop(index);
+  // Its id stays free: the camera's own block of that id may still come.
+  Drop(index, false);
   NoteRefused(blockId, type, size, why);
 }
 
@@ -1047,7 +1097,9 @@ void CGigEVisionGVSP::RequestResend(uint64_t blockId, uint32_t first, uint32_t l
 // A packet counted lost that arrives now is a packet received again; a
 // duplicate is nothing.
 void CGigEVisionGVSP::NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock) {
-  if (node.TestAndSetArrived(packetId) && lateForBlock && node.missing > 0) --node.missing;
+  if (!node.TestAndSetArrived(packetId)) return;
+  m_news = true;
+  if (lateForBlock && node.missing > 0) --node.missing;
 }
 
 // A block is complete only with its leader, its trailer, every packet id up to
@@ -1161,6 +1213,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
   node->leader.bodyLength = length;
   std::memcpy(node->leader.body.data(), data, std::min<size_t>(length, node->leader.body.size()));
+  if (m_table.InProgress(m_target)) m_table.At(m_target).leaderHash = BodyHash(data, length);
   NoteArrived(*node, 0, m_late);
   return LM_OK;
 }
@@ -1317,22 +1370,30 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 }
 
 // A node for a new block: a free one, else the oldest frame the reader has
-// not fetched, which is lost to make room. When every node holds a block in
-// progress, the camera's next block has the oldest of them handed out as it
-// stands, for the reader to fetch; the block's packets are dropped until a
-// node is free or unfetched again, and asked for again then. Any other block
-// forces nothing.
+// not fetched, which is lost to make room, else the node of the oldest block
+// begun apart that the camera has not gone on from (a stray's, most likely).
+// When every node holds a block of the camera's in progress, the camera's
+// next block has the oldest of them handed out as it stands, for the reader
+// to fetch; the block's packets are dropped until a node is free or
+// unfetched again, and asked for again then. Any other block forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
-  const int i = TakeFreeOrUnreadNode(0);
-  if (i < 0 && next && !m_table.Empty()) {
+  int i = TakeFreeOrUnreadNode();
+  if (i >= 0) return i;
+  for (const int n : m_table.Order()) {
+    if (m_table.At(n).confirmed) continue;
+    Refuse(n, "no room for it");
+    return TakeFreeOrUnreadNode();
+  }
+  if (next && !m_table.Empty()) {
     const int oldest = m_table.Order().front();
     Expire(oldest);
+    Count(m_counters.blocksCutShort);
     HandOut(oldest);
   }
   return i;
 }
 
-int CGigEVisionGVSP::TakeFreeOrUnreadNode(uint64_t spare) {
+int CGigEVisionGVSP::TakeFreeOrUnreadNode() {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   auto findFree = [this] {
     for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
@@ -1342,7 +1403,7 @@ int CGigEVisionGVSP::TakeFreeOrUnreadNode(uint64_t spare) {
   int i = findFree();
   if (i < 0) {
     for (int j = m_head; j >= 0; j = m_nodes[j].next) {
-      if (m_nodes[j].readable && !m_nodes[j].reading && (!spare || m_nodes[j].blockId != spare)) {
+      if (m_nodes[j].readable && !m_nodes[j].reading) {
         ReleaseNodeLocked(j);
         Count(m_counters.framesDroppedUnread);
         break;
@@ -1419,11 +1480,12 @@ void CGigEVisionGVSP::Examine(bool idle) {
   for (size_t k = 0; k < order.size();) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
+    if (silent) Confirm(i);
     if (!b.closed && idle) {
       if (silent)
         CloseBlock(i);
       else if (Left(b))
-        Expire(i);
+        EndBlock(i);
     }
     // Blocks go out in the order they began: the first one not due holds
     // those after it, for no longer than its own time-out.
@@ -1450,17 +1512,13 @@ bool CGigEVisionGVSP::Left(const CGvspBlockTable::Block& b) const {
   return b.id != m_lastPacketBlockId && m_lastPacketMs - b.lastMs > BoundMs();
 }
 
-// A block the camera went on from: closed, its end asked for, unless its
-// packets stopped a time-out ago (as quiet as the stream is judged to follow a
-// far run) while other packets came: then it was left, and goes out as it
-// stands, its time-out not started again. A camera silent since (between
-// triggers) is asked for the end.
+// A block the camera went on from, or left: closed, its end asked for. One
+// begun apart and not taken for the camera's goes out as it stands.
 void CGigEVisionGVSP::EndBlock(int i) {
-  const CGvspBlockTable::Block& b = m_table.At(i);
-  if (m_nowMs - b.lastMs >= BoundMs() && m_previousPacketMs > b.lastMs)
-    Expire(i);
-  else
+  if (m_table.At(i).confirmed)
     CloseBlock(i);
+  else
+    Expire(i);
 }
 
 // Closes a block to go out as it stands, asking for nothing.
@@ -1638,6 +1696,7 @@ GvspCounters CGigEVisionGVSP::GetCounters() const {
   c.ringDrops = m_counters.ringDrops.load(std::memory_order_relaxed);
   c.framesInReaderBuffer = m_counters.framesInReaderBuffer.load(std::memory_order_relaxed);
   c.blocksRefused = m_counters.blocksRefused.load(std::memory_order_relaxed);
+  c.blocksCutShort = m_counters.blocksCutShort.load(std::memory_order_relaxed);
   return c;
 }
 

@@ -40,6 +40,9 @@ struct GvspCounters {
   // Blocks dropped unread for not being the camera's frame: a payload type it
   // is not set to stream, or a compressed size of 0.
   uint64_t blocksRefused = 0;
+  // Blocks handed out as they stood because every node held a block in
+  // progress when the camera's next block needed one.
+  uint64_t blocksCutShort = 0;
 };
 
 class CGigEVisionGVSP {
@@ -193,7 +196,8 @@ class CGigEVisionGVSP {
   // body: the packet's body when it does not follow the header in data.
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body, uint32_t bodyLength);
   uint32_t FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut);
-  int BeginBlock(uint64_t blockId, uint32_t p, bool next, bool askable);
+  int BeginBlock(uint64_t blockId, uint32_t p, bool next, bool confirmed);
+  void Confirm(int node);
   uint32_t TrackPacket(int node, uint32_t p);
   void CloseBlock(int node);
   void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
@@ -219,8 +223,7 @@ class CGigEVisionGVSP {
   void Drop(int index, bool remember = true);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
   int TakeNode(bool next);
-  // spare: a block id whose unfetched frame is not taken (0: none).
-  int TakeFreeOrUnreadNode(uint64_t spare);
+  int TakeFreeOrUnreadNode();
   _LM_BLOCK_NODE_* TargetNode() { return m_target >= 0 ? &m_nodes[m_target] : nullptr; }
   // What a packet without a node of its own gets from the parsers: a late
   // packet of a finished block is refused; one of a block that could get no
@@ -310,9 +313,9 @@ class CGigEVisionGVSP {
   bool m_streamBlock = false;        // the packet is of the stream's newest block
   bool m_late = false;               // the packet came after its block counted it missing
   bool m_began = false;              // the packet began its block
+  bool m_news = false;               // the packet is one of its block's not received before
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
-  int64_t m_previousPacketMs = 0;    // and the one before it
   uint32_t m_handOut = 0;
   bool m_refusalLogged = false;
 
@@ -360,7 +363,7 @@ class CGigEVisionGVSP {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
         framesDroppedUnread{0};
     std::atomic<uint32_t> receiveBufferGranted{0}, packetRing{0};
-    std::atomic<uint64_t> ringDrops{0}, framesInReaderBuffer{0}, blocksRefused{0};
+    std::atomic<uint64_t> ringDrops{0}, framesInReaderBuffer{0}, blocksRefused{0}, blocksCutShort{0};
   } m_counters;
 };
 

@@ -23,71 +23,68 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_positionMs = 0;
 }
 
-bool CGvspBlockTable::IsFinished(uint64_t id) const {
-  return std::any_of(m_finished.begin(), m_finished.end(), [id](const Finished& f) { return f.id == id; });
+bool CGvspBlockTable::IsFinished(uint64_t id) const { return FindFinished(id) != nullptr; }
+
+const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) const {
+  if (m_finished.empty()) return nullptr;
+  // Newest first.
+  for (uint32_t k = 0; k < m_finished.size(); ++k) {
+    const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+    if (f.id == id) return &f;
+  }
+  return nullptr;
 }
 
-// A run of blocks far from the stream: the block before it began after the
-// position's latest packet. Whether it is the camera's (after an outage, or
-// counting again) or another sender's is told by the camera falling quiet.
-// The predecessor's beginning, or null.
-CGvspBlockTable::Predecessor CGvspBlockTable::BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const {
-  auto follows = [&](uint64_t before, uint64_t beganAt) {
-    const int64_t d = Distance(before, id, extended);
-    return beganAt > m_positionPacket && d > 0 && d <= kWindow;
-  };
-  for (int node : m_order)
-    if (follows(m_blocks[node].id, m_blocks[node].beganAt))
-      return Predecessor{true, m_blocks[node].beganAt, m_blocks[node].fresh};
-  for (const Finished& f : m_finished)
-    if (f.id && follows(f.id, f.beganAt)) return Predecessor{true, f.beganAt, f.fresh};
-  return Predecessor{};
-}
-
-bool CGvspBlockTable::FinishedSince(uint64_t id, uint64_t beganAt) const {
-  return std::any_of(m_finished.begin(), m_finished.end(),
-                     [&](const Finished& f) { return f.id == id && f.beganAt > beganAt; });
-}
-
-CGvspBlockTable::Start CGvspBlockTable::Classify(uint64_t id, bool extended, bool freshLeader, bool resent,
-                                                  int64_t now, int64_t quietMs, bool* renewed) const {
-  *renewed = false;
+CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
+                                                   bool silent) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
-  if (resent) return Start::Finished;
-  if (m_position == 0) return Start::Next;
+  if (resent) return {Start::Finished};
+  if (m_position == 0) return {Start::Next};
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
-  const bool finished = IsFinished(id);
-  // A fresh leader of a finished id may as well be a forger's as a camera's
-  // counting again.
-  *renewed = freshLeader && finished;
-  if (fromPosition > 0 && fromPosition <= kWindow) return Start::Next;
-  const bool quiet = now - m_positionMs >= quietMs;
-  // Where a camera counting again starts: a fresh leader, far from the
-  // stream or after the stream fell quiet. A finished id a little ahead of
-  // the stream is one of an earlier count (the stream has not got there yet).
-  const bool restart = freshLeader && (far || quiet);
-  // Before the finished ids: a camera counting again (a run begun with a
-  // fresh leader) goes on into ids it used a moment ago, unless that id
-  // finished in this run already.
-  const Predecessor before = BlockBegunSinceTheCameraWentOn(id, extended);
-  if (before.found) {
-    const bool late = before.fresh ? FinishedSince(id, before.beganAt) : finished;
-    if (!restart && late) return Start::Finished;
-    return quiet ? Start::Next : Start::Apart;
+  // A finished block's own leader again (a copy) is news of nothing, ahead of
+  // the position as well as behind it.
+  if (leaderHash && !silent && !far) {
+    const Finished* f = FindFinished(id);
+    if (f && f->leaderHash == leaderHash) return {Start::Finished};
   }
-  return finished && !restart ? Start::Finished : Start::Apart;
+  if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
+  // The position's own block, begun without a node to go to (or not begun).
+  if (fromPosition == 0 && !IsFinished(id)) return {Start::Next};
+  // A block begun since the position's latest packet that this one goes on
+  // from, the nearest: the camera went on from there (after an outage, or
+  // counting again), and a forger's run is left again at the camera's next block.
+  int64_t nearest = kWindow + 1;
+  Verdict onward{Start::Apart, -1, far};
+  auto consider = [&](uint64_t before, uint64_t beganAt, int node) {
+    const int64_t d = Distance(before, id, extended);
+    if (beganAt > m_positionPacket && d > 0 && d < nearest) {
+      nearest = d;
+      onward = {Start::Onward, node, far};
+    }
+  };
+  for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node);
+  for (const Finished& f : m_finished)
+    if (f.id) consider(f.id, f.beganAt, -1);
+  if (onward.start == Start::Onward) return onward;
+  // A finished id up to kWindow behind the position is late: but for a
+  // leader other than that block's own (the camera counting again), and
+  // after a silence (a new acquisition). Packets further behind are no
+  // camera's late ones: a camera counting again, or a stray.
+  const Finished* f = silent || far ? nullptr : FindFinished(id);
+  if (f && (leaderHash == 0 || leaderHash == f->leaderHash)) return {Start::Finished, -1, far};
+  return {Start::Apart, -1, far, f != nullptr};
 }
 
-void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool fresh) {
+void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
   b.highest = packetId;
   b.lastMs = now;
   b.beganAt = m_packets;
-  b.fresh = fresh;
+  b.confirmed = confirmed;
   m_inProgress[node] = 1;
   m_order.push_back(node);
 }
@@ -96,11 +93,13 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   if (!InProgress(node)) return;
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
-  if (remember) Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].fresh});
+  if (remember) Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash});
 }
 
-// Never begun, it is no block the camera went on from.
-void CGvspBlockTable::Remember(uint64_t id) { Keep(Finished{id, 0, false}); }
+void CGvspBlockTable::ForgetFinished() {
+  m_finished.assign(m_finished.size(), Finished{});
+  m_finishedNext = 0;
+}
 
 void CGvspBlockTable::Keep(const Finished& f) {
   if (m_finished.empty()) return;

@@ -30,23 +30,38 @@ class CGvspBlockTable {
     int64_t closedMs = 0;
     int64_t lastMs = 0;     // when its latest packet came
     uint64_t beganAt = 0;   // the stream's packet it began with
-    bool fresh = false;     // begun by a leader sent for the first time
-    bool asked = false;     // the camera was asked for packets of it
+    // Taken for the camera's: the camera's next block, one begun while the
+    // stream's position was quiet, or one the camera went on from. Until then
+    // it asks for nothing: a stray's block would be filled with the packets
+    // of another frame of that id the camera still holds.
+    bool confirmed = false;
+    bool asked = false;        // the camera was asked for packets of it
+    uint32_t firstHand = 0;    // packets of it sent for the first time, after the one it began with
+    uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
   };
 
   // What a packet of a block not in progress is.
   enum class Start {
-    // The camera's next block: of the stream's position, or of a block begun
-    // since the camera last sent a packet of the position's block, once the
-    // position has been quiet for a while (the camera went on from a block
-    // far from it). The stream follows it, and it closes the blocks before it.
+    // The camera's next block: up to kWindow ids ahead of the stream's position.
     Next,
-    // Any other block (an outage's, a camera counting again, a block sent out
-    // of order, a stray id): it closes none.
+    // It goes on from a block begun since the position's latest packet (a
+    // run far from the position, or a camera counting again): the camera
+    // went on from there, and the stream follows it.
+    Onward,
+    // Any other block (an outage's first block, a camera counting again, a
+    // block sent out of order, a stray id): it closes none.
     Apart,
     // A late packet of a block handed out or dropped, or an answer to a
     // request for a block no longer in progress: it begins nothing.
     Finished,
+  };
+  struct Verdict {
+    Start start = Start::Apart;
+    int from = -1;     // Onward: the node of the block in progress it goes on from, if any
+    bool far = false;  // more than kWindow ids from the position
+    // Apart: a leader of a block finished a moment ago, other than that
+    // block's own (a camera counting again, or a forger replaying the id).
+    bool renewed = false;
   };
 
   // For a ring of `nodes` nodes, with nothing received.
@@ -63,8 +78,9 @@ class CGvspBlockTable {
   // Every packet of the stream, before it goes to its block.
   void CountPacket() { ++m_packets; }
   // The packet just counted went to the block in progress at `node` (or to
-  // no node: -1) with this id, at `now`. A packet sent again answers a
-  // request: it tells nothing of where the camera is.
+  // no node: -1) with this id, at `now`, and was news: neither refused nor a
+  // copy of one received. A packet sent again answers a request: it tells
+  // nothing of where the camera is.
   void NotePacket(int node, uint64_t id, int64_t now, bool resent) {
     if (node >= 0) m_blocks[node].lastMs = now;
     if (id == m_position && !resent) {
@@ -73,13 +89,11 @@ class CGvspBlockTable {
     }
   }
 
-  // `freshLeader`: the packet is a block's leader sent for the first time, as
-  // a camera starts each block; `resent`: it answers a request. The stream
-  // leaves its position only after `quietMs` without a packet of it.
-  // *renewed: the block begins again, with a fresh leader, an id finished a
-  // moment ago (a camera counting again, or a forger).
-  Start Classify(uint64_t id, bool extended, bool freshLeader, bool resent, int64_t now, int64_t quietMs,
-                 bool* renewed) const;
+  // `leaderHash`: of a block's leader sent for the first time (status OK),
+  // else 0; `resent`: the packet answers a request; `silent`: the stream had
+  // been silent a while before it (a new acquisition), so the ids finished
+  // before are forgotten.
+  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -89,18 +103,6 @@ class CGvspBlockTable {
       if (!m_blocks[node].closed) close(node);
   }
 
-  // The blocks in progress of a run begun since the position's latest packet
-  // that the block `id` of that run goes on from: the camera, if it is the
-  // camera's run, left them, and a forger's run holds no camera block.
-  template <class F>
-  void ForEachLeftBehindInRun(uint64_t id, bool extended, F close) {
-    for (int node : m_order) {
-      const Block& b = m_blocks[node];
-      const int64_t d = Distance(b.id, id, extended);
-      if (!b.closed && b.beganAt > m_positionPacket && d > 0 && d <= kWindow) close(node);
-    }
-  }
-
   // The stream's position moves to the next block `id`, whose packet was just counted.
   void Follow(uint64_t id, int64_t now) {
     m_position = id;
@@ -108,7 +110,7 @@ class CGvspBlockTable {
     m_positionMs = now;
   }
 
-  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool fresh);
+  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed);
   void Close(int node, int64_t now) {
     Block& b = m_blocks[node];
     if (b.closed) return;
@@ -116,11 +118,10 @@ class CGvspBlockTable {
     b.closedMs = now;
   }
   // Handed out or dropped: no longer in progress, and its late packets are
-  // known (unless `remember` is false: a block that began with a packet that
-  // was refused leaves no trace, so that its id stays free for the camera).
+  // known (unless `remember` is false: its id stays free for the camera).
   void Finish(int node, bool remember = true);
-  // A block that never began is known as finished all the same.
-  void Remember(uint64_t id);
+  // After a silence: a new acquisition may use every id again.
+  void ForgetFinished();
 
   Block& At(int node) { return m_blocks[node]; }
   const Block& At(int node) const { return m_blocks[node]; }
@@ -136,19 +137,13 @@ class CGvspBlockTable {
 
  private:
   static int64_t Distance(uint64_t from, uint64_t to, bool extended);
-  // The block begun since the position's latest packet that `id` follows, if any.
-  struct Predecessor {
-    bool found = false;
-    uint64_t beganAt = 0;
-    bool fresh = false;
-  };
-  Predecessor BlockBegunSinceTheCameraWentOn(uint64_t id, bool extended) const;
-  bool FinishedSince(uint64_t id, uint64_t beganAt) const;
   struct Finished {
     uint64_t id = 0;
     uint64_t beganAt = 0;
-    bool fresh = false;
+    uint64_t leaderHash = 0;
   };
+  // The finished block of this id (the latest), or null.
+  const Finished* FindFinished(uint64_t id) const;
   void Keep(const Finished& f);
 
   std::vector<Block> m_blocks;         // by node
@@ -158,7 +153,7 @@ class CGvspBlockTable {
   uint32_t m_finishedNext = 0;
   uint64_t m_position = 0;
   uint64_t m_packets = 0;         // packets of the stream counted
-  uint64_t m_positionPacket = 0;  // the latest of them that was of the position's block
+  uint64_t m_positionPacket = 0;  // the latest of them that was news of the position's block
   int64_t m_positionMs = 0;       // and when it came
 };
 

@@ -225,7 +225,7 @@ TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
 // at belong to the frame before, and the next frame's own packets there are
 // packets like any other. Driven pass by pass on a fake clock: the reader
 // fetches each frame the moment it is out, or never (the ring then drops the
-// unread frame for the next one, its other node held by a stray block).
+// unread frame for the next one, its other node held by a block in progress).
 TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
   for (const bool readAtOnce : {true, false}) {
     SCOPED_TRACE(readAtOnce ? "reader fetches at once" : "full ring drops the unread frame");
@@ -280,16 +280,21 @@ TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
     s.blockId = 2;
     const auto two = MakeFrame(s);
     const size_t head = 11;  // leader and payload 1..10: the rest is aimed at the node
-    queue(one, 0, 1);
-    int strays = 0;
-    if (!readAtOnce) {
-      FrameSpec stray = s;
-      stray.blockId = 1 + 0x4000;
-      camera.SendTo(stream.port, MakeLeader(stray));
-      strays = 1;
+    if (readAtOnce) {
+      queue(one, 0, head);
+      ASSERT_NO_FATAL_FAILURE(pass(int(head)));
+    } else {
+      // A block of the camera's own holds the other node: far away, but seen
+      // sent (more of its packets than the one it began with), it is taken
+      // for the camera's, and waits for its end when 2 closes it.
+      queue(one, 0, head - 1);
+      FrameSpec far = s;
+      far.blockId = 1 + 0x4000;
+      const auto farPackets = MakeFrame(far);
+      queue(farPackets, 0, 3);
+      queue(one, head - 1, head);  // so that the batch is aimed at 1 again
+      ASSERT_NO_FATAL_FAILURE(pass(int(head) + 3));
     }
-    queue(one, 1, head);
-    ASSERT_NO_FATAL_FAILURE(pass(int(head) + strays));
     const uint64_t inPlace = rx.GetCounters().receivedInPlace;
     // One batch: the tail of 1 (in place), its trailer, then all of 2.
     queue(one, head, one.size());

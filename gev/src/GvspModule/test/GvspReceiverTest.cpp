@@ -84,7 +84,9 @@ class GvspReceiver : public ::testing::Test {
   void Send(const Packet& p) { rx.HandleDatagram(p.data(), uint32_t(p.size()), 50000); }
 
   // Sends a frame's packets except the dropped ids, remembering it for resends.
-  void SendFrame(const FrameSpec& s, std::set<uint32_t> drop = {}) {
+  // Each frame's leader carries a time stamp of its own, as a camera's does.
+  void SendFrame(FrameSpec s, std::set<uint32_t> drop = {}) {
+    if (s.timestamp == FrameSpec{}.timestamp) s.timestamp = 0x1000000 + ++frames;
     auto& packets = sent[s.blockId] = MakeFrame(s);
     specs[s.blockId] = s;
     for (uint32_t id = 0; id < packets.size(); ++id)
@@ -158,6 +160,7 @@ class GvspReceiver : public ::testing::Test {
   }
 
   int64_t now = 1000;
+  uint64_t frames = 0;  // sent by SendFrame
   CGigEVisionGVSP rx;
   std::vector<Request> requests;
   size_t answered = 0;
@@ -1019,12 +1022,12 @@ TEST_F(GvspReceiver, LeaderLostAfterTheCameraCountedAgainIsAskedFor) {
 }
 
 // A lone leader (and trailer) far from the stream, forged from the camera's own
-// address, resend on: it begins a block of its own and closes none, so every
-// camera frame comes out whole. Begun before a camera frame, it holds that
-// frame back for its block time-out at most (frames go out in the order they
-// began; the camera's next block closes it when its trailer did not), then
-// goes out incomplete; begun after one, it holds nothing of it. The same for
-// a triggered camera's single frame after the camera itself jumped far ahead.
+// address, resend on: it begins a block of its own, closes none and asks for
+// nothing (nothing shows the camera sending it), so every camera frame comes
+// out whole and at once. The camera going on from its position shows that the
+// block is none of the camera's: it is dropped (counted). After the camera
+// jumped far ahead itself, its next frame closes the block, which goes out as
+// it stands.
 TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
   struct Case {
     const char* name;
@@ -1044,12 +1047,15 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
     SCOPED_TRACE(c.name);
     rx.Clear();
     Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
     const uint64_t refused = rx.GetCounters().blocksRefused;
     Frame f;
     const uint64_t two = c.two, three = c.two + 1;
+    const bool afterJump = two > 2;
     SendFrame(Spec(1, c.extended));
     ASSERT_TRUE(Read(&f));
-    if (two > 2) {
+    if (afterJump) {
       now += 50;  // the outage
       SendFrame(Spec(two - 1, c.extended));
       ASSERT_TRUE(Read(&f));
@@ -1062,19 +1068,16 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
     if (c.trailer) Send(MakeTrailer(forged, 5));
     for (size_t i = c.before; i < frame.size(); ++i) Send(frame[i]);
     if (c.three) SendFrame(Spec(three, c.extended));
-    AnswerRequests();  // the camera has no such block to send again
-    std::vector<uint64_t> out = ReadAll(c.extended, {forgedId});
-    EXPECT_EQ(out, c.before ? std::vector<uint64_t>{two} : std::vector<uint64_t>{});
-    now += 50;  // the forged block's time-out, not past yet
-    rx.ExaminePending();
-    EXPECT_EQ(ReadAll(c.extended, {forgedId}), std::vector<uint64_t>{});
-    now += 1;
-    rx.ExaminePending();
-    for (uint64_t id : ReadAll(c.extended, {forgedId})) out.push_back(id);
-    std::vector<uint64_t> want = c.before ? std::vector<uint64_t>{two, forgedId} : std::vector<uint64_t>{forgedId, two};
+    AnswerRequests();
+    std::vector<uint64_t> want = {two};
     if (c.three) want.push_back(three);
-    EXPECT_EQ(out, want) << "every camera frame whole, in the order the blocks began";
-    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, 0u);
+    if (afterJump) want.insert(want.begin(), forgedId);
+    EXPECT_EQ(ReadAll(c.extended, {forgedId}), want) << "every camera frame whole, at once";
+    EXPECT_TRUE(requests.empty()) << "asked for " << requests.front();
+    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, afterJump ? 0u : 1u);
+    now += 51;
+    rx.ExaminePending();
+    EXPECT_EQ(ReadAll(c.extended, {forgedId}), std::vector<uint64_t>{}) << "nothing more";
   }
 }
 
@@ -1378,8 +1381,9 @@ TEST_F(GvspReceiver, SixtyFourBitIdsAreNeverFolded) {
   now += 51;
   rx.ExaminePending();
   for (uint64_t id : ReadAll(true, {0x200000007ull})) out.push_back(id);
-  EXPECT_EQ(out, (std::vector<uint64_t>{five, six, 0x200000007ull, seven}));
-  EXPECT_TRUE(requests.empty() || requests.front().block == 0x200000007ull);
+  // The camera went on from 6: the lone leader was none of its blocks.
+  EXPECT_EQ(out, (std::vector<uint64_t>{five, six, seven}));
+  EXPECT_TRUE(requests.empty());
 }
 
 // A chunk block whose chain of tags does not lie inside its data cannot be
@@ -1547,8 +1551,8 @@ TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
 
 // An outage in the middle of block 4, then the camera a long way ahead, one
 // whole block a ms: block 4, left at the outage, goes out within a time-out
-// of it, also when the camera's run is taken as the camera's own just then
-// and closes it (found by a reading of the receiver; a ring with room for all).
+// of the camera's second block there, which shows the camera went on and
+// closes it (found by a reading of the receiver; a ring with room for all).
 TEST_F(GvspReceiver, BlockCutByAnOutageGoesOutWithinATimeOutOfIt) {
   ASSERT_NO_FATAL_FAILURE(Restart(160));
   Resend(true, 100, 50);
@@ -1567,7 +1571,7 @@ TEST_F(GvspReceiver, BlockCutByAnOutageGoesOutWithinATimeOutOfIt) {
       if (id == 4) fourOut = now - t0;
   }
   ASSERT_GE(fourOut, 0) << "block 4 never came out";
-  EXPECT_LE(fourOut, 1 + 50 + 1);
+  EXPECT_LE(fourOut, 2 + 50 + 1);
 }
 
 // A triggered camera whose frame lost its end, triggered again after more
@@ -1617,7 +1621,13 @@ TEST_F(GvspReceiver, RefusedPacketOfTheNextBlockEndsNothing) {
          return p;
        }()},
       {"leader too short", MakeHeaderOnly(next, kFormatLeader, 0, 2)},
+      {"leader of a payload type the stream does not carry", [&] {
+         Packet p = MakeLeader(next);
+         PutBe16(p.data() + kStandardHeaderLength + 2, kPayloadJpeg);
+         return p;
+       }()},
   };
+  rx.SetStreamFormat(kPayloadImage, kMono8);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     rx.Clear();
@@ -1630,4 +1640,197 @@ TEST_F(GvspReceiver, RefusedPacketOfTheNextBlockEndsNothing) {
     SendFrame(Spec(3));
     EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
   }
+}
+
+// ---- honest cameras first ----------------------------------------------------------
+
+// A fast camera loses the end of frame 10 and then a burst of 100 ids (about
+// 20 ms at 5000 frames/s), or stops and starts counting again at once: its
+// frames after that come whole and in order, and 10 goes out incomplete (four
+// nodes, resend off, the reader taking each frame the moment it is out).
+TEST_F(GvspReceiver, FastCameraRunPastACutFrameComesOutWhole) {
+  struct Case {
+    const char* name;
+    uint64_t cut;    // the frame that loses its end
+    uint64_t first;  // of the run after the loss
+  } cases[] = {
+      {"burst loss of 100 ids", 10, 111},
+      {"counting again at once", 1000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Restart(3));
+    std::vector<uint64_t> out;
+    std::set<uint64_t> incomplete;
+    auto sendAndRead = [&](const FrameSpec& s, std::set<uint32_t> drop = {}) {
+      const auto packets = MakeFrame(s);
+      for (uint32_t i = 0; i < packets.size(); ++i) {
+        if (drop.count(i)) continue;
+        Send(packets[i]);
+        Frame f;
+        while (Read(&f)) {
+          const uint64_t id = f.header.blockIdLow;
+          out.push_back(id);
+          if (f.header.lostPackets || f.data != Pattern(id, 64 * 48)) incomplete.insert(id);
+        }
+      }
+    };
+    sendAndRead(Spec(c.cut - 2));
+    sendAndRead(Spec(c.cut - 1));
+    sendAndRead(Spec(c.cut), {4, 5});
+    now += 20;
+    std::vector<uint64_t> want = {c.cut - 2, c.cut - 1, c.cut};
+    for (uint64_t k = 0; k < 40; ++k) {
+      if (k % 4 == 0) ++now;
+      sendAndRead(Spec(c.first + k));
+      want.push_back(c.first + k);
+    }
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(incomplete, std::set<uint64_t>{c.cut});
+  }
+}
+
+// A camera in start / grab / stop: 1 to 5, then a second later 1 to 3 again
+// with a packet of 2 lost. The new 2 is asked for its packet, and all come whole.
+TEST_F(GvspReceiver, AcquisitionRestartedAfterAPauseKeepsItsResend) {
+  Resend(true, 20, 50);
+  for (uint64_t b = 1; b <= 5; ++b) SendFrame(Spec(b));
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+  now += 1000;
+  SendFrame(Spec(1));
+  SendFrame(Spec(2), {2});
+  SendFrame(Spec(3));
+  EXPECT_EQ(requests, (std::vector<Request>{{2, 2, 2}}));
+  AnswerRequests();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+}
+
+// Frame 1 loses packet 2, asked for at once; the camera's answer comes 80 ms
+// later, after 1 went out. Frame 2, triggered 20 ms after 1, loses its end.
+// The late answer begins nothing and tells nothing of the stream: 2 is asked
+// for its end once the stream falls silent, and comes out whole.
+TEST_F(GvspReceiver, LateAnswerOfAnEarlierFrameCutsNoTriggeredFrame) {
+  Resend(true, 20, 50);
+  const int64_t t0 = now;
+  SendFrame(Spec(1), {2});
+  ASSERT_EQ(requests, (std::vector<Request>{{1, 2, 2}}));
+  std::vector<uint64_t> out;
+  std::set<uint64_t> incomplete;
+  bool answeredTwo = false;
+  for (; now < t0 + 400; ++now) {
+    if (now == t0 + 20) SendFrame(Spec(2), {4, 5});
+    if (now == t0 + 80) Answer(requests[0]);
+    if (!answeredTwo && requests.size() > 1 && requests.back().block == 2) {
+      Answer(requests.back());
+      answeredTwo = true;
+    }
+    rx.ExaminePending();
+    Frame f;
+    while (Read(&f)) {
+      out.push_back(f.header.blockIdLow);
+      if (f.header.lostPackets) incomplete.insert(f.header.blockIdLow);
+    }
+  }
+  EXPECT_EQ(requests, (std::vector<Request>{{1, 2, 2}, {2, 4, kResendToEnd}}));
+  EXPECT_EQ(out, (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(incomplete, std::set<uint64_t>{1});
+}
+
+// 1 to 3; 170 ms later the camera goes on far away (2968 to 2971, within a
+// time-out of 3); then it counts again: 1, 2 without its leader, 3. The new 2
+// is asked for its leader, and every frame comes whole.
+TEST_F(GvspReceiver, CameraCountingAgainAfterAFarRunIsAskedForWhatItLost) {
+  ASSERT_EQ(rx.SetBufferNode(9, 64 * 48 + 2048), LM_OK);
+  Resend(true, 20, 250);
+  std::vector<uint64_t> want;
+  auto frame = [&](uint64_t b, std::set<uint32_t> drop = {}) {
+    SendFrame(Spec(b), drop);
+    want.push_back(b);
+    now += 10;
+  };
+  for (uint64_t b = 1; b <= 3; ++b) frame(b);
+  now += 150;
+  for (uint64_t b = 2968; b <= 2971; ++b) frame(b);
+  frame(1);
+  frame(2, {0});
+  frame(3);
+  EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
+  AnswerRequests();
+  EXPECT_EQ(ReadAll(), want);
+}
+
+// ---- one forged datagram -----------------------------------------------------------
+
+// A leader of id 60 (inside the 64-id window) from the camera's address, sent
+// again every 20 ms while the camera streams 50 frames a second from 1 to 70:
+// the camera's frames keep coming, each whole and held one time-out at most.
+// A copy of a packet already received is news of nothing.
+TEST_F(GvspReceiver, ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMost) {
+  ASSERT_NO_FATAL_FAILURE(Restart(3));
+  const Packet forged = MakeLeader([&] {
+    FrameSpec s = Spec(60);
+    s.timestamp = 0xF0F0;
+    return s;
+  }());
+  std::map<uint64_t, int64_t> sentAt, outAt;
+  std::vector<uint64_t> out;
+  const int64_t t0 = now;
+  uint64_t next = 1;
+  for (; now < t0 + 70 * 20 + 200; ++now) {
+    const int64_t t = now - t0;
+    if (t % 20 == 0 && next <= 70) {
+      SendFrame(Spec(next));
+      sentAt[next++] = now;
+    }
+    if (t % 20 == 10 && t > 20) Send(forged);
+    rx.ExaminePending();
+    Frame f;
+    while (Read(&f)) {
+      const uint64_t id = f.header.blockIdLow;
+      if (!sentAt.count(id) || f.header.lostPackets) continue;  // the forged block, never whole
+      ExpectExact(f, Spec(id));
+      out.push_back(id);
+      outAt[id] = now;
+    }
+  }
+  std::vector<uint64_t> want;
+  for (uint64_t b = 1; b <= 70; ++b) want.push_back(b);
+  EXPECT_EQ(out, want) << ::testing::PrintToString(std::vector<uint64_t>(out.begin() + std::min<size_t>(out.size(), 30), out.end()));
+  for (const auto& o : outAt) EXPECT_LE(o.second - sentAt[o.first], 50 + 1) << "block " << o.first;
+}
+
+// After 200 frames, one leader of id 10 (long out of the finished ids) between
+// the camera's 200 and 201, resend on. The camera, asked, would send its old
+// frame 10 again: it is asked nothing, and no frame 10 comes out whole.
+TEST_F(GvspReceiver, ForgedLeaderOfAnOldIdAsksForNothing) {
+  ASSERT_NO_FATAL_FAILURE(Restart(4));
+  Resend(true, 20, 50);
+  const Packet forged = MakeLeader([&] {
+    FrameSpec s = Spec(10);
+    s.timestamp = 0xF0F0;
+    return s;
+  }());
+  std::vector<uint64_t> out;
+  for (uint64_t b = 1; b <= 203; ++b) {
+    if (b == 201) Send(forged);
+    SendFrame(Spec(b));
+    now += 10;
+    AnswerRequests();
+    rx.ExaminePending();
+    Frame f;
+    while (Read(&f)) {
+      const uint64_t id = f.header.blockIdLow;
+      if (id == 10 && b > 200) {
+        EXPECT_NE(f.header.lostPackets, 0u) << "the forged block came out whole";
+        continue;
+      }
+      ExpectExact(f, Spec(id));
+      out.push_back(id);
+    }
+  }
+  for (const Request& r : requests) EXPECT_NE(r.block, 10u) << r;
+  ASSERT_GE(out.size(), 202u);
+  EXPECT_EQ(out[199], 200u);
+  EXPECT_EQ(out[200], 201u);
+  EXPECT_EQ(out[201], 202u);
 }
