@@ -57,7 +57,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -264,7 +264,7 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -771,6 +771,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   // once, so that it never takes the place of a frame.
   if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
       CannotBeCamerasFrame(m_nodes[m_target])) {
+    m_ruledOutId = BlockIdOf(m_header);
     Refuse(m_target, kNotOfThisStream);
     return result;
   }
@@ -821,6 +822,12 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
+    // The other packets of a block its leader or trailer ruled out are its
+    // own; another leader of that id may still be the camera's.
+    if (blockId == m_ruledOutId && !freshLeader) {
+      m_targetGone = true;
+      return LM_OK;
+    }
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs();
     const CGvspBlockTable::Verdict v = m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
@@ -836,6 +843,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
     if (refusal != LM_OK) return refusal;
     if (ruledOut) {
+      m_ruledOutId = blockId;
       m_targetGone = true;
       return LM_OK;
     }
