@@ -9,6 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
 
@@ -317,6 +321,125 @@ TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
       EXPECT_EQ(rx.GetCounters().framesDroppedUnread, 1u);
     }
   }
+}
+
+// A packet from another sender that lands where the batch aimed it (the
+// camera's block and packet id, other bytes) is refused whole: what it wrote
+// there is no packet that arrived. Here it comes just after the camera's own
+// packet of that id, which came first out of order, and the frame is whole.
+TEST(GvspInPlaceBatch, AnotherSendersPacketAtTheAimedPlaceIsNotTaken) {
+  FrameSpec s;
+  s.width = 256;
+  s.height = 128;
+  s.payloadPerPacket = 1400;
+  const uint32_t image = s.width * s.height;
+  Socket stream, camera, other;
+  CGigEVisionGVSP rx;
+  int64_t now = 1000;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.SetClock([&now] { return now; });
+  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  rx.SetResendEnable(true, 100, 50);
+  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  const auto packets = MakeFrame(s);
+  for (size_t i = 0; i < 4; ++i) camera.SendTo(stream.port, packets[i]);
+  for (int i = 0; i < 100 && rx.GetCounters().datagrams < 4; ++i) rx.ReceiveQueued();
+  ASSERT_EQ(rx.GetCounters().datagrams, 4u);
+  // The batch is aimed at packets 4, 5, 6 ...: the camera's 5, the other
+  // sender's 5 (in its aimed place), the camera's 4, the rest.
+  std::vector<uint8_t> junk(s.payloadPerPacket, 0xEE);
+  camera.SendTo(stream.port, packets[5]);
+  other.SendTo(stream.port, MakePayload(s, 5, junk.data(), uint32_t(junk.size())));
+  camera.SendTo(stream.port, packets[4]);
+  for (size_t i = 6; i < packets.size(); ++i) camera.SendTo(stream.port, packets[i]);
+  for (int i = 0; i < 100 && rx.GetCounters().refused + rx.GetCounters().datagrams < packets.size() + 1; ++i)
+    rx.ReceiveQueued();
+  EXPECT_EQ(rx.GetCounters().refused, 1u);
+  std::vector<uint8_t> buffer(image + 2048);
+  _LM_FRAME_HEADER_STRU_ h{};
+  uint32_t length = 0;
+  ASSERT_EQ(rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h), LM_OK);
+  EXPECT_EQ(h.lostPackets, 0u);
+  ASSERT_EQ(length, image);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + image, Pattern(1, image).begin()));
+}
+
+// The receive thread waits for packets only until a block falls due. A clock
+// that holds the thread at the start of a pass (where it reads the time the
+// wait is judged from) is set to a millisecond before a frame that lost its
+// trailer falls due at the silence: the frame comes out after that
+// millisecond, not after the thread's longest wait (100 ms), on every try.
+TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    int64_t now = 1000;
+    bool hold = false, waiting = false;
+    int64_t Read() {
+      std::unique_lock<std::mutex> l(m);
+      if (hold) {
+        waiting = true;
+        cv.notify_all();
+        cv.wait(l, [this] { return !hold; });
+        waiting = false;
+      }
+      return now;
+    }
+  } gate;
+  FrameSpec s;
+  s.payloadPerPacket = 1400;
+  Socket stream, camera;
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.UseSocketPathOnly(true);
+  rx.SetClock([&gate] { return gate.Read(); });
+  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), LM_OK);
+  std::mutex outMutex;
+  std::condition_variable outCv;
+  int out = 0;
+  std::chrono::steady_clock::time_point outAt;
+  rx.SetHandOutHook([&] {
+    std::lock_guard<std::mutex> l(outMutex);
+    ++out;
+    outAt = std::chrono::steady_clock::now();
+    outCv.notify_all();
+  });
+  ASSERT_EQ(rx.Start(), LM_OK);
+  int64_t fastest = INT64_MAX;
+  uint64_t datagrams = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    s.blockId = uint64_t(attempt) + 1;
+    const auto packets = MakeFrame(s);
+    const int64_t sentAt = 1000 + attempt * 10000;
+    {
+      std::lock_guard<std::mutex> l(gate.m);
+      gate.now = sentAt;
+    }
+    for (size_t i = 0; i + 1 < packets.size(); ++i) camera.SendTo(stream.port, packets[i]);  // the trailer is lost
+    datagrams += packets.size() - 1;
+    for (int wait = 0; wait < 2000 && rx.GetCounters().datagrams < datagrams; ++wait) usleep(1000);
+    ASSERT_EQ(rx.GetCounters().datagrams, datagrams);
+    std::unique_lock<std::mutex> l(gate.m);
+    gate.hold = true;
+    gate.cv.wait(l, [&gate] { return gate.waiting; });
+    // Silent for more than 200 ms at sentAt + 201.
+    gate.now = sentAt + CGigEVisionGVSP::kQuietMinMs;
+    gate.hold = false;
+    const auto released = std::chrono::steady_clock::now();
+    gate.cv.notify_all();
+    l.unlock();
+    std::unique_lock<std::mutex> o(outMutex);
+    ASSERT_TRUE(outCv.wait_for(o, std::chrono::seconds(5), [&] { return out == attempt + 1; }))
+        << "frame " << s.blockId << " never came out";
+    fastest = std::min<int64_t>(
+        fastest, std::chrono::duration_cast<std::chrono::milliseconds>(outAt - released).count());
+  }
+  rx.SetStop();
+  rx.StopThread();
+  EXPECT_LT(fastest, 50) << "the thread waited its whole read period";
 }
 
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP
