@@ -867,11 +867,11 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       Examine(false);
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // A block far from the stream, or one renewed by a leader before the
-    // stream fell silent, asks for nothing until the camera is seen sending
-    // it: a stray's would be filled with the packets of an old frame of that
-    // id the camera still holds.
-    const bool confirmed = next || (!v.far && !v.renewed);
+    // A block far from the stream, one renewed by a leader before the stream
+    // fell silent, or the first after a silence asks for nothing until the
+    // camera is seen sending it: a stray's would be filled with the packets
+    // of an old frame of that id the camera still holds.
+    const bool confirmed = next || (!v.far && !v.renewed && !silent);
     node = BeginBlock(blockId, p, next, confirmed);
     if (node < 0) return LM_OK;
     m_target = node;
@@ -903,7 +903,7 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool co
 }
 
 // A block begun apart is the camera's after all (the camera went on from it,
-// or the stream fell silent after it): it asks for what it lacks so far.
+// or two more of its packets came first-hand): it asks for what it lacks so far.
 void CGigEVisionGVSP::Confirm(int i) {
   CGvspBlockTable::Block& b = m_table.At(i);
   if (b.confirmed) return;
@@ -1488,7 +1488,6 @@ void CGigEVisionGVSP::Examine(bool idle) {
   for (size_t k = 0; k < order.size();) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
-    if (silent) Confirm(i);
     if (!b.closed && idle) {
       if (silent)
         CloseBlock(i);

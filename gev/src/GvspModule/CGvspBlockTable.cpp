@@ -68,11 +68,13 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   for (const Finished& f : m_finished)
     if (f.id) consider(f.id, f.beganAt, -1);
   if (onward.start == Start::Onward) return onward;
-  // A finished id up to kWindow behind the position is late: but for a
-  // leader other than that block's own (the camera counting again), and
-  // after a silence (a new acquisition). Packets further behind are no
-  // camera's late ones: a camera counting again, or a stray.
-  const Finished* f = silent || far ? nullptr : FindFinished(id);
+  // A finished id up to kWindow from the position, or of a run begun since
+  // its latest packet, is late: but for a leader other than that block's own
+  // (the camera counting again), and after a silence (a new acquisition).
+  // Packets of others far from the position are no camera's late ones: a
+  // camera counting again, or a stray.
+  const Finished* f = silent ? nullptr : FindFinished(id);
+  if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
   if (f && (leaderHash == 0 || leaderHash == f->leaderHash)) return {Start::Finished, -1, far};
   return {Start::Apart, -1, far, f != nullptr};
 }
