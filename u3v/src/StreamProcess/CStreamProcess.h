@@ -99,9 +99,13 @@ private:
     void ReleaseAsyncMode();
     void CancelNode(TransferNode& node);
     void CancelAndReap(TransferNode& node);
-    uint32_t SubmitReadAsync(TransferNode& node);
+    int Submit(IUsbTransfer* transfer, uint8_t* buffer, uint32_t length);
+    uint32_t SubmitReadAsync(TransferNode& node, uint32_t from = 0);
     uint32_t SubmitAll();
     void RecoverStall();
+    bool InStep(const TransferNode& node, uint32_t slot) const;
+    void DropOutOfStep(uint32_t slot);
+    int FindNextFrame();
     void RecvThreadProcess();
     void LibusbEventRecvThreadProcess();
     uint32_t ParsePacket(TransferNode& node);
