@@ -351,7 +351,8 @@ void Camera::BuildFrame() {
     }
     uint64_t valid = payload;
     bool altered = false;
-    if (m_faults.cutFrames > 0) {
+    const bool faultable = block >= m_faults.frameFaultsFrom;
+    if (faultable && m_faults.cutFrames > 0) {
         --m_faults.cutFrames;
         altered = true;
         const uint64_t half = payload / 2;
@@ -365,7 +366,7 @@ void Camera::BuildFrame() {
         m_chunks.resize(keep);
         valid = sent;
     }
-    if (m_faults.longFrames > 0 && m_chunks.size() > 1) {
+    if (faultable && m_faults.longFrames > 0 && m_chunks.size() > 1) {
         --m_faults.longFrames;
         altered = true;
         m_chunks.push_back(m_chunks.back());
@@ -374,19 +375,19 @@ void Camera::BuildFrame() {
     PutU32(trailer.data(), kTrailerMagic);
     PutU16(trailer.data() + 6, kImageTrailerLength);
     PutU64(trailer.data() + 8, block);
-    if (m_faults.badTrailerStatus > 0) {
+    if (faultable && m_faults.badTrailerStatus > 0) {
         --m_faults.badTrailerStatus;
         altered = true;
         PutU16(trailer.data() + kTrailerStatusOffset, m_faults.trailerStatus);
     }
-    if (m_faults.shortValidPayload > 0) {
+    if (faultable && m_faults.shortValidPayload > 0) {
         --m_faults.shortValidPayload;
         altered = true;
         valid = payload / 2;
     }
     PutU64(trailer.data() + kTrailerValidPayloadOffset, valid);
     PutU32(trailer.data() + 28, reg(kRegHeight));
-    if (m_faults.missingTrailers > 0) {
+    if (faultable && m_faults.missingTrailers > 0) {
         --m_faults.missingTrailers;
         altered = true;
     } else {

@@ -116,6 +116,7 @@ struct Faults {
     int badTrailerStatus = 0;  // trailers with trailerStatus (the frame itself is sent whole)
     uint16_t trailerStatus = 0;
     int shortValidPayload = 0; // trailers telling half the payload valid (the frame is sent whole)
+    uint64_t frameFaultsFrom = 0;  // the five faults above wait for the frame of this block id
     uint32_t frameLimit = 0;   // frames the camera sends at most (0: no limit)
     // Firmware upgrade over endpoint 0.
     int upgradeBusy = 0;       // acknowledges with status 3 (busy)

@@ -340,13 +340,11 @@ TEST_F(StreamTest, FramesCutShortOrWithoutTrailerAreCountedAndTheStreamFindsItsP
         {
             std::lock_guard<std::mutex> lock(cam->mutex());
             cam->faults().frameLimit = kFrames;
-        }
-        ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
-        std::vector<uint32_t> numbers = {TakeExact(payload).nFrameNum};
-        {
-            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults().frameFaultsFrom = 4;  // whole frames before and after
             c.arm(cam->faults());
         }
+        ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+        std::vector<uint32_t> numbers;
         u3v::U3V_STREAM_INFO_ si{};
         auto takeAll = [&] {
             U3V_FRAME_INFO_T fi{};
@@ -371,6 +369,8 @@ TEST_F(StreamTest, FramesCutShortOrWithoutTrailerAreCountedAndTheStreamFindsItsP
             EXPECT_EQ(std::count(altered.begin(), altered.end(), n), 0) << "frame " << n << " handed out";
         EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
         EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+        EXPECT_GE(std::count_if(numbers.begin(), numbers.end(), [&](uint32_t n) { return n < altered.front(); }), 2)
+            << "no whole frames before the fault";
         EXPECT_GE(std::count_if(numbers.begin(), numbers.end(), [&](uint32_t n) { return n > altered.back(); }), 2)
             << "no whole frames after the fault";
         EXPECT_EQ(si.nParseFailFrames, 0u);

@@ -404,19 +404,17 @@ void CStreamProcess::RecoverStall() {
 }
 
 // Whether the piece a completed transfer brought belongs in its slot: the leader slot must
-// hold a leader and the trailer slot a trailer, and a payload transfer that ends short must
-// hold neither. Otherwise the camera's frame ended early or lost its trailer, and every
-// transfer behind this one holds a piece meant for another slot.
+// hold a leader and the trailer slot a trailer. Otherwise the camera's frame ended early, lost
+// its trailer or ran long, and the transfers behind this one hold pieces meant for other slots.
+// (A payload transfer that ends short only drops its frame, once the frame's transfers are in.)
 bool CStreamProcess::InStep(const TransferNode& node, uint32_t slot) const {
     const uint8_t* b = node.buffer.data() + m_slotOffset[slot];
     const size_t n = static_cast<size_t>(node.actual[slot]);
-    const bool leader = IsLeaderPiece(b, n) && n <= m_config.nMaxLeaderSize;
-    const bool trailer = IsTrailerPiece(b, n) && n <= m_config.nMaxTrailerSize;
     if (slot == 0)
-        return leader;
+        return IsLeaderPiece(b, n);
     if (slot + 1 == m_slotSize.size())
-        return trailer;
-    return n >= m_slotSize[slot] || (!leader && !trailer);
+        return IsTrailerPiece(b, n);
+    return true;
 }
 
 // The node being received went out of step at 'slot': its frame is dropped, every transfer
@@ -468,6 +466,7 @@ int CStreamProcess::FindNextFrame() {
         m_nClearHaltCount = 0;
         if (status != LIBUSB_TRANSFER_COMPLETED)
             continue;  // that piece is lost; the next may tell
+        // A leader is a short piece; image bytes that begin as one do not make it one.
         const size_t n = static_cast<size_t>(transfer->ActualLength());
         if (!IsLeaderPiece(b, n) || n > m_config.nMaxLeaderSize)
             continue;
