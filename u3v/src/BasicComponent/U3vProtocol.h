@@ -92,6 +92,8 @@ constexpr unsigned kMaxReadUnitData = 0xFFFF;
 constexpr unsigned kMaxWriteUnitData = 0xFFFF - 8;
 constexpr unsigned kGenCpTimeoutMs = 1000;
 constexpr unsigned kGenCpAttempts = 2;
+// Pending acknowledges one command may answer with, each extending the wait by the time it gives.
+constexpr unsigned kGenCpMaxPendingAcks = 100;
 
 // ---- Bootstrap registers ---------------------------------------------------
 constexpr uint64_t kAbrmGenCpVersion = 0x0000;
