@@ -27,7 +27,9 @@ struct U3V_STREAM_INFO_ {
     // and unparsable frames count too, and so does a frame the full ring drops.
     uint32_t nRecvFrames;
     uint32_t nParseFailFrames;
-    uint32_t nIncompleteFrames;  // dropped: a transfer ended short or failed
+    // Dropped: a transfer ended short or failed, the trailer told of a fault, or the stream
+    // went out of step (each frame whose leader came while it was).
+    uint32_t nIncompleteFrames;
 };
 
 using StreamExceptionCallback = void (*)(uint32_t code, void* user);
