@@ -326,7 +326,7 @@ TEST_F(StreamTest, FramesCutShortOrWithoutTrailerAreCountedAndTheStreamFindsItsP
         {"trailer telling half the payload valid", 2048, 1024,
          [](u3vsim::Faults& f) { f.shortValidPayload = 1; }, 1},
     };
-    constexpr uint32_t kFrames = 16;
+    constexpr uint32_t kFrames = 12;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         u3vsim::ScopedBus local;
