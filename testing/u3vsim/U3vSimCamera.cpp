@@ -395,7 +395,7 @@ void Camera::BuildFrame() {
     }
     if (altered) {
         m_alteredFrames.push_back(block);
-        m_repeatKey.clear();  // a later frame does not reuse these pieces
+        m_repeatKey.clear();  // a later frame does not reuse these chunks
     }
     ++m_framesSent;
 }

@@ -108,11 +108,11 @@ struct Faults {
     int errorStream = 0;       // stream transfers that end in an error (their data is lost)
     int shortStream = 0;       // payload transfers that arrive with half their bytes
     int badPayloadType = 0;    // leaders announcing a payload type other than image
-    // Frames whose payload stops halfway, as a camera ends a frame early: the piece in which it
+    // Frames whose payload stops halfway, as a camera ends a frame early: the chunk in which it
     // stops goes out short, the rest never, and the trailer (telling the bytes sent) follows.
     int cutFrames = 0;
     int missingTrailers = 0;   // frames sent without their trailer: the next leader follows
-    int longFrames = 0;        // frames carrying their last payload piece twice before the trailer
+    int longFrames = 0;        // frames carrying their last payload chunk twice before the trailer
     int badTrailerStatus = 0;  // trailers with trailerStatus (the frame itself is sent whole)
     uint16_t trailerStatus = 0;
     int shortValidPayload = 0; // trailers telling half the payload valid (the frame is sent whole)

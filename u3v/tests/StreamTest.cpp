@@ -319,7 +319,7 @@ TEST_F(StreamTest, FramesCutShortOrWithoutTrailerAreCountedAndTheStreamFindsItsP
         {"trailer missing", 2048, 1024, [](u3vsim::Faults& f) { f.missingTrailers = 1; }, 1},
         {"trailer missing behind one payload transfer", 640, 480,
          [](u3vsim::Faults& f) { f.missingTrailers = 1; }, 1},
-        // The trailer goes where the next leader should, and every slot is a piece off.
+        // The trailer goes where the next leader should, and every slot is a transfer off.
         {"one payload transfer longer than announced", 2048, 1024, [](u3vsim::Faults& f) { f.longFrames = 1; }, 1},
         {"trailer with a failing status", 2048, 1024,
          [](u3vsim::Faults& f) { f.badTrailerStatus = 1; f.trailerStatus = 0xA100; }, 1},

@@ -87,12 +87,12 @@ inline uint32_t ParseGenericTrailer(const uint8_t* b, size_t n, TrailerInfo* out
     return LM_OK;
 }
 
-// Whether a piece of n bytes begins as a leader (a trailer) does, by its magic: where a
-// piece lands in a slot not meant for it, this tells where the camera's frames begin and end.
-inline bool IsLeaderPiece(const uint8_t* b, size_t n) {
+// Whether n bytes a transfer brought begin as a leader (a trailer) does, by its magic: where a
+// chunk lands in a slot not meant for it, this tells where the camera's frames begin and end.
+inline bool BeginsAsLeader(const uint8_t* b, size_t n) {
     return b && n >= 4 && GetU32(b) == kLeaderMagic;
 }
-inline bool IsTrailerPiece(const uint8_t* b, size_t n) {
+inline bool BeginsAsTrailer(const uint8_t* b, size_t n) {
     return b && n >= 4 && GetU32(b) == kTrailerMagic;
 }
 

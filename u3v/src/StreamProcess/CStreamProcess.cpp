@@ -403,17 +403,17 @@ void CStreamProcess::RecoverStall() {
     ++m_nClearHaltCount;
 }
 
-// Whether the piece a completed transfer brought belongs in its slot: the leader slot must
+// Whether the chunk a completed transfer brought belongs in its slot: the leader slot must
 // hold a leader and the trailer slot a trailer. Otherwise the camera's frame ended early, lost
-// its trailer or ran long, and the transfers behind this one hold pieces meant for other slots.
+// its trailer or ran long, and the transfers behind this one hold chunks meant for other slots.
 // (A payload transfer that ends short only drops its frame, once the frame's transfers are in.)
 bool CStreamProcess::InStep(const TransferNode& node, uint32_t slot) const {
     const uint8_t* b = node.buffer.data() + m_slotOffset[slot];
     const size_t n = static_cast<size_t>(node.actual[slot]);
     if (slot == 0)
-        return IsLeaderPiece(b, n);
+        return BeginsAsLeader(b, n);
     if (slot + 1 == m_slotSize.size())
-        return IsTrailerPiece(b, n);
+        return BeginsAsTrailer(b, n);
     return true;
 }
 
@@ -431,7 +431,7 @@ void CStreamProcess::DropOutOfStep(uint32_t slot) {
             const int status = t->Status();
             if ((status == LIBUSB_TRANSFER_COMPLETED || status == LIBUSB_TRANSFER_CANCELLED) &&
                 t->ActualLength() > 0 &&
-                IsLeaderPiece(node.buffer.data() + m_slotOffset[i], static_cast<size_t>(t->ActualLength())))
+                BeginsAsLeader(node.buffer.data() + m_slotOffset[i], static_cast<size_t>(t->ActualLength())))
                 ++lost;
         }
         node.next = node.transfers.size();
@@ -448,7 +448,7 @@ int CStreamProcess::FindNextFrame() {
     TransferNode& first = m_nodes[0];
     IUsbTransfer* transfer = first.transfers[0].get();
     uint8_t* b = first.buffer.data();
-    // Whole packets, so that a piece a packet brings is never cut at the end of the buffer.
+    // Whole packets, so that what a packet brings is never cut at the end of the buffer.
     const uint32_t total = FrameLayout(m_config).TotalSize();
     const uint32_t length = total >= kUsbMaxPacketSize ? total / kUsbMaxPacketSize * kUsbMaxPacketSize : total;
     m_roundRobin = 0;
@@ -465,10 +465,10 @@ int CStreamProcess::FindNextFrame() {
             return status;
         m_nClearHaltCount = 0;
         if (status != LIBUSB_TRANSFER_COMPLETED)
-            continue;  // that piece is lost; the next may tell
-        // A leader is a short piece; image bytes that begin as one do not make it one.
+            continue;  // that chunk is lost; the next may tell
+        // A leader is a short chunk; image bytes that begin as one do not make it one.
         const size_t n = static_cast<size_t>(transfer->ActualLength());
-        if (!IsLeaderPiece(b, n) || n > m_config.nMaxLeaderSize)
+        if (!BeginsAsLeader(b, n) || n > m_config.nMaxLeaderSize)
             continue;
         first.actual[0] = static_cast<int>(n);
         uint32_t rc = SubmitReadAsync(first, 1);
