@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "BasicComponent/GenCpPacket.h"
 #include "BasicComponent/U3vProtocol.h"
+#include "BasicComponent/U3vStreamPacket.h"
 #include "SimDescription.h"
 
 namespace u3vsim {
@@ -267,6 +269,11 @@ uint32_t Camera::framesSent() const {
     return m_framesSent;
 }
 
+std::vector<uint64_t> Camera::AlteredFrames() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_alteredFrames;
+}
+
 // ---- stream -----------------------------------------------------------------
 
 void Camera::FillImage(uint64_t blockId, uint8_t* out, size_t n) {
@@ -342,13 +349,54 @@ void Camera::BuildFrame() {
             m_chunks.push_back(std::move(chunk));
         }
     }
+    uint64_t valid = payload;
+    bool altered = false;
+    const bool faultable = block >= m_faults.frameFaultsFrom;
+    if (faultable && m_faults.cutFrames > 0) {
+        --m_faults.cutFrames;
+        altered = true;
+        const uint64_t half = payload / 2;
+        uint64_t sent = 0;
+        size_t keep = 1;
+        for (; keep < m_chunks.size() && sent < half; ++keep) {
+            const uint64_t n = std::min<uint64_t>(m_chunks[keep].size(), half - sent);
+            m_chunks[keep].resize(static_cast<size_t>(n));
+            sent += n;
+        }
+        m_chunks.resize(keep);
+        valid = sent;
+    }
+    if (faultable && m_faults.longFrames > 0 && m_chunks.size() > 1) {
+        --m_faults.longFrames;
+        altered = true;
+        m_chunks.push_back(m_chunks.back());
+    }
     std::vector<uint8_t> trailer(kImageTrailerLength, 0);
     PutU32(trailer.data(), kTrailerMagic);
     PutU16(trailer.data() + 6, kImageTrailerLength);
     PutU64(trailer.data() + 8, block);
-    PutU64(trailer.data() + 20, payload);
+    if (faultable && m_faults.badTrailerStatus > 0) {
+        --m_faults.badTrailerStatus;
+        altered = true;
+        PutU16(trailer.data() + kTrailerStatusOffset, m_faults.trailerStatus);
+    }
+    if (faultable && m_faults.shortValidPayload > 0) {
+        --m_faults.shortValidPayload;
+        altered = true;
+        valid = payload / 2;
+    }
+    PutU64(trailer.data() + kTrailerValidPayloadOffset, valid);
     PutU32(trailer.data() + 28, reg(kRegHeight));
-    m_chunks.push_back(std::move(trailer));
+    if (faultable && m_faults.missingTrailers > 0) {
+        --m_faults.missingTrailers;
+        altered = true;
+    } else {
+        m_chunks.push_back(std::move(trailer));
+    }
+    if (altered) {
+        m_alteredFrames.push_back(block);
+        m_repeatKey.clear();  // a later frame does not reuse these chunks
+    }
     ++m_framesSent;
 }
 
@@ -442,7 +490,7 @@ void Camera::ClearHalt(uint8_t endpoint) {
     }
 }
 
-void Camera::Queue(std::vector<uint8_t> ack) {
+void Camera::Queue(std::vector<uint8_t> ack, unsigned delayMs) {
     if (m_faults.shortAcks > 0) {
         --m_faults.shortAcks;
         ack.pop_back();
@@ -457,9 +505,20 @@ void Camera::Queue(std::vector<uint8_t> ack) {
         std::vector<uint8_t> stale = ack;
         PutU16(stale.data() + 10, static_cast<uint16_t>(GetU16(ack.data() + 10) - 1));
         for (int i = 0; i < m_faults.staleAcksPerCommand; ++i)
-            m_acks.push_back(stale);
+            m_acks.push_back({stale, std::chrono::steady_clock::now()});
     }
-    m_acks.push_back(std::move(ack));
+    m_acks.push_back({std::move(ack), std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs)});
+}
+
+// A command the camera needs longer for: first a pending acknowledge, and the answer later.
+unsigned Camera::AnswerDelay(uint16_t requestId) {
+    if (m_faults.pendingAcks <= 0)
+        return 0;
+    --m_faults.pendingAcks;
+    std::vector<uint8_t> pending(kGenCpHeaderLength + kGenCpPendingAckScdLength);
+    BuildPendingAck(pending.data(), requestId, m_faults.pendingMs);
+    m_acks.push_back({std::move(pending), std::chrono::steady_clock::now()});
+    return m_faults.answerDelayMs;
 }
 
 void Camera::HandleCommand(const uint8_t* data, int length) {
@@ -484,6 +543,7 @@ void Camera::HandleCommand(const uint8_t* data, int length) {
             --m_faults.dropAcks;
             return;
         }
+        const unsigned delay = AnswerDelay(requestId);
         std::vector<uint8_t> ack(kGenCpHeaderLength + count);
         std::vector<uint8_t> bytes(count);
         // Acknowledges up to the default transfer length always fit; longer
@@ -499,7 +559,7 @@ void Camera::HandleCommand(const uint8_t* data, int length) {
             --m_faults.wrongCommandId;
             PutU16(ack.data() + 6, kGenCpWriteMemAck);
         }
-        Queue(std::move(ack));
+        Queue(std::move(ack), delay);
     } else if (h.commandId == kGenCpWriteMemCmd && h.length >= 8 &&
                static_cast<int>(kGenCpHeaderLength + h.length) <= length) {
         const uint32_t n = h.length - 8u;
@@ -508,6 +568,7 @@ void Camera::HandleCommand(const uint8_t* data, int length) {
             --m_faults.dropAcks;
             return;
         }
+        const unsigned delay = AnswerDelay(requestId);
         if (status == kGenCpStatusSuccess)
             status = Write(address, data + kGenCpWriteMemCmdHeader, n);
         uint16_t written = status == kGenCpStatusSuccess ? static_cast<uint16_t>(n) : 0;
@@ -521,7 +582,7 @@ void Camera::HandleCommand(const uint8_t* data, int length) {
             --m_faults.wrongCommandId;
             PutU16(ack.data() + 6, kGenCpReadMemAck);
         }
-        Queue(std::move(ack));
+        Queue(std::move(ack), delay);
     } else {
         m_commands.push_back({h.commandId, h.requestId, address, 0});
         std::vector<uint8_t> ack(kGenCpHeaderLength);
@@ -659,8 +720,8 @@ int Camera::BulkOut(uint8_t endpoint, const uint8_t* data, int length, int* tran
     return 0;
 }
 
-int Camera::BulkIn(uint8_t endpoint, uint8_t* data, int length, int* transferred) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+int Camera::BulkIn(uint8_t endpoint, uint8_t* data, int length, int* transferred, unsigned timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
     *transferred = 0;
     if (m_gone)
         return LIBUSB_ERROR_NO_DEVICE;
@@ -672,7 +733,21 @@ int Camera::BulkIn(uint8_t endpoint, uint8_t* data, int length, int* transferred
     }
     if (m_acks.empty())
         return LIBUSB_ERROR_TIMEOUT;  // simulated time: no waiting
-    std::vector<uint8_t> ack = std::move(m_acks.front());
+    // An answer the camera is still working on is waited for as long as the read may wait.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_acks.front().due > now) {
+        const auto limit = now + std::chrono::milliseconds(timeoutMs);
+        const bool inTime = timeoutMs == 0 || m_acks.front().due <= limit;
+        const auto until = inTime ? m_acks.front().due : limit;
+        lock.unlock();
+        std::this_thread::sleep_until(until);
+        lock.lock();
+        if (m_gone)
+            return LIBUSB_ERROR_NO_DEVICE;
+        if (m_acks.empty() || m_acks.front().due > std::chrono::steady_clock::now())
+            return LIBUSB_ERROR_TIMEOUT;
+    }
+    std::vector<uint8_t> ack = std::move(m_acks.front().bytes);
     m_acks.pop_front();
     if (static_cast<int>(ack.size()) > length)
         return LIBUSB_ERROR_OVERFLOW;
@@ -815,8 +890,8 @@ public:
         return m_camera->Control(type, request, value, index, data, length);
     }
     int BulkTransfer(uint8_t endpoint, uint8_t* data, int length, int* transferred,
-                     unsigned) override {
-        return (endpoint & kEndpointDirIn) ? m_camera->BulkIn(endpoint, data, length, transferred)
+                     unsigned timeoutMs) override {
+        return (endpoint & kEndpointDirIn) ? m_camera->BulkIn(endpoint, data, length, transferred, timeoutMs)
                                            : m_camera->BulkOut(endpoint, data, length, transferred);
     }
     int StringDescriptorAscii(uint8_t index, char* text, int length) override {

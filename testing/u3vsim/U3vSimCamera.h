@@ -4,6 +4,7 @@
 // description file (plain or zipped), and faults on demand.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -92,6 +93,11 @@ struct Faults {
     int stallIn = 0;           // control IN transfers that stall
     int shortSends = 0;        // control OUT transfers that take one byte less
     int shortWrites = 0;       // WRITEMEM acknowledges reporting one byte less written
+    // Commands answered first by a pending acknowledge giving pendingMs; the answer itself
+    // comes answerDelayMs after the command (real time: a read waits for it up to its time-out).
+    int pendingAcks = 0;
+    uint16_t pendingMs = 0;
+    unsigned answerDelayMs = 0;
     int openError = 0;         // libusb error of every open (0 none)
     int claimError = 0;
     int configDescriptorError = 0;  // GET_DESCRIPTOR(configuration) and the cached copy fail
@@ -102,6 +108,15 @@ struct Faults {
     int errorStream = 0;       // stream transfers that end in an error (their data is lost)
     int shortStream = 0;       // payload transfers that arrive with half their bytes
     int badPayloadType = 0;    // leaders announcing a payload type other than image
+    // Frames whose payload stops halfway, as a camera ends a frame early: the chunk in which it
+    // stops goes out short, the rest never, and the trailer (telling the bytes sent) follows.
+    int cutFrames = 0;
+    int missingTrailers = 0;   // frames sent without their trailer: the next leader follows
+    int longFrames = 0;        // frames carrying their last payload chunk twice before the trailer
+    int badTrailerStatus = 0;  // trailers with trailerStatus (the frame itself is sent whole)
+    uint16_t trailerStatus = 0;
+    int shortValidPayload = 0; // trailers telling half the payload valid (the frame is sent whole)
+    uint64_t frameFaultsFrom = 0;  // the five faults above wait for the frame of this block id
     uint32_t frameLimit = 0;   // frames the camera sends at most (0: no limit)
     // Firmware upgrade over endpoint 0.
     int upgradeBusy = 0;       // acknowledges with status 3 (busy)
@@ -158,6 +173,8 @@ public:
     bool claimed() const { return m_claimed; }
     bool acquiring() const;
     uint32_t framesSent() const;
+    // Block ids of the frames sent cut, long, without trailer or with a trailer telling of a fault.
+    std::vector<uint64_t> AlteredFrames() const;
     std::vector<UpgradePacket> UpgradePackets();
     std::vector<uint8_t> UpgradeImage();  // the data of the accepted packets, in order
     // The image bytes of frame `blockId` as the camera sends them.
@@ -167,7 +184,7 @@ public:
     int Control(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                 uint16_t length);
     int BulkOut(uint8_t endpoint, const uint8_t* data, int length, int* transferred);
-    int BulkIn(uint8_t endpoint, uint8_t* data, int length, int* transferred);
+    int BulkIn(uint8_t endpoint, uint8_t* data, int length, int* transferred, unsigned timeoutMs);
     int StringAscii(uint8_t index, char* text, int length);
     int Claim();
     void Release();
@@ -190,7 +207,8 @@ private:
     void UpdatePayload();
     void StorePayloadSize(uint32_t bytes);
     void HandleCommand(const uint8_t* data, int length);
-    void Queue(std::vector<uint8_t> ack);
+    void Queue(std::vector<uint8_t> ack, unsigned delayMs = 0);
+    unsigned AnswerDelay(uint16_t requestId);
     void BuildMemory();
     bool Streaming();
     void BuildFrame();
@@ -202,7 +220,11 @@ private:
     mutable std::mutex m_mutex;
     Faults m_faults;
     std::map<uint64_t, Region> m_regions;
-    std::deque<std::vector<uint8_t>> m_acks;
+    struct Ack {
+        std::vector<uint8_t> bytes;
+        std::chrono::steady_clock::time_point due;  // readable from then on
+    };
+    std::deque<Ack> m_acks;
     std::vector<uint8_t> m_lastAck;
     std::vector<CommandRecord> m_commands;
     std::string m_descriptionText;
@@ -217,6 +239,7 @@ private:
     size_t m_chunk = 0;
     uint64_t m_nextBlockId = 1;
     uint32_t m_framesSent = 0;
+    std::vector<uint64_t> m_alteredFrames;
     std::vector<UpgradePacket> m_upgradePackets;
     std::vector<uint8_t> m_upgradeImage;
     uint16_t m_upgradeNextSeq = 0;

@@ -59,7 +59,8 @@ typedef struct U3V_FRAME_INFO_T {
 typedef struct _LM_U3V_TRANSFER_INFO_T {
     uint64_t nRecvBytes;       /* synchronous reads: acknowledges and endpoint 0; not stream data */
     uint32_t nRecvFrames;      /* frames whose transfers all completed, whether or not they were
-                                  whole, parsed and stored; a frame with a failed transfer is not */
+                                  whole, parsed and stored; a frame with a failed transfer is not,
+                                  nor one dropped when the stream went out of step */
     uint32_t nParseFailFrames;
 } _LM_U3V_TRANSFER_INFO_T;
 

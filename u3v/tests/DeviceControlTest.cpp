@@ -248,6 +248,50 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ShortWrites", [](u3vsim::Faults& f) { f.shortWrites = 2; }, true, LM_E_USB_WRITE, 2}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
+// A camera that needs longer answers first with a pending acknowledge giving the time it
+// needs: the channel waits that long for the answer and sends nothing again, also when the
+// camera takes longer than the channel's own two waits of a second.
+TEST_F(ControlTest, PendingAcknowledgeExtendsTheWaitWithoutASecondCommand) {
+    struct Case {
+        const char* what;
+        bool write;
+        unsigned answerMs;
+    };
+    const Case cases[] = {
+        {"read", false, 300},
+        {"write", true, 300},
+        {"write slower than both waits", true, 2500},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults().pendingAcks = 1;
+            cam->faults().pendingMs = 5000;
+            cam->faults().answerDelayMs = c.answerMs;
+        }
+        const std::vector<uint8_t> data = Pattern(8, static_cast<uint8_t>(c.answerMs));
+        std::vector<uint8_t> back(8);
+        if (!c.write)
+            cam->WriteRegister(u3vsim::kScratchBase, GetU32(data.data()));
+        const uint16_t id = control.RequestId();
+        const size_t before = CommandCount();
+        EXPECT_EQ(c.write ? control.WriteMem(u3vsim::kScratchBase, data.data(), 4)
+                          : control.ReadMem(u3vsim::kScratchBase, 4, back.data()),
+                  0u);
+        EXPECT_EQ(CommandCount() - before, 1u);
+        EXPECT_EQ(control.RequestId(), static_cast<uint16_t>(id + 1));
+        if (c.write)
+            EXPECT_EQ(cam->ReadRegister(u3vsim::kScratchBase), GetU32(data.data()));
+        else
+            EXPECT_EQ(GetU32(back.data()), GetU32(data.data()));
+        // Nothing is left behind for the next command.
+        EXPECT_EQ(control.ReadMem(u3vsim::kScratchBase, 4, back.data()), 0u);
+        EXPECT_EQ(CommandCount() - before, 2u);
+    }
+}
+
 TEST_F(ControlTest, RequestIdWrapsAfter65536Units) {
     Connect();
     uint8_t v[4];

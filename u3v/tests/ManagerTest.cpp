@@ -14,6 +14,7 @@
 
 #include "BasicComponent/Upgrade/CUpgradeProc.h"
 #include "BasicComponent/U3vProtocol.h"
+#include "StreamProcess/CStreamProcess.h"
 #include "U3vTestSupport.h"
 
 using namespace u3vtest;
@@ -358,4 +359,30 @@ TEST_F(ManagerTest, StopDisconnectAndDestroyEndFrameWaitsInsideTheHandle) {
             h = nullptr;
         }
     }
+}
+
+// A camera unplugged while streaming: disconnecting cannot switch its stream off, but the other
+// steps run all the same (the stream stops, the device is let go) and the first failure is what
+// the call returns. Once the camera is back, the same handle connects and streams again.
+TEST_F(ManagerTest, DisconnectAfterAnUnplugRunsEveryStepAndTheHandleConnectsAgain) {
+    Open();
+    std::vector<uint8_t> frame(640 * 480);
+    const uint32_t size = static_cast<uint32_t>(frame.size());
+    U3V_FRAME_INFO_T fi{};
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    ASSERT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), size, &fi, kWaitMs), 0u);
+    cam->Unplug();
+    EXPECT_EQ(LM_U3V_DisConnectDevice(h), LM_E_USB_WRITE);  // "stream off" cannot be written
+    EXPECT_FALSE(manager()->StreamProcess()->IsRunning());
+    EXPECT_FALSE(cam->claimed());
+
+    cam->Replug();
+    U3V_DEV_INFO_LIST_T list{};
+    ASSERT_EQ(LM_U3V_EnumDevice(&list), 0u);
+    ASSERT_EQ(list.nDeviceNum, 1u);
+    ASSERT_EQ(LM_U3V_ConnectDevice(h, &list.stDeviceInfo[0]), 0u);
+    ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+    EXPECT_EQ(LM_U3V_GetOneFrameTimeout(h, frame.data(), size, &fi, kWaitMs), 0u);
+    EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+    EXPECT_EQ(LM_U3V_DisConnectDevice(h), 0u);
 }

@@ -297,6 +297,91 @@ TEST_F(StreamTest, ShortOrFailedTransfersDropTheirFrameAndTheStreamGoesOn) {
     }
 }
 
+// A frame the camera ends early, sends without its trailer, or closes with a trailer telling of
+// a fault is not handed out but counted; the stream finds its place again at the next trailer or
+// leader and whole frames follow. Every frame the camera sent is handed out whole or counted.
+TEST_F(StreamTest, FramesCutShortOrWithoutTrailerAreCountedAndTheStreamFindsItsPlaceAgain) {
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        void (*arm)(u3vsim::Faults&);
+        size_t altered;
+    };
+    const Case cases[] = {
+        // Leader, two payload transfers and a trailer: the trailer comes where the second
+        // payload transfer should.
+        {"cut after its first payload transfer", 2048, 1024, [](u3vsim::Faults& f) { f.cutFrames = 1; }, 1},
+        {"two frames cut in a row", 2048, 1024, [](u3vsim::Faults& f) { f.cutFrames = 2; }, 2},
+        // A short payload transfer, then the trailer where the final transfer should come.
+        {"cut within a payload transfer", 2500, 1000, [](u3vsim::Faults& f) { f.cutFrames = 1; }, 1},
+        // Its only payload transfer short, the trailer in its place: the stream stays in step.
+        {"cut within its only payload transfer", 640, 480, [](u3vsim::Faults& f) { f.cutFrames = 1; }, 1},
+        {"trailer missing", 2048, 1024, [](u3vsim::Faults& f) { f.missingTrailers = 1; }, 1},
+        {"trailer missing behind one payload transfer", 640, 480,
+         [](u3vsim::Faults& f) { f.missingTrailers = 1; }, 1},
+        // The trailer goes where the next leader should, and every slot is a transfer off.
+        {"one payload transfer longer than announced", 2048, 1024, [](u3vsim::Faults& f) { f.longFrames = 1; }, 1},
+        {"trailer with a failing status", 2048, 1024,
+         [](u3vsim::Faults& f) { f.badTrailerStatus = 1; f.trailerStatus = 0xA100; }, 1},
+        {"trailer telling half the payload valid", 2048, 1024,
+         [](u3vsim::Faults& f) { f.shortValidPayload = 1; }, 1},
+    };
+    constexpr uint32_t kFrames = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        u3vsim::ScopedBus local;
+        ASSERT_NO_FATAL_FAILURE(OpenOn(local));
+        g_parseExceptions = 0;
+        ASSERT_EQ(LM_U3V_RegisterExceptionCallBack(h, &OnException, &g_parseExceptions), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegWidth, c.width), 0u);
+        ASSERT_EQ(WriteReg(u3vsim::kRegHeight, c.height), 0u);
+        const uint32_t payload = c.width * c.height;
+        ASSERT_EQ(LM_U3V_SetImageNodeNum(h, kFrames), 0u);  // every frame is kept until taken
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults().frameLimit = kFrames;
+            cam->faults().frameFaultsFrom = 4;  // whole frames before and after
+            c.arm(cam->faults());
+        }
+        ASSERT_EQ(LM_U3V_StartAcquisition(h), 0u);
+        std::vector<uint32_t> numbers;
+        u3v::U3V_STREAM_INFO_ si{};
+        auto takeAll = [&] {
+            U3V_FRAME_INFO_T fi{};
+            std::vector<uint8_t> expected(payload);
+            while (LM_U3V_GetOneFrameTimeout(h, frame.data(), kBig, &fi, 0) == 0) {
+                u3vsim::Camera::FillImage(fi.nFrameNum, expected.data(), expected.size());
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.begin()))
+                    << "frame " << fi.nFrameNum << " differs";
+                numbers.push_back(fi.nFrameNum);
+            }
+            manager()->StreamProcess()->GetU3VTransferInfo(&si);
+            return numbers.size() + si.nIncompleteFrames;
+        };
+        EXPECT_TRUE(WaitFor([&] { return takeAll() >= kFrames; }))
+            << numbers.size() << " taken, " << si.nIncompleteFrames << " incomplete";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // nothing more may come
+        EXPECT_EQ(takeAll(), kFrames) << numbers.size() << " taken";
+
+        const std::vector<uint64_t> altered = cam->AlteredFrames();
+        ASSERT_EQ(altered.size(), c.altered);
+        for (uint32_t n : numbers)
+            EXPECT_EQ(std::count(altered.begin(), altered.end(), n), 0) << "frame " << n << " handed out";
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+        EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+        EXPECT_GE(std::count_if(numbers.begin(), numbers.end(), [&](uint32_t n) { return n < altered.front(); }), 2)
+            << "no whole frames before the fault";
+        EXPECT_GE(std::count_if(numbers.begin(), numbers.end(), [&](uint32_t n) { return n > altered.back(); }), 2)
+            << "no whole frames after the fault";
+        EXPECT_EQ(si.nParseFailFrames, 0u);
+        EXPECT_EQ(g_parseExceptions.load(), 0);
+        EXPECT_TRUE(manager()->StreamProcess()->IsReceiving());
+        EXPECT_EQ(LM_U3V_StopAcquisition(h), 0u);
+        ASSERT_EQ(LM_U3V_DestroyHandle(h), 0u);
+        h = nullptr;
+    }
+}
+
 // The payload and its alignment are the camera's word; each of the stream's three transfer
 // buffers is made from them. Beyond one image buffer's bound, or beyond the largest alignment,
 // the start is refused as an allocation failure while the stream interface is configured, before

@@ -111,6 +111,51 @@ TEST(StreamWire, ImageLiesBehindTheLeaderWhenTheFinalTransferIsPadded) {
     EXPECT_EQ(FrameLayout({3 * 0x100000, 0x100000, 3, 0, 0, 1024, 1024}).SlotCount(), 5u);
 }
 
+// A trailer tells of an unfinished frame by its status, or by fewer valid bytes than the image
+// its record describes (SizeX by the trailer's SizeY at the format's size), counted up to the
+// payload each frame is stored with.
+TEST(StreamWire, TrailerTellsOfAFrameTheCameraDidNotFinish) {
+    struct Case {
+        const char* what;
+        uint32_t format, sizeX, sizeY;
+        uint16_t status;
+        uint64_t valid;
+        uint32_t payload;
+        bool incomplete;
+    };
+    const Case cases[] = {
+        {"whole", 0x01080001, 1000, 700, 0, 700000, 700000, false},
+        {"one byte missing", 0x01080001, 1000, 700, 0, 699999, 700000, true},
+        {"failing status", 0x01080001, 1000, 700, 0xA100, 700000, 700000, true},
+        {"fewer lines, all there", 0x01080001, 1000, 350, 0, 350000, 700000, false},
+        {"16 bits a pixel", 0x01100007, 1000, 700, 0, 1399999, 1400000, true},
+        {"12 bits packed, rounded up", 0x010C0047, 3, 1, 0, 5, 5, false},
+        {"12 bits packed, a byte short", 0x010C0047, 3, 1, 0, 4, 5, true},
+        {"image beyond the payload: the payload counts", 0x01080001, 1000, 700, 0, 600000, 600000, false},
+        {"format of unknown size", 0x00000000, 1000, 700, 0, 0, 700000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LeaderInfo leader;
+        leader.pixelFormat = c.format;
+        leader.sizeX = c.sizeX;
+        leader.sizeY = 700;
+        TrailerInfo trailer;
+        trailer.status = c.status;
+        trailer.validPayloadSize = c.valid;
+        trailer.sizeY = c.sizeY;
+        EXPECT_EQ(TrailerTellsIncomplete(leader, trailer, c.payload), c.incomplete);
+    }
+    // The fields as the trailer carries them.
+    auto t = Trailer(3, 700);
+    PutU16(t.data() + 16, 0xA100);
+    PutU64(t.data() + 20, 0x123456789ull);
+    TrailerInfo parsed;
+    ASSERT_EQ(ParseGenericTrailer(t.data(), t.size(), &parsed), LM_OK);
+    EXPECT_EQ(parsed.status, 0xA100u);
+    EXPECT_EQ(parsed.validPayloadSize, 0x123456789ull);
+}
+
 TEST(UpgradeWire, ChecksumCountsAPartialWordAsTheLoaderDoes) {
     std::vector<uint8_t> d = {1, 0, 0, 0, 2, 0, 0, 0, 0x10, 0x20, 0x30};
     EXPECT_EQ(UpgradeChecksum(d.data(), 8), 3u);

@@ -99,6 +99,29 @@ inline size_t BuildWriteMemAck(uint8_t* b, uint16_t status, uint16_t requestId,
     return kGenCpHeaderLength + kGenCpWriteMemAckScdLength;
 }
 
+inline size_t BuildPendingAck(uint8_t* b, uint16_t requestId, uint16_t timeMs) {
+    PutHeader(b, {kGenCpPrefix, kGenCpStatusSuccess, kGenCpPendingAck,
+                  static_cast<uint16_t>(kGenCpPendingAckScdLength), requestId});
+    PutU16(b + 12, 0);
+    PutU16(b + kGenCpPendingAckTimeOffset, timeMs);
+    return kGenCpHeaderLength + kGenCpPendingAckScdLength;
+}
+
+// A pending acknowledge of request 'requestId' (n bytes received): the device needs longer
+// and tells how long (ms) in 'timeMs'.
+inline bool ParsePendingAck(const uint8_t* b, int n, uint16_t requestId, uint16_t* timeMs) {
+    GenCpHeader h;
+    if (n < static_cast<int>(kGenCpHeaderLength + kGenCpPendingAckScdLength) ||
+        !ParseHeader(b, static_cast<size_t>(n), &h))
+        return false;
+    if (h.prefix != kGenCpPrefix || h.flagsOrStatus != kGenCpStatusSuccess ||
+        h.commandId != kGenCpPendingAck || h.requestId != requestId ||
+        h.length < kGenCpPendingAckScdLength)
+        return false;
+    *timeMs = GetU16(b + kGenCpPendingAckTimeOffset);
+    return true;
+}
+
 // An acknowledge carrying an older request id than the command's (ids wrap).
 inline bool IsStaleRequestId(uint16_t ackId, uint16_t currentId) {
     return static_cast<int16_t>(static_cast<uint16_t>(ackId - currentId)) < 0;

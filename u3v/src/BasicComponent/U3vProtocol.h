@@ -43,6 +43,7 @@ constexpr uint8_t kU3vDeviceInfoSubtype = 0x01;
 constexpr unsigned kConfigHeaderLength = 9;
 constexpr unsigned kInterfaceDescLength = 9;
 constexpr unsigned kEndpointDescLength = 7;
+constexpr uint32_t kUsbMaxPacketSize = 1024;         // SuperSpeed bulk
 constexpr unsigned kEndpointDirIn = 0x80;
 // Endpoint addresses above this are IN endpoints (direction bit set).
 constexpr unsigned kEndpointOutLimit = 0x10;
@@ -78,6 +79,8 @@ constexpr unsigned kGenCpReadMemCmdLength = 28;      // as sent: 12 + 16
 constexpr uint16_t kGenCpReadMemScdLength = 16;
 constexpr unsigned kGenCpWriteMemCmdHeader = 20;     // header + address
 constexpr unsigned kGenCpWriteMemAckScdLength = 4;
+constexpr unsigned kGenCpPendingAckScdLength = 4;    // reserved u16, then the time needed (ms)
+constexpr unsigned kGenCpPendingAckTimeOffset = 14;
 // Limits a device may report; below these the channel cannot work.
 constexpr unsigned kMinCmdTransferLength = 16;
 constexpr unsigned kMinAckTransferLength = 16;
@@ -89,6 +92,8 @@ constexpr unsigned kMaxReadUnitData = 0xFFFF;
 constexpr unsigned kMaxWriteUnitData = 0xFFFF - 8;
 constexpr unsigned kGenCpTimeoutMs = 1000;
 constexpr unsigned kGenCpAttempts = 2;
+// Pending acknowledges one command may answer with, each extending the wait by the time it gives.
+constexpr unsigned kGenCpMaxPendingAcks = 100;
 
 // ---- Bootstrap registers ---------------------------------------------------
 constexpr uint64_t kAbrmGenCpVersion = 0x0000;

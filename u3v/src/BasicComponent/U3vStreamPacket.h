@@ -26,6 +26,8 @@ constexpr unsigned kLeaderImageFieldsEnd = 48;  // the image fields read end her
 // Trailer fields.
 constexpr unsigned kTrailerSizeOffset = 6;
 constexpr unsigned kTrailerBlockIdOffset = 8;
+constexpr unsigned kTrailerStatusOffset = 16;
+constexpr unsigned kTrailerValidPayloadOffset = 20;
 constexpr unsigned kTrailerSizeYOffset = 28;
 constexpr unsigned kTrailerFieldsEnd = 32;
 
@@ -42,6 +44,8 @@ struct LeaderInfo {
 
 struct TrailerInfo {
     uint64_t blockId = 0;
+    uint16_t status = 0;
+    uint64_t validPayloadSize = 0;
     uint32_t sizeY = 0;
 };
 
@@ -77,8 +81,34 @@ inline uint32_t ParseGenericTrailer(const uint8_t* b, size_t n, TrailerInfo* out
     if (GetU32(b) != kTrailerMagic || n < GetU16(b + kTrailerSizeOffset))
         return LM_E_PARAMETER;
     out->blockId = GetU64(b + kTrailerBlockIdOffset);
+    out->status = GetU16(b + kTrailerStatusOffset);
+    out->validPayloadSize = GetU64(b + kTrailerValidPayloadOffset);
     out->sizeY = GetU32(b + kTrailerSizeYOffset);
     return LM_OK;
+}
+
+// Whether n bytes a transfer brought begin as a leader (a trailer) does, by its magic: where a
+// chunk lands in a slot not meant for it, this tells where the camera's frames begin and end.
+inline bool BeginsAsLeader(const uint8_t* b, size_t n) {
+    return b && n >= 4 && GetU32(b) == kLeaderMagic;
+}
+inline bool BeginsAsTrailer(const uint8_t* b, size_t n) {
+    return b && n >= 4 && GetU32(b) == kTrailerMagic;
+}
+
+// Whether the trailer tells of a frame the camera did not finish: a status other than
+// success, or fewer valid payload bytes than the image its record describes (SizeX by the
+// trailer's SizeY at the pixel format's size, bits 16 to 23 of the PFNC code, line padding
+// aside), counted up to the payload each frame is stored with.
+inline bool TrailerTellsIncomplete(const LeaderInfo& leader, const TrailerInfo& trailer,
+                                   uint32_t payloadSize) {
+    if (trailer.status != kGenCpStatusSuccess)
+        return true;
+    const uint64_t bits = (leader.pixelFormat >> 16) & 0xFF;
+    uint64_t image = (static_cast<uint64_t>(leader.sizeX) * trailer.sizeY * bits + 7) / 8;
+    if (image > payloadSize)
+        image = payloadSize;
+    return trailer.validPayloadSize < image;
 }
 
 // The frame record: width is the leader's SizeX, height the trailer's SizeY.

@@ -65,7 +65,8 @@ uint32_t CDeviceControl::RegisterExceptionCallBack(ExceptionCallback callback, v
 }
 
 // Sends the command in the command buffer and takes its acknowledge. An
-// acknowledge of an earlier command, or none at all, earns one more read.
+// acknowledge of an earlier command, or none at all, earns one more read; a
+// pending acknowledge of this command, a read as long as the time it gives.
 uint32_t CDeviceControl::Exchange(uint32_t sendLength, uint16_t ackCommand, const char* unit,
                                   int* received, GenCpHeader* ack) {
     int sent = m_driver->WriteSync(m_driver->GetDeviceCrtlOutEndPoint(), m_cmdBuf.data(),
@@ -75,14 +76,21 @@ uint32_t CDeviceControl::Exchange(uint32_t sendLength, uint16_t ackCommand, cons
         return LM_E_USB_WRITE;
     }
     const uint32_t ackRoom = m_nMaxAckTransferLength;
-    auto read = [&] {
+    auto read = [&](unsigned timeoutMs) {
         return m_driver->ReadSync(m_driver->GetDeviceCrtlInEndPoint(), m_ackBuf.data(), ackRoom,
-                                  kGenCpTimeoutMs);
+                                  timeoutMs);
     };
-    int got = read();
+    int got = read(kGenCpTimeoutMs);
     if (got < static_cast<int>(kGenCpHeaderLength) ||
         IsStaleRequestId(GetU16(m_ackBuf.data() + 10), m_nRequestID))
-        got = read();
+        got = read(kGenCpTimeoutMs);
+    uint16_t needMs = 0;
+    for (unsigned pending = 0; pending < kGenCpMaxPendingAcks &&
+                               ParsePendingAck(m_ackBuf.data(), got, m_nRequestID, &needMs);
+         ++pending) {
+        LM_U3V_LOG(3, "[%s]: pending acknowledge, [%u] ms more\r\n", unit, needMs);
+        got = read(needMs ? needMs : kGenCpTimeoutMs);  // a time-out of 0 would wait for ever
+    }
     *received = got;
     if (!ParseHeader(m_ackBuf.data(), got < 0 ? 0 : static_cast<size_t>(got), ack)) {
         LM_U3V_LOG(1, "[%s]: nLen < nPreMinRecvLen: nLen:[%d] nPreMinRecvLen:[%u]\r\n", unit, got,

@@ -133,13 +133,15 @@ uint32_t CManager::ConnectDeviceForUpgrade(const U3V_DEV_INFO_T* info) {
 uint32_t CManager::DisConnectDevice() {
     if (!m_pcDevCtrl || !m_pcDriverLayer || !m_pcStreamProc)
         return LM_E_CALLORDER;
+    // Every step runs even when one fails (a camera unplugged takes no "stream off"), so
+    // that the stream stops and the device is let go; the first failure is returned.
     return WithFrameWaitsOut([this] {
-        uint32_t rc = m_pcDevCtrl->DisConnectDevice();
-        if (rc == LM_OK)
-            rc = m_pcStreamProc->Stop();
-        if (rc == LM_OK)
-            rc = m_pcDriverLayer->CloseDevice();
-        return rc;
+        const uint32_t results[] = {m_pcDevCtrl->DisConnectDevice(), m_pcStreamProc->Stop(),
+                                    m_pcDriverLayer->CloseDevice()};
+        for (uint32_t rc : results)
+            if (rc != LM_OK)
+                return rc;
+        return LM_OK;
     });
 }
 

@@ -351,20 +351,24 @@ void CStreamProcess::LibusbEventRecvThreadProcess() {
 
 // ---- receiving -------------------------------------------------------------------
 
-uint32_t CStreamProcess::SubmitReadAsync(TransferNode& node) {
+// Submits one transfer, trying again a while if the USB stack refuses it.
+int CStreamProcess::Submit(IUsbTransfer* transfer, uint8_t* buffer, uint32_t length) {
+    int rc = m_driver->SubmitAsyncReadReq(transfer, buffer, length);
+    for (unsigned retry = 0; rc != 0 && retry < kSubmitRetries && m_running; ++retry) {
+        std::this_thread::sleep_for(kSubmitRetryPause);
+        rc = m_driver->SubmitAsyncReadReq(transfer, buffer, length);
+    }
+    return rc;
+}
+
+// Submits the node's transfers from slot 'from' on; the slots before it hold what they hold.
+uint32_t CStreamProcess::SubmitReadAsync(TransferNode& node, uint32_t from) {
     const uint32_t slots = static_cast<uint32_t>(node.transfers.size());
-    node.next = 0;
+    node.next = from;
     node.failed = false;
-    for (uint32_t i = 0; i < slots; ++i) {
+    for (uint32_t i = from; i < slots; ++i) {
         node.actual[i] = -1;
-        int rc = m_driver->SubmitAsyncReadReq(node.transfers[i].get(),
-                                              node.buffer.data() + m_slotOffset[i], m_slotSize[i]);
-        for (unsigned retry = 0; rc != 0 && retry < kSubmitRetries && m_running; ++retry) {
-            std::this_thread::sleep_for(kSubmitRetryPause);
-            rc = m_driver->SubmitAsyncReadReq(node.transfers[i].get(),
-                                              node.buffer.data() + m_slotOffset[i], m_slotSize[i]);
-        }
-        if (rc != 0) {
+        if (Submit(node.transfers[i].get(), node.buffer.data() + m_slotOffset[i], m_slotSize[i]) != 0) {
             LM_U3V_LOG(1, "faied submit%d,times %u\r\n", SlotKind(i, slots, m_config), kSubmitRetries);
             return LM_E_RESOURCE;
         }
@@ -399,6 +403,87 @@ void CStreamProcess::RecoverStall() {
     ++m_nClearHaltCount;
 }
 
+// Whether the chunk a completed transfer brought belongs in its slot: the leader slot must
+// hold a leader and the trailer slot a trailer. Otherwise the camera's frame ended early, lost
+// its trailer or ran long, and the transfers behind this one hold chunks meant for other slots.
+// (A payload transfer that ends short only drops its frame, once the frame's transfers are in.)
+bool CStreamProcess::InStep(const TransferNode& node, uint32_t slot) const {
+    const uint8_t* b = node.buffer.data() + m_slotOffset[slot];
+    const size_t n = static_cast<size_t>(node.actual[slot]);
+    if (slot == 0)
+        return BeginsAsLeader(b, n);
+    if (slot + 1 == m_slotSize.size())
+        return BeginsAsTrailer(b, n);
+    return true;
+}
+
+// The node being received went out of step at 'slot': its frame is dropped, every transfer
+// still out is taken back, and each frame whose leader went into one of them is dropped too.
+void CStreamProcess::DropOutOfStep(uint32_t slot) {
+    for (TransferNode& node : m_nodes)
+        CancelNode(node);
+    uint32_t lost = slot > 0 ? 1 : 0;  // the frame this node's leader began
+    for (uint32_t k = 0; k < kTransferNodes; ++k) {
+        TransferNode& node = m_nodes[(m_roundRobin + k) % kTransferNodes];
+        CancelAndReap(node);
+        for (size_t i = k == 0 ? slot : 0; i < node.transfers.size(); ++i) {
+            const IUsbTransfer* t = node.transfers[i].get();
+            const int status = t->Status();
+            if ((status == LIBUSB_TRANSFER_COMPLETED || status == LIBUSB_TRANSFER_CANCELLED) &&
+                t->ActualLength() > 0 &&
+                BeginsAsLeader(node.buffer.data() + m_slotOffset[i], static_cast<size_t>(t->ActualLength())))
+                ++lost;
+        }
+        node.next = node.transfers.size();
+    }
+    m_incompleteFrames += lost;
+    LM_U3V_LOG(2, "[RecvThread] stream out of step at transfer [%u], frames dropped [%u]\r\n", slot, lost);
+}
+
+// Reads the stream one transfer at a time into the first node until a leader comes, kept as
+// that node's leader; then every node is armed again from there. Returns the status that
+// ended the search: completed once in step again; a stall; no device; pending when
+// acquisition stops; error when a transfer could not be submitted.
+int CStreamProcess::FindNextFrame() {
+    TransferNode& first = m_nodes[0];
+    IUsbTransfer* transfer = first.transfers[0].get();
+    uint8_t* b = first.buffer.data();
+    // Whole packets, so that what a packet brings is never cut at the end of the buffer.
+    const uint32_t total = FrameLayout(m_config).TotalSize();
+    const uint32_t length = total >= kUsbMaxPacketSize ? total / kUsbMaxPacketSize * kUsbMaxPacketSize : total;
+    m_roundRobin = 0;
+    while (m_running) {
+        if (Submit(transfer, b, length) != 0) {
+            LM_U3V_LOG(1, "[FindNextFrame] submit failed\r\n");
+            return LIBUSB_TRANSFER_ERROR;
+        }
+        int status;
+        do
+            status = m_driver->ReadAsync(transfer, kTransferPollMs);
+        while (status == kTransferPending && m_running);
+        if (status == kTransferPending || status == LIBUSB_TRANSFER_STALL || status == LIBUSB_TRANSFER_NO_DEVICE)
+            return status;
+        m_nClearHaltCount = 0;
+        if (status != LIBUSB_TRANSFER_COMPLETED)
+            continue;  // that chunk is lost; the next may tell
+        // A leader is a short chunk; image bytes that begin as one do not make it one.
+        const size_t n = static_cast<size_t>(transfer->ActualLength());
+        if (!BeginsAsLeader(b, n) || n > m_config.nMaxLeaderSize)
+            continue;
+        first.actual[0] = static_cast<int>(n);
+        uint32_t rc = SubmitReadAsync(first, 1);
+        for (uint32_t k = 1; k < kTransferNodes && rc == LM_OK; ++k)
+            rc = SubmitReadAsync(m_nodes[k]);
+        if (rc != LM_OK) {
+            LM_U3V_LOG(1, "[SubmitReadAsync] error code is:[0x%x]\r\n", rc);
+            return LIBUSB_TRANSFER_ERROR;
+        }
+        LM_U3V_LOG(2, "[RecvThread] stream in step again\r\n");
+        return LIBUSB_TRANSFER_COMPLETED;
+    }
+    return kTransferPending;
+}
+
 void CStreamProcess::RecvThreadProcess() {
     uint32_t rc = SubmitAll();
     if (rc != LM_OK)
@@ -412,6 +497,7 @@ void CStreamProcess::RecvThreadProcess() {
         bool stalled = false;
         bool pending = false;
         bool gone = false;
+        bool outOfStep = false;
         while (node.next < node.transfers.size()) {
             IUsbTransfer* transfer = node.transfers[node.next].get();
             const int status = m_driver->ReadAsync(transfer, kTransferPollMs);
@@ -428,6 +514,10 @@ void CStreamProcess::RecvThreadProcess() {
             m_nClearHaltCount = 0;
             if (status == LIBUSB_TRANSFER_COMPLETED) {
                 node.actual[node.next] = transfer->ActualLength();
+                if (!InStep(node, static_cast<uint32_t>(node.next))) {
+                    outOfStep = true;
+                    break;
+                }
             } else {
                 node.failed = true;
                 if (status == LIBUSB_TRANSFER_NO_DEVICE) {
@@ -440,6 +530,19 @@ void CStreamProcess::RecvThreadProcess() {
             }
             ++node.next;
         }
+        if (outOfStep && m_running) {
+            DropOutOfStep(static_cast<uint32_t>(node.next));
+            const int found = FindNextFrame();
+            if (found == LIBUSB_TRANSFER_ERROR)
+                break;
+            if (found == LIBUSB_TRANSFER_STALL)
+                LM_U3V_LOG(1, "[ReadAsync] error code is:[%d],i = [0],m_nClearHaltCount[%u]\r\n",
+                           found, m_nClearHaltCount);
+            stalled = found == LIBUSB_TRANSFER_STALL;
+            gone = found == LIBUSB_TRANSFER_NO_DEVICE;
+            if (!stalled && !gone)
+                continue;
+        }
         if (gone) {
             LM_U3V_LOG(1, "[ReadAsync] device gone, receiving ends\r\n");
             break;
@@ -451,7 +554,7 @@ void CStreamProcess::RecvThreadProcess() {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        if (pending || !m_running)
+        if (pending || outOfStep || !m_running)
             continue;
 
         bool abnormal = false;
@@ -517,6 +620,12 @@ uint32_t CStreamProcess::ParsePacket(TransferNode& node) {
         LM_U3V_LOG(2, "[ParsePacket] leader block [%llu] trailer block [%llu]\r\n",
                    static_cast<unsigned long long>(leader.blockId),
                    static_cast<unsigned long long>(trailer.blockId));
+        return LM_E_FRAME_INCOMPLETE;
+    }
+    if (TrailerTellsIncomplete(leader, trailer, m_config.nRequiredPayloadSize)) {
+        LM_U3V_LOG(2, "[ParsePacket] block [%llu] status [0x%x] valid payload [%llu]\r\n",
+                   static_cast<unsigned long long>(trailer.blockId), trailer.status,
+                   static_cast<unsigned long long>(trailer.validPayloadSize));
         return LM_E_FRAME_INCOMPLETE;
     }
     const U3V_FRAME_INFO_T info = MakeFrameInfo(leader, trailer);

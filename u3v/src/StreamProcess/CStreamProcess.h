@@ -27,7 +27,9 @@ struct U3V_STREAM_INFO_ {
     // and unparsable frames count too, and so does a frame the full ring drops.
     uint32_t nRecvFrames;
     uint32_t nParseFailFrames;
-    uint32_t nIncompleteFrames;  // dropped: a transfer ended short or failed
+    // Dropped: a transfer ended short or failed, the trailer told of a fault, or the stream
+    // went out of step (each frame whose leader came while it was).
+    uint32_t nIncompleteFrames;
 };
 
 using StreamExceptionCallback = void (*)(uint32_t code, void* user);
@@ -99,9 +101,13 @@ private:
     void ReleaseAsyncMode();
     void CancelNode(TransferNode& node);
     void CancelAndReap(TransferNode& node);
-    uint32_t SubmitReadAsync(TransferNode& node);
+    int Submit(IUsbTransfer* transfer, uint8_t* buffer, uint32_t length);
+    uint32_t SubmitReadAsync(TransferNode& node, uint32_t from = 0);
     uint32_t SubmitAll();
     void RecoverStall();
+    bool InStep(const TransferNode& node, uint32_t slot) const;
+    void DropOutOfStep(uint32_t slot);
+    int FindNextFrame();
     void RecvThreadProcess();
     void LibusbEventRecvThreadProcess();
     uint32_t ParsePacket(TransferNode& node);
