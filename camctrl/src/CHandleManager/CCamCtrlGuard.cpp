@@ -9,7 +9,7 @@
 namespace {
 
 uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HANDLE_SIGNAL* signal,
-                     CCamCtrlGuard::TakeOverOp op) {
+                     CCamCtrlGuard::TakeOverOp op, CRetiredTransports& retired) {
     switch (op) {
         case CCamCtrlGuard::TakeOverOp::Stop:
             return manager->StopGrabbing();
@@ -23,6 +23,7 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
             manager->WaitFrameWaitsGone();
             CProcessExit::Untrack(manager);
             manager->DeInit();
+            retired = manager->TakeRetiredTransports();
             // Cleared here, inside the handle mutex, because the record may serve a new
             // handle as soon as this one is unmapped.
             signal->nClosing.store(0);
@@ -84,14 +85,19 @@ int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
 
     uint32_t result = LM_E_HANDLE;
     bool destroyed = false;
+    CRetiredTransports retired;
     UnderHandleMutex(factory, handle, signal, [&](CInterfaceManager* manager) {
         signal->nQuit.store(1);
         std::lock_guard<CLMMutex> busy(signal->busyMutex);
         signal->nQuit.store(0);
         if (endsThreads && op != TakeOverOp::Destroy) manager->EndRetire();
-        result = RunTakeOver(factory, manager, signal, op);
+        result = RunTakeOver(factory, manager, signal, op, retired);
+        if (op != TakeOverOp::Destroy) retired = manager->TakeRetiredTransports();
         destroyed = op == TakeOverOp::Destroy;
     });
+    // Joins the transport's heartbeat or keep-alive thread, whose exception callback may be
+    // calling into this handle: only now that its mutex is free.
+    retired.DestroyAll();
     if (!destroyed) endClosing();
     return static_cast<int>(result);
 }

@@ -11,16 +11,23 @@
 #include "CHandleLock.h"
 #include "CInterfaceManager.h"
 #include "CMyHandleFactory.h"
+#include "CRetiredTransports.h"
 
 class CCamCtrlGuard {
 public:
     enum class TakeOverOp { Stop, Close, Destroy };
 
+    // A transport handle the call closed (an open that fails to load the description) is
+    // destroyed once the handle mutex is let go.
     template <class Call>
     static int Guarded(void* handle, Call&& call) {
+        CRetiredTransports retired;
         return static_cast<int>(LmGuardedCall<CInterfaceManager>(
-            CMyHandleFactory::GetFactory(), handle,
-            [&](CInterfaceManager* manager) { return static_cast<uint32_t>(call(manager)); }));
+            CMyHandleFactory::GetFactory(), handle, [&](CInterfaceManager* manager) {
+                const uint32_t result = static_cast<uint32_t>(call(manager));
+                retired = manager->TakeRetiredTransports();
+                return result;
+            }));
     }
 
     static int TakeOver(void* handle, TakeOverOp op);

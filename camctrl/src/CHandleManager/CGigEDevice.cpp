@@ -66,14 +66,19 @@ uint32_t CGigEDevice::OpenDevice(const _LM_CC_DEVICE_INFO_* device, uint32_t acc
     return LM_OK;
 }
 
-uint32_t CGigEDevice::CloseDevice() {
+uint32_t CGigEDevice::CloseDevice(CRetiredTransports& retired) {
     if (!m_bOpened) return LM_E_CALLORDER;
     if (m_bGrabbing) StopGrabbing();
-    if (m_hGev) LM_GEV_DestroyHandle(m_hGev);
+    retired.Add(m_hGev, &LM_GEV_DestroyHandle);
     m_hGev = nullptr;
     m_bOpened = false;
     m_bGrabbing = false;
     return LM_OK;
+}
+
+uint32_t CGigEDevice::CloseDevice() {
+    CRetiredTransports now;
+    return CloseDevice(now);
 }
 
 uint32_t CGigEDevice::StartGrabbing() {

@@ -123,9 +123,12 @@ void CInterfaceManager::Release() {
     StopThreads();  // before anything they use goes
     delete m_pXmlParse;
     m_pXmlParse = nullptr;
-    delete m_pGigEDevice;  // closes its device
+    // Their transport handles are destroyed by the caller, outside the handle mutex.
+    if (m_pGigEDevice) m_pGigEDevice->CloseDevice(m_retired);
+    delete m_pGigEDevice;
     m_pGigEDevice = nullptr;
-    delete m_pUsb3Device;  // closes its device
+    if (m_pUsb3Device) m_pUsb3Device->CloseDevice(m_retired);
+    delete m_pUsb3Device;
     m_pUsb3Device = nullptr;
     delete m_pTransportLayer;
     m_pTransportLayer = nullptr;
@@ -200,6 +203,12 @@ uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverK
         if (result != LM_OK) result = m_pUsb3Device->OpenDevice(&m_stDevInfo, withLog);
     }
     if (result != LM_OK) return result;
+    // The transport's connection is new: it gets the callback the handle keeps.
+    if (m_pExceptionCallBack) {
+        WithAdapter([&](auto* adapter) {
+            return adapter->RegisterExceptionCallBack(m_pExceptionCallBack, m_pExceptionUser);
+        });
+    }
     m_nOpened = 1;
     if (!m_nLoaded) {
         result = LoadDescription();
@@ -256,7 +265,7 @@ uint32_t CInterfaceManager::CloseDevice() {
     // The receive and display threads end with the close; their current round ends first.
     m_nGrabbing = 0;
     StopThreads();
-    uint32_t result = WithAdapter([](auto* adapter) { return adapter->CloseDevice(); });
+    uint32_t result = WithAdapter([&](auto* adapter) { return adapter->CloseDevice(m_retired); });
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;

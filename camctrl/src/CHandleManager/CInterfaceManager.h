@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 #include "CDisplayPipeline.h"
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
 #include "CReceiveLoop.h"
+#include "CRetiredTransports.h"
 #include "ImageCallBacks.h"
 #include "LmDeviceApi.h"
 
@@ -93,6 +95,10 @@ public:
     void LeaveFrameWait() { m_nFrameWaiters.fetch_sub(1, std::memory_order_acq_rel); }
     void WakeFrameWaits();
     void WaitFrameWaitsGone() const;
+
+    // Transport handles that a close or release took out of the adapters under the handle mutex,
+    // for the caller to destroy once it let that mutex go (CRetiredTransports says why).
+    CRetiredTransports TakeRetiredTransports() { return std::move(m_retired); }
 
     // Close and destroy end the receive and display threads in two steps: under the handle
     // mutex they take the threads over (RetireThreads), then join them holding no lock of the
@@ -184,6 +190,7 @@ private:
     ImageCallBacks m_callbacks;
     unsigned char* m_pScratchBuf;  // frames of GetImageForRGB/BGR before conversion
     uint32_t m_nScratchSize;
+    CRetiredTransports m_retired;
     // Declared after what they use: destroyed (threads joined) first.
     CDisplayPipeline m_pipeline;
     CReceiveLoop m_receive;
