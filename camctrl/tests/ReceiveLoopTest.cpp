@@ -193,6 +193,7 @@ TEST_F(ReceiveLoop, WithAWindowFramesReachADisplayModeWait) {
     display.SetWindow(&fakeWindow);
     std::vector<unsigned char> out(64);
     _LM_FRAME_OUT_INFO_EX_ info;
+    pipeline.BeginGrabbing();
     EXPECT_EQ(pipeline.WaitFrame(out.data(), 64, &info, 1), LM_E_NODATA);  // now a frame caller
     ASSERT_EQ(loop.StartThread(), LM_OK);
     ASSERT_EQ(pipeline.WaitFrame(out.data(), 64, &info, 2000), LM_OK);

@@ -264,6 +264,7 @@ uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t s
 uint32_t CInterfaceManager::CloseDevice() {
     // The receive and display threads end with the close; their current round ends first.
     m_nGrabbing = 0;
+    m_pipeline.EndWaits();
     StopThreads();
     uint32_t result = WithAdapter([&](auto* adapter) { return adapter->CloseDevice(m_retired); });
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
@@ -346,6 +347,7 @@ uint32_t CInterfaceManager::StartGrabbing() {
     uint32_t result = WithAdapter([](auto* adapter) { return adapter->StartGrabbing(); });
     if (result != LM_OK) return result;
     m_pXmlParse->XML_TLParamsLock(1);
+    m_pipeline.BeginGrabbing();
     m_nGrabbing = 1;
     // A close or destroy that is joining the old threads comes next; it ends this grabbing.
     if (m_nRetiring) return result;
@@ -363,7 +365,7 @@ uint32_t CInterfaceManager::StopGrabbing() {
     m_pXmlParse->XML_TLParamsLock(0);
     m_nGrabbing = 0;
     SleepMs(10);
-    m_pipeline.ResetEvents();
+    m_pipeline.EndWaits();
     LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount.load(), 0u, 0u);
     return result;
 }

@@ -1,0 +1,125 @@
+// The grab path under a program's own threads, against a simulated USB3 camera: frame waits
+// that a stop or close ends, and no frame handed out after the grabbing it came from. Display mode uses a stand-in window: what matters here is the hand-off, not drawing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "LmDeviceApi.h"
+#include "Usb3Fixture.h"
+#include "Watchdog.h"
+
+namespace {
+
+using camctrltest::SleepMs;
+using camctrltest::WaitFor;
+using camctrltest::Watchdog;
+
+constexpr uint32_t kMono8 = 0x01080001;
+
+uint32_t Code(int result) { return static_cast<uint32_t>(result); }
+
+// How a test ends grabbing from another thread than the one waiting.
+enum class Ender { Stop, Close };
+const char* Name(Ender e) { return e == Ender::Stop ? "stop" : "close"; }
+int End(void* h, Ender e) { return e == Ender::Stop ? LM_CC_StopGrabbing(h) : LM_CC_CloseDevice(h); }
+
+// A call on a thread of its own, watched: it must return, whatever other calls are waiting.
+int Watched(const char* what, const std::function<int()>& call) {
+    std::atomic<bool> done{false};
+    int result = -1;
+    std::thread t([&] {
+        result = call();
+        done = true;
+    });
+    Watchdog(done, what);
+    t.join();
+    return result;
+}
+
+// A frame call waiting on a thread of its own.
+class Waiter {
+public:
+    explicit Waiter(std::function<int()> call)
+        : m_thread([this, call = std::move(call)] {
+              m_result = call();
+              m_returned = true;
+          }) {}
+    ~Waiter() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    bool Returned() const { return m_returned.load(); }
+    // Its result, once it returned; a wait that does not return ends the process.
+    int Result(const char* what) {
+        Watchdog(m_returned, what);
+        m_thread.join();
+        return m_result;
+    }
+
+private:
+    int m_result = 0;
+    std::atomic<bool> m_returned{false};
+    std::thread m_thread;
+};
+
+class Usb3GrabPath : public camctrltest::Usb3Fixture {};
+
+// README: "a stop always ends it", in display mode too, and so does a close; without a time-out
+// nothing else would.
+TEST_F(Usb3GrabPath, DisplayModeWaitWithoutTimeOutEndsAtStopAndAtClose) {
+    for (const Ender ender : {Ender::Stop, Ender::Close}) {
+        SCOPED_TRACE(Name(ender));
+        void* h = OpenedHandle();
+        ASSERT_NO_FATAL_FAILURE(GrabTheOnlyFrame(h));
+        int window = 0;
+        ASSERT_EQ(LM_CC_Display(h, &window), 0);
+        // Two waits: each one under way ends.
+        auto wait = [h] {
+            std::vector<unsigned char> buffer(640 * 480);
+            _LM_FRAME_OUT_INFO_EX_ info{};
+            return LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 0xFFFFFFFFu);
+        };
+        Waiter first(wait), second(wait);
+        SleepMs(200);
+        EXPECT_FALSE(first.Returned() || second.Returned()) << "no frame comes";
+        EXPECT_EQ(Watched(Name(ender), [&] { return End(h, ender); }), 0);
+        EXPECT_EQ(Code(first.Result("a display-mode wait after the end of grabbing")), LM_E_NODATA);
+        EXPECT_EQ(Code(second.Result("a display-mode wait after the end of grabbing")), LM_E_NODATA);
+        EXPECT_EQ(LM_CC_CloseDevice(h), ender == Ender::Stop ? 0 : int(LM_E_CALLORDER));
+    }
+}
+
+// A frame the receive thread handed off before a close is not handed out after the reopen.
+TEST_F(Usb3GrabPath, DisplayModeWaitAfterReopenGivesNoFrameFromBeforeTheClose) {
+    void* h = OpenedHandle();
+    SetSize(h, 64, 48, kMono8);
+    int window = 0;
+    ASSERT_EQ(LM_CC_Display(h, &window), 0);
+    std::vector<unsigned char> buffer(64 * 48);
+    _LM_FRAME_OUT_INFO_EX_ info{};
+    // A display-mode wait makes every later frame of the handle a hand-off.
+    LimitFrames(*m_first, 1);
+    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 100);
+    ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
+    // The camera's last frame is left in the hand-off.
+    LimitFrames(*m_first, 3);
+    const uint32_t last = m_first->framesSent() + 3;
+    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    for (int i = 0; i < 5000 && m_first->framesSent() < last; ++i) SleepMs(1);
+    ASSERT_EQ(m_first->framesSent(), last);
+    SleepMs(500);  // the receive thread takes it from the transport within one of its rounds
+
+    ASSERT_EQ(LM_CC_CloseDevice(h), 0) << "while grabbing";
+    ASSERT_EQ(LM_CC_OpenDevice(h, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(LM_CC_Display(h, &window), 0);
+    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    EXPECT_EQ(Code(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 300)), LM_E_NODATA)
+        << "frame " << info.nFrameNum << " came before the close";
+}
+
+}  // namespace
