@@ -1,5 +1,6 @@
 // The grab path under a program's own threads, against a simulated USB3 camera: frame waits
-// that a stop or close ends, and no frame handed out after the grabbing it came from. Display mode uses a stand-in window: what matters here is the hand-off, not drawing.
+// that a stop or close ends, no frame handed out after the grabbing it came from, and a restart
+// after a stop from the image callback. Display mode uses a stand-in window: what matters here is the hand-off, not drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +121,48 @@ TEST_F(Usb3GrabPath, DisplayModeWaitAfterReopenGivesNoFrameFromBeforeTheClose) {
     ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
     EXPECT_EQ(Code(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 300)), LM_E_NODATA)
         << "frame " << info.nFrameNum << " came before the close";
+}
+
+// An image callback stops grabbing; the program then makes the frame larger and starts again.
+// The receive thread the callback ran on serves the new grabbing with a buffer for the new size.
+TEST_F(Usb3GrabPath, StartAfterAStopFromTheImageCallbackWithALargerFrame) {
+    struct Log {
+        void* handle = nullptr;
+        std::atomic<int> frames{0};
+        std::atomic<bool> stopped{false};
+        std::atomic<uint32_t> stopResult{0};
+        std::atomic<int> large{0};  // whole 640 x 480 frames with the camera's bytes
+        std::atomic<int> wrong{0};
+    } log;
+    auto onFrame = [](unsigned char* data, _LM_FRAME_OUT_INFO_EX_* info, void* user) {
+        Log* l = static_cast<Log*>(user);
+        if (l->frames.fetch_add(1) == 0) {
+            l->stopResult = static_cast<uint32_t>(LM_CC_StopGrabbing(l->handle));
+            l->stopped = true;
+            return;
+        }
+        if (!l->stopped.load() || info->nWidth != 640) return;
+        const uint32_t bytes = 640 * 480;
+        const std::vector<unsigned char> expected = camctrltest::Usb3Pattern(info->nFrameNum, bytes);
+        if (info->nHeight == 480 && info->nFrameLen == bytes && std::equal(expected.begin(), expected.end(), data))
+            ++l->large;
+        else
+            ++l->wrong;
+    };
+    log.handle = OpenedHandle();
+    void* h = log.handle;
+    SetSize(h, 320, 240, kMono8);
+    ASSERT_EQ(LM_CC_RegisterImageCallBackEx(h, onFrame, &log), 0);
+    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(WaitFor(log.stopped, std::chrono::seconds(30)));
+    EXPECT_EQ(log.stopResult.load(), 0u);
+
+    SetSize(h, 640, 480, kMono8);
+    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    for (int i = 0; i < 30000 && log.large.load() < 3; ++i) SleepMs(1);
+    EXPECT_GE(log.large.load(), 3);
+    EXPECT_EQ(log.wrong.load(), 0);
+    ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
 }
 
 }  // namespace
