@@ -1,6 +1,7 @@
 // The grab path under a program's own threads, against a simulated USB3 camera: frame waits
-// that a stop or close ends, no frame handed out after the grabbing it came from, and a restart
-// after a stop from the image callback. Display mode uses a stand-in window: what matters here is the hand-off, not drawing.
+// that a stop or close ends, frame calls that other calls need not wait behind, no frame handed
+// out twice or after the grabbing it came from, and a restart after a stop from the image
+// callback. Display mode uses a stand-in window: what matters here is the hand-off, not drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ using camctrltest::WaitFor;
 using camctrltest::Watchdog;
 
 constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kRgb8 = 0x02180014;
+constexpr uint32_t kBgr8 = 0x02180015;
 
 uint32_t Code(int result) { return static_cast<uint32_t>(result); }
 
@@ -94,6 +97,36 @@ TEST_F(Usb3GrabPath, DisplayModeWaitWithoutTimeOutEndsAtStopAndAtClose) {
     }
 }
 
+// LM_CC_GetImageForRGB and ..BGR hold no handle mutex while they wait: a feature read goes
+// through beside a wait without time-out, and a stop or close ends that wait.
+TEST_F(Usb3GrabPath, ConvertingFrameWaitsLetOtherCallsThrough) {
+    struct Case {
+        bool rgb;
+        Ender ender;
+    };
+    for (const Case c : {Case{true, Ender::Stop}, Case{false, Ender::Close}}) {
+        SCOPED_TRACE(c.rgb ? "RGB" : "BGR");
+        SCOPED_TRACE(Name(c.ender));
+        void* h = OpenedHandle();
+        ASSERT_NO_FATAL_FAILURE(GrabTheOnlyFrame(h));
+        std::vector<unsigned char> buffer(640 * 480 * 3);
+        Waiter waiter([&] {
+            _LM_FRAME_OUT_INFO_EX_ info{};
+            return c.rgb ? LM_CC_GetImageForRGB(h, buffer.data(), uint32_t(buffer.size()), &info, -1)
+                         : LM_CC_GetImageForBGR(h, buffer.data(), uint32_t(buffer.size()), &info, -1);
+        });
+        SleepMs(200);
+        _LMCC_INTVALUE_T width{};
+        EXPECT_EQ(Watched("a feature read beside a frame wait", [&] { return LM_CC_GetIntValue(h, "Width", &width); }),
+                  0);
+        EXPECT_EQ(width.nCurValue, 640u);
+        EXPECT_FALSE(waiter.Returned()) << "no frame comes";
+        EXPECT_EQ(Watched(Name(c.ender), [&] { return End(h, c.ender); }), 0);
+        EXPECT_NE(waiter.Result("a converting frame wait after the end of grabbing"), 0);
+        LM_CC_CloseDevice(h);
+    }
+}
+
 // A frame the receive thread handed off before a close is not handed out after the reopen.
 TEST_F(Usb3GrabPath, DisplayModeWaitAfterReopenGivesNoFrameFromBeforeTheClose) {
     void* h = OpenedHandle();
@@ -163,6 +196,55 @@ TEST_F(Usb3GrabPath, StartAfterAStopFromTheImageCallbackWithALargerFrame) {
     EXPECT_GE(log.large.load(), 3);
     EXPECT_EQ(log.wrong.load(), 0);
     ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
+}
+
+// A converting frame call whose buffer is too small for the converted frame says so and keeps
+// the frame: the retry with room gets it (in trigger mode it may be the only one).
+TEST_F(Usb3GrabPath, ConvertingFrameCallKeepsTheFrameWhenTheBufferIsTooSmall) {
+    void* h = OpenedHandle();
+    constexpr uint32_t kW = 96, kH = 64, kPixels = kW * kH;
+    SetSize(h, kW, kH, kMono8);
+    for (const bool rgb : {true, false}) {
+        SCOPED_TRACE(rgb ? "RGB" : "BGR");
+        auto call = [&](std::vector<unsigned char>& buffer, _LM_FRAME_OUT_INFO_EX_* info, int timeoutMs = 5000) {
+            return Code(rgb ? LM_CC_GetImageForRGB(h, buffer.data(), uint32_t(buffer.size()), info, timeoutMs)
+                            : LM_CC_GetImageForBGR(h, buffer.data(), uint32_t(buffer.size()), info, timeoutMs));
+        };
+        LimitFrames(*m_first, 1);
+        ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+        std::vector<unsigned char> small(kPixels * 2);  // the camera's frame fits, the converted one not
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        EXPECT_EQ(call(small, &info), LM_E_FRAMEBUF_SMALL);
+        EXPECT_EQ(info.nWidth, kW) << "the frame's size, for the caller to make room";
+        EXPECT_EQ(info.nHeight, kH);
+        EXPECT_EQ(call(small, &info), LM_E_FRAMEBUF_SMALL) << "still too small";
+
+        std::vector<unsigned char> room(kPixels * 3);
+        ASSERT_EQ(call(room, &info), 0u);
+        EXPECT_EQ(static_cast<uint64_t>(info.enPixelType), rgb ? kRgb8 : kBgr8);
+        EXPECT_EQ(info.nFrameLen, kPixels * 3);
+        const std::vector<unsigned char> expected = camctrltest::Usb3Pattern(info.nFrameNum, kPixels);
+        for (uint32_t i = 0; i < kPixels; ++i)
+            ASSERT_TRUE(room[3 * i] == expected[i] && room[3 * i + 1] == expected[i] && room[3 * i + 2] == expected[i])
+                << "pixel " << i;
+        EXPECT_EQ(call(room, &info, 300), LM_E_NODATA) << "handed out once";
+        ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
+    }
+}
+
+// A frame kept for a retry belongs to its grabbing: after a stop and start the call waits for
+// a new one.
+TEST_F(Usb3GrabPath, KeptFrameIsNotHandedOutAfterAStop) {
+    void* h = OpenedHandle();
+    SetSize(h, 96, 64, kMono8);
+    LimitFrames(*m_first, 1);
+    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> small(96 * 64), room(96 * 64 * 3);
+    _LM_FRAME_OUT_INFO_EX_ info{};
+    EXPECT_EQ(Code(LM_CC_GetImageForRGB(h, small.data(), uint32_t(small.size()), &info, 5000)), LM_E_FRAMEBUF_SMALL);
+    ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
+    ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+    EXPECT_EQ(Code(LM_CC_GetImageForRGB(h, room.data(), uint32_t(room.size()), &info, 300)), LM_E_NODATA);
 }
 
 }  // namespace

@@ -32,8 +32,17 @@ public:
 
     static int TakeOver(void* handle, TakeOverOp op);
 
-    static int FrameWait(void* handle, unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
-                         uint32_t timeoutMs);
+    // A frame call that waits without the handle mutex (LM_CC_GetOneFrameTimeout, and the
+    // converting ones): stop, close and destroy get through while it waits and end its wait.
+    template <class Call>
+    static int FrameWait(void* handle, Call&& call) {
+        uint32_t result = LM_OK;
+        CInterfaceManager* manager = EnterFrameWait(handle, &result);
+        if (!manager) return static_cast<int>(result);
+        result = call(manager);
+        manager->LeaveFrameWait();
+        return static_cast<int>(result);
+    }
 
     template <class Call>
     static int WhileNotClosing(void* handle, Call&& call) {
@@ -44,6 +53,10 @@ public:
         if (signal->nClosing.load()) return static_cast<int>(LM_E_CALLORDER);
         return Guarded(handle, call);
     }
+
+private:
+    // The handle's object, counted as a frame wait; null with *error when there is none.
+    static CInterfaceManager* EnterFrameWait(void* handle, uint32_t* error);
 };
 
 #endif

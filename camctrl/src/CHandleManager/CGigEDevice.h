@@ -63,7 +63,7 @@ private:
 
     void* m_hGev;
     bool m_bOpened;
-    std::atomic<bool> m_bGrabbing;  // read by the unlocked frame wait
+    std::atomic<bool> m_bGrabbing;
     _LM_CC_DEVICE_INFO_ m_stDevInfo;
 };
 

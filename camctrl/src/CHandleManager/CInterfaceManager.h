@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "CDisplayPipeline.h"
+#include "CFrameScratch.h"
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
 #include "CReceiveLoop.h"
@@ -159,7 +160,9 @@ private:
     void Release();
     uint32_t InnerGetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                      uint32_t timeoutMs);
+    uint32_t TransportFrameWait(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info, int timeoutMs);
     void StopThreads();
+    void StopTransport();
 
     _LM_CC_DEVICE_INFO_ m_stDevInfo;
     std::atomic<uint32_t> m_nOpened;
@@ -188,8 +191,7 @@ private:
     CHandleDisplay m_display;
 
     ImageCallBacks m_callbacks;
-    unsigned char* m_pScratchBuf;  // frames of GetImageForRGB/BGR before conversion
-    uint32_t m_nScratchSize;
+    CFrameScratch m_scratch;
     CRetiredTransports m_retired;
     // Declared after what they use: destroyed (threads joined) first.
     CDisplayPipeline m_pipeline;
