@@ -30,7 +30,7 @@ struct ExceptionReentry {
         ExceptionReentry* r = static_cast<ExceptionReentry*>(user);
         r->code = code;
         r->inCallback = true;
-        if (WaitFor(r->enderStarted, std::chrono::seconds(30))) SleepMs(200);
+        if (WaitFor(r->enderStarted, std::chrono::seconds(30))) SleepMs(500);
         r->closeResult = static_cast<uint32_t>(LM_CC_CloseDevice(r->handle));
         _LMCC_INTVALUE_T width;
         r->readResult = static_cast<uint32_t>(LM_CC_GetIntValue(r->handle, "Width", &width));

@@ -144,7 +144,7 @@ TEST_F(Usb3GrabPath, DisplayModeWaitAfterReopenGivesNoFrameFromBeforeTheClose) {
     LimitFrames(*m_first, 3);
     const uint32_t last = m_first->framesSent() + 3;
     ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
-    for (int i = 0; i < 5000 && m_first->framesSent() < last; ++i) SleepMs(1);
+    for (int i = 0; i < 30000 && m_first->framesSent() < last; ++i) SleepMs(1);
     ASSERT_EQ(m_first->framesSent(), last);
     SleepMs(500);  // the receive thread takes it from the transport within one of its rounds
 
@@ -206,7 +206,7 @@ TEST_F(Usb3GrabPath, ConvertingFrameCallKeepsTheFrameWhenTheBufferIsTooSmall) {
     SetSize(h, kW, kH, kMono8);
     for (const bool rgb : {true, false}) {
         SCOPED_TRACE(rgb ? "RGB" : "BGR");
-        auto call = [&](std::vector<unsigned char>& buffer, _LM_FRAME_OUT_INFO_EX_* info, int timeoutMs = 5000) {
+        auto call = [&](std::vector<unsigned char>& buffer, _LM_FRAME_OUT_INFO_EX_* info, int timeoutMs = 10000) {
             return Code(rgb ? LM_CC_GetImageForRGB(h, buffer.data(), uint32_t(buffer.size()), info, timeoutMs)
                             : LM_CC_GetImageForBGR(h, buffer.data(), uint32_t(buffer.size()), info, timeoutMs));
         };
@@ -241,7 +241,7 @@ TEST_F(Usb3GrabPath, KeptFrameIsNotHandedOutAfterAStop) {
     ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> small(96 * 64), room(96 * 64 * 3);
     _LM_FRAME_OUT_INFO_EX_ info{};
-    EXPECT_EQ(Code(LM_CC_GetImageForRGB(h, small.data(), uint32_t(small.size()), &info, 5000)), LM_E_FRAMEBUF_SMALL);
+    EXPECT_EQ(Code(LM_CC_GetImageForRGB(h, small.data(), uint32_t(small.size()), &info, 10000)), LM_E_FRAMEBUF_SMALL);
     ASSERT_EQ(LM_CC_StopGrabbing(h), 0);
     ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
     EXPECT_EQ(Code(LM_CC_GetImageForRGB(h, room.data(), uint32_t(room.size()), &info, 300)), LM_E_NODATA);

@@ -1,6 +1,7 @@
 // One camera handle: the device record, the transport adapter, the node map with its port and
 // the grabbing state. Every operation runs under the handle mutex (CCamCtrlGuard), except the
-// frame wait, which runs unlocked and is counted so that a destroy waits for it to leave.
+// frame waits (LM_CC_GetOneFrameTimeout and the converting ones), which run unlocked and are
+// counted so that a close or destroy waits for them to leave.
 #ifndef CINTERFACEMANAGER_H
 #define CINTERFACEMANAGER_H
 
@@ -90,8 +91,8 @@ public:
         return op(m_pXmlParse);
     }
 
-    // Frame waits that run without the handle mutex enter and leave here; destroy wakes them
-    // and waits until none is left inside before it frees anything they use.
+    // Frame waits that run without the handle mutex enter and leave here; close and destroy
+    // wake them and wait until none is left inside before they free anything they use.
     void EnterFrameWait() { m_nFrameWaiters.fetch_add(1, std::memory_order_acq_rel); }
     void LeaveFrameWait() { m_nFrameWaiters.fetch_sub(1, std::memory_order_acq_rel); }
     void WakeFrameWaits();
