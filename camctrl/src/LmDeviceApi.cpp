@@ -96,7 +96,9 @@ LM_CC_API int LM_CC_StopGrabbing(void* handle) { return CCamCtrlGuard::TakeOver(
 
 LM_CC_API int LM_CC_GetOneFrameTimeout(void* handle, unsigned char* pData, unsigned int nDataSize,
                                        _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, unsigned int nMsec) {
-    return CCamCtrlGuard::FrameWait(handle, pData, nDataSize, pstFrameInfo, nMsec);
+    if (!handle) return static_cast<int>(LM_E_CALLORDER);  // the frame wait's own answer to no handle
+    return CCamCtrlGuard::FrameWait(
+        handle, [&](CInterfaceManager* m) { return m->GetOneFrameTimeout(pData, nDataSize, pstFrameInfo, nMsec); });
 }
 
 LM_CC_API int LM_CC_GetOneFrame(void* handle, unsigned char* pData, unsigned int nDataSize,
@@ -111,13 +113,13 @@ LM_CC_API int LM_CC_GetOneFrameEx(void* handle, unsigned char* pData, unsigned i
 }
 LM_CC_API int LM_CC_GetImageForRGB(void* handle, unsigned char* pData, unsigned int nDataSize,
                                    _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, int nMsec) {
-    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) {
+    return CCamCtrlGuard::FrameWait(handle, [&](CInterfaceManager* m) {
         return m->GetImageForRGBOrBGR(pData, nDataSize, pstFrameInfo, LM_GVSP_PIX_RGB8_PACKED, nMsec);
     });
 }
 LM_CC_API int LM_CC_GetImageForBGR(void* handle, unsigned char* pData, unsigned int nDataSize,
                                    _LM_FRAME_OUT_INFO_EX_* pstFrameInfo, int nMsec) {
-    return CCamCtrlGuard::Guarded(handle, [&](CInterfaceManager* m) {
+    return CCamCtrlGuard::FrameWait(handle, [&](CInterfaceManager* m) {
         return m->GetImageForRGBOrBGR(pData, nDataSize, pstFrameInfo, LM_GVSP_PIX_BGR8_PACKED, nMsec);
     });
 }

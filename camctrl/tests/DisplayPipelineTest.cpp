@@ -39,7 +39,9 @@ Rgb WindowPixel(XTestWindow& window, int x, int y) {
                static_cast<int>(pixel & 0xFF)};
 }
 
+// As a start of grabbing leaves it.
 struct Pipeline {
+    Pipeline() { pipeline.BeginGrabbing(); }
     CImageConverter converter;
     CHandleDisplay display;
     CDisplayPipeline pipeline{converter, display};

@@ -15,6 +15,7 @@
 
 #include "CallbackKinds.h"
 #include "ConvertSaveCheck.h"
+#include "ExceptionReentry.h"
 #include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
 #include "SimCameraInBed.h"
@@ -300,6 +301,24 @@ TEST_F(CamCtrlGrabNetns, ClassInterfaceGrabs) {
         ASSERT_EQ(device->Close(), 0);
         EXPECT_FALSE(device->IsOpen());
         EXPECT_EQ(factory.DestroyDevice(device), 0);
+    });
+}
+
+// The exception callback runs on the GigE library's keep-alive thread, which a destroy joins:
+// a camera silenced while grabbing is reported there, and the callback's own close and feature
+// read go through while another thread destroys the handle.
+TEST_F(CamCtrlGrabNetns, ExceptionCallbackCallsIntoItsHandleWhileAnotherThreadDestroys) {
+    InHost([&] {
+        Open();
+        camctrltest::ExceptionReentry r;
+        r.handle = handle_;
+        ASSERT_EQ(LM_CC_RegisterExceptionCallBack(handle_, &camctrltest::ExceptionReentry::OnException, &r), 0);
+        ASSERT_EQ(LM_CC_StartGrabbing(handle_), 0);
+        camera_->setSilent(true);
+        EXPECT_EQ(r.EndFromAnotherThread(true), 0);
+        handle_ = nullptr;
+        EXPECT_EQ(r.closeResult.load(), LM_E_HANDLE) << "destroyed";
+        EXPECT_EQ(r.readResult.load(), LM_E_HANDLE);
     });
 }
 

@@ -193,6 +193,7 @@ TEST_F(ReceiveLoop, WithAWindowFramesReachADisplayModeWait) {
     display.SetWindow(&fakeWindow);
     std::vector<unsigned char> out(64);
     _LM_FRAME_OUT_INFO_EX_ info;
+    pipeline.BeginGrabbing();
     EXPECT_EQ(pipeline.WaitFrame(out.data(), 64, &info, 1), LM_E_NODATA);  // now a frame caller
     ASSERT_EQ(loop.StartThread(), LM_OK);
     ASSERT_EQ(pipeline.WaitFrame(out.data(), 64, &info, 2000), LM_OK);
@@ -210,12 +211,13 @@ TEST_F(ReceiveLoop, ReceiveBufferGrowsOnlyWithinItsLimit) {
     ASSERT_TRUE(WaitForCalls(1));
     loop.StopThread();
     EXPECT_EQ(source.lastSize.load(), 128u);
-    // Never freed under a running receive thread.
+    // A running receive thread (one a stop from its own callback left) takes a larger buffer
+    // between two of its rounds.
     ASSERT_EQ(loop.StartThread(), LM_OK);
-    EXPECT_EQ(loop.ReserveReceiveBuffer(256), LM_E_CALLORDER);
     EXPECT_EQ(loop.ReserveReceiveBuffer(128), LM_OK) << "no growth needed";
-    loop.StopThread();
     EXPECT_EQ(loop.ReserveReceiveBuffer(256), LM_OK);
+    EXPECT_TRUE(WaitUntil([&] { return source.lastSize.load() == 256u; }));
+    loop.StopThread();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "LmDeviceApi.h"
@@ -71,6 +72,28 @@ protected:
         void* handle = Handle(Find(serial));
         EXPECT_EQ(LM_CC_OpenDevice(handle, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
         return handle;
+    }
+
+    void SetSize(void* h, uint32_t width, uint32_t height, uint32_t pixelFormat) {
+        ASSERT_EQ(LM_CC_SetIntValue(h, "Width", width), 0);
+        ASSERT_EQ(LM_CC_SetIntValue(h, "Height", height), 0);
+        ASSERT_EQ(LM_CC_SetEnumValue(h, "PixelFormat", pixelFormat), 0);
+    }
+
+    // The camera sends `more` frames from now on and then nothing, as in trigger mode.
+    static void LimitFrames(u3vsim::Camera& camera, uint32_t more) {
+        const uint32_t sent = camera.framesSent();
+        std::lock_guard<std::mutex> lock(camera.mutex());
+        camera.faults().frameLimit = sent + more;
+    }
+
+    // Starts grabbing from the first camera sending one frame and then nothing, and takes it.
+    void GrabTheOnlyFrame(void* h) {
+        LimitFrames(*m_first, 1);
+        ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
+        std::vector<unsigned char> buffer(640 * 480);
+        _LM_FRAME_OUT_INFO_EX_ info{};
+        ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000), 0);
     }
 
     void Forget(void* handle) { m_handles.erase(std::find(m_handles.begin(), m_handles.end(), handle)); }

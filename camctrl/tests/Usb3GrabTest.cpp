@@ -52,24 +52,6 @@ void ExpectRecord(const _LM_FRAME_OUT_INFO_EX_& info, uint32_t width, uint32_t h
 
 class Usb3Grab : public camctrltest::Usb3Fixture {
 protected:
-    // Starts grabbing from the first camera sending one frame and then nothing, and takes it.
-    void GrabTheOnlyFrame(void* h) {
-        {
-            std::lock_guard<std::mutex> lock(m_first->mutex());
-            m_first->faults().frameLimit = 1;
-        }
-        ASSERT_EQ(LM_CC_StartGrabbing(h), 0);
-        std::vector<unsigned char> buffer(640 * 480);
-        _LM_FRAME_OUT_INFO_EX_ info{};
-        ASSERT_EQ(LM_CC_GetOneFrameTimeout(h, buffer.data(), uint32_t(buffer.size()), &info, 5000), 0);
-    }
-
-    void SetSize(void* h, uint32_t width, uint32_t height, uint32_t pixelFormat) {
-        ASSERT_EQ(LM_CC_SetIntValue(h, "Width", width), 0);
-        ASSERT_EQ(LM_CC_SetIntValue(h, "Height", height), 0);
-        ASSERT_EQ(LM_CC_SetEnumValue(h, "PixelFormat", pixelFormat), 0);
-    }
-
     // `count` frames by wait, each checked against the pattern of its block; the fields the
     // USB3 record does not fill keep what the caller's record held.
     void ExpectFrames(void* h, uint32_t width, uint32_t height, uint32_t pixelFormat, uint32_t bytesPerPixel,

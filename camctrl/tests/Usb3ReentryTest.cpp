@@ -6,37 +6,22 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "LmDeviceApi.h"
 #include "Usb3Fixture.h"
+#include "Watchdog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using camctrltest::SleepMs;
+using camctrltest::WaitFor;
+using camctrltest::Watchdog;
 
 uint32_t Code(int result) { return static_cast<uint32_t>(result); }
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// Waits for flag up to a generous limit; false when it did not come.
-bool WaitFor(const std::atomic<bool>& flag, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!flag.load() && Clock::now() < deadline) SleepMs(1);
-    return flag.load();
-}
-
-// A deadlock cannot be recovered from inside the process: say which case hung and end it.
-void Watchdog(const std::atomic<bool>& done, const char* what) {
-    if (!WaitFor(done, std::chrono::seconds(60))) {
-        std::fprintf(stderr, "deadlock: %s did not return within 60 s\n", what);
-        std::abort();
-    }
-}
 
 struct Reentry {
     void* handle = nullptr;

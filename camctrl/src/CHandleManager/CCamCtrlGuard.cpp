@@ -9,7 +9,7 @@
 namespace {
 
 uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HANDLE_SIGNAL* signal,
-                     CCamCtrlGuard::TakeOverOp op) {
+                     CCamCtrlGuard::TakeOverOp op, CRetiredTransports& retired) {
     switch (op) {
         case CCamCtrlGuard::TakeOverOp::Stop:
             return manager->StopGrabbing();
@@ -23,6 +23,7 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
             manager->WaitFrameWaitsGone();
             CProcessExit::Untrack(manager);
             manager->DeInit();
+            retired = manager->TakeRetiredTransports();
             // Cleared here, inside the handle mutex, because the record may serve a new
             // handle as soon as this one is unmapped.
             signal->nClosing.store(0);
@@ -84,38 +85,37 @@ int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
 
     uint32_t result = LM_E_HANDLE;
     bool destroyed = false;
+    CRetiredTransports retired;
     UnderHandleMutex(factory, handle, signal, [&](CInterfaceManager* manager) {
         signal->nQuit.store(1);
         std::lock_guard<CLMMutex> busy(signal->busyMutex);
         signal->nQuit.store(0);
         if (endsThreads && op != TakeOverOp::Destroy) manager->EndRetire();
-        result = RunTakeOver(factory, manager, signal, op);
+        result = RunTakeOver(factory, manager, signal, op, retired);
+        if (op != TakeOverOp::Destroy) retired = manager->TakeRetiredTransports();
         destroyed = op == TakeOverOp::Destroy;
     });
+    // Joins the transport's heartbeat or keep-alive thread, whose exception callback may be
+    // calling into this handle: only now that its mutex is free.
+    retired.DestroyAll();
     if (!destroyed) endClosing();
     return static_cast<int>(result);
 }
 
-int CCamCtrlGuard::FrameWait(void* handle, unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
-                             uint32_t timeoutMs) {
-    if (!handle) return static_cast<int>(LM_E_CALLORDER);
+CInterfaceManager* CCamCtrlGuard::EnterFrameWait(void* handle, uint32_t* error) {
+    *error = LM_E_HANDLE;
     CMyHandleFactory* factory = CMyHandleFactory::GetFactory();
     HANDLE_SIGNAL* signal = factory ? factory->GetHandleSignal(handle) : nullptr;
-    if (!signal) return static_cast<int>(LM_E_HANDLE);
+    if (!signal) return nullptr;
     while (signal->nQuit.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     CLMMutex* mutex = factory->GetHandleMutex(handle);
-    if (!mutex) return static_cast<int>(LM_E_HANDLE);
+    if (!mutex) return nullptr;
 
-    // Ownership is checked and the wait counted while the busy mutex is held, so a destroy
-    // (which holds it until the handle is unmapped) either sees this wait or is seen by it.
-    CInterfaceManager* manager = nullptr;
-    {
-        std::lock_guard<CLMMutex> busy(signal->busyMutex);
-        if (factory->GetMutexHandle(mutex) != handle) return static_cast<int>(LM_E_HANDLE);
-        manager = static_cast<CInterfaceManager*>(handle);
-        manager->EnterFrameWait();
-    }
-    uint32_t result = manager->GetOneFrameTimeout(data, size, info, timeoutMs);
-    manager->LeaveFrameWait();
-    return static_cast<int>(result);
+    // Ownership is checked and the wait counted while the busy mutex is held, so a close or
+    // destroy (which holds it until it is done) either sees this wait or is seen by it.
+    std::lock_guard<CLMMutex> busy(signal->busyMutex);
+    if (factory->GetMutexHandle(mutex) != handle) return nullptr;
+    CInterfaceManager* manager = static_cast<CInterfaceManager*>(handle);
+    manager->EnterFrameWait();
+    return manager;
 }

@@ -11,22 +11,38 @@
 #include "CHandleLock.h"
 #include "CInterfaceManager.h"
 #include "CMyHandleFactory.h"
+#include "CRetiredTransports.h"
 
 class CCamCtrlGuard {
 public:
     enum class TakeOverOp { Stop, Close, Destroy };
 
+    // A transport handle the call closed (an open that fails to load the description) is
+    // destroyed once the handle mutex is let go.
     template <class Call>
     static int Guarded(void* handle, Call&& call) {
+        CRetiredTransports retired;
         return static_cast<int>(LmGuardedCall<CInterfaceManager>(
-            CMyHandleFactory::GetFactory(), handle,
-            [&](CInterfaceManager* manager) { return static_cast<uint32_t>(call(manager)); }));
+            CMyHandleFactory::GetFactory(), handle, [&](CInterfaceManager* manager) {
+                const uint32_t result = static_cast<uint32_t>(call(manager));
+                retired = manager->TakeRetiredTransports();
+                return result;
+            }));
     }
 
     static int TakeOver(void* handle, TakeOverOp op);
 
-    static int FrameWait(void* handle, unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
-                         uint32_t timeoutMs);
+    // A frame call that waits without the handle mutex (LM_CC_GetOneFrameTimeout, and the
+    // converting ones): stop, close and destroy get through while it waits and end its wait.
+    template <class Call>
+    static int FrameWait(void* handle, Call&& call) {
+        uint32_t result = LM_OK;
+        CInterfaceManager* manager = EnterFrameWait(handle, &result);
+        if (!manager) return static_cast<int>(result);
+        result = call(manager);
+        manager->LeaveFrameWait();
+        return static_cast<int>(result);
+    }
 
     template <class Call>
     static int WhileNotClosing(void* handle, Call&& call) {
@@ -37,6 +53,10 @@ public:
         if (signal->nClosing.load()) return static_cast<int>(LM_E_CALLORDER);
         return Guarded(handle, call);
     }
+
+private:
+    // The handle's object, counted as a frame wait; null with *error when there is none.
+    static CInterfaceManager* EnterFrameWait(void* handle, uint32_t* error);
 };
 
 #endif

@@ -1,6 +1,5 @@
 #include "CGigEDevice.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "LmGevLink.h"
@@ -12,7 +11,6 @@ constexpr int64_t kNetworkInterfaceConfigReg = 0x14;
 constexpr uint32_t kIpConfigLla = 0x04000000;
 constexpr uint32_t kIpConfigPersistent = 0x05000000;
 constexpr uint32_t kIpConfigDhcp = 0x06000000;
-constexpr long long kFrameWaitSliceMs = 100;
 
 // A GigE handle for a single operation, destroyed on every path.
 struct TemporaryGevHandle {
@@ -66,14 +64,19 @@ uint32_t CGigEDevice::OpenDevice(const _LM_CC_DEVICE_INFO_* device, uint32_t acc
     return LM_OK;
 }
 
-uint32_t CGigEDevice::CloseDevice() {
+uint32_t CGigEDevice::CloseDevice(CRetiredTransports& retired) {
     if (!m_bOpened) return LM_E_CALLORDER;
     if (m_bGrabbing) StopGrabbing();
-    if (m_hGev) LM_GEV_DestroyHandle(m_hGev);
+    retired.Add(m_hGev, &LM_GEV_DestroyHandle);
     m_hGev = nullptr;
     m_bOpened = false;
     m_bGrabbing = false;
     return LM_OK;
+}
+
+uint32_t CGigEDevice::CloseDevice() {
+    CRetiredTransports now;
+    return CloseDevice(now);
 }
 
 uint32_t CGigEDevice::StartGrabbing() {
@@ -96,17 +99,8 @@ uint32_t CGigEDevice::GetOneFrameTimeout(unsigned char* data, uint32_t size, _LM
     if (!info) return LM_E_PARAMETER;
     _LM_IMAGE_INFO_ image;
     std::memset(&image, 0, sizeof image);
-    // In slices, so that a stop ends the wait within one slice even when the transport's own
-    // wake-up passes before the wait sleeps again.
-    uint32_t result = LM_E_NODATA;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        const int slice = static_cast<int>(left < kFrameWaitSliceMs ? (left < 0 ? 0 : left) : kFrameWaitSliceMs);
-        result = LM_GEV_GetOneFrameTimeout(m_hGev, data, size, &image, slice);
-        if (result != LM_E_NODATA || !m_bGrabbing.load() || slice >= left) break;
-    }
+    // The camera handle waits in slices, so that the end of grabbing ends its wait.
+    const uint32_t result = LM_GEV_GetOneFrameTimeout(m_hGev, data, size, &image, timeoutMs < 0 ? 0 : timeoutMs);
     // Filled also on failure, so a timed-out wait leaves width, height and frame number at 0.
     info->nWidth = static_cast<uint16_t>(image.nWidth);
     info->nHeight = static_cast<uint16_t>(image.nHeight);

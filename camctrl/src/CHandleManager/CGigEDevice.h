@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "CRetiredTransports.h"
 #include "LmDeviceApi.h"
 
 class CGigEDevice {
@@ -18,6 +19,10 @@ public:
     CGigEDevice& operator=(const CGigEDevice&) = delete;
 
     uint32_t OpenDevice(const _LM_CC_DEVICE_INFO_* device, uint32_t accessMode, uint16_t switchoverKey, int withLog);
+    // Closes the device; its transport handle goes to `retired`, to be destroyed by a caller
+    // that holds no lock the transport's exception callback may be waiting for.
+    uint32_t CloseDevice(CRetiredTransports& retired);
+    // Closes the device and destroys its transport handle at once.
     uint32_t CloseDevice();
     uint32_t StartGrabbing();
     uint32_t StopGrabbing();
@@ -58,7 +63,7 @@ private:
 
     void* m_hGev;
     bool m_bOpened;
-    std::atomic<bool> m_bGrabbing;  // read by the unlocked frame wait
+    std::atomic<bool> m_bGrabbing;
     _LM_CC_DEVICE_INFO_ m_stDevInfo;
 };
 

@@ -21,6 +21,8 @@ constexpr uint32_t kZipBufSize = 204800;
 constexpr size_t kBufAlign = 32;
 // The frame calls that hold the handle mutex wait this long.
 constexpr uint32_t kShortFrameWaitMs = 10;
+// A frame wait looks at the grabbing state at least this often.
+constexpr long long kFrameWaitSliceMs = 100;
 // Room past the payload for the transport's trailer.
 constexpr uint32_t kRecvBufExtra = 2048;
 constexpr uint32_t kMaxImageNodeNum = 30;
@@ -59,8 +61,6 @@ CInterfaceManager::CInterfaceManager()
       m_pZipBuf(nullptr),
       m_nZipLen(0),
       m_bZipFetched(0),
-      m_pScratchBuf(nullptr),
-      m_nScratchSize(0),
       m_pipeline(m_converter, m_display),
       m_receive([this](unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                        uint32_t timeoutMs) { return InnerGetOneFrameTimeout(data, size, info, timeoutMs); },
@@ -123,9 +123,12 @@ void CInterfaceManager::Release() {
     StopThreads();  // before anything they use goes
     delete m_pXmlParse;
     m_pXmlParse = nullptr;
-    delete m_pGigEDevice;  // closes its device
+    // Their transport handles are destroyed by the caller, outside the handle mutex.
+    if (m_pGigEDevice) m_pGigEDevice->CloseDevice(m_retired);
+    delete m_pGigEDevice;
     m_pGigEDevice = nullptr;
-    delete m_pUsb3Device;  // closes its device
+    if (m_pUsb3Device) m_pUsb3Device->CloseDevice(m_retired);
+    delete m_pUsb3Device;
     m_pUsb3Device = nullptr;
     delete m_pTransportLayer;
     m_pTransportLayer = nullptr;
@@ -136,8 +139,7 @@ void CInterfaceManager::Release() {
     FreeAligned(m_pZipBuf);
     m_converter.Release();
     m_display.Release();
-    FreeAligned(m_pScratchBuf);
-    m_nScratchSize = 0;
+    m_scratch.Release();
     if (m_nWithLog) {
         DestroyAsyncLog();
         m_nWithLog = 0;
@@ -200,6 +202,12 @@ uint32_t CInterfaceManager::OpenDevice(uint32_t accessMode, uint16_t switchoverK
         if (result != LM_OK) result = m_pUsb3Device->OpenDevice(&m_stDevInfo, withLog);
     }
     if (result != LM_OK) return result;
+    // The transport's connection is new: it gets the callback the handle keeps.
+    if (m_pExceptionCallBack) {
+        WithAdapter([&](auto* adapter) {
+            return adapter->RegisterExceptionCallBack(m_pExceptionCallBack, m_pExceptionUser);
+        });
+    }
     m_nOpened = 1;
     if (!m_nLoaded) {
         result = LoadDescription();
@@ -255,8 +263,14 @@ uint32_t CInterfaceManager::OpenDeviceForUpgrade(uint32_t accessMode, uint16_t s
 uint32_t CInterfaceManager::CloseDevice() {
     // The receive and display threads end with the close; their current round ends first.
     m_nGrabbing = 0;
+    m_pipeline.EndWaits();
+    m_scratch.Forget();
     StopThreads();
-    uint32_t result = WithAdapter([](auto* adapter) { return adapter->CloseDevice(); });
+    // Frame waits under way leave before the transport handle goes: those in the transport
+    // return once it stops acquiring.
+    StopTransport();
+    WaitFrameWaitsGone();
+    uint32_t result = WithAdapter([&](auto* adapter) { return adapter->CloseDevice(m_retired); });
     if (result != LM_OK) LM_LOG(LM_TRACE_ERROR, "close device fail![%x]\r\n", result);
     m_nGrabbing = 0;
     m_nOpened = 0;
@@ -337,6 +351,7 @@ uint32_t CInterfaceManager::StartGrabbing() {
     uint32_t result = WithAdapter([](auto* adapter) { return adapter->StartGrabbing(); });
     if (result != LM_OK) return result;
     m_pXmlParse->XML_TLParamsLock(1);
+    m_pipeline.BeginGrabbing();
     m_nGrabbing = 1;
     // A close or destroy that is joining the old threads comes next; it ends this grabbing.
     if (m_nRetiring) return result;
@@ -354,7 +369,8 @@ uint32_t CInterfaceManager::StopGrabbing() {
     m_pXmlParse->XML_TLParamsLock(0);
     m_nGrabbing = 0;
     SleepMs(10);
-    m_pipeline.ResetEvents();
+    m_pipeline.EndWaits();
+    m_scratch.Forget();
     LM_LOG(LM_TRACE_INFO, "getfcnt [%u], getfcntsucceed[%u], totalRecv[%u] \r\n", m_nGetFrameCount.load(), 0u, 0u);
     return result;
 }
@@ -390,15 +406,29 @@ uint32_t CInterfaceManager::InnerGetOneFrameTimeout(unsigned char* data, uint32_
         SleepMs(1);
         return LM_E_CALLORDER;
     }
-    const int waitMs = static_cast<int>(timeoutMs > INT32_MAX ? INT32_MAX : timeoutMs);
+    // In slices, so that the end of grabbing ends the wait within one slice even when it came
+    // before the transport's own wait began: a close waits for every frame wait to leave.
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(timeoutMs > INT32_MAX ? INT32_MAX : timeoutMs);
+    for (;;) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        const int slice = static_cast<int>(left < kFrameWaitSliceMs ? (left < 0 ? 0 : left) : kFrameWaitSliceMs);
+        const uint32_t result = TransportFrameWait(data, size, info, slice);
+        if (result != LM_E_NODATA || !IsGrabbing() || m_nQuitWaits.load() || slice >= left) return result;
+    }
+}
+
+uint32_t CInterfaceManager::TransportFrameWait(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
+                                               int timeoutMs) {
     if (m_pUsb3Device) {
-        uint32_t result = m_pUsb3Device->GetOneFrameTimeout(data, size, info, waitMs);
+        uint32_t result = m_pUsb3Device->GetOneFrameTimeout(data, size, info, timeoutMs);
         // The USB3 record has no length: the image size, never more than the caller's buffer holds.
         const uint64_t bytes = lmcc::FrameBytes(info->enPixelType, info->nWidth, info->nHeight);
         info->nFrameLen = static_cast<uint32_t>(bytes < size ? bytes : size);
         return result;
     }
-    return WithAdapter([&](auto* adapter) { return adapter->GetOneFrameTimeout(data, size, info, waitMs); });
+    return WithAdapter([&](auto* adapter) { return adapter->GetOneFrameTimeout(data, size, info, timeoutMs); });
 }
 
 CInterfaceManager::RetiredThreads CInterfaceManager::RetireThreads() {
@@ -453,16 +483,23 @@ uint32_t CInterfaceManager::GetImageForRGBOrBGR(unsigned char* data, uint32_t si
         SleepMs(1);
         return LM_E_PARAMETER;
     }
-    if (m_nScratchSize < size) {
-        FreeAligned(m_pScratchBuf);
-        m_nScratchSize = 0;
-        m_pScratchBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(size, kBufAlign));
-        if (!m_pScratchBuf) return LM_E_RESOURCE;
-        m_nScratchSize = size;
+    CFrameScratch::Slot slot = m_scratch.Take();
+    if (!slot.kept) {
+        if (!slot.buffer.Reserve(size, kBufAlign)) return LM_E_RESOURCE;
+        const uint32_t result =
+            GetOneFrameTimeout(slot.buffer.data, slot.buffer.capacity, info, static_cast<uint32_t>(timeoutMs));
+        if (result != LM_OK) {
+            m_scratch.Give(std::move(slot));
+            return result;
+        }
+        slot.info = *info;
     }
-    uint32_t result = GetOneFrameTimeout(m_pScratchBuf, m_nScratchSize, info, static_cast<uint32_t>(timeoutMs));
-    if (result != LM_OK) return result;
-    return m_converter.ConvertPixelTypeToRGBOrBGR(m_pScratchBuf, data, size, info, target);
+    *info = slot.info;
+    const uint32_t result = m_converter.ConvertPixelTypeToRGBOrBGR(slot.buffer.data, data, size, info, target);
+    // A frame that did not fit waits for a call with room: the caller has its size in info.
+    slot.kept = result == LM_E_FRAMEBUF_SMALL;
+    m_scratch.Give(std::move(slot));
+    return result;
 }
 
 uint32_t CInterfaceManager::RegisterImageCallBack(ImageCallBackKind kind, void (*callback)(), void* user) {
@@ -493,9 +530,13 @@ uint32_t CInterfaceManager::SetWaterMarkEnable(bool enable) {
 // ends on its event.
 void CInterfaceManager::WakeFrameWaits() {
     m_nQuitWaits.store(1);
+    StopTransport();
+    m_pipeline.WakeWaiters();
+}
+
+void CInterfaceManager::StopTransport() {
     if (m_pGigEDevice && m_pGigEDevice->IsGrabbing()) m_pGigEDevice->StopGrabbing();
     if (m_pUsb3Device && m_pUsb3Device->IsGrabbing()) m_pUsb3Device->StopGrabbing();
-    m_pipeline.WakeWaiters();
 }
 
 void CInterfaceManager::WaitFrameWaitsGone() const {

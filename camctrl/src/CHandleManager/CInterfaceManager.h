@@ -1,17 +1,21 @@
 // One camera handle: the device record, the transport adapter, the node map with its port and
 // the grabbing state. Every operation runs under the handle mutex (CCamCtrlGuard), except the
-// frame wait, which runs unlocked and is counted so that a destroy waits for it to leave.
+// frame waits (LM_CC_GetOneFrameTimeout and the converting ones), which run unlocked and are
+// counted so that a close or destroy waits for them to leave.
 #ifndef CINTERFACEMANAGER_H
 #define CINTERFACEMANAGER_H
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 #include "CDisplayPipeline.h"
+#include "CFrameScratch.h"
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
 #include "CReceiveLoop.h"
+#include "CRetiredTransports.h"
 #include "ImageCallBacks.h"
 #include "LmDeviceApi.h"
 
@@ -87,12 +91,16 @@ public:
         return op(m_pXmlParse);
     }
 
-    // Frame waits that run without the handle mutex enter and leave here; destroy wakes them
-    // and waits until none is left inside before it frees anything they use.
+    // Frame waits that run without the handle mutex enter and leave here; close and destroy
+    // wake them and wait until none is left inside before they free anything they use.
     void EnterFrameWait() { m_nFrameWaiters.fetch_add(1, std::memory_order_acq_rel); }
     void LeaveFrameWait() { m_nFrameWaiters.fetch_sub(1, std::memory_order_acq_rel); }
     void WakeFrameWaits();
     void WaitFrameWaitsGone() const;
+
+    // Transport handles that a close or release took out of the adapters under the handle mutex,
+    // for the caller to destroy once it let that mutex go (CRetiredTransports says why).
+    CRetiredTransports TakeRetiredTransports() { return std::move(m_retired); }
 
     // Close and destroy end the receive and display threads in two steps: under the handle
     // mutex they take the threads over (RetireThreads), then join them holding no lock of the
@@ -153,7 +161,9 @@ private:
     void Release();
     uint32_t InnerGetOneFrameTimeout(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info,
                                      uint32_t timeoutMs);
+    uint32_t TransportFrameWait(unsigned char* data, uint32_t size, _LM_FRAME_OUT_INFO_EX_* info, int timeoutMs);
     void StopThreads();
+    void StopTransport();
 
     _LM_CC_DEVICE_INFO_ m_stDevInfo;
     std::atomic<uint32_t> m_nOpened;
@@ -182,8 +192,8 @@ private:
     CHandleDisplay m_display;
 
     ImageCallBacks m_callbacks;
-    unsigned char* m_pScratchBuf;  // frames of GetImageForRGB/BGR before conversion
-    uint32_t m_nScratchSize;
+    CFrameScratch m_scratch;
+    CRetiredTransports m_retired;
     // Declared after what they use: destroyed (threads joined) first.
     CDisplayPipeline m_pipeline;
     CReceiveLoop m_receive;

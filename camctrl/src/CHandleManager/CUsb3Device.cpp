@@ -51,15 +51,19 @@ uint32_t CUsb3Device::Connect(const _LM_CC_DEVICE_INFO_* device, int withLog, bo
     return LM_OK;
 }
 
-uint32_t CUsb3Device::CloseDevice() {
+uint32_t CUsb3Device::CloseDevice(CRetiredTransports& retired) {
     if (!m_bOpened) return LM_E_CALLORDER;
     if (m_bGrabbing) StopGrabbing();
-    uint32_t result = LM_OK;
-    if (m_hU3v) result = LM_U3V_DestroyHandle(m_hU3v);
+    retired.Add(m_hU3v, &LM_U3V_DestroyHandle);
     m_hU3v = nullptr;
     m_bOpened = false;
     m_bGrabbing = false;
-    return result;
+    return LM_OK;
+}
+
+uint32_t CUsb3Device::CloseDevice() {
+    CRetiredTransports now;
+    return CloseDevice(now);
 }
 
 uint32_t CUsb3Device::StartGrabbing() {

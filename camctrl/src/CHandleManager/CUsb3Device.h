@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "CRetiredTransports.h"
 #include "LmDeviceApi.h"
 #include "LmU3vLink.h"
 
@@ -19,6 +20,10 @@ public:
 
     uint32_t OpenDevice(const _LM_CC_DEVICE_INFO_* device, int withLog);
     uint32_t OpenDeviceForUpgrade(const _LM_CC_DEVICE_INFO_* device);
+    // Closes the device; its transport handle goes to `retired`, to be destroyed by a caller
+    // that holds no lock the transport's exception callback may be waiting for.
+    uint32_t CloseDevice(CRetiredTransports& retired);
+    // Closes the device and destroys its transport handle at once.
     uint32_t CloseDevice();
     uint32_t StartGrabbing();
     uint32_t StopGrabbing();

@@ -13,7 +13,6 @@
 namespace {
 constexpr int kRoundMs = 100;
 constexpr int kDrawPauseMs = 10;
-constexpr size_t kAlign = 32;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -23,20 +22,6 @@ bool InRange(uint64_t v, uint64_t lo, uint64_t hi) { return v >= lo && v <= hi; 
 CDisplayPipeline::Event::Event() : handle(LM_CreateEvent()) {}
 CDisplayPipeline::Event::~Event() {
     if (handle) LM_CloseHandle(handle);
-}
-
-CDisplayPipeline::AlignedBuffer::~AlignedBuffer() {
-    if (data) LM_Aligned_Free(data);
-}
-
-bool CDisplayPipeline::AlignedBuffer::Reserve(uint32_t size) {
-    if (size <= capacity && data) return true;
-    if (data) LM_Aligned_Free(data);
-    capacity = 0;
-    data = static_cast<unsigned char*>(LM_Aligned_Malloc(size ? size : 1, kAlign));
-    if (!data) return false;
-    capacity = size;
-    return true;
 }
 
 CDisplayPipeline::CDisplayPipeline(CImageConverter& converter, CHandleDisplay& display)
@@ -63,6 +48,8 @@ uint32_t CDisplayPipeline::CopyDataWhenSetDisplay(const unsigned char* data, uin
     if (!m_bFrameCaller.load() && !m_bDisplayIdle.load()) return LM_OK;
     if (!data) return LM_E_PARAMETER;
     std::lock_guard<std::mutex> lock(m_copyMutex);
+    // A frame of a grabbing that ended (the receive thread was still in its round) is not one.
+    if (!m_bGrabbing.load()) return LM_OK;
     const uint32_t length = std::min(info.nFrameLen, capacity);
     if (!m_copy.Reserve(length)) {
         LM_LOG(LM_TRACE_ERROR, "display, malloc tmp buf fail, need[%u]\r\n", length);
@@ -84,12 +71,20 @@ uint32_t CDisplayPipeline::WaitFrame(unsigned char* data, uint32_t size, _LM_FRA
         LM_LOG(LM_TRACE_ERROR, "GetOneFrameTimeout fail, m_hGetFrameEvent is null\r\n");
         return LM_E_PRECONDITION;
     }
+    // The grabbing first, then whether it runs: an end that comes between is seen below.
+    const uint32_t grabbing = m_nGrabbings.load();
+    if (!m_bGrabbing.load() && !m_bQuit.load()) return LM_E_CALLORDER;
     m_bFrameCaller.store(true);
     const bool forever = timeoutMs > 0x7FFFFFFFu;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     // The event can outlive its frame: a hand-off that lands after a waiter woke but before it
     // copied is taken by that waiter, and its signal must not hand the frame out again.
     for (;;) {
+        if (m_bQuit.load() || m_nGrabbings.load() != grabbing) {
+            // The event wakes one wait at a time: each wait that leaves for good wakes the next.
+            LM_SetEvent(m_getFrameEvent.handle);
+            return LM_E_NODATA;
+        }
         int wait = -1;
         if (!forever) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,15 +92,9 @@ uint32_t CDisplayPipeline::WaitFrame(unsigned char* data, uint32_t size, _LM_FRA
             if (left.count() <= 0) return LM_E_NODATA;
             wait = static_cast<int>(left.count());
         }
-        const bool signalled = !m_bQuit.load() && LM_WaitEvent(m_getFrameEvent.handle, wait) == 0;
-        if (m_bQuit.load()) {
-            // The event wakes one wait at a time: each wait that leaves for good wakes the next.
-            LM_SetEvent(m_getFrameEvent.handle);
-            return LM_E_NODATA;
-        }
-        if (!signalled) return LM_E_NODATA;
+        if (LM_WaitEvent(m_getFrameEvent.handle, wait) != 0) return LM_E_NODATA;
         std::lock_guard<std::mutex> lock(m_copyMutex);
-        if (!m_bFresh) continue;
+        if (!m_bFresh || m_nGrabbings.load() != grabbing) continue;
         if (!data || !info || size < m_stStoredInfo.nFrameLen) return LM_E_PARAMETER;
         *info = m_stStoredInfo;
         std::memcpy(data, m_copy.data, m_stStoredInfo.nFrameLen);
@@ -114,14 +103,18 @@ uint32_t CDisplayPipeline::WaitFrame(unsigned char* data, uint32_t size, _LM_FRA
     }
 }
 
-void CDisplayPipeline::ResetEvents() {
+void CDisplayPipeline::BeginGrabbing() { m_bGrabbing.store(true); }
+
+void CDisplayPipeline::EndWaits() {
+    m_bGrabbing.store(false);
     {
         std::lock_guard<std::mutex> lock(m_copyMutex);
         m_bFresh = false;
         m_bForDisplay = false;
+        m_nGrabbings.fetch_add(1);
     }
-    LM_ResetEvent(m_getFrameEvent.handle);
     LM_ResetEvent(m_displayEvent.handle);
+    LM_SetEvent(m_getFrameEvent.handle);  // the first wait under way; each wakes the next
 }
 
 void CDisplayPipeline::WakeWaiters() {
@@ -178,7 +171,7 @@ bool CDisplayPipeline::DisplayRound() {
     unsigned char* frame = m_displayBuf.data;
     if (IsColorPixelFormat(type) || IsMonoPixelFormat(type)) {
         const bool colour = IsColorPixelFormat(type);
-        AlignedBuffer& target = colour ? m_displayRgb : m_displayMono;
+        CAlignedBuffer& target = colour ? m_displayRgb : m_displayMono;
         uint64_t need = 0;
         const bool bounded = lmcc::ImageBufferBytes(info.nWidth, info.nHeight, colour ? 3 : 1, &need);
         if (!bounded || !target.Reserve(static_cast<uint32_t>(need))) {

@@ -38,26 +38,29 @@ CReceiveLoop::CReceiveLoop(FrameWait wait, const ImageCallBacks& callbacks, cons
 
 CReceiveLoop::~CReceiveLoop() {
     StopThread();
-    Free(m_pRecvBuf);
     Free(m_pRgbBuf);
 }
 
 uint32_t CReceiveLoop::ReserveReceiveBuffer(uint32_t size) {
-    if (size > kMaxRecvBuf || size <= m_nRecvBufSize) return LM_OK;
-    // The buffer is never freed under a receive thread that may still hold it (one left
-    // running by a stop from its own image callback).
-    if (m_worker.Exists()) return LM_E_CALLORDER;
-    Free(m_pRecvBuf);
-    // Size 0 after a failure, so that the next start tries again instead of running bufferless.
-    m_nRecvBufSize = 0;
-    m_pRecvBuf = static_cast<unsigned char*>(LM_Aligned_Malloc(size, kRecvAlign));
-    if (!m_pRecvBuf) {
+    if (size > kMaxRecvBuf || size <= m_nReserved) return LM_OK;
+    CAlignedBuffer buffer;
+    if (!buffer.Reserve(size, kRecvAlign)) {
+        // The smaller buffer stays, and the next start tries again.
         LM_LOG(LM_TRACE_ERROR, "remalloc RecvBuf fail, need[%u]\r\n", size);
         return LM_E_RESOURCE;
     }
-    m_nRecvBufSize = size;
     LM_LOG(LM_TRACE_ERROR, "remalloc RecvBuf succeed, [%u]\r\n", size);
+    std::lock_guard<std::mutex> lock(m_newLock);
+    m_new = std::move(buffer);
+    m_nReserved = size;
     return LM_OK;
+}
+
+// Between two rounds, so no image callback holds the old buffer.
+void CReceiveLoop::TakeNewBuffer() {
+    std::lock_guard<std::mutex> lock(m_newLock);
+    if (!m_new.data) return;
+    m_recv = std::move(m_new);
 }
 
 uint32_t CReceiveLoop::StartThread() { return m_worker.Start([this] { RecvThreadProcess(); }); }
@@ -72,6 +75,7 @@ void CReceiveLoop::RecvThreadProcess() {
 }
 
 void CReceiveLoop::Round() {
+    TakeNewBuffer();
     const bool window = m_display.Window() != nullptr;
     const ImageCallBackSlots callbacks = m_callbacks.Get();
     if (!callbacks.Any() && !window) {
@@ -80,7 +84,7 @@ void CReceiveLoop::Round() {
     }
     _LM_FRAME_OUT_INFO_EX_ info;
     std::memset(&info, 0, sizeof info);
-    uint32_t result = m_pRecvBuf ? m_wait(m_pRecvBuf, m_nRecvBufSize, &info, kWaitMs) : LM_E_PARAMETER;
+    uint32_t result = m_recv.data ? m_wait(m_recv.data, m_recv.capacity, &info, kWaitMs) : LM_E_PARAMETER;
     if (result == LM_E_NODATA) return;
     if (result != LM_OK) {
         LM_LOG(LM_TRACE_ERROR, "callback InnerGetOneFrameTimeout error![%x]\r\n", result);
@@ -88,13 +92,13 @@ void CReceiveLoop::Round() {
         return;
     }
     // The transport's length never lets a later copy run past the receive buffer.
-    if (info.nFrameLen > m_nRecvBufSize) info.nFrameLen = m_nRecvBufSize;
+    if (info.nFrameLen > m_recv.capacity) info.nFrameLen = m_recv.capacity;
     if (!m_grabbing.load()) return;
 
-    unsigned char* handOff = m_pRecvBuf;
-    uint32_t handOffSize = m_nRecvBufSize;
+    unsigned char* handOff = m_recv.data;
+    uint32_t handOffSize = m_recv.capacity;
     if (callbacks.ex) {
-        callbacks.ex(m_pRecvBuf, &info, callbacks.user);
+        callbacks.ex(m_recv.data, &info, callbacks.user);
     } else if (callbacks.plain) {
         m_stShortInfo.nWidth = info.nWidth;
         m_stShortInfo.nHeight = info.nHeight;
@@ -105,7 +109,7 @@ void CReceiveLoop::Round() {
         m_stShortInfo.nTransWord[0] = info.nTransWord[0];
         m_stShortInfo.nTransWord[1] = info.nTransWord[1];
         m_stShortInfo.nFrameLen = info.nFrameLen;
-        callbacks.plain(m_pRecvBuf, &m_stShortInfo, callbacks.user);
+        callbacks.plain(m_recv.data, &m_stShortInfo, callbacks.user);
     } else if (callbacks.rgb || callbacks.bgr) {
         const bool rgb = callbacks.rgb != nullptr;
         uint64_t need = 0;
@@ -123,7 +127,7 @@ void CReceiveLoop::Round() {
             }
             m_nRgbBufSize = static_cast<uint32_t>(need);
         }
-        result = m_converter.ConvertPixelTypeToRGBOrBGR(m_pRecvBuf, m_pRgbBuf, m_nRgbBufSize, &info,
+        result = m_converter.ConvertPixelTypeToRGBOrBGR(m_recv.data, m_pRgbBuf, m_nRgbBufSize, &info,
                                                         rgb ? LM_GVSP_PIX_RGB8_PACKED : LM_GVSP_PIX_BGR8_PACKED);
         if (result != LM_OK) {
             LM_LOG(LM_TRACE_ERROR,

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
+#include "CAlignedBuffer.h"
 #include "CDisplayPipeline.h"
 #include "CHandleDisplay.h"
 #include "CImageConverter.h"
@@ -27,6 +29,8 @@ public:
     CReceiveLoop& operator=(const CReceiveLoop&) = delete;
 
     // Grows the receive buffer to size (never shrinks); sizes above 0x7FFFFFF leave it as it is.
+    // The receive thread takes the new buffer between two rounds: one may still be running (left
+    // by a stop from its own image callback) when a larger frame is to be grabbed.
     uint32_t ReserveReceiveBuffer(uint32_t size);
     uint32_t StartThread();  // no-op while it runs
     void StopThread();       // ends the loop after its current wait (at most about 100 ms) and joins
@@ -36,6 +40,7 @@ public:
 private:
     void RecvThreadProcess();
     void Round();
+    void TakeNewBuffer();
 
     FrameWait m_wait;
     const ImageCallBacks& m_callbacks;
@@ -43,8 +48,10 @@ private:
     CImageConverter& m_converter;
     CDisplayPipeline& m_pipeline;
     const CHandleDisplay& m_display;
-    unsigned char* m_pRecvBuf = nullptr;
-    uint32_t m_nRecvBufSize = 0;
+    CAlignedBuffer m_recv;  // the receive thread's
+    std::mutex m_newLock;
+    CAlignedBuffer m_new;  // a larger one for the receive thread to take; under m_newLock
+    uint32_t m_nReserved = 0;  // the size of the newest of the two
     unsigned char* m_pRgbBuf = nullptr;
     uint32_t m_nRgbBufSize = 0;
     _LM_FRAME_OUT_INFO_ m_stShortInfo;
