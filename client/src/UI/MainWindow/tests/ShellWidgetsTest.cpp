@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegion>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1119,21 +1120,26 @@ long long StatusMask(qint64 pid, const QByteArray& field) {
 // A tool the user closes leaves no defunct process behind the client, with nothing more asked of
 // the client: no further tool started, no list of tools read. The tool waits for a file before it
 // ends, so it is certainly still running when its id is taken. A child that another part of the
-// client started (as QProcess does) and that ends meanwhile is left for its owner to reap.
+// client started (as QProcess does) and that has ended is left for its owner to reap: it has
+// ended, unreaped, before the tool starts and stays so while the tool runs and ends, so that a
+// reaper that takes any ended child takes it, whenever it looks and in whichever order the
+// kernel hands out ended children (the older first).
 TEST(ToolProcess, AToolThatEndsByItselfLeavesNoDefunctChild) {
     const QString tool = "Lumo_Firmware_Update";
     const QString path = StandInTool(tool, "/bin/sh");
     ASSERT_FALSE(path.isEmpty());
     const QString go = QCoreApplication::applicationDirPath() + "/tool-go";
     QFile::remove(go);
+    const pid_t others = fork();
+    if (others == 0) _exit(7);
+    ASSERT_GT(others, 0);
+    siginfo_t ended = {};
+    ASSERT_EQ(waitid(P_PID, id_t(others), &ended, WEXITED | WNOWAIT), 0);  // ended, left unreaped
     ASSERT_TRUE(QLumoToolProcess::Start(tool, {"-c", "while [ ! -e tool-go ]; do sleep 0.05; done"}));
     const QList<qint64> pids = QLumoToolProcess::Pids(tool);
     ASSERT_EQ(pids.size(), 1);
     const qint64 pid = pids.first();
     EXPECT_NE(StateAsOurChild(pid), 0) << "not running as the client's child";
-    const pid_t others = fork();
-    if (others == 0) _exit(7);
-    ASSERT_GT(others, 0);
     {
         QFile file(go);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -1210,6 +1216,37 @@ TEST(ToolProcess, StartsWithNoSignalBlockedOrIgnored) {
     // own two internal signals (32 and 33) ignored in whatever it starts; no caller can change that.
     const long long ignored = StatusMask(pids.first(), "SigIgn");
     EXPECT_EQ(ignored & ((1LL << 31) - 1), 0) << std::hex << ignored;
+    EXPECT_TRUE(EndToolProcess(tool));
+    QFile::remove(path);
+}
+
+// A tool starts with the client's environment as it is then (its display, home, language and
+// what the client set since it started), not an empty or a stale one.
+TEST(ToolProcess, GetsTheClientsEnvironment) {
+    const QString tool = "Lumo_IP_Config";
+    const QString path = StandInTool(tool, "/bin/sleep");
+    ASSERT_FALSE(path.isEmpty());
+    qputenv("LM_TOOL_ENVIRONMENT_MARK", "set by the client = after its start");
+    QSet<QByteArray> client;
+    for (char** e = environ; *e; ++e) client.insert(QByteArray(*e));
+    const bool started = QLumoToolProcess::Start(tool, {"30"});
+    qunsetenv("LM_TOOL_ENVIRONMENT_MARK");
+    ASSERT_TRUE(started);
+    const QList<qint64> pids = QLumoToolProcess::Pids(tool);
+    ASSERT_EQ(pids.size(), 1);
+    // The kernel shows a new program's environment a moment after posix_spawn has returned:
+    // once the tool sleeps, its start is long done.
+    QElapsedTimer waited;
+    waited.start();
+    while (StateAsOurChild(pids.first()) != 'S' && waited.elapsed() < 30000) QThread::msleep(10);
+    ASSERT_EQ(StateAsOurChild(pids.first()), 'S');
+    QFile file(QString("/proc/%1/environ").arg(pids.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QSet<QByteArray> seen;
+    for (const QByteArray& entry : file.readAll().split('\0'))
+        if (!entry.isEmpty()) seen.insert(entry);
+    EXPECT_TRUE(seen.contains("LM_TOOL_ENVIRONMENT_MARK=set by the client = after its start"));
+    EXPECT_TRUE(seen == client) << "the tool has " << seen.size() << " variables, the client " << client.size();
     EXPECT_TRUE(EndToolProcess(tool));
     QFile::remove(path);
 }
