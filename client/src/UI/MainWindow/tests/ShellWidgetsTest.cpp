@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -806,6 +809,23 @@ TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceInTheProgramsApplicationFont) {
         ExpectOneSizeAndOneButtonPlace();
     }
     QApplication::setFont(before);
+}
+
+// The pages' texts take their family, "Segoe UI", from their style sheets, not from the
+// application font: the one size holds as well with a wider font standing in for that family.
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceWithAWiderFontForThePagesFamily) {
+    const QFont pages("Segoe UI", 10);
+    const int before = QFontMetrics(pages).horizontalAdvance("Continuous Capturing");
+    QFont::insertSubstitution("Segoe UI", "DejaVu Sans Mono");
+    QFontDatabase::removeAllApplicationFonts();  // also forgets the fonts matched so far
+    const int wider = QFontMetrics(QFont("Segoe UI", 10)).horizontalAdvance("Continuous Capturing");
+    {
+        SCOPED_TRACE("DejaVu Sans Mono for Segoe UI");
+        EXPECT_GT(wider, before) << QFontInfo(QFont("Segoe UI", 10)).family().toStdString();
+        ExpectOneSizeAndOneButtonPlace();
+    }
+    QFont::removeSubstitutions("Segoe UI");
+    QFontDatabase::removeAllApplicationFonts();
 }
 
 // A number typed beyond the range of a box of the Recording, Network and Buffer pages is kept at
