@@ -39,6 +39,7 @@
 #include "RegisteredCamera.h"
 #include "QCamera.h"
 #include "QCameraContainer.h"
+#include "QCaptureFileName.h"
 #include "QBufferCfg.h"
 #include "QCheckBoxEx.h"
 #include "QComboBoxEx.h"
@@ -1030,6 +1031,40 @@ TEST(TitleBarMenus, NoTitleStaysHighlightedAfterTheDialogItsEntryOpened) {
     // A title with the pointer on it is still highlighted.
     QTest::mouseMove(titles[1], titles[1]->rect().center());
     EXPECT_TRUE(titles[1]->underMouse());
+}
+
+// ---- single captures ----
+
+// A capture's format is its file name's own extension, whatever the folders above it are called;
+// a name without a known extension takes the extension of the type chosen in the save dialog.
+TEST(CaptureFileName, TheNamesOwnExtensionOrTheChosenTypesSaysTheFormat) {
+    const QString bmp = "Images (*.bmp)", raw = "RawData (*.raw)", jpg = "Images (*.jpg)";
+    const struct {
+        const char* answer;
+        QString filter;
+        const char* written;
+        QCaptureFileName::Format format;
+    } cases[] = {
+        {"/data/old.jpg.d/pic.bmp", jpg, "/data/old.jpg.d/pic.bmp", QCaptureFileName::kBmp},
+        {"/data/old.raw.d/pic.jpg", bmp, "/data/old.raw.d/pic.jpg", QCaptureFileName::kJpeg},
+        {"/data/old.bmp.d/pic.raw", jpg, "/data/old.bmp.d/pic.raw", QCaptureFileName::kRaw},
+        {"/data/shot1", jpg, "/data/shot1.jpg", QCaptureFileName::kJpeg},
+        {"/data/shot1", raw, "/data/shot1.raw", QCaptureFileName::kRaw},
+        {"/data/shot1", bmp, "/data/shot1.bmp", QCaptureFileName::kBmp},
+        {"/data/old.jpg.d/shot1", bmp, "/data/old.jpg.d/shot1.bmp", QCaptureFileName::kBmp},
+        {"/data/shot.v2", jpg, "/data/shot.v2.jpg", QCaptureFileName::kJpeg},
+        {"/data/pic.jpg.old", raw, "/data/pic.jpg.old.raw", QCaptureFileName::kRaw},
+        {"/data/.cap4.jpg", bmp, "/data/.cap4.jpg", QCaptureFileName::kJpeg},
+        {"/data/shot1", "", "/data/shot1.bmp", QCaptureFileName::kBmp},  // no type reported
+        {"/data/shot1", "\u56fe\u50cf (*.jpg)", "/data/shot1.jpg", QCaptureFileName::kJpeg},  // translated
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " with " + c.filter.toStdString());
+        const QString written = QCaptureFileName::Completed(c.answer, c.filter);
+        EXPECT_EQ(written, QString(c.written));
+        EXPECT_EQ(QCaptureFileName::FormatOf(written), c.format);
+    }
+    EXPECT_EQ(QCaptureFileName::FormatOf("/data/old.jpg.d/pic"), QCaptureFileName::kNone);
 }
 
 // ---- main window geometry ----
