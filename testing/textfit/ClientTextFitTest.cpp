@@ -135,6 +135,7 @@ private:
         QRecordingCfg* recording = options.RecordingPage();
         recording->RecordingRadio()->click();
         OptionsPages(options, ", recording video");
+        SavingPathStays(options);
         // The Buffer page's boxes at their largest.
         QBufferCfg* buffers = options.BufferPage();
         for (QSpinBoxEx* box : {buffers->StreamBuffers(), buffers->SaveBuffers()}) box->setValue(box->maximum());
@@ -169,6 +170,33 @@ private:
             ExpectTextsFit(&options, Where("Options, Recording page, capturing, " + radio->text()), kPageOptions);
         }
         options.close();
+    }
+
+    // The saving path's row stays where it is between recording and continuous capturing.
+    void SavingPathStays(QOptionsWidget& options) {
+        QRecordingCfg* page = options.RecordingPage();
+        options.List()->setCurrentRow(1);
+        auto at = [&] {
+            Settle();
+            std::map<QWidget*, QRect> rows;
+            for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisible() && w->geometry().bottom() < page->RecordingRadio()->geometry().top())
+                    rows[w] = w->geometry();
+            return rows;
+        };
+        const std::map<QWidget*, QRect> recording = at();
+        page->CapturingRadio()->click();
+        const std::map<QWidget*, QRect> capturing = at();
+        page->RecordingRadio()->click();
+        ASSERT_TRUE(recording.count(page->Folder())) << Where("Recording page").toStdString();
+        ASSERT_EQ(recording.size(), capturing.size()) << Where("Recording page").toStdString();
+        for (const auto& [w, was] : recording) {
+            const QRect now = capturing.at(w);
+            EXPECT_TRUE(now == was) << Where("Recording page: the saving path's row moves between recording and capturing")
+                                           .toStdString()
+                                    << ", " << w->metaObject()->className() << " from x " << was.x() << " w "
+                                    << was.width() << " to x " << now.x() << " w " << now.width();
+        }
     }
 
     // The rows above the capture rules stay where they are whichever rule is chosen.
@@ -213,9 +241,14 @@ private:
         dialog.SetCurCamera(camera.id());
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QRect list;  // where the page list lies: the same on every page
         for (int row = 0; row < dialog.PageList()->count(); ++row) {
             dialog.PageList()->setCurrentRow(row);
             ExpectTextsFit(&dialog, Where(QStringLiteral("Features, page %1").arg(row)), kPageOptions);
+            const QRect now = dialog.PageList()->geometry();
+            if (row == 0) list = now;
+            EXPECT_EQ(now, list) << Where(QStringLiteral("Features, page %1: the page list moves").arg(row)).toStdString()
+                                 << ", width " << list.width() << " on the first page, " << now.width() << " here";
         }
         FeaturePagesFilledIn(dialog);
         dialog.close();

@@ -751,6 +751,7 @@ void OptionsFixture::ExpectOneSizeAndOneButtonPlace() {
                      EXPECT_EQ(path->toolTip(), QKitStyle::PlainTip(path->text()));
                  }},
             };
+            QRect path;  // where the saving path lies on the Recording page, whatever it shows below
             for (const auto& s : steps) {
                 SCOPED_TRACE(s.step);
                 s.act();
@@ -761,6 +762,10 @@ void OptionsFixture::ExpectOneSizeAndOneButtonPlace() {
                 EXPECT_EQ(place(dialog.OkButton()), ok);
                 EXPECT_EQ(place(dialog.CancelButton()), cancel);
                 QWidget* shown = dialog.Stack()->currentWidget();
+                if (shown == recording) {
+                    if (path.isNull()) path = place(recording->Folder());
+                    EXPECT_EQ(place(recording->Folder()), path) << "the saving path moved";
+                }
                 const QSize needed = shown->minimumSizeHint();
                 EXPECT_TRUE(shown->width() >= needed.width() && shown->height() >= needed.height())
                     << "needs " << needed.width() << " x " << needed.height() << ", has " << shown->width() << " x "
