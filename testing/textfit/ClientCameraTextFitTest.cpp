@@ -3,8 +3,9 @@
 // Feature dock with an open camera's features (every category expanded at the Guru level, a
 // feature's description shown, each page of the tree scrolled into view) for the simulator's own
 // description and for a real one written by another project, the dock at its own width holding
-// names and values without scrolling sideways, and the live view's status bar with every item
-// chosen and filled by a running camera, with and without its item chooser open.
+// names and values without scrolling sideways, the Features dialog's pages as the open camera
+// fills them (its page list in one place on every page), and the live view's status bar with
+// every item chosen and filled by a running camera, with and without its item chooser open.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>

@@ -5,9 +5,10 @@
 // boxes at their largest, About, the user manual's and capture notice's messages naming long
 // paths, Add Remote Camera, file access, the Features dialog's seven pages, Image Display and
 // ROI/Bandwidth also as a large camera fills them), the force-IP dialog, the message, hint and
-// toast dialogs and the exit question; the Recording page's rows above the capture rules stay
-// put whichever rule is chosen. No camera is listed here; the walk with cameras is in its own
-// test.
+// toast dialogs and the exit question; the Recording page's saving path stays put between
+// recording and capturing, and its rows above the capture rules whichever rule is chosen; the
+// Features dialog's page list keeps one place on every page. No camera is listed here; the walk
+// with cameras is in its own test.
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
