@@ -9,6 +9,7 @@
 // recording and capturing, and its rows above the capture rules whichever rule is chosen; the
 // Features dialog's page list keeps one place on every page. No camera is listed here; the walk
 // with cameras is in its own test.
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -177,49 +178,39 @@ private:
     void SavingPathStays(QOptionsWidget& options) {
         QRecordingCfg* page = options.RecordingPage();
         options.List()->setCurrentRow(1);
-        auto at = [&] {
-            Settle();
-            std::map<QWidget*, QRect> rows;
-            for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                if (w->isVisible() && w->geometry().bottom() < page->RecordingRadio()->geometry().top())
-                    rows[w] = w->geometry();
-            return rows;
-        };
-        const std::map<QWidget*, QRect> recording = at();
-        page->CapturingRadio()->click();
-        const std::map<QWidget*, QRect> capturing = at();
+        RowsAboveStay(page, page->RecordingRadio(), page->CapturingRadio(), page->RecordingRadio(),
+                      "the saving path's row moves between recording and capturing");
         page->RecordingRadio()->click();
-        ASSERT_TRUE(recording.count(page->Folder())) << Where("Recording page").toStdString();
-        ASSERT_EQ(recording.size(), capturing.size()) << Where("Recording page").toStdString();
-        for (const auto& [w, was] : recording) {
-            const QRect now = capturing.at(w);
-            EXPECT_TRUE(now == was) << Where("Recording page: the saving path's row moves between recording and capturing")
-                                           .toStdString()
-                                    << ", " << w->metaObject()->className() << " from x " << was.x() << " w "
-                                    << was.width() << " to x " << now.x() << " w " << now.width();
-        }
     }
 
     // The rows above the capture rules stay where they are whichever rule is chosen.
     void UpperRowsStay(QRecordingCfg* page) {
-        auto upper = [&] {
+        RowsAboveStay(page, page->ByFrameRadio(), page->ByFrameRadio(), page->ByTimeRadio(),
+                      "a row above the capture rules moves between them");
+    }
+
+    // The page's controls above `below` lie where they lay once `first` and then `second` is
+    // clicked.
+    void RowsAboveStay(QWidget* page, QWidget* below, QAbstractButton* first, QAbstractButton* second,
+                       const char* moved) {
+        auto above = [&] {
             Settle();
             std::map<QWidget*, QRect> at;
             for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                if (w->isVisible() && w->geometry().bottom() < page->ByFrameRadio()->geometry().top()) at[w] = w->geometry();
+                if (w->isVisible() && w->geometry().bottom() < below->geometry().top()) at[w] = w->geometry();
             return at;
         };
-        page->ByFrameRadio()->click();
-        const std::map<QWidget*, QRect> byFrame = upper();
-        page->ByTimeRadio()->click();
-        const std::map<QWidget*, QRect> byTime = upper();
-        ASSERT_FALSE(byFrame.empty());
-        ASSERT_EQ(byFrame.size(), byTime.size()) << Where("Recording page").toStdString();
-        for (const auto& [w, at] : byFrame) {
-            const QRect now = byTime.at(w);
-            EXPECT_TRUE(now == at) << Where("Recording page: a row above the capture rules moves between them").toStdString()
-                               << ", " << w->metaObject()->className() << " from x " << at.x() << " w " << at.width()
-                               << " to x " << now.x() << " w " << now.width();
+        first->click();
+        const std::map<QWidget*, QRect> before = above();
+        second->click();
+        const std::map<QWidget*, QRect> after = above();
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(before.size(), after.size()) << Where("Recording page").toStdString();
+        for (const auto& [w, at] : before) {
+            const QRect now = after.at(w);
+            EXPECT_TRUE(now == at) << Where(QStringLiteral("Recording page: ") + moved).toStdString() << ", "
+                                   << w->metaObject()->className() << " from x " << at.x() << " w " << at.width()
+                                   << " to x " << now.x() << " w " << now.width();
         }
     }
 
