@@ -3,12 +3,14 @@
 // Feature dock with an open camera's features (every category expanded at the Guru level, a
 // feature's description shown, each page of the tree scrolled into view) for the simulator's own
 // description and for a real one written by another project, the dock at its own width holding
-// names and values without scrolling sideways, and the live view's status bar with every item
-// chosen and filled by a running camera, with and without its item chooser open.
+// names and values without scrolling sideways, the Features dialog's pages as the open camera
+// fills them (its page list in one place on every page), and the live view's status bar with
+// every item chosen and filled by a running camera, with and without its item chooser open.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextEdit>
@@ -25,6 +27,7 @@
 #include "QCamera.h"
 #include "QCameraRef.h"
 #include "QCheckBoxEx.h"
+#include "QClassifiedFeaturesWidget.h"
 #include "QDevListWidget.h"
 #include "QDockWidgetEx.h"
 #include "QFeaturesWidget.h"
@@ -118,6 +121,7 @@ public:
         const long own = Connect(kOwnSerial);
         ASSERT_GE(own, 0);
         FeatureDock("Feature dock, simulator's description");
+        FeaturesDialog(own);
         StatusBar(own);
         Disconnect(own);
         if (HasFixture(cameras_)) {
@@ -211,6 +215,31 @@ private:
             ExpectTextsFit(window_.get(), Where(QStringLiteral("%1, page %2").arg(what).arg(++page)), kClientOptions);
             if (at >= bar->maximum()) break;
         }
+    }
+
+    // The Features dialog on the open camera: each page as the camera fills it, there and back
+    // again; the page list keeps its place whichever page is shown.
+    void FeaturesDialog(long id) {
+        QClassifiedFeaturesWidget dialog(nullptr);
+        ASSERT_TRUE(dialog.InitWidget());
+        dialog.SetCurCamera(id);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QListWidget* list = dialog.PageList();
+        QRect first;
+        const int pages = list->count();
+        for (int step = 0; step < 2 * pages - 1; ++step) {
+            const int row = step < pages ? step : 2 * pages - 2 - step;
+            list->setCurrentRow(row);
+            // A page reads its camera when it comes to the front, the list locked meanwhile.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return list->isEnabled(); }, 20000)) << Where("Features").toStdString();
+            const QString where = Where(QStringLiteral("Features with a camera, page %1").arg(row));
+            ExpectTextsFit(&dialog, where, kPageOptions);
+            if (step == 0) first = list->geometry();
+            EXPECT_EQ(list->geometry(), first) << where.toStdString() << ": the page list moves, width "
+                                               << first.width() << " on the first page, " << list->width() << " here";
+        }
+        dialog.close();
     }
 
     // Live view with every status item chosen: the items as the running camera fills them, the

@@ -5,9 +5,11 @@
 // boxes at their largest, About, the user manual's and capture notice's messages naming long
 // paths, Add Remote Camera, file access, the Features dialog's seven pages, Image Display and
 // ROI/Bandwidth also as a large camera fills them), the force-IP dialog, the message, hint and
-// toast dialogs and the exit question; the Recording page's rows above the capture rules stay
-// put whichever rule is chosen. No camera is listed here; the walk with cameras is in its own
-// test.
+// toast dialogs and the exit question; the Recording page's saving path stays put between
+// recording and capturing, and its rows above the capture rules whichever rule is chosen; the
+// Features dialog's page list keeps one place on every page. No camera is listed here; the walk
+// with cameras is in its own test.
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -135,6 +137,7 @@ private:
         QRecordingCfg* recording = options.RecordingPage();
         recording->RecordingRadio()->click();
         OptionsPages(options, ", recording video");
+        SavingPathStays(options);
         // The Buffer page's boxes at their largest.
         QBufferCfg* buffers = options.BufferPage();
         for (QSpinBoxEx* box : {buffers->StreamBuffers(), buffers->SaveBuffers()}) box->setValue(box->maximum());
@@ -171,26 +174,43 @@ private:
         options.close();
     }
 
+    // The saving path's row stays where it is between recording and continuous capturing.
+    void SavingPathStays(QOptionsWidget& options) {
+        QRecordingCfg* page = options.RecordingPage();
+        options.List()->setCurrentRow(1);
+        RowsAboveStay(page, page->RecordingRadio(), page->CapturingRadio(), page->RecordingRadio(),
+                      "the saving path's row moves between recording and capturing");
+        page->RecordingRadio()->click();
+    }
+
     // The rows above the capture rules stay where they are whichever rule is chosen.
     void UpperRowsStay(QRecordingCfg* page) {
-        auto upper = [&] {
+        RowsAboveStay(page, page->ByFrameRadio(), page->ByFrameRadio(), page->ByTimeRadio(),
+                      "a row above the capture rules moves between them");
+    }
+
+    // The page's controls above `below` lie where they lay once `first` and then `second` is
+    // clicked.
+    void RowsAboveStay(QWidget* page, QWidget* below, QAbstractButton* first, QAbstractButton* second,
+                       const char* moved) {
+        auto above = [&] {
             Settle();
             std::map<QWidget*, QRect> at;
             for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                if (w->isVisible() && w->geometry().bottom() < page->ByFrameRadio()->geometry().top()) at[w] = w->geometry();
+                if (w->isVisible() && w->geometry().bottom() < below->geometry().top()) at[w] = w->geometry();
             return at;
         };
-        page->ByFrameRadio()->click();
-        const std::map<QWidget*, QRect> byFrame = upper();
-        page->ByTimeRadio()->click();
-        const std::map<QWidget*, QRect> byTime = upper();
-        ASSERT_FALSE(byFrame.empty());
-        ASSERT_EQ(byFrame.size(), byTime.size()) << Where("Recording page").toStdString();
-        for (const auto& [w, at] : byFrame) {
-            const QRect now = byTime.at(w);
-            EXPECT_TRUE(now == at) << Where("Recording page: a row above the capture rules moves between them").toStdString()
-                               << ", " << w->metaObject()->className() << " from x " << at.x() << " w " << at.width()
-                               << " to x " << now.x() << " w " << now.width();
+        first->click();
+        const std::map<QWidget*, QRect> before = above();
+        second->click();
+        const std::map<QWidget*, QRect> after = above();
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(before.size(), after.size()) << Where("Recording page").toStdString();
+        for (const auto& [w, at] : before) {
+            const QRect now = after.at(w);
+            EXPECT_TRUE(now == at) << Where(QStringLiteral("Recording page: ") + moved).toStdString() << ", "
+                                   << w->metaObject()->className() << " from x " << at.x() << " w " << at.width()
+                                   << " to x " << now.x() << " w " << now.width();
         }
     }
 
@@ -213,9 +233,14 @@ private:
         dialog.SetCurCamera(camera.id());
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QRect list;  // where the page list lies: the same on every page
         for (int row = 0; row < dialog.PageList()->count(); ++row) {
             dialog.PageList()->setCurrentRow(row);
             ExpectTextsFit(&dialog, Where(QStringLiteral("Features, page %1").arg(row)), kPageOptions);
+            const QRect now = dialog.PageList()->geometry();
+            if (row == 0) list = now;
+            EXPECT_EQ(now, list) << Where(QStringLiteral("Features, page %1: the page list moves").arg(row)).toStdString()
+                                 << ", width " << list.width() << " on the first page, " << now.width() << " here";
         }
         FeaturePagesFilledIn(dialog);
         dialog.close();

@@ -67,7 +67,10 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { drew = true; }
     void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { drew = true; }
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { drew = true; }
-    void drawRects(const QRectF*, int) override { drew = true; }
+    void drawRects(const QRectF* rects, int count) override {
+        for (int i = 0; i < count; ++i) frames.push_back(transform_.mapRect(rects[i]));
+        drew = true;
+    }
     void drawLines(const QLineF*, int) override { drew = true; }
     void drawEllipse(const QRectF&) override { drew = true; }
     void drawPath(const QPainterPath&) override { drew = true; }
@@ -80,6 +83,7 @@ public:
     Type type() const override { return QPaintEngine::User; }
 
     std::vector<PaintedText> texts;
+    std::vector<QRectF> frames;  // rectangles drawn, in the widget's coordinates
     bool drew = false;  // anything at all
 
 private:
@@ -91,6 +95,7 @@ public:
     explicit RecordingDevice(QSize size) : size_(size) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
     const std::vector<PaintedText>& Texts() const { return engine_.texts; }
+    const std::vector<QRectF>& Frames() const { return engine_.frames; }
     bool Drew() const { return engine_.drew; }
 
 protected:
@@ -124,12 +129,24 @@ QRectF PaintedRect(const PaintedText& t) {
     return QRectF(t.at.x(), t.at.y() - fm.ascent(), fm.horizontalAdvance(shown), fm.ascent() + fm.descent());
 }
 
-// What the widget's own painting (children left out) draws.
-std::vector<PaintedText> Painted(QWidget* w) {
+// Where a painted text's ink lies.
+QRectF InkRect(const PaintedText& t) {
+    return QFontMetricsF(t.font).tightBoundingRect(t.text).translated(t.at);
+}
+
+// The texts and the rectangles the widget's own painting (children left out) draws.
+struct Drawing {
+    std::vector<PaintedText> texts;
+    std::vector<QRectF> frames;
+};
+
+Drawing Drawn(QWidget* w) {
     RecordingDevice device(w->size());
     w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
-    return device.Texts();
+    return {device.Texts(), device.Frames()};
 }
+
+std::vector<PaintedText> Painted(QWidget* w) { return Drawn(w).texts; }
 
 // Whether the widget's own painting draws anything (a container may draw nothing).
 bool PaintsItself(QWidget* w) {
@@ -371,6 +388,7 @@ public:
         else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) CheckSpinBox(spin);
         else if (auto* edit = qobject_cast<QLineEdit*>(w)) CheckLineEdit(edit);
         if (auto* group = qobject_cast<QGroupBox*>(w)) CheckGroupTitle(group);
+        if (IsField(w)) KeepsApartFromFields(w);
         CheckPaintedApart(w);
         for (QObject* child : w->children())
             if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) Walk(cw, mayElide);
@@ -460,6 +478,41 @@ private:
                 Report(label, text + QStringLiteral(" (%1 px from %2)").arg(gap).arg(Path(other, top_)), kNeighbourGap,
                        gap, false);
         }
+    }
+
+    // A box the user types in or chooses from (a line edit of its own, a spin box, a list box);
+    // a read-only line edit is a read-out.
+    static bool IsField(const QWidget* w) {
+        if (qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)) return true;
+        const auto* edit = qobject_cast<const QLineEdit*>(w);
+        return edit && !edit->isReadOnly() && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) &&
+               !qobject_cast<const QComboBox*>(w->parentWidget());
+    }
+
+    // Boxes side by side or one under another keep a gap between them: each shows where it
+    // ends. Each pair is looked at once, from the one its parent made first.
+    void KeepsApartFromFields(QWidget* w) {
+        QWidget* parent = w->parentWidget();
+        if (!parent) return;
+        const QObjectList& siblings = parent->children();
+        for (int i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            auto* other = qobject_cast<QWidget*>(siblings[i]);
+            if (!other || other->isWindow() || !other->isVisible() || !IsField(other)) continue;
+            const QRect a = w->geometry(), b = other->geometry();
+            const int across = std::max(b.left() - a.right(), a.left() - b.right()) - 1;
+            const int down = std::max(b.top() - a.bottom(), a.top() - b.bottom()) - 1;
+            const int gap = std::max(across, down);
+            if (gap < kNeighbourGap)
+                Report(w, FieldText(w) + QStringLiteral(" (%1 px from %2)").arg(gap).arg(Path(other, top_)),
+                       kNeighbourGap, gap, false);
+        }
+    }
+
+    static QString FieldText(const QWidget* w) {
+        if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->displayText();
+        if (const auto* box = qobject_cast<const QComboBox*>(w)) return box->currentText();
+        if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return spin->text();
+        return QString();
     }
 
     // The tool tip the user sees over the widget: its own or the nearest ancestor's.
@@ -660,9 +713,17 @@ private:
                                     "QAbstractSlider"})
             if (w->inherits(laidOut)) return;
         if (w->objectName() == QLatin1String("qt_scrollarea_viewport")) return;
+        const Drawing drawing = Drawn(w);
         std::vector<PaintedText> texts;
-        for (const PaintedText& t : Painted(w))
+        for (const PaintedText& t : drawing.texts)
             if (!t.text.trimmed().isEmpty()) texts.push_back(t);
+        for (const PaintedText& t : texts) {
+            // A text's ink lies on a rectangle (its background) or off it, never across its edge.
+            const QRectF r = InkRect(t).adjusted(0.5, 0.5, -0.5, -0.5);
+            for (const QRectF& frame : drawing.frames)
+                if (r.intersects(frame) && !frame.contains(r))
+                    Report(w, t.text + " (drawn across a frame's edge)", 0, 0, false);
+        }
         for (size_t i = 0; i < texts.size(); ++i) {
             for (size_t j = i + 1; j < texts.size(); ++j) {
                 // Half a pixel each side is rounding: texts set side by side, or one line under

@@ -9,9 +9,10 @@
 //
 // Beyond the text a widget holds now: a spin box shows its smallest and largest values whole, a
 // little in from its left border, and an edit the values a test says it may show; a label keeps
-// clear of what the widgets beside it show; the texts a widget paints by hand (an axis title and
-// its tick labels) lie apart; a modal dialog's labels keep their texts a margin in from its
-// edges; and no line of a label starts with a blank.
+// clear of what the widgets beside it show, and boxes (edits, spin boxes, list boxes) keep clear
+// of one another; the texts a widget paints by hand (an axis title and its tick labels) lie apart
+// and off the edges of the frames it paints; a modal dialog's labels keep their texts a margin in
+// from its edges; and no line of a label starts with a blank.
 //
 // A text cut short with its whole self in its tool tip is a finding like any other, except where
 // a test allows it (mayElide) and the user sizes the room: a view or label in a dock or in a

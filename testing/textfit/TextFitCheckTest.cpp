@@ -2,8 +2,9 @@
 // tool tip passes only where a test allows it and the user sizes the room, a read-only line edit
 // shows all of its text, a view that scrolls sideways holds its texts one scroll away but never
 // one wider than itself, a spin box shows its largest value whole a little in from its border, an
-// edit the values a test names, texts painted by hand lie apart, a label keeps clear of its
-// neighbours, a modal dialog's texts keep a margin from its edges and no line starts with a blank.
+// edit the values a test names, texts painted by hand lie apart and off the edges of the frames
+// painted with them, boxes and a label keep clear of their neighbours, a modal dialog's texts
+// keep a margin from its edges and no line starts with a blank.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -208,6 +209,64 @@ TEST(TextFitCheck, TextsPaintedByHandLieApart) {
         Window w(plot, false);
         const auto findings = w.Check();
         EXPECT_EQ(findings.empty(), apart) << textfit::Describe(findings).toStdString();
+    }
+}
+
+// A plot's frame with its largest value beside it: running into the frame, or ending before it.
+class FramedPlot : public QWidget {
+public:
+    explicit FramedPlot(int labelRight) : labelRight_(labelRight) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setBrush(Qt::lightGray);
+        p.drawRect(QRect(QPoint(40, 40), QPoint(200, 200)));
+        const QString value = QStringLiteral("4096");
+        p.drawText(QPoint(labelRight_ - p.fontMetrics().horizontalAdvance(value), 50), value);
+        p.drawText(QPoint(60, 120), QStringLiteral("on the plot"));
+    }
+
+private:
+    int labelRight_;
+};
+
+TEST(TextFitCheck, TextsPaintedByHandKeepOffTheEdgesOfTheFramesTheyPaint) {
+    for (int right : {44, 37}) {
+        auto* plot = new FramedPlot(right);
+        Window w(plot, false);
+        const auto findings = w.Check();
+        EXPECT_EQ(!findings.empty(), right > 40) << "ending at " << right << "\n" << textfit::Describe(findings).toStdString();
+    }
+}
+
+// Boxes one under another, touching or a gap apart; read-outs may touch.
+TEST(TextFitCheck, BoxesKeepClearOfOneAnother) {
+    struct Case {
+        const char* what;
+        int gap;
+        bool readOnly;
+        bool found;
+    };
+    const Case cases[] = {
+        {"edits touching", 0, false, true},
+        {"edits a pixel apart", 1, false, true},
+        {"edits apart", 6, false, false},
+        {"read-outs touching", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        auto* holder = new QWidget;
+        auto* ip = new QLineEdit(QStringLiteral("192.168.1.100"), holder);
+        ip->setGeometry(10, 10, 160, 20);
+        auto* mask = new QLineEdit(QStringLiteral("255.255.255.0"), holder);
+        mask->setGeometry(10, 30 + c.gap, 160, 20);
+        for (QLineEdit* e : {ip, mask}) e->setReadOnly(c.readOnly);
+        auto* box = new QComboBox(holder);
+        box->addItem(QStringLiteral("Static IP"));
+        box->setGeometry(170 + c.gap, 10, 100, 20);
+        Window w(holder, false);
+        const auto findings = w.Check();
+        EXPECT_EQ(!findings.empty(), c.found) << c.what << "\n" << textfit::Describe(findings).toStdString();
     }
 }
 

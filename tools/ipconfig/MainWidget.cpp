@@ -31,6 +31,7 @@ constexpr int kColumnCount = 8;
 constexpr int kColumnWidths[kColumnCount] = {110, 100, 100, 120, 120, 120, 100, 80};
 constexpr int kRowHeight = 37;
 constexpr int kUserIdBytes = 15;  // the camera's 16-byte field keeps its terminating zero
+constexpr int kAddressRowGap = 6;  // between the address edits, one under another
 
 const char* const kNormalEditStyle = "color:#666666; font-size:13px; font-family:\"Segoe UI\";";
 const char* const kInvalidEditStyle = "color:red";
@@ -222,6 +223,8 @@ bool MainWidget::InitLayout() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
     }
+    // The address edits stand apart, each showing where it ends; the labels keep beside them.
+    for (QBoxLayout* column : {labels, edits}) column->setSpacing(kAddressRowGap);
     m_pEditPanel->setLayout(m_pEditLayout);
 
     m_pDetailLayout = new QGridLayout;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -323,6 +324,13 @@ bool QCamera::IsGigECameraReachable() {
 
 int QCamera::GetCameraState() { return m_nCameraState; }
 
+size_t QCamera::XmlTextLength() const {
+    if (!m_pXmlBuffer) return 0;
+    // A camera reports its file's length padded to whole words; the text ends at its first NUL.
+    const size_t nText = strnlen(reinterpret_cast<const char*>(m_pXmlBuffer), m_nXmlBufferSize);
+    return std::min<size_t>(nText, m_nXmlLength);
+}
+
 bool QCamera::IsConnect() { return m_nCameraState != LUMO_CAMERA_CLOSED; }
 
 bool QCamera::IsShotting() { return m_nCameraState == LUMO_CAMERA_ACQUIRING; }
@@ -385,7 +393,7 @@ int QCamera::OpenCamera() {
     if (nLength > m_nXmlBufferSize) nLength = m_nXmlBufferSize;
     m_nXmlLength = nLength;
     const char* pText = reinterpret_cast<const char*>(m_pXmlBuffer);
-    const size_t nTextLength = strnlen(pText, m_nXmlBufferSize);
+    const size_t nTextLength = XmlTextLength();
     if (!m_domDocument.setContent(QString::fromLatin1(pText, static_cast<int>(nTextLength)), true)) return fail(-1);
 
     CTransportLayer* pProxy = LM_CC_GetTlProxy(m_hCamera);
@@ -394,7 +402,7 @@ int QCamera::OpenCamera() {
     try {
         // Made aside and published whole: a reader of another thread sees no node map or a ready one.
         std::unique_ptr<GenApi::CNodeMapRef> nodeMap(new GenApi::CNodeMapRef("Device"));
-        nodeMap->_LoadXMLFromData(m_pXmlBuffer, qMin(nTextLength, static_cast<size_t>(m_nXmlLength)));
+        nodeMap->_LoadXMLFromData(m_pXmlBuffer, nTextLength);
         if (!nodeMap->_Connect(m_pPort, "Device")) return fail(-12);
         QWriteLocker lock(&m_lockNodeMap);
         delete m_pNodeMap;

@@ -320,6 +320,8 @@ private:
     template <class Node, class Fn>
     bool GetNode(char const* pName, Fn&& fn);
     void SetRemark(const char* pText);
+    // Bytes of the description text kept from the open: up to its end, not the padding after it.
+    size_t XmlTextLength() const;
 
 public:
     // ---- members shared with the acquisition and saving code ----

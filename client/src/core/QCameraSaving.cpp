@@ -517,7 +517,8 @@ bool QCamera::SaveGenIcamXml(QString strPath)
         return false;
     }
     QDataStream stream(&file);
-    const int nLength = int(std::min(m_nXmlLength, m_nXmlBufferSize));
+    // The document alone: the padding a camera reports with it is no XML.
+    const int nLength = int(XmlTextLength());
     const bool bWritten = stream.writeRawData(reinterpret_cast<const char*>(m_pXmlBuffer), nLength) == nLength;
     const bool bFlushed = file.flush();
     file.close();

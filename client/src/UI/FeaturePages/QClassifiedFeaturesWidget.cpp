@@ -5,6 +5,9 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QStyle>
+
+#include <algorithm>
 
 #include <new>
 
@@ -77,6 +80,7 @@ bool QClassifiedFeaturesWidget::InitListWidget() {
     }
     m_pList->setCurrentRow(0);
     m_pList->setFrameStyle(0);
+    FitListToTexts();
     return true;
 }
 
@@ -161,6 +165,17 @@ void QClassifiedFeaturesWidget::ListRowChanged(int nIndex) {
         }
     }
     if (m_pStack) m_pStack->setCurrentIndex(nIndex);
+    FitPage();
+}
+
+void QClassifiedFeaturesWidget::FitPage() {
+    QWidget* pPage = m_pStack ? m_pStack->currentWidget() : nullptr;
+    if (!pPage) return;
+    // 920 wide, or wider where a page filled in by the camera needs it (a long pixel format):
+    // the dialog grows then and keeps that width, so that the list and the pages never move
+    // when the user switches between them.
+    const int nMore = std::max(pPage->minimumSizeHint().width(), pPage->minimumWidth()) - m_pStack->width();
+    if (nMore > 0) setFixedWidth(width() + nMore);
 }
 
 void QClassifiedFeaturesWidget::EnableList(bool bEnable) {
@@ -184,4 +199,16 @@ void QClassifiedFeaturesWidget::RefreshWidgetInfo() {
     QString title = tr("Features");
     SetTitleText(title);
     for (int row = 0; row < kPages; ++row) m_pItem[row]->setText("   " + PageText(row));
+    FitListToTexts();
+}
+
+void QClassifiedFeaturesWidget::FitListToTexts() {
+    // One width on every page, whatever the pages ask for: as wide as the longest text and a
+    // blank after it; the pages take the rest.
+    m_pList->ensurePolished();  // its style sheet's font
+    const QFontMetrics fm(m_pList->font());
+    int widest = 0;
+    for (QListWidgetItem* pItem : m_pItem) widest = std::max(widest, fm.horizontalAdvance(pItem->text()));
+    const int margin = m_pList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pList) + 1;
+    m_pList->setFixedWidth(widest + fm.horizontalAdvance(QLatin1Char(' ')) + 2 * margin + 2 * m_pList->frameWidth());
 }

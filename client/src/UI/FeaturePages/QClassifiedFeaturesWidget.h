@@ -52,6 +52,10 @@ protected:
 private:
     bool CreatCtrls();
     bool InitListWidget();
+    // The page list takes the width its texts need, on every page alike.
+    void FitListToTexts();
+    // Widens the dialog where the page shown needs more room across than it has.
+    void FitPage();
     bool InitSlots();
     bool InitLayout();
     QString PageText(int nRow) const;

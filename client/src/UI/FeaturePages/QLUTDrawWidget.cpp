@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstdlib>
 
 
@@ -17,6 +18,7 @@ constexpr int kSelectReach = 9;  // a press this close to a control point picks 
 constexpr int kDropReach = 4;    // a release this close to its column moves it
 constexpr int kBrushHalf = 3;    // a free-line stroke paints this many columns either side
 constexpr int kTitleGap = 2;     // between an axis title and the tick label beside it
+constexpr int kTickGap = 3;      // between a value's tick label and the plot's frame
 
 const QColor kCurveColor(51, 153, 255);
 
@@ -175,18 +177,23 @@ void QLUTDrawWidget::InitBackground() {
     QFont font(QStringLiteral("Segoe UI"));
     font.setPointSize(10);
     p.setFont(font);
-    p.drawText(QPoint(30, 360), QStringLiteral("0"));
+    const QFontMetrics fm(font, this);
+    // The values' tick labels end a gap before the frame, however wide the language's font
+    // draws their digits.
+    auto value = [&](int nBaseline, const QString& text) {
+        p.drawText(QPoint(std::max(0, kOriginX - kTickGap - fm.horizontalAdvance(text)), nBaseline), text);
+    };
+    value(360, QStringLiteral("0"));
     p.drawText(QPoint(40, 370), QStringLiteral("0"));
     p.drawText(QPoint(350, 370), QString::number(m_nIndexMax));
     // Each axis title a line away from its end's tick label (below the last index, above the
     // largest value), in whatever height the language's font takes.
-    const QFontMetrics fm(font, this);
     const int line = fm.height() + kTitleGap;
     p.drawText(QPoint(350, 370 + line), tr("Input"));
     p.drawText(QPoint(190, 370), QString::number((m_nIndexMax + 1) / 2 - 1));
-    p.drawText(QPoint(10, 45), QString::number(m_nValueMax));
+    value(45, QString::number(m_nValueMax));
     p.drawText(QPoint(10, 45 - line), tr("Output"));
-    p.drawText(QPoint(10, 205), QString::number((m_nValueMax + 1) / 2 - 1));
+    value(205, QString::number((m_nValueMax + 1) / 2 - 1));
     p.setPen(Qt::gray);
     for (int v = 120; v <= 360; v += 80) {
         p.drawLine(40, v, 360, v);

@@ -25,6 +25,8 @@
 #include "SleepEx.h"
 
 namespace {
+// The region and pixel-format lists' width, unless the camera's entries need more.
+constexpr int kSelectorWidth = 160;
 const char* const kSpinFeature[QROISettingWidget::kSpins] = {"OffsetX", "OffsetY", "Width", "Height"};
 }
 
@@ -52,11 +54,16 @@ bool QROISettingWidget::CreatCtrls() {
     m_pRegionCaption = featurepage::Caption();
     m_pRegion = new QPropertyComboBox;
     m_pRegion->SetNodeName("RegionSelector");
-    m_pRegion->setFixedSize(160, 26);
     m_pFormatCaption = featurepage::Caption();
     m_pFormat = new QPropertyComboBox;
     m_pFormat->SetNodeName("PixelFormat");
-    m_pFormat->setFixedSize(160, 26);
+    // 160 wide, wider where the camera's entries need it ("YUV422_YUYV_Packed").
+    for (QPropertyComboBox* pCombo : {m_pRegion, m_pFormat}) {
+        pCombo->setFixedHeight(26);
+        pCombo->setMinimumWidth(kSelectorWidth);
+        pCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        pCombo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
     m_pRange = new QGroupBoxEx;
     for (int i = 0; i < kSpins; ++i) {
         m_pSpinCaption[i] = featurepage::Caption();
@@ -288,6 +295,10 @@ void QROISettingWidget::UpdateFeatures() {
         pGateway->UpdateEnumerationNode(combos[i], names[i]);
         combos[i]->SetNoSigChangedFlage(false);
     }
+    // The camera's entries may ask for wider boxes; the page, hidden until now, lays out anew.
+    for (QPropertyComboBox* pCombo : {m_pRegion, m_pFormat})
+        pCombo->setMinimumWidth(std::max(kSelectorWidth, pCombo->sizeHint().width()));
+    layout()->invalidate();
     while (m_pThread->isRunning()) SleepEx(10);
     m_pChooser->setCurrentRect(0, 0, 0, 0);
     m_pApply->setEnabled(false);

@@ -17,6 +17,7 @@
 #include "QAboutDlg.h"
 #include "QAddCameraWidget.h"
 #include "QCameraRef.h"
+#include "QCaptureFileName.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QDevListWidget.h"
 #include "QDockTitleBar.h"
@@ -824,13 +825,14 @@ void QLumoCentralWindow::OnActionSaveImg() {
     const QString folder = m_strLastImageFolder.isEmpty() ? cfg->GetDataOutputFolder() : m_strLastImageFolder;
     const QString proposal =
         QString("%1//%2").arg(folder, QDateTime::currentDateTime().toString("yyyyMMddhhmmsszzz")) + ".bmp";
+    QString filter;
     QString path = QFileDialog::getSaveFileName(this, tr("Save Image"), proposal,
-                                                tr("Images (*.bmp);;RawData (*.raw);;Images (*.jpg)"));
+                                                tr("Images (*.bmp);;RawData (*.raw);;Images (*.jpg)"), &filter);
     if (path.isEmpty()) return;
     m_strLastImageFolder = FolderOf(path);
     if (FileNameOf(path).startsWith('.')) ErrorBox(tr("This file is hidden files."), "", 2);
-    const QString name = FileNameOf(path);
-    if (!name.contains(".bmp") && !name.contains(".raw") && !name.contains(".jpg")) path += ".bmp";
+    // A name without a known extension is written in the type the user chose for it.
+    path = QCaptureFileName::Completed(path, filter);
     // Gives the grab thread time for a fresh frame without blocking the GUI thread. The capture
     // belongs to the camera it was asked of: should that camera close (disconnected, lost, another
     // one opened, the client closed) before the wait is over, it is taken then, before it closes.
@@ -869,14 +871,14 @@ int QLumoCentralWindow::WriteCapture(long lCameraID, const QString& strPath) {
     if (!camera) return -24;  // no camera, no frame: said so, not dropped without a word
     camera->SaveCurrentFrame();
     QByteArray utf8 = strPath.toUtf8();
-    int result = -1;
-    if (strPath.contains(".raw"))
-        result = camera->SnapRawData(utf8.data());
-    else if (strPath.contains(".jpg"))
-        result = camera->SnapPicture(utf8.data(), 1);
-    else if (strPath.contains(".bmp"))
-        result = camera->SnapPicture(utf8.data(), 0);
-    return result;
+    // The file name's own extension, never a folder's, says what is written.
+    switch (QCaptureFileName::FormatOf(strPath)) {
+    case QCaptureFileName::kRaw: return camera->SnapRawData(utf8.data());
+    case QCaptureFileName::kJpeg: return camera->SnapPicture(utf8.data(), 1);
+    case QCaptureFileName::kBmp: return camera->SnapPicture(utf8.data(), 0);
+    case QCaptureFileName::kNone: break;
+    }
+    return -1;
 }
 
 void QLumoCentralWindow::ReportCapture(int nResult) {

@@ -114,6 +114,7 @@ bool QOptionsWidget::InitLayout() {
     // One size from the start, 720 x 520 or what the largest page needs in its fullest
     // arrangement in the running font and language: OK and Cancel stay where the user saw them
     // while pages change and the Recording page shows more or fewer controls.
+    m_pRecording->AlignLabelColumns();
     m_pRecording->setMinimumSize(m_pRecording->LargestSizeNeeded());
     const QSize fixed = QSize(720, 520).expandedTo(minimumSizeHint());
     setFixedSize(fixed);

@@ -29,6 +29,8 @@ namespace {
 enum Look { kDark = 0, kGrey = 1, kBoldGrey = 2 };
 // Label, box, unit and what follows the unit.
 constexpr int kRuleColumns = 4;
+// The page's columns left of the saving path: its label's, and the indented labels' of the rows.
+constexpr int kLabelColumns = 3;
 const char* const kLooks[] = {"QLabel{color:#333333;font-size:13px;font-family:Segoe UI;}",
                               "QLabel{color:#666666;font-size:13px;font-family:Segoe UI;}",
                               "QLabel{color:#666666;font-weight:bold;font-size:13px;font-family:Segoe UI;}"};
@@ -303,36 +305,48 @@ void QRecordingCfg::NameValueBoxes() {
     m_pImgQuality->SetValueName(Bare(m_pImgQualityLabel->text()), held);
 }
 
-QSize QRecordingCfg::LargestSizeNeeded() {
-    // Each arrangement is measured with what it shows; then the page is put back as it was.
+void QRecordingCfg::ForEachArrangement(const std::function<void()>& look) {
+    // Each arrangement is looked at with what it shows; then the page is put back as it was.
     const QList<QWidget*> controls = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     QVector<QPair<bool, bool>> was;  // hidden, enabled
     for (QWidget* w : controls) was.append({w->isHidden(), w->isEnabledTo(this)});
-    QSize needed(0, 0);
-    auto measure = [&] {
+    const QList<QLayout*> layouts = {m_pFrameRules, m_pTimeRules, m_pGrid, m_pLayout};
+    auto arranged = [&] {
         // The grids keep their sizes until asked again.
-        for (QLayout* layout : {static_cast<QLayout*>(m_pFrameRules), static_cast<QLayout*>(m_pTimeRules),
-                                static_cast<QLayout*>(m_pGrid), static_cast<QLayout*>(m_pLayout)})
-            layout->invalidate();
-        needed = needed.expandedTo(minimumSizeHint());
+        for (QLayout* layout : layouts) layout->invalidate();
+        look();
     };
-    measure();
+    arranged();
     OnRadioSaveMode(0);
-    measure();
+    arranged();
     OnRadioSaveMode(1);  // with the capture rule checked, or both when neither is
     SetVisiableImgSaveQuality(true);
-    measure();
+    arranged();
     for (int nMode : {0, 1}) {
         OnRadioSavePicMode(nMode);
-        measure();
+        arranged();
     }
     for (int i = 0; i < controls.size(); ++i) {
         controls[i]->setHidden(was[i].first);
         controls[i]->setEnabled(was[i].second);
     }
-    for (QLayout* layout : {static_cast<QLayout*>(m_pFrameRules), static_cast<QLayout*>(m_pTimeRules),
-                            static_cast<QLayout*>(m_pGrid), static_cast<QLayout*>(m_pLayout)})
-        layout->invalidate();
+    for (QLayout* layout : layouts) layout->invalidate();
+}
+
+void QRecordingCfg::AlignLabelColumns() {
+    int widest[kLabelColumns] = {};
+    ForEachArrangement([&] {
+        // The columns as wide as the arrangement asks, at the width it would like.
+        m_pGrid->setGeometry(QRect(QPoint(0, 0), m_pGrid->sizeHint()));
+        for (int column = 0; column < kLabelColumns; ++column)
+            widest[column] = std::max(widest[column], m_pGrid->cellRect(0, column).width());
+    });
+    for (int column = 0; column < kLabelColumns; ++column) m_pGrid->setColumnMinimumWidth(column, widest[column]);
+}
+
+QSize QRecordingCfg::LargestSizeNeeded() {
+    QSize needed(0, 0);
+    ForEachArrangement([&] { needed = needed.expandedTo(minimumSizeHint()); });
     return needed;
 }
 

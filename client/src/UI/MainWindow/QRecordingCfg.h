@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBoxEx;
 class QComboBoxEx;
@@ -27,6 +29,10 @@ public:
     void Initialize();
     void SaveCfgInfo();
     bool CheckPath();
+    // The columns of the labels (left of the saving path and of every control) take the width
+    // the widest arrangement a user can reach gives them, in all arrangements: nothing right of
+    // them moves when the user switches between recording and capturing or between the rules.
+    void AlignLabelColumns();
     // The room the page needs in the fullest arrangement a user can reach from the one loaded
     // (the video or the image branch, with the image quality and either capture rule shown).
     QSize LargestSizeNeeded();
@@ -97,6 +103,10 @@ private:
 
     // Both rules' rows take the columns the widest control of either needs.
     void AlignRuleColumns();
+    // Runs look() in each arrangement a user can reach from the one loaded (the video or the
+    // image branch, with the image quality and either capture rule shown), then puts the page
+    // back as it was.
+    void ForEachArrangement(const std::function<void()>& look);
 
     int m_nLanguage = 0;
     QLabel* m_pPathLabel = nullptr;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "QPixelFormatTable.h"
+#include "gigesim/Description.h"
 
 namespace {
 
@@ -675,6 +676,54 @@ TEST_F(Saving, FailedWritesAreFailures)
     EXPECT_EQ(m_notice.Count("msg:Hint:" + QFunction::GenerateCameraOperateError(-26)), 1);
     EXPECT_EQ(m_notice.Count("saved:"), 0);
     EXPECT_EQ(m_notice.Count("capture:off"), 0);
+}
+
+// The description saved is the document the camera serves, byte for byte, without the padding
+// a camera reports with it (its length rounded up to whole words, NUL bytes at the end): a strict
+// XML reader takes it. Four cameras serve documents of each length modulo four.
+class DescriptionSaving : public coretest::CoreSimBed
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_descriptions.isValid());
+        const std::vector<uint8_t> builtin = lm::gigesim::builtinDescription();
+        for (unsigned k = 0; k < 4; ++k) {
+            QByteArray document(reinterpret_cast<const char*>(builtin.data()), int(builtin.size()));
+            while (document.size() % 4 != int(k)) document.append('\n');
+            m_documents.push_back(document);
+            QFile file(m_descriptions.filePath(QString("served-%1.xml").arg(k)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(document), document.size());
+        }
+        StartBed(4, [&](unsigned k, lm::gigesim::CameraOptions& o) {
+            o.descriptionFile = QFile::encodeName(m_descriptions.filePath(QString("served-%1.xml").arg(k))).toStdString();
+        });
+    }
+    QTemporaryDir m_descriptions;
+    std::vector<QByteArray> m_documents;
+};
+
+TEST_F(DescriptionSaving, TheDocumentIsSavedAsServedWithoutItsPadding)
+{
+    const bool xmllint = HaveTool("xmllint");
+    for (unsigned k = 0; k < 4; ++k) {
+        SCOPED_TRACE("length modulo 4: " + std::to_string(k));
+        const QString saved = m_output.filePath(QString("saved-%1.xml").arg(k));
+        InHost([&] {
+            QCamera* camera = Open("ACQ0000" + std::to_string(k));
+            ASSERT_TRUE(camera);
+            EXPECT_TRUE(camera->SaveGenIcamXml(saved));
+        });
+        const QByteArray bytes = coretest::ReadAll(saved);
+        EXPECT_FALSE(bytes.contains('\0')) << "padding written";
+        EXPECT_TRUE(bytes == m_documents[k]) << bytes.size() << " bytes saved of " << m_documents[k].size();
+        if (!xmllint) continue;
+        QProcess lint;
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), saved});
+        ASSERT_TRUE(lint.waitForFinished(60000));
+        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    }
 }
 
 }  // namespace

@@ -383,6 +383,7 @@ public:
         timer_.start(50);
     }
     QStringList files;
+    QString filter;  // the type chosen with the next file, when not empty
     std::function<void(QOptionsWidget*)> onOptions;
     std::function<bool(QDialog*)> onDialog;  // answers a dialog itself when it returns true
     int optionsShown = 0;
@@ -417,6 +418,8 @@ private:
                 return;
             }
             const QString file = files.takeFirst();
+            if (!filter.isEmpty()) fd->selectNameFilter(filter);
+            filter.clear();
             fd->selectFile(file);
             if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) edit->setText(file);
             // Accepted from the event loop, not inside this tick: a question the dialog asks on
@@ -857,29 +860,49 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     QTest::mouseClick(pane->StatusBar()->ExpandButton(), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return !pane->Chooser()->isVisible(); }, 5000));
 
-    // Captures, each through the save dialog; each file decodes. A name without a known ending
-    // is saved as BMP under that name plus ".bmp"; a hidden name is warned about and still saved.
-    const QStringList answers = {OutDir() + "/cap1.bmp", OutDir() + "/cap2.jpg", OutDir() + "/cap3",
-                                 OutDir() + "/.cap4.jpg"};
-    const QStringList captures = {OutDir() + "/cap1.bmp", OutDir() + "/cap2.jpg", OutDir() + "/cap3.bmp",
-                                  OutDir() + "/.cap4.jpg"};
-    for (int i = 0; i < captures.size(); ++i) {
-        driver.files << answers[i];
+    // Captures, each through the save dialog; each file decodes as the format its name's own
+    // extension says. A name without a known ending is saved in the type chosen in the dialog,
+    // under that name plus the type's ending (BMP, the type the dialog starts with, when none is
+    // chosen); a hidden name is warned about and still saved. A folder's name says nothing.
+    ASSERT_TRUE(QDir().mkpath(OutDir() + "/old.jpg.d"));
+    const struct {
+        QString answer, filter, written, format;
+    } captures[] = {
+        {OutDir() + "/cap1.bmp", "", OutDir() + "/cap1.bmp", "BMP"},
+        {OutDir() + "/cap2.jpg", "", OutDir() + "/cap2.jpg", "JPEG"},
+        {OutDir() + "/cap3", "", OutDir() + "/cap3.bmp", "BMP"},
+        {OutDir() + "/.cap4.jpg", "", OutDir() + "/.cap4.jpg", "JPEG"},
+        {OutDir() + "/old.jpg.d/pic.bmp", "Images (*.jpg)", OutDir() + "/old.jpg.d/pic.bmp", "BMP"},
+        {OutDir() + "/shot1", "Images (*.jpg)", OutDir() + "/shot1.jpg", "JPEG"},
+        {OutDir() + "/shot2", "Images (*.bmp)", OutDir() + "/shot2.bmp", "BMP"},
+        {OutDir() + "/shot3", "RawData (*.raw)", OutDir() + "/shot3.raw", "raw"},
+    };
+    int captured = 0;
+    for (const auto& c : captures) {
+        driver.filter = c.filter;
+        driver.files << c.answer;
         client.Click(0);
+        ++captured;
         // Written, and its "Images captured." notice answered, before the next one.
         ASSERT_TRUE(WaitFor([&] {
-            return QFileInfo(captures[i]).size() > 0 && driver.Count("Images captured.") == i + 1 &&
+            return QFileInfo(c.written).size() > 0 && driver.Count("Images captured.") == captured &&
                    !QApplication::activeModalWidget();
-        }, 15000)) << captures[i].toStdString();
+        }, 15000)) << c.written.toStdString();
     }
-    for (int i : {0, 2}) {
-        const std::string bmp = Identify(captures[i]);
-        EXPECT_TRUE(bmp == "BMP 640 480" || bmp == "BMP3 640 480") << bmp;
+    for (const auto& c : captures) {
+        SCOPED_TRACE(c.written.toStdString());
+        if (c.written != c.answer) EXPECT_FALSE(QFileInfo::exists(c.answer));
+        if (c.format == "raw") {
+            EXPECT_EQ(QFileInfo(c.written).size(), 640 * 480) << "the frame's bytes";
+            continue;
+        }
+        const std::string seen = Identify(c.written);
+        if (c.format == "BMP")
+            EXPECT_TRUE(seen == "BMP 640 480" || seen == "BMP3 640 480") << seen;
+        else
+            EXPECT_EQ(seen, "JPEG 640 480");
     }
-    EXPECT_EQ(Identify(captures[1]), "JPEG 640 480");
-    EXPECT_FALSE(QFileInfo::exists(answers[2]));
     EXPECT_EQ(driver.Count("This file is hidden files."), 1);
-    EXPECT_EQ(Identify(captures[3]), "JPEG 640 480");
     Shot("06-captured");
 
     // A short raw recording.

@@ -9,10 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegion>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +39,7 @@
 #include "RegisteredCamera.h"
 #include "QCamera.h"
 #include "QCameraContainer.h"
+#include "QCaptureFileName.h"
 #include "QBufferCfg.h"
 #include "QCheckBoxEx.h"
 #include "QComboBoxEx.h"
@@ -746,6 +751,7 @@ void OptionsFixture::ExpectOneSizeAndOneButtonPlace() {
                      EXPECT_EQ(path->toolTip(), QKitStyle::PlainTip(path->text()));
                  }},
             };
+            QRect path;  // where the saving path lies on the Recording page, whatever it shows below
             for (const auto& s : steps) {
                 SCOPED_TRACE(s.step);
                 s.act();
@@ -756,6 +762,10 @@ void OptionsFixture::ExpectOneSizeAndOneButtonPlace() {
                 EXPECT_EQ(place(dialog.OkButton()), ok);
                 EXPECT_EQ(place(dialog.CancelButton()), cancel);
                 QWidget* shown = dialog.Stack()->currentWidget();
+                if (shown == recording) {
+                    if (path.isNull()) path = place(recording->Folder());
+                    EXPECT_EQ(place(recording->Folder()), path) << "the saving path moved";
+                }
                 const QSize needed = shown->minimumSizeHint();
                 EXPECT_TRUE(shown->width() >= needed.width() && shown->height() >= needed.height())
                     << "needs " << needed.width() << " x " << needed.height() << ", has " << shown->width() << " x "
@@ -805,6 +815,23 @@ TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceInTheProgramsApplicationFont) {
         ExpectOneSizeAndOneButtonPlace();
     }
     QApplication::setFont(before);
+}
+
+// The pages' texts take their family, "Segoe UI", from their style sheets, not from the
+// application font: the one size holds as well with a wider font standing in for that family.
+TEST_F(OptionsFixture, OneSizeAndOneButtonPlaceWithAWiderFontForThePagesFamily) {
+    const QFont pages("Segoe UI", 10);
+    const int before = QFontMetrics(pages).horizontalAdvance("Continuous Capturing");
+    QFont::insertSubstitution("Segoe UI", "DejaVu Sans Mono");
+    QFontDatabase::removeAllApplicationFonts();  // also forgets the fonts matched so far
+    const int wider = QFontMetrics(QFont("Segoe UI", 10)).horizontalAdvance("Continuous Capturing");
+    {
+        SCOPED_TRACE("DejaVu Sans Mono for Segoe UI");
+        EXPECT_GT(wider, before) << QFontInfo(QFont("Segoe UI", 10)).family().toStdString();
+        ExpectOneSizeAndOneButtonPlace();
+    }
+    QFont::removeSubstitutions("Segoe UI");
+    QFontDatabase::removeAllApplicationFonts();
 }
 
 // A number typed beyond the range of a box of the Recording, Network and Buffer pages is kept at
@@ -1011,6 +1038,40 @@ TEST(TitleBarMenus, NoTitleStaysHighlightedAfterTheDialogItsEntryOpened) {
     EXPECT_TRUE(titles[1]->underMouse());
 }
 
+// ---- single captures ----
+
+// A capture's format is its file name's own extension, whatever the folders above it are called;
+// a name without a known extension takes the extension of the type chosen in the save dialog.
+TEST(CaptureFileName, TheNamesOwnExtensionOrTheChosenTypesSaysTheFormat) {
+    const QString bmp = "Images (*.bmp)", raw = "RawData (*.raw)", jpg = "Images (*.jpg)";
+    const struct {
+        const char* answer;
+        QString filter;
+        const char* written;
+        QCaptureFileName::Format format;
+    } cases[] = {
+        {"/data/old.jpg.d/pic.bmp", jpg, "/data/old.jpg.d/pic.bmp", QCaptureFileName::kBmp},
+        {"/data/old.raw.d/pic.jpg", bmp, "/data/old.raw.d/pic.jpg", QCaptureFileName::kJpeg},
+        {"/data/old.bmp.d/pic.raw", jpg, "/data/old.bmp.d/pic.raw", QCaptureFileName::kRaw},
+        {"/data/shot1", jpg, "/data/shot1.jpg", QCaptureFileName::kJpeg},
+        {"/data/shot1", raw, "/data/shot1.raw", QCaptureFileName::kRaw},
+        {"/data/shot1", bmp, "/data/shot1.bmp", QCaptureFileName::kBmp},
+        {"/data/old.jpg.d/shot1", bmp, "/data/old.jpg.d/shot1.bmp", QCaptureFileName::kBmp},
+        {"/data/shot.v2", jpg, "/data/shot.v2.jpg", QCaptureFileName::kJpeg},
+        {"/data/pic.jpg.old", raw, "/data/pic.jpg.old.raw", QCaptureFileName::kRaw},
+        {"/data/.cap4.jpg", bmp, "/data/.cap4.jpg", QCaptureFileName::kJpeg},
+        {"/data/shot1", "", "/data/shot1.bmp", QCaptureFileName::kBmp},  // no type reported
+        {"/data/shot1", "\u56fe\u50cf (*.jpg)", "/data/shot1.jpg", QCaptureFileName::kJpeg},  // translated
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " with " + c.filter.toStdString());
+        const QString written = QCaptureFileName::Completed(c.answer, c.filter);
+        EXPECT_EQ(written, QString(c.written));
+        EXPECT_EQ(QCaptureFileName::FormatOf(written), c.format);
+    }
+    EXPECT_EQ(QCaptureFileName::FormatOf("/data/old.jpg.d/pic"), QCaptureFileName::kNone);
+}
+
 // ---- main window geometry ----
 
 TEST(MainWindowGeometry, DesktopSizesFromTheTable) {
@@ -1119,21 +1180,26 @@ long long StatusMask(qint64 pid, const QByteArray& field) {
 // A tool the user closes leaves no defunct process behind the client, with nothing more asked of
 // the client: no further tool started, no list of tools read. The tool waits for a file before it
 // ends, so it is certainly still running when its id is taken. A child that another part of the
-// client started (as QProcess does) and that ends meanwhile is left for its owner to reap.
+// client started (as QProcess does) and that has ended is left for its owner to reap: it has
+// ended, unreaped, before the tool starts and stays so while the tool runs and ends, so that a
+// reaper that takes any ended child takes it, whenever it looks and in whichever order the
+// kernel hands out ended children (the older first).
 TEST(ToolProcess, AToolThatEndsByItselfLeavesNoDefunctChild) {
     const QString tool = "Lumo_Firmware_Update";
     const QString path = StandInTool(tool, "/bin/sh");
     ASSERT_FALSE(path.isEmpty());
     const QString go = QCoreApplication::applicationDirPath() + "/tool-go";
     QFile::remove(go);
+    const pid_t others = fork();
+    if (others == 0) _exit(7);
+    ASSERT_GT(others, 0);
+    siginfo_t ended = {};
+    ASSERT_EQ(waitid(P_PID, id_t(others), &ended, WEXITED | WNOWAIT), 0);  // ended, left unreaped
     ASSERT_TRUE(QLumoToolProcess::Start(tool, {"-c", "while [ ! -e tool-go ]; do sleep 0.05; done"}));
     const QList<qint64> pids = QLumoToolProcess::Pids(tool);
     ASSERT_EQ(pids.size(), 1);
     const qint64 pid = pids.first();
     EXPECT_NE(StateAsOurChild(pid), 0) << "not running as the client's child";
-    const pid_t others = fork();
-    if (others == 0) _exit(7);
-    ASSERT_GT(others, 0);
     {
         QFile file(go);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -1210,6 +1276,37 @@ TEST(ToolProcess, StartsWithNoSignalBlockedOrIgnored) {
     // own two internal signals (32 and 33) ignored in whatever it starts; no caller can change that.
     const long long ignored = StatusMask(pids.first(), "SigIgn");
     EXPECT_EQ(ignored & ((1LL << 31) - 1), 0) << std::hex << ignored;
+    EXPECT_TRUE(EndToolProcess(tool));
+    QFile::remove(path);
+}
+
+// A tool starts with the client's environment as it is then (its display, home, language and
+// what the client set since it started), not an empty or a stale one.
+TEST(ToolProcess, GetsTheClientsEnvironment) {
+    const QString tool = "Lumo_IP_Config";
+    const QString path = StandInTool(tool, "/bin/sleep");
+    ASSERT_FALSE(path.isEmpty());
+    qputenv("LM_TOOL_ENVIRONMENT_MARK", "set by the client = after its start");
+    QSet<QByteArray> client;
+    for (char** e = environ; *e; ++e) client.insert(QByteArray(*e));
+    const bool started = QLumoToolProcess::Start(tool, {"30"});
+    qunsetenv("LM_TOOL_ENVIRONMENT_MARK");
+    ASSERT_TRUE(started);
+    const QList<qint64> pids = QLumoToolProcess::Pids(tool);
+    ASSERT_EQ(pids.size(), 1);
+    // The kernel shows a new program's environment a moment after posix_spawn has returned:
+    // once the tool sleeps, its start is long done.
+    QElapsedTimer waited;
+    waited.start();
+    while (StateAsOurChild(pids.first()) != 'S' && waited.elapsed() < 30000) QThread::msleep(10);
+    ASSERT_EQ(StateAsOurChild(pids.first()), 'S');
+    QFile file(QString("/proc/%1/environ").arg(pids.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QSet<QByteArray> seen;
+    for (const QByteArray& entry : file.readAll().split('\0'))
+        if (!entry.isEmpty()) seen.insert(entry);
+    EXPECT_TRUE(seen.contains("LM_TOOL_ENVIRONMENT_MARK=set by the client = after its start"));
+    EXPECT_TRUE(seen == client) << "the tool has " << seen.size() << " variables, the client " << client.size();
     EXPECT_TRUE(EndToolProcess(tool));
     QFile::remove(path);
 }
