@@ -89,16 +89,19 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
   return v && *v ? std::strtoull(v, nullptr, 0) : fallback;
 }
 
-std::vector<Violation> RunAndCheck(const Sequence& s, Trace* trace) {
+std::vector<Violation> RunAndCheck(const Sequence& s, Trace* trace, std::string* model = nullptr) {
   *trace = GvspModelRunner(s).Run();
-  return GvspModelChecker(s, *trace).Check();
+  GvspModelChecker c(s, *trace);
+  std::vector<Violation> v = c.Check();
+  if (model) *model = c.Explain();
+  return v;
 }
 
-std::string Explain(const Sequence& s, const Trace& t, const std::vector<Violation>& v) {
+std::string Explain(const Sequence& s, const Trace& t, const std::vector<Violation>& v, const std::string& model = "") {
   std::ostringstream o;
   o << "replay: LM_GVSP_MODEL_SEED=" << s.seed << "\n";
   for (const Violation& x : v) o << "invariant " << x.invariant << ": " << x.what << "\n";
-  o << Describe(s, &t);
+  o << Describe(s, &t) << model;
   return o.str();
 }
 
@@ -154,27 +157,43 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
   const bool plain = EnvNumber("LM_GVSP_MODEL_PLAIN", 0) != 0;
+  // LM_GVSP_MODEL_PATH=datagram or batch: every seed through that receive path.
+  const char* path = std::getenv("LM_GVSP_MODEL_PATH");
+  // LM_GVSP_MODEL_LIST=1: a line per failing seed and invariant, its first violation.
+  const bool list = EnvNumber("LM_GVSP_MODEL_LIST", 0) != 0;
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
-    const Sequence s = Gen::Random(seed, plain);
+    Sequence s = Gen::Random(seed, plain);
+    if (path && std::string(path) == "datagram") s.set.path = Settings::Path::Datagram;
+    if (path && std::string(path) == "batch") s.set.path = Settings::Path::Batch;
     Trace t;
-    const std::vector<Violation> v = RunAndCheck(s, &t);
-    if (one && *one) std::cout << Describe(s, &t);
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (one && *one) std::cout << Describe(s, &t) << model;
     if (v.empty()) continue;
     ++failed;
     std::set<int> seen;
     for (const Violation& x : v)
-      if (seen.insert(x.invariant).second) byInvariant[x.invariant].push_back(seed);
-    if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v);
+      if (seen.insert(x.invariant).second) {
+        byInvariant[x.invariant].push_back(seed);
+        if (list) {
+          bool hostile = false;
+          for (const Delivery& d : s.deliveries) hostile = hostile || d.kind == Kind::Stray;
+          std::cout << "seed " << seed << (hostile ? " hostile" : " honest") << " invariant " << x.invariant << ": "
+                    << x.what << "\n";
+        }
+      }
+    if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v, model);
     const Violation* pick = &v.front();
     for (const Violation& x : v)
       if (x.invariant == int(shrinkOnly) && pick->invariant != int(shrinkOnly)) pick = &x;
     if (shrink && byInvariant[pick->invariant].size() <= shrink && (!shrinkOnly || pick->invariant == int(shrinkOnly))) {
       const Sequence c = Shrink(s, *pick);
       Trace ct;
-      const std::vector<Violation> cv = RunAndCheck(c, &ct);
-      std::cout << "---- invariant " << pick->invariant << ", " << Explain(c, ct, cv);
+      std::string cm;
+      const std::vector<Violation> cv = RunAndCheck(c, &ct, &cm);
+      std::cout << "---- invariant " << pick->invariant << ", " << Explain(c, ct, cv, cm);
     }
   }
   std::ostringstream o;
