@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "CGigEVisionGVSP.h"
 
@@ -146,6 +147,7 @@ void GvspModelChecker::Stream() {
     if (fc >= 1 && fc <= hand.size()) outBlock[fc - 1] = m_frameBlock[k];
   }
   m_cutSeen.assign(hand.size(), 0);
+  std::set<std::pair<int, uint32_t>> got;
   std::vector<int> inProgress;
   std::deque<std::pair<uint64_t, int>> finished;
   bool hasPosition = false;
@@ -197,8 +199,11 @@ void GvspModelChecker::Stream() {
       continue;
     }
     if (lastNewsMs >= 0 && x.ms - lastNewsMs > m_quiet) finished.clear();
-    if (m_copy[k]) continue;  // news of nothing
+    // A copy of a packet taken before is news of nothing (one refused or
+    // dropped before was not taken).
     const int i = x.block;
+    m_copy[k] = got.count({i, x.packetId}) ? 1 : 0;
+    if (m_copy[k]) continue;
     BlockFacts& f = m_b[size_t(i)];
     const uint64_t id = x.id;
     const bool ext = m_s.blocks[size_t(i)].spec.extended;
@@ -208,10 +213,12 @@ void GvspModelChecker::Stream() {
       if (j >= 0) {
         m_news[k] = 1;
         lastNewsMs = x.ms;
+        got.insert({i, x.packetId});
       }
       continue;
     }
     if (j >= 0) {
+      got.insert({i, x.packetId});
       if (j != i && f.how == Start::None) {
         f.how = Start::Joined;
         f.joined = j;
@@ -223,19 +230,25 @@ void GvspModelChecker::Stream() {
       continue;
     }
     if (f.how != Start::None) continue;  // a late packet of a block out
-    // A finished id within the window of the position is late, unless a
+    // A finished id up to the window behind the position is late, unless a
     // fresh leader with other bytes than the finished block's: the camera
-    // counting again. Further away it is no camera's late packet.
+    // counting again. Further away it is no camera's late packet, and ahead
+    // of the position it is the camera's next block.
     int finishedAs = -1;
-    if (!hasPosition || Near(position, id, ext))
+    if (hasPosition && Near(position, id, ext) && !Ahead(position, id, ext))
       for (const auto& e : finished)
         if (e.first == id) finishedAs = e.second;
+    f.renewed = finishedAs >= 0;
+    f.afterSilence = lastNewsMs >= 0 && x.ms - lastNewsMs > m_quiet;
+    f.far = hasPosition && !Near(position, id, ext);
     if (finishedAs >= 0 && !(x.packetId == 0 && finishedAs != i)) {
       f.lostBeforeStart = true;
       continue;
     }
-    bool next = !hasPosition || Ahead(position, id, ext);
-    const bool byPosition = hasPosition && Ahead(position, id, ext);
+    // Ahead of the position, or the position's own block (its first packet
+    // found no node).
+    const bool byPosition = hasPosition && (Ahead(position, id, ext) || id == position);
+    bool next = !hasPosition || byPosition;
     for (size_t b = 0; b < nb && !next; ++b)
       next = (m_b[b].how == Start::Next || m_b[b].how == Start::Apart) && m_b[b].start.order > positionLast.order &&
              Ahead(idOf(int(b)), id, ext);
@@ -247,10 +260,14 @@ void GvspModelChecker::Stream() {
       for (int c : inProgress)
         if (!m_b[size_t(c)].nextClose.Valid()) m_b[size_t(c)].nextClose = {x.ms, x.order};
       // The camera went on from the position: a block apart not yet confirmed is no camera's.
+      // It is dropped (and its id stays free).
       if (byPosition)
         for (size_t b = 0; b < nb; ++b)
-          if (m_b[b].how == Start::Apart && m_b[b].live && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid())
+          if (m_b[b].how == Start::Apart && m_b[b].live && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid()) {
             m_b[b].disproved = {x.ms, x.order};
+            const auto it = std::find(inProgress.begin(), inProgress.end(), int(b));
+            if (it != inProgress.end()) inProgress.erase(it);
+          }
       hasPosition = true;
       position = id;
       positionLast = {x.ms, x.order};
@@ -270,7 +287,13 @@ void GvspModelChecker::Stream() {
     // stray's block.)
     for (size_t c = h; c < hand.size() && hand[c].order <= k + 1; ++c) {
       if (hand[c].order != k + 1 || !next) continue;
-      const int oldest = inProgress.empty() ? -1 : inProgress.front();
+      // A block apart not confirmed gives its node up before any is cut short.
+      int oldest = -1;
+      for (int j : inProgress)
+        if (!(m_b[size_t(j)].how == Start::Apart && m_b[size_t(j)].live && !m_b[size_t(j)].confirmed.Valid())) {
+          oldest = j;
+          break;
+        }
       const int out = outBlock[c] == -2 ? oldest : outBlock[c];
       const bool counted = hand[c].cutShort == 1 ||
                            (hand[c].cutShort < 0 && ((int64_t(inProgress.size()) >= nodes && out >= 0 && out == oldest) ||
@@ -284,7 +307,9 @@ void GvspModelChecker::Stream() {
       f.lostBeforeStart = true;
       continue;
     }
+    got.insert({i, x.packetId});
     f.how = next ? Start::Next : Start::Apart;
+    f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
     f.live = !next && hasPosition && x.ms - positionLast.ms < m_bound;
@@ -325,16 +350,19 @@ void GvspModelChecker::Closes() {
     f.closeMs = kNever;
     f.closeLimit = UINT64_MAX;
     f.closeOrder = UINT64_MAX;
-    auto closeAt = [&](int64_t ms, uint64_t limit, uint64_t moment) {
+    f.closedBy = "nothing";
+    auto closeAt = [&](int64_t ms, uint64_t limit, uint64_t moment, const char* by) {
       if (ms < f.closeMs || (ms == f.closeMs && moment < f.closeOrder)) {
         f.closeMs = ms;
         f.closeLimit = limit;
         f.closeOrder = moment;
+        f.closedBy = by;
       }
     };
-    if (f.trailer.Valid()) closeAt(f.trailer.ms, f.trailer.order, f.trailer.order + 1);
-    if (f.nextClose.Valid()) closeAt(f.nextClose.ms, f.nextClose.order - 1, f.nextClose.order + 1);
-    if (f.forgedNext.Valid()) closeAt(f.forgedNext.ms, f.forgedNext.order - 1, f.forgedNext.order + 1);
+    if (f.trailer.Valid()) closeAt(f.trailer.ms, f.trailer.order, f.trailer.order + 1, "its trailer");
+    if (f.nextClose.Valid()) closeAt(f.nextClose.ms, f.nextClose.order - 1, f.nextClose.order + 1, "the next block");
+    if (f.forgedNext.Valid())
+      closeAt(f.forgedNext.ms, f.forgedNext.order - 1, f.forgedNext.order + 1, "a forged next block");
     // Idle looks: the stream's silence, or the block left while others came.
     const auto from = std::upper_bound(looks.begin(), looks.end(), f.start.order,
                                        [](uint64_t o, const Look& l) { return o < l.order; });
@@ -348,10 +376,10 @@ void GvspModelChecker::Closes() {
       if (f.quiet.Valid() || f.left.Valid()) break;
     }
     if (f.quiet.Valid()) {
-      closeAt(f.quiet.ms, f.quiet.order - 1, f.quiet.order);
+      closeAt(f.quiet.ms, f.quiet.order - 1, f.quiet.order, "the silence");
       if (f.how == Start::Apart && (!f.confirmed.Valid() || f.confirmed.order >= f.quiet.order)) f.confirmed = f.quiet;
     }
-    if (f.left.Valid()) closeAt(f.left.ms, f.left.order - 1, f.left.order);
+    if (f.left.Valid()) closeAt(f.left.ms, f.left.order - 1, f.left.order, "being left");
     // Must come out whole: every packet arrived before the time-out (resend
     // on) or before the close (off), and no more of them came late than the
     // receiver waits for.
@@ -761,6 +789,42 @@ void GvspModelChecker::CheckCutShort() {
                 std::to_string(m_t.handOuts[c].ms) + " ms, not the oldest block in progress when a camera block began",
          i);
   }
+}
+
+void GvspModelChecker::Fail(int invariant, const std::string& what, int block) {
+  m_v.push_back({invariant, block >= 0 ? what + " [" + Tag(block) + "]" : what, block});
+}
+
+// How the rules took a block: how it began, what closed it, and what came
+// around it that the receiver may have taken wrongly.
+std::string GvspModelChecker::Tag(int i) const {
+  const BlockFacts& f = m_b[size_t(i)];
+  std::string t;
+  switch (f.how) {
+    case Start::Next: t = f.onward ? "began onward from a run apart" : "began next"; break;
+    case Start::Apart: t = f.live ? "began apart, live" : "began apart"; break;
+    case Start::Joined: t = "went into #" + std::to_string(f.joined); break;
+    default: t = "never began"; break;
+  }
+  if (f.far) t += ", far";
+  if (f.renewed) t += ", renewed id";
+  if (f.afterSilence) t += ", after a silence";
+  if (f.lostBeforeStart) t += ", lost before its start";
+  if (f.start.Valid()) t += std::string(", closed by ") + f.closedBy;
+  if (f.cutShort) t += ", cut short";
+  // Packets around it the rules refuse or take as nothing new.
+  const int64_t from = f.firstAny.ms - m_bound, to = f.outMs >= 0 ? f.outMs : f.bound;
+  bool copies = false, lateAnswers = false;
+  for (size_t k = 0; k < m_t.arrivals.size(); ++k) {
+    const Arrival& x = m_t.arrivals[k];
+    if (x.kind == Kind::Stray || x.ms < from || x.ms > to) continue;
+    if (m_copy[k]) copies = true;
+    else if (x.kind == Kind::Answer && !m_news[k]) lateAnswers = true;
+  }
+  if (copies) t += ", copies around";
+  if (lateAnswers) t += ", refused answers around";
+  t += m_hostile ? ", hostile" : ", honest";
+  return t;
 }
 
 std::string GvspModelChecker::Explain() const {

@@ -45,6 +45,11 @@ class GvspModelChecker {
     int joined = -1;        // Joined: the block it went into
     int64_t positionLastMs = -1;  // at its start: the last packet of the stream position's block
     bool live = false;      // Apart within a time-out of the position's last packet
+    bool onward = false;    // Next by going on from a block begun since the position's last packet
+    bool far = false;       // more than 64 ids from the position
+    bool renewed = false;   // a fresh leader of an id finished a moment ago
+    bool afterSilence = false;  // the stream had been silent longer than Q before it
+    const char* closedBy = "nothing";
     At confirmed;           // a later camera block went on from it, or the stream fell silent after it
     At disproved;           // the camera went on from the position before it was confirmed
     At trailer, nextClose, left, quiet, forgedNext;
@@ -85,7 +90,9 @@ class GvspModelChecker {
   bool Copy(uint64_t order) const { return m_copy[order]; }
   bool News(uint64_t order) const { return m_news[order]; }
   int64_t LastOwnBefore(int serial, uint64_t order) const;
-  void Fail(int invariant, const std::string& what, int block = -1) { m_v.push_back({invariant, what, block}); }
+  // What broke, with how the rules took the block it is about.
+  void Fail(int invariant, const std::string& what, int block = -1);
+  std::string Tag(int serial) const;
   std::string Name(int serial) const;
 
   const Sequence& m_s;

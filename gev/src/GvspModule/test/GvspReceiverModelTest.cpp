@@ -1,63 +1,108 @@
-// Model-based sequences through the receiver, driven datagram by datagram on
-// a fake clock: a camera (losses, reorder, answers to resend requests after
-// any delay, outages, counting again, trigger gaps), strays and forgeries from
-// the same source, and readers slow and fast. T: block time-out; T' = T with
-// resend on and a maximum above 0, else 0; Q = max(T, 200 ms), the silence
-// after which blocks whose end never came are closed; step: the idle
-// examination step. A block's close is the first of: its trailer's arrival,
-// the first packet of the camera's next block (the next one up to 64 ids
-// ahead, or after a jump the first that goes on from a block after it), a
-// stray of an id up to 64 ahead (it cannot be told from the next block), and
-// the stream's silence (the last datagram before a gap above Q, + Q + 1).
+// Model-based sequences through the receiver on a fake clock: a camera
+// (losses, burst losses past the id window, reorder, packets sent twice,
+// answers to resend requests after any delay, outages, restarts and short
+// acquisitions from id 1, trigger gaps, frames of several sizes, down to a
+// twentieth of a ms between frames), strays and forgeries from the same
+// source (some sent again every few ms), and readers slow and fast (at each
+// hand-out, after each call, now and then). Each datagram goes through
+// HandleDatagram, or (batch path) is queued on a loopback socket and taken by
+// ReceiveQueued with whatever else is due at that ms (more when the thread is
+// held up), packets received in place.
+//
+// T: block time-out; T' = T with resend on and a maximum above 0, else 0;
+// Q = max(T, 200 ms); step: the idle examination step (the batch path looks
+// as the receive thread does: when a block falls due, at least every 100 ms);
+// H: the longest hold-up. A packet is news when the rules take it: not a copy
+// of one taken, not refused; the stream's silence is a gap above Q between
+// news. The rules, as the checker follows them packet by packet:
+// - The position is the camera's newest block. A block begins next when its
+//   id is up to 64 ahead of the position (or is the position's own block),
+//   or up to 64 ahead of a block begun since the position's last packet (a
+//   run apart, followed at its second block); it closes every block in
+//   progress. Any other block begins apart; it closes the blocks begun since
+//   the position's last packet that it goes on from.
+// - A packet of an id finished (handed out or dropped) up to 64 behind the
+//   position is late, unless it is a fresh leader with other bytes (the
+//   camera counting again); the finished ids are forgotten after a silence.
+// - A block's close is the first of: its trailer, a block whose beginning
+//   closes it (above), the first idle look after a silence, and the first
+//   idle look after it was left (the last packet is another block's, more
+//   than T after its own last).
+// - A block begun apart within T of the position's last packet (live) is
+//   confirmed when a later camera block goes on from it (up to 64 ids
+//   ahead) or the stream falls silent after it; one the camera goes on from
+//   the position from before it is confirmed is disproved.
 //
 // 1. A camera block whose every packet arrived (first time or answered)
 //    before close + T (resend off: by the close), with no more of them late
 //    (after a higher packet id of the block, or after the close) than the
 //    maximum resend count, comes out whole: lostPackets 0, its bytes, width,
 //    height, pixel format and timestamp. No camera block comes out twice.
-// 2. Camera blocks come out in the order the camera sent them.
-// 3. Each camera block that arrived comes out, by its bound: the later of its
+// 2. Camera blocks come out in the order the camera sent them (a block that
+//    began after a later one began has lost its place).
+// 3. Each camera block that began comes out, by its bound: the later of its
 //    last packet that arrived by close + T' and the camera's next block's
-//    first packet (or the silence), + T' + step + 1 (+1: a time-out has run
-//    out once the age is above it); behind an older block, by that one's bound.
+//    first packet (or the silence), + T' + step + 1 + H (+1: a time-out has
+//    run out once the age is above it); behind an older block, by that one's bound.
 // 4. A frame out with lostPackets 0 is exactly a block the camera sent.
 // 5. The stream delivers again after strays: a stray excuses (below) only
 //    camera blocks that begin within T + step + 1 after it (+ Q where no
 //    camera packet came in between), or before it within their bound.
 // 6. A resend request is for a camera block that began and was not handed out
-//    before it, and asks for no packet of it that arrived before it.
+//    before it, and asks for no packet of it that the receiver took before it.
+// 7. With resend on and a maximum above 0, every packet of a camera block
+//    that had not arrived when the receiver could know it missing (a later
+//    packet of the block arrived, or the block was closed) is covered by a
+//    request for the block made after it began and before it went out, unless
+//    the requests for it then cover the maximum, it was cut short (below), or
+//    it began apart and unconfirmed: live, and neither confirmed nor silent
+//    after it before it went out (ApartUnconfirmed in the checker). A block
+//    the receiver counts cut short was the oldest in progress when a camera
+//    block began.
 //
-// Relaxations, each where the receiver cannot tell:
-// - A stray near a block (5): the block may be missing or incomplete, and its
-//   bound moves to the last such stray + T + Q + step (a stray's block is
-//   closed by the camera going on, then waits). Rows turn this off.
+// Honest runs (no stray, no forged packet) have no other relaxations than:
+// - A frame dropped unread: a missing block between read frames whose frame
+//   counts jump by more than the frames read between them.
+// - Cut short: every node held a block in progress when the camera's next
+//   block began, and the oldest went out as it stood (counted by the
+//   receiver's blocksCutShort): it may be incomplete and need not have asked;
+//   the packet that found no node was not taken.
+// and what the rules above make of the camera's own packets: a block whose
+// every packet was late (the camera counting again without a fresh leader)
+// never began; a block of an id in progress went into that block (both may
+// be missing or incomplete, a good frame is exactly one of them); a disproved
+// block may be missing.
+//
+// Hostile runs add, each only for the blocks its stray or forgery can reach:
+// - A taken stray near a block in time (5) whose id is near that block's, or
+//   near a camera block in progress then, or in a run of strays: the block
+//   may be missing or incomplete, and its bound moves to the last such stray
+//   + T + Q + step. A copy of a stray taken before reaches nothing more.
+//   Rows turn this off.
 // - A forged packet with the block's id (after the camera's previous block of
 //   that id): the block may be missing, incomplete or out twice (a stray block
 //   of that id), an incomplete one is not held to 2, and its requests are not
 //   checked. Its content is not checked (4) only where the forgery came before
 //   the camera's packet of that id or the camera's never came (a lost frame is
 //   then a forged one), or it is a trailer past the block's end.
-// - Ring without room, counting blocks in progress per node (unread frames
-//   hold none: they are dropped to make room): the block may be missing or
-//   incomplete, and its requests are not checked, where at its first packet
-//   the open blocks (camera blocks until their close, stray blocks until the
-//   camera's second new block) or the blocks in progress (camera blocks until
-//   they came out or their bound, stray blocks T' + step + 1 longer) held
-//   every node, or where while it waited (close to close + T') a block began
-//   with every node in progress (the oldest waiting block is forced out).
-// - A frame dropped unread: a missing block between read frames whose frame
-//   counts jump by more than the frames read between them.
+// - Ring without room because of strays' blocks: at the block's first
+//   packet, or when a block began while it waited, camera blocks in progress
+//   held fewer than every node and strays' blocks the rest: the block may be
+//   missing or incomplete, and its requests are not checked.
 // - A camera counting again: a packet of the new block before its leader is a
-//   late packet of the old block of that id to the receiver (the block may be
-//   missing or incomplete, its requests are not checked). The model counts
-//   again only from more than 64 ids past 1.
+//   late packet of the old block of that id to the receiver.
 // - A request for an id a stray used before it is not checked.
 //
-// LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence;
-// LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where;
-// LM_GVSP_MODEL_SHRINK=n prints the shortest form of the first n failing seeds
-// of each invariant (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
-// LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes).
+// LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence and how the
+// rules took each block; LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose
+// how many seeds from where; LM_GVSP_MODEL_SHRINK=n prints the shortest form
+// of the first n failing seeds of each invariant
+// (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
+// LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes);
+// LM_GVSP_MODEL_PATH=datagram or batch sends every seed through that path;
+// LM_GVSP_MODEL_LIST=1 prints a line per failing seed and invariant.
+// Seed numbers name other sequences than before the batch path and the
+// faster cameras came in; the earlier kinds of sequence are all still drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
