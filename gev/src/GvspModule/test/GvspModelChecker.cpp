@@ -29,6 +29,10 @@ bool Near(uint64_t a, uint64_t b, bool extended) {
   return d >= -kWindow && d <= kWindow;
 }
 
+// A stray's id as the receiver measures it against a camera block's: with
+// either kind of id (a standard id folds a camera's extended ids into its 16 bits).
+bool NearEither(uint64_t camera, uint64_t stray) { return Near(camera, stray, true) || Near(camera, stray, false); }
+
 }  // namespace
 
 GvspModelChecker::GvspModelChecker(const Sequence& s, const Trace& t) : m_s(s), m_t(t) {
@@ -116,8 +120,11 @@ void GvspModelChecker::MatchFrames() {
   for (size_t k = 0; k < m_t.frames.size(); ++k) {
     const FrameOut& fr = m_t.frames[k];
     const uint64_t before = fr.outMs >= 0 ? fr.outOrder : UINT64_MAX;
+    // (A block only answers came of cannot begin: its answers went into
+    // another block of its id, unless a forgery began it.)
     for (size_t i = 0; i < m_s.blocks.size(); ++i)
-      if (m_s.blocks[i].spec.blockId == fr.id && m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before)
+      if (m_s.blocks[i].spec.blockId == fr.id && m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before &&
+          (m_hostile || OwnSent(int(i), before)))
         m_frameBlock[k] = int(i);
     const int i = m_frameBlock[k];
     if (i >= 0 && m_b[size_t(i)].frame < 0) {
@@ -179,6 +186,8 @@ void GvspModelChecker::Stream() {
             break;
           }
       }
+      // A block that went into another of its id goes out as that one.
+      if (i >= 0 && m_b[size_t(i)].how == Start::Joined) i = m_b[size_t(i)].joined;
       if (i >= 0) retire(i);
       ++h;
     }
@@ -211,6 +220,7 @@ void GvspModelChecker::Stream() {
     if (x.kind == Kind::Answer) {
       // An answer goes to the block of its id in progress; of none, it is refused.
       if (j >= 0) {
+        if (j != i) m_b[size_t(j)].crossAnswered = true;
         m_news[k] = 1;
         lastNewsMs = x.ms;
         got.insert({i, x.packetId});
@@ -294,7 +304,13 @@ void GvspModelChecker::Stream() {
           oldest = j;
           break;
         }
-      const int out = outBlock[c] == -2 ? oldest : outBlock[c];
+      // A block taken as disproved that came out later was in progress all the same.
+      for (size_t b = 0; b < nb; ++b)
+        if (m_b[b].disproved.Valid() && m_b[b].outOrder != UINT64_MAX && m_b[b].outOrder >= k + 1 &&
+            (oldest < 0 || m_b[b].start.order < m_b[size_t(oldest)].start.order))
+          oldest = int(b);
+      int out = outBlock[c] == -2 ? oldest : outBlock[c];
+      if (out >= 0 && m_b[size_t(out)].how == Start::Joined) out = m_b[size_t(out)].joined;
       const bool counted = hand[c].cutShort == 1 ||
                            (hand[c].cutShort < 0 && ((int64_t(inProgress.size()) >= nodes && out >= 0 && out == oldest) ||
                                                      (m_hostile && out < 0)));
@@ -315,6 +331,15 @@ void GvspModelChecker::Stream() {
     f.live = !next && hasPosition && x.ms - positionLast.ms < m_bound;
     inProgress.push_back(i);
   }
+}
+
+// A packet of block i the camera sent (not an answer) came before delivery `order`.
+bool GvspModelChecker::OwnSent(int i, uint64_t order) const {
+  for (uint64_t k : m_own[size_t(i)]) {
+    if (k >= order) break;
+    if (m_t.arrivals[k].kind == Kind::Camera) return true;
+  }
+  return false;
 }
 
 // The last packet of block i the receiver took before delivery `order`.
@@ -438,7 +463,6 @@ bool GvspModelChecker::ApartUnconfirmed(int serial) const {
 void GvspModelChecker::HostileExcuses() {
   const std::vector<Arrival>& a = m_t.arrivals;
   const size_t nb = m_s.blocks.size();
-  const bool ext = nb ? m_s.blocks[0].spec.extended : false;
   // A stray can change a camera block's order or close when its id is near
   // that block's, or near a camera block in progress when it came (it can
   // move the stream, closing every block in progress), or when another stray
@@ -448,14 +472,14 @@ void GvspModelChecker::HostileExcuses() {
   for (size_t k = 0; k < a.size(); ++k) {
     if (!m_news[k] || a[k].kind != Kind::Stray) continue;
     for (size_t q = 0; q < a.size() && !inRun[k]; ++q)
-      inRun[k] = q != k && m_news[q] && a[q].kind == Kind::Stray && a[q].id != a[k].id && Near(a[q].id, a[k].id, ext);
+      inRun[k] = q != k && m_news[q] && a[q].kind == Kind::Stray && a[q].id != a[k].id && NearEither(a[q].id, a[k].id);
   }
   auto nearCameraThen = [&](const Arrival& x) {
     for (size_t j = 0; j < nb; ++j) {
       const BlockFacts& g = m_b[j];
       if (!g.firstAny.Valid() || g.firstAny.ms > x.ms) continue;
       const bool inProgress = g.outOrder == UINT64_MAX ? g.bound >= x.ms : g.outOrder > x.order;
-      if ((inProgress || x.ms - g.firstAny.ms <= m_bound) && Near(m_s.blocks[j].spec.blockId, x.id, ext)) return true;
+      if ((inProgress || x.ms - g.firstAny.ms <= m_bound) && NearEither(m_s.blocks[j].spec.blockId, x.id)) return true;
     }
     return false;
   };
@@ -509,7 +533,8 @@ void GvspModelChecker::HostileExcuses() {
         }
       }
       // A forged packet of a block just ahead closes it as the camera's next would.
-      if (m_news[k] && !f.forgedNext.Valid() && f.start.Valid() && x.order > f.start.order && Ahead(id, x.id, ext))
+      if (m_news[k] && !f.forgedNext.Valid() && f.start.Valid() && x.order > f.start.order &&
+          (Ahead(id, x.id, true) || Ahead(id, x.id, false)))
         f.forgedNext = {x.ms, x.order};
     }
     if (f.strayNear) f.bound = std::max(f.bound, lastNear) + m_timeout + m_quiet + m_s.set.stepMs;
@@ -616,7 +641,7 @@ void GvspModelChecker::CheckFrames() {
     if (++timesOut[size_t(i)] > 1 && !f.sameIdForged) Fail(1, Name(i) + " came out again" + at, i);
     // A camera packet dropped for want of a node is, to the receiver, a packet
     // that never came: a forgery of it that comes later cannot be told apart.
-    if (fr.lost == 0 && !f.forgedFirst && !(f.ringFull && f.sameIdForged)) {
+    if (fr.lost == 0 && !f.forgedFirst && !(f.ringFull && f.sameIdForged) && !f.crossAnswered) {
       auto exact = [&](const CameraBlock& c) {
         return fr.width == c.spec.width && fr.height == c.spec.height && fr.pixelType == c.spec.pixelFormat &&
                fr.timestamp == c.spec.timestamp && fr.data == c.image;
@@ -672,7 +697,7 @@ void GvspModelChecker::CheckFrames() {
            int(i));
       continue;
     }
-    if (f.whole && !hostile && !f.cutShort && !shared(int(i)) && m_t.frames[size_t(f.frame)].lost != 0)
+    if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !shared(int(i)) && m_t.frames[size_t(f.frame)].lost != 0)
       Fail(1, Name(int(i)) + " arrived whole in time but came out with " +
                   std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost",
            int(i));
@@ -726,7 +751,7 @@ void GvspModelChecker::CheckResend() {
   for (size_t i = 0; i < m_s.blocks.size(); ++i) {
     const BlockFacts& f = m_b[i];
     if ((f.how != Start::Next && f.how != Start::Apart) || f.outOrder == UINT64_MAX) continue;
-    if (f.cutShort || ApartUnconfirmed(int(i))) continue;
+    if (f.cutShort || f.crossAnswered || ApartUnconfirmed(int(i))) continue;
     if (f.strayNear || f.sameIdForged || f.ringFull || f.reusedEarly) continue;
     bool joined = false;
     for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == int(i));
@@ -808,10 +833,15 @@ std::string GvspModelChecker::Tag(int i) const {
   }
   if (f.far) t += ", far";
   if (f.renewed) t += ", renewed id";
+  bool usedBefore = false;
+  for (int j = 0; j < i && !usedBefore; ++j)
+    usedBefore = m_b[size_t(j)].firstAny.Valid() && m_s.blocks[size_t(j)].spec.blockId == m_s.blocks[size_t(i)].spec.blockId;
+  if (usedBefore && !f.renewed) t += ", id used before";
   if (f.afterSilence) t += ", after a silence";
   if (f.lostBeforeStart) t += ", lost before its start";
   if (f.start.Valid()) t += std::string(", closed by ") + f.closedBy;
   if (f.cutShort) t += ", cut short";
+  if (f.crossAnswered) t += ", answered from a later block of its id";
   // Packets around it the rules refuse or take as nothing new.
   const int64_t from = f.firstAny.ms - m_bound, to = f.outMs >= 0 ? f.outMs : f.bound;
   bool copies = false, lateAnswers = false;

@@ -61,6 +61,10 @@ class GvspModelChecker {
     bool whole = false;        // every packet came in time: it must come out whole
     bool lostBeforeStart = false;  // packets of it came before its start, or were dropped for want of a node
     bool cutShort = false;     // handed out as it stood when the camera's next block needed a node
+    // Answers of a later block of its id came into it: the camera counted
+    // again before it answered, and answered from the new block (its bytes
+    // cannot be told from the old block's).
+    bool crossAnswered = false;
     // Hostile runs only.
     bool strayNear = false;    // a stray that can change its order or close came around it
     bool sameIdForged = false;
@@ -90,6 +94,7 @@ class GvspModelChecker {
   bool Copy(uint64_t order) const { return m_copy[order]; }
   bool News(uint64_t order) const { return m_news[order]; }
   int64_t LastOwnBefore(int serial, uint64_t order) const;
+  bool OwnSent(int serial, uint64_t order) const;
   // What broke, with how the rules took the block it is about.
   void Fail(int invariant, const std::string& what, int block = -1);
   std::string Tag(int serial) const;

@@ -528,6 +528,52 @@ std::vector<Row> Rows() {
     for (uint64_t id = 2; id <= 8; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id) * 40));
     rows.push_back(r);
   }
+  // Found by the random sequences with resend checked, strict honest runs,
+  // restarts and short acquisitions (shortened).
+  // Seeds 2198, 224, 410: the camera counts again while a block of that id
+  // waits for its leader; the new block's leader is no answer to it.
+  {
+    Row r = MakeRow("LeaderOfACameraCountingAgainCompletesNoWaitingBlock", Base("K", true, 20, 30, 1));
+    r.s.set.answerDelayMs = 40;
+    Gen::AddBlock(r.s, 1, false, 50, {0});
+    std::set<uint32_t> allButLeader;
+    for (uint32_t p = 1; p < 6; ++p) allButLeader.insert(p);
+    Gen::AddBlock(r.s, 1, false, 78, allButLeader);
+    rows.push_back(r);
+  }
+  // Seed 90: after a silence the camera counts again (its first block
+  // without a leader), then a burst loss: the next block seen lies a few ids
+  // on from where the camera stopped. The first block began apart but not
+  // within a time-out of the position's last packet: it is the camera's.
+  {
+    Row r = MakeRow("FirstBlockAfterASilenceIsKeptWhenTheCameraGoesOnFromThePosition", Base("L", true, 20, 20, 8));
+    r.s.set.answerDelayMs = 5;
+    Gen::AddBlock(r.s, 2, false, 10);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 1000, {0, 2, 3, 4, 5}));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 8, false, 1004));
+    rows.push_back(r);
+  }
+  // Seed 373: a block begun far from the position (the camera counting
+  // again) ends with its trailer before its last payload; that payload,
+  // late, begins nothing.
+  {
+    Row r = MakeRow("LatePacketOfABlockFarFromThePositionBeginsNothing", Base("M", false));
+    Gen::AddBlock(r.s, 167, false, 10);
+    const int one = Gen::AddBlock(r.s, 1, false, 30, {4});
+    Gen::AddPacket(r.s, one, 4, 31);
+    rows.push_back(r);
+  }
+  // Seed 2079: the camera counts again from 1 just after blocks that wait
+  // for their answers, and sends one whole frame; then silence.
+  {
+    Row r = MakeRow("OneWholeFrameOfACameraCountingAgainComesOut", Base("N", true, 20, 250, 3));
+    r.s.set.answerDelayMs = 60;
+    r.s.set.readAtHandOut = true;
+    Gen::AddBlock(r.s, 33193, false, 397, {0, 2, 3, 4, 5});
+    for (uint64_t id = 33194; id <= 33196; ++id) Gen::AddBlock(r.s, id, false, 398, {1, 2, 3, 4, 5});
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 441));
+    rows.push_back(r);
+  }
   for (Row& r : rows) Gen::Finish(r.s);
   return rows;
 }
