@@ -257,7 +257,7 @@ void GvspModelChecker::Stream() {
     }
     // Ahead of the position, or the position's own block (its first packet
     // found no node).
-    const bool byPosition = hasPosition && (Ahead(position, id, ext) || id == position);
+    const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && finishedAs < 0));
     bool next = !hasPosition || byPosition;
     for (size_t b = 0; b < nb && !next; ++b)
       next = (m_b[b].how == Start::Next || m_b[b].how == Start::Apart) && m_b[b].start.order > positionLast.order &&

@@ -16,7 +16,8 @@
 // of one taken, not refused; the stream's silence is a gap above Q between
 // news. The rules, as the checker follows them packet by packet:
 // - The position is the camera's newest block. A block begins next when its
-//   id is up to 64 ahead of the position (or is the position's own block),
+//   id is up to 64 ahead of the position (or is the position's own block,
+//   not yet begun: its first packet found no node),
 //   or up to 64 ahead of a block begun since the position's last packet (a
 //   run apart, followed at its second block); it closes every block in
 //   progress. Any other block begins apart; it closes the blocks begun since
