@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <set>
 
 #include "CGigEVisionGVSP.h"
 
@@ -12,11 +16,22 @@ namespace model {
 namespace {
 
 constexpr int64_t kNever = INT64_MAX / 4;
+constexpr int64_t kWindow = 64;
+constexpr size_t kFinishedKept = 128;
 
-bool SameStream(uint64_t from, uint64_t to, bool extended) {
+bool Ahead(uint64_t from, uint64_t to, bool extended) {
   const int64_t d = BlockDistance(from, to, extended);
-  return d > 0 && d <= 64;
+  return d > 0 && d <= kWindow;
 }
+
+bool Near(uint64_t a, uint64_t b, bool extended) {
+  const int64_t d = BlockDistance(a, b, extended);
+  return d >= -kWindow && d <= kWindow;
+}
+
+// A stray's id as the receiver measures it against a camera block's: with
+// either kind of id (a standard id folds a camera's extended ids into its 16 bits).
+bool NearEither(uint64_t camera, uint64_t stray) { return Near(camera, stray, true) || Near(camera, stray, false); }
 
 }  // namespace
 
@@ -25,6 +40,10 @@ GvspModelChecker::GvspModelChecker(const Sequence& s, const Trace& t) : m_s(s), 
   m_resend = s.set.resendOn && s.set.maxResend > 0;
   m_effective = m_resend ? m_timeout : 0;
   m_quiet = std::max<int64_t>(m_timeout, CGigEVisionGVSP::kQuietMinMs);
+  m_bound = m_timeout ? m_timeout : CGigEVisionGVSP::kDefaultBlockTimeoutMs;
+  const bool batch = s.set.path == Settings::Path::Batch && s.set.clockPerDatagramMs == 0;
+  m_holdUp = batch && s.set.holdUpPercent ? s.set.holdUpMaxMs : 0;
+  for (const Delivery& d : s.deliveries) m_hostile = m_hostile || d.kind == Kind::Stray;
 }
 
 std::string GvspModelChecker::Name(int serial) const {
@@ -34,290 +53,64 @@ std::string GvspModelChecker::Name(int serial) const {
   return text;
 }
 
-// What each camera block's arrivals make of it: when it became decidable,
-// whether it must come out whole, and the excuses it has.
-void GvspModelChecker::Facts() {
+// A stray whose header, and what its leader or trailer tells, the receiver takes.
+bool GvspModelChecker::StrayTaken(const Arrival& x) const {
+  if (x.kind != Kind::Stray || x.source < 0) return false;
+  const Delivery& d = m_s.deliveries[size_t(x.source)];
+  if (!d.strayTaken) return false;
+  _GVSP_PACKET_HEADER_ h{};
+  if (DecodeHeader(d.bytes.data(), d.bytes.size(), &h) != LM_OK || h.packetId >= 0x10000) return false;
+  const size_t head = HeaderLengthOf(h);
+  if (d.bytes.size() < head) return false;
+  const uint8_t* body = d.bytes.data() + head;
+  const size_t length = d.bytes.size() - head;
+  const uint32_t stream = m_s.set.streamFormatKnown ? kPayloadImage : 0;
+  switch (h.format) {
+    case kFormatLeader: {
+      LeaderFields f;
+      return h.packetId == 0 && length > 3 && DecodeLeader(body, length, &f) == LM_OK &&
+             StreamCarries(stream, f.payloadType);
+    }
+    case kFormatTrailer: {
+      TrailerFields f;
+      return length > 3 && DecodeTrailer(body, length, &f) == LM_OK && StreamCarries(stream, f.payloadType);
+    }
+    case kFormatPayload:
+    case kFormatH264:
+    case kFormatMultiZone:
+      return h.packetId != 0;
+    default:
+      return false;
+  }
+}
+
+// Per arrival: a copy of what came before, a stray the receiver takes. Per
+// block: its arrivals and the first of each packet.
+void GvspModelChecker::Index() {
   const std::vector<Arrival>& a = m_t.arrivals;
   const size_t nb = m_s.blocks.size();
   m_b.assign(nb, BlockFacts{});
+  m_own.assign(nb, {});
+  m_copy.assign(a.size(), 0);
+  m_news.assign(a.size(), 0);
+  m_taken.assign(a.size(), 0);
   for (size_t i = 0; i < nb; ++i) m_b[i].first.assign(m_s.blocks[i].packets.size(), At{});
-  for (const Arrival& x : a) {
-    if (x.kind == Kind::Stray) continue;
+  std::map<Packet, bool> straysSeen;
+  for (size_t k = 0; k < a.size(); ++k) {
+    const Arrival& x = a[k];
+    if (x.kind == Kind::Stray) {
+      m_taken[k] = StrayTaken(x);
+      if (x.source >= 0) m_copy[k] = !straysSeen.emplace(m_s.deliveries[size_t(x.source)].bytes, true).second;
+      continue;
+    }
     BlockFacts& f = m_b[size_t(x.block)];
-    if (x.kind == Kind::Camera) f.ownStart = true;
-    if (!f.first[x.packetId].Valid()) f.first[x.packetId] = {x.ms, x.order};
+    m_own[size_t(x.block)].push_back(k);
+    if (f.first[x.packetId].Valid()) {
+      m_copy[k] = 1;
+    } else {
+      f.first[x.packetId] = {x.ms, x.order};
+    }
     if (!f.firstAny.Valid()) f.firstAny = {x.ms, x.order};
-  }
-  // The stream's silences: a block not ended otherwise is closed Q after the
-  // last packet before a silence longer than Q.
-  // A clock that jumps per datagram gives the thread no idle look between them.
-  const bool idleLooks = m_s.set.clockPerDatagramMs == 0;
-  // The thread sees the silence at its first idle look more than Q after the
-  // last datagram, if that look comes before the next datagram.
-  const int64_t step = m_s.set.stepMs;
-  // A packet whose header the receiver refuses tells it nothing.
-  auto counts = [&](const Arrival& x) {
-    if (x.kind != Kind::Stray) return true;
-    for (const Delivery& d : m_s.deliveries)
-      if (d.kind == Kind::Stray && d.ms == x.ms && d.note == x.note && d.strayId == x.id) return d.strayTaken;
-    return true;
-  };
-  auto quietAfter = [&](uint64_t order) {
-    for (size_t k = order; k < a.size(); ++k) {
-      if (!counts(a[k]) && k != order) continue;
-      size_t n = k + 1;
-      while (n < a.size() && !counts(a[n])) ++n;
-      const int64_t look = (a[k].ms + m_quiet) / step * step + step;
-      if (n == a.size() || (idleLooks && look < a[n].ms)) return At{look, a[k].order};
-    }
-    return At{};
-  };
-  // The first idle look after ms: no datagram comes at that moment.
-  auto lookAfter = [&](int64_t ms) {
-    int64_t look = ms / step * step + step;
-    for (bool busy = true; busy; look += busy ? step : 0) {
-      busy = false;
-      for (const Arrival& y : a)
-        if (y.ms == look) busy = true;
-    }
-    return look;
-  };
-  for (size_t i = 0; i < nb; ++i) {
-    BlockFacts& f = m_b[i];
-    if (!f.firstAny.Valid()) continue;
-    const CameraBlock& b = m_s.blocks[i];
-    const bool ext = b.spec.extended;
-    f.trailer = f.first.back();
-    // The camera's next block: the first later block of this run of ids, or,
-    // after a jump (outage, counting again), the first block that goes on
-    // from the jump: a lone block far away cannot be told from a stray.
-    // The receiver follows a jump only once the block before it has been
-    // quiet for a time-out (a run of far blocks while the camera still sends
-    // is a forger's); a block whose packets stopped while others came for a
-    // time-out after them goes out as it stands.
-    const int64_t bound = m_timeout ? m_timeout : CGigEVisionGVSP::kDefaultBlockTimeoutMs;
-    auto lastOwnBefore = [&](uint64_t order) {
-      int64_t last = -1;
-      for (const Arrival& x : a)
-        if (x.order < order && x.block == int(i) && x.kind != Kind::Stray) last = std::max(last, x.ms);
-      return last;
-    };
-    for (size_t k = i + 1; k < nb && !f.nextClose.Valid(); ++k) {
-      if (!m_b[k].firstAny.Valid()) continue;
-      const bool sameRun = SameStream(b.spec.blockId, m_s.blocks[k].spec.blockId, ext);
-      bool goesOn = sameRun;
-      for (size_t j = i + 1; j < k && !goesOn; ++j)
-        goesOn = m_b[j].firstAny.Valid() && SameStream(m_s.blocks[j].spec.blockId, m_s.blocks[k].spec.blockId, ext);
-      if (goesOn && !sameRun && m_b[k].firstAny.ms - lastOwnBefore(m_b[k].firstAny.order) < bound) goesOn = false;
-      if (goesOn) f.nextClose = m_b[k].firstAny;
-    }
-    // Judged at an idle look: none of its own may come before the look after it.
-    for (const Arrival& x : a) {
-      if (!idleLooks) break;
-      if (x.order <= f.firstAny.order || x.block == int(i) || !counts(x)) continue;
-      if (x.ms - lastOwnBefore(x.order) <= bound) continue;
-      const int64_t look = lookAfter(x.ms);
-      bool own = false;
-      for (const Arrival& y : a)
-        if (y.order > x.order && y.ms <= look && y.block == int(i) && y.kind != Kind::Stray) own = true;
-      if (own) continue;
-      f.left = {look, x.order};
-      break;
-    }
-    f.quiet = quietAfter(f.firstAny.order);
-    // A forged packet of a block just ahead closes it as the camera's next would.
-    for (const Arrival& x : a)
-      if (x.kind == Kind::Stray && x.order > f.firstAny.order && x.id != 0 && SameStream(b.spec.blockId, x.id, ext)) {
-        f.forgedNext = {x.ms, x.order};
-        break;
-      }
-    f.closeMs = kNever;
-    f.closeLimit = UINT64_MAX;
-    auto closeAt = [&](At at, uint64_t limit) {
-      if (at.Valid() && at.ms < f.closeMs) {
-        f.closeMs = at.ms;
-        f.closeLimit = limit;
-      } else if (at.Valid() && at.ms == f.closeMs) {
-        f.closeLimit = std::min(f.closeLimit, limit);
-      }
-    };
-    closeAt(f.trailer, f.trailer.order);
-    if (f.nextClose.Valid()) closeAt(f.nextClose, f.nextClose.order - 1);
-    if (f.forgedNext.Valid()) closeAt(f.forgedNext, f.forgedNext.order - 1);
-    if (f.left.Valid()) closeAt(f.left, f.left.order - 1);
-    if (f.quiet.Valid()) closeAt(f.quiet, f.quiet.order);
-    // Must come out whole: every packet arrived before the time-out (resend
-    // on) or before the close (off), and no more of them came late than the
-    // receiver waits for.
-    bool all = true;
-    uint32_t late = 0;
-    for (size_t p = 0; p < f.first.size(); ++p) {
-      const At x = f.first[p];
-      if (!x.Valid()) {
-        all = false;
-        continue;
-      }
-      bool isLate = x.order > f.closeLimit;
-      for (size_t q = p + 1; q < f.first.size() && !isLate; ++q)
-        isLate = f.first[q].Valid() && f.first[q].order < x.order;
-      if (isLate) ++late;
-      if (m_resend ? x.ms >= f.closeMs + m_timeout : x.order > f.closeLimit) all = false;
-      if (x.ms <= f.closeMs + m_effective) f.lastUseful = std::max(f.lastUseful, x.ms);
-    }
-    f.receivedAgain = late;
-    f.whole = all && (!m_resend || late <= m_s.set.maxResend);
-    // Decidable: its last packet, and the camera's next block or the stream's silence.
-    const int64_t next = std::min({f.nextClose.Valid() ? f.nextClose.ms : kNever, f.quiet.Valid() ? f.quiet.ms : kNever,
-                                   f.left.Valid() ? f.left.ms : kNever});
-    const int64_t d = std::max(f.lastUseful, next == kNever ? f.closeMs : next);
-    // +1: a block's time-out has run out once its age is above it.
-    f.own = d + m_effective + m_s.set.stepMs + 1;
-  }
-  // A block behind an older one waits no longer than that one's bound.
-  int64_t behind = 0;
-  for (size_t i = 0; i < nb; ++i) {
-    if (!m_b[i].firstAny.Valid()) continue;
-    behind = std::max(behind, m_b[i].own);
-    m_b[i].bound = behind;
-  }
-  // Strays: around a block (from one time-out before it, Q more where the
-  // camera was silent meanwhile) they excuse it from coming out whole, and
-  // give it T + Q more. A forged packet of its own id may stand in for one of
-  // its packets.
-  for (size_t i = 0; i < nb; ++i) {
-    BlockFacts& f = m_b[i];
-    if (!f.firstAny.Valid()) continue;
-    const uint64_t id = m_s.blocks[i].spec.blockId;
-    int64_t since = -kNever, lastNear = 0, lastSameId = 0;
-    uint64_t lastSameIdOrder = 0;
-    for (size_t j = 0; j < i; ++j)
-      if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) since = m_b[j].firstAny.ms;
-    if (since > -kNever)
-      for (size_t p = 1; p < f.first.size(); ++p)
-        if (f.first[p].Valid() && (!f.first[0].Valid() || f.first[p].order < f.first[0].order)) f.reusedEarly = true;
-    // Up to the camera's next block of this id; after this block came out, a
-    // forgery of its id begins a block of its own, which answers may fill.
-    uint64_t until = UINT64_MAX, outOrder = UINT64_MAX;
-    for (size_t j = i + 1; j < nb && until == UINT64_MAX; ++j)
-      if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) until = m_b[j].firstAny.order;
-    for (size_t k = 0; k < m_frameBlock.size(); ++k)
-      if (m_frameBlock[k] == int(i) && m_t.frames[k].outMs >= 0) {
-        outOrder = m_t.frames[k].outOrder;
-        break;
-      }
-    for (const Arrival& x : a) {
-      if (x.kind != Kind::Stray || x.id == 0) continue;
-      if (x.ms <= f.bound) {
-        bool cameraBetween = false;
-        for (const Arrival& y : a)
-          if (y.kind != Kind::Stray && y.ms > x.ms && y.ms < f.firstAny.ms) {
-            cameraBetween = true;
-            break;
-          }
-        const int64_t window = m_timeout + m_s.set.stepMs + 1 + (cameraBetween ? 0 : m_quiet);
-        if (x.ms >= f.firstAny.ms - window && m_s.strayExcuse) {
-          f.strayNear = true;
-          lastNear = x.ms;
-        }
-      }
-      if (x.id == id && x.ms > since && x.order < until) {
-        f.sameIdForged = true;
-        if (x.ms >= lastSameId) {
-          lastSameId = x.ms;
-          lastSameIdOrder = x.order;
-        }
-        if (!f.firstAny.Valid() || x.order < f.firstAny.order) f.forgedBegan = true;
-        const Delivery* d = nullptr;
-        for (const Delivery& dd : m_s.deliveries)
-          if (dd.kind == Kind::Stray && dd.ms == x.ms && dd.note == x.note && dd.strayId == x.id) d = &dd;
-        _GVSP_PACKET_HEADER_ h{};
-        if (d) DecodeHeader(d->bytes.data(), d->bytes.size(), &h);
-        const uint32_t q = h.packetId;
-        if (x.order >= outOrder) {
-          f.forgedFirst = true;
-        } else if (q < f.first.size()) {
-          if (!f.first[q].Valid() || f.first[q].order > x.order) f.forgedFirst = true;
-        } else if (h.format == kFormatTrailer) {
-          f.forgedFirst = true;
-        }
-      }
-    }
-    if (f.strayNear) f.bound = std::max(f.bound, lastNear) + m_timeout + m_quiet + m_s.set.stepMs;
-    // A packet of its id keeps the block alive: it is held as if the camera
-    // had sent it, until the silence after it and a time-out.
-    if (f.sameIdForged) {
-      const At q = quietAfter(lastSameIdOrder);
-      f.bound = std::max(f.bound, (q.Valid() ? q.ms : lastSameId + m_quiet) + m_effective + m_s.set.stepMs + 1);
-    }
-  }
-  // Ring without room. Open blocks (not yet closed: camera blocks until their
-  // close, a stray's block until the camera's next packet) cannot be forced
-  // out; a block that begins while they hold every node finds none. Blocks
-  // in progress (open or waiting: camera blocks until they came out, at most
-  // until their bound; a stray's block until one time-out after the camera's
-  // next packet) holding every node when a block begins force a waiting one out.
-  // Unread frames hold no node: they are dropped to make room.
-  const int64_t nodes = m_s.set.nodeCount + 1;
-  struct Span {
-    int64_t from, open, held;  // open: [from, open); in progress: [from, held]
-  };
-  std::vector<Span> spans;
-  for (size_t i = 0; i < nb; ++i) {
-    const BlockFacts& f = m_b[i];
-    if (!f.firstAny.Valid()) continue;
-    int64_t end = f.bound;
-    for (size_t k = 0; k < m_t.frames.size(); ++k)
-      if (m_frameBlock.size() > k && m_frameBlock[k] == int(i) && m_t.frames[k].outMs >= 0)
-        end = std::min(end, m_t.frames[k].outMs);
-    spans.push_back({f.firstAny.ms, std::min(f.closeMs, end), end});
-  }
-  for (const Arrival& x : a) {
-    if (x.kind != Kind::Stray || x.id == 0) continue;
-    // Open until the camera goes on: the second camera block that begins
-    // after it (a stray first in the stream is taken for the stream).
-    int64_t next = kNever / 2;
-    int seen = 0, last = -1;
-    for (size_t k = x.order + 1; k < a.size(); ++k)
-      if (a[k].kind == Kind::Camera && a[k].block != last && m_b[size_t(a[k].block)].firstAny.order == k) {
-        last = a[k].block;
-        if (++seen == 2) {
-          next = a[k].ms;
-          break;
-        }
-      }
-    // A stray the stream follows (first in it, or just ahead of it) is left
-    // only once the camera's run goes on a time-out after it.
-    const int64_t bound = m_timeout ? m_timeout : CGigEVisionGVSP::kDefaultBlockTimeoutMs;
-    if (next < kNever / 2 && next - x.ms < bound)
-      for (size_t k = x.order + 1; k < a.size(); ++k)
-        if (a[k].kind == Kind::Camera && m_b[size_t(a[k].block)].firstAny.order == k && a[k].ms - x.ms >= bound) {
-          next = a[k].ms;
-          break;
-        }
-    spans.push_back({x.ms, next, next + m_effective + m_s.set.stepMs + 1});
-  }
-  for (size_t i = 0; i < nb; ++i) {
-    BlockFacts& f = m_b[i];
-    if (!f.firstAny.Valid()) continue;
-    int64_t open = 0;
-    for (const Span& sp : spans)
-      if (sp.from < f.firstAny.ms && f.firstAny.ms < sp.open) ++open;
-    if (open >= nodes) f.ringFull = true;
-    // Every node in progress when it began: its first packets find none while
-    // a waiting block is forced out.
-    int64_t heldThen = 0;
-    for (const Span& sp : spans)
-      if (sp.from < f.firstAny.ms && f.firstAny.ms <= sp.held) ++heldThen;
-    if (heldThen >= nodes) f.ringFull = true;
-    // Forced while it waited: a block began meanwhile with every node in progress.
-    for (size_t j = 0; j < nb && !f.ringFull; ++j) {
-      const int64_t t = m_b[j].firstAny.ms;
-      if (j == i || !m_b[j].firstAny.Valid() || t < f.closeMs || t > f.closeMs + m_effective) continue;
-      int64_t held = 0;
-      for (const Span& sp : spans)
-        if (sp.from < t && t <= sp.held) ++held;
-      if (held >= nodes) f.ringFull = true;
-    }
   }
 }
 
@@ -327,9 +120,483 @@ void GvspModelChecker::MatchFrames() {
   for (size_t k = 0; k < m_t.frames.size(); ++k) {
     const FrameOut& fr = m_t.frames[k];
     const uint64_t before = fr.outMs >= 0 ? fr.outOrder : UINT64_MAX;
+    // (A block only answers came of cannot begin: its answers went into
+    // another block of its id, unless a forgery began it.)
     for (size_t i = 0; i < m_s.blocks.size(); ++i)
-      if (m_s.blocks[i].spec.blockId == fr.id && m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before)
+      if (m_s.blocks[i].spec.blockId == fr.id && m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before &&
+          (m_hostile || OwnSent(int(i), before)))
         m_frameBlock[k] = int(i);
+    const int i = m_frameBlock[k];
+    if (i >= 0 && m_b[size_t(i)].frame < 0) {
+      m_b[size_t(i)].frame = int(k);
+      if (fr.outMs >= 0) {
+        m_b[size_t(i)].outOrder = fr.outOrder;
+        m_b[size_t(i)].outMs = fr.outMs;
+      }
+    }
+  }
+}
+
+// The stream as the receiver's rules see it, packet by packet: where each
+// camera block begins, the position (the camera's newest block), the blocks
+// a block's beginning closes, and which blocks began apart. A packet of an
+// id finished a moment ago is late (unless it is a fresh leader with other
+// bytes: the camera counting again); the memory of finished ids goes with a
+// silence of Q. Strays are left out (their effects are excused).
+void GvspModelChecker::Stream() {
+  const std::vector<Arrival>& a = m_t.arrivals;
+  const std::vector<HandOutSeen>& hand = m_t.handOuts;
+  const size_t nb = m_s.blocks.size();
+  const int64_t nodes = m_s.set.nodeCount + 1;
+  std::vector<int> outBlock(hand.size(), -2);  // -2: not read (dropped unread)
+  for (size_t k = 0; k < m_t.frames.size(); ++k) {
+    const uint32_t fc = m_t.frames[k].frameCount;
+    if (fc >= 1 && fc <= hand.size()) outBlock[fc - 1] = m_frameBlock[k];
+  }
+  m_cutSeen.assign(hand.size(), 0);
+  std::set<std::pair<int, uint32_t>> got;
+  std::vector<int> inProgress;
+  std::deque<std::pair<uint64_t, int>> finished;
+  bool hasPosition = false;
+  uint64_t position = 0;
+  At positionLast;
+  int64_t lastNewsMs = -1;
+  size_t h = 0;
+  auto idOf = [&](int i) { return m_s.blocks[size_t(i)].spec.blockId; };
+  auto inProgressWith = [&](uint64_t id) {
+    for (int j : inProgress)
+      if (idOf(j) == id) return j;
+    return -1;
+  };
+  auto retire = [&](int i) {
+    const auto it = std::find(inProgress.begin(), inProgress.end(), i);
+    if (it == inProgress.end()) return;
+    inProgress.erase(it);
+    finished.emplace_back(idOf(i), i);
+    if (finished.size() > kFinishedKept) finished.pop_front();
+  };
+  for (size_t k = 0; k <= a.size(); ++k) {
+    while (h < hand.size() && hand[h].order <= k) {
+      int i = outBlock[h];
+      if (i == -2) {  // dropped unread: the oldest in progress not read
+        i = -1;
+        for (int j : inProgress)
+          if (m_b[size_t(j)].frame < 0) {
+            i = j;
+            break;
+          }
+      }
+      // A block that went into another of its id goes out as that one.
+      if (i >= 0 && m_b[size_t(i)].how == Start::Joined) i = m_b[size_t(i)].joined;
+      if (i >= 0) retire(i);
+      ++h;
+    }
+    if (k == a.size()) break;
+    const Arrival& x = a[k];
+    for (size_t c = 0; c < inProgress.size();) {
+      const int j = inProgress[c];
+      if (m_b[size_t(j)].frame < 0 && size_t(j) < m_dropAfter.size() && x.ms > m_dropAfter[size_t(j)])
+        inProgress.erase(inProgress.begin() + long(c));
+      else
+        ++c;
+    }
+    if (x.kind == Kind::Stray) {
+      if (m_taken[k] && !m_copy[k]) {
+        m_news[k] = 1;
+        lastNewsMs = x.ms;
+      }
+      continue;
+    }
+    if (lastNewsMs >= 0 && x.ms - lastNewsMs > m_quiet) finished.clear();
+    // A copy of a packet taken before is news of nothing (one refused or
+    // dropped before was not taken).
+    const int i = x.block;
+    m_copy[k] = got.count({i, x.packetId}) ? 1 : 0;
+    if (m_copy[k]) continue;
+    BlockFacts& f = m_b[size_t(i)];
+    const uint64_t id = x.id;
+    const bool ext = m_s.blocks[size_t(i)].spec.extended;
+    const int j = inProgressWith(id);
+    if (x.kind == Kind::Answer) {
+      // An answer goes to the block of its id in progress; of none, it is refused.
+      if (j >= 0) {
+        if (j != i) m_b[size_t(j)].crossAnswered = true;
+        m_news[k] = 1;
+        lastNewsMs = x.ms;
+        got.insert({i, x.packetId});
+      }
+      continue;
+    }
+    if (j >= 0) {
+      got.insert({i, x.packetId});
+      if (j != i && f.how == Start::None) {
+        f.how = Start::Joined;
+        f.joined = j;
+        f.start = {x.ms, x.order};
+      }
+      m_news[k] = 1;
+      lastNewsMs = x.ms;
+      if (hasPosition && id == position) positionLast = {x.ms, x.order};
+      continue;
+    }
+    if (f.how != Start::None) continue;  // a late packet of a block out
+    // A finished id up to the window behind the position is late, unless a
+    // fresh leader with other bytes than the finished block's: the camera
+    // counting again. Further away it is no camera's late packet, and ahead
+    // of the position it is the camera's next block.
+    int finishedAs = -1;
+    if (hasPosition && Near(position, id, ext) && !Ahead(position, id, ext))
+      for (const auto& e : finished)
+        if (e.first == id) finishedAs = e.second;
+    f.renewed = finishedAs >= 0;
+    f.afterSilence = lastNewsMs >= 0 && x.ms - lastNewsMs > m_quiet;
+    f.far = hasPosition && !Near(position, id, ext);
+    if (finishedAs >= 0 && !(x.packetId == 0 && finishedAs != i)) {
+      f.lostBeforeStart = true;
+      continue;
+    }
+    // Ahead of the position, or the position's own block (its first packet
+    // found no node).
+    const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && finishedAs < 0));
+    bool next = !hasPosition || byPosition;
+    for (size_t b = 0; b < nb && !next; ++b)
+      next = (m_b[b].how == Start::Next || m_b[b].how == Start::Apart) && m_b[b].start.order > positionLast.order &&
+             Ahead(idOf(int(b)), id, ext);
+    // The camera's next block went on from the blocks apart it follows.
+    for (size_t b = 0; b < nb; ++b)
+      if (m_b[b].how == Start::Apart && !m_b[b].confirmed.Valid() && Ahead(idOf(int(b)), id, ext))
+        m_b[b].confirmed = {x.ms, x.order};
+    if (next) {
+      for (int c : inProgress)
+        if (!m_b[size_t(c)].nextClose.Valid()) m_b[size_t(c)].nextClose = {x.ms, x.order};
+      // The camera went on from the position: a block apart not yet confirmed is no camera's.
+      // It is dropped (and its id stays free).
+      if (byPosition)
+        for (size_t b = 0; b < nb; ++b)
+          if (m_b[b].how == Start::Apart && m_b[b].live && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid()) {
+            m_b[b].disproved = {x.ms, x.order};
+            const auto it = std::find(inProgress.begin(), inProgress.end(), int(b));
+            if (it != inProgress.end()) inProgress.erase(it);
+          }
+      hasPosition = true;
+      position = id;
+      positionLast = {x.ms, x.order};
+    } else {
+      for (int c : inProgress)
+        if (m_b[size_t(c)].start.order > positionLast.order && Ahead(idOf(c), id, ext) &&
+            !m_b[size_t(c)].nextClose.Valid())
+          m_b[size_t(c)].nextClose = {x.ms, x.order};
+    }
+    m_news[k] = 1;
+    lastNewsMs = x.ms;
+    // Every node held a block in progress: the oldest went out as it stood,
+    // and this packet found no node.
+    bool cut = false;
+    // (Where the receiver does not count such hand-outs: a hand-out then of
+    // the oldest camera block with every node held by camera blocks, or of a
+    // stray's block.)
+    for (size_t c = h; c < hand.size() && hand[c].order <= k + 1; ++c) {
+      if (hand[c].order != k + 1 || !next) continue;
+      // A block apart not confirmed gives its node up before any is cut short.
+      int oldest = -1;
+      for (int j : inProgress)
+        if (!(m_b[size_t(j)].how == Start::Apart && m_b[size_t(j)].live && !m_b[size_t(j)].confirmed.Valid())) {
+          oldest = j;
+          break;
+        }
+      // A block taken as disproved that came out later was in progress all the same.
+      for (size_t b = 0; b < nb; ++b)
+        if (m_b[b].disproved.Valid() && m_b[b].outOrder != UINT64_MAX && m_b[b].outOrder >= k + 1 &&
+            (oldest < 0 || m_b[b].start.order < m_b[size_t(oldest)].start.order))
+          oldest = int(b);
+      int out = outBlock[c] == -2 ? oldest : outBlock[c];
+      if (out >= 0 && m_b[size_t(out)].how == Start::Joined) out = m_b[size_t(out)].joined;
+      const bool counted = hand[c].cutShort == 1 ||
+                           (hand[c].cutShort < 0 && ((int64_t(inProgress.size()) >= nodes && out >= 0 && out == oldest) ||
+                                                     (m_hostile && out < 0)));
+      if (!counted) continue;
+      m_cutSeen[c] = out == oldest || (m_hostile && out < 0);
+      if (out >= 0) m_b[size_t(out)].cutShort = true;
+      cut = true;
+    }
+    if (cut) {
+      f.lostBeforeStart = true;
+      continue;
+    }
+    got.insert({i, x.packetId});
+    f.how = next ? Start::Next : Start::Apart;
+    f.onward = next && !byPosition && hasPosition;
+    f.start = {x.ms, x.order};
+    f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
+    f.live = !next && hasPosition && x.ms - positionLast.ms < m_bound;
+    inProgress.push_back(i);
+  }
+}
+
+// A packet of block i the camera sent (not an answer) came before delivery `order`.
+bool GvspModelChecker::OwnSent(int i, uint64_t order) const {
+  for (uint64_t k : m_own[size_t(i)]) {
+    if (k >= order) break;
+    if (m_t.arrivals[k].kind == Kind::Camera) return true;
+  }
+  return false;
+}
+
+// The last packet of block i the receiver took before delivery `order`.
+int64_t GvspModelChecker::LastOwnBefore(int i, uint64_t order) const {
+  int64_t last = -1;
+  const BlockFacts& f = m_b[size_t(i)];
+  for (uint64_t k : m_own[size_t(i)]) {
+    if (k >= order) break;
+    if (k >= f.start.order && !m_copy[k]) last = m_t.arrivals[k].ms;
+  }
+  return last;
+}
+
+// When each block became decidable (its close), whether it must come out
+// whole, and by when it must come out.
+void GvspModelChecker::Closes() {
+  const std::vector<Arrival>& a = m_t.arrivals;
+  const std::vector<Look>& looks = m_t.looks;
+  const size_t nb = m_s.blocks.size();
+  // The last packet the rules took before each delivery.
+  std::vector<int64_t> lastNews(a.size() + 1, -1);
+  for (size_t k = 0; k < a.size(); ++k) lastNews[k + 1] = m_news[k] ? int64_t(k) : lastNews[k];
+  for (size_t i = 0; i < nb; ++i) {
+    BlockFacts& f = m_b[i];
+    if (f.how != Start::Next && f.how != Start::Apart) continue;
+    const uint32_t n = uint32_t(f.first.size());
+    // What the receiver took of it: from its start on.
+    std::vector<At> taken(n);
+    for (uint64_t k : m_own[i])
+      if (k >= f.start.order && !taken[a[k].packetId].Valid()) taken[a[k].packetId] = {a[k].ms, a[k].order};
+    f.taken = taken;
+    f.trailer = taken[n - 1];
+    f.closeMs = kNever;
+    f.closeLimit = UINT64_MAX;
+    f.closeOrder = UINT64_MAX;
+    f.closedBy = "nothing";
+    auto closeAt = [&](int64_t ms, uint64_t limit, uint64_t moment, const char* by) {
+      if (ms < f.closeMs || (ms == f.closeMs && moment < f.closeOrder)) {
+        f.closeMs = ms;
+        f.closeLimit = limit;
+        f.closeOrder = moment;
+        f.closedBy = by;
+      }
+    };
+    if (f.trailer.Valid()) closeAt(f.trailer.ms, f.trailer.order, f.trailer.order + 1, "its trailer");
+    if (f.nextClose.Valid()) closeAt(f.nextClose.ms, f.nextClose.order - 1, f.nextClose.order + 1, "the next block");
+    if (f.forgedNext.Valid())
+      closeAt(f.forgedNext.ms, f.forgedNext.order - 1, f.forgedNext.order + 1, "a forged next block");
+    // Idle looks: the stream's silence, or the block left while others came.
+    const auto from = std::upper_bound(looks.begin(), looks.end(), f.start.order,
+                                       [](uint64_t o, const Look& l) { return o < l.order; });
+    for (auto l = from; l != looks.end() && l->ms <= f.closeMs; ++l) {
+      const int64_t x = lastNews[l->order];
+      if (x < 0) continue;
+      const Arrival& y = a[size_t(x)];
+      if (!f.quiet.Valid() && l->ms - y.ms > m_quiet) f.quiet = {l->ms, l->order};
+      if (!f.left.Valid() && y.id != m_s.blocks[i].spec.blockId && y.ms - LastOwnBefore(int(i), uint64_t(x)) > m_bound)
+        f.left = {l->ms, l->order};
+      if (f.quiet.Valid() || f.left.Valid()) break;
+    }
+    if (f.quiet.Valid()) {
+      closeAt(f.quiet.ms, f.quiet.order - 1, f.quiet.order, "the silence");
+      if (f.how == Start::Apart && (!f.confirmed.Valid() || f.confirmed.order >= f.quiet.order)) f.confirmed = f.quiet;
+    }
+    if (f.left.Valid()) closeAt(f.left.ms, f.left.order - 1, f.left.order, "being left");
+    // Must come out whole: every packet arrived before the time-out (resend
+    // on) or before the close (off), and no more of them came late than the
+    // receiver waits for.
+    bool all = true;
+    uint32_t late = 0;
+    f.lastUseful = 0;
+    for (size_t p = 0; p < n; ++p) {
+      const At x = taken[p];
+      if (!x.Valid()) {
+        all = false;
+        continue;
+      }
+      bool isLate = x.order > f.closeLimit;
+      for (size_t q = p + 1; q < n && !isLate; ++q) isLate = taken[q].Valid() && taken[q].order < x.order;
+      if (isLate) ++late;
+      if (m_resend ? x.ms >= f.closeMs + m_timeout : x.order > f.closeLimit) all = false;
+      if (x.ms <= f.closeMs + m_effective) f.lastUseful = std::max(f.lastUseful, x.ms);
+    }
+    f.whole = all && (!m_resend || late <= m_s.set.maxResend);
+    // Decidable: its last packet, and the camera's next block or the stream's silence.
+    const int64_t next = std::min({f.nextClose.Valid() ? f.nextClose.ms : kNever, f.quiet.Valid() ? f.quiet.ms : kNever,
+                                   f.left.Valid() ? f.left.ms : kNever});
+    const int64_t d = std::max(f.lastUseful, next == kNever ? f.closeMs : next);
+    // +1: a block's time-out has run out once its age is above it; a thread
+    // held up hands nothing out meanwhile.
+    f.own = d + m_effective + m_s.set.stepMs + 1 + m_holdUp;
+  }
+  // A block behind an older one (begun before it) waits no longer than that one's bound.
+  std::vector<int> byStart;
+  for (size_t i = 0; i < nb; ++i)
+    if (m_b[i].how == Start::Next || m_b[i].how == Start::Apart) byStart.push_back(int(i));
+  std::sort(byStart.begin(), byStart.end(),
+            [this](int x, int y) { return m_b[size_t(x)].start.order < m_b[size_t(y)].start.order; });
+  int64_t behind = 0;
+  for (int i : byStart) {
+    behind = std::max(behind, m_b[size_t(i)].own);
+    m_b[size_t(i)].bound = behind;
+  }
+  for (size_t i = 0; i < nb; ++i)
+    if (m_b[i].how == Start::Joined) m_b[i].bound = m_b[size_t(m_b[i].joined)].bound;
+}
+
+// Began apart from a live stream (within a time-out of the position's last
+// packet, not within 64 ids after the position or after a block begun since
+// that packet) and not confirmed before it went out: no later camera block
+// went on from it (within 64 ids ahead) and the stream did not fall silent
+// after it. Such a block need not ask for what it lost.
+bool GvspModelChecker::ApartUnconfirmed(int serial) const {
+  const BlockFacts& f = m_b[size_t(serial)];
+  if (f.how != Start::Apart || !f.live) return false;
+  return !f.confirmed.Valid() || f.confirmed.order > f.outOrder ||
+         (f.confirmed.order == f.outOrder && f.confirmed.ms > f.outMs);
+}
+
+// Strays and forgeries, each where it can reach.
+void GvspModelChecker::HostileExcuses() {
+  const std::vector<Arrival>& a = m_t.arrivals;
+  const size_t nb = m_s.blocks.size();
+  // A stray can change a camera block's order or close when its id is near
+  // that block's, or near a camera block in progress when it came (it can
+  // move the stream, closing every block in progress), or when another stray
+  // goes on from it or it from another (a run of them moves the stream).
+  // Far from all of them, it holds at most a node.
+  std::vector<uint8_t> inRun(a.size(), 0);
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (!m_news[k] || a[k].kind != Kind::Stray) continue;
+    for (size_t q = 0; q < a.size() && !inRun[k]; ++q)
+      inRun[k] = q != k && m_news[q] && a[q].kind == Kind::Stray && a[q].id != a[k].id && NearEither(a[q].id, a[k].id);
+  }
+  auto nearCameraThen = [&](const Arrival& x) {
+    for (size_t j = 0; j < nb; ++j) {
+      const BlockFacts& g = m_b[j];
+      if (!g.firstAny.Valid() || g.firstAny.ms > x.ms) continue;
+      const bool inProgress = g.outOrder == UINT64_MAX ? g.bound >= x.ms : g.outOrder > x.order;
+      if ((inProgress || x.ms - g.firstAny.ms <= m_bound) && NearEither(m_s.blocks[j].spec.blockId, x.id)) return true;
+    }
+    return false;
+  };
+  std::vector<uint8_t> reaches(a.size(), 0);
+  for (size_t k = 0; k < a.size(); ++k)
+    if (m_news[k] && a[k].kind == Kind::Stray && a[k].id != 0) reaches[k] = inRun[k] || nearCameraThen(a[k]);
+  for (size_t i = 0; i < nb; ++i) {
+    BlockFacts& f = m_b[i];
+    if (!f.firstAny.Valid()) continue;
+    const uint64_t id = m_s.blocks[i].spec.blockId;
+    int64_t since = -kNever, lastNear = 0, lastSameId = 0;
+    for (size_t j = 0; j < i; ++j)
+      if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) since = m_b[j].firstAny.ms;
+    if (since > -kNever) {
+      const std::vector<At>& first = f.first;
+      for (size_t p = 1; p < first.size(); ++p)
+        if (first[p].Valid() && (!first[0].Valid() || first[p].order < first[0].order)) f.reusedEarly = true;
+    }
+    // Up to the camera's next block of this id; after this block came out, a
+    // forgery of its id begins a block of its own, which answers may fill.
+    uint64_t until = UINT64_MAX;
+    for (size_t j = i + 1; j < nb && until == UINT64_MAX; ++j)
+      if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) until = m_b[j].firstAny.order;
+    for (size_t k = 0; k < a.size(); ++k) {
+      const Arrival& x = a[k];
+      if (x.kind != Kind::Stray || x.id == 0) continue;
+      if (reaches[k] && x.ms <= f.bound && m_s.strayExcuse) {
+        bool cameraBetween = false;
+        for (size_t y = k + 1; y < a.size() && a[y].ms < f.firstAny.ms && !cameraBetween; ++y)
+          cameraBetween = a[y].kind != Kind::Stray && a[y].ms > x.ms;
+        const int64_t window = m_timeout + m_s.set.stepMs + 1 + (cameraBetween ? 0 : m_quiet);
+        if (x.ms >= f.firstAny.ms - window) {
+          f.strayNear = true;
+          lastNear = x.ms;
+        }
+      }
+      if (x.id == id && x.ms > since && x.order < until) {
+        f.sameIdForged = true;
+        lastSameId = std::max(lastSameId, x.ms);
+        if (x.order < f.firstAny.order) f.forgedBegan = true;
+        const Delivery& d = m_s.deliveries[size_t(x.source)];
+        _GVSP_PACKET_HEADER_ h{};
+        DecodeHeader(d.bytes.data(), d.bytes.size(), &h);
+        const uint32_t q = h.packetId;
+        if (x.order >= f.outOrder) {
+          f.forgedFirst = true;
+        } else if (q < f.first.size()) {
+          if (!f.first[q].Valid() || f.first[q].order > x.order) f.forgedFirst = true;
+        } else if (h.format == kFormatTrailer) {
+          f.forgedFirst = true;
+        }
+      }
+      // A forged packet of a block just ahead closes it as the camera's next would.
+      if (m_news[k] && !f.forgedNext.Valid() && f.start.Valid() && x.order > f.start.order &&
+          (Ahead(id, x.id, true) || Ahead(id, x.id, false)))
+        f.forgedNext = {x.ms, x.order};
+    }
+    if (f.strayNear) f.bound = std::max(f.bound, lastNear) + m_timeout + m_quiet + m_s.set.stepMs;
+    // A packet of its id keeps the block alive: it is held as if the camera
+    // had sent it, until the silence after it and a time-out.
+    if (f.sameIdForged) f.bound = std::max(f.bound, lastSameId + m_quiet + m_effective + 2 * m_s.set.stepMs + 1);
+  }
+  // Ring without room because of strays' blocks: camera blocks in progress
+  // (until they came out, at most until their bound) and strays' blocks (a
+  // stray's block until the camera's second new block after it, a time-out
+  // longer while it waits) held every node, and the camera's own did not.
+  const int64_t nodes = m_s.set.nodeCount + 1;
+  struct Span {
+    int64_t from, held;
+  };
+  std::vector<Span> camera, stray;
+  for (size_t i = 0; i < nb; ++i) {
+    const BlockFacts& f = m_b[i];
+    if (!f.firstAny.Valid()) continue;
+    camera.push_back({f.firstAny.ms, f.outMs >= 0 ? std::min(f.outMs, f.bound) : f.bound});
+  }
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (!m_news[k] || a[k].kind != Kind::Stray) continue;
+    int64_t next = kNever / 2;
+    int seen = 0, last = -1;
+    for (size_t q = k + 1; q < a.size(); ++q)
+      if (a[q].kind == Kind::Camera && a[q].block != last && m_b[size_t(a[q].block)].firstAny.order == q) {
+        last = a[q].block;
+        if (++seen == 2) {
+          next = a[q].ms;
+          break;
+        }
+      }
+    if (next < kNever / 2 && next - a[k].ms < m_bound)
+      for (size_t q = k + 1; q < a.size(); ++q)
+        if (a[q].kind == Kind::Camera && m_b[size_t(a[q].block)].firstAny.order == q && a[q].ms - a[k].ms >= m_bound) {
+          next = a[q].ms;
+          break;
+        }
+    stray.push_back({a[k].ms, next + m_effective + m_s.set.stepMs + 1});
+  }
+  if (stray.empty()) return;
+  auto heldAt = [](const std::vector<Span>& v, int64_t t) {
+    int64_t n = 0;
+    for (const Span& sp : v)
+      if (sp.from < t && t <= sp.held) ++n;
+    return n;
+  };
+  auto displaced = [&](int64_t t) {
+    const int64_t c = heldAt(camera, t);
+    return c < nodes && c + heldAt(stray, t) >= nodes;
+  };
+  for (size_t i = 0; i < nb; ++i) {
+    BlockFacts& f = m_b[i];
+    if (!f.firstAny.Valid()) continue;
+    if (displaced(f.firstAny.ms)) f.ringFull = true;
+    // Forced while it waited: a block began meanwhile with every node in progress.
+    for (size_t j = 0; j < nb && !f.ringFull && f.closeMs < kNever; ++j) {
+      const int64_t t = m_b[j].firstAny.ms;
+      if (j != i && m_b[j].firstAny.Valid() && t >= f.closeMs && t <= f.closeMs + m_effective && displaced(t))
+        f.ringFull = true;
+    }
   }
 }
 
@@ -352,14 +619,13 @@ bool GvspModelChecker::DroppedNear(int serial) const {
   return uint64_t(after) - before - 1 > readBetween;
 }
 
-std::vector<Violation> GvspModelChecker::Check() {
-  m_v.clear();
-  m_frameBlock.clear();
-  Facts();
-  MatchFrames();
-  Facts();  // again, now that the hand-outs are known (ring occupancy)
-  const CameraBlock* first = m_s.blocks.empty() ? nullptr : &m_s.blocks[0];
-  std::vector<int> timesOut(m_s.blocks.size(), 0);
+void GvspModelChecker::CheckFrames() {
+  const size_t nb = m_s.blocks.size();
+  std::vector<uint8_t> joinedInto(nb, 0);
+  for (size_t i = 0; i < nb; ++i)
+    if (m_b[i].how == Start::Joined) joinedInto[size_t(m_b[i].joined)] = 1;
+  auto shared = [&](int i) { return m_b[size_t(i)].how == Start::Joined || joinedInto[size_t(i)]; };
+  std::vector<int> timesOut(nb, 0);
   int lastSerial = -1;
   for (size_t k = 0; k < m_t.frames.size(); ++k) {
     const FrameOut& fr = m_t.frames[k];
@@ -370,16 +636,21 @@ std::vector<Violation> GvspModelChecker::Check() {
       if (fr.lost == 0) Fail(4, "a block no camera sent came out whole: id " + std::to_string(fr.id) + at);
       continue;
     }
-    BlockFacts& f = m_b[size_t(i)];
+    const BlockFacts& f = m_b[size_t(i)];
     const CameraBlock& b = m_s.blocks[size_t(i)];
     if (++timesOut[size_t(i)] > 1 && !f.sameIdForged) Fail(1, Name(i) + " came out again" + at, i);
-    if (timesOut[size_t(i)] == 1) f.frame = int(k);
     // A camera packet dropped for want of a node is, to the receiver, a packet
     // that never came: a forgery of it that comes later cannot be told apart.
-    if (fr.lost == 0 && !f.forgedFirst && !(f.ringFull && f.sameIdForged)) {
-      const bool exact = fr.width == b.spec.width && fr.height == b.spec.height && fr.pixelType == b.spec.pixelFormat &&
-                         fr.timestamp == b.spec.timestamp && fr.data == b.image;
-      if (!exact) {
+    if (fr.lost == 0 && !f.forgedFirst && !(f.ringFull && f.sameIdForged) && !f.crossAnswered) {
+      auto exact = [&](const CameraBlock& c) {
+        return fr.width == c.spec.width && fr.height == c.spec.height && fr.pixelType == c.spec.pixelFormat &&
+               fr.timestamp == c.spec.timestamp && fr.data == c.image;
+      };
+      // Two camera blocks of one id in one node: the frame is one of them.
+      bool good = exact(b);
+      for (size_t j = 0; j < nb && !good && shared(i); ++j)
+        good = shared(int(j)) && m_s.blocks[j].spec.blockId == b.spec.blockId && exact(m_s.blocks[j]);
+      if (!good) {
         std::string what = Name(i) + " came out good but not as the camera sent it" + at + ":";
         if (fr.data != b.image) {
           size_t d = 0;
@@ -396,33 +667,45 @@ std::vector<Violation> GvspModelChecker::Check() {
     // A second frame of its id after a forgery of it is the forgery's block.
     // A block a forgery began before the camera sent it goes out in the order
     // the forgery began it: the receiver cannot tell.
-    const bool begunByForgery = f.sameIdForged && (!f.ownStart || timesOut[size_t(i)] > 1 || f.forgedBegan);
+    bool ownStart = false;
+    for (uint64_t x : m_own[size_t(i)]) ownStart = ownStart || m_t.arrivals[x].kind == Kind::Camera;
+    const bool begunByForgery = f.sameIdForged && (!ownStart || timesOut[size_t(i)] > 1 || f.forgedBegan);
     if (begunByForgery) continue;
-    // A block that found no node begins at a later packet of its own, after
-    // blocks the camera began later: its place in the order is lost with it.
-    if (!(fr.lost != 0 && f.sameIdForged) && !f.ringFull) {
+    // A block that began after a later block began (its first packets lost,
+    // dropped for want of a node, or overtaken) has lost its place in the order.
+    bool overtaken = f.lostBeforeStart || shared(i);
+    for (size_t j = size_t(i) + 1; j < nb && !overtaken; ++j)
+      overtaken = m_b[j].start.Valid() && f.start.Valid() && m_b[j].start.order < f.start.order;
+    if (!(fr.lost != 0 && f.sameIdForged) && !f.ringFull && !overtaken) {
       if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at, i);
       lastSerial = std::max(lastSerial, i);
     }
-    if (fr.outMs > f.bound) Fail(3, Name(i) + " came out later than " + std::to_string(f.bound) + " ms" + at, i);
+    if (fr.outMs > f.bound && !shared(i) && f.start.Valid())
+      Fail(3, Name(i) + " came out later than " + std::to_string(f.bound) + " ms" + at, i);
   }
-  for (size_t i = 0; i < m_s.blocks.size(); ++i) {
+  for (size_t i = 0; i < nb; ++i) {
     const BlockFacts& f = m_b[i];
     if (!f.firstAny.Valid()) continue;
-    const bool excused = f.strayNear || f.sameIdForged || f.ringFull || f.reusedEarly;
+    const bool hostile = f.strayNear || f.sameIdForged || f.ringFull || f.reusedEarly;
+    // Never begun (every packet of it late to the rules), dropped as no
+    // camera's, or sharing a node with another block of its id.
+    const bool mayMiss = hostile || f.how == Start::None || f.disproved.Valid() || shared(int(i));
     if (f.frame < 0) {
-      if (excused || DroppedNear(int(i))) continue;
+      if (mayMiss || DroppedNear(int(i))) continue;
       Fail(f.whole ? 1 : 3, Name(int(i)) + (f.whole ? " arrived whole" : " began") + " but never came out (bound " +
                                 std::to_string(f.bound) + " ms)",
            int(i));
       continue;
     }
-    if (f.whole && !excused && m_t.frames[size_t(f.frame)].lost != 0)
+    if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !shared(int(i)) && m_t.frames[size_t(f.frame)].lost != 0)
       Fail(1, Name(int(i)) + " arrived whole in time but came out with " +
                   std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost",
            int(i));
   }
-  // Requests: for a block in progress, for packets not yet received.
+}
+
+// Requests: for a block in progress, for packets not yet received.
+void GvspModelChecker::CheckRequests() {
   for (const RequestMade& q : m_t.requests) {
     char what[160];
     std::snprintf(what, sizeof what, "request (%llu, %u, %u) at %lld ms", (unsigned long long)q.r.block, q.r.first,
@@ -440,23 +723,181 @@ std::vector<Violation> GvspModelChecker::Check() {
       continue;
     }
     const BlockFacts& f = m_b[size_t(z)];
-    if (f.frame >= 0 && m_t.frames[size_t(f.frame)].outMs >= 0 && m_t.frames[size_t(f.frame)].outOrder < q.order) {
-      Fail(6, std::string(what) + ": for " + Name(z) + ", handed out at " +
-                  std::to_string(m_t.frames[size_t(f.frame)].outMs) + " ms",
-           z);
+    if (f.frame >= 0 && f.outOrder != UINT64_MAX && f.outOrder < q.order) {
+      Fail(6, std::string(what) + ": for " + Name(z) + ", handed out at " + std::to_string(f.outMs) + " ms", z);
       continue;
     }
-    if (f.ringFull || f.sameIdForged || f.reusedEarly) continue;
-    const uint32_t n = uint32_t(f.first.size());
+    if (f.ringFull || f.sameIdForged || f.reusedEarly || f.how == Start::Joined || f.how == Start::None) continue;
+    bool joined = false;
+    for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == z);
+    if (joined) continue;
+    const uint32_t n = uint32_t(f.taken.size());
     for (uint32_t p = q.r.first; p <= std::min(q.r.last, n - 1) && p < n; ++p)
-      if (f.first[p].Valid() && f.first[p].order < q.order) {
+      if (f.taken[p].Valid() && f.taken[p].order < q.order) {
         Fail(6, std::string(what) + ": packet " + std::to_string(p) + " of " + Name(z) + " arrived at " +
-                    std::to_string(f.first[p].ms) + " ms",
+                    std::to_string(f.taken[p].ms) + " ms",
              z);
         break;
       }
   }
-  (void)first;
+}
+
+// Every packet of a camera block that had not arrived when the receiver
+// could know it was missing (a later packet of it came, or it was closed) is
+// asked for before the block goes out, up to the maximum.
+void GvspModelChecker::CheckResend() {
+  if (!m_resend) return;
+  const std::vector<Arrival>& a = m_t.arrivals;
+  for (size_t i = 0; i < m_s.blocks.size(); ++i) {
+    const BlockFacts& f = m_b[i];
+    if ((f.how != Start::Next && f.how != Start::Apart) || f.outOrder == UINT64_MAX) continue;
+    if (f.cutShort || f.crossAnswered || ApartUnconfirmed(int(i))) continue;
+    if (f.strayNear || f.sameIdForged || f.ringFull || f.reusedEarly) continue;
+    bool joined = false;
+    for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == int(i));
+    if (joined) continue;
+    const uint64_t id = m_s.blocks[i].spec.blockId;
+    const uint32_t n = uint32_t(f.first.size());
+    std::vector<const RequestMade*> asked;
+    uint64_t count = 0;
+    for (const RequestMade& q : m_t.requests)
+      if (q.r.block == id && q.order > f.start.order && q.order <= f.outOrder && q.r.first < n) {
+        asked.push_back(&q);
+        count += std::min(q.r.last, n - 1) - q.r.first + 1;
+      }
+    if (count >= m_s.set.maxResend) continue;
+    // When each packet was known missing: deliveries handled by then.
+    std::vector<uint64_t> known(n, f.closeOrder);
+    uint64_t later = UINT64_MAX;
+    for (uint32_t p = n; p-- > 0;) {
+      known[p] = std::min(known[p], later);
+      if (f.taken[p].Valid()) later = std::min(later, f.taken[p].order + 1);
+    }
+    for (uint32_t p = 0; p < n; ++p) {
+      if (known[p] == UINT64_MAX || known[p] > f.outOrder) continue;
+      if (f.taken[p].Valid() && f.taken[p].order < known[p]) continue;
+      bool covered = false;
+      for (const RequestMade* q : asked) covered = covered || (q->r.first <= p && p <= q->r.last);
+      if (covered) continue;
+      const int64_t ms = known[p] > 0 && known[p] - 1 < a.size() ? a[known[p] - 1].ms : f.closeMs;
+      std::string list;
+      for (const RequestMade* q : asked)
+        list += " (" + std::to_string(q->r.first) + ", " + std::to_string(q->r.last) + ")";
+      Fail(7, "packet " + std::to_string(p) + " of " + Name(int(i)) + ", missing since about " + std::to_string(ms) +
+                  " ms, was not asked for before it went out at " + std::to_string(f.outMs) + " ms (asked:" +
+                  (list.empty() ? " nothing" : list) + ")",
+           int(i));
+      break;
+    }
+  }
+}
+
+// A block the receiver counted as cut short went out, the oldest in
+// progress, when a camera block began and found every node held.
+void GvspModelChecker::CheckCutShort() {
+  if (m_hostile) return;
+  for (size_t c = 0; c < m_t.handOuts.size(); ++c) {
+    if (m_t.handOuts[c].cutShort != 1 || m_cutSeen[c]) continue;
+    int i = -1;
+    for (size_t k = 0; k < m_t.frames.size(); ++k)
+      if (m_t.frames[k].frameCount == c + 1) i = m_frameBlock[k];
+    if (i < 0) continue;  // dropped unread: which block it was is not known
+    // Where the camera used its id again a moment before or after, the frame
+    // may be either block's.
+    bool ambiguous = false;
+    for (size_t j = 0; j < m_b.size() && !ambiguous; ++j)
+      ambiguous = int(j) != i && m_b[j].firstAny.Valid() &&
+                  m_s.blocks[j].spec.blockId == m_s.blocks[size_t(i)].spec.blockId &&
+                  std::llabs(m_b[j].firstAny.ms - m_b[size_t(i)].firstAny.ms) <= 2 * (m_quiet + m_timeout);
+    if (ambiguous) continue;
+    Fail(7, "frame count " + std::to_string(c + 1) + " (" + Name(i) + ") was counted cut short at " +
+                std::to_string(m_t.handOuts[c].ms) + " ms, not the oldest block in progress when a camera block began",
+         i);
+  }
+}
+
+void GvspModelChecker::Fail(int invariant, const std::string& what, int block) {
+  m_v.push_back({invariant, block >= 0 ? what + " [" + Tag(block) + "]" : what, block});
+}
+
+// How the rules took a block: how it began, what closed it, and what came
+// around it that the receiver may have taken wrongly.
+std::string GvspModelChecker::Tag(int i) const {
+  const BlockFacts& f = m_b[size_t(i)];
+  std::string t;
+  switch (f.how) {
+    case Start::Next: t = f.onward ? "began onward from a run apart" : "began next"; break;
+    case Start::Apart: t = f.live ? "began apart, live" : "began apart"; break;
+    case Start::Joined: t = "went into #" + std::to_string(f.joined); break;
+    default: t = "never began"; break;
+  }
+  if (f.far) t += ", far";
+  if (f.renewed) t += ", renewed id";
+  bool usedBefore = false;
+  for (int j = 0; j < i && !usedBefore; ++j)
+    usedBefore = m_b[size_t(j)].firstAny.Valid() && m_s.blocks[size_t(j)].spec.blockId == m_s.blocks[size_t(i)].spec.blockId;
+  if (usedBefore && !f.renewed) t += ", id used before";
+  if (f.afterSilence) t += ", after a silence";
+  if (f.lostBeforeStart) t += ", lost before its start";
+  if (f.start.Valid()) t += std::string(", closed by ") + f.closedBy;
+  if (f.cutShort) t += ", cut short";
+  if (f.crossAnswered) t += ", answered from a later block of its id";
+  // Packets around it the rules refuse or take as nothing new.
+  const int64_t from = f.firstAny.ms - m_bound, to = f.outMs >= 0 ? f.outMs : f.bound;
+  bool copies = false, lateAnswers = false;
+  for (size_t k = 0; k < m_t.arrivals.size(); ++k) {
+    const Arrival& x = m_t.arrivals[k];
+    if (x.kind == Kind::Stray || x.ms < from || x.ms > to) continue;
+    if (m_copy[k]) copies = true;
+    else if (x.kind == Kind::Answer && !m_news[k]) lateAnswers = true;
+  }
+  if (copies) t += ", copies around";
+  if (lateAnswers) t += ", refused answers around";
+  t += m_hostile ? ", hostile" : ", honest";
+  return t;
+}
+
+std::string GvspModelChecker::Explain() const {
+  std::string o = "as the rules take them (#serial: start, close, bound; flags):\n";
+  for (size_t i = 0; i < m_b.size(); ++i) {
+    const BlockFacts& f = m_b[i];
+    if (!f.firstAny.Valid()) continue;
+    const char* how = f.how == Start::Next ? "next" : f.how == Start::Apart ? "apart" : f.how == Start::Joined ? "joined" : "none";
+    char line[320];
+    std::snprintf(line, sizeof line, "  #%zu %s at %lld ms (%llu), close %lld ms, bound %lld ms%s%s%s%s%s%s%s%s%s%s\n", i, how,
+                  (long long)f.start.ms, (unsigned long long)f.start.order,
+                  (long long)(f.closeMs == kNever ? -1 : f.closeMs), (long long)f.bound, f.whole ? ", whole" : "",
+                  f.live ? ", live" : "", f.confirmed.Valid() ? ", confirmed" : "",
+                  f.disproved.Valid() ? ", disproved" : "", f.lostBeforeStart ? ", lost before its start" : "",
+                  f.cutShort ? ", cut short" : "", f.strayNear ? ", stray near" : "",
+                  f.sameIdForged ? ", forged id" : "", f.ringFull ? ", ring full" : "",
+                  f.how == Start::Joined ? (", into #" + std::to_string(f.joined)).c_str() : "");
+    o += line;
+  }
+  return o;
+}
+
+std::vector<Violation> GvspModelChecker::Check() {
+  m_v.clear();
+  if (!m_t.error.empty()) {
+    Fail(0, "the run failed: " + m_t.error);
+    return m_v;
+  }
+  m_dropAfter.clear();
+  for (int pass = 0; pass < 2; ++pass) {
+    Index();
+    MatchFrames();
+    Stream();
+    Closes();
+    if (m_hostile) HostileExcuses();
+    m_dropAfter.assign(m_b.size(), kNever);
+    for (size_t i = 0; i < m_b.size(); ++i)
+      if (m_b[i].start.Valid()) m_dropAfter[i] = m_b[i].bound;
+  }
+  CheckFrames();
+  CheckRequests();
+  CheckResend();
+  CheckCutShort();
   return m_v;
 }
 

@@ -20,6 +20,8 @@ class GvspModelChecker {
  public:
   GvspModelChecker(const Sequence& s, const Trace& t);
   std::vector<Violation> Check();
+  // How the rules took each camera block (after Check), for a failure message.
+  std::string Explain() const;
 
  private:
   struct At {
@@ -27,39 +29,92 @@ class GvspModelChecker {
     uint64_t order = 0;  // delivery number
     bool Valid() const { return ms >= 0; }
   };
+  // How the receiver's rules take a camera block's first packet they see.
+  enum class Start {
+    None,    // no packet of it was taken as its own
+    Next,    // the camera's next block: it closes the blocks before it
+    Apart,   // a block apart from the stream: it closes only the blocks it goes on from
+    Joined,  // another camera block of its id was in progress: it went into that one
+  };
   struct BlockFacts {
-    std::vector<At> first;  // first arrival of each packet id
-    At firstAny, trailer, nextClose, quiet, forgedNext, left, close;
+    std::vector<At> first;  // first arrival of each packet id (sent or answered)
+    std::vector<At> taken;  // the first of each the receiver took: from its start on
+    At firstAny;            // its first packet (sent or answered)
+    At start;               // the packet the rules begin it with
+    Start how = Start::None;
+    int joined = -1;        // Joined: the block it went into
+    int64_t positionLastMs = -1;  // at its start: the last packet of the stream position's block
+    bool live = false;      // Apart within a time-out of the position's last packet
+    bool onward = false;    // Next by going on from a block begun since the position's last packet
+    bool far = false;       // more than 64 ids from the position
+    bool renewed = false;   // a fresh leader of an id finished a moment ago
+    bool afterSilence = false;  // the stream had been silent longer than Q before it
+    const char* closedBy = "nothing";
+    At confirmed;           // a later camera block went on from it, or the stream fell silent after it
+    At disproved;           // the camera went on from the position before it was confirmed
+    At trailer, nextClose, left, quiet, forgedNext;
     int64_t closeMs = 0;
-    uint64_t closeLimit = 0;  // deliveries up to this one came before the close
+    uint64_t closeLimit = 0;   // deliveries up to this one came before the close
+    uint64_t closeOrder = 0;   // the close's place among the deliveries (deliveries before it)
     int64_t lastUseful = 0;
     int64_t own = 0, bound = 0;
-    uint32_t receivedAgain = 0;
-    bool whole = false;      // every packet came in time: it must come out whole
-    bool strayNear = false;  // strays around it: it may be missing or incomplete, and later
+    bool whole = false;        // every packet came in time: it must come out whole
+    bool lostBeforeStart = false;  // packets of it came before its start, or were dropped for want of a node
+    bool cutShort = false;     // handed out as it stood when the camera's next block needed a node
+    // Answers of a later block of its id came into it: the camera counted
+    // again before it answered, and answered from the new block (its bytes
+    // cannot be told from the old block's).
+    bool crossAnswered = false;
+    // Hostile runs only.
+    bool strayNear = false;    // a stray that can change its order or close came around it
     bool sameIdForged = false;
     bool forgedFirst = false;  // a forged packet of its own stood in for one of its packets
-    bool ringFull = false;
+    bool ringFull = false;     // strays' blocks held the node it needed
     bool forgedBegan = false;  // a forged packet of its id came before any packet of its own
-    bool ownStart = false;  // a packet of its own first send arrived (not answers only)
-    // The camera counted again to this id: its packets before its leader look
-    // like late packets of the earlier block of that id, and are dropped.
     bool reusedEarly = false;
     int frame = -1;  // index of the frame it came out as
+    uint64_t outOrder = UINT64_MAX;  // hand-out: deliveries before it (UINT64_MAX: never seen out)
+    int64_t outMs = -1;
   };
 
-  void Facts();
+  void Index();
   void MatchFrames();
+  void Stream();
+  void Closes();
+  void HostileExcuses();
+  void CheckFrames();
+  void CheckRequests();
+  void CheckResend();
+  void CheckCutShort();
+  // Began apart from a live stream and not confirmed before it went out:
+  // such a block asks for nothing (it may be another sender's).
+  bool ApartUnconfirmed(int serial) const;
   bool DroppedNear(int serial) const;
-  void Fail(int invariant, const std::string& what, int block = -1) { m_v.push_back({invariant, what, block}); }
+  bool StrayTaken(const Arrival& x) const;
+  bool Copy(uint64_t order) const { return m_copy[order]; }
+  bool News(uint64_t order) const { return m_news[order]; }
+  int64_t LastOwnBefore(int serial, uint64_t order) const;
+  bool OwnSent(int serial, uint64_t order) const;
+  // What broke, with how the rules took the block it is about.
+  void Fail(int invariant, const std::string& what, int block = -1);
+  std::string Tag(int serial) const;
   std::string Name(int serial) const;
 
   const Sequence& m_s;
   const Trace& m_t;
-  int64_t m_timeout = 0, m_effective = 0, m_quiet = 0;
+  int64_t m_timeout = 0, m_effective = 0, m_quiet = 0, m_bound = 0, m_holdUp = 0;
   bool m_resend = false;
+  bool m_hostile = false;  // a stray or forged packet came
   std::vector<BlockFacts> m_b;
   std::vector<int> m_frameBlock;  // camera serial of each frame read, -1 for none
+  std::vector<uint8_t> m_copy;    // by arrival: a copy of a packet that came before
+  std::vector<uint8_t> m_news;    // by arrival: a packet the rules take (refreshes the stream)
+  std::vector<uint8_t> m_taken;   // by arrival: a stray whose header and first packet the receiver takes
+  std::vector<std::vector<uint64_t>> m_own;  // by block: its arrivals
+  std::vector<uint8_t> m_cutSeen;  // by hand-out: the oldest block went out when a camera block began
+  // Bounds of a first look at the stream: a block not seen out by its bound
+  // was dropped (the receiver's own judgement), and is in progress no longer.
+  std::vector<int64_t> m_dropAfter;
   std::vector<Violation> m_v;
 };
 

@@ -1,6 +1,7 @@
 #include "GvspModelGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace lm {
@@ -13,19 +14,20 @@ uint64_t GvspModelGenerator::NextId(uint64_t id, bool extended) {
 }
 
 uint64_t GvspModelGenerator::Advance(uint64_t id, bool extended, uint64_t by) {
-  for (uint64_t k = 0; k < by % 70000; ++k) id = NextId(id, extended);
-  return id;
+  if (!extended) return (id - 1 + by % 0xFFFF) % 0xFFFF + 1;  // 1 .. 0xFFFF, then 1 again
+  const uint64_t next = id + by;
+  return next < id || next == 0 ? next + 1 : next;  // 0 is never an id
 }
 
 int GvspModelGenerator::AddBlock(Sequence& s, uint64_t id, bool extended, int64_t ms, const std::set<uint32_t>& drop,
-                                 int64_t spreadMs) {
+                                 int64_t spreadMs, uint32_t height) {
   CameraBlock b;
   const int serial = int(s.blocks.size());
   b.spec.blockId = id;
   b.spec.extended = extended;
   b.spec.payloadPerPacket = s.set.maxPktData - (extended ? kExtendedHeaderLength : kStandardHeaderLength);
   b.spec.timestamp = 0x5100000000ull + uint64_t(serial) * 1000;
-  b.spec.height = s.set.height;
+  b.spec.height = height ? height : s.set.height;
   // Another block of the same id (a camera counting again) has other bytes.
   b.image = test::Pattern(id + uint64_t(serial) * 0x1001, b.spec.width * b.spec.height);
   b.packets = test::MakeFrame(b.spec, b.image);
@@ -122,6 +124,135 @@ struct Rng {
 
 }  // namespace
 
+namespace {
+
+// A while drawn evenly on a log scale between lo and hi.
+int64_t LogSpread(Rng& r, int64_t lo, int64_t hi) {
+  const double u = double(r(1000000)) / 1e6;
+  return int64_t(double(lo) * std::pow(double(hi) / double(lo), u));
+}
+
+uint32_t PacketsOf(const Settings& set, uint32_t height, bool extended) {
+  const uint32_t ppp = set.maxPktData - (extended ? 20 : 8);
+  return 2 + (64 * height + ppp - 1) / ppp;
+}
+
+// The camera as the first form of the model drew it: frames 5 to 75 ms
+// apart, rare outages, restarts and trigger gaps, one frame size.
+int64_t ClassicCamera(Rng& r, Sequence& s, uint64_t id, bool extended) {
+  Settings& set = s.set;
+  const uint32_t frames = 6 + uint32_t(r(40));
+  const int64_t interval = 5 + int64_t(r(45));
+  const uint32_t losses[] = {0, 1, 3, 8, 15};
+  const uint32_t loss = r.Pick(losses);
+  const int64_t spread = int64_t(r(4));
+  int64_t t = 50;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint64_t e = r(100);
+    if (i > 0 && e < 3) {  // an outage: the camera's ids went on meanwhile
+      t += 100 + int64_t(r(700));
+      id = GvspModelGenerator::Advance(id, extended, 2 + r(r.Chance(50) ? 60 : 3000));
+    } else if (i > 0 && e < 5 && BlockDistance(1, id, extended) > 65) {  // id is the next one: the last sent lies one below
+      t += 20 + int64_t(r(300));
+      id = 1;
+    } else if (i > 0 && e < 9) {  // triggered: silence between frames
+      t += 250 + int64_t(r(1200));
+    }
+    std::set<uint32_t> drop;
+    const uint32_t n = PacketsOf(set, set.height, extended);
+    for (uint32_t p = 0; p < n; ++p)
+      if (r.Chance(loss)) drop.insert(p);
+    GvspModelGenerator::AddBlock(s, id, extended, t, drop, spread);
+    t += interval + int64_t(r(interval / 2 + 1));
+    id = GvspModelGenerator::NextId(id, extended);
+  }
+  return t;
+}
+
+// A camera of any speed, down to a twentieth of a millisecond between frames
+// (several frames in one ms, delivered in order): burst losses that run past
+// the id window while the camera goes on, outages of any length, restarts
+// from id 1 after any pause, short acquisitions repeated, packets sent twice,
+// and frames of several heights.
+int64_t ModernCamera(Rng& r, Sequence& s, uint64_t id, bool extended) {
+  Settings& set = s.set;
+  int64_t intervalUs;
+  switch (r(4)) {
+    case 0: intervalUs = 50 + int64_t(r(450)); break;
+    case 1: intervalUs = 500 + int64_t(r(4500)); break;
+    default: intervalUs = 5000 + int64_t(r(45000)); break;
+  }
+  const bool fast = intervalUs < 500;
+  uint32_t frames = fast ? 20 + uint32_t(r(100)) : 6 + uint32_t(r(60));
+  const uint32_t losses[] = {0, 1, 3, 8, 15};
+  const uint32_t loss = r.Pick(losses);
+  const uint32_t bursts[] = {0, 0, 2, 6};
+  const uint32_t burst = r.Pick(bursts);
+  const uint32_t outages[] = {0, 2, 5};
+  const uint32_t outage = r.Pick(outages);
+  const uint32_t restarts[] = {0, 0, 2, 5};
+  const uint32_t restart = r.Pick(restarts);
+  const uint32_t triggers[] = {0, 0, 4};
+  const uint32_t trigger = r.Pick(triggers);
+  const uint32_t twice[] = {0, 0, 1, 5};
+  const uint32_t duplicate = r.Pick(twice);
+  // Short acquisitions: start, N frames, stop, again from id 1.
+  const bool shortRuns = r.Chance(20);
+  const uint32_t runMax = r.Chance(50) ? 8 : 128;
+  uint32_t runLeft = shortRuns ? 1 + uint32_t(r(runMax)) : 0;
+  if (shortRuns) id = 1;
+  const uint32_t heightChoices[] = {48, 30, 96, 8, 64};
+  uint32_t heights[3] = {set.height, r.Pick(heightChoices), r.Pick(heightChoices)};
+  const uint32_t sizes = 1 + uint32_t(r(r.Chance(60) ? 1 : 3));
+  const uint32_t resize = r.Chance(50) ? 5 : 30;  // chance of another size at a frame
+  for (uint32_t k = 0; k < sizes; ++k) set.height = std::max(set.height, heights[k]);
+  uint32_t height = heights[0];
+  const int64_t spreadUs = fast ? 0 : int64_t(r(4)) * 1000;
+  int64_t us = 50000;
+  for (uint32_t i = 0; i < frames; ++i) {
+    // A camera stops and starts again in no less than a few ms (two requests answered).
+    if (i > 0 && shortRuns && --runLeft == 0) {
+      us += LogSpread(r, 5, 3000) * 1000;
+      id = 1;
+      runLeft = 1 + uint32_t(r(runMax));
+    } else if (i > 0 && r.Chance(outage)) {
+      const int64_t ms = LogSpread(r, 1, 2000);
+      us += ms * 1000;
+      // The camera went on sending, every packet lost, or stopped.
+      if (r.Chance(60)) id = GvspModelGenerator::Advance(id, extended, uint64_t(ms * 1000 / intervalUs) + 1);
+    } else if (i > 0 && r.Chance(restart)) {
+      us += LogSpread(r, 5, 3000) * 1000;
+      id = 1;
+    } else if (i > 0 && r.Chance(trigger)) {
+      us += (250 + int64_t(r(1200))) * 1000;
+    }
+    if (sizes > 1 && r.Chance(resize)) height = heights[r(sizes)];
+    const uint32_t n = PacketsOf(set, height, extended);
+    std::set<uint32_t> drop;
+    for (uint32_t p = 0; p < n; ++p)
+      if (r.Chance(loss)) drop.insert(p);
+    bool burstNow = r.Chance(burst);
+    if (burstNow)  // a burst loss usually starts in the middle of a frame
+      for (uint32_t p = r.Chance(80) ? 1 + uint32_t(r(n - 1)) : 0; p < n; ++p) drop.insert(p);
+    const int serial = GvspModelGenerator::AddBlock(s, id, extended, us / 1000, drop, spreadUs / 1000, height);
+    for (uint32_t p = 0; p < n; ++p)
+      if (!drop.count(p) && r.Chance(duplicate))
+        GvspModelGenerator::AddPacket(s, serial, p, us / 1000 + spreadUs / 1000 * p / (n - 1) + int64_t(r(3)));
+    us += intervalUs + int64_t(r(uint64_t(intervalUs / 4 + 1)));
+    id = GvspModelGenerator::NextId(id, extended);
+    if (burstNow) {
+      // Every packet lost while the camera's ids go on, often past the window.
+      const uint64_t skipped = r.Chance(50) ? 1 + r(40) : 64 + r(300);
+      id = GvspModelGenerator::Advance(id, extended, skipped);
+      us += int64_t(skipped) * intervalUs;
+      if (shortRuns) runLeft = std::max<uint32_t>(runLeft, 2);
+    }
+  }
+  return us / 1000 + 1;
+}
+
+}  // namespace
+
 Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
   Rng r(seed);
   Sequence s;
@@ -139,6 +270,12 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
   set.stepMs = 1 + int64_t(r(5));
   set.readEachAtOnce = r.Chance(50);
   set.streamFormatKnown = r.Chance(70);
+  set.path = r.Chance(25) ? Settings::Path::Batch : Settings::Path::Datagram;
+  set.readAtHandOut = r.Chance(50);
+  if (set.path == Settings::Path::Batch && r.Chance(50)) {
+    set.holdUpPercent = 1 + uint32_t(r(10));
+    set.holdUpMaxMs = 1 + int64_t(r(r.Chance(50) ? 5 : uint64_t(set.timeoutMs) * 2));
+  }
   if (plain) {
     set.nodeCount = 8;
     set.readEachAtOnce = true;
@@ -156,36 +293,11 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
   }
   const uint32_t heights[] = {48, 48, 30, 96};
   const uint32_t height = set.height = r.Pick(heights);
-  const uint32_t frames = 6 + uint32_t(r(40));
-  const int64_t interval = 5 + int64_t(r(45));
-  const uint32_t losses[] = {0, 1, 3, 8, 15};
-  const uint32_t loss = r.Pick(losses);
   const uint32_t reorders[] = {0, 0, 2, 6};
   const uint32_t reorder = r.Pick(reorders);
-  const int64_t spread = int64_t(r(4));
-  int64_t t = 50;
-  for (uint32_t i = 0; i < frames; ++i) {
-    const uint64_t e = r(100);
-    if (i > 0 && e < 3) {  // an outage: the camera's ids went on meanwhile
-      t += 100 + int64_t(r(700));
-      id = Advance(id, extended, 2 + r(r.Chance(50) ? 60 : 3000));
-    } else if (i > 0 && e < 5 && BlockDistance(1, id, extended) > 65) {  // id is the next one: the last sent lies one below
-      // The camera counts again (acquisition restarted). From near 1 that
-      // could not be told from late packets of the blocks just sent.
-      t += 20 + int64_t(r(300));
-      id = 1;
-    } else if (i > 0 && e < 9) {  // triggered: silence between frames
-      t += 250 + int64_t(r(1200));
-    }
-    std::set<uint32_t> drop;
-    const uint32_t n = 2 + (64 * height + set.maxPktData - (extended ? 20 : 8) - 1) /
-                               (set.maxPktData - (extended ? 20 : 8));
-    for (uint32_t p = 0; p < n; ++p)
-      if (r.Chance(loss)) drop.insert(p);
-    AddBlock(s, id, extended, t, drop, spread);
-    t += interval + int64_t(r(interval / 2 + 1));
-    id = NextId(id, extended);
-  }
+  const int64_t t = r.Chance(35) ? ClassicCamera(r, s, id, extended) : ModernCamera(r, s, id, extended);
+  std::stable_sort(s.deliveries.begin(), s.deliveries.end(),
+                   [](const Delivery& a, const Delivery& b) { return a.ms < b.ms; });
   // Reorder of neighbours, also across a block's end.
   // Only packets sent close together trade places: none arrives before it was sent by much.
   for (size_t k = 0; k + 1 < s.deliveries.size(); ++k)
@@ -203,7 +315,10 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
       uint64_t cur = s.blocks[0].spec.blockId;
       uint32_t n = uint32_t(s.blocks[0].packets.size());
       for (const CameraBlock& b : s.blocks)
-        if (b.sentMs <= ms) cur = b.spec.blockId;
+        if (b.sentMs <= ms) {
+          cur = b.spec.blockId;
+          n = uint32_t(b.packets.size());
+        }
       const bool ext = r.Chance(85) ? extended : !extended;
       auto near = [&](int64_t d) {
         if (d >= 0) return Advance(cur, extended, uint64_t(d));
@@ -216,6 +331,7 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
       const uint64_t farId = extended ? cur + (1ull << 20) + r(1ull << 40) : near(100 + int64_t(r(30000)));
       const uint64_t anyId = r.Chance(50) ? nearId : farId;
       const uint16_t statuses[] = {0x8001, 0x0002, 0xFFFF, 0x0101};
+      const size_t before = s.deliveries.size();
       switch (r(11)) {
         case 0:
           AddStray(s, ms, Leader(farId, ext, 64, height, test::kMono8, kPayloadImage, 0xABC0 + k), "forged leader, far");
@@ -275,6 +391,13 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
                                   uint8_t(r(256))),
                    "forged payload of the camera's block");
           break;
+      }
+      // A forgery sent again and again, every few ms.
+      if (s.deliveries.size() > before && r.Chance(25)) {
+        const Delivery d = s.deliveries.back();
+        const int64_t every = 2 + int64_t(r(19));
+        const uint32_t times = 1 + uint32_t(r(30));
+        for (uint32_t j = 1; j <= times; ++j) AddStray(s, ms + every * j, d.bytes, d.note + " (again)");
       }
     }
   }

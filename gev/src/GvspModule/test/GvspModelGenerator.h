@@ -1,6 +1,7 @@
-// Builds model sequences: at random from a seed (a camera with losses,
-// reorder, outages, restarts, trigger gaps, answers and strays), or by hand
-// from the same parts (the table's rows).
+// Builds model sequences: at random from a seed (a camera with losses, burst
+// losses, reorder, duplicates, outages, restarts and short acquisitions,
+// trigger gaps, frames of several sizes, answers, strays and refreshed
+// forgeries), or by hand from the same parts (the table's rows).
 #pragma once
 #include <cstdint>
 #include <set>
@@ -19,9 +20,9 @@ class GvspModelGenerator {
   static Sequence Random(uint64_t seed, bool plain = false);
 
   // A camera block sent at ms (its packets spreadMs apart over the block),
-  // less the dropped packet ids; returns its serial.
+  // less the dropped packet ids; returns its serial. height 0: the sequence's.
   static int AddBlock(Sequence& s, uint64_t id, bool extended, int64_t ms, const std::set<uint32_t>& drop = {},
-                      int64_t spreadMs = 0);
+                      int64_t spreadMs = 0, uint32_t height = 0);
   // One packet of a camera block (dropped from AddBlock), first sent, delivered at ms.
   static void AddPacket(Sequence& s, int block, uint32_t packetId, int64_t ms);
   // The camera's answer to (block, packet), status resent, delivered at ms.

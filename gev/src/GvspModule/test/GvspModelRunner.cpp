@@ -1,43 +1,17 @@
 #include "GvspModelRunner.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace lm {
 namespace gvsp {
 namespace model {
-
-GvspModelRunner::GvspModelRunner(const Sequence& s) : m_s(s), m_asked(s.blocks.size(), 0), m_buffer(64 * 1024) {
-  const Settings& set = s.set;
-  m_rx.SetMaxPktDataSize(set.maxPktData);
-  // A frame and 2048 bytes, as the acquisition sizes nodes.
-  m_rx.SetBufferNode(set.nodeCount, 64 * set.height + 2048);
-  m_rx.SetResendEnable(set.resendOn, set.maxResend, set.timeoutMs);
-  m_rx.SetClock([this] { return m_now; });
-  if (set.streamFormatKnown) m_rx.SetStreamFormat(kPayloadImage, test::kMono8);
-  m_rx.RegisterLostPacketCb(
-      [](_LM_LOST_PACKET_INFO_* info, void* self) {
-        auto* r = static_cast<GvspModelRunner*>(self);
-        const Request q{info->blockId, info->firstPacketId, info->lastPacketId};
-        r->m_t.requests.push_back({r->m_now, r->m_order, q});
-        r->Answer(q);
-      },
-      this);
-  for (const Delivery& d : s.deliveries) Queue(d.ms, d);
-}
-
-void GvspModelRunner::Queue(int64_t ms, Delivery d) {
-  d.ms = ms;
-  m_queue.emplace(std::make_pair(ms, m_queued++), std::move(d));
-}
-
-// The camera keeps the blocks it sent; it answers from the newest block with
-// that id, clipped to the block, each answer after a delay of its own.
-int GvspModelRunner::CameraBlockFor(uint64_t id) const {
-  int found = -1;
-  for (size_t i = 0; i < m_s.blocks.size(); ++i)
-    if (m_s.blocks[i].spec.blockId == id && m_s.blocks[i].sentMs <= m_now) found = int(i);
-  return found;
-}
 
 namespace {
 
@@ -51,7 +25,110 @@ uint64_t Mix(uint64_t a, uint64_t b) {
   return x;
 }
 
+int LoopbackSocket(uint16_t* port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// Datagrams sent at once before the receiver takes them: far less than the
+// socket buffer holds.
+constexpr size_t kChunk = 192;
+
 }  // namespace
+
+GvspModelRunner::GvspModelRunner(const Sequence& s)
+    : m_s(s),
+      m_batch(s.set.path == Settings::Path::Batch && s.set.clockPerDatagramMs == 0),
+      m_asked(s.blocks.size(), 0),
+      m_buffer(64 * 1024) {
+  const Settings& set = s.set;
+  // Before the ring is sized: the socket path's set-up makes a ring of its own.
+  if (m_batch && m_rx.InitResource() != LM_OK) m_t.error = "the receiver's socket path could not be set up";
+  m_rx.SetMaxPktDataSize(set.maxPktData);
+  // A frame and 2048 bytes, as the acquisition sizes nodes.
+  m_rx.SetBufferNode(set.nodeCount, 64 * set.height + 2048);
+  m_rx.SetResendEnable(set.resendOn, set.maxResend, set.timeoutMs);
+  m_rx.SetClock([this] { return m_now; });
+  if (set.streamFormatKnown) m_rx.SetStreamFormat(kPayloadImage, test::kMono8);
+  m_rx.RegisterLostPacketCb(
+      [](_LM_LOST_PACKET_INFO_* info, void* self) {
+        auto* r = static_cast<GvspModelRunner*>(self);
+        const Request q{info->blockId, info->firstPacketId, info->lastPacketId};
+        r->m_t.requests.push_back({r->m_now, r->Handled(), q});
+        r->Answer(q);
+      },
+      this);
+  m_rx.SetHandOutHook([this] { OnHandOut(); });
+  for (size_t k = 0; k < s.deliveries.size(); ++k) {
+    Delivery d = s.deliveries[k];
+    d.source = int(k);
+    Queue(d.ms, d);
+  }
+}
+
+GvspModelRunner::~GvspModelRunner() { m_rx.Release(); }
+
+// The stream socket the receiver takes the batch path from, and the camera's
+// socket, which sends everything (the camera's packets, answers, strays).
+// One pair per thread, kept for every run of it: a socket costs more to make
+// and close than a short run takes.
+bool GvspModelRunner::OpenSockets() {
+  struct Pair {
+    int stream = -1, camera = -1;
+    uint16_t streamPort = 0;
+    Pair() {
+      uint16_t cameraPort = 0;
+      stream = LoopbackSocket(&streamPort);
+      camera = LoopbackSocket(&cameraPort);
+    }
+    ~Pair() {
+      if (stream >= 0) close(stream);
+      if (camera >= 0) close(camera);
+    }
+  };
+  static thread_local Pair pair;
+  m_stream = pair.stream;
+  m_camera = pair.camera;
+  m_streamPort = pair.streamPort;
+  if (m_stream < 0 || m_camera < 0 || !m_t.error.empty()) return false;
+  // Nothing of an earlier run is left queued.
+  uint8_t drain[64];
+  while (recv(m_stream, drain, sizeof drain, MSG_DONTWAIT) >= 0) {
+  }
+  m_rx.SetStreamSocket(m_stream);
+  return true;
+}
+
+void GvspModelRunner::Queue(int64_t ms, Delivery d) {
+  d.ms = ms;
+  m_queue.emplace(std::make_pair(ms, m_queued++), std::move(d));
+}
+
+// Deliveries the receiver has handled so far: on the batch path, those of the
+// batch being handled count up to the one in hand.
+uint64_t GvspModelRunner::Handled() const {
+  return m_batch ? m_rx.GetCounters().datagrams : m_order;
+}
+
+// The camera keeps the blocks it sent; it answers from the newest block with
+// that id, clipped to the block, each answer after a delay of its own.
+int GvspModelRunner::CameraBlockFor(uint64_t id) const {
+  int found = -1;
+  for (size_t i = 0; i < m_s.blocks.size(); ++i)
+    if (m_s.blocks[i].spec.blockId == id && m_s.blocks[i].sentMs <= m_now) found = int(i);
+  return found;
+}
 
 void GvspModelRunner::Answer(const Request& r) {
   if (m_s.set.answers == Settings::Answers::Never) return;
@@ -83,37 +160,128 @@ void GvspModelRunner::Answer(const Request& r) {
   }
 }
 
-void GvspModelRunner::Deliver(const Delivery& d) {
-  Packet bytes;
-  Arrival a{m_now, m_order, d.kind, d.block, d.packetId, 0, d.note};
-  if (d.kind == Kind::Stray) {
-    bytes = d.bytes;
-    a.id = d.strayId;
-  } else {
-    const CameraBlock& b = m_s.blocks[size_t(d.block)];
-    bytes = b.packets[d.packetId];
-    a.id = b.spec.blockId;
-    if (d.kind == Kind::Answer) PutBe16(bytes.data(), kStatusResent);
-  }
-  m_t.arrivals.push_back(a);
+Packet GvspModelRunner::Bytes(const Delivery& d) const {
+  if (d.kind == Kind::Stray) return d.bytes;
+  Packet bytes = m_s.blocks[size_t(d.block)].packets[d.packetId];
+  if (d.kind == Kind::Answer) PutBe16(bytes.data(), kStatusResent);
+  return bytes;
+}
+
+void GvspModelRunner::Record(const Delivery& d) {
+  Arrival a{m_now, m_order, d.kind, d.block, d.packetId, 0, d.note, d.source};
+  a.id = d.kind == Kind::Stray ? d.strayId : m_s.blocks[size_t(d.block)].spec.blockId;
+  m_t.arrivals.push_back(std::move(a));
   ++m_order;
+}
+
+void GvspModelRunner::Deliver(const Delivery& d) {
+  const Packet bytes = Bytes(d);
+  Record(d);
   m_rx.HandleDatagram(bytes.data(), uint32_t(bytes.size()), 50000);
   AfterCall();
 }
 
-void GvspModelRunner::AfterCall() {
+// Queues the deliveries on the stream socket and lets the receiver take them,
+// a pass at a time, all at the present time; a pass may take the tail of one
+// block and the next blocks together.
+bool GvspModelRunner::SendBatch(std::vector<Delivery>& due) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(m_streamPort);
+  std::vector<Packet> bytes;
+  std::vector<iovec> iov;
+  std::vector<mmsghdr> msgs;
+  for (size_t from = 0; from < due.size(); from += kChunk) {
+    const size_t end = std::min(due.size(), from + kChunk);
+    const size_t count = end - from;
+    bytes.clear();
+    for (size_t k = from; k < end; ++k) bytes.push_back(Bytes(due[k]));
+    iov.assign(count, iovec{});
+    msgs.assign(count, mmsghdr{});
+    for (size_t k = 0; k < count; ++k) {
+      iov[k] = {bytes[k].data(), bytes[k].size()};
+      msgs[k].msg_hdr.msg_name = &to;
+      msgs[k].msg_hdr.msg_namelen = sizeof to;
+      msgs[k].msg_hdr.msg_iov = &iov[k];
+      msgs[k].msg_hdr.msg_iovlen = 1;
+    }
+    const uint64_t before = m_rx.GetCounters().receives;
+    for (size_t sent = 0; sent < count;) {
+      const int n = sendmmsg(m_camera, msgs.data() + sent, unsigned(count - sent), 0);
+      if (n <= 0) {
+        m_t.error = "datagrams could not be sent to the stream socket";
+        return false;
+      }
+      sent += size_t(n);
+    }
+    for (size_t k = from; k < end; ++k) Record(due[k]);
+    // Loopback hands a datagram over within the send, unless the kernel
+    // defers it: a pass that found nothing then was an idle look, and the
+    // datagrams are waited for.
+    for (uint64_t taken = 0; taken < count;) {
+      const uint64_t handled = Handled();
+      const int n = m_rx.ReceiveQueued();
+      if (n < 0) {
+        m_t.error = "the receiver has no stream socket";
+        return false;
+      }
+      if (n == 0) {
+        m_t.looks.push_back({m_now, handled});
+        pollfd p{m_stream, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) {
+          m_t.error = "a datagram sent to the stream socket never arrived";
+          return false;
+        }
+      }
+      AfterCall();
+      taken = m_rx.GetCounters().receives - before;
+    }
+  }
+  return true;
+}
+
+// One datagram per call: the receiver looks at its blocks every step while
+// nothing comes. Batch path: as the receive thread, which waits until a
+// block falls due (at most its read period) and then finds nothing queued.
+void GvspModelRunner::IdleLook() {
+  const int64_t due = m_rx.NextDueMs();
+  if (m_batch) {
+    if (due > m_now && m_now - m_lastLook < CGigEVisionGVSP::kReadTimeoutMs) return;
+    m_lastLook = m_now;
+    m_t.looks.push_back({m_now, m_order});
+    if (m_rx.ReceiveQueued() != 0) m_t.error = "an idle look found datagrams queued";
+  } else {
+    m_t.looks.push_back({m_now, m_order});
+    if (due != INT64_MAX) m_rx.ExaminePending();  // with nothing in progress a look changes nothing
+  }
+  AfterCall();
+}
+
+// On the receiving thread, right after a hand-out (mid-batch on the batch path).
+void GvspModelRunner::OnHandOut() {
   const GvspCounters c = m_rx.GetCounters();
+  const int64_t cut = BlocksCutShort(c);
   while (m_framesOut < c.framesOut) {
-    m_outAt.emplace_back(m_now, m_order);
+    m_outAt.push_back({m_now, Handled(), cut < 0 ? -1 : cut > m_cutShort ? 1 : 0});
+    m_cutShort = std::max(m_cutShort, cut);
     ++m_framesOut;
   }
+  if (m_s.set.readEachAtOnce && m_s.set.readAtHandOut) ReadFrames(0);
+}
+
+void GvspModelRunner::AfterCall() {
+  const GvspCounters c = m_rx.GetCounters();
+  while (m_framesOut < c.framesOut) {  // hand-outs the hook did not see
+    m_outAt.push_back({m_now, Handled(), -1});
+    ++m_framesOut;
+  }
+  // Counted after its hand-out's hook ran: the last hand-out was the one.
+  const int64_t cut = BlocksCutShort(c);
+  if (cut > m_cutShort && !m_outAt.empty()) m_outAt.back().cutShort = 1;
+  m_cutShort = std::max(m_cutShort, cut);
   m_t.droppedUnread = c.framesDroppedUnread;
   if (m_s.set.readEachAtOnce) ReadFrames(0);
-  const uint32_t readable = uint32_t(c.framesOut - m_read - c.framesDroppedUnread);
-  if (readable != m_lastReadable) {
-    m_t.readable.emplace_back(m_now, readable);
-    m_lastReadable = readable;
-  }
 }
 
 void GvspModelRunner::ReadFrames(uint32_t count) {
@@ -133,8 +301,10 @@ void GvspModelRunner::ReadFrames(uint32_t count) {
     f.timestamp = (uint64_t(h.timestampHigh) << 32) | h.timestampLow;
     f.data.assign(buffer.begin(), buffer.begin() + std::min<size_t>(length, buffer.size()));
     if (h.frameCount >= 1 && h.frameCount <= m_outAt.size()) {
-      f.outMs = m_outAt[h.frameCount - 1].first;
-      f.outOrder = m_outAt[h.frameCount - 1].second;
+      const Out& o = m_outAt[h.frameCount - 1];
+      f.outMs = o.ms;
+      f.outOrder = o.order;
+      f.cutShort = o.cutShort;
     }
     f.readMs = m_now;
     m_t.frames.push_back(std::move(f));
@@ -143,8 +313,23 @@ void GvspModelRunner::ReadFrames(uint32_t count) {
 
 Trace GvspModelRunner::Run() {
   const Settings& set = m_s.set;
+  if (m_batch && !OpenSockets()) {
+    m_t.error = "no loopback sockets for the batch path";
+    return std::move(m_t);
+  }
+  // Loopback queues what one thread sends in order only while that thread
+  // stays on one CPU.
+  cpu_set_t was;
+  const bool pinned = m_batch && sched_getaffinity(0, sizeof was, &was) == 0 && [] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return false;
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+  }();
   const int64_t quiet = std::max<int64_t>(set.timeoutMs, CGigEVisionGVSP::kQuietMinMs);
-  const int64_t tail = quiet + set.timeoutMs + 4 * set.stepMs + 50;
+  const int64_t tail = quiet + set.timeoutMs + 4 * set.stepMs + 50 + (m_batch ? set.holdUpMaxMs : 0);
   size_t nextRead = 0;
   auto readsDue = [&] {
     if (set.readEachAtOnce) return;
@@ -170,22 +355,37 @@ Trace GvspModelRunner::Run() {
   for (;; ++t) {
     m_now = t;
     bool delivered = false;
+    if (m_batch && !m_queue.empty() && m_queue.begin()->first.first <= t && set.holdUpPercent &&
+        Mix(m_s.seed ^ 0x401D, uint64_t(t)) % 100 < set.holdUpPercent) {
+      // Held up: nothing is looked at until the end of the hold-up.
+      t += 1 + int64_t(Mix(m_s.seed ^ 0x4E1D, uint64_t(t)) % uint64_t(std::max<int64_t>(set.holdUpMaxMs, 1)));
+      m_now = t;
+    }
     while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
-      const Delivery d = m_queue.begin()->second;
-      m_queue.erase(m_queue.begin());
-      Deliver(d);
+      if (m_batch) {
+        std::vector<Delivery> due;
+        while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
+          due.push_back(m_queue.begin()->second);
+          m_queue.erase(m_queue.begin());
+        }
+        if (!SendBatch(due)) break;
+      } else {
+        const Delivery d = m_queue.begin()->second;
+        m_queue.erase(m_queue.begin());
+        Deliver(d);
+      }
       delivered = true;
     }
-    if (!delivered && t % set.stepMs == 0) {
-      m_rx.ExaminePending();
-      AfterCall();
-    }
+    if (!m_t.error.empty()) break;
+    if (!delivered && t % set.stepMs == 0) IdleLook();
     readsDue();
     if (m_queue.empty() && t >= std::max(m_s.endMs, m_lastAnswerMs) + tail) break;
   }
   // The reader takes what is left, so that every hand-out is seen.
   ReadFrames(0);
   AfterCall();
+  if (pinned) sched_setaffinity(0, sizeof was, &was);
+  for (const Out& o : m_outAt) m_t.handOuts.push_back({o.ms, o.order, o.cutShort});
   m_t.endMs = m_now;
   return std::move(m_t);
 }

@@ -1,7 +1,9 @@
-// Drives one model sequence through the receiver without a socket: the fake
-// clock in steps, each delivery as one datagram, an idle examination every
-// step while nothing is delivered, the camera answering resend requests, and
-// the reader as the sequence has it. Records what came out, and when.
+// Drives one model sequence through the receiver on a fake clock, in steps:
+// each delivery as one datagram (HandleDatagram), or queued on a loopback
+// socket and taken by the socket path's batch receive (ReceiveQueued), which
+// receives packets in place; an idle examination every step while nothing is
+// delivered; the camera answering resend requests; and the reader as the
+// sequence has it. Records what came out, and when.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -15,21 +17,47 @@ namespace lm {
 namespace gvsp {
 namespace model {
 
+// Blocks the receiver handed out as they stood because every node held a
+// block in progress when the camera's next block needed one; -1 where the
+// receiver does not count them.
+template <class C>
+auto BlocksCutShort(const C& c, int) -> decltype(int64_t(c.blocksCutShort)) {
+  return int64_t(c.blocksCutShort);
+}
+template <class C>
+int64_t BlocksCutShort(const C&, long) {
+  return -1;
+}
+inline int64_t BlocksCutShort(const GvspCounters& c) { return BlocksCutShort(c, 0); }
+
 class GvspModelRunner {
  public:
   explicit GvspModelRunner(const Sequence& s);
+  ~GvspModelRunner();
+  GvspModelRunner(const GvspModelRunner&) = delete;
+  GvspModelRunner& operator=(const GvspModelRunner&) = delete;
   Trace Run();
 
  private:
   void Deliver(const Delivery& d);
+  bool SendBatch(std::vector<Delivery>& due);
+  void Record(const Delivery& d);
+  Packet Bytes(const Delivery& d) const;
+  void IdleLook();
   void AfterCall();
+  void OnHandOut();
   void ReadFrames(uint32_t count);
   void Answer(const Request& r);
   int CameraBlockFor(uint64_t id) const;
   void Queue(int64_t ms, Delivery d);
+  uint64_t Handled() const;
+  bool OpenSockets();
 
   const Sequence& m_s;
   CGigEVisionGVSP m_rx;
+  const bool m_batch;
+  int m_stream = -1, m_camera = -1;
+  uint16_t m_streamPort = 0;
   int64_t m_now = 0;
   std::multimap<std::pair<int64_t, uint64_t>, Delivery> m_queue;
   uint64_t m_queued = 0;
@@ -38,9 +66,15 @@ class GvspModelRunner {
   Trace m_t;
   uint64_t m_framesOut = 0;
   uint64_t m_read = 0;
-  uint32_t m_lastReadable = UINT32_MAX;
-  std::vector<std::pair<int64_t, uint64_t>> m_outAt;  // by frame count - 1: (ms, deliveries before)
+  int64_t m_cutShort = 0;
+  struct Out {
+    int64_t ms;
+    uint64_t order;
+    int cutShort;
+  };
+  std::vector<Out> m_outAt;  // by frame count - 1
   int64_t m_lastAnswerMs = 0;
+  int64_t m_lastLook = 0;
   std::vector<uint8_t> m_buffer;  // the reader's
 };
 

@@ -22,14 +22,19 @@ std::string Describe(const Sequence& s, const Trace* t) {
   o << s.name << ": resend " << (set.resendOn ? "on" : "off") << " (max " << set.maxResend << ", time-out "
     << set.timeoutMs << " ms), " << set.nodeCount + 1 << " nodes, packet data " << set.maxPktData << ", 64x"
     << set.height << ", step " << set.stepMs << " ms, reader "
-    << (set.readEachAtOnce ? "takes each frame at once" : "reads now and then");
+    << (!set.readEachAtOnce ? "reads now and then"
+        : set.readAtHandOut ? "takes each frame at its hand-out"
+                            : "takes each frame after the call")
+    << (set.path == Settings::Path::Batch ? ", batch receive" : ", one datagram per call");
+  if (set.path == Settings::Path::Batch && set.holdUpPercent)
+    o << " (held up at " << set.holdUpPercent << "% of ms, up to " << set.holdUpMaxMs << " ms)";
   if (set.clockPerDatagramMs) o << ", clock +" << set.clockPerDatagramMs << " ms per datagram";
   o << ", answers "
     << (set.answers == Settings::Answers::Random ? "random"
         : set.answers == Settings::Answers::Never ? "never"
                                                   : "after " + std::to_string(set.answerDelayMs) + " ms")
     << "\n";
-  o << "camera blocks (#serial id/packets/sent):";
+  o << "camera blocks (#serial id/packets/sent ms):";
   size_t listed = 0;
   for (size_t i = 0; i < s.blocks.size(); ++i) {
     bool sent = false;  // a shortened sequence keeps blocks it sends nothing of
@@ -55,14 +60,17 @@ std::string Describe(const Sequence& s, const Trace* t) {
   // Everything that happened, in time order: arrivals, requests and hand-outs.
   std::multimap<std::pair<int64_t, uint64_t>, std::string> lines;
   uint64_t seq = 0;
+  std::map<std::pair<int, uint32_t>, bool> seen;
   for (const Arrival& a : t->arrivals) {
     char text[200];
     if (a.kind == Kind::Stray) {
       std::snprintf(text, sizeof text, "stray id %llu: %s", (unsigned long long)a.id, a.note.c_str());
     } else {
       const uint32_t n = uint32_t(s.blocks[size_t(a.block)].packets.size());
-      std::snprintf(text, sizeof text, "%s #%d id %llu packet %u (%s)", a.kind == Kind::Answer ? "answer" : "camera",
-                    a.block, (unsigned long long)a.id, a.packetId, PacketName(a.packetId, n));
+      const bool again = !seen.emplace(std::make_pair(a.block, a.packetId), true).second;
+      std::snprintf(text, sizeof text, "%s #%d id %llu packet %u (%s)%s", a.kind == Kind::Answer ? "answer" : "camera",
+                    a.block, (unsigned long long)a.id, a.packetId, PacketName(a.packetId, n),
+                    again ? ", again" : "");
     }
     lines.emplace(std::make_pair(a.ms, seq++), text);
   }
@@ -74,13 +82,16 @@ std::string Describe(const Sequence& s, const Trace* t) {
   }
   for (const FrameOut& f : t->frames) {
     char text[160];
-    std::snprintf(text, sizeof text, "  OUT id %llu, frame count %u, lost %u, %ux%u (read at %lld ms)",
-                  (unsigned long long)f.id, f.frameCount, f.lost, f.width, f.height, (long long)f.readMs);
+    std::snprintf(text, sizeof text, "  OUT id %llu, frame count %u, lost %u, %ux%u%s (read at %lld ms)",
+                  (unsigned long long)f.id, f.frameCount, f.lost, f.width, f.height,
+                  f.cutShort == 1 ? ", cut short" : "", (long long)f.readMs);
     lines.emplace(std::make_pair(f.outMs >= 0 ? f.outMs : f.readMs, seq++), text);
   }
   std::vector<std::pair<std::pair<int64_t, uint64_t>, std::string>> sorted(lines.begin(), lines.end());
   for (const auto& l : sorted) o << "  " << l.first.first << " ms " << l.second << "\n";
-  o << "frames dropped unread: " << t->droppedUnread << ", run ended at " << t->endMs << " ms\n";
+  o << "frames dropped unread: " << t->droppedUnread << ", run ended at " << t->endMs << " ms";
+  if (!t->error.empty()) o << ", run failed: " << t->error;
+  o << "\n";
   return o.str();
 }
 

@@ -28,6 +28,7 @@ enum class Kind { Camera, Answer, Stray };
 struct Delivery {
   int64_t ms = 0;
   Kind kind = Kind::Camera;
+  int source = -1;         // its index in the sequence's deliveries (-1: an answer the run made)
   int block = -1;          // camera block serial (Camera, Answer)
   uint32_t packetId = 0;   // Camera, Answer
   Packet bytes;            // Stray only: its bytes as sent
@@ -48,14 +49,22 @@ struct Request {
 };
 
 struct Settings {
+  // How datagrams reach the receiver: one call each, or queued on a loopback
+  // socket and taken in batches by the socket path (packets received in place).
+  enum class Path { Datagram, Batch } path = Path::Datagram;
   bool resendOn = true;
   uint32_t maxResend = 20;
   uint32_t timeoutMs = 50;
   uint32_t nodeCount = 4;  // the ring has nodeCount + 1 nodes
   uint32_t maxPktData = 1008;
-  uint32_t height = 48;  // of the camera's 64-pixel-wide Mono8 frames
+  uint32_t height = 48;  // the largest of the camera's 64-pixel-wide Mono8 frames (nodes are sized by it)
   int64_t stepMs = 1;               // idle examination step
   bool readEachAtOnce = true;       // the reader takes every frame as soon as it is out
+  bool readAtHandOut = false;       // ... at the hand-out itself (mid-batch), not after the call
+  // Batch path: at a ms drawn with this chance the thread is held up for up to
+  // holdUpMaxMs; what arrives meanwhile is taken in one go at its end.
+  uint32_t holdUpPercent = 0;
+  int64_t holdUpMaxMs = 0;
   int64_t clockPerDatagramMs = 0;   // >0: the clock advances this much per datagram, not in steps
   // Camera answers to requests: drawn from the seed (random), never, or after a fixed delay.
   enum class Answers { Random, Never, Fixed } answers = Answers::Random;
@@ -85,6 +94,13 @@ struct Arrival {
   uint32_t packetId;
   uint64_t id;  // block id on the wire
   std::string note;
+  int source;  // index in the sequence's deliveries, -1 for an answer
+};
+
+// An idle look: the receiver examined its blocks with nothing queued.
+struct Look {
+  int64_t ms;
+  uint64_t order;  // deliveries before it
 };
 
 struct RequestMade {
@@ -104,16 +120,29 @@ struct FrameOut {
   int64_t outMs = -1;  // hand-out time, -1 where not seen (the counter jumped)
   uint64_t outOrder = 0;
   int64_t readMs = 0;
+  // The receiver counted it handed out as it stood for want of a node
+  // (-1: the receiver does not count that).
+  int cutShort = -1;
+};
+
+// A hand-out as the receiving thread saw it, by frame count (unread frames dropped included).
+struct HandOutSeen {
+  int64_t ms;
+  uint64_t order;  // deliveries handled before it
+  int cutShort;    // as FrameOut::cutShort
 };
 
 struct Trace {
   std::vector<Arrival> arrivals;
   std::vector<RequestMade> requests;
   std::vector<FrameOut> frames;
+  std::vector<Look> looks;
+  std::vector<HandOutSeen> handOuts;
   // readable-unread frames after each delivery/examination: (ms, count)
   std::vector<std::pair<int64_t, uint32_t>> readable;
   uint64_t droppedUnread = 0;
   int64_t endMs = 0;
+  std::string error;  // the run itself failed (the socket path lost a datagram)
 };
 
 // Readable form of the sequence and what the run gave, for a failure message.

@@ -1,63 +1,109 @@
-// Model-based sequences through the receiver, driven datagram by datagram on
-// a fake clock: a camera (losses, reorder, answers to resend requests after
-// any delay, outages, counting again, trigger gaps), strays and forgeries from
-// the same source, and readers slow and fast. T: block time-out; T' = T with
-// resend on and a maximum above 0, else 0; Q = max(T, 200 ms), the silence
-// after which blocks whose end never came are closed; step: the idle
-// examination step. A block's close is the first of: its trailer's arrival,
-// the first packet of the camera's next block (the next one up to 64 ids
-// ahead, or after a jump the first that goes on from a block after it), a
-// stray of an id up to 64 ahead (it cannot be told from the next block), and
-// the stream's silence (the last datagram before a gap above Q, + Q + 1).
+// Model-based sequences through the receiver on a fake clock: a camera
+// (losses, burst losses past the id window, reorder, packets sent twice,
+// answers to resend requests after any delay, outages, restarts and short
+// acquisitions from id 1, trigger gaps, frames of several sizes, down to a
+// twentieth of a ms between frames), strays and forgeries from the same
+// source (some sent again every few ms), and readers slow and fast (at each
+// hand-out, after each call, now and then). Each datagram goes through
+// HandleDatagram, or (batch path) is queued on a loopback socket and taken by
+// ReceiveQueued with whatever else is due at that ms (more when the thread is
+// held up), packets received in place.
+//
+// T: block time-out; T' = T with resend on and a maximum above 0, else 0;
+// Q = max(T, 200 ms); step: the idle examination step (the batch path looks
+// as the receive thread does: when a block falls due, at least every 100 ms);
+// H: the longest hold-up. A packet is news when the rules take it: not a copy
+// of one taken, not refused; the stream's silence is a gap above Q between
+// news. The rules, as the checker follows them packet by packet:
+// - The position is the camera's newest block. A block begins next when its
+//   id is up to 64 ahead of the position (or is the position's own block,
+//   not yet begun: its first packet found no node),
+//   or up to 64 ahead of a block begun since the position's last packet (a
+//   run apart, followed at its second block); it closes every block in
+//   progress. Any other block begins apart; it closes the blocks begun since
+//   the position's last packet that it goes on from.
+// - A packet of an id finished (handed out or dropped) up to 64 behind the
+//   position is late, unless it is a fresh leader with other bytes (the
+//   camera counting again); the finished ids are forgotten after a silence.
+// - A block's close is the first of: its trailer, a block whose beginning
+//   closes it (above), the first idle look after a silence, and the first
+//   idle look after it was left (the last packet is another block's, more
+//   than T after its own last).
+// - A block begun apart within T of the position's last packet (live) is
+//   confirmed when a later camera block goes on from it (up to 64 ids
+//   ahead) or the stream falls silent after it; one the camera goes on from
+//   the position from before it is confirmed is disproved.
 //
 // 1. A camera block whose every packet arrived (first time or answered)
 //    before close + T (resend off: by the close), with no more of them late
 //    (after a higher packet id of the block, or after the close) than the
 //    maximum resend count, comes out whole: lostPackets 0, its bytes, width,
 //    height, pixel format and timestamp. No camera block comes out twice.
-// 2. Camera blocks come out in the order the camera sent them.
-// 3. Each camera block that arrived comes out, by its bound: the later of its
+// 2. Camera blocks come out in the order the camera sent them (a block that
+//    began after a later one began has lost its place).
+// 3. Each camera block that began comes out, by its bound: the later of its
 //    last packet that arrived by close + T' and the camera's next block's
-//    first packet (or the silence), + T' + step + 1 (+1: a time-out has run
-//    out once the age is above it); behind an older block, by that one's bound.
+//    first packet (or the silence), + T' + step + 1 + H (+1: a time-out has
+//    run out once the age is above it); behind an older block, by that one's bound.
 // 4. A frame out with lostPackets 0 is exactly a block the camera sent.
 // 5. The stream delivers again after strays: a stray excuses (below) only
 //    camera blocks that begin within T + step + 1 after it (+ Q where no
 //    camera packet came in between), or before it within their bound.
 // 6. A resend request is for a camera block that began and was not handed out
-//    before it, and asks for no packet of it that arrived before it.
+//    before it, and asks for no packet of it that the receiver took before it.
+// 7. With resend on and a maximum above 0, every packet of a camera block
+//    that had not arrived when the receiver could know it missing (a later
+//    packet of the block arrived, or the block was closed) is covered by a
+//    request for the block made after it began and before it went out, unless
+//    the requests for it then cover the maximum, it was cut short (below), or
+//    it began apart and unconfirmed: live, and neither confirmed nor silent
+//    after it before it went out (ApartUnconfirmed in the checker). A block
+//    the receiver counts cut short was the oldest in progress when a camera
+//    block began.
 //
-// Relaxations, each where the receiver cannot tell:
-// - A stray near a block (5): the block may be missing or incomplete, and its
-//   bound moves to the last such stray + T + Q + step (a stray's block is
-//   closed by the camera going on, then waits). Rows turn this off.
+// Honest runs (no stray, no forged packet) have no other relaxations than:
+// - A frame dropped unread: a missing block between read frames whose frame
+//   counts jump by more than the frames read between them.
+// - Cut short: every node held a block in progress when the camera's next
+//   block began, and the oldest went out as it stood (counted by the
+//   receiver's blocksCutShort): it may be incomplete and need not have asked;
+//   the packet that found no node was not taken.
+// and what the rules above make of the camera's own packets: a block whose
+// every packet was late (the camera counting again without a fresh leader)
+// never began; a block of an id in progress went into that block (both may
+// be missing or incomplete, a good frame is exactly one of them); a disproved
+// block may be missing.
+//
+// Hostile runs add, each only for the blocks its stray or forgery can reach:
+// - A taken stray near a block in time (5) whose id is near that block's, or
+//   near a camera block in progress then, or in a run of strays: the block
+//   may be missing or incomplete, and its bound moves to the last such stray
+//   + T + Q + step. A copy of a stray taken before reaches nothing more.
+//   Rows turn this off.
 // - A forged packet with the block's id (after the camera's previous block of
 //   that id): the block may be missing, incomplete or out twice (a stray block
 //   of that id), an incomplete one is not held to 2, and its requests are not
 //   checked. Its content is not checked (4) only where the forgery came before
 //   the camera's packet of that id or the camera's never came (a lost frame is
 //   then a forged one), or it is a trailer past the block's end.
-// - Ring without room, counting blocks in progress per node (unread frames
-//   hold none: they are dropped to make room): the block may be missing or
-//   incomplete, and its requests are not checked, where at its first packet
-//   the open blocks (camera blocks until their close, stray blocks until the
-//   camera's second new block) or the blocks in progress (camera blocks until
-//   they came out or their bound, stray blocks T' + step + 1 longer) held
-//   every node, or where while it waited (close to close + T') a block began
-//   with every node in progress (the oldest waiting block is forced out).
-// - A frame dropped unread: a missing block between read frames whose frame
-//   counts jump by more than the frames read between them.
+// - Ring without room because of strays' blocks: at the block's first
+//   packet, or when a block began while it waited, camera blocks in progress
+//   held fewer than every node and strays' blocks the rest: the block may be
+//   missing or incomplete, and its requests are not checked.
 // - A camera counting again: a packet of the new block before its leader is a
-//   late packet of the old block of that id to the receiver (the block may be
-//   missing or incomplete, its requests are not checked). The model counts
-//   again only from more than 64 ids past 1.
+//   late packet of the old block of that id to the receiver.
 // - A request for an id a stray used before it is not checked.
 //
-// LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence;
-// LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose how many seeds from where;
-// LM_GVSP_MODEL_SHRINK=n prints the shortest form of the first n failing seeds
-// of each invariant (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
-// LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes).
+// LM_GVSP_MODEL_SEED=n replays one seed and prints its sequence and how the
+// rules took each block; LM_GVSP_MODEL_COUNT and LM_GVSP_MODEL_FIRST choose
+// how many seeds from where; LM_GVSP_MODEL_SHRINK=n prints the shortest form
+// of the first n failing seeds of each invariant
+// (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
+// LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes);
+// LM_GVSP_MODEL_PATH=datagram or batch sends every seed through that path;
+// LM_GVSP_MODEL_LIST=1 prints a line per failing seed and invariant.
+// Seed numbers name other sequences than before the batch path and the
+// faster cameras came in; the earlier kinds of sequence are all still drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,16 +135,19 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
   return v && *v ? std::strtoull(v, nullptr, 0) : fallback;
 }
 
-std::vector<Violation> RunAndCheck(const Sequence& s, Trace* trace) {
+std::vector<Violation> RunAndCheck(const Sequence& s, Trace* trace, std::string* model = nullptr) {
   *trace = GvspModelRunner(s).Run();
-  return GvspModelChecker(s, *trace).Check();
+  GvspModelChecker c(s, *trace);
+  std::vector<Violation> v = c.Check();
+  if (model) *model = c.Explain();
+  return v;
 }
 
-std::string Explain(const Sequence& s, const Trace& t, const std::vector<Violation>& v) {
+std::string Explain(const Sequence& s, const Trace& t, const std::vector<Violation>& v, const std::string& model = "") {
   std::ostringstream o;
   o << "replay: LM_GVSP_MODEL_SEED=" << s.seed << "\n";
   for (const Violation& x : v) o << "invariant " << x.invariant << ": " << x.what << "\n";
-  o << Describe(s, &t);
+  o << Describe(s, &t) << model;
   return o.str();
 }
 
@@ -154,27 +203,43 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
   const bool plain = EnvNumber("LM_GVSP_MODEL_PLAIN", 0) != 0;
+  // LM_GVSP_MODEL_PATH=datagram or batch: every seed through that receive path.
+  const char* path = std::getenv("LM_GVSP_MODEL_PATH");
+  // LM_GVSP_MODEL_LIST=1: a line per failing seed and invariant, its first violation.
+  const bool list = EnvNumber("LM_GVSP_MODEL_LIST", 0) != 0;
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
-    const Sequence s = Gen::Random(seed, plain);
+    Sequence s = Gen::Random(seed, plain);
+    if (path && std::string(path) == "datagram") s.set.path = Settings::Path::Datagram;
+    if (path && std::string(path) == "batch") s.set.path = Settings::Path::Batch;
     Trace t;
-    const std::vector<Violation> v = RunAndCheck(s, &t);
-    if (one && *one) std::cout << Describe(s, &t);
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (one && *one) std::cout << Describe(s, &t) << model;
     if (v.empty()) continue;
     ++failed;
     std::set<int> seen;
     for (const Violation& x : v)
-      if (seen.insert(x.invariant).second) byInvariant[x.invariant].push_back(seed);
-    if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v);
+      if (seen.insert(x.invariant).second) {
+        byInvariant[x.invariant].push_back(seed);
+        if (list) {
+          bool hostile = false;
+          for (const Delivery& d : s.deliveries) hostile = hostile || d.kind == Kind::Stray;
+          std::cout << "seed " << seed << (hostile ? " hostile" : " honest") << " invariant " << x.invariant << ": "
+                    << x.what << "\n";
+        }
+      }
+    if (shown++ < 2) ADD_FAILURE() << Explain(s, t, v, model);
     const Violation* pick = &v.front();
     for (const Violation& x : v)
       if (x.invariant == int(shrinkOnly) && pick->invariant != int(shrinkOnly)) pick = &x;
     if (shrink && byInvariant[pick->invariant].size() <= shrink && (!shrinkOnly || pick->invariant == int(shrinkOnly))) {
       const Sequence c = Shrink(s, *pick);
       Trace ct;
-      const std::vector<Violation> cv = RunAndCheck(c, &ct);
-      std::cout << "---- invariant " << pick->invariant << ", " << Explain(c, ct, cv);
+      std::string cm;
+      const std::vector<Violation> cv = RunAndCheck(c, &ct, &cm);
+      std::cout << "---- invariant " << pick->invariant << ", " << Explain(c, ct, cv, cm);
     }
   }
   std::ostringstream o;
@@ -462,6 +527,52 @@ std::vector<Row> Rows() {
     Gen::AddBlock(r.s, 1, false, 10);
     Gen::AddStray(r.s, 15, Gen::Payload(62, false, 2, kFormatPayload, 1000, 0x41), "forged packet 2 of block 62");
     for (uint64_t id = 2; id <= 8; ++id) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, int64_t(id) * 40));
+    rows.push_back(r);
+  }
+  // Found by the random sequences with resend checked, strict honest runs,
+  // restarts and short acquisitions (shortened).
+  // Seeds 2198, 224, 410: the camera counts again while a block of that id
+  // waits for its leader; the new block's leader is no answer to it.
+  {
+    Row r = MakeRow("LeaderOfACameraCountingAgainCompletesNoWaitingBlock", Base("K", true, 20, 30, 1));
+    r.s.set.answerDelayMs = 40;
+    Gen::AddBlock(r.s, 1, false, 50, {0});
+    std::set<uint32_t> allButLeader;
+    for (uint32_t p = 1; p < 6; ++p) allButLeader.insert(p);
+    Gen::AddBlock(r.s, 1, false, 78, allButLeader);
+    rows.push_back(r);
+  }
+  // Seed 90: after a silence the camera counts again (its first block
+  // without a leader), then a burst loss: the next block seen lies a few ids
+  // on from where the camera stopped. The first block began apart but not
+  // within a time-out of the position's last packet: it is the camera's.
+  {
+    Row r = MakeRow("FirstBlockAfterASilenceIsKeptWhenTheCameraGoesOnFromThePosition", Base("L", true, 20, 20, 8));
+    r.s.set.answerDelayMs = 5;
+    Gen::AddBlock(r.s, 2, false, 10);
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 1000, {0, 2, 3, 4, 5}));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 8, false, 1004));
+    rows.push_back(r);
+  }
+  // Seed 373: a block begun far from the position (the camera counting
+  // again) ends with its trailer before its last payload; that payload,
+  // late, begins nothing.
+  {
+    Row r = MakeRow("LatePacketOfABlockFarFromThePositionBeginsNothing", Base("M", false));
+    Gen::AddBlock(r.s, 167, false, 10);
+    const int one = Gen::AddBlock(r.s, 1, false, 30, {4});
+    Gen::AddPacket(r.s, one, 4, 31);
+    rows.push_back(r);
+  }
+  // Seed 2079: the camera counts again from 1 just after blocks that wait
+  // for their answers, and sends one whole frame; then silence.
+  {
+    Row r = MakeRow("OneWholeFrameOfACameraCountingAgainComesOut", Base("N", true, 20, 250, 3));
+    r.s.set.answerDelayMs = 60;
+    r.s.set.readAtHandOut = true;
+    Gen::AddBlock(r.s, 33193, false, 397, {0, 2, 3, 4, 5});
+    for (uint64_t id = 33194; id <= 33196; ++id) Gen::AddBlock(r.s, id, false, 398, {1, 2, 3, 4, 5});
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 441));
     rows.push_back(r);
   }
   for (Row& r : rows) Gen::Finish(r.s);
