@@ -392,10 +392,10 @@ TEST_F(SimBed, DiscoveryOnAHostileLinkKeepsTheCameraAndItsRecord) {
     EXPECT_GT(attacker.sent.load(), 3000u);
 }
 
-// The discovering thread held up, as on a busy machine, while a device's broken datagram and
-// then its answer arrive within the wait: once the thread runs again the answer is still taken,
-// though the time is up by then. The hold lasts past the wait's 100 ms and until the device has
-// sent both.
+// The discovering thread held up, as on a busy machine, while broken datagrams and then the
+// device's answer arrive within the wait: once the thread runs again the answer is still taken,
+// though the time is up by then, also behind a flood of them. The hold lasts past the wait's
+// 100 ms and until the device has sent everything.
 std::atomic<bool> g_deviceAnswered{false};
 void HoldUp(int) {
     timespec pause{0, 10 * 1000 * 1000};
@@ -414,56 +414,80 @@ TEST_F(SimBed, DiscoveryRunningLateStillTakesAnAnswerThatCameInTime) {
     struct sigaction hold {}, before {};
     hold.sa_handler = HoldUp;
     ASSERT_EQ(sigaction(SIGUSR1, &hold, &before), 0);
-    std::atomic<pid_t> reader{0};
-    std::atomic<bool> listening{false}, asked{false};
-    g_deviceAnswered = false;
-    // A device of the test's own on the camera's link: it answers the first DISCOVERY it sees.
-    std::thread device([&] {
-        lm::netns::ThreadInNamespace in(bed->camera());
-        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_port = htons(gvcp::kPort);
-        if (!in.ok() || s < 0 || bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) return;
-        listening = true;
-        uint8_t request[64];
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        pollfd p{s, POLLIN, 0};
-        if (poll(&p, 1, 20000) == 1 && recvfrom(s, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &len) == 8) {
-            asked = true;
-            std::this_thread::sleep_for(milliseconds(20));  // the host waits in its read by now
-            syscall(SYS_tgkill, getpid(), reader.load(), SIGUSR1);
-            const uint8_t junk[4] = {0x42, 0x00, 0x00, 0x03};
-            sendto(s, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&from), len);
-            lm::gigesim::wire::DiscoveryInfo info;
-            info.ip = CamIp();
-            info.subnet = 0xFFFFFF00u;
-            info.mac[5] = 1;
-            info.serial = "INTIME01";
-            const std::vector<uint8_t> ack = lm::gigesim::wire::buildDiscoveryAck(gvcp::kDiscoveryRequestId, info);
-            sendto(s, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
-            g_deviceAnswered = true;
+    const struct {
+        const char* what;
+        bool oneAddress;  // LM_GEV_GetDeviceInfo, else LM_GEV_EnumDevice
+        int broken;       // datagrams ahead of the answer
+    } cases[] = {
+        {"discovery, one broken datagram ahead", false, 1},
+        {"discovery, a flood ahead", false, 1000},
+        {"one-address query, one broken datagram ahead", true, 1},
+        {"one-address query, a flood ahead", true, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<pid_t> reader{0};
+        std::atomic<bool> listening{false}, asked{false};
+        g_deviceAnswered = false;
+        // A device of the test's own on the camera's link: it answers the first DISCOVERY it sees.
+        std::thread device([&] {
+            lm::netns::ThreadInNamespace in(bed->camera());
+            const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in any{};
+            any.sin_family = AF_INET;
+            any.sin_port = htons(gvcp::kPort);
+            if (!in.ok() || s < 0 || bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) return;
+            listening = true;
+            uint8_t request[64];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            pollfd p{s, POLLIN, 0};
+            auto* to = reinterpret_cast<sockaddr*>(&from);
+            if (poll(&p, 1, 20000) == 1 && recvfrom(s, request, sizeof request, 0, to, &len) == 8) {
+                asked = true;
+                std::this_thread::sleep_for(milliseconds(20));  // the host waits in its read by now
+                syscall(SYS_tgkill, getpid(), reader.load(), SIGUSR1);
+                const uint8_t junk[4] = {0x42, 0x00, 0x00, 0x03};
+                for (int i = 0; i < c.broken; ++i) sendto(s, junk, sizeof junk, 0, to, len);
+                lm::gigesim::wire::DiscoveryInfo info;
+                info.ip = CamIp();
+                info.subnet = 0xFFFFFF00u;
+                info.mac[5] = 1;
+                info.serial = "INTIME01";
+                const std::vector<uint8_t> ack = lm::gigesim::wire::buildDiscoveryAck(gvcp::kDiscoveryRequestId, info);
+                sendto(s, ack.data(), ack.size(), 0, to, len);
+                g_deviceAnswered = true;
+            }
+            close(s);
+        });
+        const auto until = steady_clock::now() + seconds(20);
+        while (!listening && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
+        int32_t count = 0;
+        _LM_DEVICE_INFO_ devices[4];
+        std::memset(devices, 0, sizeof devices);
+        uint32_t code = 0;
+        InHost([&] {
+            reader = pid_t(syscall(SYS_gettid));
+            void* net = LM_GEV_CreateNetObject();
+            ASSERT_NE(net, nullptr);
+            if (c.oneAddress) {
+                code = LM_GEV_GetDeviceInfo(net, CamIp(), &devices[0]);
+                count = code == 0 ? 1 : 0;
+            } else {
+                code = LM_GEV_EnumDevice(net, &count, devices, 4);
+            }
+            LM_GEV_DestroyNetObject(net);
+        });
+        device.join();
+        if (!asked) {
+            ADD_FAILURE() << "the device saw no request";
+            continue;
         }
-        close(s);
-    });
-    const auto until = steady_clock::now() + seconds(20);
-    while (!listening && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
-    int32_t count = 0;
-    _LM_DEVICE_INFO_ devices[4];
-    std::memset(devices, 0, sizeof devices);
-    InHost([&] {
-        reader = pid_t(syscall(SYS_gettid));
-        void* net = LM_GEV_CreateNetObject();
-        ASSERT_NE(net, nullptr);
-        EXPECT_EQ(LM_GEV_EnumDevice(net, &count, devices, 4), 0u);
-        LM_GEV_DestroyNetObject(net);
-    });
-    device.join();
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(count, 1) << "the answer queued behind " << c.broken << " broken datagrams was not read";
+        EXPECT_EQ(Text(devices[0].chSerialNumber, 16), "INTIME01");
+    }
     sigaction(SIGUSR1, &before, nullptr);
-    ASSERT_TRUE(asked) << "the device saw no request";
-    ASSERT_EQ(count, 1) << "the answer queued behind the broken datagram was not read";
-    EXPECT_EQ(Text(devices[0].chSerialNumber, 16), "INTIME01");
 }
 
 TEST_F(SimBed, ForceIpMovesACameraAndRefusesZeroAndBroadcast) {

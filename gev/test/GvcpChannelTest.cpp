@@ -276,6 +276,13 @@ TEST(GvcpChannel, TruncatedOrOversizedAnswersAreBadPackets) {
              gvcp::PutU16(&a[4], 4 + 400);
              return a;
          }},
+        // Within the 16 bytes asked for, yet past the 12 the datagram holds.
+        {"READMEM length field within the request, beyond the datagram",
+         [](uint16_t id) {
+             Bytes a = GvcpAck(0, gvcp::kReadMemAck, id, Bytes(4 + 12, 1));
+             gvcp::PutU16(&a[4], 4 + 16);
+             return a;
+         }},
         {"READMEM answer longer than asked", [](uint16_t id) { return GvcpAck(0, gvcp::kReadMemAck, id, Bytes(4 + 64, 1)); }},
         {"READMEM length below the address", [](uint16_t id) { return GvcpAck(0, gvcp::kReadMemAck, id, Bytes(2, 0)); }},
     };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AwaitAnswer.h"
 #include "CNetUdp.h"
 #include "NetInterfaces.h"
 
@@ -63,6 +64,38 @@ TEST(NetUdp, ZeroTimeoutPollsOnceAndClosedSocketsAreRefused) {
     EXPECT_EQ(a.UDP_ReadnTimeout(buf, sizeof(buf), &ip, &port, 0), -1);
     a.UDP_CloseSocket();
     EXPECT_EQ(a.UDP_GetSocket(), -1);
+}
+
+// A wait whose time is already up, as for a thread that ran late, still reads without waiting
+// what was queued meanwhile, the answer behind thousands of other datagrams too; a sender that
+// never lets the queue empty ends it all the same.
+TEST(AwaitAnswer, TimeUpReadsWhatIsQueuedAndNoEndlessFlood) {
+    constexpr int32_t kAnswer = 12, kJunk = 4;
+    constexpr int kEndless = -1;
+    constexpr int kGiveUp = 1000000;  // reads after which the queue below reports a failure
+    const struct {
+        const char* what;
+        int ahead;  // datagrams queued before the answer; kEndless: no answer, junk for ever
+        int32_t result;
+    } cases[] = {
+        {"nothing queued", 0, CNetUdp::kReadSilent},
+        {"the answer first", 1, kAnswer},
+        {"the answer behind a flood", 5000, kAnswer},
+        {"a flood that never stops", kEndless, CNetUdp::kReadSilent},
+    };
+    for (const auto& c : cases) {
+        int reads = 0;
+        bool waited = false;
+        const auto read = [&](uint32_t budgetUs) -> int32_t {
+            waited = waited || budgetUs != 0;
+            ++reads;
+            if (c.ahead == kEndless) return reads < kGiveUp ? kJunk : CNetUdp::kReadFailed;
+            if (c.ahead == 0 || reads > c.ahead) return CNetUdp::kReadSilent;
+            return reads == c.ahead ? kAnswer : kJunk;
+        };
+        EXPECT_EQ(lmgev::AwaitAnswer(0, read, [](int32_t n) { return n == kAnswer; }), c.result) << c.what;
+        EXPECT_FALSE(waited) << c.what << ": a read waited after the time was up";
+    }
 }
 
 TEST(NetUdp, InterfaceListHoldsLoopback) {

@@ -13,13 +13,16 @@ namespace lmgev {
 // within the budget (its length, 0 for an empty one, or CNetUdp::kReadSilent / kReadFailed).
 // Every other datagram (empty, short, broken, from elsewhere, for another command) is passed
 // over and neither ends, shortens nor lengthens the wait. A thread that runs late (a busy
-// machine) finds the time up with datagrams still queued that came in time: those are read
-// without waiting, a bounded number so that a flood cannot hold the wait. Its length, or the
-// read's code.
+// machine) finds the time up with datagrams still queued that came in time, the answer perhaps
+// behind a flood of others: those are read without waiting until none is left. No more can have
+// come in time than the socket held when the time was up, so a sender that never lets the queue
+// empty holds the wait for at most that many reads. Its length, or the read's code.
 template <typename Read, typename Accept>
 int32_t AwaitAnswer(uint32_t timeoutUs, Read read, Accept accept) {
     using Clock = std::chrono::steady_clock;
-    constexpr int kMaxLateReads = 64;  // queued datagrams a wait still reads once its time is up
+    // More datagrams than the library's receive buffers hold (10 MiB asked for, twice that
+    // granted: about 25000 empty datagrams).
+    constexpr int kMaxLateReads = 32768;
     const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(timeoutUs);
     int lateReads = 0;
     for (;;) {
