@@ -57,7 +57,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -264,7 +264,7 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -831,7 +831,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs();
     const CGvspBlockTable::Verdict v = m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
-                                                        m_header.status == kStatusResent, silent);
+                                                        m_header.status == kStatusResent, silent,
+                                                        blockId == m_unplacedId);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -867,13 +868,20 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       Examine(false);
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // A block far from the stream, one renewed by a leader before the stream
-    // fell silent, or the first after a silence asks for nothing until the
-    // camera is seen sending it: a stray's would be filled with the packets
-    // of an old frame of that id the camera still holds.
-    const bool confirmed = next || (!v.far && !v.renewed && !silent);
+    // A block far from the stream, or one renewed by a leader while the
+    // stream is live, asks for nothing until the camera is seen sending it: a
+    // stray's would be filled with the packets of an old frame of that id the
+    // camera still holds. After a silence, a block begins a new acquisition.
+    const bool confirmed = next || silent || (!v.far && !v.renewed);
     node = BeginBlock(blockId, p, next, confirmed);
-    if (node < 0) return LM_OK;
+    if (node < 0) {
+      // Its packets are dropped until a node frees up; they are the block's,
+      // not late ones of an earlier block of that id.
+      m_unplacedId = blockId;
+      Count(m_counters.packetsWithoutNode);
+      return LM_OK;
+    }
+    if (blockId == m_unplacedId) m_unplacedId = 0;
     m_target = node;
     m_began = true;
     return LM_OK;
@@ -1704,6 +1712,7 @@ GvspCounters CGigEVisionGVSP::GetCounters() const {
   c.framesInReaderBuffer = m_counters.framesInReaderBuffer.load(std::memory_order_relaxed);
   c.blocksRefused = m_counters.blocksRefused.load(std::memory_order_relaxed);
   c.blocksCutShort = m_counters.blocksCutShort.load(std::memory_order_relaxed);
+  c.packetsWithoutNode = m_counters.packetsWithoutNode.load(std::memory_order_relaxed);
   return c;
 }
 

@@ -43,6 +43,8 @@ struct GvspCounters {
   // Blocks handed out as they stood because every node held a block in
   // progress when the camera's next block needed one.
   uint64_t blocksCutShort = 0;
+  // Packets that began a block but found no node for it (dropped).
+  uint64_t packetsWithoutNode = 0;
 };
 
 class CGigEVisionGVSP {
@@ -309,6 +311,7 @@ class CGigEVisionGVSP {
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   uint64_t m_ruledOutId = 0;         // the latest block its own leader or trailer ruled out
+  uint64_t m_unplacedId = 0;         // the latest block begun that found no node
   int m_target = -1;                 // the node the packet goes to
   bool m_targetGone = false;         // the packet is of a finished block
   bool m_streamBlock = false;        // the packet is of the stream's newest block
@@ -364,7 +367,8 @@ class CGigEVisionGVSP {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},
         framesDroppedUnread{0};
     std::atomic<uint32_t> receiveBufferGranted{0}, packetRing{0};
-    std::atomic<uint64_t> ringDrops{0}, framesInReaderBuffer{0}, blocksRefused{0}, blocksCutShort{0};
+    std::atomic<uint64_t> ringDrops{0}, framesInReaderBuffer{0}, blocksRefused{0}, blocksCutShort{0},
+        packetsWithoutNode{0};
   } m_counters;
 };
 

@@ -36,7 +36,7 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 }
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
-                                                   bool silent) const {
+                                                   bool silent, bool unplaced) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
@@ -45,7 +45,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
   // A finished block's own leader again (a copy) is news of nothing, ahead of
   // the position as well as behind it.
-  if (leaderHash && !silent && !far) {
+  if (leaderHash && !silent && !far && !unplaced) {
     const Finished* f = FindFinished(id);
     if (f && f->leaderHash == leaderHash) return {Start::Finished};
   }
@@ -73,7 +73,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // (the camera counting again), and after a silence (a new acquisition).
   // Packets of others far from the position are no camera's late ones: a
   // camera counting again, or a stray.
-  const Finished* f = silent ? nullptr : FindFinished(id);
+  const Finished* f = silent || unplaced ? nullptr : FindFinished(id);
   if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
   if (f && (leaderHash == 0 || leaderHash == f->leaderHash)) return {Start::Finished, -1, far};
   return {Start::Apart, -1, far, f != nullptr};

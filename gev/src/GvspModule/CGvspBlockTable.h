@@ -93,7 +93,10 @@ class CGvspBlockTable {
   // else 0; `resent`: the packet answers a request; `silent`: the stream had
   // been silent a while before it (a new acquisition), so the ids finished
   // before are forgotten.
-  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent) const;
+  // `unplaced`: a packet of the block began it a moment ago but found no
+  // node; its others begin it again, never late.
+  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent,
+                   bool unplaced = false) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.

@@ -159,6 +159,7 @@ void GvspModelChecker::Stream() {
   std::deque<std::pair<uint64_t, int>> finished;
   bool hasPosition = false;
   uint64_t position = 0;
+  uint64_t unplaced = 0;  // the latest block begun that found no node
   At positionLast;
   int64_t lastNewsMs = -1;
   size_t h = 0;
@@ -237,35 +238,62 @@ void GvspModelChecker::Stream() {
       m_news[k] = 1;
       lastNewsMs = x.ms;
       if (hasPosition && id == position) positionLast = {x.ms, x.order};
+      // Two more of its packets first sent: the camera is seen sending it.
+      BlockFacts& g = m_b[size_t(j)];
+      if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && ++g.firstHand >= 2)
+        g.confirmed = {x.ms, x.order};
       continue;
     }
     if (f.how != Start::None) continue;  // a late packet of a block out
-    // A finished id up to the window behind the position is late, unless a
-    // fresh leader with other bytes than the finished block's: the camera
-    // counting again. Further away it is no camera's late packet, and ahead
-    // of the position it is the camera's next block.
-    int finishedAs = -1;
-    if (hasPosition && Near(position, id, ext) && !Ahead(position, id, ext))
-      for (const auto& e : finished)
-        if (e.first == id) finishedAs = e.second;
-    f.renewed = finishedAs >= 0;
+    // The latest finished block of the id (the ids are forgotten after a silence).
+    int fin = -1;
+    for (const auto& e : finished)
+      if (e.first == id) fin = e.second;
     f.afterSilence = lastNewsMs >= 0 && x.ms - lastNewsMs > m_quiet;
     f.far = hasPosition && !Near(position, id, ext);
-    if (finishedAs >= 0 && !(x.packetId == 0 && finishedAs != i)) {
+    // Ahead of the position, or the position's own block (its first packet
+    // found no node): the camera's next block.
+    const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && fin < 0));
+    // A block that found no node begins again at its next packet, never late.
+    if (id == unplaced) fin = -1;
+    // A finished block's own leader again, near the position: a copy.
+    if (hasPosition && !byPosition && !f.far && x.packetId == 0 && fin == i) {
       f.lostBeforeStart = true;
       continue;
     }
-    // Ahead of the position, or the position's own block (its first packet
-    // found no node).
-    const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && finishedAs < 0));
     bool next = !hasPosition || byPosition;
+    // Else the nearest block begun since the position's last packet that it
+    // goes on from: the camera went on from there, which confirms that block.
+    // (Among the blocks in progress and the finished ones remembered.)
+    int from = -1;
+    auto remembered = [&](int b) {
+      if (std::find(inProgress.begin(), inProgress.end(), b) != inProgress.end()) return true;
+      for (const auto& e : finished)
+        if (e.second == b) return true;
+      return false;
+    };
     for (size_t b = 0; b < nb && !next; ++b)
-      next = (m_b[b].how == Start::Next || m_b[b].how == Start::Apart) && m_b[b].start.order > positionLast.order &&
-             Ahead(idOf(int(b)), id, ext);
-    // The camera's next block went on from the blocks apart it follows.
-    for (size_t b = 0; b < nb; ++b)
-      if (m_b[b].how == Start::Apart && !m_b[b].confirmed.Valid() && Ahead(idOf(int(b)), id, ext))
-        m_b[b].confirmed = {x.ms, x.order};
+      if ((m_b[b].how == Start::Next || m_b[b].how == Start::Apart) && m_b[b].start.order > positionLast.order &&
+          Ahead(idOf(int(b)), id, ext) &&
+          (from < 0 || BlockDistance(idOf(int(b)), id, ext) < BlockDistance(idOf(from), id, ext)) &&
+          remembered(int(b)))
+        from = int(b);
+    // A finished id near the position, or of a run begun since its last
+    // packet, is late, unless a fresh leader with other bytes than the
+    // finished block's (the camera counting again). Further away it is no
+    // camera's late packet.
+    const bool reachable =
+        !next && from < 0 && fin >= 0 && (!f.far || m_b[size_t(fin)].start.order > positionLast.order);
+    f.renewed = reachable;
+    if (reachable && !(x.packetId == 0 && fin != i)) {
+      f.lostBeforeStart = true;
+      continue;
+    }
+    if (from >= 0) {
+      next = true;
+      if (m_b[size_t(from)].unconfirmed && !m_b[size_t(from)].confirmed.Valid() && !m_b[size_t(from)].disproved.Valid())
+        m_b[size_t(from)].confirmed = {x.ms, x.order};
+    }
     if (next) {
       for (int c : inProgress)
         if (!m_b[size_t(c)].nextClose.Valid()) m_b[size_t(c)].nextClose = {x.ms, x.order};
@@ -273,7 +301,7 @@ void GvspModelChecker::Stream() {
       // It is dropped (and its id stays free).
       if (byPosition)
         for (size_t b = 0; b < nb; ++b)
-          if (m_b[b].how == Start::Apart && m_b[b].live && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid()) {
+          if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid()) {
             m_b[b].disproved = {x.ms, x.order};
             const auto it = std::find(inProgress.begin(), inProgress.end(), int(b));
             if (it != inProgress.end()) inProgress.erase(it);
@@ -300,7 +328,7 @@ void GvspModelChecker::Stream() {
       // A block apart not confirmed gives its node up before any is cut short.
       int oldest = -1;
       for (int j : inProgress)
-        if (!(m_b[size_t(j)].how == Start::Apart && m_b[size_t(j)].live && !m_b[size_t(j)].confirmed.Valid())) {
+        if (!(m_b[size_t(j)].unconfirmed && !m_b[size_t(j)].confirmed.Valid())) {
           oldest = j;
           break;
         }
@@ -321,14 +349,35 @@ void GvspModelChecker::Stream() {
     }
     if (cut) {
       f.lostBeforeStart = true;
+      unplaced = id;
       continue;
     }
+    // A block apart takes a node nothing else needs (unread frames give up
+    // theirs), else that of the oldest block apart not yet confirmed (dropped);
+    // with every node held by the camera's blocks it finds none.
+    if (!next && int64_t(inProgress.size()) >= nodes) {
+      int evict = -1;
+      for (int j : inProgress)
+        if (m_b[size_t(j)].unconfirmed && !m_b[size_t(j)].confirmed.Valid()) {
+          evict = j;
+          break;
+        }
+      if (evict < 0) {
+        f.lostBeforeStart = true;
+        f.noNode = true;
+        unplaced = id;
+        continue;
+      }
+      m_b[size_t(evict)].disproved = {x.ms, x.order};
+      inProgress.erase(std::find(inProgress.begin(), inProgress.end(), evict));
+    }
+    if (id == unplaced) unplaced = 0;
     got.insert({i, x.packetId});
     f.how = next ? Start::Next : Start::Apart;
     f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
-    f.live = !next && hasPosition && x.ms - positionLast.ms < m_bound;
+    f.unconfirmed = !next && hasPosition && !f.afterSilence && (f.far || f.renewed);
     inProgress.push_back(i);
   }
 }
@@ -400,10 +449,7 @@ void GvspModelChecker::Closes() {
         f.left = {l->ms, l->order};
       if (f.quiet.Valid() || f.left.Valid()) break;
     }
-    if (f.quiet.Valid()) {
-      closeAt(f.quiet.ms, f.quiet.order - 1, f.quiet.order, "the silence");
-      if (f.how == Start::Apart && (!f.confirmed.Valid() || f.confirmed.order >= f.quiet.order)) f.confirmed = f.quiet;
-    }
+    if (f.quiet.Valid()) closeAt(f.quiet.ms, f.quiet.order - 1, f.quiet.order, "the silence");
     if (f.left.Valid()) closeAt(f.left.ms, f.left.order - 1, f.left.order, "being left");
     // Must come out whole: every packet arrived before the time-out (resend
     // on) or before the close (off), and no more of them came late than the
@@ -454,7 +500,7 @@ void GvspModelChecker::Closes() {
 // after it. Such a block need not ask for what it lost.
 bool GvspModelChecker::ApartUnconfirmed(int serial) const {
   const BlockFacts& f = m_b[size_t(serial)];
-  if (f.how != Start::Apart || !f.live) return false;
+  if (f.how != Start::Apart || !f.unconfirmed) return false;
   return !f.confirmed.Valid() || f.confirmed.order > f.outOrder ||
          (f.confirmed.order == f.outOrder && f.confirmed.ms > f.outMs);
 }
@@ -773,6 +819,10 @@ void GvspModelChecker::CheckResend() {
       known[p] = std::min(known[p], later);
       if (f.taken[p].Valid()) later = std::min(later, f.taken[p].order + 1);
     }
+    // A block begun unconfirmed asks, once confirmed, for what it lacks then.
+    if (f.unconfirmed && f.confirmed.Valid())
+      for (uint64_t& k : known)
+        if (k != UINT64_MAX) k = std::max(k, f.confirmed.order + 1);
     for (uint32_t p = 0; p < n; ++p) {
       if (known[p] == UINT64_MAX || known[p] > f.outOrder) continue;
       if (f.taken[p].Valid() && f.taken[p].order < known[p]) continue;
@@ -827,7 +877,7 @@ std::string GvspModelChecker::Tag(int i) const {
   std::string t;
   switch (f.how) {
     case Start::Next: t = f.onward ? "began onward from a run apart" : "began next"; break;
-    case Start::Apart: t = f.live ? "began apart, live" : "began apart"; break;
+    case Start::Apart: t = f.unconfirmed ? "began apart, unconfirmed" : "began apart"; break;
     case Start::Joined: t = "went into #" + std::to_string(f.joined); break;
     default: t = "never began"; break;
   }
@@ -867,7 +917,7 @@ std::string GvspModelChecker::Explain() const {
     std::snprintf(line, sizeof line, "  #%zu %s at %lld ms (%llu), close %lld ms, bound %lld ms%s%s%s%s%s%s%s%s%s%s\n", i, how,
                   (long long)f.start.ms, (unsigned long long)f.start.order,
                   (long long)(f.closeMs == kNever ? -1 : f.closeMs), (long long)f.bound, f.whole ? ", whole" : "",
-                  f.live ? ", live" : "", f.confirmed.Valid() ? ", confirmed" : "",
+                  f.unconfirmed ? ", unconfirmed" : "", f.confirmed.Valid() ? ", confirmed" : "",
                   f.disproved.Valid() ? ", disproved" : "", f.lostBeforeStart ? ", lost before its start" : "",
                   f.cutShort ? ", cut short" : "", f.strayNear ? ", stray near" : "",
                   f.sameIdForged ? ", forged id" : "", f.ringFull ? ", ring full" : "",

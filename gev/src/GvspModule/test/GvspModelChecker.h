@@ -44,7 +44,11 @@ class GvspModelChecker {
     Start how = Start::None;
     int joined = -1;        // Joined: the block it went into
     int64_t positionLastMs = -1;  // at its start: the last packet of the stream position's block
-    bool live = false;      // Apart within a time-out of the position's last packet
+    // Apart, far from the position or renewed, not after a silence: it asks
+    // for nothing until confirmed.
+    bool unconfirmed = false;
+    uint32_t firstHand = 0;  // its packets first sent the rules took after the one it began with
+    bool noNode = false;     // a packet of it found every node held by the camera's blocks
     bool onward = false;    // Next by going on from a block begun since the position's last packet
     bool far = false;       // more than 64 ids from the position
     bool renewed = false;   // a fresh leader of an id finished a moment ago
