@@ -813,6 +813,22 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   m_table.CountPacket();
 
   int node = m_table.Find(blockId);
+  // A leader sent for the first time to a block the camera already ended,
+  // other than that block's own (or, to one that lost its own, a while after
+  // its end): the camera counting again onto an id still in progress. The
+  // old block goes out as it stands (its answers can no longer be told from
+  // the new block's); the leader begins the new one.
+  if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk && m_table.At(node).closed) {
+    const uint8_t* leaderBody = body ? body : data + HeaderLengthOf(m_header);
+    const uint32_t leaderLength = body ? bodyLength : length - std::min(length, HeaderLengthOf(m_header));
+    const _LM_BLOCK_NODE_& n = m_nodes[node];
+    if (n.leader.seen ? !n.leader.SameBody(leaderBody, leaderLength)
+                      : m_nowMs - m_table.At(node).lastMs > kReorderMs) {
+      Expire(node);
+      m_nodes[node].conflict = true;  // nothing after this leader is its
+      node = -1;
+    }
+  }
   if (node < 0) {
     if (!body) {
       const uint32_t headerLength = HeaderLengthOf(m_header);

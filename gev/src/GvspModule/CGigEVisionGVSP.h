@@ -71,6 +71,9 @@ class CGigEVisionGVSP {
   // the stream has been silent for the block time-out, and for at least this long.
   static constexpr int64_t kQuietMinMs = 200;
   static constexpr int64_t kDefaultBlockTimeoutMs = 50;
+  // How late a packet sent once may come after the packets sent around it;
+  // a block's own leader comes no later after the block's end.
+  static constexpr int64_t kReorderMs = 5;
 
   CGigEVisionGVSP();
   ~CGigEVisionGVSP();

@@ -126,6 +126,23 @@ void GvspModelChecker::MatchFrames() {
       if (m_s.blocks[i].spec.blockId == fr.id && m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before &&
           (m_hostile || OwnSent(int(i), before)))
         m_frameBlock[k] = int(i);
+    // A block the camera's counting again superseded goes out before the new
+    // block of its id. Where the frame carries a camera block's own leader
+    // time stamp (every block has its own), that block it is.
+    bool byStamp = false;
+    for (size_t i = 0; i < m_s.blocks.size() && !byStamp; ++i)
+      if (m_s.blocks[i].spec.blockId == fr.id && m_s.blocks[i].spec.timestamp == fr.timestamp &&
+          m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before) {
+        m_frameBlock[k] = int(i);
+        byStamp = true;
+      }
+    for (size_t i = 0; i < m_s.blocks.size() && !byStamp; ++i)
+      if (m_s.blocks[i].spec.blockId == fr.id && i < m_superseded.size() && m_superseded[i] && m_b[i].frame < 0 &&
+          m_b[i].firstAny.Valid() &&
+          m_b[i].firstAny.order < before) {
+        m_frameBlock[k] = int(i);
+        break;
+      }
     const int i = m_frameBlock[k];
     if (i >= 0 && m_b[size_t(i)].frame < 0) {
       m_b[size_t(i)].frame = int(k);
@@ -164,10 +181,13 @@ void GvspModelChecker::Stream() {
   int64_t lastNewsMs = -1;
   size_t h = 0;
   auto idOf = [&](int i) { return m_s.blocks[size_t(i)].spec.blockId; };
+  // The newest block of the id in progress (one superseded by a leader of the
+  // camera counting again gets nothing more).
   auto inProgressWith = [&](uint64_t id) {
+    int found = -1;
     for (int j : inProgress)
-      if (idOf(j) == id) return j;
-    return -1;
+      if (idOf(j) == id && !m_b[size_t(j)].superseded) found = j;
+    return found;
   };
   auto retire = [&](int i) {
     const auto it = std::find(inProgress.begin(), inProgress.end(), i);
@@ -217,16 +237,35 @@ void GvspModelChecker::Stream() {
     BlockFacts& f = m_b[size_t(i)];
     const uint64_t id = x.id;
     const bool ext = m_s.blocks[size_t(i)].spec.extended;
-    const int j = inProgressWith(id);
+    int j = inProgressWith(id);
     if (x.kind == Kind::Answer) {
-      // An answer goes to the block of its id in progress; of none, it is refused.
-      if (j >= 0) {
+      // An answer goes to the block of its id in progress, if that block asked
+      // for anything; else it is refused.
+      bool asked = j == i;
+      for (const RequestMade& q : m_t.requests)
+        asked = asked || (j >= 0 && q.r.block == id && q.order > m_b[size_t(j)].start.order && q.order <= k);
+      if (j >= 0 && asked) {
         if (j != i) m_b[size_t(j)].crossAnswered = true;
         m_news[k] = 1;
         lastNewsMs = x.ms;
         got.insert({i, x.packetId});
       }
       continue;
+    }
+    // The camera's leader of a new block to a block of its id that it ended
+    // already (its trailer taken, or a next block began since): the camera
+    // counted again; the old block goes out as it stands.
+    if (j >= 0 && j != i && x.packetId == 0 && f.how == Start::None) {
+      const BlockFacts& g = m_b[size_t(j)];
+      int64_t lastOwn = -1;  // the old block's latest packet taken
+      for (uint64_t o : m_own[size_t(j)])
+        if (o < k && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
+      const bool leaderSeen = got.count({j, 0}) != 0;
+      if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1})) &&
+          (leaderSeen || x.ms - lastOwn > CGigEVisionGVSP::kReorderMs)) {
+        m_b[size_t(j)].superseded = true;
+        j = -1;
+      }
     }
     if (j >= 0) {
       got.insert({i, x.packetId});
@@ -743,7 +782,8 @@ void GvspModelChecker::CheckFrames() {
            int(i));
       continue;
     }
-    if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !shared(int(i)) && m_t.frames[size_t(f.frame)].lost != 0)
+    if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !f.superseded && !shared(int(i)) &&
+        m_t.frames[size_t(f.frame)].lost != 0)
       Fail(1, Name(int(i)) + " arrived whole in time but came out with " +
                   std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost",
            int(i));
@@ -797,7 +837,7 @@ void GvspModelChecker::CheckResend() {
   for (size_t i = 0; i < m_s.blocks.size(); ++i) {
     const BlockFacts& f = m_b[i];
     if ((f.how != Start::Next && f.how != Start::Apart) || f.outOrder == UINT64_MAX) continue;
-    if (f.cutShort || f.crossAnswered || ApartUnconfirmed(int(i))) continue;
+    if (f.cutShort || f.crossAnswered || f.superseded || ApartUnconfirmed(int(i))) continue;
     if (f.strayNear || f.sameIdForged || f.ringFull || f.reusedEarly) continue;
     bool joined = false;
     for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == int(i));
@@ -892,6 +932,7 @@ std::string GvspModelChecker::Tag(int i) const {
   if (f.start.Valid()) t += std::string(", closed by ") + f.closedBy;
   if (f.cutShort) t += ", cut short";
   if (f.crossAnswered) t += ", answered from a later block of its id";
+  if (f.superseded) t += ", superseded by the camera counting again";
   // Packets around it the rules refuse or take as nothing new.
   const int64_t from = f.firstAny.ms - m_bound, to = f.outMs >= 0 ? f.outMs : f.bound;
   bool copies = false, lateAnswers = false;
@@ -934,10 +975,13 @@ std::vector<Violation> GvspModelChecker::Check() {
     return m_v;
   }
   m_dropAfter.clear();
+  m_superseded.clear();
   for (int pass = 0; pass < 2; ++pass) {
     Index();
     MatchFrames();
     Stream();
+    m_superseded.assign(m_b.size(), 0);
+    for (size_t i = 0; i < m_b.size(); ++i) m_superseded[i] = m_b[i].superseded;
     Closes();
     if (m_hostile) HostileExcuses();
     m_dropAfter.assign(m_b.size(), kNever);

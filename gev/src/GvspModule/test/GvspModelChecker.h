@@ -49,6 +49,7 @@ class GvspModelChecker {
     bool unconfirmed = false;
     uint32_t firstHand = 0;  // its packets first sent the rules took after the one it began with
     bool noNode = false;     // a packet of it found every node held by the camera's blocks
+    bool superseded = false; // the camera counted again onto its id while it was in progress
     bool onward = false;    // Next by going on from a block begun since the position's last packet
     bool far = false;       // more than 64 ids from the position
     bool renewed = false;   // a fresh leader of an id finished a moment ago
@@ -119,6 +120,7 @@ class GvspModelChecker {
   // Bounds of a first look at the stream: a block not seen out by its bound
   // was dropped (the receiver's own judgement), and is in progress no longer.
   std::vector<int64_t> m_dropAfter;
+  std::vector<uint8_t> m_superseded;  // by block, from the pass before
   std::vector<Violation> m_v;
 };
 
