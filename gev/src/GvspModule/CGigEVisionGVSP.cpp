@@ -269,6 +269,7 @@ void CGigEVisionGVSP::Clear() {
   m_handOut = 0;
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
+  m_silenceSeen = false;
   m_streamHeaderLength = 0;
   m_plainRun = kPlainRun;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
@@ -782,7 +783,8 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   if (result == LM_OK && (m_news || m_target < 0)) {
     const bool resent = m_header.status == kStatusResent;
     const bool inProgress = m_table.InProgress(m_target);
-    if (m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs()) m_table.ForgetFinished();
+    if (m_silenceSeen) m_table.ForgetFinished();
+    m_silenceSeen = false;
     m_lastPacketBlockId = BlockIdOf(m_header);
     m_lastPacketMs = m_nowMs;
     m_table.NotePacket(inProgress ? m_target : -1, m_lastPacketBlockId, m_nowMs, resent);
@@ -845,7 +847,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     // Silent longer than Q: a new acquisition, whose ids are free again.
-    const bool silent = m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs();
+    const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v = m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
                                                         m_header.status == kStatusResent, silent,
                                                         blockId == m_unplacedId);
@@ -1499,6 +1501,9 @@ void CGigEVisionGVSP::ExaminePending() {
 // Judged at m_nowMs, which the caller read. While packets come, only a closed
 // block at the head of the order can go out.
 void CGigEVisionGVSP::Examine(bool idle) {
+  // A silence is seen only by a look that found nothing queued: packets a
+  // thread held up takes late came in time.
+  if (idle && m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs()) m_silenceSeen = true;
   if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
   // Judged only when every packet that came was taken: a receive thread held
   // up meanwhile finds the packets queued, not a silent camera or a block the

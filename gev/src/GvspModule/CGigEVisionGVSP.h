@@ -323,6 +323,7 @@ class CGigEVisionGVSP {
   bool m_news = false;               // the packet is one of its block's not received before
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
+  bool m_silenceSeen = false;        // an idle look found the stream silent since that packet
   uint32_t m_handOut = 0;
   bool m_refusalLogged = false;
 

@@ -179,6 +179,8 @@ void GvspModelChecker::Stream() {
   uint64_t unplaced = 0;  // the latest block begun that found no node
   At positionLast;
   int64_t lastNewsMs = -1;
+  bool silenceSeen = false;
+  size_t look = 0;
   size_t h = 0;
   auto idOf = [&](int i) { return m_s.blocks[size_t(i)].spec.blockId; };
   // The newest block of the id in progress (one superseded by a leader of the
@@ -214,6 +216,17 @@ void GvspModelChecker::Stream() {
     }
     if (k == a.size()) break;
     const Arrival& x = a[k];
+    // An idle look more than Q after the last news saw the stream silent
+    // (only a look that found nothing queued can); the next news forgets the
+    // finished ids.
+    for (; look < m_t.looks.size() && m_t.looks[look].order <= k; ++look)
+      if (lastNewsMs >= 0 && m_t.looks[look].ms - lastNewsMs > m_quiet) silenceSeen = true;
+    auto news = [&] {
+      m_news[k] = 1;
+      lastNewsMs = x.ms;
+      if (silenceSeen) finished.clear();
+      silenceSeen = false;
+    };
     for (size_t c = 0; c < inProgress.size();) {
       const int j = inProgress[c];
       if (m_b[size_t(j)].frame < 0 && size_t(j) < m_dropAfter.size() && x.ms > m_dropAfter[size_t(j)])
@@ -223,12 +236,10 @@ void GvspModelChecker::Stream() {
     }
     if (x.kind == Kind::Stray) {
       if (m_taken[k] && !m_copy[k]) {
-        m_news[k] = 1;
-        lastNewsMs = x.ms;
+        news();
       }
       continue;
     }
-    if (lastNewsMs >= 0 && x.ms - lastNewsMs > m_quiet) finished.clear();
     // A copy of a packet taken before is news of nothing (one refused or
     // dropped before was not taken).
     const int i = x.block;
@@ -246,8 +257,7 @@ void GvspModelChecker::Stream() {
         asked = asked || (j >= 0 && q.r.block == id && q.order > m_b[size_t(j)].start.order && q.order <= k);
       if (j >= 0 && asked) {
         if (j != i) m_b[size_t(j)].crossAnswered = true;
-        m_news[k] = 1;
-        lastNewsMs = x.ms;
+        news();
         got.insert({i, x.packetId});
       }
       continue;
@@ -274,8 +284,7 @@ void GvspModelChecker::Stream() {
         f.joined = j;
         f.start = {x.ms, x.order};
       }
-      m_news[k] = 1;
-      lastNewsMs = x.ms;
+      news();
       if (hasPosition && id == position) positionLast = {x.ms, x.order};
       // Two more of its packets first sent: the camera is seen sending it.
       BlockFacts& g = m_b[size_t(j)];
@@ -288,7 +297,7 @@ void GvspModelChecker::Stream() {
     int fin = -1;
     for (const auto& e : finished)
       if (e.first == id) fin = e.second;
-    f.afterSilence = lastNewsMs >= 0 && x.ms - lastNewsMs > m_quiet;
+    f.afterSilence = silenceSeen;
     f.far = hasPosition && !Near(position, id, ext);
     // Ahead of the position, or the position's own block (its first packet
     // found no node): the camera's next block.
@@ -354,8 +363,7 @@ void GvspModelChecker::Stream() {
             !m_b[size_t(c)].nextClose.Valid())
           m_b[size_t(c)].nextClose = {x.ms, x.order};
     }
-    m_news[k] = 1;
-    lastNewsMs = x.ms;
+    news();
     // Every node held a block in progress: the oldest went out as it stood,
     // and this packet found no node.
     bool cut = false;

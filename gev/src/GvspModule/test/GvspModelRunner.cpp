@@ -253,7 +253,7 @@ void GvspModelRunner::IdleLook() {
     if (m_rx.ReceiveQueued() != 0) m_t.error = "an idle look found datagrams queued";
   } else {
     m_t.looks.push_back({m_now, m_order});
-    if (due != INT64_MAX) m_rx.ExaminePending();  // with nothing in progress a look changes nothing
+    m_rx.ExaminePending();
   }
   AfterCall();
 }
