@@ -848,9 +848,11 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_silenceSeen;
-    const CGvspBlockTable::Verdict v = m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
-                                                        m_header.status == kStatusResent, silent,
-                                                        blockId == m_unplacedId);
+    const bool freshTrailer = m_header.format == kFormatTrailer && m_header.status == kStatusOk;
+    const CGvspBlockTable::Verdict v =
+        m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
+                         freshTrailer ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent, silent,
+                         blockId == m_unplacedId);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -1344,6 +1346,8 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   h.frameLengthHigh = 0;
   node->trailerReceived = 1;
   node->expectedPackets = expected;
+  if (m_table.InProgress(m_target) && !m_table.At(m_target).trailerHash)
+    m_table.At(m_target).trailerHash = BodyHash(data, length);
   NoteArrived(*node, p, m_late);
   MarkClosed(m_target);
   return LM_OK;
@@ -1597,6 +1601,7 @@ void CGigEVisionGVSP::HandOut(int i) {
   n.header->lostPackets = outruns ? std::max<uint32_t>(missing, 1) : missing;
   MoveOutOfLentBuffer(n, handedOut);
   m_table.Finish(i);
+  const _LM_FRAME_HEADER_STRU_ header = *n.header;  // the reader may take the node at once
   {
     // Set with the frame, under the lock: a reader that finds the frame ready
     // resets the event and reads it, and a set coming after that would wake
@@ -1608,7 +1613,7 @@ void CGigEVisionGVSP::HandOut(int i) {
     SetGvspEvent();
   }
   Count(m_counters.framesOut);
-  if (m_handOutHook) m_handOutHook();
+  if (m_handOutHook) m_handOutHook(header);
 }
 
 // ---------------------------------------------------------------------------

@@ -152,8 +152,10 @@ class CGigEVisionGVSP {
   // without the thread): the datagrams taken, or -1 without a socket.
   int ReceiveQueued();
   // Called on the receive thread after each frame is handed out, outside the
-  // ring lock (tests read the frame there, as a reader that is never late).
-  void SetHandOutHook(std::function<void()> hook) { m_handOutHook = std::move(hook); }
+  // ring lock, with its frame header (tests read the frame there, as a reader
+  // that is never late, or note which block went out).
+  using HandOutHook = std::function<void(const _LM_FRAME_HEADER_STRU_& header)>;
+  void SetHandOutHook(HandOutHook hook) { m_handOutHook = std::move(hook); }
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
@@ -365,7 +367,7 @@ class CGigEVisionGVSP {
   LogSink m_logSink = nullptr;
   void* m_logUser = nullptr;
   std::function<int64_t()> m_clock;
-  std::function<void()> m_handOutHook;
+  HandOutHook m_handOutHook;
 
   struct AtomicCounters {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},

@@ -35,19 +35,20 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
   return nullptr;
 }
 
-CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
-                                                   bool silent, bool unplaced) const {
+CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash,
+                                                   uint64_t trailerHash, bool resent, bool silent, bool unplaced) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
   if (m_position == 0) return {Start::Next};
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
-  // A finished block's own leader again (a copy) is news of nothing, ahead of
-  // the position as well as behind it.
-  if (leaderHash && !silent && !far && !unplaced) {
+  // A finished block's own leader or trailer again (a copy) is news of
+  // nothing, ahead of the position as well as behind it.
+  if ((leaderHash || trailerHash) && !silent && !far && !unplaced) {
     const Finished* f = FindFinished(id);
-    if (f && f->leaderHash == leaderHash) return {Start::Finished};
+    if (f && ((leaderHash && f->leaderHash == leaderHash) || (trailerHash && f->trailerHash == trailerHash)))
+      return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
@@ -95,7 +96,8 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   if (!InProgress(node)) return;
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
-  if (remember) Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash});
+  if (remember)
+    Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash});
 }
 
 void CGvspBlockTable::ForgetFinished() {

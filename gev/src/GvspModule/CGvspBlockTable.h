@@ -38,6 +38,7 @@ class CGvspBlockTable {
     bool asked = false;        // the camera was asked for packets of it
     uint32_t firstHand = 0;    // packets of it sent for the first time, after the one it began with
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
+    uint64_t trailerHash = 0;  // and of its trailer's
   };
 
   // What a packet of a block not in progress is.
@@ -90,12 +91,12 @@ class CGvspBlockTable {
   }
 
   // `leaderHash`: of a block's leader sent for the first time (status OK),
-  // else 0; `resent`: the packet answers a request; `silent`: the stream had
+  // else 0; `trailerHash`: likewise of a trailer; `resent`: the packet answers a request; `silent`: the stream had
   // been silent a while before it (a new acquisition), so the ids finished
   // before are forgotten.
   // `unplaced`: a packet of the block began it a moment ago but found no
   // node; its others begin it again, never late.
-  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent,
+  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, uint64_t trailerHash, bool resent, bool silent,
                    bool unplaced = false) const;
 
   // The blocks in progress that the next block closes: every one begun
@@ -144,6 +145,7 @@ class CGvspBlockTable {
     uint64_t id = 0;
     uint64_t beganAt = 0;
     uint64_t leaderHash = 0;
+    uint64_t trailerHash = 0;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;

@@ -266,7 +266,7 @@ TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
                                  std::equal(buffer.begin(), buffer.begin() + image, Pattern(id, image).begin()));
       }
     };
-    if (readAtOnce) rx.SetHandOutHook(read);
+    if (readAtOnce) rx.SetHandOutHook([&read](const _LM_FRAME_HEADER_STRU_&) { read(); });
     auto queue = [&](const std::vector<Packet>& packets, size_t from, size_t to) {
       for (size_t i = from; i < to; ++i) camera.SendTo(stream.port, packets[i]);
     };
@@ -401,7 +401,7 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   std::condition_variable outCv;
   int out = 0;
   std::chrono::steady_clock::time_point outAt;
-  rx.SetHandOutHook([&] {
+  rx.SetHandOutHook([&](const _LM_FRAME_HEADER_STRU_&) {
     std::lock_guard<std::mutex> l(outMutex);
     ++out;
     outAt = std::chrono::steady_clock::now();

@@ -302,8 +302,9 @@ void GvspModelChecker::Stream() {
     // Ahead of the position, or the position's own block (its first packet
     // found no node): the camera's next block.
     const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && fin < 0));
-    // A block that found no node begins again at its next packet, never late.
-    if (id == unplaced) fin = -1;
+    // A block that found no node begins again at its next packet, never
+    // late; after a silence the finished ids are no more.
+    if (id == unplaced || silenceSeen) fin = -1;
     // A finished block's own leader again, near the position: a copy.
     if (hasPosition && !byPosition && !f.far && x.packetId == 0 && fin == i) {
       f.lostBeforeStart = true;
@@ -695,21 +696,23 @@ void GvspModelChecker::HostileExcuses() {
 
 // A frame was dropped unread between the frames read around this block.
 bool GvspModelChecker::DroppedNear(int serial) const {
-  uint32_t before = 0, after = UINT32_MAX;
-  size_t from = 0, to = m_t.frames.size();
-  for (size_t k = 0; k < m_t.frames.size(); ++k) {
-    if (m_frameBlock[k] >= 0 && m_frameBlock[k] < serial) {
-      before = m_t.frames[k].frameCount;
-      from = k + 1;
-    }
-    if (m_frameBlock[k] > serial && after == UINT32_MAX) {
-      after = m_t.frames[k].frameCount;
-      to = k;
-    }
+  // The frame counts handed out and never read, each with the id and time
+  // stamp the receiver told at its hand-out.
+  std::vector<uint8_t> read(m_t.handOuts.size() + 1, 0);
+  for (const FrameOut& fr : m_t.frames)
+    if (fr.frameCount >= 1 && fr.frameCount <= m_t.handOuts.size()) read[fr.frameCount - 1] = 1;
+  const CameraBlock& b = m_s.blocks[size_t(serial)];
+  const BlockFacts& f = m_b[size_t(serial)];
+  for (size_t c = 0; c < m_t.handOuts.size(); ++c) {
+    const HandOutSeen& h = m_t.handOuts[c];
+    if (read[c] || h.id != b.spec.blockId || !f.firstAny.Valid() || f.firstAny.order > h.order) continue;
+    // Its own leader's stamp, or none of another camera block of its id.
+    bool other = false;
+    for (size_t j = 0; j < m_s.blocks.size(); ++j)
+      other = other || (int(j) != serial && m_s.blocks[j].spec.blockId == h.id && m_s.blocks[j].spec.timestamp == h.timestamp);
+    if (h.timestamp == b.spec.timestamp || !other) return true;
   }
-  if (after == UINT32_MAX) return m_t.droppedUnread > 0;
-  const uint64_t readBetween = to > from ? to - from : 0;
-  return uint64_t(after) - before - 1 > readBetween;
+  return false;
 }
 
 void GvspModelChecker::CheckFrames() {

@@ -69,7 +69,7 @@ GvspModelRunner::GvspModelRunner(const Sequence& s)
         r->Answer(q);
       },
       this);
-  m_rx.SetHandOutHook([this] { OnHandOut(); });
+  m_rx.SetHandOutHook([this](const _LM_FRAME_HEADER_STRU_& h) { OnHandOut(h); });
   for (size_t k = 0; k < s.deliveries.size(); ++k) {
     Delivery d = s.deliveries[k];
     d.source = int(k);
@@ -259,13 +259,17 @@ void GvspModelRunner::IdleLook() {
 }
 
 // On the receiving thread, right after a hand-out (mid-batch on the batch path).
-void GvspModelRunner::OnHandOut() {
+void GvspModelRunner::OnHandOut(const _LM_FRAME_HEADER_STRU_& h) {
   const GvspCounters c = m_rx.GetCounters();
   const int64_t cut = BlocksCutShort(c);
   while (m_framesOut < c.framesOut) {
     m_outAt.push_back({m_now, Handled(), cut < 0 ? -1 : cut > m_cutShort ? 1 : 0});
     m_cutShort = std::max(m_cutShort, cut);
     ++m_framesOut;
+  }
+  if (!m_outAt.empty()) {
+    m_outAt.back().id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+    m_outAt.back().timestamp = (uint64_t(h.timestampHigh) << 32) | h.timestampLow;
   }
   if (m_s.set.readEachAtOnce && m_s.set.readAtHandOut) ReadFrames(0);
 }
@@ -385,7 +389,7 @@ Trace GvspModelRunner::Run() {
   ReadFrames(0);
   AfterCall();
   if (pinned) sched_setaffinity(0, sizeof was, &was);
-  for (const Out& o : m_outAt) m_t.handOuts.push_back({o.ms, o.order, o.cutShort});
+  for (const Out& o : m_outAt) m_t.handOuts.push_back({o.ms, o.order, o.cutShort, o.id, o.timestamp});
   m_t.endMs = m_now;
   return std::move(m_t);
 }

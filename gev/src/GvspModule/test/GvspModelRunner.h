@@ -45,7 +45,7 @@ class GvspModelRunner {
   Packet Bytes(const Delivery& d) const;
   void IdleLook();
   void AfterCall();
-  void OnHandOut();
+  void OnHandOut(const _LM_FRAME_HEADER_STRU_& h);
   void ReadFrames(uint32_t count);
   void Answer(const Request& r);
   int CameraBlockFor(uint64_t id) const;
@@ -71,6 +71,7 @@ class GvspModelRunner {
     int64_t ms;
     uint64_t order;
     int cutShort;
+    uint64_t id = 0, timestamp = 0;
   };
   std::vector<Out> m_outAt;  // by frame count - 1
   int64_t m_lastAnswerMs = 0;

@@ -130,6 +130,8 @@ struct HandOutSeen {
   int64_t ms;
   uint64_t order;  // deliveries handled before it
   int cutShort;    // as FrameOut::cutShort
+  uint64_t id = 0;         // its block id
+  uint64_t timestamp = 0;  // as its header tells
 };
 
 struct Trace {
