@@ -815,6 +815,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   m_table.CountPacket();
 
   int node = m_table.Find(blockId);
+  bool renewing = false;
   // A leader sent for the first time to a block the camera already ended,
   // other than that block's own (or, to one that lost its own, a while after
   // its end): the camera counting again onto an id still in progress. The
@@ -829,6 +830,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
       node = -1;
+      renewing = true;
     }
   }
   if (node < 0) {
@@ -889,10 +891,11 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     m_streamBlock = blockId == m_currentBlockId;
     // A block far from the stream, or one renewed by a leader while the
-    // stream is live, asks for nothing until the camera is seen sending it: a
-    // stray's would be filled with the packets of an old frame of that id the
-    // camera still holds. After a silence, a block begins a new acquisition.
-    const bool confirmed = next || silent || (!v.far && !v.renewed);
+    // stream is live (of a block finished or ended), asks for nothing until
+    // the camera is seen sending it: a stray's would be filled with the
+    // packets of an old frame of that id the camera still holds. After a
+    // silence, a block begins a new acquisition.
+    const bool confirmed = silent || (!renewing && (next || (!v.far && !v.renewed)));
     node = BeginBlock(blockId, p, next, confirmed);
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,

@@ -275,6 +275,7 @@ void GvspModelChecker::Stream() {
           (leaderSeen || x.ms - lastOwn > CGigEVisionGVSP::kReorderMs)) {
         m_b[size_t(j)].superseded = true;
         j = -1;
+        f.renewing = true;
       }
     }
     if (j >= 0) {
@@ -425,7 +426,7 @@ void GvspModelChecker::Stream() {
     f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
-    f.unconfirmed = !next && hasPosition && !f.afterSilence && (f.far || f.renewed);
+    f.unconfirmed = hasPosition && !f.afterSilence && (f.renewing || (!next && (f.far || f.renewed)));
     inProgress.push_back(i);
   }
 }

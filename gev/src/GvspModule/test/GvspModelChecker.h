@@ -50,6 +50,7 @@ class GvspModelChecker {
     uint32_t firstHand = 0;  // its packets first sent the rules took after the one it began with
     bool noNode = false;     // a packet of it found every node held by the camera's blocks
     bool superseded = false; // the camera counted again onto its id while it was in progress
+    bool renewing = false;   // it began by a leader that superseded a block of its id
     bool onward = false;    // Next by going on from a block begun since the position's last packet
     bool far = false;       // more than 64 ids from the position
     bool renewed = false;   // a fresh leader of an id finished a moment ago
