@@ -58,6 +58,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -265,6 +266,7 @@ void CGigEVisionGVSP::Clear() {
   }
   m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -876,10 +878,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       // taken for the camera's since is no block of it.
       std::vector<int> strays;
       for (const int n : m_table.Order())
-        if (!m_table.At(n).confirmed) strays.push_back(n);
+        if (!m_table.At(n).confirmed && !(n == m_positionNode && m_table.At(n).id == m_table.Position()))
+          strays.push_back(n);
       for (const int n : strays) Refuse(n, "the camera went on without it");
-    } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0) {
-      Confirm(v.from);
     }
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
@@ -895,8 +896,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // the camera is seen sending it: a stray's would be filled with the
     // packets of an old frame of that id the camera still holds. After a
     // silence, a block begins a new acquisition.
-    const bool confirmed = silent || (!renewing && (next || (!v.far && !v.renewed)));
+    const bool confirmed =
+        silent || (!renewing && (v.start == CGvspBlockTable::Start::Next || (!v.far && !v.renewed)));
     node = BeginBlock(blockId, p, next, confirmed);
+    if (next) m_positionNode = node;
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.
@@ -933,8 +936,8 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool co
   return i;
 }
 
-// A block begun apart is the camera's after all (the camera went on from it,
-// or two more of its packets came first-hand): it asks for what it lacks so far.
+// A block begun unconfirmed is the camera's after all (two more of its
+// packets came first-hand): it asks for what it lacks so far.
 void CGigEVisionGVSP::Confirm(int i) {
   CGvspBlockTable::Block& b = m_table.At(i);
   if (b.confirmed) return;

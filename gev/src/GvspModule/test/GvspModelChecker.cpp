@@ -177,6 +177,7 @@ void GvspModelChecker::Stream() {
   bool hasPosition = false;
   uint64_t position = 0;
   uint64_t unplaced = 0;  // the latest block begun that found no node
+  int positionBlock = -1;  // the block the position follows
   At positionLast;
   int64_t lastNewsMs = -1;
   bool silenceSeen = false;
@@ -339,11 +340,7 @@ void GvspModelChecker::Stream() {
       f.lostBeforeStart = true;
       continue;
     }
-    if (from >= 0) {
-      next = true;
-      if (m_b[size_t(from)].unconfirmed && !m_b[size_t(from)].confirmed.Valid() && !m_b[size_t(from)].disproved.Valid())
-        m_b[size_t(from)].confirmed = {x.ms, x.order};
-    }
+    if (from >= 0) next = true;
     if (next) {
       for (int c : inProgress)
         if (!m_b[size_t(c)].nextClose.Valid()) m_b[size_t(c)].nextClose = {x.ms, x.order};
@@ -351,7 +348,8 @@ void GvspModelChecker::Stream() {
       // It is dropped (and its id stays free).
       if (byPosition)
         for (size_t b = 0; b < nb; ++b)
-          if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid()) {
+          if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid() &&
+              int(b) != positionBlock) {
             m_b[b].disproved = {x.ms, x.order};
             const auto it = std::find(inProgress.begin(), inProgress.end(), int(b));
             if (it != inProgress.end()) inProgress.erase(it);
@@ -426,8 +424,9 @@ void GvspModelChecker::Stream() {
     f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
-    f.unconfirmed = hasPosition && !f.afterSilence && (f.renewing || (!next && (f.far || f.renewed)));
+    f.unconfirmed = hasPosition && !f.afterSilence && (f.renewing || (!byPosition && (f.far || f.renewed)));
     inProgress.push_back(i);
+    if (next) positionBlock = i;
   }
 }
 
@@ -549,7 +548,7 @@ void GvspModelChecker::Closes() {
 // after it. Such a block need not ask for what it lost.
 bool GvspModelChecker::ApartUnconfirmed(int serial) const {
   const BlockFacts& f = m_b[size_t(serial)];
-  if (f.how != Start::Apart || !f.unconfirmed) return false;
+  if ((f.how != Start::Apart && f.how != Start::Next) || !f.unconfirmed) return false;
   return !f.confirmed.Valid() || f.confirmed.order > f.outOrder ||
          (f.confirmed.order == f.outOrder && f.confirmed.ms > f.outMs);
 }
