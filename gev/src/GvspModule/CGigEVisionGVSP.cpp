@@ -856,7 +856,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
                          freshTrailer ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent, silent,
-                         blockId == m_unplacedId);
+                         blockId == m_unplacedId, m_nowMs, kReorderMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;

@@ -36,7 +36,8 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 }
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash,
-                                                   uint64_t trailerHash, bool resent, bool silent, bool unplaced) const {
+                                                   uint64_t trailerHash, bool resent, bool silent, bool unplaced,
+                                                   int64_t now, int64_t reorderMs) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
@@ -47,7 +48,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // nothing, ahead of the position as well as behind it.
   if ((leaderHash || trailerHash) && !silent && !far && !unplaced) {
     const Finished* f = FindFinished(id);
-    if (f && ((leaderHash && f->leaderHash == leaderHash) || (trailerHash && f->trailerHash == trailerHash)))
+    if (f && ((leaderHash && (f->leaderHash == leaderHash || (!f->leaderHash && now - f->lastMs <= reorderMs))) ||
+              (trailerHash && f->trailerHash == trailerHash)))
       return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
@@ -97,7 +99,8 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
-    Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash});
+    Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash,
+                  m_blocks[node].lastMs});
 }
 
 void CGvspBlockTable::ForgetFinished() {

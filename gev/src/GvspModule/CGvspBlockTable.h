@@ -96,8 +96,10 @@ class CGvspBlockTable {
   // before are forgotten.
   // `unplaced`: a packet of the block began it a moment ago but found no
   // node; its others begin it again, never late.
+  // A block's own leader, lost before it went out, may come `reorderMs`
+  // after its last packet at most.
   Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, uint64_t trailerHash, bool resent, bool silent,
-                   bool unplaced = false) const;
+                   bool unplaced, int64_t now, int64_t reorderMs) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -146,6 +148,7 @@ class CGvspBlockTable {
     uint64_t beganAt = 0;
     uint64_t leaderHash = 0;
     uint64_t trailerHash = 0;
+    int64_t lastMs = 0;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;

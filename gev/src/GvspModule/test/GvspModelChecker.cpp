@@ -307,8 +307,16 @@ void GvspModelChecker::Stream() {
     // A block that found no node begins again at its next packet, never
     // late; after a silence the finished ids are no more.
     if (id == unplaced || silenceSeen) fin = -1;
-    // A finished block's own leader again, near the position: a copy.
-    if (hasPosition && !byPosition && !f.far && x.packetId == 0 && fin == i) {
+    // A finished block's own leader again, near the position: a copy; and a
+    // leader a moment after a finished block that had none (its own, late).
+    auto lateLeader = [&] {
+      if (fin < 0 || got.count({fin, 0})) return false;
+      int64_t last = -1;
+      for (uint64_t o : m_own[size_t(fin)])
+        if (o < k && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+      return last >= 0 && x.ms - last <= CGigEVisionGVSP::kReorderMs;
+    };
+    if (hasPosition && !byPosition && !f.far && x.packetId == 0 && (fin == i || lateLeader())) {
       f.lostBeforeStart = true;
       continue;
     }
