@@ -943,19 +943,26 @@ void CGigEVisionGVSP::Confirm(int i) {
   if (b.confirmed) return;
   b.confirmed = true;
   const _LM_BLOCK_NODE_& n = m_nodes[i];
-  for (uint32_t p = 0; p <= b.highest;) {
+  // Packets after its highest that came once it was closed count too.
+  uint32_t top = b.highest;
+  for (uint32_t w = uint32_t(n.arrived.size()); w-- > 0;)
+    if (n.arrived[w]) {
+      top = std::max(top, w * 64 + 63 - uint32_t(__builtin_clzll(n.arrived[w])));
+      break;
+    }
+  for (uint32_t p = 0; p <= top;) {
     if (n.Arrived(p)) {
       ++p;
       continue;
     }
     const uint32_t first = p;
-    while (p <= b.highest && !n.Arrived(p)) ++p;
+    while (p <= top && !n.Arrived(p)) ++p;
     AskAgain(b, first, p - 1, p - first);
   }
   // Closed short of its end: the end is asked for too, and its time-out runs on.
   if (b.closed && !n.trailerReceived) {
     const uint32_t expected = n.expectedPackets ? n.expectedPackets : m_expectedPackets;
-    AskAgain(b, b.highest + 1, kResendToEnd, expected > b.highest + 1ull ? expected - 1 - b.highest : 1);
+    AskAgain(b, top + 1, kResendToEnd, expected > top + 1ull ? expected - 1 - top : 1);
     b.expired = false;
   }
 }
