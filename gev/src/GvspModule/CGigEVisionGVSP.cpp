@@ -1226,7 +1226,9 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     // The block's leader again (resent, or forged): the first one stands, and
     // the camera sends it again unchanged.
     if (!node->leader.SameBody(data, length)) {
-      node->conflict = true;
+      // One sent again with other bytes answers an earlier block of that id
+      // (before the camera counted again): refused, the first one stands.
+      if (m_header.status != kStatusResent) node->conflict = true;
       return LM_E_GIGE_PACKET;
     }
     NoteArrived(*node, 0, m_late);
@@ -1306,7 +1308,9 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     const bool same = end <= node->capacity && (!arrived || end <= node->dataLength) &&
                       std::memcmp(node->Bytes() + position, data, length) == 0;
     if (same) return LM_OK;  // counted once, where it was written
-    node->conflict = true;
+    // A packet sent again with other bytes answers an earlier block of that
+    // id (before the camera counted again): refused, the first one stands.
+    if (m_header.status != kStatusResent) node->conflict = true;
     return LM_E_GIGE_PACKET;
   }
   const uint32_t capacity = node->capacity;
@@ -1331,7 +1335,9 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   const uint32_t expected = p + 1 == 0 ? p : p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
   if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
-    // Kept out of the block's values; the block goes out incomplete.
+    // Kept out of the block's values; the block goes out incomplete. (One sent
+    // again answers an earlier block of that id: refused, nothing more.)
+    if (m_header.status == kStatusResent) return LM_E_GIGE_PACKET;
     node->conflict = true;
     MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
