@@ -978,6 +978,11 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   // nothing, it answers an earlier block of that id.
   if (m_header.status == kStatusResent && !b.asked) return LM_E_GIGE_PACKET;
   if (b.closed) {
+    // The camera answers what it was asked for with packets sent again. One
+    // sent once, a while after the block's end, is no late packet of it: the
+    // camera counting again onto its id, or a stray.
+    if (m_header.status != kStatusResent && b.AskedFor(p) && m_nowMs - b.lastMs > kReorderMs)
+      return LM_E_GIGE_PACKET;
     m_late = true;
     return LM_OK;
   }
@@ -1025,6 +1030,7 @@ void CGigEVisionGVSP::CloseBlock(int i) {
 void CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
   if (!m_resendOn || !b.confirmed || b.requested >= m_maxResendPackets) return;
   b.asked = true;
+  b.askedFor.emplace_back(first, last);
   RequestResend(b.id, first, last);
   b.requested = SaturatingAdd(b.requested, count);
 }

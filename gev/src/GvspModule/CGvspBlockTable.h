@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace lm {
@@ -37,6 +38,12 @@ class CGvspBlockTable {
     bool confirmed = false;
     bool asked = false;        // the camera was asked for packets of it
     uint32_t firstHand = 0;    // packets of it sent for the first time, after the one it began with
+    std::vector<std::pair<uint32_t, uint32_t>> askedFor;  // packet ranges asked for again
+    bool AskedFor(uint32_t p) const {
+      for (const auto& r : askedFor)
+        if (r.first <= p && p <= r.second) return true;
+      return false;
+    }
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
     uint64_t trailerHash = 0;  // and of its trailer's
   };

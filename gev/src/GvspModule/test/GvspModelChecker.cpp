@@ -279,6 +279,21 @@ void GvspModelChecker::Stream() {
         f.renewing = true;
       }
     }
+    // A packet sent once of a hole its block (ended) asked for, a while after
+    // the block's last packet: the camera answers with packets sent again,
+    // so it is no late packet of the block, and is refused.
+    if (j >= 0) {
+      const BlockFacts& g = m_b[size_t(j)];
+      const bool ended = g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1});
+      bool asked = false;
+      for (const RequestMade& q : m_t.requests)
+        asked = asked || (q.r.block == id && q.order <= k && q.order > g.start.order && q.r.first <= x.packetId &&
+                          x.packetId <= q.r.last);
+      int64_t lastOwn = -1;
+      for (uint64_t o : m_own[size_t(j)])
+        if (o < k && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
+      if (ended && asked && lastOwn >= 0 && x.ms - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
+    }
     if (j >= 0) {
       got.insert({i, x.packetId});
       if (j != i && f.how == Start::None) {
