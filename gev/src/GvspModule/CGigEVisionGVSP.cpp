@@ -828,7 +828,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const uint32_t leaderLength = body ? bodyLength : length - std::min(length, HeaderLengthOf(m_header));
     const _LM_BLOCK_NODE_& n = m_nodes[node];
     if (n.leader.seen ? !n.leader.SameBody(leaderBody, leaderLength)
-                      : m_nowMs - m_table.At(node).lastMs > kReorderMs) {
+                      : m_nowMs - m_table.At(node).lastSentMs > kReorderMs) {
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
       node = -1;
@@ -981,7 +981,7 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
     // The camera answers what it was asked for with packets sent again. One
     // sent once, a while after the block's end, is no late packet of it: the
     // camera counting again onto its id, or a stray.
-    if (m_header.status != kStatusResent && b.AskedFor(p) && m_nowMs - b.lastMs > kReorderMs)
+    if (m_header.status != kStatusResent && b.AskedFor(p) && m_nowMs - b.lastSentMs > kReorderMs)
       return LM_E_GIGE_PACKET;
     m_late = true;
     return LM_OK;

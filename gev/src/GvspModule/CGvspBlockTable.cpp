@@ -87,7 +87,7 @@ void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t no
   b = Block{};
   b.id = id;
   b.highest = packetId;
-  b.lastMs = now;
+  b.lastMs = b.lastSentMs = now;
   b.beganAt = m_packets;
   b.confirmed = confirmed;
   m_inProgress[node] = 1;
@@ -100,7 +100,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash,
-                  m_blocks[node].lastMs});
+                  m_blocks[node].lastSentMs});
 }
 
 void CGvspBlockTable::ForgetFinished() {

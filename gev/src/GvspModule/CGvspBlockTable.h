@@ -30,6 +30,7 @@ class CGvspBlockTable {
     bool expired = false;
     int64_t closedMs = 0;
     int64_t lastMs = 0;     // when its latest packet came
+    int64_t lastSentMs = 0; // and its latest one sent for the first time
     uint64_t beganAt = 0;   // the stream's packet it began with
     // Taken for the camera's: the camera's next block, one begun while the
     // stream's position was quiet, or one the camera went on from. Until then
@@ -91,6 +92,7 @@ class CGvspBlockTable {
   // nothing of where the camera is.
   void NotePacket(int node, uint64_t id, int64_t now, bool resent) {
     if (node >= 0) m_blocks[node].lastMs = now;
+    if (node >= 0 && !resent) m_blocks[node].lastSentMs = now;
     if (id == m_position && !resent) {
       m_positionPacket = m_packets;
       m_positionMs = now;

@@ -270,7 +270,7 @@ void GvspModelChecker::Stream() {
       const BlockFacts& g = m_b[size_t(j)];
       int64_t lastOwn = -1;  // the old block's latest packet taken
       for (uint64_t o : m_own[size_t(j)])
-        if (o < k && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
+        if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
       const bool leaderSeen = got.count({j, 0}) != 0;
       if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1})) &&
           (leaderSeen || x.ms - lastOwn > CGigEVisionGVSP::kReorderMs)) {
@@ -291,7 +291,7 @@ void GvspModelChecker::Stream() {
                           x.packetId <= q.r.last);
       int64_t lastOwn = -1;
       for (uint64_t o : m_own[size_t(j)])
-        if (o < k && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
+        if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
       if (ended && asked && lastOwn >= 0 && x.ms - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
     }
     if (j >= 0) {
@@ -328,7 +328,7 @@ void GvspModelChecker::Stream() {
       if (fin < 0 || got.count({fin, 0})) return false;
       int64_t last = -1;
       for (uint64_t o : m_own[size_t(fin)])
-        if (o < k && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+        if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
       return last >= 0 && x.ms - last <= CGigEVisionGVSP::kReorderMs;
     };
     if (hasPosition && !byPosition && !f.far && x.packetId == 0 && (fin == i || lateLeader())) {
