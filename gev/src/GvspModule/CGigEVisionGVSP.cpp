@@ -1203,6 +1203,12 @@ uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end) {
   return LM_OK;
 }
 
+// A packet sent again that contradicts one of the block's own packets that
+// came before the block asked for anything of it.
+bool CGigEVisionGVSP::AnswersAnotherBlock(uint32_t p) const {
+  return m_header.status == kStatusResent && m_table.InProgress(m_target) && !m_table.At(m_target).AskedFor(p);
+}
+
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
   if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
@@ -1232,9 +1238,10 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     // The block's leader again (resent, or forged): the first one stands, and
     // the camera sends it again unchanged.
     if (!node->leader.SameBody(data, length)) {
-      // One sent again with other bytes answers an earlier block of that id
+      // One sent again with other bytes than the block's own, which came
+      // before anything was asked for, answers an earlier block of that id
       // (before the camera counted again): refused, the first one stands.
-      if (m_header.status != kStatusResent) node->conflict = true;
+      if (!AnswersAnotherBlock(0)) node->conflict = true;
       return LM_E_GIGE_PACKET;
     }
     NoteArrived(*node, 0, m_late);
@@ -1314,9 +1321,10 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     const bool same = end <= node->capacity && (!arrived || end <= node->dataLength) &&
                       std::memcmp(node->Bytes() + position, data, length) == 0;
     if (same) return LM_OK;  // counted once, where it was written
-    // A packet sent again with other bytes answers an earlier block of that
-    // id (before the camera counted again): refused, the first one stands.
-    if (m_header.status != kStatusResent) node->conflict = true;
+    // A packet sent again with other bytes than the block's own, which came
+    // before anything was asked for, answers an earlier block of that id
+    // (before the camera counted again): refused, the first one stands.
+    if (!AnswersAnotherBlock(p)) node->conflict = true;
     return LM_E_GIGE_PACKET;
   }
   const uint32_t capacity = node->capacity;
@@ -1343,7 +1351,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
     // Kept out of the block's values; the block goes out incomplete. (One sent
     // again answers an earlier block of that id: refused, nothing more.)
-    if (m_header.status == kStatusResent) return LM_E_GIGE_PACKET;
+    if (AnswersAnotherBlock(p)) return LM_E_GIGE_PACKET;
     node->conflict = true;
     MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
