@@ -272,7 +272,6 @@ void CGigEVisionGVSP::Clear() {
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
   m_silenceSeen = false;
-  m_streamHeaderLength = 0;
   m_plainRun = kPlainRun;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
@@ -506,9 +505,11 @@ void CGigEVisionGVSP::Pause() {
 // packets that have not arrived, in a node that no reader can hold, so a
 // wrong guess overwrites nothing that was received.
 void CGigEVisionGVSP::PrepareBatch() {
-  const uint32_t h = m_streamHeaderLength;
-  const uint32_t ppp = m_maxPktDataSize > h ? m_maxPktDataSize - h : 0;
+  // The places are those of the block's own packets: their header length is
+  // the one its first packet had, whatever other packets came since.
   const int writing = AimedNode();
+  const uint32_t h = writing >= 0 ? m_nodes[writing].headerLength : 0;
+  const uint32_t ppp = m_maxPktDataSize > h ? m_maxPktDataSize - h : 0;
   const bool aim = writing >= 0 && h != 0 && ppp != 0 && h + ppp <= m_slotBytes;
   const bool coalescing = m_coalescing && m_plainRun < kPlainRun;
   m_batch = coalescing ? 1 : kReceiveBatch;
@@ -755,7 +756,6 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   if (r != LM_OK) return r;
   if (BlockIdOf(m_header) == 0) return LM_OK;
   const uint32_t headerLength = HeaderLengthOf(m_header);
-  m_streamHeaderLength = headerLength;
   m_payloadPerPacket = m_maxPktDataSize > headerLength ? m_maxPktDataSize - headerLength : 0;
   if (!body) {
     body = head + headerLength;
@@ -924,6 +924,7 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool co
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
+  node.headerLength = HeaderLengthOf(m_header);
   m_table.Begin(i, blockId, p, m_nowMs, confirmed);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);

@@ -287,7 +287,6 @@ class CGigEVisionGVSP {
   uint32_t m_inPlaceSlots = 0;  // slots of the batch being handled up to the last with a packet in place
   uint32_t m_handlingSlot = 0;     // the slot of the batch being handled
   uint32_t m_handlingSegment = 0;  // and its segment
-  uint32_t m_streamHeaderLength = 0;  // of the stream's last packet: 8 or 20
   std::vector<sockaddr_in> m_sources;
   CGvspPacketRing m_ring;
   bool m_socketPathOnly = false;

@@ -47,6 +47,7 @@ struct _LM_BLOCK_NODE_ {
 
   uint32_t used = 0;
   uint32_t use = 0;  // counts the blocks the node was taken for
+  uint32_t headerLength = 0;  // of the packet the block began with: 8 or 20
   uint32_t trailerReceived = 0;
   uint32_t dataLength = 0;  // end of the furthest payload written
   uint32_t missing = 0;     // counted lost and not received again

@@ -365,6 +365,54 @@ TEST(GvspInPlaceBatch, AnotherSendersPacketAtTheAimedPlaceIsNotTaken) {
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + image, Pattern(1, image).begin()));
 }
 
+// A stray packet of the other id format (a 20-byte header in a stream of
+// 8-byte ones), refused, between a frame's packets: the places the next batch
+// aims at are those of the frame's own packets, so nothing it received is
+// overwritten.
+TEST(GvspInPlaceBatch, StrayOfTheOtherIdFormatLeavesTheAimedPlaces) {
+  FrameSpec s;
+  s.width = 256;
+  s.height = 128;
+  s.payloadPerPacket = 1400;
+  const uint32_t image = s.width * s.height;
+  Socket stream, camera;
+  CGigEVisionGVSP rx;
+  int64_t now = 1000;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.SetClock([&now] { return now; });
+  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  rx.SetStreamFormat(kPayloadImage, kMono8);
+  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  const auto packets = MakeFrame(s);
+  auto pass = [&](uint64_t datagrams) {
+    for (int i = 0; i < 100 && rx.GetCounters().receives < datagrams; ++i) rx.ReceiveQueued();
+    ASSERT_EQ(rx.GetCounters().receives, datagrams);
+  };
+  for (size_t i = 0; i < 3; ++i) camera.SendTo(stream.port, packets[i]);
+  ASSERT_NO_FATAL_FAILURE(pass(3));
+  // A leader of a payload type the stream does not carry: refused.
+  FrameSpec stray = s;
+  stray.blockId = (5ull << 32) | 9;
+  stray.extended = true;
+  Packet leader = MakeLeader(stray);
+  PutBe16(leader.data() + kExtendedHeaderLength + 2, kPayloadJpeg);
+  camera.SendTo(stream.port, leader);
+  ASSERT_NO_FATAL_FAILURE(pass(4));
+  for (size_t i = 3; i < packets.size(); ++i) camera.SendTo(stream.port, packets[i]);
+  ASSERT_NO_FATAL_FAILURE(pass(uint64_t(packets.size()) + 1));
+  std::vector<uint8_t> buffer(image + 2048);
+  _LM_FRAME_HEADER_STRU_ h{};
+  uint32_t length = 0;
+  ASSERT_EQ(rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h), LM_OK);
+  EXPECT_EQ(h.lostPackets, 0u);
+  ASSERT_EQ(length, image);
+  const std::vector<uint8_t> want = Pattern(1, image);
+  size_t at = 0;
+  while (at < image && buffer[at] == want[at]) ++at;
+  EXPECT_EQ(at, image) << "bytes differ from offset " << at;
+}
+
 // The receive thread waits for packets only until a block falls due. A clock
 // that holds the thread at the start of a pass (where it reads the time the
 // wait is judged from) is set to a millisecond before a frame that lost its
