@@ -644,7 +644,11 @@ void GvspModelChecker::HostileExcuses() {
         if (x.order >= f.outOrder) {
           f.forgedFirst = true;
         } else if (q < f.first.size()) {
-          if (!f.first[q].Valid() || f.first[q].order > x.order) f.forgedFirst = true;
+          // Before the camera's packet the receiver took (one that found no
+          // node was not taken).
+          const At& own = q < f.taken.size() && f.taken[q].Valid() ? f.taken[q] : f.first[q];
+          const bool ownTaken = q < f.taken.size() && f.taken[q].Valid();
+          if (!ownTaken || own.order > x.order) f.forgedFirst = true;
         } else if (h.format == kFormatTrailer) {
           f.forgedFirst = true;
         }
