@@ -55,6 +55,12 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
   if (fromPosition == 0 && !IsFinished(id)) return {Start::Next};
+  // A packet other than a leader of a block finished a moment ago is a late
+  // one of it (sent out of order), whatever began since.
+  if (!leaderHash && !silent && !unplaced && !far) {
+    const Finished* f = FindFinished(id);
+    if (f && now - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
+  }
   // A block begun since the position's latest packet that this one goes on
   // from, the nearest: the camera went on from there (after an outage, or
   // counting again), and a forger's run is left again at the camera's next block.

@@ -335,6 +335,16 @@ void GvspModelChecker::Stream() {
       f.lostBeforeStart = true;
       continue;
     }
+    // Other than a leader, a packet of a block finished a moment ago is a late one of it.
+    if (hasPosition && !byPosition && !f.far && x.packetId != 0 && fin >= 0) {
+      int64_t last = -1;
+      for (uint64_t o : m_own[size_t(fin)])
+        if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+      if (last >= 0 && x.ms - last <= CGigEVisionGVSP::kReorderMs) {
+        f.lostBeforeStart = true;
+        continue;
+      }
+    }
     bool next = !hasPosition || byPosition;
     // Else the nearest block begun since the position's last packet that it
     // goes on from: the camera went on from there, which confirms that block.
