@@ -881,6 +881,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         if (!m_table.At(n).confirmed && !(n == m_positionNode && m_table.At(n).id == m_table.Position()))
           strays.push_back(n);
       for (const int n : strays) Refuse(n, "the camera went on without it");
+    } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0 && m_table.At(v.from).firstHand >= 1) {
+      // The camera went on from a block it was seen sending more than one
+      // packet of.
+      Confirm(v.from);
     }
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
@@ -938,7 +942,8 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool co
 }
 
 // A block begun unconfirmed is the camera's after all (two more of its
-// packets came first-hand): it asks for what it lacks so far.
+// packets came first-hand, or one and the camera went on from it): it asks
+// for what it lacks so far.
 void CGigEVisionGVSP::Confirm(int i) {
   CGvspBlockTable::Block& b = m_table.At(i);
   if (b.confirmed) return;

@@ -373,7 +373,11 @@ void GvspModelChecker::Stream() {
       f.lostBeforeStart = true;
       continue;
     }
-    if (from >= 0) next = true;
+    if (from >= 0) {
+      next = true;
+      BlockFacts& g = m_b[size_t(from)];
+      if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && g.firstHand >= 1) g.confirmed = {x.ms, x.order};
+    }
     if (next) {
       for (int c : inProgress)
         if (!m_b[size_t(c)].nextClose.Valid()) m_b[size_t(c)].nextClose = {x.ms, x.order};
