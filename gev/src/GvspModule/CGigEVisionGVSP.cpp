@@ -874,8 +874,12 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     const bool next = v.start != CGvspBlockTable::Start::Apart;
     if (v.start == CGvspBlockTable::Start::Next) {
-      // The camera went on from its position: a block begun apart and not
-      // taken for the camera's since is no block of it.
+      // The camera went on from its position, a block it was seen sending
+      // more than one packet of (a run followed at its second block).
+      if (m_table.InProgress(m_positionNode) && m_table.At(m_positionNode).id == m_table.Position() &&
+          m_table.At(m_positionNode).firstHand >= 1)
+        Confirm(m_positionNode);
+      // A block begun apart and not taken for the camera's since is no block of it.
       std::vector<int> strays;
       for (const int n : m_table.Order())
         if (!m_table.At(n).confirmed && !(n == m_positionNode && m_table.At(n).id == m_table.Position()))

@@ -383,6 +383,11 @@ void GvspModelChecker::Stream() {
         if (!m_b[size_t(c)].nextClose.Valid()) m_b[size_t(c)].nextClose = {x.ms, x.order};
       // The camera went on from the position: a block apart not yet confirmed is no camera's.
       // It is dropped (and its id stays free).
+      if (byPosition && positionBlock >= 0) {
+        BlockFacts& g = m_b[size_t(positionBlock)];
+        if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && g.firstHand >= 1)
+          g.confirmed = {x.ms, x.order};
+      }
       if (byPosition)
         for (size_t b = 0; b < nb; ++b)
           if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid() &&
