@@ -26,7 +26,7 @@ namespace gvsp {
 
 namespace {
 constexpr const char* kNotOfThisStream = "not of this stream";
-// FNV-1a over a leader's bytes; never 0 (0 stands for no leader).
+// FNV-1a over a packet's bytes; never 0 (0 stands for none).
 uint64_t BodyHash(const uint8_t* data, uint32_t length) {
   uint64_t h = 0xCBF29CE484222325ull;
   for (uint32_t i = 0; i < length; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
@@ -39,6 +39,12 @@ uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
 }  // namespace
 
 CGigEVisionGVSP::CGigEVisionGVSP() { ResetMember(); }
+
+// A packet as a copy of it has it alike: its format, id and body.
+uint64_t CGigEVisionGVSP::PacketHash(const uint8_t* body, uint32_t length) const {
+  return (BodyHash(body, length) ^ (uint64_t(m_header.format) << 56) ^
+          (uint64_t(m_header.packetId) * 0x9E3779B97F4A7C15ull)) | 1;
+}
 
 CGigEVisionGVSP::~CGigEVisionGVSP() { Release(); }
 
@@ -853,10 +859,11 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_silenceSeen;
     const bool freshTrailer = m_header.format == kFormatTrailer && m_header.status == kStatusOk;
+    const uint64_t packetHash = PacketHash(body, bodyLength);
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
-                         freshTrailer ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent, silent,
-                         blockId == m_unplacedId, m_nowMs, kReorderMs);
+                         freshTrailer ? BodyHash(body, bodyLength) : 0, packetHash, m_header.status == kStatusResent,
+                         silent, blockId == m_unplacedId, m_nowMs, kReorderMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -908,6 +915,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         silent || (!renewing && (v.start == CGvspBlockTable::Start::Next || (!v.far && !v.renewed)));
     node = BeginBlock(blockId, p, next, confirmed);
     if (next) m_positionNode = node;
+    if (node >= 0) m_table.At(node).firstHash = packetHash;
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.

@@ -36,20 +36,20 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 }
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash,
-                                                   uint64_t trailerHash, bool resent, bool silent, bool unplaced,
-                                                   int64_t now, int64_t reorderMs) const {
+                                                   uint64_t trailerHash, uint64_t packetHash, bool resent, bool silent,
+                                                   bool unplaced, int64_t now, int64_t reorderMs) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
   if (m_position == 0) return {Start::Next};
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
-  // A finished block's own leader or trailer again (a copy) is news of
-  // nothing, ahead of the position as well as behind it.
-  if ((leaderHash || trailerHash) && !silent && !far && !unplaced) {
+  // A finished block's own leader, trailer or first packet again (a copy) is
+  // news of nothing, ahead of the position as well as behind it.
+  if (!silent && !far && !unplaced) {
     const Finished* f = FindFinished(id);
     if (f && ((leaderHash && (f->leaderHash == leaderHash || (!f->leaderHash && now - f->lastMs <= reorderMs))) ||
-              (trailerHash && f->trailerHash == trailerHash)))
+              (trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash)))
       return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
@@ -106,7 +106,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash,
-                  m_blocks[node].lastSentMs});
+                  m_blocks[node].firstHash, m_blocks[node].lastSentMs});
 }
 
 void CGvspBlockTable::ForgetFinished() {

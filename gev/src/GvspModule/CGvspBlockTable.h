@@ -47,6 +47,7 @@ class CGvspBlockTable {
     }
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
     uint64_t trailerHash = 0;  // and of its trailer's
+    uint64_t firstHash = 0;    // and of the packet it began with
   };
 
   // What a packet of a block not in progress is.
@@ -107,8 +108,9 @@ class CGvspBlockTable {
   // node; its others begin it again, never late.
   // A block's own leader, lost before it went out, may come `reorderMs`
   // after its last packet at most.
-  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, uint64_t trailerHash, bool resent, bool silent,
-                   bool unplaced, int64_t now, int64_t reorderMs) const;
+  // `packetHash`: of the packet itself (what a copy of it has alike).
+  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, uint64_t trailerHash, uint64_t packetHash,
+                   bool resent, bool silent, bool unplaced, int64_t now, int64_t reorderMs) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -157,6 +159,7 @@ class CGvspBlockTable {
     uint64_t beganAt = 0;
     uint64_t leaderHash = 0;
     uint64_t trailerHash = 0;
+    uint64_t firstHash = 0;
     int64_t lastMs = 0;
   };
   // The finished block of this id (the latest), or null.
