@@ -31,7 +31,6 @@ bool Near(uint64_t a, uint64_t b, bool extended) {
 
 // A stray's id as the receiver measures it against a camera block's: with
 // either kind of id (a standard id folds a camera's extended ids into its 16 bits).
-bool NearEither(uint64_t camera, uint64_t stray) { return Near(camera, stray, true) || Near(camera, stray, false); }
 
 }  // namespace
 
@@ -599,29 +598,13 @@ bool GvspModelChecker::ApartUnconfirmed(int serial) const {
 void GvspModelChecker::HostileExcuses() {
   const std::vector<Arrival>& a = m_t.arrivals;
   const size_t nb = m_s.blocks.size();
-  // A stray can change a camera block's order or close when its id is near
-  // that block's, or near a camera block in progress when it came (it can
-  // move the stream, closing every block in progress), or when another stray
-  // goes on from it or it from another (a run of them moves the stream).
-  // Far from all of them, it holds at most a node.
-  std::vector<uint8_t> inRun(a.size(), 0);
-  for (size_t k = 0; k < a.size(); ++k) {
-    if (!m_news[k] || a[k].kind != Kind::Stray) continue;
-    for (size_t q = 0; q < a.size() && !inRun[k]; ++q)
-      inRun[k] = q != k && m_news[q] && a[q].kind == Kind::Stray && a[q].id != a[k].id && NearEither(a[q].id, a[k].id);
-  }
-  auto nearCameraThen = [&](const Arrival& x) {
-    for (size_t j = 0; j < nb; ++j) {
-      const BlockFacts& g = m_b[j];
-      if (!g.firstAny.Valid() || g.firstAny.ms > x.ms) continue;
-      const bool inProgress = g.outOrder == UINT64_MAX ? g.bound >= x.ms : g.outOrder > x.order;
-      if ((inProgress || x.ms - g.firstAny.ms <= m_bound) && NearEither(m_s.blocks[j].spec.blockId, x.id)) return true;
-    }
-    return false;
-  };
+  // A stray taken reaches the camera's blocks near it in time: it may move
+  // the stream (closing every block in progress) when its id is near a camera
+  // block's or another stray's, and its own block holds the camera's blocks
+  // begun after it (blocks go out in the order they began) until it is closed
+  // or dropped. A copy of a stray taken before reaches nothing more.
   std::vector<uint8_t> reaches(a.size(), 0);
-  for (size_t k = 0; k < a.size(); ++k)
-    if (m_news[k] && a[k].kind == Kind::Stray && a[k].id != 0) reaches[k] = inRun[k] || nearCameraThen(a[k]);
+  for (size_t k = 0; k < a.size(); ++k) reaches[k] = m_news[k] && a[k].kind == Kind::Stray && a[k].id != 0;
   for (size_t i = 0; i < nb; ++i) {
     BlockFacts& f = m_b[i];
     if (!f.firstAny.Valid()) continue;
