@@ -29,9 +29,6 @@ bool Near(uint64_t a, uint64_t b, bool extended) {
   return d >= -kWindow && d <= kWindow;
 }
 
-// A stray's id as the receiver measures it against a camera block's: with
-// either kind of id (a standard id folds a camera's extended ids into its 16 bits).
-
 }  // namespace
 
 GvspModelChecker::GvspModelChecker(const Sequence& s, const Trace& t) : m_s(s), m_t(t) {
