@@ -153,7 +153,7 @@ int64_t ClassicCamera(Rng& r, Sequence& s, uint64_t id, bool extended) {
       t += 100 + int64_t(r(700));
       id = GvspModelGenerator::Advance(id, extended, 2 + r(r.Chance(50) ? 60 : 3000));
     } else if (i > 0 && e < 5 && BlockDistance(1, id, extended) > 65) {  // id is the next one: the last sent lies one below
-      t += 20 + int64_t(r(300));
+      t += std::max<int64_t>(20, set.timeoutMs) + int64_t(r(300));
       id = 1;
     } else if (i > 0 && e < 9) {  // triggered: silence between frames
       t += 250 + int64_t(r(1200));
@@ -210,9 +210,12 @@ int64_t ModernCamera(Rng& r, Sequence& s, uint64_t id, bool extended) {
   const int64_t spreadUs = fast ? 0 : int64_t(r(4)) * 1000;
   int64_t us = 50000;
   for (uint32_t i = 0; i < frames; ++i) {
-    // A camera stops and starts again in no less than a few ms (two requests answered).
+    // A camera stops and starts again in no less than a block time-out: one
+    // counting again sooner onto ids whose blocks still wait for answers has
+    // its answers and its new blocks' packets taken for one another.
+    const int64_t restartMin = std::max<int64_t>(5, set.timeoutMs);
     if (i > 0 && shortRuns && --runLeft == 0) {
-      us += LogSpread(r, 5, 3000) * 1000;
+      us += LogSpread(r, restartMin, 3000) * 1000;
       id = 1;
       runLeft = 1 + uint32_t(r(runMax));
     } else if (i > 0 && r.Chance(outage)) {
@@ -221,7 +224,7 @@ int64_t ModernCamera(Rng& r, Sequence& s, uint64_t id, bool extended) {
       // The camera went on sending, every packet lost, or stopped.
       if (r.Chance(60)) id = GvspModelGenerator::Advance(id, extended, uint64_t(ms * 1000 / intervalUs) + 1);
     } else if (i > 0 && r.Chance(restart)) {
-      us += LogSpread(r, 5, 3000) * 1000;
+      us += LogSpread(r, restartMin, 3000) * 1000;
       id = 1;
     } else if (i > 0 && r.Chance(trigger)) {
       us += (250 + int64_t(r(1200))) * 1000;
