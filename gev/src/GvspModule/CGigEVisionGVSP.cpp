@@ -278,6 +278,7 @@ void CGigEVisionGVSP::Clear() {
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
   m_silenceSeen = false;
+  m_lastIdleMs = INT64_MIN / 2;
   m_plainRun = kPlainRun;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
@@ -834,7 +835,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const uint32_t leaderLength = body ? bodyLength : length - std::min(length, HeaderLengthOf(m_header));
     const _LM_BLOCK_NODE_& n = m_nodes[node];
     if (n.leader.seen ? !n.leader.SameBody(leaderBody, leaderLength)
-                      : m_nowMs - m_table.At(node).lastSentMs > kReorderMs) {
+                      : m_lastIdleMs - m_table.At(node).lastSentMs > kReorderMs) {
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
       node = -1;
@@ -863,7 +864,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
                          freshTrailer ? BodyHash(body, bodyLength) : 0, packetHash, m_header.status == kStatusResent,
-                         silent, blockId == m_unplacedId, m_nowMs, kReorderMs);
+                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -999,7 +1000,7 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
     // The camera answers what it was asked for with packets sent again. One
     // sent once, a while after the block's end, is no late packet of it: the
     // camera counting again onto its id, or a stray.
-    if (m_header.status != kStatusResent && b.AskedFor(p) && m_nowMs - b.lastSentMs > kReorderMs)
+    if (m_header.status != kStatusResent && b.AskedFor(p) && m_lastIdleMs - b.lastSentMs > kReorderMs)
       return LM_E_GIGE_PACKET;
     m_late = true;
     return LM_OK;
@@ -1558,6 +1559,7 @@ void CGigEVisionGVSP::ExaminePending() {
 void CGigEVisionGVSP::Examine(bool idle) {
   // A silence is seen only by a look that found nothing queued: packets a
   // thread held up takes late came in time.
+  if (idle) m_lastIdleMs = m_nowMs;
   if (idle && m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs()) m_silenceSeen = true;
   if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
   // Judged only when every packet that came was taken: a receive thread held

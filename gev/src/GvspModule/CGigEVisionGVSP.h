@@ -72,7 +72,9 @@ class CGigEVisionGVSP {
   static constexpr int64_t kQuietMinMs = 200;
   static constexpr int64_t kDefaultBlockTimeoutMs = 50;
   // How late a packet sent once may come after the packets sent around it;
-  // a block's own leader comes no later after the block's end.
+  // a block's own leader comes no later after the block's end. Judged from
+  // the latest receive that found nothing queued (a thread held up takes
+  // packets late that came in time).
   static constexpr int64_t kReorderMs = 5;
 
   CGigEVisionGVSP();
@@ -328,6 +330,10 @@ class CGigEVisionGVSP {
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
   bool m_silenceSeen = false;        // an idle look found the stream silent since that packet
+  // The latest look that found nothing queued: a packet taken after it came
+  // after it, however late the thread takes it (the time judgements of
+  // packets sent out of order count from there).
+  int64_t m_lastIdleMs = INT64_MIN / 2;
   uint32_t m_handOut = 0;
   bool m_refusalLogged = false;
 

@@ -37,7 +37,7 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash,
                                                    uint64_t trailerHash, uint64_t packetHash, bool resent, bool silent,
-                                                   bool unplaced, int64_t now, int64_t reorderMs) const {
+                                                   bool unplaced, int64_t idle, int64_t reorderMs) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
@@ -48,7 +48,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // news of nothing, ahead of the position as well as behind it.
   if (!silent && !far && !unplaced) {
     const Finished* f = FindFinished(id);
-    if (f && ((leaderHash && (f->leaderHash == leaderHash || (!f->leaderHash && now - f->lastMs <= reorderMs))) ||
+    if (f && ((leaderHash && (f->leaderHash == leaderHash || (!f->leaderHash && idle - f->lastMs <= reorderMs))) ||
               (trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash)))
       return {Start::Finished};
   }
@@ -59,7 +59,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // one of it (sent out of order), whatever began since.
   if (!leaderHash && !silent && !unplaced && !far) {
     const Finished* f = FindFinished(id);
-    if (f && now - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
+    if (f && idle - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
   }
   // A block begun since the position's latest packet that this one goes on
   // from, the nearest: the camera went on from there (after an outage, or

@@ -107,10 +107,11 @@ class CGvspBlockTable {
   // `unplaced`: a packet of the block began it a moment ago but found no
   // node; its others begin it again, never late.
   // A block's own leader, lost before it went out, may come `reorderMs`
-  // after its last packet at most.
+  // after its last packet at most; `idle`: the latest time the stream was
+  // seen with nothing queued (a packet taken now came after it).
   // `packetHash`: of the packet itself (what a copy of it has alike).
   Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, uint64_t trailerHash, uint64_t packetHash,
-                   bool resent, bool silent, bool unplaced, int64_t now, int64_t reorderMs) const;
+                   bool resent, bool silent, bool unplaced, int64_t idle, int64_t reorderMs) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.

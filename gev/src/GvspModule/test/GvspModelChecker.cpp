@@ -178,6 +178,9 @@ void GvspModelChecker::Stream() {
   int64_t lastNewsMs = -1;
   bool silenceSeen = false;
   size_t look = 0;
+  // The latest look that found nothing queued: the time judgements of
+  // packets sent out of order count from there.
+  int64_t idleMs = -kNever;
   size_t h = 0;
   auto idOf = [&](int i) { return m_s.blocks[size_t(i)].spec.blockId; };
   // The newest block of the id in progress (one superseded by a leader of the
@@ -216,8 +219,10 @@ void GvspModelChecker::Stream() {
     // An idle look more than Q after the last news saw the stream silent
     // (only a look that found nothing queued can); the next news forgets the
     // finished ids.
-    for (; look < m_t.looks.size() && m_t.looks[look].order <= k; ++look)
+    for (; look < m_t.looks.size() && m_t.looks[look].order <= k; ++look) {
       if (lastNewsMs >= 0 && m_t.looks[look].ms - lastNewsMs > m_quiet) silenceSeen = true;
+      idleMs = m_t.looks[look].ms;
+    }
     auto news = [&] {
       m_news[k] = 1;
       lastNewsMs = x.ms;
@@ -269,7 +274,7 @@ void GvspModelChecker::Stream() {
         if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
       const bool leaderSeen = got.count({j, 0}) != 0;
       if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1})) &&
-          (leaderSeen || x.ms - lastOwn > CGigEVisionGVSP::kReorderMs)) {
+          (leaderSeen || idleMs - lastOwn > CGigEVisionGVSP::kReorderMs)) {
         m_b[size_t(j)].superseded = true;
         j = -1;
         f.renewing = true;
@@ -288,7 +293,7 @@ void GvspModelChecker::Stream() {
       int64_t lastOwn = -1;
       for (uint64_t o : m_own[size_t(j)])
         if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
-      if (ended && asked && lastOwn >= 0 && x.ms - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
+      if (ended && asked && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
     }
     if (j >= 0) {
       got.insert({i, x.packetId});
@@ -325,7 +330,7 @@ void GvspModelChecker::Stream() {
       int64_t last = -1;
       for (uint64_t o : m_own[size_t(fin)])
         if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
-      return last >= 0 && x.ms - last <= CGigEVisionGVSP::kReorderMs;
+      return last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs;
     };
     if (hasPosition && !byPosition && !f.far && x.packetId == 0 && (fin == i || lateLeader())) {
       f.lostBeforeStart = true;
@@ -336,7 +341,7 @@ void GvspModelChecker::Stream() {
       int64_t last = -1;
       for (uint64_t o : m_own[size_t(fin)])
         if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
-      if (last >= 0 && x.ms - last <= CGigEVisionGVSP::kReorderMs) {
+      if (last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs) {
         f.lostBeforeStart = true;
         continue;
       }
