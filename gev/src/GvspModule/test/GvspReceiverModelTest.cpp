@@ -467,19 +467,22 @@ std::vector<Row> Rows() {
     r.wantWhole.insert(Gen::AddBlock(r.s, 7, false, 70));
     rows.push_back(r);
   }
-  // Two nodes held by a block without its end and a stray's block; the camera's
-  // blocks after an outage find no node, and its block 5 of a new count joins the old one.
+  // Nodes held by a block without its end (asked for when the camera goes on,
+  // never answered) and a stray's block: the camera's blocks after an outage
+  // find nodes, and its block 5 of a new count (a time-out later) joins no
+  // old one.
   {
-    Row r = MakeRow("StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 1));
+    Row r = MakeRow("StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 2));
     r.s.set.answers = Settings::Answers::Never;
     Gen::AddBlock(r.s, 5, false, 10, {5});
     Gen::AddStray(r.s, 60, Gen::Trailer(3916, false, 1, kPayloadImage, 48), "lone trailer of block 3916");
     int64_t t = 300;
-    // The first two may lose packets while a waiting block is forced out to make room.
+    // The first three may lose packets while a waiting block is forced out to make room.
     for (uint64_t id = 1684; id <= 1688; ++id, t += 40) {
       const int b = Gen::AddBlock(r.s, id, false, t);
-      if (id >= 1686) r.wantWhole.insert(b);
+      if (id >= 1687) r.wantWhole.insert(b);
     }
+    t += 250;
     for (uint64_t id = 1; id <= 5; ++id, t += 40) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
     rows.push_back(r);
   }
@@ -564,15 +567,17 @@ std::vector<Row> Rows() {
     Gen::AddPacket(r.s, one, 4, 31);
     rows.push_back(r);
   }
-  // Seed 2079: the camera counts again from 1 just after blocks that wait
-  // for their answers, and sends one whole frame; then silence.
+  // Seed 2079: the camera counts again from 1 a block time-out after blocks
+  // that wait for their answers (every node held), and sends one whole
+  // frame; then silence. (Sooner, while every node still holds one of the
+  // camera's blocks in progress, a block far from the position finds none.)
   {
     Row r = MakeRow("OneWholeFrameOfACameraCountingAgainComesOut", Base("N", true, 20, 250, 3));
     r.s.set.answerDelayMs = 60;
     r.s.set.readAtHandOut = true;
     Gen::AddBlock(r.s, 33193, false, 397, {0, 2, 3, 4, 5});
     for (uint64_t id = 33194; id <= 33196; ++id) Gen::AddBlock(r.s, id, false, 398, {1, 2, 3, 4, 5});
-    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 441));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 660));
     rows.push_back(r);
   }
   for (Row& r : rows) Gen::Finish(r.s);
