@@ -631,7 +631,9 @@ void GvspModelChecker::HostileExcuses() {
         bool cameraBetween = false;
         for (size_t y = k + 1; y < a.size() && a[y].ms < f.firstAny.ms && !cameraBetween; ++y)
           cameraBetween = a[y].kind != Kind::Stray && a[y].ms > x.ms;
-        const int64_t window = m_timeout + m_s.set.stepMs + 1 + (cameraBetween ? 0 : m_quiet);
+        // Its block, left a time-out after its last packet (seen at a look)
+        // and then waiting its own time-out, holds the blocks begun till then.
+        const int64_t window = 2 * (m_timeout + m_s.set.stepMs + 1) + (cameraBetween ? 0 : m_quiet);
         if (x.ms >= f.firstAny.ms - window) {
           f.strayNear = true;
           lastNear = x.ms;
@@ -662,7 +664,9 @@ void GvspModelChecker::HostileExcuses() {
           (Ahead(id, x.id, true) || Ahead(id, x.id, false)))
         f.forgedNext = {x.ms, x.order};
     }
-    if (f.strayNear) f.bound = std::max(f.bound, lastNear) + m_timeout + m_quiet + m_s.set.stepMs;
+    if (f.strayNear)
+      f.bound = std::max(f.bound, lastNear) + std::max(m_timeout + m_quiet, 2 * m_timeout + m_s.set.stepMs) +
+                2 * m_s.set.stepMs + 1;
     // A packet of its id keeps the block alive: it is held as if the camera
     // had sent it, until the silence after it and a time-out.
     if (f.sameIdForged) f.bound = std::max(f.bound, lastSameId + m_quiet + m_effective + 2 * m_s.set.stepMs + 1);
