@@ -922,6 +922,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       // not late ones of an earlier block of that id.
       m_unplacedId = blockId;
       Count(m_counters.packetsWithoutNode);
+      if (m_noNodeHook) m_noNodeHook(blockId, p);
       return LM_OK;
     }
     if (blockId == m_unplacedId) m_unplacedId = 0;

@@ -442,6 +442,15 @@ void GvspModelChecker::Stream() {
       unplaced = id;
       continue;
     }
+    // A packet that began a block but found no node (the receiver tells which:
+    // strays' blocks hold nodes the model does not follow) was not taken; the
+    // block begins again at its next packet.
+    if (x.noNode) {
+      f.lostBeforeStart = true;
+      f.noNode = true;
+      unplaced = id;
+      continue;
+    }
     // A block apart takes a node nothing else needs (unread frames give up
     // theirs), else that of the oldest block apart not yet confirmed (dropped);
     // with every node held by the camera's blocks it finds none.
@@ -452,14 +461,10 @@ void GvspModelChecker::Stream() {
           evict = j;
           break;
         }
-      if (evict < 0) {
-        f.lostBeforeStart = true;
-        f.noNode = true;
-        unplaced = id;
-        continue;
+      if (evict >= 0) {
+        m_b[size_t(evict)].disproved = {x.ms, x.order};
+        inProgress.erase(std::find(inProgress.begin(), inProgress.end(), evict));
       }
-      m_b[size_t(evict)].disproved = {x.ms, x.order};
-      inProgress.erase(std::find(inProgress.begin(), inProgress.end(), evict));
     }
     if (id == unplaced) unplaced = 0;
     got.insert({i, x.packetId});

@@ -70,6 +70,17 @@ GvspModelRunner::GvspModelRunner(const Sequence& s)
       },
       this);
   m_rx.SetHandOutHook([this](const _LM_FRAME_HEADER_STRU_& h) { OnHandOut(h); });
+  // Which packet of those being handled found no node: the first such not yet marked.
+  m_rx.SetNoNodeHook([this](uint64_t id, uint32_t packetId) {
+    for (size_t k = m_noNodeFrom; k < m_t.arrivals.size(); ++k) {
+      Arrival& x = m_t.arrivals[k];
+      if (x.id == id && x.packetId == packetId && !x.noNode && x.kind != Kind::Answer) {
+        x.noNode = true;
+        m_noNodeFrom = k + 1;
+        return;
+      }
+    }
+  });
   for (size_t k = 0; k < s.deliveries.size(); ++k) {
     Delivery d = s.deliveries[k];
     d.source = int(k);
@@ -176,6 +187,7 @@ void GvspModelRunner::Record(const Delivery& d) {
 
 void GvspModelRunner::Deliver(const Delivery& d) {
   const Packet bytes = Bytes(d);
+  m_noNodeFrom = m_t.arrivals.size();
   Record(d);
   m_rx.HandleDatagram(bytes.data(), uint32_t(bytes.size()), 50000);
   AfterCall();
@@ -215,6 +227,7 @@ bool GvspModelRunner::SendBatch(std::vector<Delivery>& due) {
       }
       sent += size_t(n);
     }
+    m_noNodeFrom = m_t.arrivals.size();
     for (size_t k = from; k < end; ++k) Record(due[k]);
     // Loopback hands a datagram over within the send, unless the kernel
     // defers it: a pass that found nothing then was an idle look, and the

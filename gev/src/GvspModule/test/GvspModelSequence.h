@@ -95,6 +95,7 @@ struct Arrival {
   uint64_t id;  // block id on the wire
   std::string note;
   int source;  // index in the sequence's deliveries, -1 for an answer
+  bool noNode = false;  // it began a block but found no node (the receiver told)
 };
 
 // An idle look: the receiver examined its blocks with nothing queued.
