@@ -48,7 +48,10 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // news of nothing, ahead of the position as well as behind it.
   if (!silent && !far && !unplaced) {
     const Finished* f = FindFinished(id);
-    if (f && ((leaderHash && (f->leaderHash == leaderHash || (!f->leaderHash && idle - f->lastMs <= reorderMs))) ||
+    // (A leader a moment after a block that went out without one is its own,
+    // late; ahead of the position it is the camera's next block.)
+    const bool lateLeader = !f || f->leaderHash || fromPosition > 0 ? false : idle - f->lastMs <= reorderMs;
+    if (f && ((leaderHash && (f->leaderHash == leaderHash || lateLeader)) ||
               (trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash)))
       return {Start::Finished};
   }

@@ -332,7 +332,7 @@ void GvspModelChecker::Stream() {
         if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
       return last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs;
     };
-    if (hasPosition && !byPosition && !f.far && x.packetId == 0 && (fin == i || lateLeader())) {
+    if (hasPosition && !f.far && x.packetId == 0 && ((fin == i && !byPosition) || (!Ahead(position, id, ext) && lateLeader()))) {
       f.lostBeforeStart = true;
       continue;
     }
