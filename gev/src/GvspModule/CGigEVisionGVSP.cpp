@@ -797,9 +797,10 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     m_lastPacketBlockId = BlockIdOf(m_header);
     m_lastPacketMs = m_nowMs;
     m_table.NotePacket(inProgress ? m_target : -1, m_lastPacketBlockId, m_nowMs, resent);
-    // Two more packets of its own first sent: the camera is sending the block.
+    // Two more packets of its own first sent, or one of a block the camera
+    // went on from: the camera is sending the block.
     if (inProgress && !m_began && !resent && !m_table.At(m_target).confirmed &&
-        ++m_table.At(m_target).firstHand >= 2)
+        ++m_table.At(m_target).firstHand >= (m_table.At(m_target).followed ? 1u : 2u))
       Confirm(m_target);
   }
   return result;
@@ -883,15 +884,17 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool next = v.start != CGvspBlockTable::Start::Apart;
     if (v.start == CGvspBlockTable::Start::Next) {
       // The camera went on from its position, a block it was seen sending
-      // more than one packet of (a run followed at its second block).
-      if (m_table.InProgress(m_positionNode) && m_table.At(m_positionNode).id == m_table.Position() &&
-          m_table.At(m_positionNode).firstHand >= 1)
-        Confirm(m_positionNode);
-      // A block begun apart and not taken for the camera's since is no block of it.
+      // more than one packet of (a run followed at its second block); one
+      // more first-hand packet of it will tell so otherwise.
+      if (m_table.InProgress(m_positionNode) && m_table.At(m_positionNode).id == m_table.Position()) {
+        m_table.At(m_positionNode).followed = true;
+        if (m_table.At(m_positionNode).firstHand >= 1) Confirm(m_positionNode);
+      }
+      // A block begun apart that the camera did not go on from, and not
+      // taken for the camera's since, is no block of it.
       std::vector<int> strays;
       for (const int n : m_table.Order())
-        if (!m_table.At(n).confirmed && !(n == m_positionNode && m_table.At(n).id == m_table.Position()))
-          strays.push_back(n);
+        if (!m_table.At(n).confirmed && !m_table.At(n).followed) strays.push_back(n);
       for (const int n : strays) Refuse(n, "the camera went on without it");
     } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0 && m_table.At(v.from).firstHand >= 1) {
       // The camera went on from a block it was seen sending more than one
@@ -1267,6 +1270,14 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     NoteArrived(*node, 0, m_late);
     return LM_OK;
   }
+  // An answer telling a time before the camera's block ahead of it told is
+  // of an earlier block of this id, asked for before the camera counted
+  // again: its bytes are not this block's.
+  const uint64_t stamp = (uint64_t(f.timestampHigh) << 32) | f.timestampLow;
+  if (node && m_header.status == kStatusResent && stamp != 0) {
+    const uint64_t before = m_table.StampBefore(BlockIdOf(m_header), m_header.extendedId != 0);
+    if (before > stamp) return LM_E_GIGE_PACKET;
+  }
   // The stream's newest block tells what a block that loses its leader goes by.
   if (m_streamBlock) {
     m_payloadType = f.payloadType;
@@ -1297,7 +1308,10 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
   node->leader.bodyLength = length;
   std::memcpy(node->leader.body.data(), data, std::min<size_t>(length, node->leader.body.size()));
-  if (m_table.InProgress(m_target)) m_table.At(m_target).leaderHash = BodyHash(data, length);
+  if (m_table.InProgress(m_target)) {
+    m_table.At(m_target).leaderHash = BodyHash(data, length);
+    m_table.At(m_target).leaderStamp = stamp;
+  }
   NoteArrived(*node, 0, m_late);
   return LM_OK;
 }
@@ -1471,7 +1485,7 @@ int CGigEVisionGVSP::TakeNode(bool next) {
   int i = TakeFreeOrUnreadNode();
   if (i >= 0) return i;
   for (const int n : m_table.Order()) {
-    if (m_table.At(n).confirmed) continue;
+    if (m_table.At(n).confirmed || m_table.At(n).followed) continue;
     Refuse(n, "no room for it");
     return TakeFreeOrUnreadNode();
   }

@@ -91,6 +91,23 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   return {Start::Apart, -1, far, f != nullptr};
 }
 
+uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const {
+  int64_t nearest = kWindow + 1;
+  uint64_t stamp = 0;
+  auto consider = [&](uint64_t before, uint64_t leaderStamp, bool newer) {
+    const int64_t d = Distance(before, id, extended);
+    if (leaderStamp && d > 0 && (d < nearest || (newer && d == nearest))) {
+      nearest = d;
+      stamp = leaderStamp;
+    }
+  };
+  for (const Finished& f : m_finished)
+    if (f.id) consider(f.id, f.leaderStamp, false);
+  // A block in progress is newer than a finished one of its id.
+  for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].leaderStamp, true);
+  return stamp;
+}
+
 void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed) {
   Block& b = m_blocks[node];
   b = Block{};
@@ -109,7 +126,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash,
-                  m_blocks[node].firstHash, m_blocks[node].lastSentMs});
+                  m_blocks[node].firstHash, m_blocks[node].lastSentMs, m_blocks[node].leaderStamp});
 }
 
 void CGvspBlockTable::ForgetFinished() {

@@ -38,6 +38,7 @@ class CGvspBlockTable {
     // of another frame of that id the camera still holds.
     bool confirmed = false;
     bool asked = false;        // the camera was asked for packets of it
+    bool followed = false;     // the camera's next block went on from it
     uint32_t firstHand = 0;    // packets of it sent for the first time, after the one it began with
     std::vector<std::pair<uint32_t, uint32_t>> askedFor;  // packet ranges asked for again
     bool AskedFor(uint32_t p) const {
@@ -48,6 +49,7 @@ class CGvspBlockTable {
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
     uint64_t trailerHash = 0;  // and of its trailer's
     uint64_t firstHash = 0;    // and of the packet it began with
+    uint64_t leaderStamp = 0;  // the time stamp its leader told (0: none)
   };
 
   // What a packet of a block not in progress is.
@@ -150,6 +152,9 @@ class CGvspBlockTable {
   bool HeadClosed() const { return !m_order.empty() && m_blocks[m_order.front()].closed; }
   // Handed out or dropped a while ago (one of the latest kFinishedKept).
   bool IsFinished(uint64_t id) const;
+  // The time stamp told by the leader of the nearest block before `id` that
+  // is in progress or finished a while ago, and told one; else 0.
+  uint64_t StampBefore(uint64_t id, bool extended) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }
 
@@ -162,6 +167,7 @@ class CGvspBlockTable {
     uint64_t trailerHash = 0;
     uint64_t firstHash = 0;
     int64_t lastMs = 0;
+    uint64_t leaderStamp = 0;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;

@@ -304,9 +304,10 @@ void GvspModelChecker::Stream() {
       }
       news();
       if (hasPosition && id == position) positionLast = {x.ms, x.order};
-      // Two more of its packets first sent: the camera is seen sending it.
+      // Two more of its packets first sent (one, of a block the camera went
+      // on from): the camera is seen sending it.
       BlockFacts& g = m_b[size_t(j)];
-      if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && ++g.firstHand >= 2)
+      if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && ++g.firstHand >= (g.followed ? 1u : 2u))
         g.confirmed = {x.ms, x.order};
       continue;
     }
@@ -382,17 +383,18 @@ void GvspModelChecker::Stream() {
     if (next) {
       for (int c : inProgress)
         if (!m_b[size_t(c)].nextClose.Valid()) m_b[size_t(c)].nextClose = {x.ms, x.order};
-      // The camera went on from the position: a block apart not yet confirmed is no camera's.
-      // It is dropped (and its id stays free).
+      // The camera went on from the position: a block apart not yet
+      // confirmed, that the camera did not go on from, is no camera's. It is
+      // dropped (and its id stays free).
       if (byPosition && positionBlock >= 0) {
         BlockFacts& g = m_b[size_t(positionBlock)];
+        g.followed = true;
         if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && g.firstHand >= 1)
           g.confirmed = {x.ms, x.order};
       }
       if (byPosition)
         for (size_t b = 0; b < nb; ++b)
-          if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid() &&
-              int(b) != positionBlock) {
+          if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid() && !m_b[b].followed) {
             m_b[b].disproved = {x.ms, x.order};
             const auto it = std::find(inProgress.begin(), inProgress.end(), int(b));
             if (it != inProgress.end()) inProgress.erase(it);
@@ -418,7 +420,7 @@ void GvspModelChecker::Stream() {
       // A block apart not confirmed gives its node up before any is cut short.
       int oldest = -1;
       for (int j : inProgress)
-        if (!(m_b[size_t(j)].unconfirmed && !m_b[size_t(j)].confirmed.Valid())) {
+        if (!(m_b[size_t(j)].unconfirmed && !m_b[size_t(j)].confirmed.Valid() && !m_b[size_t(j)].followed)) {
           oldest = j;
           break;
         }
@@ -457,7 +459,7 @@ void GvspModelChecker::Stream() {
     if (!next && int64_t(inProgress.size()) >= nodes) {
       int evict = -1;
       for (int j : inProgress)
-        if (m_b[size_t(j)].unconfirmed && !m_b[size_t(j)].confirmed.Valid()) {
+        if (m_b[size_t(j)].unconfirmed && !m_b[size_t(j)].confirmed.Valid() && !m_b[size_t(j)].followed) {
           evict = j;
           break;
         }

@@ -48,6 +48,7 @@ class GvspModelChecker {
     // for nothing until confirmed.
     bool unconfirmed = false;
     uint32_t firstHand = 0;  // its packets first sent the rules took after the one it began with
+    bool followed = false;   // the camera's next block went on from it
     bool noNode = false;     // a packet of it found every node held by the camera's blocks
     bool superseded = false; // the camera counted again onto its id while it was in progress
     bool renewing = false;   // it began by a leader that superseded a block of its id
