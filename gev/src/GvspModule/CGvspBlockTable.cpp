@@ -94,17 +94,22 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
 uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const {
   int64_t nearest = kWindow + 1;
   uint64_t stamp = 0;
-  auto consider = [&](uint64_t before, uint64_t leaderStamp, bool newer) {
+  // Of one id only the newest block tells (nothing, if its leader was lost).
+  std::vector<uint64_t> seen;
+  auto consider = [&](uint64_t before, uint64_t leaderStamp) {
+    if (std::find(seen.begin(), seen.end(), before) != seen.end()) return;
+    seen.push_back(before);
     const int64_t d = Distance(before, id, extended);
-    if (leaderStamp && d > 0 && (d < nearest || (newer && d == nearest))) {
+    if (leaderStamp && d > 0 && d < nearest) {
       nearest = d;
       stamp = leaderStamp;
     }
   };
-  for (const Finished& f : m_finished)
-    if (f.id) consider(f.id, f.leaderStamp, false);
-  // A block in progress is newer than a finished one of its id.
-  for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].leaderStamp, true);
+  for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) consider(m_blocks[*it].id, m_blocks[*it].leaderStamp);
+  for (uint32_t k = 0; k < m_finished.size(); ++k) {
+    const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+    if (f.id) consider(f.id, f.leaderStamp);
+  }
   return stamp;
 }
 

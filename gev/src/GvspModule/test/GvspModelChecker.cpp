@@ -242,9 +242,20 @@ void GvspModelChecker::Stream() {
       }
       continue;
     }
+    const int i = x.block;
+    // An answer to an earlier camera block of its id, for a packet the block
+    // of that id in progress asked for, may fill that block: the receiver
+    // cannot tell whose it is.
+    if (x.kind == Kind::Answer) {
+      const int j = inProgressWith(x.id);
+      if (j >= 0 && j != i)
+        for (const RequestMade& q : m_t.requests)
+          if (q.r.block == x.id && q.order > m_b[size_t(j)].start.order && q.order <= k && q.r.first <= x.packetId &&
+              x.packetId <= q.r.last)
+            m_b[size_t(j)].crossAnswered = true;
+    }
     // A copy of a packet taken before is news of nothing (one refused or
     // dropped before was not taken).
-    const int i = x.block;
     m_copy[k] = got.count({i, x.packetId}) ? 1 : 0;
     if (m_copy[k]) continue;
     BlockFacts& f = m_b[size_t(i)];
