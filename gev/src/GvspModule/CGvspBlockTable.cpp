@@ -46,11 +46,14 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
   // A finished block's own leader, trailer or first packet again (a copy) is
   // news of nothing, ahead of the position as well as behind it.
-  if (!silent && !far && !unplaced) {
+  // (Far from the position too, of a run begun since its latest packet.)
+  if (!silent && !unplaced) {
     const Finished* f = FindFinished(id);
+    if (f && far && f->beganAt <= m_positionPacket) f = nullptr;
     // (A leader a moment after a block that went out without one is its own,
     // late; ahead of the position it is the camera's next block.)
-    const bool lateLeader = !f || f->leaderHash || fromPosition > 0 ? false : idle - f->lastMs <= reorderMs;
+    const bool ahead = fromPosition > 0 && !far;
+    const bool lateLeader = !f || f->leaderHash || ahead ? false : idle - f->lastMs <= reorderMs;
     if (f && ((leaderHash && (f->leaderHash == leaderHash || lateLeader)) ||
               (trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash)))
       return {Start::Finished};

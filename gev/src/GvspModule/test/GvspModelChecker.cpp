@@ -344,7 +344,10 @@ void GvspModelChecker::Stream() {
         if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
       return last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs;
     };
-    if (hasPosition && !f.far && x.packetId == 0 && ((fin == i && !byPosition) || (!Ahead(position, id, ext) && lateLeader()))) {
+    // (Far from the position too, of a run begun since its latest packet.)
+    const bool recentRun = fin >= 0 && (!f.far || m_b[size_t(fin)].start.order > positionLast.order);
+    if (hasPosition && recentRun && x.packetId == 0 &&
+        ((fin == i && !byPosition) || (!Ahead(position, id, ext) && lateLeader()))) {
       f.lostBeforeStart = true;
       continue;
     }
