@@ -44,19 +44,47 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   if (m_position == 0) return {Start::Next};
   const int64_t fromPosition = Distance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
+  // A block begun since the position's latest packet that this one goes on
+  // from, the nearest: the camera went on from there (after an outage, or
+  // counting again), and a forger's run is left again at the camera's next block.
+  // (`confirmed`: that block was taken for the camera's.)
+  auto onwardFrom = [&](bool* confirmed) {
+    int64_t nearest = kWindow + 1;
+    Verdict onward{Start::Apart, -1, far};
+    auto consider = [&](uint64_t before, uint64_t beganAt, int node, bool camera) {
+      const int64_t d = Distance(before, id, extended);
+      if (beganAt > m_positionPacket && d > 0 && d < nearest) {
+        nearest = d;
+        onward = {Start::Onward, node, far};
+        if (confirmed) *confirmed = camera;
+      }
+    };
+    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node, m_blocks[node].confirmed);
+    for (const Finished& f : m_finished)
+      if (f.id) consider(f.id, f.beganAt, -1, f.confirmed);
+    return onward;
+  };
   // A finished block's own leader, trailer or first packet again (a copy) is
   // news of nothing, ahead of the position as well as behind it.
   // (Far from the position too, of a run begun since its latest packet.)
   if (!silent && !unplaced) {
     const Finished* f = FindFinished(id);
     if (f && far && f->beganAt <= m_positionPacket) f = nullptr;
+    const bool moment = f && idle - f->lastMs <= reorderMs;
     // (A leader a moment after a block that went out without one is its own,
     // late; ahead of the position it is the camera's next block.)
     const bool ahead = fromPosition > 0 && !far;
-    const bool lateLeader = !f || f->leaderHash || ahead ? false : idle - f->lastMs <= reorderMs;
-    if (f && ((leaderHash && (f->leaderHash == leaderHash || lateLeader)) ||
-              (trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash)))
-      return {Start::Finished};
+    const bool lateLeader = moment && !f->leaderHash && !ahead;
+    if (f && leaderHash && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
+    // Trailers and payloads of frames alike are alike too: behind the
+    // position, past the moment the network makes copies in, a block since
+    // taken for the camera's that this one goes on from tells it is the
+    // camera's next (counting again).
+    if (f && ((trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash))) {
+      bool fromCamera = false;
+      const Verdict onward = moment || fromPosition >= 0 ? Verdict{} : onwardFrom(&fromCamera);
+      return onward.start == Start::Onward && fromCamera ? onward : Verdict{Start::Finished};
+    }
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
@@ -67,21 +95,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const Finished* f = FindFinished(id);
     if (f && idle - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
   }
-  // A block begun since the position's latest packet that this one goes on
-  // from, the nearest: the camera went on from there (after an outage, or
-  // counting again), and a forger's run is left again at the camera's next block.
-  int64_t nearest = kWindow + 1;
-  Verdict onward{Start::Apart, -1, far};
-  auto consider = [&](uint64_t before, uint64_t beganAt, int node) {
-    const int64_t d = Distance(before, id, extended);
-    if (beganAt > m_positionPacket && d > 0 && d < nearest) {
-      nearest = d;
-      onward = {Start::Onward, node, far};
-    }
-  };
-  for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node);
-  for (const Finished& f : m_finished)
-    if (f.id) consider(f.id, f.beganAt, -1);
+  const Verdict onward = onwardFrom(nullptr);
   if (onward.start == Start::Onward) return onward;
   // A finished id up to kWindow from the position, or of a run begun since
   // its latest packet, is late: but for a leader other than that block's own
@@ -134,7 +148,8 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash,
-                  m_blocks[node].firstHash, m_blocks[node].lastSentMs, m_blocks[node].leaderStamp});
+                  m_blocks[node].firstHash, m_blocks[node].lastSentMs, m_blocks[node].leaderStamp,
+                  m_blocks[node].confirmed});
 }
 
 void CGvspBlockTable::ForgetFinished() {

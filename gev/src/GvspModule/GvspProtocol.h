@@ -213,6 +213,8 @@ inline int64_t BlockDistance(uint64_t a, uint64_t b, bool extended) {
   if (b == a) return 0;
   const int64_t d = int64_t(b - a);
   if (extended) return d;
+  // A 16-bit id is no neighbour of one only 64-bit ids reach.
+  if (a > 0xFFFF || b > 0xFFFF) return INT64_MAX;
   if (b > a) return (uint64_t(d) % 65536 > 0x7FFF) ? d - 0xFFFF : d;
   return ((a - b) % 65536 > 0x7FFF) ? d + 0xFFFF : d;
 }
