@@ -896,10 +896,11 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       for (const int n : m_table.Order())
         if (!m_table.At(n).confirmed && !m_table.At(n).followed) strays.push_back(n);
       for (const int n : strays) Refuse(n, "the camera went on without it");
-    } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0 && m_table.At(v.from).firstHand >= 1) {
-      // The camera went on from a block it was seen sending more than one
-      // packet of.
-      Confirm(v.from);
+    } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0) {
+      // The camera went on from a block: one it was seen sending more than
+      // one packet of is its, and one more first-hand packet tells so otherwise.
+      m_table.At(v.from).followed = true;
+      if (m_table.At(v.from).firstHand >= 1) Confirm(v.from);
     }
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
@@ -1623,7 +1624,8 @@ bool CGigEVisionGVSP::Left(const CGvspBlockTable::Block& b) const {
 // A block the camera went on from, or left: closed, its end asked for. One
 // begun apart and not taken for the camera's goes out as it stands.
 void CGigEVisionGVSP::EndBlock(int i) {
-  if (m_table.At(i).confirmed)
+  // (One the camera went on from waits its time-out: the rest of it may come.)
+  if (m_table.At(i).confirmed || m_table.At(i).followed)
     CloseBlock(i);
   else
     Expire(i);

@@ -392,6 +392,7 @@ void GvspModelChecker::Stream() {
     if (from >= 0) {
       next = true;
       BlockFacts& g = m_b[size_t(from)];
+      if (std::find(inProgress.begin(), inProgress.end(), from) != inProgress.end()) g.followed = true;
       if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && g.firstHand >= 1) g.confirmed = {x.ms, x.order};
     }
     if (next) {
