@@ -82,7 +82,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     // camera's next (counting again).
     if (f && ((trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash))) {
       bool fromCamera = false;
-      const Verdict onward = moment || fromPosition >= 0 ? Verdict{} : onwardFrom(&fromCamera);
+      Verdict onward = moment || fromPosition >= 0 ? Verdict{} : onwardFrom(&fromCamera);
+      onward.renewed = true;
       return onward.start == Start::Onward && fromCamera ? onward : Verdict{Start::Finished};
     }
   }
@@ -95,15 +96,18 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const Finished* f = FindFinished(id);
     if (f && idle - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
   }
-  const Verdict onward = onwardFrom(nullptr);
+  // (Onward to a finished id renews it: a forger's run ends in an old id as
+  // readily as the camera counting again.)
+  const Finished* f = silent || unplaced ? nullptr : FindFinished(id);
+  if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
+  Verdict onward = onwardFrom(nullptr);
+  onward.renewed = f != nullptr;
   if (onward.start == Start::Onward) return onward;
   // A finished id up to kWindow from the position, or of a run begun since
   // its latest packet, is late: but for a leader other than that block's own
   // (the camera counting again), and after a silence (a new acquisition).
   // Packets of others far from the position are no camera's late ones: a
   // camera counting again, or a stray.
-  const Finished* f = silent || unplaced ? nullptr : FindFinished(id);
-  if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
   if (f && (leaderHash == 0 || leaderHash == f->leaderHash)) return {Start::Finished, -1, far};
   return {Start::Apart, -1, far, f != nullptr};
 }

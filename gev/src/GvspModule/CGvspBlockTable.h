@@ -72,7 +72,8 @@ class CGvspBlockTable {
     int from = -1;     // Onward: the node of the block in progress it goes on from, if any
     bool far = false;  // more than kWindow ids from the position
     // Apart: a leader of a block finished a moment ago, other than that
-    // block's own (a camera counting again, or a forger replaying the id).
+    // block's own (a camera counting again, or a forger replaying the id);
+    // Onward: to an id finished a while ago.
     bool renewed = false;
   };
 

@@ -385,6 +385,10 @@ void GvspModelChecker::Stream() {
     const bool reachable =
         !next && from < 0 && fin >= 0 && (!f.far || m_b[size_t(fin)].start.order > positionLast.order);
     f.renewed = reachable;
+    // A run onward to a finished id renews it: the block asks for nothing
+    // until the camera is seen sending it.
+    if (!next && from >= 0 && fin >= 0 && (!f.far || m_b[size_t(fin)].start.order > positionLast.order))
+      f.renewed = true;
     if (reachable && !(x.packetId == 0 && fin != i)) {
       f.lostBeforeStart = true;
       continue;
