@@ -49,6 +49,22 @@ std::string GvspModelChecker::Name(int serial) const {
   return text;
 }
 
+// A stray leader of block `id` telling `stamp`, delivered before `before`.
+bool GvspModelChecker::ForgedStamp(uint64_t id, uint64_t stamp, uint64_t before) const {
+  for (const Arrival& x : m_t.arrivals) {
+    if (x.kind != Kind::Stray || x.source < 0 || x.id != id || x.order >= before) continue;
+    const Delivery& d = m_s.deliveries[size_t(x.source)];
+    _GVSP_PACKET_HEADER_ h{};
+    if (DecodeHeader(d.bytes.data(), d.bytes.size(), &h) != LM_OK || h.format != kFormatLeader) continue;
+    const size_t head = HeaderLengthOf(h);
+    LeaderFields f;
+    if (d.bytes.size() > head + 3 && DecodeLeader(d.bytes.data() + head, d.bytes.size() - head, &f) == LM_OK &&
+        ((uint64_t(f.timestampHigh) << 32) | f.timestampLow) == stamp)
+      return true;
+  }
+  return false;
+}
+
 // A stray whose header, and what its leader or trailer tells, the receiver takes.
 bool GvspModelChecker::StrayTaken(const Arrival& x) const {
   if (x.kind != Kind::Stray || x.source < 0) return false;
@@ -113,6 +129,7 @@ void GvspModelChecker::Index() {
 // Each frame read is the newest camera block of its id that had begun by its hand-out.
 void GvspModelChecker::MatchFrames() {
   m_frameBlock.assign(m_t.frames.size(), -1);
+  m_frameForged.assign(m_t.frames.size(), 0);
   for (size_t k = 0; k < m_t.frames.size(); ++k) {
     const FrameOut& fr = m_t.frames[k];
     const uint64_t before = fr.outMs >= 0 ? fr.outOrder : UINT64_MAX;
@@ -139,6 +156,12 @@ void GvspModelChecker::MatchFrames() {
         m_frameBlock[k] = int(i);
         break;
       }
+    // A frame carrying the time stamp of a forged leader of its id, which no
+    // camera block told, is the forgery's block (answers may have filled it).
+    if (!byStamp && fr.timestamp != 0 && ForgedStamp(fr.id, fr.timestamp, before)) {
+      m_frameBlock[k] = -1;
+      m_frameForged[k] = 1;
+    }
     const int i = m_frameBlock[k];
     if (i >= 0 && m_b[size_t(i)].frame < 0) {
       m_b[size_t(i)].frame = int(k);
@@ -790,7 +813,9 @@ void GvspModelChecker::CheckFrames() {
     char at[64];
     std::snprintf(at, sizeof at, " (out at %lld ms, frame count %u)", (long long)fr.outMs, fr.frameCount);
     if (i < 0) {
-      if (fr.lost == 0) Fail(4, "a block no camera sent came out whole: id " + std::to_string(fr.id) + at);
+      // (A forged leader's block answers filled is the forgery's, whole or not.)
+      if (fr.lost == 0 && !m_frameForged[k])
+        Fail(4, "a block no camera sent came out whole: id " + std::to_string(fr.id) + at);
       continue;
     }
     const BlockFacts& f = m_b[size_t(i)];

@@ -97,6 +97,7 @@ class GvspModelChecker {
   // such a block asks for nothing (it may be another sender's).
   bool ApartUnconfirmed(int serial) const;
   bool DroppedNear(int serial) const;
+  bool ForgedStamp(uint64_t id, uint64_t stamp, uint64_t before) const;
   bool StrayTaken(const Arrival& x) const;
   bool Copy(uint64_t order) const { return m_copy[order]; }
   bool News(uint64_t order) const { return m_news[order]; }
@@ -114,6 +115,7 @@ class GvspModelChecker {
   bool m_hostile = false;  // a stray or forged packet came
   std::vector<BlockFacts> m_b;
   std::vector<int> m_frameBlock;  // camera serial of each frame read, -1 for none
+  std::vector<uint8_t> m_frameForged;  // by frame: it carries a forged leader's time stamp
   std::vector<uint8_t> m_copy;    // by arrival: a copy of a packet that came before
   std::vector<uint8_t> m_news;    // by arrival: a packet the rules take (refreshes the stream)
   std::vector<uint8_t> m_taken;   // by arrival: a stray whose header and first packet the receiver takes
