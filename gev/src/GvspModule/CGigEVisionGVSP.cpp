@@ -919,6 +919,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool confirmed =
         silent || (!renewing && (v.start == CGvspBlockTable::Start::Next || (!v.far && !v.renewed)));
     node = BeginBlock(blockId, p, next, confirmed);
+    if (m_beginHook) m_beginHook(blockId, p, node >= 0);
     if (next) m_positionNode = node;
     if (node >= 0) m_table.At(node).firstHash = packetHash;
     if (node < 0) {
@@ -926,7 +927,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       // not late ones of an earlier block of that id.
       m_unplacedId = blockId;
       Count(m_counters.packetsWithoutNode);
-      if (m_noNodeHook) m_noNodeHook(blockId, p);
       return LM_OK;
     }
     if (blockId == m_unplacedId) m_unplacedId = 0;

@@ -158,10 +158,11 @@ class CGigEVisionGVSP {
   // that is never late, or note which block went out).
   using HandOutHook = std::function<void(const _LM_FRAME_HEADER_STRU_& header)>;
   void SetHandOutHook(HandOutHook hook) { m_handOutHook = std::move(hook); }
-  // Called on the receive thread for each packet that began a block but found
-  // no node for it (tests tell which packets a full ring cost).
-  using NoNodeHook = std::function<void(uint64_t blockId, uint32_t packetId)>;
-  void SetNoNodeHook(NoNodeHook hook) { m_noNodeHook = std::move(hook); }
+  // Called on the receive thread for each packet that began a block, with
+  // whether it found a node for it (tests tell which packets began blocks and
+  // which a full ring cost).
+  using BeginHook = std::function<void(uint64_t blockId, uint32_t packetId, bool placed)>;
+  void SetBeginHook(BeginHook hook) { m_beginHook = std::move(hook); }
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
@@ -380,7 +381,7 @@ class CGigEVisionGVSP {
   void* m_logUser = nullptr;
   std::function<int64_t()> m_clock;
   HandOutHook m_handOutHook;
-  NoNodeHook m_noNodeHook;
+  BeginHook m_beginHook;
 
   struct AtomicCounters {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},

@@ -260,7 +260,8 @@ void GvspModelChecker::Stream() {
         ++c;
     }
     if (x.kind == Kind::Stray) {
-      if (m_taken[k] && !m_copy[k]) {
+      // (A copy of a stray whose block was dropped begins it again.)
+      if (m_taken[k] && (!m_copy[k] || x.began)) {
         news();
       }
       continue;
@@ -653,7 +654,8 @@ void GvspModelChecker::HostileExcuses() {
   // the stream (closing every block in progress) when its id is near a camera
   // block's or another stray's, and its own block holds the camera's blocks
   // begun after it (blocks go out in the order they began) until it is closed
-  // or dropped. A copy of a stray taken before reaches nothing more.
+  // or dropped. A copy of a stray taken before reaches nothing more, unless it
+  // began that block again (dropped since).
   std::vector<uint8_t> reaches(a.size(), 0);
   for (size_t k = 0; k < a.size(); ++k) reaches[k] = m_news[k] && a[k].kind == Kind::Stray && a[k].id != 0;
   for (size_t i = 0; i < nb; ++i) {

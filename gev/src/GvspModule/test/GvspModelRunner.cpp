@@ -70,13 +70,15 @@ GvspModelRunner::GvspModelRunner(const Sequence& s)
       },
       this);
   m_rx.SetHandOutHook([this](const _LM_FRAME_HEADER_STRU_& h) { OnHandOut(h); });
-  // Which packet of those being handled found no node: the first such not yet marked.
-  m_rx.SetNoNodeHook([this](uint64_t id, uint32_t packetId) {
-    for (size_t k = m_noNodeFrom; k < m_t.arrivals.size(); ++k) {
+  // Which packet of those being handled began a block, and whether it found a
+  // node: the first such not yet marked.
+  m_rx.SetBeginHook([this](uint64_t id, uint32_t packetId, bool placed) {
+    for (size_t k = m_beganFrom; k < m_t.arrivals.size(); ++k) {
       Arrival& x = m_t.arrivals[k];
-      if (x.id == id && x.packetId == packetId && !x.noNode && x.kind != Kind::Answer) {
-        x.noNode = true;
-        m_noNodeFrom = k + 1;
+      if (x.id == id && x.packetId == packetId && !x.began && x.kind != Kind::Answer) {
+        x.began = true;
+        x.noNode = !placed;
+        m_beganFrom = k + 1;
         return;
       }
     }
@@ -181,13 +183,15 @@ Packet GvspModelRunner::Bytes(const Delivery& d) const {
 void GvspModelRunner::Record(const Delivery& d) {
   Arrival a{m_now, m_order, d.kind, d.block, d.packetId, 0, d.note, d.source};
   a.id = d.kind == Kind::Stray ? d.strayId : m_s.blocks[size_t(d.block)].spec.blockId;
+  _GVSP_PACKET_HEADER_ h{};
+  if (d.kind == Kind::Stray && DecodeHeader(d.bytes.data(), d.bytes.size(), &h) == LM_OK) a.packetId = h.packetId;
   m_t.arrivals.push_back(std::move(a));
   ++m_order;
 }
 
 void GvspModelRunner::Deliver(const Delivery& d) {
   const Packet bytes = Bytes(d);
-  m_noNodeFrom = m_t.arrivals.size();
+  m_beganFrom = m_t.arrivals.size();
   Record(d);
   m_rx.HandleDatagram(bytes.data(), uint32_t(bytes.size()), 50000);
   AfterCall();
@@ -227,7 +231,7 @@ bool GvspModelRunner::SendBatch(std::vector<Delivery>& due) {
       }
       sent += size_t(n);
     }
-    m_noNodeFrom = m_t.arrivals.size();
+    m_beganFrom = m_t.arrivals.size();
     for (size_t k = from; k < end; ++k) Record(due[k]);
     // Loopback hands a datagram over within the send, unless the kernel
     // defers it: a pass that found nothing then was an idle look, and the

@@ -95,7 +95,8 @@ struct Arrival {
   uint64_t id;  // block id on the wire
   std::string note;
   int source;  // index in the sequence's deliveries, -1 for an answer
-  bool noNode = false;  // it began a block but found no node (the receiver told)
+  bool began = false;   // it began a block (the receiver told)
+  bool noNode = false;  // and found no node for it
 };
 
 // An idle look: the receiver examined its blocks with nothing queued.
