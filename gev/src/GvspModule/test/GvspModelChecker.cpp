@@ -719,8 +719,15 @@ void GvspModelChecker::HostileExcuses() {
       f.bound = std::max(f.bound, lastNear) + std::max(m_timeout + m_quiet, 2 * m_timeout + m_s.set.stepMs) +
                 2 * m_s.set.stepMs + 1;
     // A packet of its id keeps the block alive: it is held as if the camera
-    // had sent it, until the silence after it and a time-out.
-    if (f.sameIdForged) f.bound = std::max(f.bound, lastSameId + m_quiet + m_effective + 2 * m_s.set.stepMs + 1);
+    // had sent it, until the silence after it and a time-out; and so do the
+    // answers to what that block asked for.
+    if (f.sameIdForged) {
+      for (size_t k = 0; k < a.size(); ++k)
+        if (a[k].kind == Kind::Answer && a[k].id == id && a[k].ms > lastSameId && a[k].order < until &&
+            a[k].order < f.outOrder)
+          lastSameId = a[k].ms;
+      f.bound = std::max(f.bound, lastSameId + m_quiet + m_effective + 2 * m_s.set.stepMs + 1);
+    }
   }
   // Ring without room because of strays' blocks: camera blocks in progress
   // (until they came out, at most until their bound) and strays' blocks (a
