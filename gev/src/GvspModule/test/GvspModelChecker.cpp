@@ -162,6 +162,16 @@ void GvspModelChecker::MatchFrames() {
       m_frameBlock[k] = -1;
       m_frameForged[k] = 1;
     }
+    // With strays about, a frame handed out after the camera block's own (by
+    // its stamp; never read) is another block of its id: a forgery's.
+    if (m_hostile && !byStamp && m_frameBlock[k] >= 0) {
+      const uint64_t own = m_s.blocks[size_t(m_frameBlock[k])].spec.timestamp;
+      for (size_t c = 0; c + 1 < fr.frameCount && c < m_t.handOuts.size(); ++c)
+        if (own != 0 && m_t.handOuts[c].id == fr.id && m_t.handOuts[c].timestamp == own) {
+          m_frameBlock[k] = -1;
+          break;
+        }
+    }
     const int i = m_frameBlock[k];
     if (i >= 0 && m_b[size_t(i)].frame < 0) {
       m_b[size_t(i)].frame = int(k);
