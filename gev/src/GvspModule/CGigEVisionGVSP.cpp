@@ -920,6 +920,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         silent || (!renewing && (v.start == CGvspBlockTable::Start::Next || (!v.far && !v.renewed)));
     node = BeginBlock(blockId, p, next, confirmed);
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
+    // A block of the id ruled out is begun again by another leader: its
+    // packets are this one's.
+    if (blockId == m_ruledOutId) m_ruledOutId = 0;
     if (next) m_positionNode = node;
     if (node >= 0) m_table.At(node).firstHash = packetHash;
     if (node < 0) {
