@@ -181,6 +181,19 @@ void GvspModelChecker::MatchFrames() {
       }
     }
   }
+  // With strays about, a block went out at its own hand-out (by its stamp),
+  // read or not: a frame of its id read later is another block's.
+  if (!m_hostile) return;
+  for (size_t i = 0; i < m_s.blocks.size(); ++i) {
+    const uint64_t own = m_s.blocks[i].spec.timestamp;
+    if (m_b[i].frame < 0 || own == 0) continue;
+    for (const HandOutSeen& h : m_t.handOuts)
+      if (h.id == m_s.blocks[i].spec.blockId && h.timestamp == own && h.order < m_b[i].outOrder) {
+        m_b[i].outOrder = h.order;
+        m_b[i].outMs = h.ms;
+        break;
+      }
+  }
 }
 
 // The stream as the receiver's rules see it, packet by packet: where each
@@ -733,8 +746,7 @@ void GvspModelChecker::HostileExcuses() {
     // answers to what that block asked for.
     if (f.sameIdForged) {
       for (size_t k = 0; k < a.size(); ++k)
-        if (a[k].kind == Kind::Answer && a[k].id == id && a[k].ms > lastSameId && a[k].order < until &&
-            a[k].order < f.outOrder)
+        if (a[k].kind == Kind::Answer && a[k].id == id && a[k].ms > lastSameId && a[k].order < until)
           lastSameId = a[k].ms;
       f.bound = std::max(f.bound, lastSameId + m_quiet + m_effective + 2 * m_s.set.stepMs + 1);
     }
