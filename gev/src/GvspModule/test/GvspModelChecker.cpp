@@ -214,6 +214,7 @@ void GvspModelChecker::Stream() {
   }
   m_cutSeen.assign(hand.size(), 0);
   std::set<std::pair<int, uint32_t>> got;
+  std::set<std::pair<size_t, uint32_t>> strayAnswered;  // (request, packet) a stray's block took
   std::vector<int> inProgress;
   std::deque<std::pair<uint64_t, int>> finished;
   bool hasPosition = false;
@@ -300,6 +301,21 @@ void GvspModelChecker::Stream() {
           if (q.r.block == x.id && q.order > m_b[size_t(j)].start.order && q.order <= k && q.r.first <= x.packetId &&
               x.packetId <= q.r.last)
             m_b[size_t(j)].crossAnswered = true;
+    }
+    // With strays about: an answer asked for after its camera block went out
+    // was asked for by a stray's block of its id, which takes it (news).
+    if (m_hostile && x.kind == Kind::Answer && inProgressWith(x.id) < 0) {
+      bool forStray = false;
+      for (size_t r = 0; r < m_t.requests.size() && !forStray; ++r) {
+        const RequestMade& q = m_t.requests[r];
+        forStray = q.r.block == x.id && q.order <= k && q.order > m_b[size_t(i)].outOrder &&
+                   m_b[size_t(i)].outOrder != UINT64_MAX && q.r.first <= x.packetId && x.packetId <= q.r.last &&
+                   strayAnswered.insert({r, x.packetId}).second;
+      }
+      if (forStray) {
+        news();
+        continue;
+      }
     }
     // A copy of a packet taken before is news of nothing (one refused or
     // dropped before was not taken).
