@@ -907,7 +907,9 @@ void GvspModelChecker::CheckFrames() {
     bool overtaken = f.lostBeforeStart || shared(i);
     for (size_t j = size_t(i) + 1; j < nb && !overtaken; ++j)
       overtaken = m_b[j].start.Valid() && f.start.Valid() && m_b[j].start.order < f.start.order;
-    if (!(fr.lost != 0 && f.sameIdForged) && !f.ringFull && !overtaken) {
+    // (A forgery of its id may have made the receiver drop the block and
+    // begin it again: answers then fill it, whole or not, in its new place.)
+    if (!f.sameIdForged && !f.ringFull && !overtaken) {
       if (i < lastSerial) Fail(2, Name(i) + " came out after " + Name(lastSerial) + at, i);
       lastSerial = std::max(lastSerial, i);
     }
