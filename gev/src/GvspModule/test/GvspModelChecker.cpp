@@ -302,15 +302,22 @@ void GvspModelChecker::Stream() {
               x.packetId <= q.r.last)
             m_b[size_t(j)].crossAnswered = true;
     }
-    // With strays about: an answer asked for after its camera block went out
-    // was asked for by a stray's block of its id, which takes it (news).
+    // With strays about: an answer asked for after every camera block of its
+    // id begun by then went out was asked for by a stray's block of that id,
+    // which takes it (news).
     if (m_hostile && x.kind == Kind::Answer && inProgressWith(x.id) < 0) {
+      auto cameraOut = [&](uint64_t order) {
+        for (size_t j = 0; j < m_s.blocks.size(); ++j)
+          if (m_s.blocks[j].spec.blockId == x.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < order &&
+              (m_b[j].outOrder == UINT64_MAX || m_b[j].outOrder >= order))
+            return false;
+        return true;
+      };
       bool forStray = false;
       for (size_t r = 0; r < m_t.requests.size() && !forStray; ++r) {
         const RequestMade& q = m_t.requests[r];
-        forStray = q.r.block == x.id && q.order <= k && q.order > m_b[size_t(i)].outOrder &&
-                   m_b[size_t(i)].outOrder != UINT64_MAX && q.r.first <= x.packetId && x.packetId <= q.r.last &&
-                   strayAnswered.insert({r, x.packetId}).second;
+        forStray = q.r.block == x.id && q.order <= k && q.r.first <= x.packetId && x.packetId <= q.r.last &&
+                   cameraOut(q.order) && strayAnswered.insert({r, x.packetId}).second;
       }
       if (forStray) {
         news();
