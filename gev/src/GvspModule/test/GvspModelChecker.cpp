@@ -313,11 +313,17 @@ void GvspModelChecker::Stream() {
             return false;
         return true;
       };
+      // (And that block had not gone out since.)
+      auto handedOut = [&](uint64_t from) {
+        for (const HandOutSeen& h : m_t.handOuts)
+          if (h.id == x.id && h.order >= from && h.order <= k) return true;
+        return false;
+      };
       bool forStray = false;
       for (size_t r = 0; r < m_t.requests.size() && !forStray; ++r) {
         const RequestMade& q = m_t.requests[r];
         forStray = q.r.block == x.id && q.order <= k && q.r.first <= x.packetId && x.packetId <= q.r.last &&
-                   cameraOut(q.order) && strayAnswered.insert({r, x.packetId}).second;
+                   cameraOut(q.order) && !handedOut(q.order) && strayAnswered.insert({r, x.packetId}).second;
       }
       if (forStray) {
         news();
@@ -338,7 +344,8 @@ void GvspModelChecker::Stream() {
       bool asked = j == i;
       for (const RequestMade& q : m_t.requests)
         asked = asked || (j >= 0 && q.r.block == id && q.order > m_b[size_t(j)].start.order && q.order <= k);
-      if (j >= 0 && asked) {
+      // (Not once that block went out.)
+      if (j >= 0 && asked && (m_b[size_t(j)].outOrder == UINT64_MAX || m_b[size_t(j)].outOrder > k)) {
         if (j != i) m_b[size_t(j)].crossAnswered = true;
         news();
         got.insert({i, x.packetId});
