@@ -186,9 +186,13 @@ void GvspModelChecker::MatchFrames() {
   if (!m_hostile) return;
   for (size_t i = 0; i < m_s.blocks.size(); ++i) {
     const uint64_t own = m_s.blocks[i].spec.timestamp;
-    if (m_b[i].frame < 0 || own == 0) continue;
+    const uint64_t id = m_s.blocks[i].spec.blockId;
+    if (m_b[i].frame < 0 || !m_b[i].firstAny.Valid()) continue;
     for (const HandOutSeen& h : m_t.handOuts)
-      if (h.id == m_s.blocks[i].spec.blockId && h.timestamp == own && h.order < m_b[i].outOrder) {
+      if (h.id == id && h.order > m_b[i].firstAny.order && h.order < m_b[i].firstOut) m_b[i].firstOut = h.order;
+    if (own == 0) continue;
+    for (const HandOutSeen& h : m_t.handOuts)
+      if (h.id == id && h.timestamp == own && h.order < m_b[i].outOrder) {
         m_b[i].outOrder = h.order;
         m_b[i].outMs = h.ms;
         break;
@@ -751,7 +755,9 @@ void GvspModelChecker::HostileExcuses() {
         _GVSP_PACKET_HEADER_ h{};
         DecodeHeader(d.bytes.data(), d.bytes.size(), &h);
         const uint32_t q = h.packetId;
-        if (x.order >= f.outOrder) {
+        // (After the first hand-out of its id since it began, that hand-out
+        // its own or not, a forgery begins a block of its own.)
+        if (x.order >= f.outOrder || x.order > f.firstOut) {
           f.forgedFirst = true;
         } else if (q < f.first.size()) {
           // Before the camera's packet the receiver took (one that found no

@@ -81,6 +81,7 @@ class GvspModelChecker {
     bool reusedEarly = false;
     int frame = -1;  // index of the frame it came out as
     uint64_t outOrder = UINT64_MAX;  // hand-out: deliveries before it (UINT64_MAX: never seen out)
+    uint64_t firstOut = UINT64_MAX;  // with strays about: the first hand-out of its id since it began
     int64_t outMs = -1;
   };
 
