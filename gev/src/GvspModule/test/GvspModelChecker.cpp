@@ -736,15 +736,24 @@ void GvspModelChecker::HostileExcuses() {
       const Arrival& x = a[k];
       if (x.kind != Kind::Stray || x.id == 0) continue;
       if (reaches[k] && x.ms <= f.bound && m_s.strayExcuse) {
+        // Its block lives on with the answers to what it asked for, till it
+        // goes out.
+        int64_t last = x.ms;
+        for (size_t y = k + 1; y < a.size() && a[y].ms < f.firstAny.ms; ++y) {
+          bool out = false;
+          for (const HandOutSeen& h : m_t.handOuts) out = out || (h.id == x.id && h.order > k && h.order <= y);
+          if (out) break;
+          if (a[y].kind == Kind::Answer && a[y].id == x.id) last = a[y].ms;
+        }
         bool cameraBetween = false;
         for (size_t y = k + 1; y < a.size() && a[y].ms < f.firstAny.ms && !cameraBetween; ++y)
-          cameraBetween = a[y].kind != Kind::Stray && a[y].ms > x.ms;
+          cameraBetween = a[y].kind != Kind::Stray && a[y].ms > last;
         // Its block, left a time-out after its last packet (seen at a look)
         // and then waiting its own time-out, holds the blocks begun till then.
         const int64_t window = 2 * (m_timeout + m_s.set.stepMs + 1) + (cameraBetween ? 0 : m_quiet);
-        if (x.ms >= f.firstAny.ms - window) {
+        if (last >= f.firstAny.ms - window) {
           f.strayNear = true;
-          lastNear = x.ms;
+          lastNear = std::max(lastNear, last);
         }
       }
       if (x.id == id && x.ms > since && x.order < until) {
