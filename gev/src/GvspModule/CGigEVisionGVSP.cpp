@@ -796,6 +796,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     m_silenceSeen = false;
     m_lastPacketBlockId = BlockIdOf(m_header);
     m_lastPacketMs = m_nowMs;
+    if (m_newsHook) m_newsHook(m_lastPacketBlockId, m_header.packetId);
     m_table.NotePacket(inProgress ? m_target : -1, m_lastPacketBlockId, m_nowMs, resent);
     // Two more packets of its own first sent, or one of a block the camera
     // went on from: the camera is sending the block.

@@ -163,6 +163,10 @@ class CGigEVisionGVSP {
   // which a full ring cost).
   using BeginHook = std::function<void(uint64_t blockId, uint32_t packetId, bool placed)>;
   void SetBeginHook(BeginHook hook) { m_beginHook = std::move(hook); }
+  // Called on the receive thread for each packet that was news of the stream
+  // (it refreshed the stream's time; tests tell which strays and answers did).
+  using NewsHook = std::function<void(uint64_t blockId, uint32_t packetId)>;
+  void SetNewsHook(NewsHook hook) { m_newsHook = std::move(hook); }
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
@@ -382,6 +386,7 @@ class CGigEVisionGVSP {
   std::function<int64_t()> m_clock;
   HandOutHook m_handOutHook;
   BeginHook m_beginHook;
+  NewsHook m_newsHook;
 
   struct AtomicCounters {
     std::atomic<uint64_t> receives{0}, datagrams{0}, bytes{0}, refused{0}, receivedInPlace{0}, resendRequests{0}, framesOut{0},

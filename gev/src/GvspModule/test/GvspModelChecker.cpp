@@ -218,7 +218,6 @@ void GvspModelChecker::Stream() {
   }
   m_cutSeen.assign(hand.size(), 0);
   std::set<std::pair<int, uint32_t>> got;
-  std::set<std::pair<size_t, uint32_t>> strayAnswered;  // (request, packet) a stray's block took
   std::vector<int> inProgress;
   std::deque<std::pair<uint64_t, int>> finished;
   bool hasPosition = false;
@@ -306,33 +305,11 @@ void GvspModelChecker::Stream() {
               x.packetId <= q.r.last)
             m_b[size_t(j)].crossAnswered = true;
     }
-    // With strays about: an answer asked for after every camera block of its
-    // id begun by then went out was asked for by a stray's block of that id,
-    // which takes it (news).
-    if (m_hostile && x.kind == Kind::Answer && inProgressWith(x.id) < 0) {
-      auto cameraOut = [&](uint64_t order) {
-        for (size_t j = 0; j < m_s.blocks.size(); ++j)
-          if (m_s.blocks[j].spec.blockId == x.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < order &&
-              (m_b[j].outOrder == UINT64_MAX || m_b[j].outOrder >= order))
-            return false;
-        return true;
-      };
-      // (And that block had not gone out since.)
-      auto handedOut = [&](uint64_t from) {
-        for (const HandOutSeen& h : m_t.handOuts)
-          if (h.id == x.id && h.order >= from && h.order <= k) return true;
-        return false;
-      };
-      bool forStray = false;
-      for (size_t r = 0; r < m_t.requests.size() && !forStray; ++r) {
-        const RequestMade& q = m_t.requests[r];
-        forStray = q.r.block == x.id && q.order <= k && q.r.first <= x.packetId && x.packetId <= q.r.last &&
-                   cameraOut(q.order) && !handedOut(q.order) && strayAnswered.insert({r, x.packetId}).second;
-      }
-      if (forStray) {
-        news();
-        continue;
-      }
+    // With strays about, an answer no camera block in progress takes may go
+    // to a stray's block of its id (news, as the receiver tells).
+    if (m_hostile && x.kind == Kind::Answer && inProgressWith(x.id) < 0 && x.news) {
+      news();
+      continue;
     }
     // A copy of a packet taken before is news of nothing (one refused or
     // dropped before was not taken).

@@ -83,6 +83,17 @@ GvspModelRunner::GvspModelRunner(const Sequence& s)
       }
     }
   });
+  // Which packet of those being handled was news to the receiver.
+  m_rx.SetNewsHook([this](uint64_t id, uint32_t packetId) {
+    for (size_t k = m_newsFrom; k < m_t.arrivals.size(); ++k) {
+      Arrival& x = m_t.arrivals[k];
+      if (x.id == id && x.packetId == packetId && !x.news) {
+        x.news = true;
+        m_newsFrom = k + 1;
+        return;
+      }
+    }
+  });
   for (size_t k = 0; k < s.deliveries.size(); ++k) {
     Delivery d = s.deliveries[k];
     d.source = int(k);
@@ -191,7 +202,7 @@ void GvspModelRunner::Record(const Delivery& d) {
 
 void GvspModelRunner::Deliver(const Delivery& d) {
   const Packet bytes = Bytes(d);
-  m_beganFrom = m_t.arrivals.size();
+  m_beganFrom = m_newsFrom = m_t.arrivals.size();
   Record(d);
   m_rx.HandleDatagram(bytes.data(), uint32_t(bytes.size()), 50000);
   AfterCall();
@@ -231,7 +242,7 @@ bool GvspModelRunner::SendBatch(std::vector<Delivery>& due) {
       }
       sent += size_t(n);
     }
-    m_beganFrom = m_t.arrivals.size();
+    m_beganFrom = m_newsFrom = m_t.arrivals.size();
     for (size_t k = from; k < end; ++k) Record(due[k]);
     // Loopback hands a datagram over within the send, unless the kernel
     // defers it: a pass that found nothing then was an idle look, and the

@@ -78,6 +78,7 @@ class GvspModelRunner {
   int64_t m_lastLook = 0;
   std::vector<uint8_t> m_buffer;  // the reader's
   size_t m_beganFrom = 0;         // arrivals before this one are handled
+  size_t m_newsFrom = 0;          // (and as news)
 };
 
 }  // namespace model

@@ -97,6 +97,7 @@ struct Arrival {
   int source;  // index in the sequence's deliveries, -1 for an answer
   bool began = false;   // it began a block (the receiver told)
   bool noNode = false;  // and found no node for it
+  bool news = false;    // it was news to the receiver (refreshed the stream's time)
 };
 
 // An idle look: the receiver examined its blocks with nothing queued.
