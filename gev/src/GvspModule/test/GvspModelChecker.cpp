@@ -207,6 +207,8 @@ void GvspModelChecker::MatchFrames() {
 // bytes: the camera counting again); the memory of finished ids goes with a
 // silence of Q. Strays are left out (their effects are excused).
 void GvspModelChecker::Stream() {
+  m_strayMoves.assign(m_t.arrivals.size(), 0);
+  m_positionBegins.clear();
   const std::vector<Arrival>& a = m_t.arrivals;
   const std::vector<HandOutSeen>& hand = m_t.handOuts;
   const size_t nb = m_s.blocks.size();
@@ -290,6 +292,9 @@ void GvspModelChecker::Stream() {
       // (A copy of a stray whose block was dropped begins it again.)
       if (m_taken[k] && (!m_copy[k] || x.began)) {
         news();
+        // Just ahead of the position, it may take the position: the camera's
+        // blocks till its next one of the position begin as the stray left it.
+        if (hasPosition && (Ahead(position, x.id, true) || Ahead(position, x.id, false))) m_strayMoves[k] = 1;
       }
       continue;
     }
@@ -548,6 +553,7 @@ void GvspModelChecker::Stream() {
     if (id == unplaced) unplaced = 0;
     got.insert({i, x.packetId});
     f.how = next ? Start::Next : Start::Apart;
+    if (byPosition) m_positionBegins.push_back(k);
     f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
@@ -731,6 +737,15 @@ void GvspModelChecker::HostileExcuses() {
         if (last >= f.firstAny.ms - window) {
           f.strayNear = true;
           lastNear = std::max(lastNear, last);
+        }
+      }
+      // (A stray that took the position reaches the camera's blocks begun
+      // till the camera's next block of the position.)
+      if (m_strayMoves[k] && f.firstAny.order > k) {
+        const auto next = std::upper_bound(m_positionBegins.begin(), m_positionBegins.end(), uint64_t(k));
+        if (next == m_positionBegins.end() || f.firstAny.order <= *next) {
+          f.strayNear = true;
+          lastNear = std::max(lastNear, f.firstAny.ms);
         }
       }
       if (x.id == id && x.ms > since && x.order < until) {
