@@ -878,7 +878,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
     if (refusal != LM_OK) return refusal;
     if (ruledOut) {
-      m_ruledOutId = blockId;
+      // A leader's block follows it; a trailer's came before it, and what
+      // comes after is another block of that id (the camera's, maybe).
+      if (m_header.format == kFormatLeader) m_ruledOutId = blockId;
       m_targetGone = true;
       return LM_OK;
     }
