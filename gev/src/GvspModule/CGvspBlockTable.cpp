@@ -76,11 +76,12 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const bool ahead = fromPosition > 0 && !far;
     const bool lateLeader = moment && !f->leaderHash && !ahead;
     if (f && leaderHash && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
-    // Trailers and payloads of frames alike are alike too: behind the
-    // position, past the moment the network makes copies in, a block since
-    // taken for the camera's that this one goes on from tells it is the
-    // camera's next (counting again).
+    // Trailers and payloads of frames alike are alike too: past the moment
+    // the network makes copies in, one just ahead of the position is the
+    // camera's next block (counting again), and one behind it is where a
+    // block since taken for the camera's goes on to it.
     if (f && ((trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash))) {
+      if (!moment && ahead) return {Start::Next};
       bool fromCamera = false;
       Verdict onward = moment || fromPosition >= 0 ? Verdict{} : onwardFrom(&fromCamera);
       onward.renewed = true;
