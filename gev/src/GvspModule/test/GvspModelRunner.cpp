@@ -51,6 +51,7 @@ GvspModelRunner::GvspModelRunner(const Sequence& s)
     : m_s(s),
       m_batch(s.set.path == Settings::Path::Batch && s.set.clockPerDatagramMs == 0),
       m_asked(s.blocks.size(), 0),
+      m_held(s.blocks.size(), 0),
       m_buffer(64 * 1024) {
   const Settings& set = s.set;
   // Before the ring is sized: the socket path's set-up makes a ring of its own.
@@ -94,6 +95,9 @@ GvspModelRunner::GvspModelRunner(const Sequence& s)
       }
     }
   });
+  for (size_t i = 0; i < s.blocks.size(); ++i) m_held[i] = s.blocks[i].sentMs;
+  for (const Delivery& d : s.deliveries)
+    if (d.kind == Kind::Camera) m_held[size_t(d.block)] = std::min(m_held[size_t(d.block)], d.ms);
   for (size_t k = 0; k < s.deliveries.size(); ++k) {
     Delivery d = s.deliveries[k];
     d.source = int(k);
@@ -150,7 +154,7 @@ uint64_t GvspModelRunner::Handled() const {
 int GvspModelRunner::CameraBlockFor(uint64_t id) const {
   int found = -1;
   for (size_t i = 0; i < m_s.blocks.size(); ++i)
-    if (m_s.blocks[i].spec.blockId == id && m_s.blocks[i].sentMs <= m_now) found = int(i);
+    if (m_s.blocks[i].spec.blockId == id && m_held[i] <= m_now) found = int(i);
   return found;
 }
 

@@ -63,6 +63,7 @@ class GvspModelRunner {
   uint64_t m_queued = 0;
   uint64_t m_order = 0;  // deliveries made
   std::vector<uint64_t> m_asked;  // requests answered so far, by camera block
+  std::vector<int64_t> m_held;    // by camera block: from when the camera holds it (its first packet went out)
   Trace m_t;
   uint64_t m_framesOut = 0;
   uint64_t m_read = 0;
