@@ -135,13 +135,21 @@ uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const {
   return stamp;
 }
 
+bool CGvspBlockTable::BegunBehindSince(uint64_t id, bool extended, uint64_t at) const {
+  for (int node : m_order)
+    if (m_blocks[node].beganAt > at && Distance(m_blocks[node].id, id, extended) > 0) return true;
+  for (const Finished& f : m_finished)
+    if (f.id && f.beganAt > at && Distance(f.id, id, extended) > 0) return true;
+  return false;
+}
+
 void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
   b.highest = packetId;
   b.lastMs = b.lastSentMs = now;
-  b.beganAt = m_packets;
+  b.beganAt = b.lastSentAt = m_packets;
   b.confirmed = confirmed;
   m_inProgress[node] = 1;
   m_order.push_back(node);

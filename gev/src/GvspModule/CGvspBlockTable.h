@@ -31,6 +31,7 @@ class CGvspBlockTable {
     int64_t closedMs = 0;
     int64_t lastMs = 0;     // when its latest packet came
     int64_t lastSentMs = 0; // and its latest one sent for the first time
+    uint64_t lastSentAt = 0; // (the stream's packet that was)
     uint64_t beganAt = 0;   // the stream's packet it began with
     // Taken for the camera's: the camera's next block, one begun while the
     // stream's position was quiet, or one the camera went on from. Until then
@@ -96,7 +97,10 @@ class CGvspBlockTable {
   // nothing of where the camera is.
   void NotePacket(int node, uint64_t id, int64_t now, bool resent) {
     if (node >= 0) m_blocks[node].lastMs = now;
-    if (node >= 0 && !resent) m_blocks[node].lastSentMs = now;
+    if (node >= 0 && !resent) {
+      m_blocks[node].lastSentMs = now;
+      m_blocks[node].lastSentAt = m_packets;
+    }
     if (id == m_position && !resent) {
       m_positionPacket = m_packets;
       m_positionMs = now;
@@ -156,6 +160,9 @@ class CGvspBlockTable {
   // The time stamp told by the leader of the nearest block before `id` that
   // is in progress or finished a while ago, and told one; else 0.
   uint64_t StampBefore(uint64_t id, bool extended) const;
+  // A block of an id before `id` began after the stream's packet `at` (in
+  // progress, or finished a while ago): the camera counted again since.
+  bool BegunBehindSince(uint64_t id, bool extended, uint64_t at) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }
 

@@ -344,11 +344,20 @@ void GvspModelChecker::Stream() {
     if (j >= 0 && j != i && x.packetId == 0 && f.how == Start::None) {
       const BlockFacts& g = m_b[size_t(j)];
       int64_t lastOwn = -1;  // the old block's latest packet taken
+      uint64_t lastOwnOrder = 0;
       for (uint64_t o : m_own[size_t(j)])
-        if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
+        if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) {
+          lastOwn = std::max(lastOwn, a[o].ms);
+          lastOwnOrder = std::max(lastOwnOrder, o);
+        }
+      // (Or a block of an earlier id began since its last packet: the camera counted again.)
+      bool begunSince = false;
+      for (size_t b = 0; b < nb && !begunSince; ++b)
+        begunSince = int(b) != j && m_b[b].start.Valid() && m_b[b].start.order > lastOwnOrder &&
+                     m_b[b].start.order < k && BlockDistance(idOf(int(b)), id, ext) > 0;
       const bool leaderSeen = got.count({j, 0}) != 0;
       if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1})) &&
-          (leaderSeen || idleMs - lastOwn > CGigEVisionGVSP::kReorderMs)) {
+          (leaderSeen || idleMs - lastOwn > CGigEVisionGVSP::kReorderMs || begunSince)) {
         m_b[size_t(j)].superseded = true;
         j = -1;
         f.renewing = true;
