@@ -47,21 +47,19 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // A block begun since the position's latest packet that this one goes on
   // from, the nearest: the camera went on from there (after an outage, or
   // counting again), and a forger's run is left again at the camera's next block.
-  // (`confirmed`: that block was taken for the camera's.)
-  auto onwardFrom = [&](bool* confirmed) {
+  auto onwardFrom = [&] {
     int64_t nearest = kWindow + 1;
     Verdict onward{Start::Apart, -1, far};
-    auto consider = [&](uint64_t before, uint64_t beganAt, int node, bool camera) {
+    auto consider = [&](uint64_t before, uint64_t beganAt, int node) {
       const int64_t d = Distance(before, id, extended);
       if (beganAt > m_positionPacket && d > 0 && d < nearest) {
         nearest = d;
         onward = {Start::Onward, node, far};
-        if (confirmed) *confirmed = camera;
       }
     };
-    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node, m_blocks[node].confirmed);
+    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node);
     for (const Finished& f : m_finished)
-      if (f.id) consider(f.id, f.beganAt, -1, f.confirmed);
+      if (f.id) consider(f.id, f.beganAt, -1);
     return onward;
   };
   // A finished block's own leader, trailer or first packet again (a copy) is
@@ -79,13 +77,12 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     // Trailers and payloads of frames alike are alike too: past the moment
     // the network makes copies in, one just ahead of the position is the
     // camera's next block (counting again), and one behind it is where a
-    // block since taken for the camera's goes on to it.
+    // block begun since goes on to it.
     if (f && ((trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash))) {
       if (!moment && ahead) return {Start::Next};
-      bool fromCamera = false;
-      Verdict onward = moment || fromPosition >= 0 ? Verdict{} : onwardFrom(&fromCamera);
+      Verdict onward = moment || fromPosition >= 0 ? Verdict{} : onwardFrom();
       onward.renewed = true;
-      return onward.start == Start::Onward && fromCamera ? onward : Verdict{Start::Finished};
+      return onward.start == Start::Onward ? onward : Verdict{Start::Finished};
     }
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
@@ -101,7 +98,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // readily as the camera counting again.)
   const Finished* f = silent || unplaced ? nullptr : FindFinished(id);
   if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
-  Verdict onward = onwardFrom(nullptr);
+  Verdict onward = onwardFrom();
   onward.renewed = f != nullptr;
   if (onward.start == Start::Onward) return onward;
   // A finished id up to kWindow from the position, or of a run begun since
@@ -161,8 +158,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash,
-                  m_blocks[node].firstHash, m_blocks[node].lastSentMs, m_blocks[node].leaderStamp,
-                  m_blocks[node].confirmed});
+                  m_blocks[node].firstHash, m_blocks[node].lastSentMs, m_blocks[node].leaderStamp});
 }
 
 void CGvspBlockTable::ForgetFinished() {

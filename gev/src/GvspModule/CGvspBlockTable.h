@@ -176,7 +176,6 @@ class CGvspBlockTable {
     uint64_t firstHash = 0;
     int64_t lastMs = 0;
     uint64_t leaderStamp = 0;
-    bool confirmed = false;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;
