@@ -76,11 +76,11 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     if (f && leaderHash && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
     // Trailers and payloads of frames alike are alike too: past the moment
     // the network makes copies in, one just ahead of the position is the
-    // camera's next block (counting again), and one behind it is where a
-    // block begun since goes on to it.
+    // camera's next block (counting again), and one at or behind it is
+    // where a block begun since goes on to it.
     if (f && ((trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash))) {
       if (!moment && ahead) return {Start::Next};
-      Verdict onward = moment || fromPosition >= 0 ? Verdict{} : onwardFrom();
+      Verdict onward = moment || fromPosition > 0 ? Verdict{} : onwardFrom();
       onward.renewed = true;
       return onward.start == Start::Onward ? onward : Verdict{Start::Finished};
     }
