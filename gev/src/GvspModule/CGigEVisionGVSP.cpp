@@ -63,7 +63,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_unplacedId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -271,7 +271,7 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_unplacedId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -781,7 +781,6 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   // once, so that it never takes the place of a frame.
   if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
       CannotBeCamerasFrame(m_nodes[m_target])) {
-    m_ruledOutId = BlockIdOf(m_header);
     Refuse(m_target, kNotOfThisStream);
     return result;
   }
@@ -856,12 +855,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
-    // The other packets of a block its leader or trailer ruled out are its
-    // own; another leader of that id may still be the camera's.
-    if (blockId == m_ruledOutId && !freshLeader) {
-      m_targetGone = true;
-      return LM_OK;
-    }
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_silenceSeen;
     const bool freshTrailer = m_header.format == kFormatTrailer && m_header.status == kStatusOk;
@@ -881,9 +874,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
     if (refusal != LM_OK) return refusal;
     if (ruledOut) {
-      // A leader's block follows it; a trailer's came before it, and what
-      // comes after is another block of that id (the camera's, maybe).
-      if (m_header.format == kFormatLeader) m_ruledOutId = blockId;
       m_targetGone = true;
       return LM_OK;
     }
@@ -926,9 +916,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         silent || (!renewing && (v.start == CGvspBlockTable::Start::Next || (!v.far && !v.renewed)));
     node = BeginBlock(blockId, p, next, confirmed);
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
-    // A block of the id ruled out is begun again by another leader: its
-    // packets are this one's.
-    if (blockId == m_ruledOutId) m_ruledOutId = 0;
     if (next) m_positionNode = node;
     if (node >= 0) m_table.At(node).firstHash = packetHash;
     if (node < 0) {

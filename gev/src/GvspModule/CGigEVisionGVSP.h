@@ -327,7 +327,6 @@ class CGigEVisionGVSP {
   uint64_t m_currentBlockId = 0;     // the stream's position
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
-  uint64_t m_ruledOutId = 0;         // the latest block its own leader or trailer ruled out
   uint64_t m_unplacedId = 0;         // the latest block begun that found no node
   int m_positionNode = -1;           // the node of the position's block (-1: none)
   int m_target = -1;                 // the node the packet goes to
