@@ -40,12 +40,6 @@ uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
 
 CGigEVisionGVSP::CGigEVisionGVSP() { ResetMember(); }
 
-// A packet as a copy of it has it alike: its format, id and body.
-uint64_t CGigEVisionGVSP::PacketHash(const uint8_t* body, uint32_t length) const {
-  return (BodyHash(body, length) ^ (uint64_t(m_header.format) << 56) ^
-          (uint64_t(m_header.packetId) * 0x9E3779B97F4A7C15ull)) | 1;
-}
-
 CGigEVisionGVSP::~CGigEVisionGVSP() { Release(); }
 
 void CGigEVisionGVSP::ResetMember() {
@@ -857,11 +851,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_silenceSeen;
-    const bool freshTrailer = m_header.format == kFormatTrailer && m_header.status == kStatusOk;
-    const uint64_t packetHash = PacketHash(body, bodyLength);
     const CGvspBlockTable::Verdict v =
-        m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0,
-                         freshTrailer ? BodyHash(body, bodyLength) : 0, packetHash, m_header.status == kStatusResent,
+        m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent,
                          silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
@@ -917,7 +908,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     node = BeginBlock(blockId, p, next, confirmed);
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
     if (next) m_positionNode = node;
-    if (node >= 0) m_table.At(node).firstHash = packetHash;
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.
@@ -1410,8 +1400,6 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   h.frameLengthHigh = 0;
   node->trailerReceived = 1;
   node->expectedPackets = expected;
-  if (m_table.InProgress(m_target) && !m_table.At(m_target).trailerHash)
-    m_table.At(m_target).trailerHash = BodyHash(data, length);
   NoteArrived(*node, p, m_late);
   MarkClosed(m_target);
   return LM_OK;

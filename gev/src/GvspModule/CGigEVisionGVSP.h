@@ -254,7 +254,6 @@ class CGigEVisionGVSP {
   bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
   bool AnswersAnotherBlock(uint32_t packetId) const;
-  uint64_t PacketHash(const uint8_t* body, uint32_t length) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);

@@ -35,9 +35,8 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
   return nullptr;
 }
 
-CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash,
-                                                   uint64_t trailerHash, uint64_t packetHash, bool resent, bool silent,
-                                                   bool unplaced, int64_t idle, int64_t reorderMs) const {
+CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
+                                                   bool silent, bool unplaced, int64_t idle, int64_t reorderMs) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
@@ -62,28 +61,16 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
       if (f.id) consider(f.id, f.beganAt, -1);
     return onward;
   };
-  // A finished block's own leader, trailer or first packet again (a copy) is
-  // news of nothing, ahead of the position as well as behind it.
-  // (Far from the position too, of a run begun since its latest packet.)
-  if (!silent && !unplaced) {
+  // A finished block's own leader again (a copy) is news of nothing, ahead
+  // of the position as well as behind it (far from it too, of a run begun
+  // since its latest packet). So is a leader a moment after a block that
+  // went out without one (its own, late), but ahead of the position.
+  if (!silent && !unplaced && leaderHash) {
     const Finished* f = FindFinished(id);
     if (f && far && f->beganAt <= m_positionPacket) f = nullptr;
-    const bool moment = f && idle - f->lastMs <= reorderMs;
-    // (A leader a moment after a block that went out without one is its own,
-    // late; ahead of the position it is the camera's next block.)
     const bool ahead = fromPosition > 0 && !far;
-    const bool lateLeader = moment && !f->leaderHash && !ahead;
-    if (f && leaderHash && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
-    // Trailers and payloads of frames alike are alike too: past the moment
-    // the network makes copies in, one just ahead of the position is the
-    // camera's next block (counting again), and one at or behind it is
-    // where a block begun since goes on to it.
-    if (f && ((trailerHash && f->trailerHash == trailerHash) || (packetHash && f->firstHash == packetHash))) {
-      if (!moment && ahead) return {Start::Next};
-      Verdict onward = moment || fromPosition > 0 ? Verdict{} : onwardFrom();
-      onward.renewed = true;
-      return onward.start == Start::Onward ? onward : Verdict{Start::Finished};
-    }
+    const bool lateLeader = f && !f->leaderHash && !ahead && idle - f->lastMs <= reorderMs;
+    if (f && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
@@ -157,8 +144,8 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
-    Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].trailerHash,
-                  m_blocks[node].firstHash, m_blocks[node].lastSentMs, m_blocks[node].leaderStamp});
+    Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].lastSentMs,
+                  m_blocks[node].leaderStamp});
 }
 
 void CGvspBlockTable::ForgetFinished() {

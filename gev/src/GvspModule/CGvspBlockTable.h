@@ -48,8 +48,6 @@ class CGvspBlockTable {
       return false;
     }
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
-    uint64_t trailerHash = 0;  // and of its trailer's
-    uint64_t firstHash = 0;    // and of the packet it began with
     uint64_t leaderStamp = 0;  // the time stamp its leader told (0: none)
   };
 
@@ -108,17 +106,16 @@ class CGvspBlockTable {
   }
 
   // `leaderHash`: of a block's leader sent for the first time (status OK),
-  // else 0; `trailerHash`: likewise of a trailer; `resent`: the packet answers a request; `silent`: the stream had
+  // else 0; `resent`: the packet answers a request; `silent`: the stream had
   // been silent a while before it (a new acquisition), so the ids finished
   // before are forgotten.
   // `unplaced`: a packet of the block began it a moment ago but found no
   // node; its others begin it again, never late.
-  // A block's own leader, lost before it went out, may come `reorderMs`
-  // after its last packet at most; `idle`: the latest time the stream was
-  // seen with nothing queued (a packet taken now came after it).
-  // `packetHash`: of the packet itself (what a copy of it has alike).
-  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, uint64_t trailerHash, uint64_t packetHash,
-                   bool resent, bool silent, bool unplaced, int64_t idle, int64_t reorderMs) const;
+  // A block's own packets, late, may come `reorderMs` after its last packet
+  // at most; `idle`: the latest time the stream was seen with nothing queued
+  // (a packet taken now came after it).
+  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent, bool unplaced,
+                   int64_t idle, int64_t reorderMs) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -172,8 +169,6 @@ class CGvspBlockTable {
     uint64_t id = 0;
     uint64_t beganAt = 0;
     uint64_t leaderHash = 0;
-    uint64_t trailerHash = 0;
-    uint64_t firstHash = 0;
     int64_t lastMs = 0;
     uint64_t leaderStamp = 0;
   };
