@@ -878,10 +878,14 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         if (m_table.At(m_positionNode).firstHand >= 1) Confirm(m_positionNode);
       }
       // A block begun apart that the camera did not go on from, and not
-      // taken for the camera's since, is no block of it.
+      // taken for the camera's since, is no block of it; but for one just
+      // ahead, which the camera may have sent early.
       std::vector<int> strays;
-      for (const int n : m_table.Order())
-        if (!m_table.At(n).confirmed && !m_table.At(n).followed) strays.push_back(n);
+      for (const int n : m_table.Order()) {
+        const int64_t ahead = BlockDistance(blockId, m_table.At(n).id, extended);
+        if (!m_table.At(n).confirmed && !m_table.At(n).followed && !(ahead > 0 && ahead <= CGvspBlockTable::kWindow))
+          strays.push_back(n);
+      }
       for (const int n : strays) Refuse(n, "the camera went on without it");
     } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0) {
       // The camera went on from a block: one it was seen sending more than

@@ -485,7 +485,8 @@ void GvspModelChecker::Stream() {
       }
       if (byPosition)
         for (size_t b = 0; b < nb; ++b)
-          if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid() && !m_b[b].followed) {
+          if (m_b[b].unconfirmed && !m_b[b].confirmed.Valid() && !m_b[b].disproved.Valid() && !m_b[b].followed &&
+              !Ahead(id, idOf(int(b)), ext)) {
             m_b[b].disproved = {x.ms, x.order};
             const auto it = std::find(inProgress.begin(), inProgress.end(), int(b));
             if (it != inProgress.end()) inProgress.erase(it);
