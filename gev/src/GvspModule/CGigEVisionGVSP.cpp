@@ -909,7 +909,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // silence, a block begins a new acquisition.
     const bool confirmed =
         silent || (!renewing && (v.start == CGvspBlockTable::Start::Next || (!v.far && !v.renewed)));
-    node = BeginBlock(blockId, p, next, confirmed);
+    // (The camera counting again onto an id in progress may take a node as
+    // its next block does.)
+    node = BeginBlock(blockId, p, next || renewing, confirmed);
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
     if (next) m_positionNode = node;
     if (node < 0) {

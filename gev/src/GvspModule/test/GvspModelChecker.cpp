@@ -508,7 +508,7 @@ void GvspModelChecker::Stream() {
     // the oldest camera block with every node held by camera blocks, or of a
     // stray's block.)
     for (size_t c = h; c < hand.size() && hand[c].order <= k + 1; ++c) {
-      if (hand[c].order != k + 1 || !next) continue;
+      if (hand[c].order != k + 1 || !(next || f.renewing)) continue;
       // A block apart not confirmed gives its node up before any is cut short.
       int oldest = -1;
       for (int j : inProgress)
@@ -548,7 +548,7 @@ void GvspModelChecker::Stream() {
     // A block apart takes a node nothing else needs (unread frames give up
     // theirs), else that of the oldest block apart not yet confirmed (dropped);
     // with every node held by the camera's blocks it finds none.
-    if (!next && int64_t(inProgress.size()) >= nodes) {
+    if (!next && !f.renewing && int64_t(inProgress.size()) >= nodes) {
       int evict = -1;
       for (int j : inProgress)
         if (m_b[size_t(j)].unconfirmed && !m_b[size_t(j)].confirmed.Valid() && !m_b[size_t(j)].followed) {
