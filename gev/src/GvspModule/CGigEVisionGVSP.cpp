@@ -993,12 +993,15 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   // A packet sent again answers a request: of a block that asked for
   // nothing, it answers an earlier block of that id.
   if (m_header.status == kStatusResent && !b.asked) return LM_E_GIGE_PACKET;
+  // The camera answers what it was asked for with packets sent again. One
+  // sent once, a while after the block's latest, of a packet asked for (the
+  // block ended) or of a hole behind its highest, is no late packet of it:
+  // the camera counting again onto its id, or a stray.
+  const bool hole = p < b.highest && !node.Arrived(p);
+  if (m_header.status != kStatusResent && ((b.closed && b.AskedFor(p)) || hole) &&
+      m_lastIdleMs - b.lastSentMs > kReorderMs)
+    return LM_E_GIGE_PACKET;
   if (b.closed) {
-    // The camera answers what it was asked for with packets sent again. One
-    // sent once, a while after the block's end, is no late packet of it: the
-    // camera counting again onto its id, or a stray.
-    if (m_header.status != kStatusResent && b.AskedFor(p) && m_lastIdleMs - b.lastSentMs > kReorderMs)
-      return LM_E_GIGE_PACKET;
     m_late = true;
     return LM_OK;
   }

@@ -363,9 +363,10 @@ void GvspModelChecker::Stream() {
         f.renewing = true;
       }
     }
-    // A packet sent once of a hole its block (ended) asked for, a while after
-    // the block's last packet: the camera answers with packets sent again,
-    // so it is no late packet of the block, and is refused.
+    // A packet sent once of a hole its block (ended) asked for, or of one
+    // behind its highest packet, a while after the block's last packet: the
+    // camera answers with packets sent again, so it is no late packet of the
+    // block, and is refused.
     if (j >= 0) {
       const BlockFacts& g = m_b[size_t(j)];
       const bool ended = g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1});
@@ -374,9 +375,15 @@ void GvspModelChecker::Stream() {
         asked = asked || (q.r.block == id && q.order <= k && q.order > g.start.order && q.r.first <= x.packetId &&
                           x.packetId <= q.r.last);
       int64_t lastOwn = -1;
+      int64_t highest = -1;
       for (uint64_t o : m_own[size_t(j)])
-        if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) lastOwn = std::max(lastOwn, a[o].ms);
-      if (ended && asked && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
+        if (o < k && got.count({j, a[o].packetId})) {
+          highest = std::max(highest, int64_t(a[o].packetId));
+          if (a[o].kind == Kind::Camera) lastOwn = std::max(lastOwn, a[o].ms);
+        }
+      // (Or of a hole behind the block's highest packet.)
+      const bool hole = x.kind == Kind::Camera && int64_t(x.packetId) < highest && !got.count({j, x.packetId});
+      if (((ended && asked) || hole) && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
     }
     if (j >= 0) {
       got.insert({i, x.packetId});
