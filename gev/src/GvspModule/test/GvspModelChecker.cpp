@@ -149,10 +149,16 @@ void GvspModelChecker::MatchFrames() {
         m_frameBlock[k] = int(i);
         byStamp = true;
       }
+    // (Only the block the newest one superseded: an older one went out, read or not.)
+    auto newer = [&](size_t i) {
+      int n = 0;
+      for (size_t j = i + 1; j < m_s.blocks.size(); ++j)
+        n += m_s.blocks[j].spec.blockId == fr.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < before;
+      return n;
+    };
     for (size_t i = 0; i < m_s.blocks.size() && !byStamp; ++i)
       if (m_s.blocks[i].spec.blockId == fr.id && i < m_superseded.size() && m_superseded[i] && m_b[i].frame < 0 &&
-          m_b[i].firstAny.Valid() &&
-          m_b[i].firstAny.order < before) {
+          m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before && newer(i) == 1) {
         m_frameBlock[k] = int(i);
         break;
       }
