@@ -57,7 +57,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -265,7 +265,7 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -817,6 +817,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   const uint32_t p = m_header.packetId;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   m_table.CountPacket();
+  // A block its own leader ruled out goes on straight after it; once another
+  // id is heard, that id is free for the camera again.
+  if (blockId != m_ruledOutId) m_ruledOutId = 0;
 
   int node = m_table.Find(blockId);
   bool renewing = false;
@@ -849,6 +852,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
+    if (blockId == m_ruledOutId && !freshLeader) {
+      m_targetGone = true;
+      return LM_OK;
+    }
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
@@ -865,6 +872,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
     if (refusal != LM_OK) return refusal;
     if (ruledOut) {
+      if (m_header.format == kFormatLeader) m_ruledOutId = blockId;
       m_targetGone = true;
       return LM_OK;
     }
