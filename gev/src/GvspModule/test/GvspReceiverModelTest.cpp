@@ -251,6 +251,20 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   EXPECT_EQ(failed, 0u) << "of " << count << " seeds from " << first << "\n" << o.str();
 }
 
+// Seeds past the default run that each once found a receiver fault the
+// default run does not reach: a camera going on from a run it was seen
+// sending, counting again onto ids in progress or just behind a block begun
+// since, sending a block early, and a hole filled long after a block's latest.
+TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
+  for (const uint64_t seed : {38338u, 47502u, 55931u, 84200u, 103567u, 119990u, 164875u}) {
+    const Sequence s = Gen::Random(seed, false);
+    Trace t;
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (!v.empty()) ADD_FAILURE() << "seed " << seed << "\n" << Explain(s, t, v, model);
+  }
+}
+
 // ---- the table: short sequences, each once found broken -------------------
 
 struct Row {
