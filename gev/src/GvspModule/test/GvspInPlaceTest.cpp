@@ -84,6 +84,25 @@ void StartReceiver(CGigEVisionGVSP& rx, const Socket& stream, uint32_t payload, 
   ASSERT_EQ(rx.Start(), LM_OK);
 }
 
+// Mono8 frames of 256 x 128, 1400 bytes a packet.
+FrameSpec BatchFrames() {
+  FrameSpec s;
+  s.width = 256;
+  s.height = 128;
+  s.payloadPerPacket = 1400;
+  return s;
+}
+
+// A receiver driven pass by pass (no thread of its own) on the clock `now`,
+// for image frames of `s`.
+void ReceiverOnClock(CGigEVisionGVSP& rx, const Socket& stream, int64_t& now, const FrameSpec& s) {
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.SetClock([&now] { return now; });
+  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  rx.SetStreamFormat(kPayloadImage, kMono8);
+}
+
 // The next camera frame handed out is block b, whole and byte-exact. A stray
 // block (a stray packet's, far from the stream) may come out before it, never
 // whole.
@@ -185,10 +204,7 @@ TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FrameSpec s;
-    s.width = 256;
-    s.height = 128;
-    s.payloadPerPacket = 1400;
+    FrameSpec s = BatchFrames();
     const uint32_t image = s.width * s.height;
     Socket stream, camera;
     CGigEVisionGVSP rx;
@@ -233,19 +249,12 @@ TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
 TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
   for (const bool readAtOnce : {true, false}) {
     SCOPED_TRACE(readAtOnce ? "reader fetches at once" : "full ring drops the unread frame");
-    FrameSpec s;
-    s.width = 256;
-    s.height = 128;
-    s.payloadPerPacket = 1400;
+    FrameSpec s = BatchFrames();
     const uint32_t image = s.width * s.height;
     Socket stream, camera;
     CGigEVisionGVSP rx;
     int64_t now = 1000;
-    ASSERT_EQ(rx.InitResource(), LM_OK);
-    rx.SetStreamSocket(stream.fd);
-    rx.SetClock([&now] { return now; });
-    rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-    rx.SetStreamFormat(kPayloadImage, kMono8);
+    ASSERT_NO_FATAL_FAILURE(ReceiverOnClock(rx, stream, now, s));
     rx.SetResendEnable(true, 100, 50);
     ASSERT_EQ(rx.SetBufferNode(readAtOnce ? 4 : 1, image + 2048), LM_OK);
     std::vector<std::pair<uint64_t, uint32_t>> asked;
@@ -328,18 +337,12 @@ TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
 // there is no packet that arrived. Here it comes just after the camera's own
 // packet of that id, which came first out of order, and the frame is whole.
 TEST(GvspInPlaceBatch, AnotherSendersPacketAtTheAimedPlaceIsNotTaken) {
-  FrameSpec s;
-  s.width = 256;
-  s.height = 128;
-  s.payloadPerPacket = 1400;
+  FrameSpec s = BatchFrames();
   const uint32_t image = s.width * s.height;
   Socket stream, camera, other;
   CGigEVisionGVSP rx;
   int64_t now = 1000;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.SetClock([&now] { return now; });
-  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  ASSERT_NO_FATAL_FAILURE(ReceiverOnClock(rx, stream, now, s));
   rx.SetResendEnable(true, 100, 50);
   ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
   const auto packets = MakeFrame(s);
@@ -370,19 +373,12 @@ TEST(GvspInPlaceBatch, AnotherSendersPacketAtTheAimedPlaceIsNotTaken) {
 // aims at are those of the frame's own packets, so nothing it received is
 // overwritten.
 TEST(GvspInPlaceBatch, StrayOfTheOtherIdFormatLeavesTheAimedPlaces) {
-  FrameSpec s;
-  s.width = 256;
-  s.height = 128;
-  s.payloadPerPacket = 1400;
+  FrameSpec s = BatchFrames();
   const uint32_t image = s.width * s.height;
   Socket stream, camera;
   CGigEVisionGVSP rx;
   int64_t now = 1000;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.SetClock([&now] { return now; });
-  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-  rx.SetStreamFormat(kPayloadImage, kMono8);
+  ASSERT_NO_FATAL_FAILURE(ReceiverOnClock(rx, stream, now, s));
   ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
   const auto packets = MakeFrame(s);
   auto pass = [&](uint64_t datagrams) {
