@@ -1240,11 +1240,18 @@ TEST(ToolProcess, TheClientsDescriptorsDoNotReachTheTool) {
     ASSERT_TRUE(started);
     const QList<qint64> pids = QLumoToolProcess::Pids(tool);
     ASSERT_EQ(pids.size(), 1);
-    // posix_spawn returns once the tool's program runs: its descriptors are the tool's own.
+    // posix_spawn returns once the tool's program runs, but its loader may still hold a file of
+    // its own for a moment; one of the client's would stay for the tool's whole sleep.
     QStringList held;
     const QDir fds(QString("/proc/%1/fd").arg(pids.first()));
-    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-        if (name.toInt() > 2) held << name + " -> " + QFileInfo(fds.filePath(name)).symLinkTarget();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (!held.isEmpty()) QThread::msleep(20);
+        held.clear();
+        for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (name.toInt() > 2) held << name + " -> " + QFileInfo(fds.filePath(name)).symLinkTarget();
+    } while (!held.isEmpty() && waited.elapsed() < 10000);
     EXPECT_TRUE(held.isEmpty()) << held.join(", ").toStdString();
     EXPECT_TRUE(fds.exists());
     EXPECT_TRUE(EndToolProcess(tool));
