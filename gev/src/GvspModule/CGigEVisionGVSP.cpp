@@ -47,6 +47,9 @@
 //     finished block's own leader again is a copy (GvspReceiver test
 //     ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMost), and so is
 //     a leader a moment after its block went out without one (seeds 2698, 3044).
+//     A packet just ahead of the position, of a block that went out once the
+//     camera went on to it, a moment after, is late too (seed 150829: a camera
+//     sending blocks interleaved).
 //  6. A refused packet, or a copy of one received, changes nothing: it closes
 //     no block, moves no position, refreshes no time and leaves its id free
 //     (seeds 68, 362, 767; copies: 1487; forged leaders of another payload
@@ -928,7 +931,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent,
-                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs);
+                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs, m_nowMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;

@@ -19,7 +19,7 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_finished.assign(kFinishedKept, Finished{});
   m_finishedNext = 0;
   m_position = 0;
-  m_packets = m_positionPacket = 0;
+  m_packets = m_positionPacket = m_positionBeganAt = 0;
   m_positionMs = 0;
 }
 
@@ -36,7 +36,8 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 }
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
-                                                   bool silent, bool unplaced, int64_t idle, int64_t reorderMs) const {
+                                                   bool silent, bool unplaced, int64_t idle, int64_t reorderMs,
+                                                   int64_t now) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
@@ -71,6 +72,15 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const bool ahead = fromPosition > 0 && !far;
     const bool lateLeader = f && !f->leaderHash && !ahead && idle - f->lastMs <= reorderMs;
     if (f && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
+  }
+  // So is one just ahead, of a block that went out once the camera went on
+  // to the position, a moment after that block's latest packet (a camera
+  // sending blocks interleaved); judged also by the time now, since a thread
+  // held up may take the camera counting again for that.
+  if (!leaderHash && !silent && !unplaced && fromPosition > 0 && fromPosition <= kWindow) {
+    const Finished* f = FindFinished(id);
+    if (f && f->finishedAt >= m_positionBeganAt && idle - f->lastMs <= reorderMs && now - f->lastMs <= reorderMs)
+      return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
@@ -145,7 +155,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].lastSentMs,
-                  m_blocks[node].leaderStamp});
+                  m_blocks[node].leaderStamp, m_packets});
 }
 
 void CGvspBlockTable::ForgetFinished() {

@@ -113,9 +113,9 @@ class CGvspBlockTable {
   // node; its others begin it again, never late.
   // A block's own packets, late, may come `reorderMs` after its last packet
   // at most; `idle`: the latest time the stream was seen with nothing queued
-  // (a packet taken now came after it).
+  // (a packet taken now came after it); `now`: when the packet is taken.
   Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent, bool unplaced,
-                   int64_t idle, int64_t reorderMs) const;
+                   int64_t idle, int64_t reorderMs, int64_t now) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -128,7 +128,7 @@ class CGvspBlockTable {
   // The stream's position moves to the next block `id`, whose packet was just counted.
   void Follow(uint64_t id, int64_t now) {
     m_position = id;
-    m_positionPacket = m_packets;
+    m_positionPacket = m_positionBeganAt = m_packets;
     m_positionMs = now;
   }
 
@@ -171,6 +171,7 @@ class CGvspBlockTable {
     uint64_t leaderHash = 0;
     int64_t lastMs = 0;
     uint64_t leaderStamp = 0;
+    uint64_t finishedAt = 0;  // the stream's packet it was finished at
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;
@@ -184,6 +185,7 @@ class CGvspBlockTable {
   uint64_t m_position = 0;
   uint64_t m_packets = 0;         // packets of the stream counted
   uint64_t m_positionPacket = 0;  // the latest of them that was news of the position's block
+  uint64_t m_positionBeganAt = 0; // the one the camera went on to the position with
   int64_t m_positionMs = 0;       // and when it came
 };
 

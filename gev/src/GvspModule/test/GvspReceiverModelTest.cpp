@@ -254,9 +254,10 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
 // Seeds past the default run that each once found a receiver fault the
 // default run does not reach: a camera going on from a run it was seen
 // sending, counting again onto ids in progress or just behind a block begun
-// since, sending a block early, and a hole filled long after a block's latest.
+// since, sending a block early or blocks interleaved, and a hole filled long
+// after a block's latest.
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
-  for (const uint64_t seed : {38338u, 47502u, 55931u, 84200u, 103567u, 119990u, 164875u}) {
+  for (const uint64_t seed : {38338u, 47502u, 55931u, 84200u, 103567u, 119990u, 150829u, 164875u}) {
     const Sequence s = Gen::Random(seed, false);
     Trace t;
     std::string model;
