@@ -45,8 +45,10 @@
 //  5. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before, is a late one of it (seed 716); a
 //     finished block's own leader again is a copy (GvspReceiver test
-//     ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMost), and so is
-//     a leader a moment after its block went out without one (seeds 2698, 3044).
+//     ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMost), far from
+//     the position too a moment after (seeds 38447, 146892: a stray moved the
+//     position away), and so is a leader a moment after its block went out
+//     without one (seeds 2698, 3044).
 //     A packet just ahead of the position, of a block that went out once the
 //     camera went on to it, a moment after, is late too (seed 150829: a camera
 //     sending blocks interleaved).

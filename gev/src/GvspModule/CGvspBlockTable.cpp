@@ -64,11 +64,13 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   };
   // A finished block's own leader again (a copy) is news of nothing, ahead
   // of the position as well as behind it (far from it too, of a run begun
-  // since its latest packet). So is a leader a moment after a block that
-  // went out without one (its own, late), but ahead of the position.
+  // since its latest packet, or a moment after that packet: a stray may have
+  // moved the position away meanwhile). So is a leader a moment after a
+  // block that went out without one (its own, late), but ahead of the position.
   if (!silent && !unplaced && leaderHash) {
     const Finished* f = FindFinished(id);
-    if (f && far && f->beganAt <= m_positionPacket) f = nullptr;
+    if (f && far && f->beganAt <= m_positionPacket && (idle - f->lastMs > reorderMs || now - f->lastMs > reorderMs))
+      f = nullptr;
     const bool ahead = fromPosition > 0 && !far;
     const bool lateLeader = f && !f->leaderHash && !ahead && idle - f->lastMs <= reorderMs;
     if (f && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
