@@ -738,6 +738,11 @@ void GvspModelChecker::HostileExcuses() {
     uint64_t until = UINT64_MAX;
     for (size_t j = i + 1; j < nb && until == UINT64_MAX; ++j)
       if (m_s.blocks[j].spec.blockId == id && m_b[j].firstAny.Valid()) until = m_b[j].firstAny.order;
+    // Past that, a forgery's block after it came out still takes its answers
+    // on their way (after a silence it asks for everything).
+    uint64_t lastAnswer = 0;
+    for (const Arrival& x : a)
+      if (x.kind == Kind::Answer && x.block == int(i)) lastAnswer = std::max(lastAnswer, x.order);
     for (size_t k = 0; k < a.size(); ++k) {
       const Arrival& x = a[k];
       if (x.kind != Kind::Stray || x.id == 0) continue;
@@ -771,7 +776,7 @@ void GvspModelChecker::HostileExcuses() {
           lastNear = std::max(lastNear, f.firstAny.ms);
         }
       }
-      if (x.id == id && x.ms > since && x.order < until) {
+      if (x.id == id && x.ms > since && (x.order < until || (x.order > f.outOrder && x.order < lastAnswer))) {
         f.sameIdForged = true;
         lastSameId = std::max(lastSameId, x.ms);
         if (x.order < f.firstAny.order) f.forgedBegan = true;
