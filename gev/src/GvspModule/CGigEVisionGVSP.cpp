@@ -43,15 +43,15 @@
 //     camera's next block refuses those never confirmed, but for one just
 //     ahead of it, sent early (seed 84200).
 //  5. Late packets and copies: a packet other than a leader, of a block
-//     finished up to kReorderMs before, is a late one of it (seed 716); a
-//     finished block's own leader again is a copy (GvspReceiver test
+//     finished up to kReorderMs before, is a late one of it (seed 716); so is
+//     one far from a position that moved there before the block went out
+//     (seeds 163649, 190020: a stray moved it away), and one just ahead of
+//     the position, of a block that went out once the camera went on to it
+//     (seed 150829: a camera sending blocks interleaved). A finished block's
+//     own leader again is a copy (GvspReceiver test
 //     ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMost), far from
-//     the position too a moment after (seeds 38447, 146892: a stray moved the
-//     position away), and so is a leader a moment after its block went out
-//     without one (seeds 2698, 3044).
-//     A packet just ahead of the position, of a block that went out once the
-//     camera went on to it, a moment after, is late too (seed 150829: a camera
-//     sending blocks interleaved).
+//     the position too a moment after (seeds 38447, 146892), and so is a
+//     leader a moment after its block went out without one (seeds 2698, 3044).
 //  6. A refused packet, or a copy of one received, changes nothing: it closes
 //     no block, moves no position, refreshes no time and leaves its id free
 //     (seeds 68, 362, 767; copies: 1487; forged leaders of another payload

@@ -88,10 +88,13 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // The position's own block, begun without a node to go to (or not begun).
   if (fromPosition == 0 && !IsFinished(id)) return {Start::Next};
   // A packet other than a leader of a block finished a moment ago is a late
-  // one of it (sent out of order), whatever began since.
-  if (!leaderHash && !silent && !unplaced && !far) {
+  // one of it (sent out of order), whatever began since; far from the
+  // position too, when the block went out once the position had moved there
+  // (a stray may have moved it away), a moment ago by the time now as well.
+  if (!leaderHash && !silent && !unplaced) {
     const Finished* f = FindFinished(id);
-    if (f && idle - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
+    const bool near = !far || (f && f->finishedAt >= m_positionBeganAt && now - f->lastMs <= reorderMs);
+    if (f && near && idle - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
   }
   // (Onward to a finished id renews it: a forger's run ends in an old id as
   // readily as the camera counting again.)
