@@ -597,7 +597,9 @@ TEST_F(DevListNetns, ContextMenuCopyAndDelete) {
     EXPECT_TRUE(driver.messages[0].contains("Please disconnect the camera before deleting it."));
     EXPECT_EQ(CameraItem(list, "DEVLIST0"), cam0);
     list.OnCameraClose(id0);
-    ASSERT_TRUE(rightClick(cam0, "Delete"));
+    // Right after the message box closed, the window system may close the menu before the
+    // driver sees it (nothing is chosen then): open it again until it is seen.
+    ASSERT_TRUE(WaitFor([&] { return rightClick(cam0, "Delete"); }));
     ASSERT_TRUE(WaitFor([&] { return CameraItem(list, "DEVLIST0") == nullptr; }));
     EXPECT_FALSE(QCameraRef(id0));
     EXPECT_EQ(driver.messages.size(), 1);
