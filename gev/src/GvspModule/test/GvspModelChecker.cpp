@@ -235,6 +235,7 @@ void GvspModelChecker::Stream() {
   At positionLast;
   int64_t lastNewsMs = -1;
   bool silenceSeen = false;
+  std::set<int> silenced;  // blocks in progress a silence closed
   size_t look = 0;
   // The latest look that found nothing queued: the time judgements of
   // packets sent out of order count from there.
@@ -278,7 +279,10 @@ void GvspModelChecker::Stream() {
     // (only a look that found nothing queued can); the next news forgets the
     // finished ids.
     for (; look < m_t.looks.size() && m_t.looks[look].order <= k; ++look) {
-      if (lastNewsMs >= 0 && m_t.looks[look].ms - lastNewsMs > m_quiet) silenceSeen = true;
+      if (lastNewsMs >= 0 && m_t.looks[look].ms - lastNewsMs > m_quiet) {
+        silenceSeen = true;
+        silenced.insert(inProgress.begin(), inProgress.end());
+      }
       idleMs = m_t.looks[look].ms;
     }
     auto news = [&] {
@@ -295,8 +299,9 @@ void GvspModelChecker::Stream() {
         ++c;
     }
     if (x.kind == Kind::Stray) {
-      // (A copy of a stray whose block was dropped begins it again.)
-      if (m_taken[k] && (!m_copy[k] || x.began)) {
+      // (A copy of a stray whose block was dropped begins it again. One the
+      // receiver refused, a hole filler say, tells it nothing.)
+      if (m_taken[k] && (!m_copy[k] || x.began) && (x.news || x.began)) {
         news();
         // Just ahead of the position, it may take the position: the camera's
         // blocks till its next one of the position begin as the stray left it.
@@ -362,7 +367,8 @@ void GvspModelChecker::Stream() {
         begunSince = int(b) != j && m_b[b].start.Valid() && m_b[b].start.order > lastOwnOrder &&
                      m_b[b].start.order < k && BlockDistance(idOf(int(b)), id, ext) > 0;
       const bool leaderSeen = got.count({j, 0}) != 0;
-      if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1})) &&
+      // (A leader after a silence is no copy of the block's own, alike or not.)
+      if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1}) || silenced.count(j)) &&
           (leaderSeen || idleMs - lastOwn > CGigEVisionGVSP::kReorderMs || begunSince)) {
         m_b[size_t(j)].superseded = true;
         j = -1;
