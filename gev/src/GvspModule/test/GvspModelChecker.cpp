@@ -367,7 +367,7 @@ void GvspModelChecker::Stream() {
         begunSince = int(b) != j && m_b[b].start.Valid() && m_b[b].start.order > lastOwnOrder &&
                      m_b[b].start.order < k && BlockDistance(idOf(int(b)), id, ext) > 0;
       const bool leaderSeen = got.count({j, 0}) != 0;
-      // (A leader after a silence is no copy of the block's own, alike or not.)
+      // (A silence closed every block then in progress, as a trailer does its own.)
       if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1}) || silenced.count(j)) &&
           (leaderSeen || idleMs - lastOwn > CGigEVisionGVSP::kReorderMs || begunSince)) {
         m_b[size_t(j)].superseded = true;
