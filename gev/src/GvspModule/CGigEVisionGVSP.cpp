@@ -33,11 +33,12 @@
 //     there, after a burst loss or counting again; the stream follows it.
 //     Without it a far run waits apart behind a cut frame (seeds 13, 18, 25;
 //     row StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain). Onward to a
-//     finished id renews it unconfirmed (seed 47502: a forger's run).
+//     finished id renews it unconfirmed (seeds 14789, 68001: a forger's run).
 //  3. Apart: any other block closes nothing and moves nothing.
 //  4. Confirmation: a block begun apart or renewed asks for nothing until the
 //     camera is seen sending it: two more packets of it sent first-hand, or
-//     one once the camera went on from it (seeds 716, 1579: a stray's block
+//     one once the camera went on from it (seed 716, row
+//     StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain: a stray's block
 //     filled with an old frame). A block the camera went on from is kept
 //     (seeds 4467, 2801) and waits its time-out when ended (seed 38338). The
 //     camera's next block refuses those never confirmed, but for one just
@@ -55,7 +56,7 @@
 //  6. A refused packet, or a copy of one received, changes nothing: it closes
 //     no block, moves no position, refreshes no time and leaves its id free
 //     (seeds 68, 362, 767; copies: 1487; forged leaders of another payload
-//     type: 109, 810).
+//     type: 716, 810).
 //     The packets straight after a leader that ruled its block out are that
 //     block's (Acquisition test BlocksThatCannotBeTheCamerasFramesAreNeverGood...).
 //  7. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
@@ -90,7 +91,7 @@
 // 14. In-place receive: a slot of a batch belongs to a node while it is that
 //     node's use and not yet handled (seeds 630, 1458, 1485 on the batch path;
 //     GvspInPlaceBatch test NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
-// 15. 16-bit and extended ids are never neighbours (seed 519).
+// 15. 16-bit and extended ids are never neighbours (seed 141172).
 //
 // What a sender on the camera's address can still do is in README.md.
 

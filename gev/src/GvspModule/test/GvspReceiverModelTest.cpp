@@ -255,11 +255,11 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
 // default run does not reach: a camera going on from a run it was seen
 // sending, counting again onto ids in progress or just behind a block begun
 // since, sending a block early or blocks interleaved, a hole filled long
-// after a block's latest, and a stray moving the position away from late
-// packets and copies of a block just out.
+// after a block's latest, a stray moving the position away from late
+// packets and copies of a block just out, and a stray of the other id format.
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
-  for (const uint64_t seed : {38338u, 38447u, 47502u, 55931u, 84200u, 103567u, 119990u, 146892u, 150829u, 163649u,
-                              164875u, 190020u}) {
+  for (const uint64_t seed : {14789u, 38338u, 38447u, 47502u, 55931u, 68001u, 84200u, 103567u, 119990u, 141172u,
+                              146892u, 150829u, 163649u, 164875u, 190020u}) {
     const Sequence s = Gen::Random(seed, false);
     Trace t;
     std::string model;
