@@ -899,10 +899,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   bool renewing = false;
   // A leader sent for the first time to a block the camera already ended,
   // other than that block's own (or, to one that lost its own, a while after
-  // its end or after a block of an earlier id began since its last packet): the camera
-  // counting again onto an id still in progress. The
-  // old block goes out as it stands (its answers can no longer be told from
-  // the new block's); the leader begins the new one.
+  // its end or after a block of an earlier id began since its last packet):
+  // the camera counting again onto an id still in progress. The old block
+  // goes out as it stands (its answers can no longer be told from the new
+  // block's); the leader begins the new one.
   if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk && m_table.At(node).closed) {
     const uint8_t* leaderBody = body ? body : data + HeaderLengthOf(m_header);
     const uint32_t leaderLength = body ? bodyLength : length - std::min(length, HeaderLengthOf(m_header));

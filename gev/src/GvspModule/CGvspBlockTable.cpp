@@ -62,43 +62,38 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
       if (f.id) consider(f.id, f.beganAt, -1);
     return onward;
   };
+  // The latest finished block of this id; after a silence (a new
+  // acquisition) or for a block that found no node, none.
+  const Finished* const fin = silent || unplaced ? nullptr : FindFinished(id);
   // A finished block's own leader again (a copy) is news of nothing, ahead
   // of the position as well as behind it (far from it too, of a run begun
   // since its latest packet, or a moment after that packet: a stray may have
   // moved the position away meanwhile). So is a leader a moment after a
   // block that went out without one (its own, late), but ahead of the position.
-  if (!silent && !unplaced && leaderHash) {
-    const Finished* f = FindFinished(id);
-    if (f && far && f->beganAt <= m_positionPacket && (idle - f->lastMs > reorderMs || now - f->lastMs > reorderMs))
-      f = nullptr;
+  if (fin && leaderHash) {
+    const bool left = far && fin->beganAt <= m_positionPacket &&
+                      (idle - fin->lastMs > reorderMs || now - fin->lastMs > reorderMs);
     const bool ahead = fromPosition > 0 && !far;
-    const bool lateLeader = f && !f->leaderHash && !ahead && idle - f->lastMs <= reorderMs;
-    if (f && (f->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
+    const bool lateLeader = !fin->leaderHash && !ahead && idle - fin->lastMs <= reorderMs;
+    if (!left && (fin->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
   }
-  // So is one just ahead, of a block that went out once the camera went on
-  // to the position, a moment after that block's latest packet (a camera
-  // sending blocks interleaved); judged also by the time now, since a thread
-  // held up may take the camera counting again for that.
-  if (!leaderHash && !silent && !unplaced && fromPosition > 0 && fromPosition <= kWindow) {
-    const Finished* f = FindFinished(id);
-    if (f && f->finishedAt >= m_positionBeganAt && idle - f->lastMs <= reorderMs && now - f->lastMs <= reorderMs)
-      return {Start::Finished};
+  // A packet other than a leader of a block finished a moment ago is a late
+  // one of it (sent out of order), whatever began since. Just ahead of the
+  // position (a camera sending blocks interleaved) or far from it (a stray
+  // may have moved it away), only when the block went out once the position
+  // had moved there, a moment ago by the time now as well: a thread held up
+  // may take the camera counting again for that.
+  if (fin && !leaderHash) {
+    const bool ahead = fromPosition > 0 && fromPosition <= kWindow;
+    const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= reorderMs;
+    if ((!(ahead || far) || sinceMoved) && idle - fin->lastMs <= reorderMs) return {Start::Finished, -1, far};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
   if (fromPosition == 0 && !IsFinished(id)) return {Start::Next};
-  // A packet other than a leader of a block finished a moment ago is a late
-  // one of it (sent out of order), whatever began since; far from the
-  // position too, when the block went out once the position had moved there
-  // (a stray may have moved it away), a moment ago by the time now as well.
-  if (!leaderHash && !silent && !unplaced) {
-    const Finished* f = FindFinished(id);
-    const bool near = !far || (f && f->finishedAt >= m_positionBeganAt && now - f->lastMs <= reorderMs);
-    if (f && near && idle - f->lastMs <= reorderMs) return {Start::Finished, -1, far};
-  }
   // (Onward to a finished id renews it: a forger's run ends in an old id as
   // readily as the camera counting again.)
-  const Finished* f = silent || unplaced ? nullptr : FindFinished(id);
+  const Finished* f = fin;
   if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
   Verdict onward = onwardFrom();
   onward.renewed = f != nullptr;
