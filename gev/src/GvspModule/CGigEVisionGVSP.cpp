@@ -42,7 +42,10 @@
 //     filled with an old frame). A block the camera went on from is kept
 //     (seeds 4467, 2801) and waits its time-out when ended (seed 38338). The
 //     camera's next block refuses those never confirmed, but for one just
-//     ahead of it, sent early (seed 84200).
+//     ahead of it, sent early (seed 84200). A block the camera went on from
+//     is confirmed with the block that went on from it, even when nothing of
+//     it came after its leader (GvspReceiver test
+//     LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn).
 //  5. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before, is a late one of it (seed 716); so is
 //     one far from a position that moved there before the block went out
@@ -1062,6 +1065,16 @@ void CGigEVisionGVSP::Confirm(int i) {
     const uint32_t expected = n.expectedPackets ? n.expectedPackets : m_expectedPackets;
     AskAgain(b, top + 1, kResendToEnd, expected > top + 1ull ? expected - 1 - top : 1);
     b.expired = false;
+  }
+  // A block it went on from, of which nothing came after the first packet
+  // (a leader alone, the rest lost), is the camera's too.
+  const uint64_t id = b.id, beganAt = b.beganAt;
+  const bool extended = n.headerLength == kExtendedHeaderLength;
+  for (const int k : m_table.Order()) {
+    const CGvspBlockTable::Block& g = m_table.At(k);
+    const int64_t behind = BlockDistance(g.id, id, extended);
+    if (k != i && g.followed && !g.confirmed && g.beganAt < beganAt && behind > 0 && behind <= CGvspBlockTable::kWindow)
+      Confirm(k);
   }
 }
 

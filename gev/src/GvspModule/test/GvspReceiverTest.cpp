@@ -1834,3 +1834,45 @@ TEST_F(GvspReceiver, ForgedLeaderOfAnOldIdAsksForNothing) {
   EXPECT_EQ(out[200], 201u);
   EXPECT_EQ(out[201], 202u);
 }
+
+// A camera's block that begins apart from the stream (the camera counting
+// again, or a burst that skipped more than the window) and loses everything
+// after its leader: once the camera's next block, going on from it, is seen
+// to be the camera's, the missing end is asked for before the block goes out.
+TEST_F(GvspReceiver, LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn) {
+  struct Case {
+    const char* name;
+    uint64_t first, last;  // counted before
+    uint64_t apart;        // the block that lost all but its leader, then apart + 1, apart + 2
+  } cases[] = {
+      {"counting again at 1 after 502", 500, 502, 1},
+      {"a burst skipping 200 ids", 1, 3, 204},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+    rx.Clear();
+    Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
+    std::vector<uint64_t> out;
+    for (uint64_t b = c.first; b <= c.last; ++b) {
+      SendFrame(Spec(b));
+      for (uint64_t id : ReadAll()) out.push_back(id);
+    }
+    now += 2;
+    SendFrame(Spec(c.apart), {1, 2, 3, 4, 5});  // the leader alone arrives
+    now += 2;
+    SendFrame(Spec(c.apart + 1));
+    SendFrame(Spec(c.apart + 2));
+    EXPECT_EQ(requests, (std::vector<Request>{{c.apart, 1, kResendToEnd}}));
+    AnswerRequests();
+    now += 51;
+    rx.ExaminePending();
+    for (uint64_t id : ReadAll()) out.push_back(id);
+    std::vector<uint64_t> want;
+    for (uint64_t b = c.first; b <= c.last; ++b) want.push_back(b);
+    for (uint64_t b = c.apart; b < c.apart + 3; ++b) want.push_back(b);
+    EXPECT_EQ(out, want);
+  }
+}
