@@ -151,6 +151,15 @@ uint64_t GvspModelRunner::Handled() const {
 
 // The camera keeps the blocks it sent; it answers from the newest block with
 // that id, clipped to the block, each answer after a delay of its own.
+// An answer leaves while the camera still holds its block: a newer block of
+// the id (a new acquisition counting from 1) replaces it.
+bool GvspModelRunner::Replaced(const Delivery& d) const {
+  if (d.kind != Kind::Answer) return false;
+  for (size_t i = size_t(d.block) + 1; i < m_s.blocks.size(); ++i)
+    if (m_s.blocks[i].spec.blockId == m_s.blocks[size_t(d.block)].spec.blockId && m_held[i] <= m_now) return true;
+  return false;
+}
+
 int GvspModelRunner::CameraBlockFor(uint64_t id) const {
   int found = -1;
   for (size_t i = 0; i < m_s.blocks.size(); ++i)
@@ -383,7 +392,7 @@ Trace GvspModelRunner::Run() {
       const Delivery d = m_queue.begin()->second;
       m_queue.erase(m_queue.begin());
       m_now += set.clockPerDatagramMs;
-      Deliver(d);
+      if (!Replaced(d)) Deliver(d);
       readsDue();
     }
     t = m_now + 1;
@@ -401,14 +410,14 @@ Trace GvspModelRunner::Run() {
       if (m_batch) {
         std::vector<Delivery> due;
         while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
-          due.push_back(m_queue.begin()->second);
+          if (!Replaced(m_queue.begin()->second)) due.push_back(m_queue.begin()->second);
           m_queue.erase(m_queue.begin());
         }
-        if (!SendBatch(due)) break;
+        if (!due.empty() && !SendBatch(due)) break;
       } else {
         const Delivery d = m_queue.begin()->second;
         m_queue.erase(m_queue.begin());
-        Deliver(d);
+        if (!Replaced(d)) Deliver(d);
       }
       delivered = true;
     }

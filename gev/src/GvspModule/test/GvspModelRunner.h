@@ -49,6 +49,7 @@ class GvspModelRunner {
   void ReadFrames(uint32_t count);
   void Answer(const Request& r);
   int CameraBlockFor(uint64_t id) const;
+  bool Replaced(const Delivery& d) const;
   void Queue(int64_t ms, Delivery d);
   uint64_t Handled() const;
   bool OpenSockets();
