@@ -48,8 +48,9 @@
 //     LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn).
 //  5. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before, is a late one of it (seed 716); so is
-//     one far from a position that moved there before the block went out
-//     (seeds 163649, 190020: a stray moved it away), and one just ahead of
+//     one far from the position that goes on from no block begun since
+//     (seeds 114310, 121114, 163649, 190020: a stray moved the position away,
+//     before or after the block went out), and one just ahead of
 //     the position, of a block that went out once the camera went on to it
 //     (seed 150829: a camera sending blocks interleaved). A finished block's
 //     own leader again is a copy (GvspReceiver test

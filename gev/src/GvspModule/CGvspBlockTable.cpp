@@ -79,14 +79,15 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   }
   // A packet other than a leader of a block finished a moment ago is a late
   // one of it (sent out of order), whatever began since. Just ahead of the
-  // position (a camera sending blocks interleaved) or far from it (a stray
-  // may have moved it away), only when the block went out once the position
-  // had moved there, a moment ago by the time now as well: a thread held up
-  // may take the camera counting again for that.
+  // position (a camera sending blocks interleaved), only when the block went
+  // out once the position had moved there, a moment ago by the time now as
+  // well: a thread held up may take the camera counting again for that. Far
+  // from it, see below.
   if (fin && !leaderHash) {
     const bool ahead = fromPosition > 0 && fromPosition <= kWindow;
     const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= reorderMs;
-    if ((!(ahead || far) || sinceMoved) && idle - fin->lastMs <= reorderMs) return {Start::Finished, -1, far};
+    if ((!(ahead || far) || (ahead && sinceMoved)) && idle - fin->lastMs <= reorderMs)
+      return {Start::Finished, -1, far};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
@@ -104,6 +105,11 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // Packets of others far from the position are no camera's late ones: a
   // camera counting again, or a stray.
   if (f && (leaderHash == 0 || leaderHash == f->leaderHash)) return {Start::Finished, -1, far};
+  // Far from the position (a stray may have moved it away), a packet a moment
+  // after its finished block's latest is a late one too, unless it goes on
+  // from a block begun since: the camera counting again at once.
+  if (fin && !leaderHash && far && now - fin->lastMs <= reorderMs && idle - fin->lastMs <= reorderMs)
+    return {Start::Finished, -1, far};
   return {Start::Apart, -1, far, f != nullptr};
 }
 

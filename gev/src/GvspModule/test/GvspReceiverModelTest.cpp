@@ -259,7 +259,7 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
 // packets and copies of a block just out, and a stray of the other id format.
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   for (const uint64_t seed : {14789u, 38338u, 38447u, 47502u, 55931u, 68001u, 84200u, 103567u, 119990u, 141172u,
-                              146892u, 150829u, 163649u, 164875u, 190020u}) {
+                              121114u, 146892u, 150829u, 163649u, 164875u, 190020u}) {
     const Sequence s = Gen::Random(seed, false);
     Trace t;
     std::string model;
