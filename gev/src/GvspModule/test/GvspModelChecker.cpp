@@ -270,6 +270,15 @@ void GvspModelChecker::Stream() {
       }
       // A block that went into another of its id goes out as that one.
       if (i >= 0 && m_b[size_t(i)].how == Start::Joined) i = m_b[size_t(i)].joined;
+      // A forged leader's block that the camera's block of its id, begun
+      // after that leader, went into goes out with it: the frame tells the
+      // forgery's time stamp, but the camera's block is in progress no longer.
+      if (i == -1) {
+        const int j = inProgressWith(hand[h].id);
+        if (j >= 0 && m_b[size_t(j)].frame < 0 && hand[h].timestamp != 0 &&
+            ForgedStamp(hand[h].id, hand[h].timestamp, m_b[size_t(j)].firstAny.order))
+          i = j;
+      }
       if (i >= 0) retire(i);
       ++h;
     }
@@ -1020,9 +1029,23 @@ void GvspModelChecker::CheckRequests() {
     bool joined = false;
     for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == z);
     if (joined) continue;
+    // A stray taken after the packet, near the block, may have had the
+    // receiver drop the block with it: taken for the camera's next block (the
+    // position strays moved, the block looked apart from it, unconfirmed), or
+    // given the block's node. A packet of the block the camera sent after
+    // that stray began it again.
+    auto droppedSince = [&](uint64_t order) {
+      if (!f.strayNear) return false;
+      uint64_t stray = UINT64_MAX;
+      for (size_t k = size_t(order) + 1; k < q.order && k < m_t.arrivals.size() && stray == UINT64_MAX; ++k)
+        if (m_news[k] && m_t.arrivals[k].kind == Kind::Stray && m_t.arrivals[k].id != 0) stray = k;
+      for (uint64_t k : m_own[size_t(z)])
+        if (k > stray && k < q.order && m_t.arrivals[k].kind == Kind::Camera) return true;
+      return false;
+    };
     const uint32_t n = uint32_t(f.taken.size());
     for (uint32_t p = q.r.first; p <= std::min(q.r.last, n - 1) && p < n; ++p)
-      if (f.taken[p].Valid() && f.taken[p].order < q.order) {
+      if (f.taken[p].Valid() && f.taken[p].order < q.order && !droppedSince(f.taken[p].order)) {
         Fail(6, std::string(what) + ": packet " + std::to_string(p) + " of " + Name(z) + " arrived at " +
                     std::to_string(f.taken[p].ms) + " ms",
              z);
