@@ -156,9 +156,18 @@ void GvspModelChecker::MatchFrames() {
         n += m_s.blocks[j].spec.blockId == fr.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < before;
       return n;
     };
+    // (With strays about, only one the receiver took a packet of: a stray that
+    // took the position makes the camera's packets of an id finished just
+    // behind it late ones, and no block of theirs begins.)
+    auto taken = [&](size_t i) {
+      if (!m_hostile) return true;
+      for (uint64_t o : m_own[i])
+        if (o < before && (m_t.arrivals[o].began || m_t.arrivals[o].news)) return true;
+      return false;
+    };
     for (size_t i = 0; i < m_s.blocks.size() && !byStamp; ++i)
       if (m_s.blocks[i].spec.blockId == fr.id && i < m_superseded.size() && m_superseded[i] && m_b[i].frame < 0 &&
-          m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before && newer(i) == 1) {
+          m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before && newer(i) == 1 && taken(i)) {
         m_frameBlock[k] = int(i);
         break;
       }
@@ -177,6 +186,22 @@ void GvspModelChecker::MatchFrames() {
           m_frameBlock[k] = -1;
           break;
         }
+    }
+    // Nor is the block's own stamp proof: once a block of its id went out, a
+    // stray of that id begins a block of its own (after a silence it asks for
+    // everything), and the camera's answers, its leader among them, fill it.
+    if (m_hostile && byStamp && m_frameBlock[k] >= 0) {
+      const uint64_t began = m_b[size_t(m_frameBlock[k])].firstAny.order;
+      for (size_t c = 0; c + 1 < fr.frameCount && c < m_t.handOuts.size() && m_frameBlock[k] >= 0; ++c) {
+        const HandOutSeen& h = m_t.handOuts[c];
+        if (h.id != fr.id || h.order <= began) continue;
+        for (const Arrival& x : m_t.arrivals)
+          if (x.kind == Kind::Stray && x.id == fr.id && x.order >= h.order && x.order < before && StrayTaken(x)) {
+            m_frameBlock[k] = -1;
+            m_frameForged[k] = 1;
+            break;
+          }
+      }
     }
     const int i = m_frameBlock[k];
     if (i >= 0 && m_b[size_t(i)].frame < 0) {
