@@ -72,7 +72,11 @@
 //     while after its end or after a block of an earlier id began since), ends
 //     that block as it stands and begins a new one, which takes a node as the
 //     next block does (seeds 90, 332, 3010, 103567, 119990, 164875; row
-//     LeaderOfACameraCountingAgainCompletesNoWaitingBlock).
+//     LeaderOfACameraCountingAgainCompletesNoWaitingBlock). So does a leader
+//     other than its own to a block not ended whose packets stopped more than
+//     kReorderMs before: its end was lost and the camera counted again within
+//     a silence (seeds 521, 964, 993, 14556, 42370; GvspReceiver test
+//     CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew).
 //  9. Answers: a packet sent again goes only to a block that asked for it; a
 //     leader answer telling an earlier time than the block before it is an
 //     older frame's (seed 1689); one with other bytes than the leader received
@@ -904,17 +908,22 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   // A leader sent for the first time to a block the camera already ended,
   // other than that block's own (or, to one that lost its own, a while after
   // its end or after a block of an earlier id began since its last packet):
-  // the camera counting again onto an id still in progress. The old block
-  // goes out as it stands (its answers can no longer be told from the new
-  // block's); the leader begins the new one.
-  if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk && m_table.At(node).closed) {
+  // the camera counting again onto an id still in progress. So is one other
+  // than its own to a block not ended whose packets stopped a while before
+  // (its end lost, and the camera counting again before a silence). The old
+  // block goes out as it stands (its answers can no longer be told from the
+  // new block's); the leader begins the new one.
+  if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk) {
     const uint8_t* leaderBody = body ? body : data + HeaderLengthOf(m_header);
     const uint32_t leaderLength = body ? bodyLength : length - std::min(length, HeaderLengthOf(m_header));
     const _LM_BLOCK_NODE_& n = m_nodes[node];
     const CGvspBlockTable::Block& b = m_table.At(node);
-    if (n.leader.seen ? !n.leader.SameBody(leaderBody, leaderLength)
-                      : m_lastIdleMs - b.lastSentMs > kReorderMs ||
-                            m_table.BegunBehindSince(blockId, m_header.extendedId != 0, b.lastSentAt)) {
+    const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
+    const bool otherLeader = n.leader.seen && !n.leader.SameBody(leaderBody, leaderLength);
+    const bool behind = m_table.BegunBehindSince(blockId, m_header.extendedId != 0, b.lastSentAt);
+    const bool ontoEnded = b.closed && (n.leader.seen ? otherLeader : stopped || behind);
+    const bool ontoStopped = !b.closed && otherLeader && stopped;
+    if (ontoEnded || ontoStopped) {
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
       node = -1;

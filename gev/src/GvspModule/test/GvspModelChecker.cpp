@@ -384,8 +384,9 @@ void GvspModelChecker::Stream() {
       continue;
     }
     // The camera's leader of a new block to a block of its id that it ended
-    // already (its trailer taken, or a next block began since): the camera
-    // counted again; the old block goes out as it stands.
+    // already (its trailer taken, or a next block began since), or to one not
+    // ended whose leader came and whose packets stopped a while before: the
+    // camera counted again; the old block goes out as it stands.
     if (j >= 0 && j != i && x.packetId == 0 && f.how == Start::None) {
       const BlockFacts& g = m_b[size_t(j)];
       int64_t lastOwn = -1;  // the old block's latest packet taken
@@ -402,8 +403,10 @@ void GvspModelChecker::Stream() {
                      m_b[b].start.order < k && BlockDistance(idOf(int(b)), id, ext) > 0;
       const bool leaderSeen = got.count({j, 0}) != 0;
       // (A silence closed every block then in progress, as a trailer does its own.)
-      if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1}) || silenced.count(j)) &&
-          (leaderSeen || idleMs - lastOwn > CGigEVisionGVSP::kReorderMs || begunSince)) {
+      const bool stopped = idleMs - lastOwn > CGigEVisionGVSP::kReorderMs;
+      if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1}) || silenced.count(j))
+              ? leaderSeen || stopped || begunSince
+              : leaderSeen && stopped) {
         m_b[size_t(j)].superseded = true;
         j = -1;
         f.renewing = true;

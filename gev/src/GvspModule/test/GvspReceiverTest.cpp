@@ -1876,3 +1876,29 @@ TEST_F(GvspReceiver, LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn
     EXPECT_EQ(out, want);
   }
 }
+
+// A camera grabbing one frame at a time: frame 1 loses its trailer, and the
+// camera counts again from 1 a while later, before the stream is silent long
+// enough for a new acquisition. The new leader of 1 is no packet of the old
+// block, whose end the camera no longer holds: the old 1 goes out as it
+// stands, and the new 1, 2 and 3 come out whole.
+TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
+  for (const bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    rx.Clear();
+    Resend(resend, 20, 50);
+    requests.clear();
+    answered = 0;
+    SendFrame(Spec(1), {5});
+    now += 100;
+    rx.ExaminePending();
+    Frame f;
+    EXPECT_FALSE(Read(&f));
+    for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
+    ASSERT_TRUE(Read(&f));
+    EXPECT_EQ(f.header.blockIdLow, 1u);
+    EXPECT_NE(f.header.lostPackets, 0u) << "the old 1 lacks its end";
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_TRUE(requests.empty());
+  }
+}
