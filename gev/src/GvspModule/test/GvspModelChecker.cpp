@@ -1057,23 +1057,24 @@ void GvspModelChecker::CheckRequests() {
     bool joined = false;
     for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == z);
     if (joined) continue;
-    // A stray taken after the packet, near the block, may have had the
-    // receiver drop the block with it: taken for the camera's next block (the
-    // position strays moved, the block looked apart from it, unconfirmed), or
-    // given the block's node. A packet of the block the camera sent after
-    // that stray began it again.
-    auto droppedSince = [&](uint64_t order) {
-      if (!f.strayNear) return false;
-      uint64_t stray = UINT64_MAX;
-      for (size_t k = size_t(order) + 1; k < q.order && k < m_t.arrivals.size() && stray == UINT64_MAX; ++k)
-        if (m_news[k] && m_t.arrivals[k].kind == Kind::Stray && m_t.arrivals[k].id != 0) stray = k;
-      for (uint64_t k : m_own[size_t(z)])
-        if (k > stray && k < q.order && m_t.arrivals[k].kind == Kind::Camera) return true;
-      return false;
-    };
+    // A stray the receiver took while this block was in progress may have
+    // had it dropped: refused at the stray's "next" block, or its node given
+    // to the stray's block. The camera's packets of it then begin it again,
+    // and it rightly asks once more for what it held.
+    uint64_t begunAgainAt = 0;
+    const std::vector<Arrival>& a = m_t.arrivals;
+    const uint64_t from = f.strayNear && f.start.Valid() ? f.start.order + 1 : a.size();
+    for (uint64_t s = from; s < q.order && s < a.size(); ++s) {
+      if (a[s].kind != Kind::Stray || a[s].id == 0 || !(m_news[s] || (a[s].began && !a[s].noNode))) continue;
+      for (uint64_t y = s + 1; y < q.order && y < a.size(); ++y)
+        if (a[y].kind == Kind::Camera && a[y].block == z && a[y].began && !a[y].noNode) {
+          begunAgainAt = std::max(begunAgainAt, y);
+          break;
+        }
+    }
     const uint32_t n = uint32_t(f.taken.size());
     for (uint32_t p = q.r.first; p <= std::min(q.r.last, n - 1) && p < n; ++p)
-      if (f.taken[p].Valid() && f.taken[p].order < q.order && !droppedSince(f.taken[p].order)) {
+      if (f.taken[p].Valid() && f.taken[p].order < q.order && f.taken[p].order >= begunAgainAt) {
         Fail(6, std::string(what) + ": packet " + std::to_string(p) + " of " + Name(z) + " arrived at " +
                     std::to_string(f.taken[p].ms) + " ms",
              z);
