@@ -45,7 +45,11 @@
 //     ahead of it, sent early (seed 84200). A block the camera went on from
 //     is confirmed with the block that went on from it, even when nothing of
 //     it came after its leader (GvspReceiver test
-//     LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn).
+//     LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn). A block
+//     that goes on from a new acquisition's first block (begun after a
+//     silence) is the camera's, far from the stream as it may be (seeds 38,
+//     124, 233, 118628; GvspReceiver test
+//     AcquisitionRestartedFarFromTheRunAsksForItsSecondFramesRest).
 //  5. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before, is a late one of it (seed 716); so is
 //     one far from the position that goes on from no block begun since
@@ -1001,12 +1005,15 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // stream is live (of a block finished or ended), asks for nothing until
     // the camera is seen sending it: a stray's would be filled with the
     // packets of an old frame of that id the camera still holds. After a
-    // silence, a block begins a new acquisition.
+    // silence, a block begins a new acquisition, and the block that goes on
+    // from that one is the camera's next, far from the stream as it may be.
     const bool confirmed =
-        silent || (!renewing && (v.start == CGvspBlockTable::Start::Next || (!v.far && !v.renewed)));
+        silent || (!renewing && (v.start == CGvspBlockTable::Start::Next ||
+                                 (!v.renewed && (!v.far || v.fromNewAcquisition))));
     // (The camera counting again onto an id in progress may take a node as
     // its next block does.)
     node = BeginBlock(blockId, p, next || renewing, confirmed);
+    if (node >= 0) m_table.At(node).newAcquisition = silent;
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
     if (next) m_positionNode = node;
     if (node < 0) {

@@ -50,16 +50,17 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   auto onwardFrom = [&] {
     int64_t nearest = kWindow + 1;
     Verdict onward{Start::Apart, -1, far};
-    auto consider = [&](uint64_t before, uint64_t beganAt, int node) {
+    auto consider = [&](uint64_t before, uint64_t beganAt, int node, bool newAcquisition) {
       const int64_t d = Distance(before, id, extended);
       if (beganAt > m_positionPacket && d > 0 && d < nearest) {
         nearest = d;
         onward = {Start::Onward, node, far};
+        onward.fromNewAcquisition = newAcquisition;
       }
     };
-    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node);
+    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node, m_blocks[node].newAcquisition);
     for (const Finished& f : m_finished)
-      if (f.id) consider(f.id, f.beganAt, -1);
+      if (f.id) consider(f.id, f.beganAt, -1, f.newAcquisition);
     return onward;
   };
   // The latest finished block of this id; after a silence (a new
@@ -161,7 +162,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].lastSentMs,
-                  m_blocks[node].leaderStamp, m_packets});
+                  m_blocks[node].leaderStamp, m_packets, m_blocks[node].newAcquisition});
 }
 
 void CGvspBlockTable::ForgetFinished() {

@@ -40,6 +40,7 @@ class CGvspBlockTable {
     bool confirmed = false;
     bool asked = false;        // the camera was asked for packets of it
     bool followed = false;     // the camera's next block went on from it
+    bool newAcquisition = false;  // begun after the stream fell silent
     uint32_t firstHand = 0;    // packets of it sent for the first time, after the one it began with
     std::vector<std::pair<uint32_t, uint32_t>> askedFor;  // packet ranges asked for again
     bool AskedFor(uint32_t p) const {
@@ -74,6 +75,8 @@ class CGvspBlockTable {
     // block's own (a camera counting again, or a forger replaying the id);
     // Onward: to an id finished a while ago.
     bool renewed = false;
+    // Onward: the block it goes on from began a new acquisition.
+    bool fromNewAcquisition = false;
   };
 
   // For a ring of `nodes` nodes, with nothing received.
@@ -172,6 +175,7 @@ class CGvspBlockTable {
     int64_t lastMs = 0;
     uint64_t leaderStamp = 0;
     uint64_t finishedAt = 0;  // the stream's packet it was finished at
+    bool newAcquisition = false;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;

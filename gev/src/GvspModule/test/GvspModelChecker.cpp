@@ -521,11 +521,14 @@ void GvspModelChecker::Stream() {
       f.lostBeforeStart = true;
       continue;
     }
+    // (Far, a block that goes on from a new acquisition's first block is the camera's.)
+    bool fromCamera = false;
     if (from >= 0) {
       next = true;
       BlockFacts& g = m_b[size_t(from)];
       if (std::find(inProgress.begin(), inProgress.end(), from) != inProgress.end()) g.followed = true;
       if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && g.firstHand >= 1) g.confirmed = {x.ms, x.order};
+      fromCamera = g.afterSilence;
     }
     if (next) {
       for (int c : inProgress)
@@ -623,7 +626,8 @@ void GvspModelChecker::Stream() {
     f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
-    f.unconfirmed = hasPosition && !f.afterSilence && (f.renewing || (!byPosition && (f.far || f.renewed)));
+    f.unconfirmed =
+        hasPosition && !f.afterSilence && (f.renewing || (!byPosition && ((f.far && !fromCamera) || f.renewed)));
     inProgress.push_back(i);
     if (next) positionBlock = i;
   }

@@ -1705,6 +1705,27 @@ TEST_F(GvspReceiver, AcquisitionRestartedAfterAPauseKeepsItsResend) {
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
 }
 
+// The same after a run far from 1 (500 to 502): the new 2 goes on from the
+// new acquisition's first frame, far from the run, and only its leader
+// comes. It is the camera's all the same, and is asked for its rest.
+TEST_F(GvspReceiver, AcquisitionRestartedFarFromTheRunAsksForItsSecondFramesRest) {
+  Resend(true, 20, 50);
+  for (uint64_t b = 500; b <= 502; ++b) SendFrame(Spec(b));
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{500, 501, 502}));
+  now += 1000;
+  rx.ExaminePending();
+  SendFrame(Spec(1));
+  now += 2;
+  SendFrame(Spec(2), {1, 2, 3, 4, 5});
+  now += 2;
+  SendFrame(Spec(3));
+  EXPECT_EQ(requests, (std::vector<Request>{{2, 1, kResendToEnd}}));
+  AnswerRequests();
+  now += 51;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+}
+
 // Frame 1 loses packet 2, asked for at once; the camera's answer comes 80 ms
 // later, after 1 went out. Frame 2, triggered 20 ms after 1, loses its end.
 // The late answer begins nothing and tells nothing of the stream: 2 is asked
