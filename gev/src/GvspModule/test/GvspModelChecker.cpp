@@ -239,6 +239,7 @@ void GvspModelChecker::MatchFrames() {
 // silence of Q. Strays are left out (their effects are excused).
 void GvspModelChecker::Stream() {
   m_strayMoves.assign(m_t.arrivals.size(), 0);
+  m_strayHeldUntil.assign(m_t.arrivals.size(), UINT64_MAX);
   m_positionBegins.clear();
   const std::vector<Arrival>& a = m_t.arrivals;
   const std::vector<HandOutSeen>& hand = m_t.handOuts;
@@ -259,6 +260,10 @@ void GvspModelChecker::Stream() {
   int positionBlock = -1;  // the block the position follows
   At positionLast;
   int64_t lastNewsMs = -1;
+  // A stray that took the position holds it (to the receiver) until a camera
+  // block begins next to it, or goes on from a camera block begun since.
+  size_t strayHeld = SIZE_MAX;
+  uint64_t strayHeldId = 0;
   bool silenceSeen = false;
   std::set<int> silenced;  // blocks in progress a silence closed
   size_t look = 0;
@@ -340,6 +345,16 @@ void GvspModelChecker::Stream() {
         // Just ahead of the position, it may take the position: the camera's
         // blocks till its next one of the position begin as the stray left it.
         if (hasPosition && (Ahead(position, x.id, true) || Ahead(position, x.id, false))) m_strayMoves[k] = 1;
+        // (Before any camera block, or just ahead of a stray's position, as well.)
+        if (!hasPosition ||
+            (strayHeld != SIZE_MAX && (Ahead(strayHeldId, x.id, true) || Ahead(strayHeldId, x.id, false)))) {
+          m_strayMoves[k] = 1;
+        }
+        if (m_strayMoves[k]) {
+          if (strayHeld != SIZE_MAX) m_strayHeldUntil[strayHeld] = k;
+          strayHeld = k;
+          strayHeldId = x.id;
+        }
       }
       continue;
     }
@@ -623,6 +638,15 @@ void GvspModelChecker::Stream() {
     got.insert({i, x.packetId});
     f.how = next ? Start::Next : Start::Apart;
     if (byPosition) m_positionBegins.push_back(k);
+    if (strayHeld != SIZE_MAX) {
+      bool since = false;
+      for (size_t b = 0; b < nb && !since; ++b)
+        since = int(b) != i && m_b[b].start.Valid() && m_b[b].start.order > strayHeld && Ahead(idOf(int(b)), id, ext);
+      if (Ahead(strayHeldId, id, ext) || since) {
+        m_strayHeldUntil[strayHeld] = k;
+        strayHeld = SIZE_MAX;
+      }
+    }
     f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
@@ -815,10 +839,11 @@ void GvspModelChecker::HostileExcuses() {
         }
       }
       // (A stray that took the position reaches the camera's blocks begun
-      // till the camera's next block of the position.)
+      // till the camera's next block of the position, and to the receiver,
+      // which follows the stray's id, till a camera block took it back.)
       if (m_strayMoves[k] && f.firstAny.order > k) {
         const auto next = std::upper_bound(m_positionBegins.begin(), m_positionBegins.end(), uint64_t(k));
-        if (next == m_positionBegins.end() || f.firstAny.order <= *next) {
+        if (next == m_positionBegins.end() || f.firstAny.order <= *next || f.firstAny.order <= m_strayHeldUntil[k]) {
           f.strayNear = true;
           lastNear = std::max(lastNear, f.firstAny.ms);
         }

@@ -120,6 +120,9 @@ class GvspModelChecker {
   std::vector<uint8_t> m_copy;    // by arrival: a copy of a packet that came before
   std::vector<uint8_t> m_strayMoves;       // by arrival: a stray that may have taken the position
   std::vector<uint64_t> m_positionBegins;  // arrivals that began a camera block as the position's next
+  // By arrival, of a stray that took the position: the arrival that began the
+  // camera block that took it back (UINT64_MAX: none did).
+  std::vector<uint64_t> m_strayHeldUntil;
   std::vector<uint8_t> m_news;    // by arrival: a packet the rules take (refreshes the stream)
   std::vector<uint8_t> m_taken;   // by arrival: a stray whose header and first packet the receiver takes
   std::vector<std::vector<uint64_t>> m_own;  // by block: its arrivals

@@ -259,14 +259,15 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
 // packets and copies of a block just out, and a stray of the other id format.
 // And some the checker once held wrongly: a camera block that went out under a
 // forged leader's time stamp kept in progress (144594), a request for a
-// packet of a block a stray had the receiver drop (194029), a stray's block
-// of an id gone out, filled by answers, taken for the camera's block by its
-// stamp (79987, 112425), and a block the receiver never began given a frame
-// (61410).
+// packet of a block a stray had the receiver drop (52816, 194029), a stray's
+// block of an id gone out, filled by answers, taken for the camera's block by
+// its stamp (79987, 112425), a block the receiver never began given a frame
+// (61410), and a stray's reach ended before a camera block took the position
+// back (112449).
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   for (const uint64_t seed : {14789u, 38338u, 38447u, 47502u, 55931u, 68001u, 84200u, 103567u, 119990u, 141172u,
-                              121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 144594u, 194029u,
-                              61410u, 79987u, 112425u}) {
+                              121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u, 79987u,
+                              112425u, 112449u, 144594u, 194029u}) {
     const Sequence s = Gen::Random(seed, false);
     Trace t;
     std::string model;
