@@ -34,6 +34,10 @@
 //     Without it a far run waits apart behind a cut frame (seeds 13, 18, 25;
 //     row StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain). Onward to a
 //     finished id renews it unconfirmed (seeds 14789, 68001: a forger's run).
+//     A block whose first packets found no node began with them, if its
+//     packets came a moment apart since (seeds 9615, 15909, 109213;
+//     GvspReceiver test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo:
+//     blocks sent interleaved into a full ring).
 //  3. Apart: any other block closes nothing and moves nothing.
 //  4. Confirmation: a block begun apart or renewed asks for nothing until the
 //     camera is seen sending it: two more packets of it sent first-hand, or
@@ -1020,6 +1024,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.
       m_unplacedId = blockId;
+      m_table.NoteUnplaced(blockId, m_nowMs, kReorderMs);
       Count(m_counters.packetsWithoutNode);
       return LM_OK;
     }
@@ -1041,7 +1046,7 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool co
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
   node.headerLength = HeaderLengthOf(m_header);
-  m_table.Begin(i, blockId, p, m_nowMs, confirmed);
+  m_table.Begin(i, blockId, p, m_nowMs, confirmed, kReorderMs);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);

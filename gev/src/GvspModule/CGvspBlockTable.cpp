@@ -18,6 +18,7 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_order.reserve(nodes);
   m_finished.assign(kFinishedKept, Finished{});
   m_finishedNext = 0;
+  m_unplaced.clear();
   m_position = 0;
   m_packets = m_positionPacket = m_positionBeganAt = 0;
   m_positionMs = 0;
@@ -58,7 +59,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
         onward.fromNewAcquisition = newAcquisition;
       }
     };
-    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].beganAt, node, m_blocks[node].newAcquisition);
+    // (A block heard before it found a node began when first heard.)
+    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].heardAt, node, m_blocks[node].newAcquisition);
     for (const Finished& f : m_finished)
       if (f.id) consider(f.id, f.beganAt, -1, f.newAcquisition);
     return onward;
@@ -144,13 +146,31 @@ bool CGvspBlockTable::BegunBehindSince(uint64_t id, bool extended, uint64_t at) 
   return false;
 }
 
-void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed) {
+void CGvspBlockTable::NoteUnplaced(uint64_t id, int64_t now, int64_t reorderMs) {
+  for (Unplaced& u : m_unplaced)
+    if (u.id == id) {
+      if (now - u.lastMs > reorderMs) u.heardAt = m_packets;  // another block of that id
+      u.lastMs = now;
+      return;
+    }
+  if (m_unplaced.size() == kUnplacedKept) m_unplaced.erase(m_unplaced.begin());
+  m_unplaced.push_back({id, m_packets, now});
+}
+
+void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed,
+                            int64_t reorderMs) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
   b.highest = packetId;
   b.lastMs = b.lastSentMs = now;
-  b.beganAt = b.lastSentAt = m_packets;
+  b.beganAt = b.lastSentAt = b.heardAt = m_packets;
+  for (auto it = m_unplaced.begin(); it != m_unplaced.end(); ++it)
+    if (it->id == id) {
+      if (now - it->lastMs <= reorderMs) b.heardAt = it->heardAt;
+      m_unplaced.erase(it);
+      break;
+    }
   b.confirmed = confirmed;
   m_inProgress[node] = 1;
   m_order.push_back(node);
@@ -168,6 +188,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
 void CGvspBlockTable::ForgetFinished() {
   m_finished.assign(m_finished.size(), Finished{});
   m_finishedNext = 0;
+  m_unplaced.clear();
 }
 
 void CGvspBlockTable::Keep(const Finished& f) {

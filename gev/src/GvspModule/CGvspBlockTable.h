@@ -33,6 +33,9 @@ class CGvspBlockTable {
     int64_t lastSentMs = 0; // and its latest one sent for the first time
     uint64_t lastSentAt = 0; // (the stream's packet that was)
     uint64_t beganAt = 0;   // the stream's packet it began with
+    // The stream's packet it was first heard with: before beganAt when its
+    // first packets found no node, a moment before.
+    uint64_t heardAt = 0;
     // Taken for the camera's: the camera's next block, one begun while the
     // stream's position was quiet, or one the camera went on from. Until then
     // it asks for nothing: a stray's block would be filled with the packets
@@ -135,7 +138,11 @@ class CGvspBlockTable {
     m_positionMs = now;
   }
 
-  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed);
+  // A packet of block `id` was just counted and found no node for it.
+  void NoteUnplaced(uint64_t id, int64_t now, int64_t reorderMs);
+  // A block whose packets found no node, no more than `reorderMs` apart until
+  // now, was heard first with the first of them.
+  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed, int64_t reorderMs);
   void Close(int node, int64_t now) {
     Block& b = m_blocks[node];
     if (b.closed) return;
@@ -185,6 +192,15 @@ class CGvspBlockTable {
   std::vector<uint8_t> m_inProgress;   // by node
   std::vector<int> m_order;            // nodes of the blocks in progress, in the order they began
   std::vector<Finished> m_finished;    // ring of the latest finished blocks
+  // Blocks heard that found no node: when first (the stream's packet) and
+  // latest (ms). A few, the oldest given up.
+  struct Unplaced {
+    uint64_t id = 0;
+    uint64_t heardAt = 0;
+    int64_t lastMs = 0;
+  };
+  static constexpr std::size_t kUnplacedKept = 16;
+  std::vector<Unplaced> m_unplaced;
   uint32_t m_finishedNext = 0;
   uint64_t m_position = 0;
   uint64_t m_packets = 0;         // packets of the stream counted

@@ -257,6 +257,10 @@ void GvspModelChecker::Stream() {
   bool hasPosition = false;
   uint64_t position = 0;
   uint64_t unplaced = 0;  // the latest block begun that found no node
+  // Blocks whose packets found no node: the first of them, and the latest's
+  // time. Begun a moment after, a block began with the first for the camera
+  // going on from it.
+  std::map<int, std::pair<uint64_t, int64_t>> heard;
   int positionBlock = -1;  // the block the position follows
   At positionLast;
   int64_t lastNewsMs = -1;
@@ -279,6 +283,13 @@ void GvspModelChecker::Stream() {
     for (int j : inProgress)
       if (idOf(j) == id && !m_b[size_t(j)].superseded) found = j;
     return found;
+  };
+  auto noteHeard = [&](int i, const Arrival& x) {
+    const auto it = heard.find(i);
+    if (it == heard.end() || x.ms - it->second.second > CGigEVisionGVSP::kReorderMs)
+      heard[i] = {x.order, x.ms};
+    else
+      it->second.second = x.ms;
   };
   auto retire = [&](int i) {
     const auto it = std::find(inProgress.begin(), inProgress.end(), i);
@@ -327,7 +338,10 @@ void GvspModelChecker::Stream() {
     auto news = [&] {
       m_news[k] = 1;
       lastNewsMs = x.ms;
-      if (silenceSeen) finished.clear();
+      if (silenceSeen) {
+        finished.clear();
+        heard.clear();
+      }
       silenceSeen = false;
     };
     for (size_t c = 0; c < inProgress.size();) {
@@ -515,8 +529,12 @@ void GvspModelChecker::Stream() {
         if (e.second == b) return true;
       return false;
     };
+    auto begunFor = [&](int b) {
+      const bool live = std::find(inProgress.begin(), inProgress.end(), b) != inProgress.end();
+      return live ? m_b[size_t(b)].heardAt : m_b[size_t(b)].start.order;
+    };
     for (size_t b = 0; b < nb && !next; ++b)
-      if ((m_b[b].how == Start::Next || m_b[b].how == Start::Apart) && m_b[b].start.order > positionLast.order &&
+      if ((m_b[b].how == Start::Next || m_b[b].how == Start::Apart) && begunFor(int(b)) > positionLast.order &&
           Ahead(idOf(int(b)), id, ext) &&
           (from < 0 || BlockDistance(idOf(int(b)), id, ext) < BlockDistance(idOf(from), id, ext)) &&
           remembered(int(b)))
@@ -608,6 +626,7 @@ void GvspModelChecker::Stream() {
     if (cut) {
       f.lostBeforeStart = true;
       unplaced = id;
+      noteHeard(i, x);
       continue;
     }
     // A packet that began a block but found no node (the receiver tells which:
@@ -617,6 +636,7 @@ void GvspModelChecker::Stream() {
       f.lostBeforeStart = true;
       f.noNode = true;
       unplaced = id;
+      noteHeard(i, x);
       continue;
     }
     // A block apart takes a node nothing else needs (unread frames give up
@@ -649,6 +669,11 @@ void GvspModelChecker::Stream() {
     }
     f.onward = next && !byPosition && hasPosition;
     f.start = {x.ms, x.order};
+    f.heardAt = x.order;
+    if (const auto it = heard.find(i); it != heard.end()) {
+      if (x.ms - it->second.second <= CGigEVisionGVSP::kReorderMs) f.heardAt = it->second.first;
+      heard.erase(it);
+    }
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
     f.unconfirmed =
         hasPosition && !f.afterSilence && (f.renewing || (!byPosition && ((f.far && !fromCamera) || f.renewed)));

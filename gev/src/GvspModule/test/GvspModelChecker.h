@@ -41,6 +41,7 @@ class GvspModelChecker {
     std::vector<At> taken;  // the first of each the receiver took: from its start on
     At firstAny;            // its first packet (sent or answered)
     At start;               // the packet the rules begin it with
+    uint64_t heardAt = 0;   // in progress, it began with this packet for the camera going on from it
     Start how = Start::None;
     int joined = -1;        // Joined: the block it went into
     int64_t positionLastMs = -1;  // at its start: the last packet of the stream position's block

@@ -256,7 +256,8 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
 // sending, counting again onto ids in progress or just behind a block begun
 // since, sending a block early or blocks interleaved, a hole filled long
 // after a block's latest, a stray moving the position away from late
-// packets and copies of a block just out, and a stray of the other id format.
+// packets and copies of a block just out, a stray of the other id format, and
+// blocks sent interleaved into a full ring (109213).
 // And some the checker once held wrongly: a camera block that went out under a
 // forged leader's time stamp kept in progress (144594), a request for a
 // packet of a block a stray had the receiver drop (52816, 194029), a stray's
@@ -266,8 +267,8 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
 // back (112449).
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   for (const uint64_t seed : {14789u, 38338u, 38447u, 47502u, 55931u, 68001u, 84200u, 103567u, 119990u, 141172u,
-                              121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u, 79987u,
-                              112425u, 112449u, 144594u, 194029u}) {
+                              109213u, 121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u,
+                              79987u, 112425u, 112449u, 144594u, 194029u}) {
     const Sequence s = Gen::Random(seed, false);
     Trace t;
     std::string model;

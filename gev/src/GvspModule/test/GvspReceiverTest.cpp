@@ -475,6 +475,61 @@ TEST_F(GvspReceiver, FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANew
   EXPECT_EQ(rx.GetCounters().framesDroppedUnread - dropped, 1u);
 }
 
+// A camera sending its blocks interleaved into a ring of two nodes: blocks
+// whose first packets found no node begin when one frees up, after the newest
+// block's leader. They are no run the camera went on to from there: a block of
+// an id between them and the position, whose packets found no node either, is
+// no reason to move the position back. Else the position's block is cut
+// short, and the camera's copy of a packet of the block just handed out, a
+// moment later, is taken for its next block: asked for again, the frame would
+// come out a second time.
+TEST_F(GvspReceiver, BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo) {
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);  // two nodes
+  rx.Clear();
+  Resend(true, 3, 30);
+  // 64x30: leader, packets 1 and 2, trailer 3.
+  auto packet = [this](uint64_t block, uint32_t id, bool resent) {
+    FrameSpec s = Spec(block);
+    s.height = 30;
+    s.timestamp = 0x1000000 + block;
+    if (!sent.count(block)) {
+      sent[block] = MakeFrame(s);
+      specs[block] = s;
+    }
+    Packet p = sent.at(block)[id];
+    if (resent) EncodeHeader(p.data(), kStatusResent, block, p[4] & kFormatMask, id, false);
+    Send(p);
+  };
+  auto at = [this](int64_t ms) { now = 1000 + ms; };
+  at(1);
+  packet(1, 1, false);
+  at(3);
+  packet(5, 1, false);
+  packet(1, 2, true);
+  packet(1, 3, true);
+  at(5);
+  packet(7, 1, false);
+  packet(8, 1, false);
+  packet(9, 0, false);
+  packet(10, 0, false);
+  at(6);
+  packet(10, 1, false);
+  packet(11, 0, false);
+  packet(12, 0, false);
+  packet(5, 2, true);
+  packet(5, 3, true);
+  packet(10, 2, true);
+  packet(10, 3, true);  // 10 is whole and goes out
+  const uint64_t out = rx.GetCounters().framesOut;
+  requests.clear();
+  at(7);
+  packet(7, 3, false);   // begins 7, its first packets lost for want of a node
+  packet(9, 2, false);   // 9 likewise: a block heard before 12's leader
+  packet(10, 2, false);  // the camera's copy of a packet of 10
+  for (const Request& r : requests) EXPECT_NE(r.block, 10u) << r;
+  EXPECT_EQ(rx.GetCounters().framesOut, out);
+}
+
 // ---- faults the receiver must not have ---------------------------------------------
 
 // The manager's reader looks for a ready frame first; finding one, it resets
