@@ -238,6 +238,80 @@ TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
   }
 }
 
+// A receiver for BatchFrames() on the clock `now`, resend on, driven pass by
+// pass: what it asks for (block, first packet) and the frames it hands out
+// (block, whole and byte-exact), with the reader fetching at each hand-out
+// when `readAtOnce`.
+class PassByPass {
+ public:
+  void Start(uint32_t nodes, bool readAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(ReceiverOnClock(rx, stream, now, s));
+    rx.SetResendEnable(true, 100, 50);
+    ASSERT_EQ(rx.SetBufferNode(nodes, image + 2048), LM_OK);
+    rx.RegisterLostPacketCb(
+        [](_LM_LOST_PACKET_INFO_* info, void* self) {
+          static_cast<PassByPass*>(self)->asked.emplace_back(info->blockId, info->firstPacketId);
+        },
+        this);
+    if (readAtOnce) rx.SetHandOutHook([this](const _LM_FRAME_HEADER_STRU_&) { Read(); });
+  }
+  std::vector<Packet> Frame(uint64_t id) const {
+    FrameSpec f = s;
+    f.blockId = id;
+    return MakeFrame(f);
+  }
+  void Send(const std::vector<Packet>& packets, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) camera.SendTo(stream.port, packets[i]);
+  }
+  // Passes until `datagrams` are received (one pass at least).
+  void Pass(int datagrams) {
+    for (int i = 0; i < 100 && (i == 0 || datagrams > 0); ++i) {
+      const int n = rx.ReceiveQueued();
+      ASSERT_GE(n, 0);
+      if (n == 0) usleep(1000);
+      datagrams -= n;
+    }
+    ASSERT_LE(datagrams, 0) << "datagrams not received";
+  }
+  // `frame` up to packet head - 1, with a block of the camera's own in the
+  // other node of two: far away, but seen sent (more of its packets than the
+  // one it began with), it is taken for the camera's and is never given up
+  // for room. The next batch is aimed at `frame` again, from packet head on.
+  void BeginBesideAFarBlock(const std::vector<Packet>& frame, size_t head) {
+    Send(frame, 0, head - 1);
+    Send(Frame(1 + 0x4000), 0, 3);
+    Send(frame, head - 1, head);
+    ASSERT_NO_FATAL_FAILURE(Pass(int(head) + 3));
+  }
+  void Read() {
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    while (rx.ReadOneFrame(m_buffer.data(), uint32_t(m_buffer.size()), &length, &h) == LM_OK) {
+      const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
+      out.emplace_back(id, h.lostPackets == 0 && length == image &&
+                               std::equal(m_buffer.begin(), m_buffer.begin() + image, Pattern(id, image).begin()));
+    }
+  }
+  // The frames handed out of block `id`.
+  std::vector<std::pair<uint64_t, bool>> Of(uint64_t id) const {
+    std::vector<std::pair<uint64_t, bool>> r;
+    for (const auto& f : out)
+      if (f.first == id) r.push_back(f);
+    return r;
+  }
+
+  const FrameSpec s = BatchFrames();
+  const uint32_t image = s.width * s.height;
+  Socket stream, camera;
+  CGigEVisionGVSP rx;
+  int64_t now = 1000;
+  std::vector<std::pair<uint64_t, uint32_t>> asked;
+  std::vector<std::pair<uint64_t, bool>> out;
+
+ private:
+  std::vector<uint8_t> m_buffer = std::vector<uint8_t>(image + 2048);
+};
+
 // A receive thread that gets to the socket late finds a frame's tail (aimed
 // at its node and received there), its trailer and the whole next frame
 // queued, and takes them in one batch. The frame goes out in the middle of the
@@ -249,87 +323,76 @@ TEST(GvspInPlaceStray, StrayPacketLeavesLaterFramesTheirIdsAndInPlaceReceive) {
 TEST(GvspInPlaceBatch, NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets) {
   for (const bool readAtOnce : {true, false}) {
     SCOPED_TRACE(readAtOnce ? "reader fetches at once" : "full ring drops the unread frame");
-    FrameSpec s = BatchFrames();
-    const uint32_t image = s.width * s.height;
-    Socket stream, camera;
-    CGigEVisionGVSP rx;
-    int64_t now = 1000;
-    ASSERT_NO_FATAL_FAILURE(ReceiverOnClock(rx, stream, now, s));
-    rx.SetResendEnable(true, 100, 50);
-    ASSERT_EQ(rx.SetBufferNode(readAtOnce ? 4 : 1, image + 2048), LM_OK);
-    std::vector<std::pair<uint64_t, uint32_t>> asked;
-    rx.RegisterLostPacketCb(
-        [](_LM_LOST_PACKET_INFO_* info, void* user) {
-          static_cast<std::vector<std::pair<uint64_t, uint32_t>>*>(user)->emplace_back(info->blockId,
-                                                                                      info->firstPacketId);
-        },
-        &asked);
-    std::vector<uint8_t> buffer(image + 2048);
-    std::vector<std::pair<uint64_t, bool>> out;  // block, whole and exact
-    auto read = [&] {
-      _LM_FRAME_HEADER_STRU_ h{};
-      uint32_t length = 0;
-      while (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK) {
-        const uint64_t id = (uint64_t(h.blockIdHigh) << 32) | h.blockIdLow;
-        out.emplace_back(id, h.lostPackets == 0 && length == image &&
-                                 std::equal(buffer.begin(), buffer.begin() + image, Pattern(id, image).begin()));
-      }
-    };
-    if (readAtOnce) rx.SetHandOutHook([&read](const _LM_FRAME_HEADER_STRU_&) { read(); });
-    auto queue = [&](const std::vector<Packet>& packets, size_t from, size_t to) {
-      for (size_t i = from; i < to; ++i) camera.SendTo(stream.port, packets[i]);
-    };
-    auto pass = [&](int datagrams) {
-      for (int i = 0; i < 100 && (i == 0 || datagrams > 0); ++i) {
-        const int n = rx.ReceiveQueued();
-        ASSERT_GE(n, 0);
-        if (n == 0) usleep(1000);
-        datagrams -= n;
-      }
-      ASSERT_LE(datagrams, 0) << "datagrams not received";
-    };
-    s.blockId = 1;
-    const auto one = MakeFrame(s);
-    s.blockId = 2;
-    const auto two = MakeFrame(s);
+    PassByPass run;
+    ASSERT_NO_FATAL_FAILURE(run.Start(readAtOnce ? 4 : 1, readAtOnce));
+    const auto one = run.Frame(1);
+    const auto two = run.Frame(2);
     const size_t head = 11;  // leader and payload 1..10: the rest is aimed at the node
     if (readAtOnce) {
-      queue(one, 0, head);
-      ASSERT_NO_FATAL_FAILURE(pass(int(head)));
+      run.Send(one, 0, head);
+      ASSERT_NO_FATAL_FAILURE(run.Pass(int(head)));
     } else {
-      // A block of the camera's own holds the other node: far away, but seen
-      // sent (more of its packets than the one it began with), it is taken
-      // for the camera's, and waits for its end when 2 closes it.
-      queue(one, 0, head - 1);
-      FrameSpec far = s;
-      far.blockId = 1 + 0x4000;
-      const auto farPackets = MakeFrame(far);
-      queue(farPackets, 0, 3);
-      queue(one, head - 1, head);  // so that the batch is aimed at 1 again
-      ASSERT_NO_FATAL_FAILURE(pass(int(head) + 3));
+      // The far block waits for its end when 2 closes it.
+      ASSERT_NO_FATAL_FAILURE(run.BeginBesideAFarBlock(one, head));
     }
-    const uint64_t inPlace = rx.GetCounters().receivedInPlace;
+    const uint64_t inPlace = run.rx.GetCounters().receivedInPlace;
     // One batch: the tail of 1 (in place), its trailer, then all of 2.
-    queue(one, head, one.size());
-    queue(two, 0, two.size());
-    ASSERT_NO_FATAL_FAILURE(pass(int(one.size() - head + two.size())));
-    EXPECT_GT(rx.GetCounters().receivedInPlace, inPlace) << "the tail of 1 was not received in place";
+    run.Send(one, head, one.size());
+    run.Send(two, 0, two.size());
+    ASSERT_NO_FATAL_FAILURE(run.Pass(int(one.size() - head + two.size())));
+    EXPECT_GT(run.rx.GetCounters().receivedInPlace, inPlace) << "the tail of 1 was not received in place";
     // Anything still held goes out at its time-out.
-    now += 51;
-    ASSERT_NO_FATAL_FAILURE(pass(0));
-    read();
-    std::vector<std::pair<uint64_t, bool>> camera2;
-    for (const auto& f : out)
-      if (f.first == 1 || f.first == 2) camera2.push_back(f);
+    run.now += 51;
+    ASSERT_NO_FATAL_FAILURE(run.Pass(0));
+    run.Read();
+    std::vector<std::pair<uint64_t, bool>> camera2 = run.Of(1);
+    for (const auto& f : run.Of(2)) camera2.push_back(f);
     const std::vector<std::pair<uint64_t, bool>> want =
         readAtOnce ? std::vector<std::pair<uint64_t, bool>>{{1, true}, {2, true}}
                    : std::vector<std::pair<uint64_t, bool>>{{2, true}};
     EXPECT_EQ(camera2, want);
-    for (const auto& a : asked) EXPECT_NE(a.first, 2u) << "packet " << a.second << " of 2 was asked for";
+    for (const auto& a : run.asked) EXPECT_NE(a.first, 2u) << "packet " << a.second << " of 2 was asked for";
     if (!readAtOnce) {
-      EXPECT_EQ(rx.GetCounters().framesDroppedUnread, 1u);
+      EXPECT_EQ(run.rx.GetCounters().framesDroppedUnread, 1u);
     }
   }
+}
+
+// The camera's next frame forces the frame being written out in the middle
+// of a batch whose later slots still hold that frame's packets, received in
+// place; the reader fetches it at once and the next frame begins in its node.
+// Those places were aimed at the frame before: the next frame's packet of the
+// same id, copied in before them, is its own, and the frame comes out whole.
+TEST(GvspInPlaceBatch, NodeForcedOutWithPacketsStillToHandleLeavesTheNextFrameItsOwn) {
+  PassByPass run;
+  ASSERT_NO_FATAL_FAILURE(run.Start(1, true));
+  const auto one = run.Frame(1);
+  const auto two = run.Frame(2);
+  const size_t head = 11;  // the batch is aimed at 1's packets 11, 12, 13 ...
+  ASSERT_NO_FATAL_FAILURE(run.BeginBesideAFarBlock(one, head));
+  // One batch: 2's leader (no node: 1 goes out as it stands and the reader
+  // fetches it), 2's packet 13 (begins 2 in 1's node), 1's packet 13 (in its
+  // aimed place, still to be handled), then the rest of 2.
+  const size_t q = head + 2;
+  const uint64_t inPlace = run.rx.GetCounters().receivedInPlace;
+  run.Send(two, 0, 1);
+  run.Send(two, q, q + 1);
+  run.Send(one, q, q + 1);
+  run.Send(two, 1, q);
+  run.Send(two, q + 1, two.size());
+  ASSERT_NO_FATAL_FAILURE(run.Pass(int(two.size()) + 1));
+  EXPECT_GT(run.rx.GetCounters().receivedInPlace, inPlace) << "1's packet 13 was not received in place";
+  // 2's leader, dropped for want of a node, answered.
+  std::vector<Packet> leader{two[0]};
+  PutBe16(leader[0].data(), kStatusResent);
+  run.Send(leader, 0, 1);
+  ASSERT_NO_FATAL_FAILURE(run.Pass(1));
+  run.now += 51;
+  ASSERT_NO_FATAL_FAILURE(run.Pass(0));
+  run.Read();
+  EXPECT_EQ(run.Of(2), (std::vector<std::pair<uint64_t, bool>>{{2, true}}));
+  for (const auto& a : run.asked)
+    EXPECT_FALSE(a.first == 2 && a.second != 0) << "2 was asked for from packet " << a.second;
 }
 
 // A packet from another sender that lands where the batch aimed it (the
