@@ -135,6 +135,21 @@ class GvspReceiver : public ::testing::Test {
     return out;
   }
 
+  // A fresh stream, with room for every frame unread and resend on (20, 50
+  // ms), that counted `first`..`last` whole: the frames read go to `out`.
+  void CountedWhole(uint64_t first, uint64_t last, std::vector<uint64_t>* out) {
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+    rx.Clear();
+    Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
+    out->clear();
+    for (uint64_t b = first; b <= last; ++b) {
+      SendFrame(Spec(b));
+      for (uint64_t id : ReadAll()) out->push_back(id);
+    }
+  }
+
   bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
     f->data.assign(bufferSize, 0);
     uint32_t length = 0;
@@ -1054,16 +1069,8 @@ TEST_F(GvspReceiver, LeaderLostAfterTheCameraCountedAgainIsAskedFor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);  // room for every frame unread
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
     std::vector<uint64_t> out;
-    for (uint64_t b = c.first; b <= c.last; ++b) {
-      SendFrame(Spec(b));
-      for (uint64_t id : ReadAll()) out.push_back(id);
-    }
+    ASSERT_NO_FATAL_FAILURE(CountedWhole(c.first, c.last, &out));
     for (uint64_t b = 1; b < 4; ++b) SendFrame(Spec(b), b == c.lostLeader ? std::set<uint32_t>{0} : std::set<uint32_t>{});
     EXPECT_EQ(requests, (std::vector<Request>{{c.lostLeader, 0, 0}}));
     AnswerRequests();
@@ -1926,16 +1933,8 @@ TEST_F(GvspReceiver, LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
     std::vector<uint64_t> out;
-    for (uint64_t b = c.first; b <= c.last; ++b) {
-      SendFrame(Spec(b));
-      for (uint64_t id : ReadAll()) out.push_back(id);
-    }
+    ASSERT_NO_FATAL_FAILURE(CountedWhole(c.first, c.last, &out));
     now += 2;
     SendFrame(Spec(c.apart), {1, 2, 3, 4, 5});  // the leader alone arrives
     now += 2;
