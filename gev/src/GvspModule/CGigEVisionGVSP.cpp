@@ -928,8 +928,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Block& b = m_table.At(node);
     const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
     const bool otherLeader = n.leader.seen && !n.leader.SameBody(leaderBody, leaderLength);
-    const bool behind = m_table.BegunBehindSince(blockId, m_header.extendedId != 0, b.lastSentAt);
-    const bool ontoEnded = b.closed && (n.leader.seen ? otherLeader : stopped || behind);
+    const bool ontoEnded =
+        b.closed && (n.leader.seen ? otherLeader
+                                   : stopped || m_table.BegunBehindSince(blockId, m_header.extendedId != 0, b.lastSentAt));
     const bool ontoStopped = !b.closed && otherLeader && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);
