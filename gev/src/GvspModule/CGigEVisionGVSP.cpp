@@ -77,7 +77,9 @@
 //     camera's next acquisition gets its resend (seeds 224, 296, 581).
 //  8. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
-//     while after its end or after a block of an earlier id began since), ends
+//     while after its end or after a block of an earlier id, or telling an
+//     earlier time than this leader, began since: GvspReceiver test
+//     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock), ends
 //     that block as it stands and begins a new one, which takes a node as the
 //     next block does (seeds 90, 332, 3010, 103567, 119990, 164875; row
 //     LeaderOfACameraCountingAgainCompletesNoWaitingBlock). So does a leader
@@ -915,7 +917,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   bool renewing = false;
   // A leader sent for the first time to a block the camera already ended,
   // other than that block's own (or, to one that lost its own, a while after
-  // its end or after a block of an earlier id began since its last packet):
+  // its end, or after a block of an earlier id or of an earlier time stamp
+  // began since its last packet):
   // the camera counting again onto an id still in progress. So is one other
   // than its own to a block not ended whose packets stopped a while before
   // (its end lost, and the camera counting again before a silence). The old
@@ -928,9 +931,12 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Block& b = m_table.At(node);
     const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
     const bool otherLeader = n.leader.seen && !n.leader.SameBody(leaderBody, leaderLength);
+    LeaderFields f;
+    const uint64_t stamp = DecodeLeader(leaderBody, leaderLength, &f) == LM_OK ? f.Timestamp() : 0;
     const bool ontoEnded =
-        b.closed && (n.leader.seen ? otherLeader
-                                   : stopped || m_table.BegunBehindSince(blockId, m_header.extendedId != 0, b.lastSentAt));
+        b.closed &&
+        (n.leader.seen ? otherLeader
+                       : stopped || m_table.CountedAgainSince(blockId, m_header.extendedId != 0, b.lastSentAt, stamp));
     const bool ontoStopped = !b.closed && otherLeader && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);
@@ -1387,7 +1393,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   // An answer telling a time before the camera's block ahead of it told is
   // of an earlier block of this id, asked for before the camera counted
   // again: its bytes are not this block's.
-  const uint64_t stamp = (uint64_t(f.timestampHigh) << 32) | f.timestampLow;
+  const uint64_t stamp = f.Timestamp();
   if (node && m_header.status == kStatusResent && stamp != 0) {
     const uint64_t before = m_table.StampBefore(BlockIdOf(m_header), m_header.extendedId != 0);
     if (before > stamp) return LM_E_GIGE_PACKET;

@@ -138,11 +138,16 @@ uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const {
   return stamp;
 }
 
-bool CGvspBlockTable::BegunBehindSince(uint64_t id, bool extended, uint64_t at) const {
+bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const {
+  // A block begun since of an earlier id, or one whose leader told an earlier
+  // time than `stamp`.
+  auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
+    return beganAt > at && (Distance(other, id, extended) > 0 || (stamp && otherStamp && otherStamp < stamp));
+  };
   for (int node : m_order)
-    if (m_blocks[node].beganAt > at && Distance(m_blocks[node].id, id, extended) > 0) return true;
+    if (since(m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderStamp)) return true;
   for (const Finished& f : m_finished)
-    if (f.id && f.beganAt > at && Distance(f.id, id, extended) > 0) return true;
+    if (f.id && since(f.id, f.beganAt, f.leaderStamp)) return true;
   return false;
 }
 

@@ -167,9 +167,10 @@ class CGvspBlockTable {
   // The time stamp told by the leader of the nearest block before `id` that
   // is in progress or finished a while ago, and told one; else 0.
   uint64_t StampBefore(uint64_t id, bool extended) const;
-  // A block of an id before `id` began after the stream's packet `at` (in
-  // progress, or finished a while ago): the camera counted again since.
-  bool BegunBehindSince(uint64_t id, bool extended, uint64_t at) const;
+  // A block began after the stream's packet `at` (in progress, or finished a
+  // while ago) of an id before `id`, or telling an earlier time than `stamp`
+  // (0: none): the camera counted again since.
+  bool CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }
 

@@ -228,6 +228,7 @@ struct LeaderFields {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t compressedSize = 0;
+  uint64_t Timestamp() const { return (uint64_t(timestampHigh) << 32) | timestampLow; }
 };
 
 inline uint32_t DecodeLeader(const uint8_t* body, size_t length, LeaderFields* f) {

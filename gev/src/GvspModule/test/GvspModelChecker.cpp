@@ -425,11 +425,16 @@ void GvspModelChecker::Stream() {
           lastOwn = std::max(lastOwn, a[o].ms);
           lastOwnOrder = std::max(lastOwnOrder, o);
         }
-      // (Or a block of an earlier id began since its last packet: the camera counted again.)
+      // (Or a block of an earlier id, or whose leader told an earlier time,
+      // began since its last packet: the camera counted again.)
+      const uint64_t stamp = m_s.blocks[size_t(i)].spec.timestamp;
       bool begunSince = false;
-      for (size_t b = 0; b < nb && !begunSince; ++b)
+      for (size_t b = 0; b < nb && !begunSince; ++b) {
+        const uint64_t told = got.count({int(b), 0}) ? m_s.blocks[b].spec.timestamp : 0;
         begunSince = int(b) != j && m_b[b].start.Valid() && m_b[b].start.order > lastOwnOrder &&
-                     m_b[b].start.order < k && BlockDistance(idOf(int(b)), id, ext) > 0;
+                     m_b[b].start.order < k &&
+                     (BlockDistance(idOf(int(b)), id, ext) > 0 || (stamp && told && told < stamp));
+      }
       const bool leaderSeen = got.count({j, 0}) != 0;
       // (A silence closed every block then in progress, as a trailer does its own.)
       const bool stopped = idleMs - lastOwn > CGigEVisionGVSP::kReorderMs;

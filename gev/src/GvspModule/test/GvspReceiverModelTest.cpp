@@ -606,6 +606,17 @@ std::vector<Row> Rows() {
     r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 660));
     rows.push_back(r);
   }
+  // The camera counts again at once after block 1 lost its leader and block
+  // 2 came whole; the old request is answered no more. The new leader tells a
+  // later time than 2: it begins a new block 1, whole, and completes no old one.
+  {
+    Row r = MakeRow("NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock", Base("O", true, 20, 50, 4));
+    r.s.set.answerDelayMs = 40;
+    r.wantIncomplete.insert(Gen::AddBlock(r.s, 1, false, 1000, {0}));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 2, false, 1001));
+    r.wantWhole.insert(Gen::AddBlock(r.s, 1, false, 1003));
+    rows.push_back(r);
+  }
   for (Row& r : rows) Gen::Finish(r.s);
   return rows;
 }

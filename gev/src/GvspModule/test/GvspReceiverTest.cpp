@@ -1977,3 +1977,60 @@ TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
     EXPECT_TRUE(requests.empty());
   }
 }
+
+// Block 1 loses its leader (asked for) and the camera sends block 2 whole. A
+// moment later a leader of 1 comes sent first-hand: the camera counting again
+// at once (its new acquisition does not answer the old request), or block 1's
+// own leader come late. Its time stamp tells which: one later than block 2's
+// begins a new block 1, which comes out whole with its own bytes and stamp;
+// the old 1 goes out as it stands. Block 1's own completes it.
+TEST_F(GvspReceiver, NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock) {
+  struct Case {
+    const char* name;
+    bool countingAgain;
+  } cases[] = {{"the camera counting again", true}, {"block 1's own leader, late", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(true, 100, 50);
+    requests.clear();
+    FrameSpec old = Spec(1), two = Spec(2), again = Spec(1);
+    old.timestamp = 0x1111;
+    two.timestamp = 0x1112;
+    again.timestamp = 0x2222;
+    const std::vector<uint8_t> oldImage = Pattern(1, 64 * 48), againImage = Pattern(7, 64 * 48);
+    const auto oldPackets = MakeFrame(old, oldImage), againPackets = MakeFrame(again, againImage);
+    for (size_t p = 1; p < oldPackets.size(); ++p) Send(oldPackets[p]);
+    EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
+    now += 1;
+    for (const auto& p : MakeFrame(two)) Send(p);
+    now += 2;
+    if (c.countingAgain)
+      for (const auto& p : againPackets) Send(p);
+    else
+      Send(oldPackets[0]);
+    std::vector<std::string> out;
+    for (int64_t end = now + 300; now < end; ++now) {
+      rx.ExaminePending();
+      Frame f;
+      while (Read(&f)) {
+        const uint64_t stamp = (uint64_t(f.header.timestampHigh) << 32) | f.header.timestampLow;
+        std::string what = std::to_string(f.header.blockIdLow);
+        if (f.header.lostPackets)
+          what += " incomplete";
+        else if (stamp == old.timestamp && f.data == oldImage)
+          what += " old";
+        else if (stamp == again.timestamp && f.data == againImage)
+          what += " new";
+        else if (stamp == two.timestamp && f.data == Pattern(2, 64 * 48))
+          what += " whole";
+        else
+          what += " mixed";
+        out.push_back(what);
+      }
+    }
+    EXPECT_EQ(out, c.countingAgain ? (std::vector<std::string>{"1 incomplete", "2 whole", "1 new"})
+                                   : (std::vector<std::string>{"1 old", "2 whole"}));
+    EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
+  }
+}
