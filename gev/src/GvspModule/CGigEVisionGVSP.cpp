@@ -78,7 +78,8 @@
 //  8. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
 //     while after its end or after a block of an earlier id, or telling an
-//     earlier time than this leader, began since: GvspReceiver test
+//     earlier time than this leader and no earlier than the block before,
+//     began since: GvspReceiver test
 //     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock), ends
 //     that block as it stands and begins a new one, which takes a node as the
 //     next block does (seeds 90, 332, 3010, 103567, 119990, 164875; row

@@ -1983,23 +1983,35 @@ TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
 // at once (its new acquisition does not answer the old request), or block 1's
 // own leader come late. Its time stamp tells which: one later than block 2's
 // begins a new block 1, which comes out whole with its own bytes and stamp;
-// the old 1 goes out as it stands. Block 1's own completes it.
+// the old 1 goes out as it stands. Block 1's own completes it, also when the
+// camera's clock was set back between 1 and 2 (block 2 telling an earlier time
+// than the block before 1).
 TEST_F(GvspReceiver, NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock) {
   struct Case {
     const char* name;
+    bool blockBefore;  // 0xFFFF whole before 1
     bool countingAgain;
-  } cases[] = {{"the camera counting again", true}, {"block 1's own leader, late", false}};
+    uint64_t twoStamp;
+  } cases[] = {
+      {"the camera counting again", false, true, 0x1112},
+      {"the camera counting again, after a block before", true, true, 0x1112},
+      {"block 1's own leader, late", false, false, 0x1112},
+      {"block 1's own leader, late, the camera's clock set back since 1", true, false, 0x10},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     rx.Clear();
     Resend(true, 100, 50);
     requests.clear();
-    FrameSpec old = Spec(1), two = Spec(2), again = Spec(1);
+    FrameSpec before = Spec(0xFFFF), old = Spec(1), two = Spec(2), again = Spec(1);
+    before.timestamp = 0x1110;
     old.timestamp = 0x1111;
-    two.timestamp = 0x1112;
+    two.timestamp = c.twoStamp;
     again.timestamp = 0x2222;
     const std::vector<uint8_t> oldImage = Pattern(1, 64 * 48), againImage = Pattern(7, 64 * 48);
     const auto oldPackets = MakeFrame(old, oldImage), againPackets = MakeFrame(again, againImage);
+    if (c.blockBefore)
+      for (const auto& p : MakeFrame(before)) Send(p);
     for (size_t p = 1; p < oldPackets.size(); ++p) Send(oldPackets[p]);
     EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
     now += 1;
@@ -2022,15 +2034,17 @@ TEST_F(GvspReceiver, NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock)
           what += " old";
         else if (stamp == again.timestamp && f.data == againImage)
           what += " new";
-        else if (stamp == two.timestamp && f.data == Pattern(2, 64 * 48))
+        else if (f.header.blockIdLow != 1 && f.data == Pattern(f.header.blockIdLow, 64 * 48))
           what += " whole";
         else
           what += " mixed";
         out.push_back(what);
       }
     }
-    EXPECT_EQ(out, c.countingAgain ? (std::vector<std::string>{"1 incomplete", "2 whole", "1 new"})
-                                   : (std::vector<std::string>{"1 old", "2 whole"}));
+    std::vector<std::string> want = c.countingAgain ? std::vector<std::string>{"1 incomplete", "2 whole", "1 new"}
+                                                    : std::vector<std::string>{"1 old", "2 whole"};
+    if (c.blockBefore) want.insert(want.begin(), "65535 whole");
+    EXPECT_EQ(out, want);
     EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
   }
 }
