@@ -932,12 +932,11 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Block& b = m_table.At(node);
     const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
     const bool otherLeader = n.leader.seen && !n.leader.SameBody(leaderBody, leaderLength);
-    LeaderFields f;
-    const uint64_t stamp = DecodeLeader(leaderBody, leaderLength, &f) == LM_OK ? f.Timestamp() : 0;
     const bool ontoEnded =
         b.closed &&
         (n.leader.seen ? otherLeader
-                       : stopped || m_table.CountedAgainSince(blockId, m_header.extendedId != 0, b.lastSentAt, stamp));
+                       : stopped || m_table.CountedAgainSince(blockId, m_header.extendedId != 0, b.lastSentAt,
+                                                              LeaderStamp(leaderBody, leaderLength)));
     const bool ontoStopped = !b.closed && otherLeader && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);

@@ -259,6 +259,12 @@ inline uint32_t DecodeLeader(const uint8_t* body, size_t length, LeaderFields* f
   }
 }
 
+// The time stamp a leader tells (0: none, or a leader that does not decode).
+inline uint64_t LeaderStamp(const uint8_t* body, size_t length) {
+  LeaderFields f;
+  return DecodeLeader(body, length, &f) == LM_OK ? f.Timestamp() : 0;
+}
+
 struct TrailerFields {
   uint32_t payloadType = 0;
   uint32_t value = 0;  // image: the height; chunk data: the chunk-data length
