@@ -77,9 +77,9 @@
 //     camera's next acquisition gets its resend (seeds 224, 296, 581).
 //  8. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
-//     while after its end or after a block of an earlier id, or telling an
-//     earlier time than this leader and no earlier than the block before,
-//     began since: GvspReceiver test
+//     while after its end or after a block of an earlier id, or telling a
+//     time no earlier than the block before while this leader's lies outside
+//     the two, began since: GvspReceiver test
 //     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock), ends
 //     that block as it stands and begins a new one, which takes a node as the
 //     next block does (seeds 90, 332, 3010, 103567, 119990, 164875; row
@@ -918,8 +918,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   bool renewing = false;
   // A leader sent for the first time to a block the camera already ended,
   // other than that block's own (or, to one that lost its own, a while after
-  // its end, or after a block of an earlier id or of an earlier time stamp
-  // began since its last packet):
+  // its end, or after a block of an earlier id, or one whose time stamp rules
+  // this leader out as the block's own, began since its last packet):
   // the camera counting again onto an id still in progress. So is one other
   // than its own to a block not ended whose packets stopped a while before
   // (its end lost, and the camera counting again before a silence). The old

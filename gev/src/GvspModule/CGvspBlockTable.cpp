@@ -139,13 +139,14 @@ uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const {
 }
 
 bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const {
-  // A block begun since of an earlier id, or one whose leader told an earlier
-  // time than `stamp`; but no later than the block before `id` did: a camera
-  // whose clock went back (reset between frames) tells nothing by its stamps.
+  // A block begun since of an earlier id, or one whose leader told a time
+  // `id`'s own leader could not tell: it lies between the block before `id`
+  // and that block, unless the clock went back across them (reset between
+  // frames), which tells nothing.
   const uint64_t before = stamp ? StampBefore(id, extended) : 0;
   auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
-    return beganAt > at &&
-           (Distance(other, id, extended) > 0 || (stamp && otherStamp && otherStamp < stamp && otherStamp >= before));
+    return beganAt > at && (Distance(other, id, extended) > 0 ||
+                            (stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before)));
   };
   for (int node : m_order)
     if (since(m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderStamp)) return true;

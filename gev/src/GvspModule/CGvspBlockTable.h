@@ -168,9 +168,9 @@ class CGvspBlockTable {
   // is in progress or finished a while ago, and told one; else 0.
   uint64_t StampBefore(uint64_t id, bool extended) const;
   // A block began after the stream's packet `at` (in progress, or finished a
-  // while ago) of an id before `id`, or telling an earlier time than `stamp`
-  // (0: none) and no earlier than the block before `id`: the camera counted
-  // again since.
+  // while ago) of an id before `id`, or telling a time no earlier than the
+  // block before `id` told, while `stamp` (0: none) lies outside the two: the
+  // camera counted again since.
   bool CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }

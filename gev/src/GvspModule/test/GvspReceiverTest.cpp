@@ -1981,22 +1981,23 @@ TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
 // Block 1 loses its leader (asked for) and the camera sends block 2 whole. A
 // moment later a leader of 1 comes sent first-hand: the camera counting again
 // at once (its new acquisition does not answer the old request), or block 1's
-// own leader come late. Its time stamp tells which: one later than block 2's
-// begins a new block 1, which comes out whole with its own bytes and stamp;
-// the old 1 goes out as it stands. Block 1's own completes it, also when the
-// camera's clock was set back between 1 and 2 (block 2 telling an earlier time
-// than the block before 1).
+// own leader come late. Its time stamp tells which: one outside the times the
+// block before 1 and block 2 told begins a new block 1, which comes out whole
+// with its own bytes and stamp; the old 1 goes out as it stands. Block 1's own
+// completes it, also when the camera's clock was set back between 1 and 2
+// (block 2 telling an earlier time than the block before 1).
 TEST_F(GvspReceiver, NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock) {
   struct Case {
     const char* name;
     bool blockBefore;  // 0xFFFF whole before 1
     bool countingAgain;
-    uint64_t twoStamp;
+    uint64_t twoStamp, againStamp;
   } cases[] = {
-      {"the camera counting again", false, true, 0x1112},
-      {"the camera counting again, after a block before", true, true, 0x1112},
-      {"block 1's own leader, late", false, false, 0x1112},
-      {"block 1's own leader, late, the camera's clock set back since 1", true, false, 0x10},
+      {"the camera counting again", false, true, 0x1112, 0x2222},
+      {"the camera counting again, after a block before", true, true, 0x1112, 0x2222},
+      {"the camera counting again, its clock set back as it did", true, true, 0x1112, 0x10},
+      {"block 1's own leader, late", false, false, 0x1112, 0x2222},
+      {"block 1's own leader, late, the camera's clock set back since 1", true, false, 0x10, 0x2222},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2007,7 +2008,7 @@ TEST_F(GvspReceiver, NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock)
     before.timestamp = 0x1110;
     old.timestamp = 0x1111;
     two.timestamp = c.twoStamp;
-    again.timestamp = 0x2222;
+    again.timestamp = c.againStamp;
     const std::vector<uint8_t> oldImage = Pattern(1, 64 * 48), againImage = Pattern(7, 64 * 48);
     const auto oldPackets = MakeFrame(old, oldImage), againPackets = MakeFrame(again, againImage);
     if (c.blockBefore)
