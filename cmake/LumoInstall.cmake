@@ -55,6 +55,7 @@ endif()
 lm_install_sdk_library(LmGenApi
   DESCRIPTION "Lumo GenICam node-map engine"
   HEADERS ${PROJECT_SOURCE_DIR}/genapi/include/GenICam.h
+          ${PROJECT_SOURCE_DIR}/runtime/include/LmPeerLimits.h
   HEADER_DIRS ${PROJECT_SOURCE_DIR}/genapi/include/GenApi)
 lm_install_sdk_library(LmGevLink
   DESCRIPTION "Lumo GigE Vision transport"
@@ -76,13 +77,16 @@ lm_install_sdk_library(LmDeviceApi
           ${PROJECT_SOURCE_DIR}/runtime/include/LmResultCodes.h
   REQUIRES LmGenApi)
 
-# The install test: a temporary prefix, then the grab sample built with pkg-config alone.
+# The install test: a temporary prefix, every installed header compiled alone, then the two
+# samples built with pkg-config alone.
 find_program(LM_PKG_CONFIG NAMES pkg-config)
 if(LM_PKG_CONFIG AND NOT LM_SANITIZE AND NOT LM_FUZZ)
   add_test(NAME sdk_install
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/sdk_install_test
-            -DSAMPLE=${PROJECT_SOURCE_DIR}/camctrl/samples/GrabSample.cpp -DCXX=${CMAKE_CXX_COMPILER}
+            -DSAMPLE=${PROJECT_SOURCE_DIR}/camctrl/samples/GrabSample.cpp
+            -DPORT_SAMPLE=${PROJECT_SOURCE_DIR}/camctrl/samples/NodeMapSample.cpp
+            -DCC=${CMAKE_C_COMPILER} -DCXX=${CMAKE_CXX_COMPILER}
             -DPKG_CONFIG=${LM_PKG_CONFIG} -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/LumoInstallTest.cmake)
-  set_tests_properties(sdk_install PROPERTIES LABELS install TIMEOUT 120)
+  set_tests_properties(sdk_install PROPERTIES LABELS install TIMEOUT 300)
 endif()

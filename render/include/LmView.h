@@ -12,7 +12,14 @@
 extern "C" {
 #else
 #include <stddef.h>
+#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define LMVIEW_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+/* Before C11: an array of negative size stops the build instead. */
+#define LMVIEW_ASSERT_NAME2(line) lmview_static_assert_##line
+#define LMVIEW_ASSERT_NAME(line) LMVIEW_ASSERT_NAME2(line)
+#define LMVIEW_STATIC_ASSERT(cond, msg) typedef char LMVIEW_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
+#endif
 #endif
 
 #define LMVIEW_API __attribute__((visibility("default")))

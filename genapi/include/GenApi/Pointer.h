@@ -10,13 +10,13 @@ class CPointer {
 public:
     CPointer() : m_pT(nullptr) {}
     CPointer(T* pT) : m_pT(pT) {}
-    template <class U, class = std::enable_if_t<!std::is_same<U, T>::value>>
+    template <class U, class = typename std::enable_if<!std::is_same<U, T>::value>::type>
     CPointer(U* p) : m_pT(p ? dynamic_cast<T*>(p) : nullptr) {}
     template <class U, class UB>
     CPointer(const CPointer<U, UB>& other) : m_pT(other.IsValid() ? dynamic_cast<T*>(other.operator U*()) : nullptr) {}
 
     CPointer& operator=(T* pT) { m_pT = pT; return *this; }
-    template <class U, class = std::enable_if_t<!std::is_same<U, T>::value>>
+    template <class U, class = typename std::enable_if<!std::is_same<U, T>::value>::type>
     CPointer& operator=(U* p) { m_pT = p ? dynamic_cast<T*>(p) : nullptr; return *this; }
 
     operator T*() const { return Check(); }
