@@ -80,6 +80,12 @@ std::vector<uint8_t> Camera::ConfigDescriptorBytes() const {
         Put(&c, {9, kDescTypeInterface, number, 0, 1, kU3vInterfaceClass, kU3vInterfaceSubClass,
                  kU3vProtocolStream, 0});
         endpoint(kStreamEp);
+        if (m_config.vendorInterface) {
+            ++c[4];
+            Put(&c, {9, kDescTypeInterface, static_cast<uint8_t>(number + 1), 0, 2, 0xFF, 0x00, 0x00, 0});
+            endpoint(kVendorInEp);
+            endpoint(kVendorOutEp);
+        }
     }
     c[2] = static_cast<uint8_t>(c.size());
     c[3] = static_cast<uint8_t>(c.size() >> 8);
@@ -170,6 +176,9 @@ uint16_t Camera::Write(uint64_t address, const uint8_t* data, uint32_t length) {
     if (!r)
         return kGenCpStatusInvalidAddress;
     if (!r->writable || (address >= kRegPayloadSize && address < kRegPayloadSize + 4))
+        return kGenCpStatusWriteProtect;
+    // The bootstrap texts up to the user-defined name are the device's own.
+    if (address < kAbrmUserDefinedName && address + length > kAbrmManufacturerName)
         return kGenCpStatusWriteProtect;
     std::memcpy(r->bytes.data() + at, data, length);
     for (uint64_t a = address & ~3ull; a < address + length; a += 4)
@@ -487,6 +496,11 @@ void Camera::ClearHalt(uint8_t endpoint) {
     if (endpoint == kStreamEp) {
         m_chunks.clear();  // the next transfer starts a new frame with its leader
         m_streamHalted = false;
+    } else if (endpoint == kCtrlInEp) {
+        m_ctrlInHalted = false;
+        m_acks.clear();
+    } else if (endpoint == kCtrlOutEp) {
+        m_ctrlOutHalted = false;
     }
 }
 
@@ -510,14 +524,20 @@ void Camera::Queue(std::vector<uint8_t> ack, unsigned delayMs) {
     m_acks.push_back({std::move(ack), std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs)});
 }
 
-// A command the camera needs longer for: first a pending acknowledge, and the answer later.
+// A command the camera needs longer for: first pending acknowledges, and the answer later;
+// or, late, just the answer.
 unsigned Camera::AnswerDelay(uint16_t requestId) {
+    if (m_faults.lateAnswers > 0) {
+        --m_faults.lateAnswers;
+        return m_faults.answerDelayMs;
+    }
     if (m_faults.pendingAcks <= 0)
         return 0;
     --m_faults.pendingAcks;
     std::vector<uint8_t> pending(kGenCpHeaderLength + kGenCpPendingAckScdLength);
     BuildPendingAck(pending.data(), requestId, m_faults.pendingMs);
-    m_acks.push_back({std::move(pending), std::chrono::steady_clock::now()});
+    for (int i = 0; i < m_faults.pendingAcksPerCommand; ++i)
+        m_acks.push_back({pending, std::chrono::steady_clock::now()});
     return m_faults.answerDelayMs;
 }
 
@@ -532,7 +552,8 @@ void Camera::HandleCommand(const uint8_t* data, int length) {
         requestId = static_cast<uint16_t>(requestId + 7);
     }
     uint16_t status = kGenCpStatusSuccess;
-    if (m_faults.failStatusCount > 0) {
+    if (m_faults.failStatusCount > 0 &&
+        (m_faults.failStatusAddress == kAnyAddress || m_faults.failStatusAddress == address)) {
         --m_faults.failStatusCount;
         status = m_faults.failStatus;
     }
@@ -701,10 +722,12 @@ int Camera::BulkOut(uint8_t endpoint, const uint8_t* data, int length, int* tran
         return LIBUSB_ERROR_NO_DEVICE;
     if (!m_claimed || endpoint != kCtrlOutEp)
         return LIBUSB_ERROR_IO;
-    if (m_faults.stallOut > 0) {
+    if (!m_ctrlOutHalted && m_faults.stallOut > 0) {
         --m_faults.stallOut;
-        return LIBUSB_ERROR_PIPE;
+        m_ctrlOutHalted = true;
     }
+    if (m_ctrlOutHalted)
+        return LIBUSB_ERROR_PIPE;
     if (length > static_cast<int>(kDefaultMaxTransferLength) &&
         static_cast<uint32_t>(length) > m_config.maxCmdTransfer)
         return LIBUSB_ERROR_IO;  // larger than the device takes in one command
@@ -727,10 +750,12 @@ int Camera::BulkIn(uint8_t endpoint, uint8_t* data, int length, int* transferred
         return LIBUSB_ERROR_NO_DEVICE;
     if (!m_claimed || endpoint != kCtrlInEp)
         return LIBUSB_ERROR_IO;
-    if (m_faults.stallIn > 0) {
+    if (!m_ctrlInHalted && m_faults.stallIn > 0) {
         --m_faults.stallIn;
-        return LIBUSB_ERROR_PIPE;
+        m_ctrlInHalted = true;
     }
+    if (m_ctrlInHalted)
+        return LIBUSB_ERROR_PIPE;
     if (m_acks.empty())
         return LIBUSB_ERROR_TIMEOUT;  // simulated time: no waiting
     // An answer the camera is still working on is waited for as long as the read may wait.
@@ -803,6 +828,7 @@ void Camera::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_resets;
     m_acks.clear();
+    m_ctrlInHalted = m_ctrlOutHalted = false;
     m_acquiring = false;
     uint64_t at = 0;
     if (Region* s = Find(kSirmBase + kSirmControl, 4, &at))

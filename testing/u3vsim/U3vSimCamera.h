@@ -44,6 +44,9 @@ constexpr uint8_t kCtrlInEp = 0x81;
 constexpr uint8_t kCtrlOutEp = 0x01;
 constexpr uint8_t kEventEp = 0x82;
 constexpr uint8_t kStreamEp = 0x83;
+constexpr uint8_t kVendorInEp = 0x85;
+constexpr uint8_t kVendorOutEp = 0x05;
+constexpr uint64_t kAnyAddress = ~0ull;
 
 struct CameraConfig {
     uint16_t vendorId;
@@ -55,6 +58,9 @@ struct CameraConfig {
     uint8_t address = 2;
     bool bootLoader = false;      // no USB3 Vision interfaces or device info
     bool eventInterface = true;
+    // A vendor-specific interface (class 0xFF, protocol byte 0) after the USB3 Vision ones, with
+    // endpoints of its own (0x85 IN, 0x05 OUT) that carry no GenCP.
+    bool vendorInterface = false;
     std::string guid = "SIM-GUID-0001";
     std::string vendor = "Lumo Simulation";
     std::string model = "U3V-Sim";
@@ -87,17 +93,22 @@ struct Faults {
     int wrongCommandId = 0;
     int failStatusCount = 0;   // acknowledges with failStatus
     uint16_t failStatus = 0;
+    uint64_t failStatusAddress = kAnyAddress;  // only commands at this address take failStatus
     int shortAcks = 0;         // acknowledges that lose their last byte
     int badPrefix = 0;
-    int stallOut = 0;          // control OUT transfers that stall
-    int stallIn = 0;           // control IN transfers that stall
+    // Times a control endpoint halts: that transfer and every later one on the endpoint stall
+    // until the host clears the halt (a cleared IN endpoint has lost the answers it held).
+    int stallOut = 0;
+    int stallIn = 0;
     int shortSends = 0;        // control OUT transfers that take one byte less
     int shortWrites = 0;       // WRITEMEM acknowledges reporting one byte less written
     // Commands answered first by a pending acknowledge giving pendingMs; the answer itself
     // comes answerDelayMs after the command (real time: a read waits for it up to its time-out).
     int pendingAcks = 0;
+    int pendingAcksPerCommand = 1;  // pending acknowledges in a row before each such answer
     uint16_t pendingMs = 0;
     unsigned answerDelayMs = 0;
+    int lateAnswers = 0;       // commands answered answerDelayMs late, with no pending acknowledge
     int openError = 0;         // libusb error of every open (0 none)
     int claimError = 0;
     int configDescriptorError = 0;  // GET_DESCRIPTOR(configuration) and the cached copy fail
@@ -248,6 +259,8 @@ private:
     bool m_upgradeTail = false;
     uint32_t m_upgradeProgress = 0;
     bool m_streamHalted = false;
+    bool m_ctrlInHalted = false;
+    bool m_ctrlOutHalted = false;
     std::vector<uint32_t> m_repeatKey;
 };
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -205,8 +206,9 @@ TEST_P(ControlFaultTest, RetriesOnceAndMapsTheOutcome) {
     EXPECT_EQ(commands.size() - before, c.commands);
     for (size_t i = before; i < commands.size(); ++i)
         EXPECT_EQ(commands[i].requestId, id);  // a retry repeats the request id
-    EXPECT_EQ(control.RequestId(), static_cast<uint16_t>(rc == 0 ? id + 1 : id));
-    // The channel is usable afterwards.
+    // The command used its id up, passed or failed.
+    EXPECT_EQ(control.RequestId(), static_cast<uint16_t>(id + 1));
+    // The channel is usable afterwards (a halted endpoint was cleared).
     {
         std::lock_guard<std::mutex> lock(cam->mutex());
         cam->faults() = u3vsim::Faults{};
@@ -220,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LostAckThenAnswer", [](u3vsim::Faults& f) { f.dropAcks = 1; }, false, 0, 2},
         FaultCase{"NoAckTwice", [](u3vsim::Faults& f) { f.dropAcks = 2; }, false, LM_E_USB_READ, 2},
         FaultCase{"OneStaleAckIsSkipped", [](u3vsim::Faults& f) { f.staleAcks = 1; }, false, 0, 1},
-        FaultCase{"TwoStaleAcksCostASecondSend",
-                  [](u3vsim::Faults& f) { f.staleAcks = 1; f.staleAcksPerCommand = 2; }, false, 0, 2},
+        FaultCase{"StaleAcksAreAllReadPast",
+                  [](u3vsim::Faults& f) { f.staleAcks = 1; f.staleAcksPerCommand = 3; }, false, 0, 1},
         FaultCase{"WrongRequestIdOnce", [](u3vsim::Faults& f) { f.wrongRequestId = 1; }, false, 0, 2},
         FaultCase{"WrongRequestIdTwice", [](u3vsim::Faults& f) { f.wrongRequestId = 2; }, false,
                   LM_E_USB_READ, 2},
@@ -241,10 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
                   false, 0, 2},
         FaultCase{"ShortAcks", [](u3vsim::Faults& f) { f.shortAcks = 2; }, false, LM_E_USB_READ, 2},
         FaultCase{"BadPrefix", [](u3vsim::Faults& f) { f.badPrefix = 2; }, true, LM_E_USB_READ, 2},
-        FaultCase{"StalledSends", [](u3vsim::Faults& f) { f.stallOut = 2; }, false, LM_E_USB_WRITE, 0},
+        FaultCase{"HaltedSendIsClearedAndSentAgain", [](u3vsim::Faults& f) { f.stallOut = 1; }, true, 0, 1},
+        FaultCase{"HaltedSendTwice", [](u3vsim::Faults& f) { f.stallOut = 2; }, false, LM_E_USB_WRITE, 0},
         FaultCase{"ShortSends", [](u3vsim::Faults& f) { f.shortSends = 2; }, true, LM_E_USB_WRITE, 0},
-        FaultCase{"StalledReadIsReadAgain", [](u3vsim::Faults& f) { f.stallIn = 1; }, false, 0, 1},
-        FaultCase{"StalledReads", [](u3vsim::Faults& f) { f.stallIn = 4; }, false, LM_E_USB_READ, 2},
+        FaultCase{"HaltedReadIsClearedAndSentAgain", [](u3vsim::Faults& f) { f.stallIn = 1; }, false, 0, 2},
+        FaultCase{"HaltedWriteAckIsClearedAndSentAgain", [](u3vsim::Faults& f) { f.stallIn = 1; }, true, 0, 2},
+        FaultCase{"HaltedReadTwice", [](u3vsim::Faults& f) { f.stallIn = 2; }, false, LM_E_USB_READ, 2},
         FaultCase{"ShortWrites", [](u3vsim::Faults& f) { f.shortWrites = 2; }, true, LM_E_USB_WRITE, 2}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
@@ -290,6 +294,92 @@ TEST_F(ControlTest, PendingAcknowledgeExtendsTheWaitWithoutASecondCommand) {
         EXPECT_EQ(control.ReadMem(u3vsim::kScratchBase, 4, back.data()), 0u);
         EXPECT_EQ(CommandCount() - before, 2u);
     }
+}
+
+// A camera may keep answering "pending": the channel follows up to 100 pending acknowledges in a
+// row and then gives the attempt up, so a camera that never finishes cannot hold the channel
+// (and the handle's locks) for ever.
+TEST_F(ControlTest, PendingAcknowledgesInARowAreBounded) {
+    struct Case {
+        const char* what;
+        int commandsPending;  // commands the camera answers with pending acknowledges first
+        int perCommand;
+        uint32_t result;
+        size_t commands;
+    };
+    const Case cases[] = {
+        {"100 then the answer", 1, 100, 0, 1},
+        {"101: the attempt gives up, the second finds the answer", 1, 101, 0, 2},
+        {"a camera that never stops pending", 2, 1000, LM_E_USB_READ, 2},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults().pendingAcks = c.commandsPending;
+            cam->faults().pendingAcksPerCommand = c.perCommand;
+            cam->faults().pendingMs = 1000;
+        }
+        cam->WriteRegister(u3vsim::kScratchBase, 0xA5A5A5A5u);
+        uint8_t v[4] = {};
+        const size_t before = CommandCount();
+        EXPECT_EQ(control.ReadMem(u3vsim::kScratchBase, 4, v), c.result);
+        EXPECT_EQ(CommandCount() - before, c.commands);
+        if (c.result == 0) {
+            EXPECT_EQ(GetU32(v), 0xA5A5A5A5u);
+        }
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            cam->faults() = u3vsim::Faults{};
+        }
+        // Whatever the camera still had queued is read past by the next command.
+        cam->WriteRegister(u3vsim::kScratchBase + 4, 0x5A5A5A5Au);
+        ASSERT_EQ(control.ReadMem(u3vsim::kScratchBase + 4, 4, v), 0u);
+        EXPECT_EQ(GetU32(v), 0x5A5A5A5Au);
+    }
+}
+
+// A camera that answers a command only after the channel gave up on it (both attempts): its
+// late answers carry that command's request id, which no later command waits for, so they are
+// read past and never taken for a later command's answer.
+TEST_F(ControlTest, LateAnswerOfACommandThatGaveUpIsNotTakenForTheNext) {
+    Connect();
+    const uint32_t values[] = {0x11111111u, 0x22222222u, 0x33333333u};
+    for (uint32_t i = 0; i < 3; ++i)
+        cam->WriteRegister(u3vsim::kScratchBase + 4 * i, values[i]);
+    {
+        std::lock_guard<std::mutex> lock(cam->mutex());
+        cam->faults().lateAnswers = 2;        // both attempts of the first read
+        cam->faults().answerDelayMs = 2500;   // later than both of its waits of a second
+    }
+    uint8_t v[4] = {};
+    const uint16_t id = control.RequestId();
+    const size_t before = CommandCount();
+    EXPECT_EQ(control.ReadMem(u3vsim::kScratchBase, 4, v), LM_E_USB_READ);
+    // Each later read gives its own register or fails (while the camera still works off the
+    // late ones), never another's value; each gets through within a few tries.
+    for (uint32_t i = 1; i < 3; ++i) {
+        bool read = false;
+        for (int attempt = 0; attempt < 4 && !read; ++attempt) {
+            std::memset(v, 0, sizeof v);
+            const uint32_t rc = control.ReadMem(u3vsim::kScratchBase + 4 * i, 4, v);
+            if (rc == 0) {
+                EXPECT_EQ(GetU32(v), values[i]) << "register +" << 4 * i << " read another's answer";
+                read = true;
+            } else {
+                EXPECT_EQ(rc, LM_E_USB_READ);
+            }
+        }
+        EXPECT_TRUE(read) << "register +" << 4 * i;
+    }
+    // The late command's two sends shared its id; no later command went out with it again.
+    const auto commands = cam->Commands();
+    ASSERT_GE(commands.size() - before, 4u);
+    EXPECT_EQ(commands[before].requestId, id);
+    EXPECT_EQ(commands[before + 1].requestId, id);
+    for (size_t i = before + 2; i < commands.size(); ++i)
+        EXPECT_NE(commands[i].requestId, id) << i;
 }
 
 TEST_F(ControlTest, RequestIdWrapsAfter65536Units) {
@@ -420,20 +510,33 @@ TEST_F(ControlTest, HeartbeatWithoutCallbackKeepsPollingAfterALoss) {
     EXPECT_TRUE(WaitFor([&] { return calls.load() == 1; }));
 }
 
+// A plugged camera whose read failed once is not reported lost: the unit's second attempt
+// answers (after a lost acknowledge, or once a halted control endpoint was cleared).
 TEST_F(ControlTest, HeartbeatDoesNotReportATransientFailedReadThatRetried) {
+    struct Case {
+        const char* name;
+        void (*arm)(u3vsim::Faults&);
+    } cases[] = {
+        {"lost acknowledge", [](u3vsim::Faults& f) { f.dropAcks = 1; }},
+        {"control IN endpoint halted", [](u3vsim::Faults& f) { f.stallIn = 1; }},
+        {"control OUT endpoint halted", [](u3vsim::Faults& f) { f.stallOut = 1; }},
+    };
     Open();
     std::atomic<int> calls{0};
     control.RegisterExceptionCallBack(
         [](uint32_t, void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }, &calls);
     control.SetHeartbeatIntervalMs(10);
     ASSERT_EQ(control.ConnectDevice(), 0u);
-    {
-        std::lock_guard<std::mutex> lock(cam->mutex());
-        cam->faults().dropAcks = 1;  // one lost acknowledge: the unit's retry answers
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(cam->mutex());
+            c.arm(cam->faults());
+        }
+        const size_t reads = HeartbeatReads();
+        ASSERT_TRUE(WaitFor([&] { return HeartbeatReads() >= reads + 4; }));
+        EXPECT_EQ(calls.load(), 0);
     }
-    const size_t reads = HeartbeatReads();
-    ASSERT_TRUE(WaitFor([&] { return HeartbeatReads() >= reads + 4; }));
-    EXPECT_EQ(calls.load(), 0);
 }
 
 TEST_F(ControlTest, DisconnectDisablesStreamingAndStopsTheHeartbeatEvenWhenGone) {
@@ -451,6 +554,71 @@ TEST_F(ControlTest, DisconnectDisablesStreamingAndStopsTheHeartbeatEvenWhenGone)
         [](uint32_t, void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }, &calls);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls.load(), 0);  // no heartbeat left to report
+}
+
+// A connect that failed before it read the SIRM base leaves the stream interface alone at
+// disconnect: the write would land on another register (with no base, the ABRM's manufacturer
+// name, which the camera refuses). Once the base was read, streaming is switched off there.
+TEST_F(ControlTest, DisconnectAfterAFailedConnectWritesSiControlOnlyWhenItsBaseWasRead) {
+    struct Case {
+        const char* name;
+        uint64_t failAt;     // the connect's read that fails
+        int earlier;         // connects that passed before: 0 none, 1 one, 2 one and its disconnect
+        bool writesSiControl;
+    };
+    const Case cases[] = {
+        {"first read", kAbrmMaxDeviceResponseTime, 0, false},
+        {"SIRM address", u3vsim::kSbrmBase + kSbrmSirmAddress, 0, false},
+        {"first read after an earlier connect", kAbrmMaxDeviceResponseTime, 1, false},
+        {"first read after an earlier connect and disconnect", kAbrmMaxDeviceResponseTime, 2, false},
+        {"manifest, after the SIRM base", u3vsim::kManifestBase, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        u3vsim::ScopedBus local;
+        auto camera = local->Add({});
+        CaseChannel channel;
+        channel.Open();
+        channel.control.SetHeartbeatIntervalMs(3600 * 1000);
+        if (c.earlier >= 1)
+            ASSERT_EQ(channel.control.ConnectDevice(), 0u);
+        if (c.earlier >= 2)
+            ASSERT_EQ(channel.control.DisConnectDevice(), 0u);
+        {
+            std::lock_guard<std::mutex> lock(camera->mutex());
+            camera->faults().failStatus = kGenCpStatusInvalidAddress;
+            camera->faults().failStatusCount = 2;
+            camera->faults().failStatusAddress = c.failAt;
+        }
+        EXPECT_NE(channel.control.ConnectDevice(), 0u);
+        camera->WriteRegister(u3vsim::kSirmBase + kSirmControl, 1);
+        const size_t before = camera->Commands().size();
+        EXPECT_EQ(channel.control.DisConnectDevice(), 0u);
+        const auto commands = camera->Commands();
+        size_t writes = 0;
+        for (size_t i = before; i < commands.size(); ++i) {
+            if (commands[i].commandId != kGenCpWriteMemCmd)
+                continue;
+            ++writes;
+            EXPECT_EQ(commands[i].address, u3vsim::kSirmBase + kSirmControl);
+        }
+        EXPECT_EQ(writes, c.writesSiControl ? 1u : 0u);
+        EXPECT_EQ(camera->ReadRegister(u3vsim::kSirmBase + kSirmControl), c.writesSiControl ? 0u : 1u);
+    }
+}
+
+// A camera with a vendor interface of its own beside the USB3 Vision ones: the control channel
+// runs on the USB3 Vision control endpoints, not on the vendor's.
+TEST_F(ControlTest, CameraWithAnExtraVendorInterfaceConnectsOnItsControlEndpoints) {
+    u3vsim::CameraConfig c;
+    c.vendorInterface = true;
+    Connect(c);
+    EXPECT_EQ(driver.GetDeviceCrtlInEndPoint(), u3vsim::kCtrlInEp);
+    EXPECT_EQ(driver.GetDeviceCrtlOutEndPoint(), u3vsim::kCtrlOutEp);
+    EXPECT_EQ(driver.GetStreamEndPoint(), u3vsim::kStreamEp);
+    uint8_t v[4] = {1, 2, 3, 4};
+    EXPECT_EQ(control.WriteMem(u3vsim::kScratchBase, v, 4), 0u);
+    EXPECT_EQ(cam->ReadRegister(u3vsim::kScratchBase), GetU32(v));
 }
 
 // ---- stream interface configuration ---------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -175,19 +176,26 @@ TEST_F(ManagerTest, UpgradeCompletesAndASecondReportsItsOwnProgress) {
 }
 
 TEST_F(ManagerTest, UpgradeFailuresGiveTheirCodes) {
+    constexpr size_t kMissing = SIZE_MAX;  // no file at the path
     struct Case {
         const char* name;
         std::function<void(u3vsim::Faults&)> fault;
-        bool fileExists;
+        size_t fileBytes;
         uint32_t expected;
     };
     const Case cases[] = {
-        {"unreadable file", [](u3vsim::Faults&) {}, false, LM_E_RESOURCE},
-        {"busy three times", [](u3vsim::Faults& f) { f.upgradeBusy = 3; }, true, LM_E_UPG_INNER_ERR},
-        {"wrong sequence three times", [](u3vsim::Faults& f) { f.upgradeWrongSeq = 3; }, true, LM_E_UPG_INNER_ERR},
-        {"acknowledge missing three times", [](u3vsim::Faults& f) { f.upgradeShortAck = 3; }, true, LM_E_UPG_INNER_ERR},
+        {"unreadable file", [](u3vsim::Faults&) {}, kMissing, LM_E_RESOURCE},
+        {"empty file", [](u3vsim::Faults&) {}, 0, LM_E_PARAMETER},
+        {"busy three times", [](u3vsim::Faults& f) { f.upgradeBusy = 3; }, 3000, LM_E_UPG_INNER_ERR},
+        {"wrong sequence three times", [](u3vsim::Faults& f) { f.upgradeWrongSeq = 3; }, 3000, LM_E_UPG_INNER_ERR},
+        {"acknowledge missing three times", [](u3vsim::Faults& f) { f.upgradeShortAck = 3; }, 3000, LM_E_UPG_INNER_ERR},
         {"progress going backwards twice", [](u3vsim::Faults& f) { f.upgradeProgress = {40, 80, 60, 60}; },
-         true, LM_E_UPG_INNER_ERR},
+         3000, LM_E_UPG_INNER_ERR},
+        // Only exactly 100 is a finished upgrade.
+        {"progress beyond 100", [](u3vsim::Faults& f) { f.upgradeProgress = {10, 111}; }, 3000,
+         LM_E_UPG_INNER_ERR},
+        {"progress all ones", [](u3vsim::Faults& f) { f.upgradeProgress = {0xFFFFFFFFu}; }, 3000,
+         LM_E_UPG_INNER_ERR},
     };
     Open();
     FastPauses();
@@ -197,12 +205,12 @@ TEST_F(ManagerTest, UpgradeFailuresGiveTheirCodes) {
             std::lock_guard<std::mutex> lock(cam->mutex());
             c.fault(cam->faults());
         }
-        const std::string path = c.fileExists ? WriteFirmware(3000) : cwd.path() + "/missing.bin";
+        const std::string path = c.fileBytes != kMissing ? WriteFirmware(c.fileBytes) : cwd.path() + "/missing.bin";
         ASSERT_EQ(LM_U3V_LocalUpgrade(h, path.c_str()), 0u);
         uint32_t progress = 0;
         EXPECT_EQ(WaitUpgrade(&progress), c.expected);
         EXPECT_LT(progress, 100u);
-        // Let the failed upgrade's threads end before the next case.
+        // The failed upgrade lets go of the handle: its threads end before the next case.
         ASSERT_TRUE(WaitFor([&] {
             return !manager()->UpgradeProc()->IsUpgrading() && !manager()->UpgradeThreadRunning();
         }));

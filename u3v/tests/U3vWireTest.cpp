@@ -104,19 +104,37 @@ std::vector<uint8_t> CameraDescriptor(bool eventInterface = true) {
 
 }  // namespace
 
+// The endpoints come from the USB3 Vision interfaces only: a vendor's own interface after them,
+// with protocol byte 0 as well, keeps its endpoints to itself.
 TEST(U3vDescriptors, CameraConfigurationYieldsItsEndpointsAndDeviceInfo) {
-    std::vector<uint8_t> c = CameraDescriptor();
-    DescriptorScan scan{};
-    ASSERT_TRUE(ParseConfigure(c.data(), c.size(), &scan));
-    EXPECT_EQ(scan.stEndpoints.nCtrlIn, u3vsim::kCtrlInEp);
-    EXPECT_EQ(scan.stEndpoints.nCtrlOut, u3vsim::kCtrlOutEp);
-    EXPECT_EQ(scan.stEndpoints.nEventIn, u3vsim::kEventEp);
-    EXPECT_EQ(scan.stEndpoints.nStreamIn, u3vsim::kStreamEp);
-    ASSERT_TRUE(scan.bDevInfoFound);
-    EXPECT_EQ(c[scan.nDevInfoPos + 1], kDescTypeClassSpecific);
-    EXPECT_EQ(DevInfoStringIndex(c.data(), c.size(), scan.nDevInfoPos, 0), 4);
-    EXPECT_EQ(DevInfoStringIndex(c.data(), c.size(), scan.nDevInfoPos, 7), 11);
-    EXPECT_TRUE(HasU3vControlInterface(c.data(), c.size()));
+    struct Case {
+        const char* name;
+        bool eventInterface;
+        bool vendorInterface;
+    } cases[] = {
+        {"plain", true, false},
+        {"no event interface", false, false},
+        {"extra vendor interface", true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        u3vsim::CameraConfig cfg;
+        cfg.eventInterface = k.eventInterface;
+        cfg.vendorInterface = k.vendorInterface;
+        std::vector<uint8_t> c = u3vsim::Camera(cfg).ConfigDescriptorBytes();
+        DescriptorScan scan{};
+        ASSERT_TRUE(ParseConfigure(c.data(), c.size(), &scan));
+        EXPECT_EQ(scan.stEndpoints.nCtrlIn, u3vsim::kCtrlInEp);
+        EXPECT_EQ(scan.stEndpoints.nCtrlOut, u3vsim::kCtrlOutEp);
+        EXPECT_EQ(scan.stEndpoints.nEventIn, k.eventInterface ? u3vsim::kEventEp : 0);
+        EXPECT_EQ(scan.stEndpoints.bEventInFound, k.eventInterface ? 1 : 0);
+        EXPECT_EQ(scan.stEndpoints.nStreamIn, u3vsim::kStreamEp);
+        ASSERT_TRUE(scan.bDevInfoFound);
+        EXPECT_EQ(c[scan.nDevInfoPos + 1], kDescTypeClassSpecific);
+        EXPECT_EQ(DevInfoStringIndex(c.data(), c.size(), scan.nDevInfoPos, 0), 4);
+        EXPECT_EQ(DevInfoStringIndex(c.data(), c.size(), scan.nDevInfoPos, 7), 11);
+        EXPECT_TRUE(HasU3vControlInterface(c.data(), c.size()));
+    }
 }
 
 TEST(U3vDescriptors, MalformedConfigurationsFailWithoutReadingPastTheBytes) {

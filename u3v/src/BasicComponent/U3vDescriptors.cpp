@@ -10,6 +10,14 @@ bool DescriptorFits(const uint8_t* b, size_t length, size_t p) {
     return p + 2 <= length && b[p] >= 2 && p + b[p] <= length;
 }
 
+// Protocol byte handed to ParseInterface for an interface that is not USB3 Vision: its
+// endpoints are walked over and recorded as nothing.
+constexpr uint8_t kNotU3vInterface = 0xFF;
+
+bool IsU3vInterface(const uint8_t* b, size_t p) {
+    return b[p + 5] == kU3vInterfaceClass && b[p + 6] == kU3vInterfaceSubClass;
+}
+
 void NoteDevInfo(const uint8_t* b, size_t p, DescriptorScan* scan) {
     // Only a descriptor long enough to hold all eight string indexes counts.
     if (b[p] >= kDevInfoMinLength) {
@@ -94,11 +102,14 @@ bool ParseConfigure(const uint8_t* b, size_t length, DescriptorScan* scan) {
                 NoteDevInfo(b, p, scan);
             p += b[p];
         }
-        // Its protocol byte is read only once the descriptor is known to hold it.
+        // Its class and protocol bytes are read only once the descriptor is known to hold them.
+        // Only USB3 Vision interfaces give endpoints: another interface (a vendor's own) may
+        // carry protocol byte 0 too.
         if (b[p] < kInterfaceDescLength)
             return false;
+        const uint8_t protocol = IsU3vInterface(b, p) ? b[p + 7] : kNotU3vInterface;
         size_t next = 0;
-        if (!ParseInterface(b[p + 7], b, length, p, scan, &next))
+        if (!ParseInterface(protocol, b, length, p, scan, &next))
             return false;
         p = next;
     }
@@ -110,8 +121,7 @@ bool HasU3vControlInterface(const uint8_t* b, size_t length) {
     if (!b || length < kConfigHeaderLength)
         return false;
     for (size_t p = 0; DescriptorFits(b, length, p); p += b[p]) {
-        if (b[p + 1] == kDescTypeInterface && b[p] >= kInterfaceDescLength &&
-            b[p + 5] == kU3vInterfaceClass && b[p + 6] == kU3vInterfaceSubClass &&
+        if (b[p + 1] == kDescTypeInterface && b[p] >= kInterfaceDescLength && IsU3vInterface(b, p) &&
             b[p + 7] == kU3vProtocolControl)
             return true;
     }

@@ -22,7 +22,8 @@ struct DescriptorScan {
 };
 
 // Walks the interfaces of configuration descriptor `b` (`length` bytes) and
-// records endpoints and the device-info descriptor. True for a usable USB3
+// records endpoints (of USB3 Vision interfaces, class 0xEF subclass 0x05, only)
+// and the device-info descriptor. True for a usable USB3
 // Vision control channel: device info, control IN and control OUT found.
 bool ParseConfigure(const uint8_t* b, size_t length, DescriptorScan* scan);
 

@@ -98,6 +98,7 @@ constexpr unsigned kGenCpMaxPendingAcks = 100;
 // ---- Bootstrap registers ---------------------------------------------------
 constexpr uint64_t kAbrmGenCpVersion = 0x0000;
 constexpr uint64_t kAbrmManufacturerName = 0x0004;
+constexpr uint64_t kAbrmUserDefinedName = 0x0184;
 constexpr uint64_t kAbrmDeviceCapability = 0x01C4;
 constexpr uint64_t kAbrmMaxDeviceResponseTime = 0x01CC;
 constexpr uint64_t kAbrmManifestTableAddress = 0x01D0;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <libusb.h>
+
 #include "../BasicComponent/DescriptionFile.h"
 #include "../BasicComponent/U3vLog.h"
 #include "../BasicComponent/U3vProtocol.h"
@@ -64,32 +66,55 @@ uint32_t CDeviceControl::RegisterExceptionCallBack(ExceptionCallback callback, v
     return LM_OK;
 }
 
-// Sends the command in the command buffer and takes its acknowledge. An
-// acknowledge of an earlier command, or none at all, earns one more read; a
-// pending acknowledge of this command, a read as long as the time it gives.
+// Sends the command in the command buffer and waits for its own acknowledge. Acknowledges of
+// other request ids (a camera's late answers to commands that gave up) are read past until the
+// command's own comes or its time runs out; a pending acknowledge of this command extends that
+// time by what it gives, a bounded number of times in a row. A halted endpoint is cleared, so
+// that the next attempt, and every later command, finds it working.
 uint32_t CDeviceControl::Exchange(uint32_t sendLength, uint16_t ackCommand, const char* unit,
                                   int* received, GenCpHeader* ack) {
-    int sent = m_driver->WriteSync(m_driver->GetDeviceCrtlOutEndPoint(), m_cmdBuf.data(),
-                                   sendLength, kGenCpTimeoutMs);
+    const uint8_t out = m_driver->GetDeviceCrtlOutEndPoint();
+    int sent = m_driver->WriteSync(out, m_cmdBuf.data(), sendLength, kGenCpTimeoutMs);
     if (sent != static_cast<int>(sendLength)) {
+        if (sent == LIBUSB_ERROR_PIPE)
+            m_driver->ClearHaltEP(out);
         LM_U3V_LOG(1, "[%s]: nLen != nSendLen nLen:[%d] nSendLen:[%u]\r\n", unit, sent, sendLength);
         return LM_E_USB_WRITE;
     }
-    const uint32_t ackRoom = m_nMaxAckTransferLength;
-    auto read = [&](unsigned timeoutMs) {
-        return m_driver->ReadSync(m_driver->GetDeviceCrtlInEndPoint(), m_ackBuf.data(), ackRoom,
-                                  timeoutMs);
-    };
-    int got = read(kGenCpTimeoutMs);
-    if (got < static_cast<int>(kGenCpHeaderLength) ||
-        IsStaleRequestId(GetU16(m_ackBuf.data() + 10), m_nRequestID))
-        got = read(kGenCpTimeoutMs);
-    uint16_t needMs = 0;
-    for (unsigned pending = 0; pending < kGenCpMaxPendingAcks &&
-                               ParsePendingAck(m_ackBuf.data(), got, m_nRequestID, &needMs);
-         ++pending) {
+    using Clock = std::chrono::steady_clock;
+    const uint8_t in = m_driver->GetDeviceCrtlInEndPoint();
+    auto deadline = Clock::now() + std::chrono::milliseconds(kGenCpTimeoutMs);
+    unsigned pending = 0;
+    int got = LIBUSB_ERROR_TIMEOUT;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {  // (a time-out of 0 would wait for ever)
+            got = LIBUSB_ERROR_TIMEOUT;
+            break;
+        }
+        got = m_driver->ReadSync(in, m_ackBuf.data(), m_nMaxAckTransferLength,
+                                 static_cast<unsigned>(left));
+        if (got == LIBUSB_ERROR_PIPE)
+            m_driver->ClearHaltEP(in);
+        if (got < static_cast<int>(kGenCpHeaderLength))
+            break;
+        const uint16_t id = GetU16(m_ackBuf.data() + 10);
+        if (id != m_nRequestID) {
+            LM_U3V_LOG(2, "[%s]: acknowledge of %s request [%u] read past, waiting for [%u]\r\n", unit,
+                       IsStaleRequestId(id, m_nRequestID) ? "an earlier" : "another", id, m_nRequestID);
+            continue;
+        }
+        uint16_t needMs = 0;
+        if (!ParsePendingAck(m_ackBuf.data(), got, m_nRequestID, &needMs))
+            break;
+        if (++pending > kGenCpMaxPendingAcks) {
+            LM_U3V_LOG(1, "[%s]: more than [%u] pending acknowledges in a row\r\n", unit,
+                       kGenCpMaxPendingAcks);
+            return LM_E_USB_READ;
+        }
         LM_U3V_LOG(3, "[%s]: pending acknowledge, [%u] ms more\r\n", unit, needMs);
-        got = read(needMs ? needMs : kGenCpTimeoutMs);  // a time-out of 0 would wait for ever
+        deadline = Clock::now() + std::chrono::milliseconds(needMs ? needMs : kGenCpTimeoutMs);
     }
     *received = got;
     if (!ParseHeader(m_ackBuf.data(), got < 0 ? 0 : static_cast<size_t>(got), ack)) {
@@ -116,22 +141,21 @@ uint32_t CDeviceControl::Exchange(uint32_t sendLength, uint16_t ackCommand, cons
 }
 
 // Sends the command in the command buffer until an acknowledge passes Exchange and 'check'
-// (given the bytes received and the header); the request id moves on only then.
+// (given the bytes received and the header), at most twice with the same request id. The
+// command's id is then used up either way: an answer that comes after the command gave up
+// carries an id no later command waits for.
 template <class Check>
 uint32_t CDeviceControl::Transact(uint32_t sendLength, uint16_t ackCommand, const char* unit,
                                   Check check) {
     uint32_t rc = LM_E_USB_READ;
-    for (unsigned attempt = 0; attempt < kGenCpAttempts; ++attempt) {
+    for (unsigned attempt = 0; attempt < kGenCpAttempts && rc != LM_OK; ++attempt) {
         int got = 0;
         GenCpHeader ack;
         rc = Exchange(sendLength, ackCommand, unit, &got, &ack);
         if (rc == LM_OK)
             rc = check(got, ack);
-        if (rc == LM_OK) {
-            ++m_nRequestID;
-            return LM_OK;
-        }
     }
+    ++m_nRequestID;
     return rc;
 }
 
@@ -280,6 +304,7 @@ uint32_t CDeviceControl::ConnectDevice() {
         LM_U3V_LOG(1, "%s", text);
         return code;
     };
+    m_sirmKnown = false;
     if ((rc = ReadU32(kAbrmMaxDeviceResponseTime, &u32)) != LM_OK)
         return fail(rc, "get U3V_REG_MaxDeviceResponseTime error\r\n");
     if ((rc = ReadU64(kAbrmDeviceCapability, &u64)) != LM_OK)
@@ -303,6 +328,7 @@ uint32_t CDeviceControl::ConnectDevice() {
         return fail(rc, "get SBRM_offset_U3VCP_CapabilityReg error\r\n");
     if ((rc = ReadU64(m_sbrmBase + kSbrmSirmAddress, &m_sirmBase)) != LM_OK)
         return fail(rc, "get SBRM_offset_SIRM_Address error\r\n");
+    m_sirmKnown = true;
 
     if ((rc = ReadU32(m_sirmBase + kSirmControl, &u32)) != LM_OK)
         return fail(rc, "get SIRM_offset_Control error\r\n");
@@ -357,8 +383,11 @@ uint32_t CDeviceControl::DisConnectDevice() {
     uint32_t rc = LM_OK;
     if (m_acquisitionStarted)
         rc = StopAcquisition();
-    if (rc == LM_OK)
+    // A connect that failed before the SIRM base was known leaves nothing to switch off: the
+    // base of an earlier connect, or 0, would put the write on another register.
+    if (rc == LM_OK && m_sirmKnown)
         rc = WriteU32(m_sirmBase + kSirmControl, kSirmControlDisable);
+    m_sirmKnown = false;
     // The heartbeat stops even when the device no longer answers, and the node
     // map goes, so that the channel can connect again.
     StopHeartBeat();

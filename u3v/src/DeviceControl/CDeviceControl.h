@@ -111,6 +111,7 @@ private:
     mutable CLMMutex m_channelMutex;
     uint64_t m_sbrmBase = 0;
     uint64_t m_sirmBase = 0;
+    bool m_sirmKnown = false;  // the SIRM base was read in this connect
     uint32_t m_nMaxCmdTransferLength = kDefaultMaxTransferLength;
     uint32_t m_nMaxWriteData = kDefaultMaxUnitData;
     uint32_t m_nMaxAckTransferLength = kDefaultMaxTransferLength;

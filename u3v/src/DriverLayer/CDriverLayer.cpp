@@ -413,10 +413,10 @@ int CDriverLayer::FreeAsync(std::unique_ptr<IUsbTransfer>* slot) {
     return 0;  // libusb still owns it: not freed
 }
 
-uint32_t CDriverLayer::ClearHaltStreamEP() {
+uint32_t CDriverLayer::ClearHaltEP(uint8_t endpoint) {
     if (!m_handle)
         return LM_OK;
-    int rc = m_handle->ClearHalt(GetStreamEndPoint());
+    int rc = m_handle->ClearHalt(endpoint);
     if (rc != 0)
         LM_U3V_LOG(1, "[libusb_clear_halt] errcode[%d], %s\r\n", rc, UsbBackend().ErrorName(rc));
     return LM_OK;

@@ -48,7 +48,9 @@ public:
     int ReadAsync(IUsbTransfer* transfer, unsigned timeoutMs);
     int CancelAsync(IUsbTransfer* transfer);
     int FreeAsync(std::unique_ptr<IUsbTransfer>* slot);
-    uint32_t ClearHaltStreamEP();
+    uint32_t ClearHaltStreamEP() { return ClearHaltEP(GetStreamEndPoint()); }
+    // Clears a halt on one endpoint; 0 always, a failure is only logged.
+    uint32_t ClearHaltEP(uint8_t endpoint);
 
     uint32_t GetU3VTransferInfo(_LM_DRIVER_U3V_INFO_* info) const;
     static uint32_t GetDriverVersion() { return 0; }

@@ -136,6 +136,7 @@ uint32_t CUpgradeProc::StartUpg() {
     rc = UpgProc();
     if (rc != LM_OK) {
         LM_U3V_LOG(1, "[UpgProc] ErrorCode:[%d] \r\n", static_cast<int>(rc));
+        m_bUpgradeing = 0;  // a failed upgrade leaves the handle free for the next
         m_result = rc;
     } else {
         LM_U3V_LOG(1, "Upg Success \r\n");
@@ -270,7 +271,14 @@ void CUpgradeProc::QueryProcessProc() {
                        GetU32(reinterpret_cast<uint8_t*>(reply)), m_nUpgProcess.load(), report.progress);
             continue;
         }
-        if (report.progress >= kUpgProgressDone) {
+        if (report.progress > kUpgProgressDone) {
+            // No percentage: the camera's loader is not reporting a finished upgrade.
+            LM_U3V_LOG(1, "[QueryProcessProc] progress [%u] beyond 100\r\n", report.progress);
+            m_result = LM_E_UPG_INNER_ERR;
+            m_bUpgradeing = 0;
+            return;
+        }
+        if (report.progress == kUpgProgressDone) {
             m_nUpgProcess = kUpgProgressDone - 1;
             if (!SleepUnlessTornDown(m_finishPauseMs))
                 return;
