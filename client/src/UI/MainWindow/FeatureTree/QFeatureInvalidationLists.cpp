@@ -52,6 +52,11 @@ void QFeatureInvalidationLists::InsertFeatureInvalidator(const QDomElement& elem
         } else if (strTag == QLatin1String("pVariable")) {
             listDeps.append(child.text());
             listVars.append(child.text());
+        } else if (strTag == QLatin1String("EnumEntry")) {
+            // Which entries an enumeration offers changes with what gates each one.
+            for (QDomElement ref = child.firstChildElement(); !ref.isNull(); ref = ref.nextSiblingElement())
+                if (IsOneOf(ref.tagName(), {"pIsLocked", "pIsImplemented", "pIsAvailable"}))
+                    WalkProperty(ref.text(), listDeps, listVars, visited);
         }
     }
     if (listDeps.isEmpty())
