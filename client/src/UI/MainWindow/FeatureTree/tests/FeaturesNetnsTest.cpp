@@ -877,6 +877,17 @@ protected:
         return !description.empty() && Start(description);
     }
     uint32_t SimReg(uint32_t address) { return m_sims[0]->readRegister(address); }
+
+    // Types the text into the editor and presses Enter; once the tree has read again, no message
+    // says the camera refused it.
+    void TypeAccepted(QFeaturesWidget& w, QLineEdit* edit, const QString& text)
+    {
+        ASSERT_TRUE(edit);
+        DialogWatcher watcher;
+        TypeAndEnter(edit, text);
+        ASSERT_TRUE(WaitReads(w));
+        EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.value(0).texts.toStdString();
+    }
 };
 
 }  // namespace
@@ -893,10 +904,7 @@ TEST_F(WritesOnSim, HexMaskTakesEveryValueOfItsRange)
         auto* edit = EditorOf<QPropertyLineEdit>(*w, "TestMask");
         ASSERT_TRUE(edit);
         ASSERT_EQ(edit->GetKind(), 3);
-        DialogWatcher watcher;
-        TypeAndEnter(edit, typed);
-        ASSERT_TRUE(WaitReads(*w));
-        EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.value(0).texts.toStdString();
+        TypeAccepted(*w, edit, typed);
         EXPECT_EQ(SimReg(kMaskReg), value);
         ASSERT_TRUE(EditorOf<QPropertyLineEdit>(*w, "TestMask"));
         EXPECT_EQ(EditorOf<QPropertyLineEdit>(*w, "TestMask")->text(), typed);
@@ -915,10 +923,7 @@ TEST_F(WritesOnSim, UnsignedIntegerSliderSpansTheNodesRange)
     EXPECT_EQ(ctrl->Slider()->minimum(), 0);
     EXPECT_GT(ctrl->Slider()->maximum(), 0);
     EXPECT_EQ(ctrl->LineEdit()->toolTip(), "Range: 0 to 4294967295");
-    DialogWatcher watcher;
-    EditInteger(*w, "TestWide", 4000000000LL);
-    ASSERT_TRUE(WaitReads(*w));
-    EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.value(0).texts.toStdString();
+    TypeAccepted(*w, ctrl->LineEdit(), "4000000000");
     EXPECT_EQ(SimReg(kWideReg), 4000000000u);
     ctrl = EditorOf<QIntegerParamSetCtrl>(*w, "TestWide");
     ASSERT_TRUE(ctrl);
@@ -945,10 +950,7 @@ TEST_F(WritesOnSim, FloatAtItsComputedMaximumIsWrittenInTheNodesPrecision)
     };
     for (const char* typed : {"40000", "33333.334", "33333.3335"}) {
         SCOPED_TRACE(typed);
-        DialogWatcher watcher;
-        TypeAndEnter(EditorOf<QPropertyLineEdit>(*w, "TestExposure"), typed);
-        ASSERT_TRUE(WaitReads(*w));
-        EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.value(0).texts.toStdString();
+        TypeAccepted(*w, EditorOf<QPropertyLineEdit>(*w, "TestExposure"), typed);
         EXPECT_DOUBLE_EQ(exposure(), kExposureMax - 0.001);
         // Another value between, so that the next one typed is a change.
         ASSERT_TRUE(m_camera->SetFloatNodePropertyValue("TestExposure", 100.0));
@@ -972,12 +974,7 @@ TEST_F(WritesOnSim, NonAsciiUserNameIsWrittenAsShownUnderALatin1Locale)
     } restore{before};
     auto w = OpenWidget();
     const QString name = QString::fromUtf8("K\xc3\xa4mera-1");
-    auto* edit = EditorOf<QPropertyLineEdit>(*w, "DeviceUserID");
-    ASSERT_TRUE(edit);
-    DialogWatcher watcher;
-    TypeAndEnter(edit, name);
-    ASSERT_TRUE(WaitReads(*w));
-    EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.value(0).texts.toStdString();
+    TypeAccepted(*w, EditorOf<QPropertyLineEdit>(*w, "DeviceUserID"), name);
     QByteArray bytes;
     for (uint32_t a = lm::gigesim::kRegUserName; a < lm::gigesim::kRegUserName + 16; a += 4)
         for (int shift : {24, 16, 8, 0})
