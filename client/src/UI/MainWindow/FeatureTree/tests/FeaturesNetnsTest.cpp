@@ -957,6 +957,20 @@ TEST_F(WritesOnSim, FloatAtItsComputedMaximumIsWrittenInTheNodesPrecision)
         w->RefreshFeatures();
         ASSERT_TRUE(WaitReads(*w));
     }
+
+    // A value the camera refuses is named in full, not in six digits.
+    lm::gigesim::Faults refuse;
+    refuse.failStatus = lm::gigesim::kStatusWriteProtect;
+    refuse.failCommand = lm::gigesim::kWriteMemCmd;
+    m_sims[0]->setFaults(refuse);
+    DialogWatcher watcher;
+    TypeAndEnter(EditorOf<QPropertyLineEdit>(*w, "TestExposure"), "12345.6789");
+    ASSERT_TRUE(WaitReads(*w));
+    m_sims[0]->setFaults({});
+    ASSERT_EQ(watcher.messages.size(), 1);
+    EXPECT_TRUE(watcher.messages[0].texts.contains("Node 'TestExposure':failed to save value '12345.6789'."))
+        << watcher.messages[0].texts.toStdString();
+    EXPECT_DOUBLE_EQ(exposure(), 100.0);
 }
 
 // The text shown is the text written, in UTF-8 both ways, whatever the locale's encoding.
