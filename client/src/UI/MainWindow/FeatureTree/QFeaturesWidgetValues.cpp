@@ -5,8 +5,6 @@
 #include "QFunction.h"
 #include "QGetFeaturesThread.h"
 
-#include <QLocale>
-
 #include "QImageButton.h"
 #include "QLineEditEx.h"
 #include "QLoadingDlg.h"
@@ -15,6 +13,7 @@
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
 
+#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -284,7 +283,8 @@ void QFeaturesWidget::OnFloatNodeValueChanged(QString strNodeName, double fValue
         return;
     }
     if (!camera->IsShotting())
-        ReportSetFailure(RefusedValueText(strNodeName, QString::number(fValue, 'g', QLocale::FloatingPointShortest), CameraLastError()));
+        ReportSetFailure(RefusedValueText(strNodeName, QString::number(fValue, 'g', QLocale::FloatingPointShortest),
+                                          CameraLastError()));
     UpdateFeatureOnSetFailed(strNodeName);
 }
 
