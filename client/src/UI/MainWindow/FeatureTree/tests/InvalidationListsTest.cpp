@@ -131,16 +131,18 @@ TEST(InvalidationLists, StructEntryTakesTheInvalidatorsDeclaredBeforeIt)
 
 // An entry gated by another feature: writing the gate reads the enumeration again, so the
 // entries it offers follow. Gates by each reference an entry can carry, through a swiss knife
-// over the gate and through the gate's own register.
+// over the gate, through the gate's own register and a gate that holds its own value.
 TEST(InvalidationLists, WritingWhatGatesAnEntryReadsTheEnumerationAgain)
 {
     for (const char* ref : {"pIsAvailable", "pIsImplemented", "pIsLocked"}) {
         const QString xml = QString(R"(<R><Category Name="Root"><pFeature>TriggerSource</pFeature>
-          <pFeature>LineMode</pFeature><pFeature>BitDepth</pFeature><pFeature>Other</pFeature></Category>
+          <pFeature>LineMode</pFeature><pFeature>BitDepth</pFeature><pFeature>Line2Enabled</pFeature>
+          <pFeature>Other</pFeature></Category>
           <Enumeration Name="TriggerSource">
             <EnumEntry Name="Software"><Value>0</Value></EnumEntry>
             <EnumEntry Name="Line1"><%1>Line1IsInput</%1><Value>1</Value></EnumEntry>
             <EnumEntry Name="Deep"><%1>BitDepth</%1><Value>2</Value></EnumEntry>
+            <EnumEntry Name="Line2"><%1>Line2Enabled</%1><Value>3</Value></EnumEntry>
             <pValue>SourceReg</pValue></Enumeration>
           <IntReg Name="SourceReg"/>
           <IntSwissKnife Name="Line1IsInput"><pVariable Name="M">LineMode</pVariable><Formula>M=0</Formula></IntSwissKnife>
@@ -149,11 +151,13 @@ TEST(InvalidationLists, WritingWhatGatesAnEntryReadsTheEnumerationAgain)
           <IntReg Name="LineModeReg"/>
           <Integer Name="BitDepth"><pValue>BitDepthReg</pValue></Integer>
           <IntReg Name="BitDepthReg"/>
+          <Integer Name="Line2Enabled"><Value>1</Value></Integer>
           <Integer Name="Other"><pValue>OtherReg</pValue></Integer>
           <IntReg Name="OtherReg"/></R>)").arg(ref);
         Lists l(ParseXml(xml.toUtf8().constData()));
         EXPECT_TRUE(l.reread("LineMode").contains("TriggerSource")) << ref;
         EXPECT_TRUE(l.reread("BitDepth").contains("TriggerSource")) << ref;
+        EXPECT_TRUE(l.reread("Line2Enabled").contains("TriggerSource")) << ref;
         EXPECT_FALSE(l.reread("Other").contains("TriggerSource")) << ref;
     }
 }
