@@ -136,6 +136,10 @@ public:
     bool GetIntegerNodePropertyValue(char const* pName, long long* pValue, long long* pMax, long long* pMin);
     bool GetFloatNodePropertyValue(char const* pName, float* pValue);
     bool GetFloatNodePropertyValue(char const* pName, float* pValue, float* pMax, float* pMin);
+    // In the node's own precision: a maximum the camera computes (an exposure time from the frame
+    // period) need not be a float, and the float nearest it may lie outside the range.
+    bool SetFloatNodePropertyValue(char const* pName, double dValue);
+    bool GetFloatNodePropertyValue(char const* pName, double* pValue, double* pMax, double* pMin);
     bool GetBooleanNodePropertyValue(char const* pName, int* pValue);
     bool GetEnumerationNodePropertyValue(char const* pName, int* pValue, char* pSymbolic, int nSize);
     bool GetStringRegNodePropertyValue(char const* pName, char* pValue, int nSize);

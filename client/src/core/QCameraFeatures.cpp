@@ -85,7 +85,11 @@ bool QCamera::SetIntegerNodePropertyValue(char const* pName, long long nValue) {
 }
 
 bool QCamera::SetFloatNodePropertyValue(char const* pName, float fValue) {
-    return SetNode<GenApi::IFloat>(pName, [&](GenApi::IFloat& n) { n.SetValue(static_cast<double>(fValue), true); });
+    return SetFloatNodePropertyValue(pName, static_cast<double>(fValue));
+}
+
+bool QCamera::SetFloatNodePropertyValue(char const* pName, double dValue) {
+    return SetNode<GenApi::IFloat>(pName, [&](GenApi::IFloat& n) { n.SetValue(dValue, true); });
 }
 
 bool QCamera::SetEnumerationNodePropertyValue(char const* pName, int nValue) {
@@ -134,10 +138,21 @@ bool QCamera::GetFloatNodePropertyValue(char const* pName, float* pValue) {
 
 bool QCamera::GetFloatNodePropertyValue(char const* pName, float* pValue, float* pMax, float* pMin) {
     if (!pValue || !pMax || !pMin) return false;
+    // What the node cannot give stays as the caller had it.
+    double dValue = *pValue, dMax = *pMax, dMin = *pMin;
+    const bool bRead = GetFloatNodePropertyValue(pName, &dValue, &dMax, &dMin);
+    *pValue = static_cast<float>(dValue);
+    *pMax = static_cast<float>(dMax);
+    *pMin = static_cast<float>(dMin);
+    return bRead && !(*pMin > *pMax);
+}
+
+bool QCamera::GetFloatNodePropertyValue(char const* pName, double* pValue, double* pMax, double* pMin) {
+    if (!pValue || !pMax || !pMin) return false;
     return GetNode<GenApi::IFloat>(pName, [&](GenApi::IFloat& n) {
-        *pValue = static_cast<float>(n.GetValue());
-        *pMax = static_cast<float>(n.GetMax());
-        *pMin = static_cast<float>(n.GetMin());
+        *pValue = n.GetValue();
+        *pMax = n.GetMax();
+        *pMin = n.GetMin();
         return !(*pMin > *pMax);
     });
 }

@@ -66,7 +66,7 @@ void QPropertyLineEdit::SetValueName(const QString& strName, QValueText::Outcome
     m_eOutcome = eOutcome;
 }
 
-void QPropertyLineEdit::SetRange(float fMax, float fMin)
+void QPropertyLineEdit::SetRange(double fMax, double fMin)
 {
     m_fMax = fMax;
     m_fMin = fMin;
@@ -79,6 +79,7 @@ void QPropertyLineEdit::SetRange(long long nMax, long long nMin)
 {
     m_nMax = nMax;
     m_nMin = nMin;
+    m_bIntegerRange = true;
     m_nKind = KindInteger;
     m_eTip = TipIntegerRange;
     ShowTip();
@@ -140,10 +141,10 @@ void QPropertyLineEdit::SetText(QString text, int nKind)
     m_strLastText = shown;
 }
 
-void QPropertyLineEdit::SetFloatText(float fValue)
+void QPropertyLineEdit::SetFloatText(double fValue)
 {
     m_nKind = KindFloat;
-    const float shownValue = static_cast<float>(static_cast<double>(fValue) + 0.003);
+    const double shownValue = fValue + 0.003;
     const QString shown = QString::number(shownValue, 'f', 2);
     setText(shown);
     m_strLastText = shown;
@@ -189,8 +190,8 @@ void QPropertyLineEdit::SaveProperty()
             return refuse();
         // A margin of 0.001 inside each end, where both fit in the range; a narrower range (an
         // exposure in seconds, say) holds the value at its ends instead of stepping outside them.
-        double upper = static_cast<double>(m_fMax) - kFloatMargin;
-        double lower = static_cast<double>(m_fMin) + kFloatMargin;
+        double upper = m_fMax - kFloatMargin;
+        double lower = m_fMin + kFloatMargin;
         if (lower > upper) {
             upper = m_fMax;
             lower = m_fMin;
@@ -200,7 +201,9 @@ void QPropertyLineEdit::SaveProperty()
             clamped = upper;
         if (lower > clamped)
             clamped = lower;
-        const float f = static_cast<float>(clamped);
+        // In the node's precision throughout: as a float, a maximum of 33333.334 is 33333.3359375,
+        // which the camera refuses, and so is everything clamped below it.
+        const double f = clamped;
         // The field shows two decimals of the value; the value is what is written.
         QValueText::LogIfFloatChanged(LogName(), current, f, m_eOutcome);
         SetFloatText(f);
@@ -231,8 +234,12 @@ void QPropertyLineEdit::SaveProperty()
         unsigned int value = 0;
         if (!QValueText::ToHex32(current, value))
             return refuse();
+        // A mask's digits are its bits: 0xffffffff is 4294967295, never -1.
+        const qlonglong n = static_cast<qlonglong>(value);
+        if (m_bIntegerRange && (n > m_nMax || n < m_nMin))
+            return refuse();
         m_strLastText = current;
-        emit SigIntegerPropertyChanged(m_strNodeName, static_cast<qlonglong>(static_cast<int>(value)));
+        emit SigIntegerPropertyChanged(m_strNodeName, n);
         return;
     }
     default: { // IPv4 address or subnet mask

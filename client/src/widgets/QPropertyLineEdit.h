@@ -15,18 +15,20 @@ public:
     QString GetNodeName() const { return m_strNodeName; }
     // What a typed value kept otherwise is logged under, when not the node name, and as what.
     void SetValueName(const QString& strName, QValueText::Outcome eOutcome = QValueText::Written);
-    void SetRange(float fMax, float fMin);
+    // A Float's range in the node's own precision (the camera may compute its maximum).
+    void SetRange(double fMax, double fMin);
+    // Also the range a hexadecimal text (kind 3, set afterwards by SetText) must lie in.
     void SetRange(long long nMax, long long nMin);
     void SetStringLength(int nLength);
     void SetText(QString text, int nKind);
-    void SetFloatText(float fValue);
+    void SetFloatText(double fValue);
     void SaveProperty();
     int GetKind() const { return m_nKind; }
     QString GetLastText() const { return m_strLastText; }
 
 signals:
     void SigStringRegPropertyChanged(QString strNode, QString strVualue);
-    void SigPropertyChanged(QString strNode, float fValue);
+    void SigPropertyChanged(QString strNode, double fValue);
     void SigIntegerPropertyChanged(QString strNode, qlonglong nValue);
 
 protected:
@@ -48,9 +50,10 @@ private:
     Tip m_eTip = TipNone;
     int m_nKind = 0;
     QString m_strLastText;
-    float m_fMax = 0;
-    float m_fMin = 0;
+    double m_fMax = 0;
+    double m_fMin = 0;
     int m_nStringLength = 512;
     long long m_nMax = 0;
     long long m_nMin = 0;
+    bool m_bIntegerRange = false;  // an integer range was given (a hexadecimal text is checked against it)
 };

@@ -17,6 +17,10 @@ void QPropertyPushButton::SetNodeName(QString strNodeName)
 
 void QPropertyPushButton::OnBtnClicked()
 {
-    if (!m_strNodeName.isEmpty())
-        emit SigBtnClicked(m_strNodeName, this);
+    if (m_strNodeName.isEmpty())
+        return;
+    // The owner's handler may run later (a queued connection): a second click before it does
+    // must not execute the command again. The owner enables the button once it is done.
+    setEnabled(false);
+    emit SigBtnClicked(m_strNodeName, this);
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include "QPushButtonEx.h"
 
-// Command editor bound to a GenICam node name.
+// Command editor bound to a GenICam node name. A click reports once and disables the button until
+// its owner enables it again (or builds a new one).
 class QPropertyPushButton : public QPushButtonEx
 {
     Q_OBJECT

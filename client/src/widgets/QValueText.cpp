@@ -51,19 +51,19 @@ bool QValueText::ToHex32(const QString& strText, unsigned int& nValue)
     return true;
 }
 
-QString QValueText::FloatText(float fValue)
+QString QValueText::FloatText(double fValue)
 {
     if (!std::isfinite(fValue))
-        return QString::number(double(fValue));
+        return QString::number(fValue);
     int nDigits = 1;
-    while (nDigits < 9 && QString::number(double(fValue), 'g', nDigits).toFloat() != fValue)
+    while (nDigits < 17 && QString::number(fValue, 'g', nDigits).toDouble() != fValue)
         ++nDigits;
     // Where the number is of everyday size, the same digits without an exponent.
-    const QString strExp = QString::number(double(fValue), 'e', nDigits - 1);
+    const QString strExp = QString::number(fValue, 'e', nDigits - 1);
     const int nExp = strExp.mid(strExp.indexOf(QLatin1Char('e')) + 1).toInt();
     if (fValue == 0 || (nExp >= -6 && nExp < 15))
-        return QString::number(double(fValue), 'f', std::max(0, nDigits - 1 - nExp));
-    return QString::number(double(fValue), 'g', nDigits);
+        return QString::number(fValue, 'f', std::max(0, nDigits - 1 - nExp));
+    return QString::number(fValue, 'g', nDigits);
 }
 
 void QValueText::LogIfNumberChanged(const QString& strName, const QString& strTyped, const QString& strShown,
@@ -82,14 +82,12 @@ void QValueText::LogIfNumberChanged(const QString& strName, const QString& strTy
         LogAdjusted(strName, strTyped.trimmed(), strShown.trimmed(), eOutcome);
 }
 
-void QValueText::LogIfFloatChanged(const QString& strName, const QString& strTyped, float fKept, Outcome eOutcome)
+void QValueText::LogIfFloatChanged(const QString& strName, const QString& strTyped, double fKept, Outcome eOutcome)
 {
     double typed = 0;
     if (!ToFloat(strTyped, typed))
         return;  // no number: nothing was written
-    // Beyond the float range the typed number is none of its values (and may not be converted).
-    const bool bSame = std::fabs(typed) <= double(std::numeric_limits<float>::max()) && static_cast<float>(typed) == fKept;
-    if (!bSame)
+    if (typed != fKept)
         LogAdjusted(strName, strTyped.trimmed(), FloatText(fKept), eOutcome);
 }
 

@@ -20,9 +20,9 @@ public:
     static bool ToFloat(const QString& strText, double& fValue);
     // Hexadecimal digits, with or without "0x", up to 0xFFFFFFFF.
     static bool ToHex32(const QString& strText, unsigned int& nValue);
-    // The fewest digits that read back as the same float (so the value whole, never rounded to
+    // The fewest digits that read back as the same number (so the value whole, never rounded to
     // six digits), without an exponent for numbers of everyday size.
-    static QString FloatText(float fValue);
+    static QString FloatText(double fValue);
     // Logs "name: kept written instead of typed." or "name: set to kept instead of typed." (without
     // the name when it is empty).
     static void LogAdjusted(const QString& strName, const QString& strTyped, const QString& strKept, Outcome eOutcome);
@@ -30,7 +30,6 @@ public:
     // (clamped, put on a grid, written and read back), shows another number or none.
     static void LogIfNumberChanged(const QString& strName, const QString& strTyped, const QString& strShown,
                                    Outcome eOutcome);
-    // Logs as LogAdjusted when the typed text is a number other than the float the editor kept,
-    // both taken as that float: digits beyond a float's precision are no change.
-    static void LogIfFloatChanged(const QString& strName, const QString& strTyped, float fKept, Outcome eOutcome);
+    // Logs as LogAdjusted when the typed text is a number other than the one the editor kept.
+    static void LogIfFloatChanged(const QString& strName, const QString& strTyped, double fKept, Outcome eOutcome);
 };

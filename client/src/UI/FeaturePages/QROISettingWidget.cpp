@@ -513,7 +513,29 @@ void QROISettingWidget::OnSigDirectDiff() {
 
 // ---------------------------------------------------------------- apply
 
-bool QROISettingWidget::SetPacketSize(float fValue) {
+bool QROISettingWidget::Refusals::Note(const char* pName, long long nValue, bool bWritten) {
+    const QString strName = QLatin1String(pName);
+    if (bWritten) {
+        names.removeAll(strName);
+        details.remove(strName);
+        return true;
+    }
+    // A feature this camera does not have (no binning, no regions) is no refusal.
+    QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance();
+    QDomElement element;
+    if (!pGateway->GetDomElementNode(strName, element)) return false;
+    char remark[512];
+    std::memset(remark, 0, sizeof remark);
+    const char* pRemark = pGateway->GetLastErrorRemark(remark, sizeof remark);
+    if (!names.contains(strName)) names << strName;
+    details[strName] = QROISettingWidget::tr("Node '%1':failed to save value '%2'. %3")
+                           .arg(strName)
+                           .arg(nValue)
+                           .arg(QString::fromUtf8(pRemark ? pRemark : ""));
+    return false;
+}
+
+bool QROISettingWidget::SetPacketSize(float fValue, Refusals& refusals) {
     QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance();
     const int optimal = pGateway->GetOptimalPacketSize();
     const int value = static_cast<int>(std::trunc(fValue));
@@ -522,19 +544,7 @@ bool QROISettingWidget::SetPacketSize(float fValue) {
     const char* pName = pGateway->GetDomElementNode("DeviceStreamChannelPacketSize", element)
                             ? "DeviceStreamChannelPacketSize"
                             : "GevSCPSPacketSize";
-    if (!pGateway->SetIntegerNodePropertyValue(pName, value)) {
-        // The field shows the camera's value again after the read that follows: say why.
-        char remark[512];
-        std::memset(remark, 0, sizeof remark);
-        const char* pRemark = pGateway->GetLastErrorRemark(remark, sizeof remark);
-        QFunction::ShowMessage(this, tr("Failed to set the feature."),
-                               tr("Node '%1':failed to save value '%2'. %3")
-                                   .arg(QLatin1String(pName))
-                                   .arg(value)
-                                   .arg(QString::fromLocal8Bit(pRemark ? pRemark : "")),
-                               QString(), 1);
-        return false;
-    }
+    if (!refusals.Note(pName, value, pGateway->SetIntegerNodePropertyValue(pName, value))) return false;
     if (value > optimal + 500 || value < optimal - 500)
         QFunction::ShowMessage(this, tr("Recommended PacketSize Value: %1.").arg(optimal), QString(), QString(), 2);
     return true;
@@ -545,16 +555,29 @@ void QROISettingWidget::OnApply() {
     QClassfiedFeatureManager* pGateway = QClassfiedFeatureManager::Instance();
     if (!pGateway) return;
     pGateway->StopPlay();
-    pGateway->SetIntegerNodePropertyValue("OffsetX", m_nLeft);
-    pGateway->SetIntegerNodePropertyValue("Width", m_nWidth);
-    pGateway->SetIntegerNodePropertyValue("OffsetX", m_nLeft);
-    pGateway->SetIntegerNodePropertyValue("OffsetY", m_nTop);
-    pGateway->SetIntegerNodePropertyValue("Height", m_nHeight);
-    pGateway->SetIntegerNodePropertyValue("OffsetY", m_nTop);
-    SetPacketSize(static_cast<float>(m_nPacketSize));
-    pGateway->SetIntegerNodePropertyValue("GevSCPD", m_nPacketDelay);
-    pGateway->SetEnumerationNodePropertyValue("BinningSelector", m_nBinning);
-    if (pGateway->SetEnumerationNodePropertyValue("RegionSelector", m_nRegion)) m_pThread->UpdateROI();
-    pGateway->SetEnumerationNodePropertyValue("PixelFormat", m_nFormat);
+    Refusals refusals;
+    auto writeInt = [&](const char* pName, long long nValue) {
+        return refusals.Note(pName, nValue, pGateway->SetIntegerNodePropertyValue(pName, nValue));
+    };
+    auto writeEnum = [&](const char* pName, int nValue) {
+        return refusals.Note(pName, nValue, pGateway->SetEnumerationNodePropertyValue(pName, nValue));
+    };
+    writeInt("OffsetX", m_nLeft);
+    writeInt("Width", m_nWidth);
+    writeInt("OffsetX", m_nLeft);
+    writeInt("OffsetY", m_nTop);
+    writeInt("Height", m_nHeight);
+    writeInt("OffsetY", m_nTop);
+    SetPacketSize(static_cast<float>(m_nPacketSize), refusals);
+    writeInt("GevSCPD", m_nPacketDelay);
+    writeEnum("BinningSelector", m_nBinning);
+    if (writeEnum("RegionSelector", m_nRegion)) m_pThread->UpdateROI();
+    writeEnum("PixelFormat", m_nFormat);
+    // The read that follows shows the camera's values again: say which the camera kept and why.
+    if (!refusals.names.isEmpty()) {
+        QStringList lines;
+        for (const QString& strName : refusals.names) lines << refusals.details.value(strName);
+        QFunction::ShowMessage(this, tr("Failed to set the feature."), lines.join(QLatin1Char('\n')), QString(), 1);
+    }
     UpdateFeatures();
 }

@@ -4,6 +4,8 @@
 #ifndef QROISETTINGWIDGET_H
 #define QROISETTINGWIDGET_H
 
+#include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 class ORXCustomDrawRect;
@@ -101,7 +103,14 @@ private:
     void SetSelector(QPropertyComboBox* pCombo, int& nStaged, int nValue, bool bEnabled);
     // Stores the value, snapped to the feature's increment, and limits its partner.
     void SpinChanged(int nSpin, int nValue);
-    bool SetPacketSize(float fValue);
+    // What Apply's writes were refused, by feature: the last write of a feature decides (OffsetX
+    // and OffsetY are written twice, the first time possibly before the size makes room).
+    struct Refusals {
+        QStringList names;
+        QMap<QString, QString> details;
+        bool Note(const char* pName, long long nValue, bool bWritten);
+    };
+    bool SetPacketSize(float fValue, Refusals& refusals);
 
     int m_nRegion = 0;
     int m_nFormat = 0;

@@ -109,23 +109,23 @@ std::vector<Kind> Kinds()
 {
     return {
         {"float", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1000.0f, 10.0f); p.SetFloatText(20); },
-                                       SIGNAL(SigPropertyChanged(QString, float))); }, "20.00"},
+                                       SIGNAL(SigPropertyChanged(QString, double))); }, "20.00"},
         // An exposure time in microseconds, up to ten seconds.
         {"float, exposure", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1e7f, 10.0f); p.SetFloatText(5000); },
-                                                 SIGNAL(SigPropertyChanged(QString, float)),
+                                                 SIGNAL(SigPropertyChanged(QString, double)),
                                                  QStringLiteral("ExposureTime")); }, "5000.00"},
         // An exposure time in seconds, up to a microsecond: narrower than the margins kept inside
         // a float range.
-        {"float, exposure in seconds", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1e-6f, 0.0f); p.SetFloatText(0); },
-                                                            SIGNAL(SigPropertyChanged(QString, float)),
+        {"float, exposure in seconds", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(1e-6, 0.0); p.SetFloatText(0); },
+                                                            SIGNAL(SigPropertyChanged(QString, double)),
                                                             QStringLiteral("ExposureTime")); }, "0.00"},
         // A range narrower than its margins far from zero: a gain held within a ten-thousandth.
-        {"float, narrow away from zero", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(5.0005f, 5.0f); p.SetFloatText(5); },
-                                                              SIGNAL(SigPropertyChanged(QString, float)),
+        {"float, narrow away from zero", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(5.0005, 5.0); p.SetFloatText(5); },
+                                                              SIGNAL(SigPropertyChanged(QString, double)),
                                                               QStringLiteral("Gain")); }, "5.00"},
         // A range below zero, wide enough for its margins.
         {"float, negative", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(-5.0f, -10.0f); p.SetFloatText(-7); },
-                                                 SIGNAL(SigPropertyChanged(QString, float)),
+                                                 SIGNAL(SigPropertyChanged(QString, double)),
                                                  QStringLiteral("BlackLevel")); }, "-7.00"},
         {"integer", [] { return LineEdit([](QPropertyLineEdit& p) { p.SetRange(4096LL, 16LL); p.SetText("64", 2); },
                                          kInt); }, "64"},
@@ -237,14 +237,14 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         // Seven digits in range are written as typed, not taken for a clamp of six.
         {"float", "123.4567", 123.4567, ""},
         {"float", "999.9989", 999.9989, ""},
-        // Digits beyond a float's precision are no change of value.
+        // Digits beyond a float's precision are written as typed: the node is a double.
         {"float", "123.456789123", 123.456789123, ""},
         {"float", "999.9995", 999.999, "Width: 999.999 written instead of 999.9995."},
         {"float, exposure", "1234567", 1234567, ""},
         {"float, exposure", "12345.67", 12345.67, ""},
         {"float, exposure", "9999999", 9999999, ""},
-        // What is written is printed whole, with no exponent.
-        {"float, exposure", "20000000", 1e7, "ExposureTime: 10000000 written instead of 20000000."},
+        // What is written is printed whole, with no exponent: the margin inside the maximum too.
+        {"float, exposure", "20000000", 9999999.999, "ExposureTime: 9999999.999 written instead of 20000000."},
         {"float, exposure", "0.5", 10.001, "ExposureTime: 10.001 written instead of 0.5."},
         // A range narrower than its margins holds a value at its ends.
         {"float, exposure in seconds", "0.0000005", 5e-7, ""},
@@ -376,7 +376,7 @@ TEST(EditorTyping, LogLinesInChinese)
         const char* typed;
         const char* logged;
     } cases[] = {
-        {"float, exposure", "20000000", "ExposureTime：已写入 10000000，而非 20000000。"},
+        {"float, exposure", "20000000", "ExposureTime：已写入 9999999.999，而非 20000000。"},
         {"page spin box", "5000", "Width：已设为 4096，而非 5000。"},
         {"spin box without a name", "9", "已设为 16，而非 9。"},
     };

@@ -66,7 +66,7 @@ TEST(PropertyLineEdit, FloatsAreClampedInsideTheRangeAndShownRoundedUp)
         edit.SetNodeName(QStringLiteral("Gain"));
         edit.SetRange(10.0f, 0.0f);
         EXPECT_EQ(edit.toolTip(), QStringLiteral("Range: 0.000000 to 10.000000"));
-        QSignalSpy spy(&edit, SIGNAL(SigPropertyChanged(QString, float)));
+        QSignalSpy spy(&edit, SIGNAL(SigPropertyChanged(QString, double)));
         Confirm(edit, QLatin1String(c.typed));
         ASSERT_EQ(spy.count(), 1) << c.typed;
         EXPECT_FLOAT_EQ(spy.at(0).at(1).toFloat(), c.reported) << c.typed;
@@ -175,8 +175,41 @@ TEST(PropertyLineEdit, HexAndMacTexts)
     Confirm(hex, QStringLiteral("ffffffff"));
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(1).toLongLong(), 16);
-    EXPECT_EQ(spy.at(1).at(1).toLongLong(), -1);
+    EXPECT_EQ(spy.at(1).at(1).toLongLong(), 4294967295LL);
     EXPECT_EQ(hex.text(), QStringLiteral("ffffffff"));
+
+    // A 32-bit mask (0 to 4294967295) takes its upper half as it is; a byte mask (0 to 255) refuses
+    // what does not fit and shows its value again.
+    struct Case
+    {
+        long long max;
+        const char* typed;
+        long long reported;  // -1: nothing reported
+        const char* shown;
+    };
+    const Case cases[] = {
+        {4294967295LL, "0x80000000", 2147483648LL, "0x80000000"},
+        {4294967295LL, "0xffffffff", 4294967295LL, "0xffffffff"},
+        {4294967295LL, "0x7fffffff", 2147483647LL, "0x7fffffff"},
+        {255, "0xff", 255, "0xff"},
+        {255, "0x100", -1, "0x10"},
+        {255, "0x80000000", -1, "0x10"},
+    };
+    for (const Case& c : cases) {
+        QPropertyLineEdit mask(nullptr);
+        mask.SetNodeName(QStringLiteral("Mask"));
+        mask.SetRange(c.max, 0LL);
+        mask.SetText(QStringLiteral("16"), 3);
+        QSignalSpy masks(&mask, SIGNAL(SigIntegerPropertyChanged(QString, qlonglong)));
+        Confirm(mask, QLatin1String(c.typed));
+        if (c.reported < 0) {
+            EXPECT_EQ(masks.count(), 0) << c.typed;
+        } else {
+            ASSERT_EQ(masks.count(), 1) << c.typed;
+            EXPECT_EQ(masks.at(0).at(1).toLongLong(), c.reported) << c.typed;
+        }
+        EXPECT_EQ(mask.text(), QLatin1String(c.shown)) << c.typed;
+    }
 
     QPropertyLineEdit mac(nullptr);
     mac.SetNodeName(QStringLiteral("GevMACAddress"));
@@ -279,4 +312,64 @@ TEST(IntegerParamSetCtrl, ReleaseSnapsDownAndReportsOncePerValue)
     ASSERT_EQ(spy.count(), 3);
     EXPECT_EQ(spy.at(2).at(1).toLongLong(), 60);
     EXPECT_EQ(ctrl.GetValue(), 60);
+}
+
+// A range wider than a slider holds (an unsigned 32-bit feature, a 64-bit one): the slider spans it
+// from end to end, and a typed value is reported whole, on the increment's grid.
+TEST(IntegerParamSetCtrl, WideRangesSpanTheSliderAndKeepTypedValuesWhole)
+{
+    struct Case
+    {
+        long long min, max, inc;
+        const char* typed;
+        long long reported;
+    };
+    const Case cases[] = {
+        {0, 4294967295LL, 1, "3000000001", 3000000001LL},
+        {0, 4294967295LL, 1, "4294967295", 4294967295LL},
+        {0, 4294967295LL, 16, "3000000001", 3000000000LL},
+        {-4294967296LL, 4294967296LL, 1, "-4294967295", -4294967295LL},
+        {-9223372036854775807LL - 1, 9223372036854775807LL, 1, "9223372036854775807", 9223372036854775807LL},
+    };
+    for (const Case& c : cases) {
+        QIntegerParamSetCtrl ctrl(nullptr);
+        ctrl.resize(300, 30);
+        ctrl.show();
+        ctrl.SetNodeName(QStringLiteral("Mask"));
+        ctrl.SetRange(c.min, c.max);
+        ctrl.SetValue(c.min);
+        ctrl.SetInc(c.inc);
+        EXPECT_EQ(ctrl.Slider()->toolTip(), QStringLiteral("Range:%1 to %2").arg(c.min).arg(c.max)) << c.typed;
+        EXPECT_EQ(ctrl.LineEdit()->toolTip(), QStringLiteral("Range: %1 to %2").arg(c.min).arg(c.max)) << c.typed;
+        ASSERT_GT(ctrl.Slider()->maximum(), ctrl.Slider()->minimum()) << c.typed;
+        EXPECT_EQ(ctrl.Slider()->value(), ctrl.Slider()->minimum()) << c.typed;
+        QSignalSpy spy(&ctrl, SIGNAL(SigValueChanged(QString, qlonglong)));
+
+        // The slider's far end is the maximum (on the grid below it), its near end the minimum.
+        ctrl.Slider()->setValue(ctrl.Slider()->maximum());
+        kittest::Mouse(ctrl.Slider(), QEvent::MouseButtonRelease, QPoint(5, 5));
+        ASSERT_EQ(spy.count(), 1) << c.typed;
+        const unsigned long long span = static_cast<unsigned long long>(c.max) - static_cast<unsigned long long>(c.min);
+        const long long top = c.max - static_cast<long long>(span % static_cast<unsigned long long>(c.inc));
+        EXPECT_EQ(spy.at(0).at(1).toLongLong(), top) << c.typed;
+        ctrl.Slider()->setValue(ctrl.Slider()->minimum());
+        kittest::Mouse(ctrl.Slider(), QEvent::MouseButtonRelease, QPoint(5, 5));
+        ASSERT_EQ(spy.count(), 2) << c.typed;
+        EXPECT_EQ(spy.at(1).at(1).toLongLong(), c.min) << c.typed;
+
+        Confirm(*ctrl.LineEdit(), QLatin1String(c.typed));
+        ASSERT_EQ(spy.count(), 3) << c.typed;
+        EXPECT_EQ(spy.at(2).at(1).toLongLong(), c.reported) << c.typed;
+        EXPECT_EQ(ctrl.GetValue(), c.reported) << c.typed;
+        EXPECT_EQ(ctrl.LineEdit()->text(), QString::number(c.reported)) << c.typed;
+
+        // A value set from the camera shows whole and puts the slider in proportion.
+        ctrl.SetValue(c.min);
+        ctrl.SetValue(c.reported);
+        EXPECT_EQ(ctrl.LineEdit()->text(), QString::number(c.reported)) << c.typed;
+        EXPECT_EQ(ctrl.GetValue(), c.reported) << c.typed;
+        const double share =
+            double(static_cast<unsigned long long>(c.reported) - static_cast<unsigned long long>(c.min)) / double(span);
+        EXPECT_NEAR(ctrl.Slider()->value(), share * ctrl.Slider()->maximum(), 1.5) << c.typed;
+    }
 }

@@ -433,6 +433,37 @@ TEST_F(PagesOnSim, RoiPageShowsBandwidthAndApplyWritesInItsOrder) {
               QString::asprintf("%d KB", QROISettingThread::ImageKiloBytes(32, height, 8)));
 }
 
+// A write-protected camera refuses every write of Apply: the one message names each feature the
+// camera kept, with the value it refused and the camera's reason, the size the user changed among
+// them; the read that follows shows the camera's values again.
+TEST_F(PagesOnSim, RoiApplyRefusedNamesWhatTheCameraKept) {
+    if (!StartPages()) return;
+    QROISettingWidget page;
+    ASSERT_TRUE(Read(page, [&] { page.UpdateFeatures(); }));
+    long long width = 0;
+    ASSERT_TRUE(m_camera->GetIntegerNodePropertyValue("Width", &width));
+    const int want = width == 32 ? 40 : 32;
+    page.SpinBox(QROISettingWidget::kWidth)->setValue(want);
+    ASSERT_EQ(page.StagedWidth(), want);
+
+    lm::gigesim::Faults refuse;
+    refuse.failStatus = lm::gigesim::kStatusWriteProtect;
+    refuse.failCommand = lm::gigesim::kWriteRegCmd;
+    m_sims[0]->setFaults(refuse);
+    DialogWatcher watcher;
+    ASSERT_TRUE(Read(page, [&] { page.ApplyButton()->click(); }));
+    m_sims[0]->setFaults({});
+    ASSERT_EQ(watcher.messages.size(), 1);
+    const QString text = watcher.messages[0].texts;
+    EXPECT_TRUE(text.contains("Failed to set the feature.")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("Node 'Width':failed to save value '%1'.").arg(want))) << text.toStdString();
+    for (const char* name : {"OffsetX", "OffsetY", "Height", "DeviceStreamChannelPacketSize", "GevSCPD",
+                             "BinningSelector", "RegionSelector", "PixelFormat"})
+        EXPECT_EQ(text.count(QString("Node '%1':failed to save value '").arg(name)), 1) << name;
+    EXPECT_TRUE(Writes({"Width", "OffsetX", "OffsetY", "Height"}).isEmpty());
+    EXPECT_EQ(page.SpinBox(QROISettingWidget::kWidth)->value(), width) << "the camera's value again";
+}
+
 // A number typed into a region box that the page puts on the feature's increment or into the
 // box's range is staged as kept, and the message log says once what was typed and what the box
 // holds instead (nothing is written before Apply).

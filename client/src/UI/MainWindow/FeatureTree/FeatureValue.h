@@ -12,9 +12,11 @@ struct _FEATURE_VALUE_
     long long nIntValue = 0;
     long long nIntMax = 0;
     long long nIntMin = 0;
-    float fFloatValue = 0;
-    float fFloatMax = 0;
-    float fFloatMin = 0;
+    // A Float's value and range in the node's own precision (not a float's: a maximum computed by
+    // the camera may have no float inside the range next to it).
+    double fFloatValue = 0;
+    double fFloatMax = 0;
+    double fFloatMin = 0;
     int nEnumValue = 0;
     char chStringValue[513] = {};
     int nStringMaxLength = 0;

@@ -41,14 +41,14 @@ bool QCameraNodeReader::ReadIntegerRange(const QString& strName, long long& nVal
     return camera && camera->GetIntegerNodePropertyValue(name.constData(), &nValue, &nMax, &nMin);
 }
 
-bool QCameraNodeReader::ReadFloatRange(const QString& strName, float& fValue, float& fMax, float& fMin)
+bool QCameraNodeReader::ReadFloatRange(const QString& strName, double& fValue, double& fMax, double& fMin)
 {
     const QString strKey = QGetFeaturesThread::RangeKey(strName);
     if (m_pReported && m_pReported->contains(strKey)) {
         const QVariantList range = m_pReported->value(strKey).toList();
         if (range.size() != 3)
             return false;
-        fValue = range[0].toFloat(), fMax = range[1].toFloat(), fMin = range[2].toFloat();
+        fValue = range[0].toDouble(), fMax = range[1].toDouble(), fMin = range[2].toDouble();
         return fMin <= fMax;
     }
     QCameraRef camera(m_lCameraID);

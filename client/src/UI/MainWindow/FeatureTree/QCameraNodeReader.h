@@ -17,7 +17,7 @@ public:
 
     bool ReadInteger(const QString& strName, long long& nValue) override;
     bool ReadIntegerRange(const QString& strName, long long& nValue, long long& nMax, long long& nMin) override;
-    bool ReadFloatRange(const QString& strName, float& fValue, float& fMax, float& fMin) override;
+    bool ReadFloatRange(const QString& strName, double& fValue, double& fMax, double& fMin) override;
 
 private:
     long m_lCameraID;

@@ -294,7 +294,7 @@ QString QFeatureDescIndex::GetFeatureValueInfo(QFeatureNodeReader* pReader, cons
         if (!strPInc.isEmpty() && GetIntegerInc(pReader, strPInc, nInc))
             strInfo += tr("Inc:") + Bold(QString::number(nInc) + QLatin1Char('\n'));
     } else if (strTag == QLatin1String("Float")) {
-        float fValue = 0, fMax = 0, fMin = 0;
+        double fValue = 0, fMax = 0, fMin = 0;
         if (pReader->ReadFloatRange(strName, fValue, fMax, fMin))
             strInfo += tr("Min:") + Bold(QStringLiteral("%1").arg(double(fMin)) + QLatin1Char('\n')) + tr("Max:") +
                        Bold(QStringLiteral("%1").arg(double(fMax)) + QLatin1Char('\n'));

@@ -52,6 +52,14 @@ void QFeatureInvalidationLists::InsertFeatureInvalidator(const QDomElement& elem
         } else if (strTag == QLatin1String("pVariable")) {
             listDeps.append(child.text());
             listVars.append(child.text());
+        } else if (strTag == QLatin1String("EnumEntry")) {
+            // Which entries an enumeration offers changes with what gates each one: the gate itself
+            // (a feature that holds its own value) and whatever it is computed from.
+            for (QDomElement ref = child.firstChildElement(); !ref.isNull(); ref = ref.nextSiblingElement())
+                if (IsOneOf(ref.tagName(), {"pIsLocked", "pIsImplemented", "pIsAvailable"})) {
+                    listDeps.append(ref.text());
+                    WalkProperty(ref.text(), listDeps, listVars, visited);
+                }
         }
     }
     if (listDeps.isEmpty())

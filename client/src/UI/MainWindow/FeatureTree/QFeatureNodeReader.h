@@ -12,5 +12,5 @@ public:
     virtual bool ReadInteger(const QString& strName, long long& nValue) = 0;
     // Value, maximum, minimum; false when the node cannot be read or the range is inverted.
     virtual bool ReadIntegerRange(const QString& strName, long long& nValue, long long& nMax, long long& nMin) = 0;
-    virtual bool ReadFloatRange(const QString& strName, float& fValue, float& fMax, float& fMin) = 0;
+    virtual bool ReadFloatRange(const QString& strName, double& fValue, double& fMax, double& fMin) = 0;
 };

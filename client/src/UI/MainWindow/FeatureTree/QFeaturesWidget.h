@@ -157,7 +157,7 @@ public slots:
     void OnTimeInvalidaterFeaturesUpdate();
     void UpdateFeatureOnSetFailed(QString strFeatureName);
     void OnIntegerNodeValueChanged(QString strNodeName, qlonglong nValue);
-    void OnFloatNodeValueChanged(QString strNodeName, float fValue);
+    void OnFloatNodeValueChanged(QString strNodeName, double fValue);
     void OnEnumerationNodeValueChanged(QString strNodeName, int nValue, QPropertyComboBox* pCommbo);
     void OnBooleanNodeValueChanged(QString strNodeName, int nValue, QPropertyComboBox* pCombox);
     void OnStringRegNodeValueChanged(QString strNodeName, QString strValue);
@@ -203,7 +203,7 @@ private:
     void UpdateIntegerNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, long long nValue, long long nMax,
                            long long nMin, bool bFavorite);
     void UpdateEnumerationNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, int nValue, bool bFavorite);
-    void UpdateFloatNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, float fValue, float fMax, float fMin,
+    void UpdateFloatNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, double fValue, double fMax, double fMin,
                          bool bFavorite);
     void UpdateStringRegNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, char* pValue, int nMaxLength,
                              bool bFavorite);

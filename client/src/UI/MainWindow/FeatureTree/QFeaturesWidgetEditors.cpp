@@ -245,6 +245,8 @@ void QFeaturesWidget::UpdateIntegerNode(QDomElement* pElement, GenApi_3_0::_EAcc
         else if (IsMacAddrFeature(strName) || strRepresentation == QLatin1String("MACAddress"))
             nKind = 6;
         auto* pEdit = new QPropertyLineEdit(nullptr);
+        if (nKind == 3)
+            pEdit->SetRange(nMax, nMin);  // a typed mask outside the node's range writes nothing
         pEdit->SetText(QString::number(nValue), nKind);
         PlaceEditor(ctx, pEdit, &QPropertyLineEdit::SigIntegerPropertyChanged,
                     &QFeaturesWidget::OnIntegerNodeValueChanged, bDisabled);
@@ -264,20 +266,20 @@ void QFeaturesWidget::UpdateIntegerNode(QDomElement* pElement, GenApi_3_0::_EAcc
         return;
     }
     auto* pCtrl = new QIntegerParamSetCtrl(nullptr);
-    // The control holds 32-bit values: the low 32 bits are what it is given.
-    pCtrl->SetRange(static_cast<int>(nMin), static_cast<int>(nMax));
-    pCtrl->SetValue(static_cast<int>(nValue));
+    // The slider spans the node's range, a 32-bit unsigned one (0 to 4294967295) too.
+    pCtrl->SetRange(nMin, nMax);
+    pCtrl->SetValue(nValue);
     pCtrl->SetInc(1);
     long long nInc = 0;
     if (bHasInc) {
         if (!strPInc.isEmpty()) {
             if (GetIntegerInc(strPInc, nInc))
-                pCtrl->SetInc(static_cast<int>(nInc));
+                pCtrl->SetInc(nInc);
         } else {
             pCtrl->SetInc(nIncValue);
         }
     } else if (!strPValue.isEmpty() && GetInterIncByPValue(strPValue, nInc)) {
-        pCtrl->SetInc(static_cast<int>(nInc));
+        pCtrl->SetInc(nInc);
     }
     PlaceEditor(ctx, pCtrl, &QIntegerParamSetCtrl::SigValueChanged, &QFeaturesWidget::OnIntegerNodeValueChanged,
                 ctx.bLocked || !ctx.bAvailable);
@@ -331,8 +333,8 @@ void QFeaturesWidget::AddEnumerationEntry(QComboBox* pCombo, QDomElement* pEntry
         pCombo->addItem(QFeatureDescIndex::Shown(strName), nValue);
 }
 
-void QFeaturesWidget::UpdateFloatNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, float fValue,
-                                      float fMax, float fMin, bool bFavorite)
+void QFeaturesWidget::UpdateFloatNode(QDomElement* pElement, GenApi_3_0::_EAccessMode eMode, double fValue,
+                                      double fMax, double fMin, bool bFavorite)
 {
     EditorContext ctx;
     if (!BeginEditor(pElement, eMode, bFavorite, true, ctx))

@@ -13,6 +13,7 @@
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
 
+#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -236,7 +237,7 @@ QString QFeaturesWidget::CameraLastError()
     char chError[512] = {};
     if (!camera || !camera->GetLastErrorRemark(chError, sizeof(chError)))
         return QString();
-    return QString::fromLocal8Bit(chError);
+    return QString::fromUtf8(chError);  // it may quote a text written as UTF-8
 }
 
 void QFeaturesWidget::ReportSetFailure(const QString& strDetails)
@@ -268,7 +269,7 @@ void QFeaturesWidget::OnIntegerNodeValueChanged(QString strNodeName, qlonglong n
     UpdateFeatureOnSetFailed(strNodeName);
 }
 
-void QFeaturesWidget::OnFloatNodeValueChanged(QString strNodeName, float fValue)
+void QFeaturesWidget::OnFloatNodeValueChanged(QString strNodeName, double fValue)
 {
     QCameraRef camera(m_lCameraID);
     if (!camera || strNodeName.isEmpty())
@@ -282,7 +283,8 @@ void QFeaturesWidget::OnFloatNodeValueChanged(QString strNodeName, float fValue)
         return;
     }
     if (!camera->IsShotting())
-        ReportSetFailure(RefusedValueText(strNodeName, QStringLiteral("%1").arg(double(fValue)), CameraLastError()));
+        ReportSetFailure(RefusedValueText(strNodeName, QString::number(fValue, 'g', QLocale::FloatingPointShortest),
+                                          CameraLastError()));
     UpdateFeatureOnSetFailed(strNodeName);
 }
 
@@ -345,7 +347,8 @@ void QFeaturesWidget::OnStringRegNodeValueChanged(QString strNodeName, QString s
     if (!camera || strNodeName.isEmpty())
         return;
     m_strLastSetFeature = strNodeName;
-    const QByteArray text = strValue.toLocal8Bit();
+    // The camera gets what the editor shows, in the encoding the tree reads it back in.
+    const QByteArray text = strValue.toUtf8();
     const QByteArray name = strNodeName.toLatin1();
     // Longer text would be cut mid-character; it is refused instead.
     if (text.size() <= 256 && camera->SetStringRegNodePropertyValue(name.constData(), text.constData())) {
@@ -362,7 +365,9 @@ void QFeaturesWidget::OnCommandNodeBtnClicked(QString strNodeName, QPropertyPush
     if (!pCommandBtn)
         return;
     if (m_bShotStopped && strNodeName == QLatin1String("AcquisitionStart")) {
+        // Not executed and nothing read again: the button, disabled by its click, is usable again.
         m_bShotStopped = false;
+        pCommandBtn->setEnabled(true);
         return;
     }
     pCommandBtn->setEnabled(false);

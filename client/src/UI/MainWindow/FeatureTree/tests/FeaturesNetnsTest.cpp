@@ -14,6 +14,7 @@
 #include "QIntegerParamSetCtrl.h"
 #include "QPropertyComboBox.h"
 #include "QPropertyLineEdit.h"
+#include "QSliderEx.h"
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
 
@@ -22,8 +23,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -766,4 +769,276 @@ TEST_F(FeaturesOnSim, DescriptionTextsWithMarkupAreShownAsTheyStand)
     (void)w->DescriptionPane()->grab();
     EXPECT_TRUE(w->DescriptionPane()->toPlainText().contains(text));
     EXPECT_FALSE(folder.Opened());
+}
+
+namespace {
+
+// Features of the simulator's own description plus some over its scratch registers, listed in a
+// category of their own: a 32-bit mask shown in hex, a 32-bit unsigned integer with a slider, an
+// exposure whose maximum the camera computes from a frame rate (33333.334 us, no float), a
+// trigger source whose line entry is offered only while the line is an input, and a command.
+constexpr uint32_t kMaskReg = lm::gigesim::kDevScratchBase;
+constexpr uint32_t kWideReg = kMaskReg + 0x04;
+constexpr uint32_t kExposureReg = kMaskReg + 0x08;  // 8 bytes: a double
+constexpr uint32_t kLineModeReg = kMaskReg + 0x10;
+constexpr uint32_t kSourceReg = kMaskReg + 0x14;
+constexpr uint32_t kTriggerReg = kMaskReg + 0x18;
+constexpr double kExposureMax = 1000000 / 29.9999994;
+
+std::string WriteWritesDescription(const QString& folder)
+{
+    QDomDocument doc = SimulatorDescription();
+    if (doc.isNull())
+        return {};
+    auto reg = [](const char* name, const char* tag, uint32_t address, int length, const char* extra) {
+        return QString("<%1 Name=\"%2\" NameSpace=\"Custom\"><Address>0x%3</Address><Length>%4</Length>"
+                       "<AccessMode>RW</AccessMode><pPort>Device</pPort><Cachable>NoCache</Cachable>%5"
+                       "<Endianess>BigEndian</Endianess></%1>")
+            .arg(tag, name)
+            .arg(address, 0, 16)
+            .arg(length)
+            .arg(extra);
+    };
+    const QString xml =
+        QString("<R>"
+                "<Category Name=\"WriteTests\" NameSpace=\"Custom\"><pFeature>TestMask</pFeature>"
+                "<pFeature>TestWide</pFeature><pFeature>TestExposure</pFeature><pFeature>TestLineMode</pFeature>"
+                "<pFeature>TestSource</pFeature><pFeature>TestTrigger</pFeature></Category>"
+                "<Integer Name=\"TestMask\" NameSpace=\"Custom\"><pValue>TestMaskReg</pValue><Min>0</Min>"
+                "<Max>4294967295</Max><Representation>HexNumber</Representation></Integer>%1"
+                "<Integer Name=\"TestWide\" NameSpace=\"Custom\"><pValue>TestWideReg</pValue><Min>0</Min>"
+                "<Max>4294967295</Max><Representation>Linear</Representation></Integer>%2"
+                "<Float Name=\"TestExposure\" NameSpace=\"Custom\"><pValue>TestExposureReg</pValue><Min>0</Min>"
+                "<pMax>TestExposureMax</pMax></Float>%3"
+                "<SwissKnife Name=\"TestExposureMax\" NameSpace=\"Custom\"><pVariable Name=\"RATE\">TestFrameRate"
+                "</pVariable><Formula>1000000 / RATE</Formula></SwissKnife>"
+                "<Float Name=\"TestFrameRate\" NameSpace=\"Custom\"><Value>29.9999994</Value></Float>"
+                "<Enumeration Name=\"TestLineMode\" NameSpace=\"Custom\"><EnumEntry Name=\"Input\"><Value>0</Value>"
+                "</EnumEntry><EnumEntry Name=\"Output\"><Value>1</Value></EnumEntry>"
+                "<pValue>TestLineModeReg</pValue></Enumeration>%4"
+                "<Enumeration Name=\"TestSource\" NameSpace=\"Custom\"><EnumEntry Name=\"Software\"><Value>0</Value>"
+                "</EnumEntry><EnumEntry Name=\"Line1\"><pIsAvailable>TestLine1IsInput</pIsAvailable>"
+                "<Value>1</Value></EnumEntry><pValue>TestSourceReg</pValue></Enumeration>%5"
+                "<IntSwissKnife Name=\"TestLine1IsInput\" NameSpace=\"Custom\"><pVariable Name=\"MODE\">"
+                "TestLineModeReg</pVariable><Formula>MODE = 0</Formula></IntSwissKnife>"
+                "<Command Name=\"TestTrigger\" NameSpace=\"Custom\"><pValue>TestTriggerReg</pValue>"
+                "<CommandValue>1</CommandValue></Command>%6"
+                "</R>")
+            .arg(reg("TestMaskReg", "IntReg", kMaskReg, 4, "<Sign>Unsigned</Sign>"),
+                 reg("TestWideReg", "IntReg", kWideReg, 4, "<Sign>Unsigned</Sign>"),
+                 reg("TestExposureReg", "FloatReg", kExposureReg, 8, ""),
+                 reg("TestLineModeReg", "IntReg", kLineModeReg, 4, "<Sign>Unsigned</Sign>"),
+                 reg("TestSourceReg", "IntReg", kSourceReg, 4, "<Sign>Unsigned</Sign>"),
+                 reg("TestTriggerReg", "IntReg", kTriggerReg, 4, "<Sign>Unsigned</Sign>"));
+    QDomDocument extra;
+    if (!extra.setContent(xml))
+        return {};
+    QDomElement root = doc.documentElement();
+    for (QDomElement e = extra.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        root.appendChild(doc.importNode(e, true));
+    for (QDomElement c = root.firstChildElement("Category"); !c.isNull(); c = c.nextSiblingElement("Category"))
+        if (c.attribute("Name") == "Root") {
+            QDomElement ref = doc.createElement("pFeature");
+            ref.appendChild(doc.createTextNode("WriteTests"));
+            c.appendChild(ref);
+        }
+    return SaveDocument(doc, folder + "/WritesCamera.xml");
+}
+
+// Types into a line edit and presses Enter, as a user does (a Latin-1 letter as its own key).
+void TypeAndEnter(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(edit, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+QStringList Entries(QComboBox* combo)
+{
+    QStringList names;
+    for (int i = 0; combo && i < combo->count(); ++i)
+        names << combo->itemText(i);
+    return names;
+}
+
+class WritesOnSim : public FeaturesOnSim
+{
+protected:
+    bool StartWrites()
+    {
+        const std::string description = WriteWritesDescription(m_dir.path());
+        EXPECT_FALSE(description.empty());
+        return !description.empty() && Start(description);
+    }
+    uint32_t SimReg(uint32_t address) { return m_sims[0]->readRegister(address); }
+
+    // Types the text into the editor and presses Enter; once the tree has read again, no message
+    // says the camera refused it.
+    void TypeAccepted(QFeaturesWidget& w, QLineEdit* edit, const QString& text)
+    {
+        ASSERT_TRUE(edit);
+        DialogWatcher watcher;
+        TypeAndEnter(edit, text);
+        ASSERT_TRUE(WaitReads(w));
+        EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.value(0).texts.toStdString();
+    }
+};
+
+}  // namespace
+
+// 0x80000000 and above are a 32-bit mask's upper half, not negative numbers below its minimum 0.
+TEST_F(WritesOnSim, HexMaskTakesEveryValueOfItsRange)
+{
+    if (!StartWrites())
+        return;
+    auto w = OpenWidget();
+    for (uint32_t value : {0x80000000u, 0xffffffffu, 0x7fffffffu}) {
+        const QString typed = QString("0x%1").arg(value, 0, 16);
+        SCOPED_TRACE(typed.toStdString());
+        auto* edit = EditorOf<QPropertyLineEdit>(*w, "TestMask");
+        ASSERT_TRUE(edit);
+        ASSERT_EQ(edit->GetKind(), 3);
+        TypeAccepted(*w, edit, typed);
+        EXPECT_EQ(SimReg(kMaskReg), value);
+        ASSERT_TRUE(EditorOf<QPropertyLineEdit>(*w, "TestMask"));
+        EXPECT_EQ(EditorOf<QPropertyLineEdit>(*w, "TestMask")->text(), typed);
+    }
+}
+
+// A 32-bit unsigned integer (0 to 4294967295): its slider spans that range, and a value typed
+// beside it above 2147483647 is written as it is.
+TEST_F(WritesOnSim, UnsignedIntegerSliderSpansTheNodesRange)
+{
+    if (!StartWrites())
+        return;
+    auto w = OpenWidget();
+    auto* ctrl = EditorOf<QIntegerParamSetCtrl>(*w, "TestWide");
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(ctrl->Slider()->minimum(), 0);
+    EXPECT_GT(ctrl->Slider()->maximum(), 0);
+    EXPECT_EQ(ctrl->LineEdit()->toolTip(), "Range: 0 to 4294967295");
+    TypeAccepted(*w, ctrl->LineEdit(), "4000000000");
+    EXPECT_EQ(SimReg(kWideReg), 4000000000u);
+    ctrl = EditorOf<QIntegerParamSetCtrl>(*w, "TestWide");
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(ctrl->GetValue(), 4000000000LL);
+    EXPECT_EQ(ctrl->LineEdit()->text(), "4000000000");
+    EXPECT_GT(ctrl->Slider()->value(), ctrl->Slider()->maximum() / 2);
+}
+
+// An exposure whose maximum the camera computes (33333.334, no float): typed at or above it, the
+// value kept just inside is written, and the tool tip shows a maximum the camera takes.
+TEST_F(WritesOnSim, FloatAtItsComputedMaximumIsWrittenInTheNodesPrecision)
+{
+    if (!StartWrites())
+        return;
+    auto w = OpenWidget();
+    auto* edit = EditorOf<QPropertyLineEdit>(*w, "TestExposure");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->toolTip(), QString("Range: 0.000000 to %1").arg(kExposureMax, 0, 'f', 6));
+    auto exposure = [&] {
+        const uint64_t bits = uint64_t(SimReg(kExposureReg)) << 32 | SimReg(kExposureReg + 4);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    for (const char* typed : {"40000", "33333.334", "33333.3335"}) {
+        SCOPED_TRACE(typed);
+        TypeAccepted(*w, EditorOf<QPropertyLineEdit>(*w, "TestExposure"), typed);
+        EXPECT_DOUBLE_EQ(exposure(), kExposureMax - 0.001);
+        // Another value between, so that the next one typed is a change.
+        ASSERT_TRUE(m_camera->SetFloatNodePropertyValue("TestExposure", 100.0));
+        w->RefreshFeatures();
+        ASSERT_TRUE(WaitReads(*w));
+    }
+
+    // A value the camera refuses is named in full, not in six digits.
+    lm::gigesim::Faults refuse;
+    refuse.failStatus = lm::gigesim::kStatusWriteProtect;
+    refuse.failCommand = lm::gigesim::kWriteMemCmd;
+    m_sims[0]->setFaults(refuse);
+    DialogWatcher watcher;
+    TypeAndEnter(EditorOf<QPropertyLineEdit>(*w, "TestExposure"), "12345.6789");
+    ASSERT_TRUE(WaitReads(*w));
+    m_sims[0]->setFaults({});
+    ASSERT_EQ(watcher.messages.size(), 1);
+    EXPECT_TRUE(watcher.messages[0].texts.contains("Node 'TestExposure':failed to save value '12345.6789'."))
+        << watcher.messages[0].texts.toStdString();
+    EXPECT_DOUBLE_EQ(exposure(), 100.0);
+}
+
+// The text shown is the text written, in UTF-8 both ways, whatever the locale's encoding.
+TEST_F(WritesOnSim, NonAsciiUserNameIsWrittenAsShownUnderALatin1Locale)
+{
+    if (!StartWrites())
+        return;
+    QTextCodec* latin1 = QTextCodec::codecForName("ISO-8859-1");
+    ASSERT_TRUE(latin1);
+    QTextCodec* before = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(latin1);
+    struct Restore {
+        QTextCodec* codec;
+        ~Restore() { QTextCodec::setCodecForLocale(codec); }
+    } restore{before};
+    auto w = OpenWidget();
+    const QString name = QString::fromUtf8("K\xc3\xa4mera-1");
+    TypeAccepted(*w, EditorOf<QPropertyLineEdit>(*w, "DeviceUserID"), name);
+    QByteArray bytes;
+    for (uint32_t a = lm::gigesim::kRegUserName; a < lm::gigesim::kRegUserName + 16; a += 4)
+        for (int shift : {24, 16, 8, 0})
+            bytes.append(char(SimReg(a) >> shift));
+    EXPECT_EQ(bytes.left(bytes.indexOf('\0')).toHex(' ').toStdString(), name.toUtf8().toHex(' ').toStdString());
+    ASSERT_TRUE(EditorOf<QPropertyLineEdit>(*w, "DeviceUserID"));
+    EXPECT_EQ(EditorOf<QPropertyLineEdit>(*w, "DeviceUserID")->text(), name);
+}
+
+// Writing what gates an entry offers the entry, or takes it away, without a refresh.
+TEST_F(WritesOnSim, EnumerationEntriesFollowTheFeatureThatGatesThem)
+{
+    if (!StartWrites())
+        return;
+    auto w = OpenWidget();
+    ASSERT_EQ(Entries(EditorOf<QPropertyComboBox>(*w, "TestSource")), QStringList({"Software", "Line1"}));
+    const struct {
+        const char* mode;
+        QStringList sources;
+    } steps[] = {{"Output", {"Software"}}, {"Input", {"Software", "Line1"}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.mode);
+        auto* mode = EditorOf<QPropertyComboBox>(*w, "TestLineMode");
+        ASSERT_TRUE(mode);
+        const int index = mode->findText(step.mode);
+        ASSERT_GE(index, 0);
+        mode->setCurrentIndex(index);
+        ASSERT_TRUE(WaitReads(*w));
+        EXPECT_EQ(SimReg(kLineModeReg), uint32_t(index));
+        EXPECT_EQ(Entries(EditorOf<QPropertyComboBox>(*w, "TestSource")), step.sources);
+    }
+}
+
+// Two clicks before the tree has handled the first execute the command once.
+TEST_F(WritesOnSim, CommandClickedTwiceQuicklyExecutesOnce)
+{
+    if (!StartWrites())
+        return;
+    auto w = OpenWidget();
+    auto* button = EditorOf<QPushButton>(*w, "TestTrigger");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    m_sims[0]->takeWriteLog();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);  // the first click's handler is still queued
+    ASSERT_TRUE(WaitReads(*w));
+    int executed = 0;
+    for (const lm::gigesim::RegisterWrite& write : m_sims[0]->takeWriteLog())
+        executed += write.address == kTriggerReg;
+    EXPECT_EQ(executed, 1);
+    ASSERT_TRUE(EditorOf<QPushButton>(*w, "TestTrigger"));
+    EXPECT_TRUE(EditorOf<QPushButton>(*w, "TestTrigger")->isEnabled()) << "usable again after the read";
 }

@@ -129,6 +129,39 @@ TEST(InvalidationLists, StructEntryTakesTheInvalidatorsDeclaredBeforeIt)
     EXPECT_TRUE(l.reread("Inv1").contains("Bit"));
 }
 
+// An entry gated by another feature: writing the gate reads the enumeration again, so the
+// entries it offers follow. Gates by each reference an entry can carry, through a swiss knife
+// over the gate, through the gate's own register and a gate that holds its own value.
+TEST(InvalidationLists, WritingWhatGatesAnEntryReadsTheEnumerationAgain)
+{
+    for (const char* ref : {"pIsAvailable", "pIsImplemented", "pIsLocked"}) {
+        const QString xml = QString(R"(<R><Category Name="Root"><pFeature>TriggerSource</pFeature>
+          <pFeature>LineMode</pFeature><pFeature>BitDepth</pFeature><pFeature>Line2Enabled</pFeature>
+          <pFeature>Other</pFeature></Category>
+          <Enumeration Name="TriggerSource">
+            <EnumEntry Name="Software"><Value>0</Value></EnumEntry>
+            <EnumEntry Name="Line1"><%1>Line1IsInput</%1><Value>1</Value></EnumEntry>
+            <EnumEntry Name="Deep"><%1>BitDepth</%1><Value>2</Value></EnumEntry>
+            <EnumEntry Name="Line2"><%1>Line2Enabled</%1><Value>3</Value></EnumEntry>
+            <pValue>SourceReg</pValue></Enumeration>
+          <IntReg Name="SourceReg"/>
+          <IntSwissKnife Name="Line1IsInput"><pVariable Name="M">LineMode</pVariable><Formula>M=0</Formula></IntSwissKnife>
+          <Enumeration Name="LineMode"><EnumEntry Name="Input"><Value>0</Value></EnumEntry>
+            <pValue>LineModeReg</pValue></Enumeration>
+          <IntReg Name="LineModeReg"/>
+          <Integer Name="BitDepth"><pValue>BitDepthReg</pValue></Integer>
+          <IntReg Name="BitDepthReg"/>
+          <Integer Name="Line2Enabled"><Value>1</Value></Integer>
+          <Integer Name="Other"><pValue>OtherReg</pValue></Integer>
+          <IntReg Name="OtherReg"/></R>)").arg(ref);
+        Lists l(ParseXml(xml.toUtf8().constData()));
+        EXPECT_TRUE(l.reread("LineMode").contains("TriggerSource")) << ref;
+        EXPECT_TRUE(l.reread("BitDepth").contains("TriggerSource")) << ref;
+        EXPECT_TRUE(l.reread("Line2Enabled").contains("TriggerSource")) << ref;
+        EXPECT_FALSE(l.reread("Other").contains("TriggerSource")) << ref;
+    }
+}
+
 // Cycles through every reference the walks follow; a shared node is walked once.
 TEST(InvalidationLists, CyclicDescriptionsEndAndStillFindDependants)
 {

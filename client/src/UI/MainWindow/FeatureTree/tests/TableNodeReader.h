@@ -26,7 +26,7 @@ struct TableNodeReader : QFeatureNodeReader
         v = r[0], mx = r[1], mn = r[2];
         return mx >= mn;
     }
-    bool ReadFloatRange(const QString& n, float& v, float& mx, float& mn) override
+    bool ReadFloatRange(const QString& n, double& v, double& mx, double& mn) override
     {
         if (!floatRanges.contains(n))
             return false;
