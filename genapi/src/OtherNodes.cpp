@@ -148,7 +148,9 @@ bool CommandNode::IsDone(bool)
     NumRef& r = m_src.select(*this);
     if (r.node && !IsReadable(r.node->GetAccessMode()))
         return true;
-    int64_t now = numValue(r).asRoundedInt();
+    // The device clears the command when it is done, which a cached copy of what Execute wrote
+    // would never show.
+    int64_t now = (r.node ? r.node->readValue(true) : r.constant).asRoundedInt();
     int64_t cmd = m_command.present ? numValue(m_command).asRoundedInt() : 1;
     return now != cmd;
 }

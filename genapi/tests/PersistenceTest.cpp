@@ -109,9 +109,9 @@ TEST(GenApiFeatureBag, BadFilesAndBadValues)
 }
 
 struct FileMap {
-    FileMap()
+    explicit FileMap(const std::string& cached = {})
     {
-        ref._LoadXMLFromString(wrapDescription(fileAccessDescription()).c_str());
+        ref._LoadXMLFromString(wrapDescription(fileAccessDescription(cached)).c_str());
         ref._Connect(&port, "Device");
     }
     FileDevicePort port;
@@ -177,6 +177,65 @@ TEST(GenApiDeviceFiles, EmptyFilesMissingFilesAndFailures)
     out.close();
     EXPECT_TRUE(out.fail());
     EXPECT_FALSE(m.port.isOpen);
+}
+
+// Cameras leave some of these registers cachable: the command's register keeps what Execute
+// wrote until the device clears it, so the end of an operation is read from the device.
+TEST(GenApiDeviceFiles, RegistersTheDescriptionLeavesCachable)
+{
+    for (const char* cached : {"FileOperationExecuteReg", "FileOperationStatusReg", "FileOperationResultReg",
+                               "FileSizeReg", "FileAccessBuffer"}) {
+        SCOPED_TRACE(cached);
+        FileMap m(cached);
+        const std::string first(40, 'a'), second = "0123456789abcdefghijklmnopqrstuvwxyz";
+        for (const std::string* content : {&first, &second}) {
+            ODevFileStream out(m.ref._Ptr, "UserSet1");
+            ASSERT_TRUE(out.is_open());
+            out.write(content->data(), static_cast<std::streamsize>(content->size()));
+            out.close();
+            EXPECT_TRUE(out.good());
+            EXPECT_EQ(m.port.files[1], Bytes(content->begin(), content->end()));
+
+            IDevFileStream in(m.ref._Ptr, "UserSet1");
+            ASSERT_TRUE(in.is_open());
+            std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(back, *content);
+            in.close();
+            EXPECT_FALSE(m.port.isOpen);
+        }
+    }
+}
+
+// A Read the device reports as failed is an error, not the end of the file; a Read that succeeds
+// with nothing left is the end.
+TEST(GenApiDeviceFiles, FailedReadRaisesWhereTheEndDoesNot)
+{
+    FileMap m;
+    Bytes content(45);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i + 1);
+    m.port.files[1] = content;
+    m.port.failReadsFrom = 16;
+    {
+        IDevFileStream in(m.ref._Ptr, "UserSet1");
+        ASSERT_TRUE(in.is_open());
+        char buf[45] = {};
+        EXPECT_THROW(in.read(buf, sizeof buf), GenICam::GenericException);
+        EXPECT_TRUE(in.bad());
+        EXPECT_EQ(Bytes(buf, buf + 16), Bytes(content.begin(), content.begin() + 16));
+        in.close();
+        EXPECT_FALSE(m.port.isOpen);
+    }
+    FileProtocolAdapter adapter;
+    ASSERT_TRUE(adapter.attach(m.ref._Ptr));
+    ASSERT_TRUE(adapter.openFile("UserSet1", std::ios_base::in));
+    char part[20] = {};
+    EXPECT_THROW(adapter.read(part, 8, 20, "UserSet1"), GenICam::GenericException) << "fails in its second chunk";
+    EXPECT_THROW(adapter.read(part, 30, 4, "UserSet1"), GenICam::GenericException);
+    m.port.failReadsFrom = -1;
+    EXPECT_EQ(adapter.read(part, 40, 20, "UserSet1"), 5) << "the end of the file";
+    EXPECT_EQ(adapter.read(part, 45, 20, "UserSet1"), 0);
+    EXPECT_TRUE(adapter.closeFile("UserSet1"));
 }
 
 } // namespace
