@@ -199,12 +199,19 @@ bool EnumerationNode::configureElement(const char* tag, pugi::xml_node el)
     return NodeBase::configureElement(tag, el);
 }
 
+// Entries may share a value (sensor modes told apart by pIsAvailable): the available one stands
+// for the value, the first one when none is.
 EnumEntryNode* EnumerationNode::entryByValue(int64_t v) const
 {
+    EnumEntryNode* first = nullptr;
     for (EnumEntryNode* e : m_entries)
-        if (e->value() == v)
-            return e;
-    return nullptr;
+        if (e->value() == v) {
+            if (IsAvailable(e->GetAccessMode()))
+                return e;
+            if (!first)
+                first = e;
+        }
+    return first;
 }
 
 // The range spanned by the available entries.

@@ -300,6 +300,42 @@ TEST(GenApiEnumeration, EntriesAvailabilityAndValues)
     EXPECT_THROW(e.ToString(), GenICam::OutOfRangeException);
 }
 
+// Sensor modes: two entries of one value, told apart by pIsAvailable. The available one is taken
+// and shown, whichever comes first in the description.
+TEST(GenApiEnumeration, EntriesSharingAValueResolveToTheAvailableOne)
+{
+    struct Case {
+        int mode;
+        const char* available;
+        const char* unavailable;
+    };
+    for (const Case& c : {Case{0, "Mono8Full", "Mono8"}, Case{1, "Mono8", "Mono8Full"}}) {
+        SCOPED_TRACE(c.available);
+        TestMap m(R"(<Integer Name="Mode"><Value>)" + std::to_string(c.mode) + R"(</Value></Integer>
+<IntSwissKnife Name="IsFull"><pVariable Name="M">Mode</pVariable><Formula>M = 0</Formula></IntSwissKnife>
+<IntSwissKnife Name="IsBinned"><pVariable Name="M">Mode</pVariable><Formula>M = 1</Formula></IntSwissKnife>
+<Enumeration Name="E"><EnumEntry Name="Mono8Full"><pIsAvailable>IsFull</pIsAvailable><Value>1</Value></EnumEntry>
+<EnumEntry Name="Mono8"><pIsAvailable>IsBinned</pIsAvailable><Value>1</Value></EnumEntry>
+<EnumEntry Name="Mono16"><Value>2</Value></EnumEntry><pValue>EReg</pValue></Enumeration>
+<IntReg Name="EReg"><Address>0x50</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>)");
+        auto& e = *m.node<IEnumeration>("E");
+        StringList_t symbolics;
+        e.GetSymbolics(symbolics);
+        EXPECT_EQ(symbolics, (StringList_t{c.available, "Mono16"}));
+        EXPECT_NO_THROW(e.FromString(c.available));
+        EXPECT_EQ(m.port.get(0x50, 4), (Bytes{0, 0, 0, 1}));
+        EXPECT_EQ(e.ToString(), c.available);
+        EXPECT_EQ(e.GetCurrentEntry()->GetSymbolic(), c.available);
+        EXPECT_EQ(e.GetEntry(1)->GetSymbolic(), c.available);
+        EXPECT_THROW(e.FromString(c.unavailable), GenICam::AccessException);
+        e.SetIntValue(2);
+        EXPECT_NO_THROW(e.SetIntValue(1));
+        EXPECT_EQ(m.port.get(0x50, 4), (Bytes{0, 0, 0, 1}));
+        EXPECT_EQ(e.GetIntValue(true), 1);
+    }
+}
+
 TEST(GenApiString, ConstantsAndRegisters)
 {
     TestMap m(R"(<String Name="S"><Value>Hello</Value></String>
