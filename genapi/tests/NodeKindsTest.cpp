@@ -498,6 +498,46 @@ TEST(GenApiCache, ReadsWritesAndInvalidation)
     EXPECT_EQ(m.i("Width").GetValue(), 0x44);
 }
 
+// GetValue(Verify, IgnoreCache = true) goes to the device for every register a formula or a
+// converter reads, its variables included.
+TEST(GenApiCache, IgnoreCacheReachesFormulaVariables)
+{
+    TestMap m(R"(<IntReg Name="R"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort></IntReg>
+<IntReg Name="Q"><Address>0x4</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<Integer Name="Width"><pValue>R</pValue></Integer>
+<IntSwissKnife Name="IntKnife"><pVariable Name="W">Width</pVariable><Formula>W * 2</Formula></IntSwissKnife>
+<SwissKnife Name="Knife"><pVariable Name="W">R</pVariable><Formula>W / 2</Formula></SwissKnife>
+<IntSwissKnife Name="Nested"><pVariable Name="K">IntKnife</pVariable><Expression Name="E">K + 1</Expression>
+<Formula>E</Formula></IntSwissKnife>
+<Converter Name="Conv"><pVariable Name="W">R</pVariable><FormulaTo>FROM</FormulaTo><FormulaFrom>TO + W</FormulaFrom>
+<pValue>Q</pValue></Converter>
+<IntConverter Name="IntConv"><pVariable Name="W">R</pVariable><FormulaTo>FROM</FormulaTo><FormulaFrom>TO * W</FormulaFrom>
+<pValue>Q</pValue></IntConverter>)");
+    struct Case {
+        const char* node;
+        double before, after;  // with R = 4 and Q = 1, then R = 10 behind the map's back
+    };
+    for (const Case& c : {Case{"IntKnife", 8, 20}, Case{"Knife", 2, 5}, Case{"Nested", 9, 21}, Case{"Conv", 5, 11},
+                          Case{"IntConv", 4, 10}}) {
+        SCOPED_TRACE(c.node);
+        m.port.put(0, {4, 0, 0, 0});
+        m.port.put(4, {1, 0, 0, 0});
+        m.ref._InvalidateNodes();
+        auto value = [&](bool ignoreCache) {
+            INode* n = m.ref._GetNode(c.node);
+            if (auto f = dynamic_cast<IFloat*>(n))
+                return f->GetValue(false, ignoreCache);
+            return static_cast<double>(dynamic_cast<IInteger*>(n)->GetValue(false, ignoreCache));
+        };
+        EXPECT_EQ(value(false), c.before);
+        m.port.put(0, {10, 0, 0, 0});
+        EXPECT_EQ(value(false), c.before) << "served from the cache";
+        EXPECT_EQ(value(true), c.after);
+        EXPECT_EQ(value(false), c.after) << "the cache holds what the device said";
+    }
+}
+
 TEST(GenApiMetadata, InterfaceTypesVisibilityPropertiesAndTree)
 {
     TestMap m(R"(<Category Name="Root"><pFeature>Sub</pFeature><pFeature>I</pFeature></Category>
