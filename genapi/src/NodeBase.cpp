@@ -473,23 +473,18 @@ void NodeBase::setInt(int64_t, bool)
     GENICAM_THROW(AccessException, text.c_str());
 }
 
-void NodeBase::changed() { m_map.invalidateFrom(this, false); }
+void NodeBase::changed()
+{
+    m_map.invalidateFrom(this, false);
+    for (NodeBase* s : m_selected)
+        m_map.invalidateWithSources(s, this);
+}
 
 // The node is read from the device again, and so is everything it is computed from.
 void NodeBase::InvalidateNode()
 {
     AutoLock lock(m_map.GetLock());
-    std::vector<NodeBase*> stack{this}, seen{this};
-    while (!stack.empty()) {
-        NodeBase* n = stack.back();
-        stack.pop_back();
-        m_map.invalidateFrom(n, true);
-        for (NodeBase* r : n->m_references)
-            if (std::find(seen.begin(), seen.end(), r) == seen.end()) {
-                seen.push_back(r);
-                stack.push_back(r);
-            }
-    }
+    m_map.invalidateWithSources(this, nullptr);
 }
 
 gcstring NodeBase::GetName(bool FullQualified) const

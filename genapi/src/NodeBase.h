@@ -92,6 +92,7 @@ public:
     void markFeature() { m_isFeature = true; }
     void addSelecting(NodeBase* n) { m_selecting.push_back(n); }
     const NodeList& selected() const { return m_selected; }
+    const NodeList& references() const { return m_references; }
     const char* name() const { return m_name; }
     NodeMapImpl& map() const { return m_map; }
     pugi::xml_node element() const { return m_el; }
@@ -104,7 +105,9 @@ public:
     NodeBase* ref(pugi::xml_node el);     // the node named by the element's text
     void readNum(NumRef& r, pugi::xml_node el, bool isRef);
     FValue numValue(const NumRef& r);
-    // Called after this node was written: its dependents' caches are out of date.
+    // Called after this node was written: its dependents' caches are out of date, and so is all
+    // that the features it selects are computed from (a register of theirs may show another
+    // channel now).
     void changed();
     [[noreturn]] void throwBad(const char* what) const;
     virtual void verifyInt(int64_t) {}

@@ -2,6 +2,7 @@
 
 #include "Nodes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lmgenapi {
@@ -245,6 +246,22 @@ void NodeMapImpl::invalidateFrom(NodeBase* node, bool includeSelf)
                 d->visitMark() = mark;
                 d->dropCache();
                 stack.push_back(d);
+            }
+    }
+}
+
+void NodeMapImpl::invalidateWithSources(NodeBase* node, const NodeBase* keep)
+{
+    std::vector<NodeBase*> stack{node};
+    std::vector<const NodeBase*> seen{node, keep};
+    while (!stack.empty()) {
+        NodeBase* n = stack.back();
+        stack.pop_back();
+        invalidateFrom(n, true);
+        for (NodeBase* r : n->references())
+            if (std::find(seen.begin(), seen.end(), r) == seen.end()) {
+                seen.push_back(r);
+                stack.push_back(r);
             }
     }
 }

@@ -52,6 +52,9 @@ public:
     NodeBase* findRequired(std::string_view name, NodeBase& from);
     // Invalidates the caches of the given node and of everything that depends on it.
     void invalidateFrom(NodeBase* node, bool includeSelf);
+    // The same for the node, everything it is computed from down to the registers, and what
+    // depends on any of those; 'keep' is left alone and not walked through.
+    void invalidateWithSources(NodeBase* node, const NodeBase* keep);
     // Invalidates every register of the port whose cached bytes overlap the written range.
     void invalidateOverlapping(const PortNode* port, int64_t address, int64_t length, const RegisterCore* except);
     void registerRegister(RegisterCore* r) { m_registers.push_back(r); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 using namespace GenApi;
@@ -106,6 +107,95 @@ TEST(GenApiFeatureBag, BadFilesAndBadValues)
     m.node<IEnumeration>("Mode")->FromString("On");
     EXPECT_THROW(bag.LoadFromBag(m.ref._Ptr), GenICam::OutOfRangeException);
     EXPECT_EQ(m.node<IEnumeration>("Mode")->ToString(), "Off");  // written before the first failure was raised
+}
+
+// A camera whose gain register shows the gain of the channel its selector register picks, as
+// cameras with one register per selected feature do.
+class SelectorPort : public MemoryPort {
+public:
+    static constexpr int64_t kSelector = 0x100, kGain = 0x200;
+    void Read(void* buf, int64_t address, int64_t length) override
+    {
+        put(kGain, gains[selector()]);
+        MemoryPort::Read(buf, address, length);
+    }
+    void Write(const void* buf, int64_t address, int64_t length) override
+    {
+        MemoryPort::Write(buf, address, length);
+        if (address == kGain)
+            gains[selector()] = get(kGain, 4);
+    }
+    std::map<uint32_t, Bytes> gains{{1, {0, 0, 0, 10}}, {2, {0, 0, 0, 20}}};
+
+private:
+    uint32_t selector() const { return get(kSelector, 1)[0]; }
+};
+
+// Gain over GainReg, selected by GainSelector (a register of its own) through pSelected alone.
+TEST(GenApiSelectors, WritingTheSelectorRefreshesWhatTheSelectedFeatureReads)
+{
+    struct Case {
+        const char* kind;
+        const char* gain;
+        const char* red;  // the gain as text, 10 in the camera for red and 20 for blue
+        const char* blue;
+    };
+    const Case cases[] = {
+        {"Integer", R"(<Integer Name="Gain"><Streamable>Yes</Streamable><pValue>GainReg</pValue></Integer>)", "10", "20"},
+        {"Float through a Converter", R"(<Float Name="Gain"><Streamable>Yes</Streamable><pValue>GainConv</pValue></Float>
+<Converter Name="GainConv"><FormulaTo>FROM * 10</FormulaTo><FormulaFrom>TO / 10</FormulaFrom><pValue>GainReg</pValue>
+</Converter>)", "1", "2"},
+        {"Enumeration", R"(<Enumeration Name="Gain"><Streamable>Yes</Streamable><EnumEntry Name="Low"><Value>10</Value>
+</EnumEntry><EnumEntry Name="High"><Value>20</Value></EnumEntry><EnumEntry Name="Top"><Value>30</Value></EnumEntry>
+<pValue>GainReg</pValue></Enumeration>)", "Low", "High"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string body = std::string(R"(<Category Name="Root"><pFeature>GainSelector</pFeature><pFeature>Gain</pFeature>
+</Category>
+<Enumeration Name="GainSelector"><Streamable>Yes</Streamable><EnumEntry Name="Red"><Value>1</Value></EnumEntry>
+<EnumEntry Name="Blue"><Value>2</Value></EnumEntry><pValue>GainSelectorReg</pValue><pSelected>Gain</pSelected>
+</Enumeration>
+<IntReg Name="GainSelectorReg"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+</IntReg>
+<IntReg Name="GainReg"><Address>0x200</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>
+)") + c.gain;
+        struct Camera {
+            explicit Camera(const std::string& body)
+            {
+                port.put(SelectorPort::kSelector, {1, 0, 0, 0});
+                ref._LoadXMLFromString(wrapDescription(body));
+                ref._Connect(&port, "Device");
+            }
+            std::string gain() { return dynamic_cast<IValue*>(ref._GetNode("Gain"))->ToString().str(); }
+            void select(const char* channel) { CEnumerationPtr(ref._GetNode("GainSelector"))->FromString(channel); }
+            SelectorPort port;
+            CNodeMapRef ref;
+        } camera(body);
+        const std::string ten = c.red, twenty = c.blue;
+        EXPECT_EQ(camera.gain(), ten);
+        camera.select("Blue");
+        EXPECT_EQ(camera.gain(), twenty);
+        camera.select("Red");
+        EXPECT_EQ(camera.gain(), ten);
+        camera.select("Blue");
+        EXPECT_EQ(camera.gain(), twenty);
+
+        // A feature file stores each channel's own gain, and loading it sets each channel.
+        CFeatureBag bag;
+        bag.StoreToBag(camera.ref._Ptr);
+        std::vector<std::string> text = lines(bag.ToString().str());
+        std::vector<std::string> values(text.begin() + 3, text.end());
+        EXPECT_EQ(values, (std::vector<std::string>{"GainSelector\tRed", "Gain\t" + ten, "GainSelector\tBlue",
+                                                    "Gain\t" + twenty, "GainSelector\tBlue"}));
+        Camera other(body);
+        other.port.gains = {{1, {0, 0, 0, 30}}, {2, {0, 0, 0, 30}}};
+        other.gain();  // cached under Red
+        ASSERT_TRUE(bag.LoadFromBag(other.ref._Ptr));
+        EXPECT_EQ(other.port.gains[1], (Bytes{0, 0, 0, 10}));
+        EXPECT_EQ(other.port.gains[2], (Bytes{0, 0, 0, 20}));
+    }
 }
 
 struct FileMap {
