@@ -23,6 +23,9 @@ using GenICam::gcstring;
 // Lists of nodes made while loading live in the map's arena with the nodes themselves.
 using NodeList = std::pmr::vector<NodeBase*>;
 
+// Deeper chains of references are refused, so that evaluating them cannot exhaust the stack.
+constexpr int kMaxReferenceDepth = 256;
+
 // A number given either inline or through another node (Min/pMin, Value/pValue, ...).
 struct NumRef {
     FValue constant;
@@ -152,12 +155,21 @@ protected:
     bool m_busy = false;
     std::string m_unresolved;  // the first reference that names no node
     uint32_t m_visit = 0;
+    // The value worked out in the read m_memoEpoch names; m_memoFresh: past the register caches.
+    uint64_t m_memoEpoch = 0;
+    FValue m_memo;
+    bool m_memoFresh = false;
+
+private:
+    FValue evaluateOnce(bool ignoreCache);
+    void requireAccess(bool write) const;
 
     friend class EvalGuard;
 };
 
 // Marks a node as under evaluation: a node met again on the same chain is a reference cycle, and a
-// chain deeper than the limit is refused before it exhausts the stack.
+// chain deeper than the limit is refused before it exhausts the stack. The outermost one begins a
+// read (NodeMapImpl::readEpoch) and ends it.
 class EvalGuard {
 public:
     explicit EvalGuard(NodeBase& n);

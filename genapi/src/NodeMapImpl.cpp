@@ -233,6 +233,7 @@ NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
 
 void NodeMapImpl::invalidateFrom(NodeBase* node, bool includeSelf)
 {
+    forgetValues();
     uint32_t mark = ++m_epoch;
     std::vector<NodeBase*> stack{node};
     node->visitMark() = mark;
@@ -286,6 +287,7 @@ GenApi::INode* NodeMapImpl::GetNode(const GenICam::gcstring& name) const { retur
 void NodeMapImpl::InvalidateNodes() const
 {
     GenApi::AutoLock lock(m_lock);
+    const_cast<NodeMapImpl*>(this)->forgetValues();
     for (const auto& n : m_nodes)
         n->dropCache();
 }

@@ -538,6 +538,71 @@ TEST(GenApiCache, IgnoreCacheReachesFormulaVariables)
     }
 }
 
+// Twelve levels, each reading the level below by two paths, over a register that is never cached:
+// one read of the top reads the device once (evaluated once per path, it would be 4096 times), and
+// the next read sees what the device holds then.
+TEST(GenApiCache, SharedNodesAreEvaluatedOncePerRead)
+{
+    struct Case {
+        const char* shape;
+        std::string (*level)(const std::string& self, const std::string& below);
+    };
+    const Case cases[] = {
+        {"IntSwissKnife naming one node twice",
+         [](const std::string& self, const std::string& below) {
+             return "<IntSwissKnife Name=\"" + self + "\"><pVariable Name=\"X\">" + below + "</pVariable><pVariable Name=\"Y\">" +
+                    below + "</pVariable><Formula>X + Y</Formula></IntSwissKnife>";
+         }},
+        {"SwissKnife naming one node twice",
+         [](const std::string& self, const std::string& below) {
+             return "<SwissKnife Name=\"" + self + "\"><pVariable Name=\"X\">" + below + "</pVariable><pVariable Name=\"Y\">" +
+                    below + "</pVariable><Formula>X + Y</Formula></SwissKnife>";
+         }},
+        {"two Integers over one node",
+         [](const std::string& self, const std::string& below) {
+             return "<IntSwissKnife Name=\"" + self + "\"><pVariable Name=\"X\">" + self + "A</pVariable><pVariable Name=\"Y\">" +
+                    self + "B</pVariable><Formula>X + Y</Formula></IntSwissKnife><Integer Name=\"" + self +
+                    "A\"><pValue>" + below + "</pValue></Integer><Integer Name=\"" + self + "B\"><pValue>" + below +
+                    "</pValue></Integer>";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::string body = R"(<IntReg Name="L0"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort><Cachable>NoCache</Cachable></IntReg>)";
+        for (int i = 1; i <= 12; ++i)
+            body += c.level("L" + std::to_string(i), "L" + std::to_string(i - 1));
+        TestMap m(body);
+        auto top = [&] {
+            INode* n = m.ref._GetNode("L12");
+            if (auto f = dynamic_cast<IFloat*>(n))
+                return static_cast<int64_t>(f->GetValue());
+            return dynamic_cast<IInteger*>(n)->GetValue();
+        };
+        m.port.put(0, {1, 0, 0, 0});
+        int reads = m.port.reads;
+        EXPECT_EQ(top(), 4096);
+        EXPECT_EQ(m.port.reads - reads, 1);
+        m.port.put(0, {3, 0, 0, 0});
+        reads = m.port.reads;
+        EXPECT_EQ(top(), 3 * 4096);
+        EXPECT_EQ(m.port.reads - reads, 1);
+        m.i("L0").SetValue(2);
+        EXPECT_EQ(top(), 2 * 4096);
+    }
+
+    // A value worked out before a write is not used after it, within one call: the index is read
+    // as 0 to pick the register, which the write makes 1, and that makes the copy available.
+    TestMap m(R"(<Integer Name="W"><pIndex>I</pIndex><pValueIndexed Index="0">A</pValueIndexed>
+<pValueIndexed Index="1">A</pValueIndexed><pValueCopy>B</pValueCopy></Integer>
+<Integer Name="I"><pValue>A</pValue></Integer>
+<IntReg Name="A"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<IntReg Name="B"><pIsAvailable>I</pIsAvailable><Address>0x4</Address><Length>4</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort></IntReg>)");
+    EXPECT_NO_THROW(m.i("W").SetValue(1));
+    EXPECT_EQ(m.port.get(4, 4), (Bytes{1, 0, 0, 0}));
+}
+
 TEST(GenApiMetadata, InterfaceTypesVisibilityPropertiesAndTree)
 {
     TestMap m(R"(<Category Name="Root"><pFeature>Sub</pFeature><pFeature>I</pFeature></Category>
