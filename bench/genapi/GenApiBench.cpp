@@ -219,11 +219,12 @@ void sharedFormulaCost()
 
 } // namespace
 
-// --formulas: only the cost of reading through shared sub-formulas (what bench/genapi/before-after.sh
-// compares between two commits).
+// --reads: only the read costs, without the builds (what bench/genapi/before-after.sh compares
+// between two commits).
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--formulas") == 0) {
+    if (argc > 1 && std::strcmp(argv[1], "--reads") == 0) {
+        readCost();
         sharedFormulaCost();
         return 0;
     }
