@@ -30,17 +30,19 @@ for i in $(seq "$rounds"); do
   done
 done
 
-# One line per measurement: "<what> <ns per read>", the what without spaces; then the median over
-# the rounds of each.
+# One line per measurement: "<what> <ns per read>", the what without spaces; then the median and
+# the lowest over the rounds of each (the lowest is the least disturbed by a busy machine).
 medians() {
   awk '/shared sub-formulas, depth/ { for (i = 1; i <= NF; ++i) if ($i == "depth") print "depth_" $(i + 1), $(i + 2) * 1000 }
        /cached integer/ { print $2 "_integer", $4 }' "$1" | sort -k1,1 -k2,2g |
     awk '{ v[$1] = v[$1] " " $2; n[$1]++ }
-         END { for (k in v) { split(substr(v[k], 2), a, " "); print k, a[int((n[k] + 1) / 2)] } }' | sort
+         END { for (k in v) { split(substr(v[k], 2), a, " "); print k, a[int((n[k] + 1) / 2)], a[1] } }' | sort
 }
 echo
-echo "| read | $before (ns per GetValue) | $here (ns per GetValue) | before / after |"
+echo "ns per GetValue, median (lowest) of $rounds rounds:"
+echo
+echo "| read | $before | $here | before / after (medians) |"
 echo "| --- | ---: | ---: | ---: |"
 join <(medians "$work/before.txt") <(medians "$work/after.txt") | sort -V |
   awk '{ what = $1; sub("_", " ", what); sub("depth", "shared sub-formulas, depth", what)
-         printf "| %s | %.0f | %.0f | %.2f |\n", what, $2, $3, $2 / $3 }'
+         printf "| %s | %.0f (%.0f) | %.0f (%.0f) | %.2f |\n", what, $2, $3, $4, $5, $2 / $4 }'
