@@ -424,10 +424,15 @@ EvalGuard::~EvalGuard()
 // doubles with every level of shared sub-formulas. A value read with verification is not kept.
 FValue NodeBase::evaluateOnce(bool ignoreCache)
 {
+    auto evaluate = [&] {
+        return holdsFloat() ? FValue::ofFloat(getFloat(false, ignoreCache)) : FValue::ofInt(getInt(false, ignoreCache));
+    };
+    if (m_map.evaluations() == 1)  // the node the read began with: met again only in a cycle, which is refused
+        return evaluate();
     const uint64_t read = m_map.readEpoch();
     if (m_memoEpoch == read && (m_memoFresh || !ignoreCache))
         return m_memo;
-    FValue v = holdsFloat() ? FValue::ofFloat(getFloat(false, ignoreCache)) : FValue::ofInt(getInt(false, ignoreCache));
+    FValue v = evaluate();
     if (m_map.readEpoch() == read) {  // nothing was written meanwhile
         m_memo = v;
         m_memoEpoch = read;
