@@ -252,12 +252,19 @@ TEST(GenApiCommand, ExecuteWritesTheCommandValue)
 <IntReg Name="CmdReg"><Address>0x124</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
 <Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>
 <IntReg Name="WoReg"><Address>0x30c</Address><Length>4</Length><AccessMode>WO</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>
+<Command Name="Cached"><pValue>CachedReg</pValue><CommandValue>1</CommandValue></Command>
+<IntReg Name="CachedReg"><Address>0x128</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
 <Endianess>BigEndian</Endianess></IntReg>)");
-    m.node<ICommand>("Start")->Execute();
-    EXPECT_EQ(m.port.get(0x124, 4), (Bytes{0, 0, 0, 1}));
-    EXPECT_FALSE(m.node<ICommand>("Start")->IsDone());
-    m.port.put(0x124, {0, 0, 0, 0});  // the device clears the bit when done
-    EXPECT_TRUE(m.node<ICommand>("Start")->IsDone());
+    // Over a register never cached, and over one cached as it was written.
+    for (auto [command, address] : {std::pair{"Start", 0x124}, std::pair{"Cached", 0x128}}) {
+        SCOPED_TRACE(command);
+        m.node<ICommand>(command)->Execute();
+        EXPECT_EQ(m.port.get(address, 4), (Bytes{0, 0, 0, 1}));
+        EXPECT_FALSE(m.node<ICommand>(command)->IsDone());
+        m.port.put(address, {0, 0, 0, 0});  // the device clears the bit when done
+        EXPECT_TRUE(m.node<ICommand>(command)->IsDone());
+    }
     m.node<ICommand>("Soft")->Execute();
     EXPECT_EQ(m.port.get(0x30c, 4), (Bytes{0, 0, 0, 3}));
     EXPECT_EQ(m.node<INode>("Soft")->GetAccessMode(), WO);
