@@ -169,7 +169,7 @@ private:
 
 // Marks a node as under evaluation: a node met again on the same chain is a reference cycle, and a
 // chain deeper than the limit is refused before it exhausts the stack. The outermost one begins a
-// read (NodeMapImpl::readEpoch) and ends it.
+// new read (NodeMapImpl::readEpoch).
 class EvalGuard {
 public:
     explicit EvalGuard(NodeBase& n);

@@ -68,7 +68,7 @@ public:
     bool& nestingLimitHit() { return m_nestingLimitHit; }
     // One read: from the start of an outermost evaluation until it ends or anything is written.
     // Values worked out within one read are kept for it, so that a node that several others read
-    // is evaluated once (see NodeBase::value).
+    // is evaluated once (see NodeBase::evaluateOnce).
     uint64_t readEpoch() const { return m_readEpoch; }
     void forgetValues() { ++m_readEpoch; }
     int& evaluations() { return m_evaluations; }  // evaluations under way, nested or not
