@@ -1,5 +1,5 @@
 // Node-map build time for the largest real description and for a generated one of about 5 MB,
-// and the cost of cached and uncached integer reads. Where Aravis is installed, its GenICam parser
+// the cost of cached and uncached integer reads, and of reads through shared sub-formulas. Where Aravis is installed, its GenICam parser
 // builds the same bytes in the same run and the ratio is printed (goal: ours at most half).
 #include <GenApi/GenApi.h>
 
@@ -176,10 +176,58 @@ void readCost()
     }
 }
 
+// A formula whose two variables name the same node of the level below, 'depth' levels above a
+// cached register: a node reached by two paths, as descriptions build their sizes and offsets.
+std::string sharedFormulaChain(int depth)
+{
+    std::string xml = "<RegisterDescription><IntReg Name=\"K0\"><Address>0x100</Address><Length>4</Length>"
+                      "<AccessMode>RW</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>";
+    for (int i = 1; i <= depth; ++i) {
+        std::string below = "K" + std::to_string(i - 1);
+        xml += "<IntSwissKnife Name=\"K" + std::to_string(i) + "\"><pVariable Name=\"X\">" + below +
+               "</pVariable><pVariable Name=\"Y\">" + below + "</pVariable><Formula>(X + Y) &amp; 0xFFFF</Formula>"
+               "</IntSwissKnife>";
+    }
+    return xml + "<Port Name=\"Device\"/></RegisterDescription>";
+}
+
+// Reads of the top of the chain for 0.3 s (at least 3, at most 200000); the median of 5 such rounds.
+void sharedFormulaCost()
+{
+    for (int depth : {4, 10, 14, 18, 20}) {
+        FlatPort port;
+        CNodeMapRef ref;
+        ref._LoadXMLFromString(sharedFormulaChain(depth).c_str());
+        ref._Connect(&port, "Device");
+        CIntegerPtr top = ref._GetNode(("K" + std::to_string(depth)).c_str());
+        volatile int64_t sink = top->GetValue();
+        std::vector<double> rounds;
+        for (int r = 0; r < 5; ++r) {
+            int n = 0;
+            auto a = Clock::now();
+            double elapsed = 0;
+            while (n < 200000 && (n < 3 || elapsed < 0.3)) {
+                sink = sink + top->GetValue();
+                ++n;
+                elapsed = std::chrono::duration<double>(Clock::now() - a).count();
+            }
+            rounds.push_back(elapsed / n);
+        }
+        std::printf("read  shared sub-formulas, depth %-2d      %12.3f us per GetValue\n", depth, median(rounds) * 1e6);
+    }
+}
+
 } // namespace
 
-int main()
+// --reads: only the read costs, without the builds (what bench/genapi/before-after.sh compares
+// between two commits).
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--reads") == 0) {
+        readCost();
+        sharedFormulaCost();
+        return 0;
+    }
     std::printf("GenICam node-map engine benchmark (medians)\n");
     std::string name;
     std::string fixture = largestFixture(name);
@@ -189,5 +237,6 @@ int main()
         std::printf("build: fixtures absent, largest real description skipped\n");
     compareBuild("generated description", generatedDescription(5u * 1000 * 1000), 7);
     readCost();
+    sharedFormulaCost();
     return 0;
 }

@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Description() {
+std::string Description(const std::string& cachedFileRegister = {}) {
     return wrapDescription(R"(<Category Name="Root"><pFeature>Width</pFeature><pFeature>Mode</pFeature></Category>
 <Integer Name="Width"><Streamable>Yes</Streamable><pValue>WidthReg</pValue><Min>8</Min><Max>4096</Max></Integer>
 <IntReg Name="WidthReg"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
@@ -26,12 +26,12 @@ std::string Description() {
 <EnumEntry Name="On"><Value>1</Value></EnumEntry><pValue>ModeReg</pValue></Enumeration>
 <IntReg Name="ModeReg"><Address>0x104</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
 <Endianess>BigEndian</Endianess></IntReg>
-)" + fileAccessDescription());
+)" + fileAccessDescription(cachedFileRegister));
 }
 
 struct Camera {
-    Camera() {
-        std::string xml = Description();
+    explicit Camera(const std::string& cachedFileRegister = {}) {
+        std::string xml = Description(cachedFileRegister);
         EXPECT_EQ(parse.XML_LoadFromData(&port, reinterpret_cast<const unsigned char*>(xml.data()),
                                          static_cast<uint32_t>(xml.size())), LM_OK);
     }
@@ -72,24 +72,28 @@ TEST(FeatureFiles, HostFileFailures) {
     EXPECT_EQ(empty.FeatureSave("x.txt"), LM_E_PARAMETER);
 }
 
+// Also with the command register left cachable, as some cameras describe it.
 TEST(UserSets, CameraFileToHostAndBack) {
-    TestTempDir dir;
-    Camera camera;
-    Bytes content;
-    for (int i = 0; i < 45; ++i) content.push_back(static_cast<uint8_t>(i * 11));  // crosses 16-byte chunks
-    camera.port.files[1] = content;
-    ASSERT_EQ(camera.parse.UserSetParamSave("set1.bin", 1), LM_OK);
-    EXPECT_EQ(ReadBytes("set1.bin"), content);
-    EXPECT_FALSE(camera.port.isOpen);
+    for (const char* cached : {"", "FileOperationExecuteReg"}) {
+        SCOPED_TRACE(cached);
+        TestTempDir dir;
+        Camera camera(cached);
+        Bytes content;
+        for (int i = 0; i < 45; ++i) content.push_back(static_cast<uint8_t>(i * 11));  // crosses 16-byte chunks
+        camera.port.files[1] = content;
+        ASSERT_EQ(camera.parse.UserSetParamSave("set1.bin", 1), LM_OK);
+        EXPECT_EQ(ReadBytes("set1.bin"), content);
+        EXPECT_FALSE(camera.port.isOpen);
 
-    ASSERT_EQ(camera.parse.UserSetParamLoad("set1.bin", 2), LM_OK);
-    EXPECT_EQ(camera.port.files[2], content);
-    EXPECT_FALSE(camera.port.isOpen);
+        ASSERT_EQ(camera.parse.UserSetParamLoad("set1.bin", 2), LM_OK);
+        EXPECT_EQ(camera.port.files[2], content);
+        EXPECT_FALSE(camera.port.isOpen);
 
-    std::ofstream("empty.bin").close();
-    ASSERT_EQ(camera.parse.UserSetParamLoad("empty.bin", 1), LM_OK);
-    EXPECT_TRUE(camera.port.files[1].empty()) << "opened with truncation and closed";
-    EXPECT_FALSE(camera.port.isOpen);
+        std::ofstream("empty.bin").close();
+        ASSERT_EQ(camera.parse.UserSetParamLoad("empty.bin", 1), LM_OK);
+        EXPECT_TRUE(camera.port.files[1].empty()) << "opened with truncation and closed";
+        EXPECT_FALSE(camera.port.isOpen);
+    }
 }
 
 // Peak virtual size of this process so far, in KiB (an allocation counts even
@@ -138,6 +142,12 @@ TEST(UserSets, FailuresAreReported) {
     // the camera refuses the data
     camera.port.failWrites = true;
     EXPECT_EQ(camera.parse.UserSetParamLoad("data.bin", 1), LM_E_UNKNOW);
+    EXPECT_FALSE(camera.port.isOpen);
+
+    // the camera fails a read part way: no success with part of the file
+    camera.port.files[1] = Bytes(45, 5);
+    camera.port.failReadsFrom = 16;
+    EXPECT_EQ(camera.parse.UserSetParamSave("part.bin", 1), LM_E_UNKNOW);
     EXPECT_FALSE(camera.port.isOpen);
 }
 

@@ -127,6 +127,28 @@ TEST_F(CamCtrlXmlParse, WritesReachTheRegisters) {
     EXPECT_EQ(port.get(0x200, 6), (std::vector<uint8_t>{'c', 'a', 'm', '-', '7', 0}));
 }
 
+// Two entries of one value, only the second available (a sensor mode): the value is offered and
+// can be set.
+TEST(CamCtrlXmlParseEnum, ValueSharedByAnUnavailableEntryIsSet) {
+    MemoryPort port;
+    CLmXmlParse parse;
+    const std::string xml = Description(R"(<Integer Name="No"><Value>0</Value></Integer>
+<Enumeration Name="SensorFormat"><EnumEntry Name="Mono8Full"><pIsAvailable>No</pIsAvailable><Value>1</Value></EnumEntry>
+<EnumEntry Name="Mono8"><Value>1</Value></EnumEntry><EnumEntry Name="Mono16"><Value>2</Value></EnumEntry>
+<pValue>SensorReg</pValue></Enumeration>
+<IntReg Name="SensorReg"><Address>0x300</Address><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>)");
+    port.put(0x300, {0, 0, 0, 2});
+    ASSERT_EQ(parse.XML_LoadFromData(&port, reinterpret_cast<const unsigned char*>(xml.data()),
+                                     static_cast<uint32_t>(xml.size())), LM_OK);
+    _LMCC_ENUMVALUE_T value{};
+    ASSERT_EQ(parse.GetEnumValue("SensorFormat", &value), LM_OK);
+    ASSERT_EQ(value.nSupportedNum, 2u);
+    EXPECT_EQ(value.nSupportValue[0], 1u);
+    EXPECT_EQ(parse.SetEnumValue("SensorFormat", 1), LM_OK);
+    EXPECT_EQ(port.get(0x300, 4), (std::vector<uint8_t>{0, 0, 0, 1}));
+}
+
 TEST_F(CamCtrlXmlParse, FailuresMapToCodes) {
     _LMCC_INTVALUE_T i{};
     _LMCC_FLOATVALUE_T f{};

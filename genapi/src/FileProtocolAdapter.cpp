@@ -178,8 +178,10 @@ std::streamsize FileProtocolAdapter::read(char* buf, std::streampos offs, std::s
         int64_t n = std::min<int64_t>(chunk, len - done);
         offset.SetValue(static_cast<int64_t>(offs) + done);
         length.SetValue(n);
+        // A read the device reports as failed is no end of the file: the caller must not take
+        // what came before for the whole of it.
         if (!execute("Read"))
-            break;
+            GENICAM_THROW(RuntimeException, "The device could not read the file data");
         int64_t got = std::min<int64_t>(result.GetValue(false, true), n);
         if (got <= 0)
             break;

@@ -281,8 +281,9 @@ EAccessMode NodeBase::GetAccessMode() const
         explicit Busy(bool& f) : flag(f) { flag = true; }
         ~Busy() { flag = false; }
     } busy(m_accessBusy);
-    if (++m_map.depth() > 256) {
+    if (++m_map.depth() > kMaxReferenceDepth) {
         --m_map.depth();
+        m_map.nestingLimitHit() = true;
         return _CycleDetectAccesMode;
     }
     struct Depth {
@@ -341,7 +342,7 @@ bool NodeBase::IsAccessModeCacheable() const
         explicit Depth(int& x) : d(x) { ++d; }
         ~Depth() { --d; }
     } depth(m_map.depth());
-    bool cacheable = m_map.depth() < 256;
+    bool cacheable = m_map.depth() < kMaxReferenceDepth;
     for (NodeBase* n : {m_pIsImplemented, m_pIsAvailable, m_pIsLocked})
         if (n && n->isVolatile())
             cacheable = false;
@@ -363,7 +364,7 @@ bool NodeBase::isVolatile()
         explicit Depth(int& x) : d(x) { ++d; }
         ~Depth() { --d; }
     } depth(m_map.depth());
-    bool v = m_map.depth() >= 256 || ownVolatile();
+    bool v = m_map.depth() >= kMaxReferenceDepth || ownVolatile();
     for (size_t i = 0; !v && i < m_references.size(); ++i)
         if (m_references[i]->isVolatile())
             v = true;
@@ -377,24 +378,23 @@ void NodeBase::markUnresolved(std::string_view missing)
         m_unresolved = std::string(missing);
 }
 
-void NodeBase::requireReadable() const
-{
-    if (!IsReadable(GetAccessMode())) {
-        std::string text = std::string("Node '") + m_name + "' is not readable";
-        if (!m_unresolved.empty())
-            text = std::string("Node '") + m_name + "' refers to the unknown node '" + m_unresolved + "'";
-        GENICAM_THROW(AccessException, text.c_str());
-    }
-}
+void NodeBase::requireReadable() const { requireAccess(false); }
 
-void NodeBase::requireWritable() const
+void NodeBase::requireWritable() const { requireAccess(true); }
+
+void NodeBase::requireAccess(bool write) const
 {
-    if (!IsWritable(GetAccessMode())) {
-        std::string text = std::string("Node '") + m_name + "' is not writable";
-        if (!m_unresolved.empty())
-            text = std::string("Node '") + m_name + "' refers to the unknown node '" + m_unresolved + "'";
-        GENICAM_THROW(AccessException, text.c_str());
-    }
+    bool& nestedTooDeeply = m_map.nestingLimitHit();
+    nestedTooDeeply = false;
+    EAccessMode mode = GetAccessMode();
+    if (write ? IsWritable(mode) : IsReadable(mode))
+        return;
+    std::string text = std::string("Node '") + m_name + "' is not " + (write ? "writable" : "readable");
+    if (!m_unresolved.empty())
+        text = std::string("Node '") + m_name + "' refers to the unknown node '" + m_unresolved + "'";
+    else if (mode == _CycleDetectAccesMode && nestedTooDeeply)
+        text += ": its references nest deeper than " + std::to_string(kMaxReferenceDepth) + " levels";
+    GENICAM_THROW(AccessException, text.c_str());
 }
 
 EvalGuard::EvalGuard(NodeBase& n) : m_node(n)
@@ -403,36 +403,60 @@ EvalGuard::EvalGuard(NodeBase& n) : m_node(n)
         std::string text = std::string("Reference cycle through node '") + n.m_name + "'";
         GENICAM_THROW(LogicalErrorException, text.c_str());
     }
-    if (n.m_map.depth() >= 256) {
+    if (n.m_map.depth() >= kMaxReferenceDepth) {
         std::string text = std::string("References nested too deeply at node '") + n.m_name + "'";
         GENICAM_THROW(LogicalErrorException, text.c_str());
     }
     n.m_busy = true;
     ++n.m_map.depth();
+    if (n.m_map.evaluations()++ == 0)
+        n.m_map.forgetValues();  // a new read
 }
 
 EvalGuard::~EvalGuard()
 {
     m_node.m_busy = false;
     --m_node.m_map.depth();
+    --m_node.m_map.evaluations();
+}
+
+// Once per read: without this, a node that two others read is evaluated once per path, which
+// doubles with every level of shared sub-formulas. A value read with verification is not kept.
+FValue NodeBase::evaluateOnce(bool ignoreCache)
+{
+    auto evaluate = [&] {
+        return holdsFloat() ? FValue::ofFloat(getFloat(false, ignoreCache)) : FValue::ofInt(getInt(false, ignoreCache));
+    };
+    if (m_map.evaluations() == 1)  // the node the read began with: met again only in a cycle, which is refused
+        return evaluate();
+    const uint64_t read = m_map.readEpoch();
+    if (m_memoEpoch == read && (m_memoFresh || !ignoreCache))
+        return m_memo;
+    FValue v = evaluate();
+    if (m_map.readEpoch() == read) {  // nothing was written meanwhile
+        m_memo = v;
+        m_memoEpoch = read;
+        m_memoFresh = ignoreCache;
+    }
+    return v;
 }
 
 int64_t NodeBase::readInt(bool verify, bool ignoreCache)
 {
     EvalGuard g(*this);
-    return getInt(verify, ignoreCache);
+    return verify ? getInt(true, ignoreCache) : evaluateOnce(ignoreCache).asRoundedInt();
 }
 
 double NodeBase::readFloat(bool verify, bool ignoreCache)
 {
     EvalGuard g(*this);
-    return getFloat(verify, ignoreCache);
+    return verify ? getFloat(true, ignoreCache) : evaluateOnce(ignoreCache).asFloat();
 }
 
 FValue NodeBase::readValue(bool ignoreCache)
 {
     EvalGuard g(*this);
-    return holdsFloat() ? FValue::ofFloat(getFloat(false, ignoreCache)) : FValue::ofInt(getInt(false, ignoreCache));
+    return evaluateOnce(ignoreCache);
 }
 
 void NodeBase::writeInt(int64_t v, bool verify)
@@ -473,23 +497,18 @@ void NodeBase::setInt(int64_t, bool)
     GENICAM_THROW(AccessException, text.c_str());
 }
 
-void NodeBase::changed() { m_map.invalidateFrom(this, false); }
+void NodeBase::changed()
+{
+    m_map.invalidateFrom(this, false);
+    for (NodeBase* s : m_selected)
+        m_map.invalidateWithSources(s, this);
+}
 
 // The node is read from the device again, and so is everything it is computed from.
 void NodeBase::InvalidateNode()
 {
     AutoLock lock(m_map.GetLock());
-    std::vector<NodeBase*> stack{this}, seen{this};
-    while (!stack.empty()) {
-        NodeBase* n = stack.back();
-        stack.pop_back();
-        m_map.invalidateFrom(n, true);
-        for (NodeBase* r : n->m_references)
-            if (std::find(seen.begin(), seen.end(), r) == seen.end()) {
-                seen.push_back(r);
-                stack.push_back(r);
-            }
-    }
+    m_map.invalidateWithSources(this, nullptr);
 }
 
 gcstring NodeBase::GetName(bool FullQualified) const

@@ -23,6 +23,9 @@ using GenICam::gcstring;
 // Lists of nodes made while loading live in the map's arena with the nodes themselves.
 using NodeList = std::pmr::vector<NodeBase*>;
 
+// Deeper chains of references are refused, so that evaluating them cannot exhaust the stack.
+constexpr int kMaxReferenceDepth = 256;
+
 // A number given either inline or through another node (Min/pMin, Value/pValue, ...).
 struct NumRef {
     FValue constant;
@@ -92,6 +95,7 @@ public:
     void markFeature() { m_isFeature = true; }
     void addSelecting(NodeBase* n) { m_selecting.push_back(n); }
     const NodeList& selected() const { return m_selected; }
+    const NodeList& references() const { return m_references; }
     const char* name() const { return m_name; }
     NodeMapImpl& map() const { return m_map; }
     pugi::xml_node element() const { return m_el; }
@@ -104,7 +108,9 @@ public:
     NodeBase* ref(pugi::xml_node el);     // the node named by the element's text
     void readNum(NumRef& r, pugi::xml_node el, bool isRef);
     FValue numValue(const NumRef& r);
-    // Called after this node was written: its dependents' caches are out of date.
+    // Called after this node was written: its dependents' caches are out of date, and so is all
+    // that the features it selects are computed from (a register of theirs may show another
+    // channel now).
     void changed();
     [[noreturn]] void throwBad(const char* what) const;
     virtual void verifyInt(int64_t) {}
@@ -149,12 +155,21 @@ protected:
     bool m_busy = false;
     std::string m_unresolved;  // the first reference that names no node
     uint32_t m_visit = 0;
+    // The value worked out in the read m_memoEpoch names; m_memoFresh: past the register caches.
+    uint64_t m_memoEpoch = 0;
+    FValue m_memo;
+    bool m_memoFresh = false;
+
+private:
+    FValue evaluateOnce(bool ignoreCache);
+    void requireAccess(bool write) const;
 
     friend class EvalGuard;
 };
 
 // Marks a node as under evaluation: a node met again on the same chain is a reference cycle, and a
-// chain deeper than the limit is refused before it exhausts the stack.
+// chain deeper than the limit is refused before it exhausts the stack. The outermost one begins a
+// new read (NodeMapImpl::readEpoch).
 class EvalGuard {
 public:
     explicit EvalGuard(NodeBase& n);

@@ -2,6 +2,7 @@
 
 #include "Nodes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lmgenapi {
@@ -232,6 +233,7 @@ NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
 
 void NodeMapImpl::invalidateFrom(NodeBase* node, bool includeSelf)
 {
+    forgetValues();
     uint32_t mark = ++m_epoch;
     std::vector<NodeBase*> stack{node};
     node->visitMark() = mark;
@@ -245,6 +247,22 @@ void NodeMapImpl::invalidateFrom(NodeBase* node, bool includeSelf)
                 d->visitMark() = mark;
                 d->dropCache();
                 stack.push_back(d);
+            }
+    }
+}
+
+void NodeMapImpl::invalidateWithSources(NodeBase* node, const NodeBase* keep)
+{
+    std::vector<NodeBase*> stack{node};
+    std::vector<const NodeBase*> seen{node, keep};
+    while (!stack.empty()) {
+        NodeBase* n = stack.back();
+        stack.pop_back();
+        invalidateFrom(n, true);
+        for (NodeBase* r : n->references())
+            if (std::find(seen.begin(), seen.end(), r) == seen.end()) {
+                seen.push_back(r);
+                stack.push_back(r);
             }
     }
 }
@@ -269,6 +287,7 @@ GenApi::INode* NodeMapImpl::GetNode(const GenICam::gcstring& name) const { retur
 void NodeMapImpl::InvalidateNodes() const
 {
     GenApi::AutoLock lock(m_lock);
+    const_cast<NodeMapImpl*>(this)->forgetValues();
     for (const auto& n : m_nodes)
         n->dropCache();
 }

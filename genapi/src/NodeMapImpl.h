@@ -52,6 +52,9 @@ public:
     NodeBase* findRequired(std::string_view name, NodeBase& from);
     // Invalidates the caches of the given node and of everything that depends on it.
     void invalidateFrom(NodeBase* node, bool includeSelf);
+    // The same for the node, everything it is computed from down to the registers, and what
+    // depends on any of those; 'keep' is left alone and not walked through.
+    void invalidateWithSources(NodeBase* node, const NodeBase* keep);
     // Invalidates every register of the port whose cached bytes overlap the written range.
     void invalidateOverlapping(const PortNode* port, int64_t address, int64_t length, const RegisterCore* except);
     void registerRegister(RegisterCore* r) { m_registers.push_back(r); }
@@ -61,6 +64,14 @@ public:
     std::pmr::memory_resource* arena() { return &m_arena; }
     // Evaluation depth across nodes, so that long reference chains cannot exhaust the stack.
     int& depth() { return m_depth; }
+    // Set when an access mode could not be worked out because references nest too deeply.
+    bool& nestingLimitHit() { return m_nestingLimitHit; }
+    // One read: from the start of an outermost evaluation until it ends or anything is written.
+    // Values worked out within one read are kept for it, so that a node that several others read
+    // is evaluated once (see NodeBase::evaluateOnce).
+    uint64_t readEpoch() const { return m_readEpoch; }
+    void forgetValues() { ++m_readEpoch; }
+    int& evaluations() { return m_evaluations; }  // evaluations under way, nested or not
 
 private:
     NodeMapImpl() = default;
@@ -87,6 +98,9 @@ private:
     mutable GenApi::CLock m_lock;
     uint32_t m_epoch = 0;
     int m_depth = 0;
+    bool m_nestingLimitHit = false;
+    uint64_t m_readEpoch = 1;
+    int m_evaluations = 0;
 };
 
 // Local element name without a namespace prefix.

@@ -87,7 +87,9 @@ public:
     bool converter = false;  // FROM and TO are names
     bool configureElement(NodeBase& owner, const char* tag, pugi::xml_node el);
     int resolve(NodeBase& owner, const std::string& name);
-    FValue read(int slot, bool floatMode);
+    // ignoreCache goes to the nodes the variables name, so that a read past the cache reaches
+    // every register the formula depends on.
+    FValue read(int slot, bool floatMode, bool ignoreCache = false);
     void parse(NodeBase& owner, Formula& f, pugi::xml_node el);
     int addSpecial(const char* name);
     void setSpecial(int slot, FValue v) { m_slots[static_cast<size_t>(slot)].constant = v; }
@@ -113,7 +115,7 @@ public:
     void finish(NodeBase& owner);
     EAccessMode access() const { return m_value->GetAccessMode(); }
     // The target's value mapped through FormulaFrom, as a float or an integer after the kind.
-    FValue read(bool ignoreCache) { return from(m_value->readValue(ignoreCache)); }
+    FValue read(bool ignoreCache) { return from(m_value->readValue(ignoreCache), ignoreCache); }
     // Maps v through FormulaTo and writes it to the target.
     void write(FValue v, bool verify);
     // FormulaFrom at both ends of the target's range, in either order; false (unbounded) when the
@@ -121,8 +123,8 @@ public:
     bool mappedEnds(FValue& a, FValue& b);
 
 private:
-    FValue from(FValue to);
-    FValue eval(const Formula& f);
+    FValue from(FValue to, bool ignoreCache = false);
+    FValue eval(const Formula& f, bool ignoreCache = false);
     bool m_float;
     FormulaVars m_vars;
     Formula m_to, m_from;
@@ -379,7 +381,10 @@ protected:
         return true;
     }
     void finishConfigure() override { m_vars.parse(*this, m_formula, m_formulaEl); }
-    FValue evaluate() { return m_formula.eval([this](int s) { return m_vars.read(s, kFloat); }, kFloat); }
+    FValue evaluate(bool ignoreCache)
+    {
+        return m_formula.eval([this, ignoreCache](int s) { return m_vars.read(s, kFloat, ignoreCache); }, kFloat);
+    }
 
 private:
     FormulaVars m_vars;
@@ -392,7 +397,7 @@ public:
     using SwissKnifeOf::SwissKnifeOf;
 
 protected:
-    int64_t getInt(bool, bool) override { return evaluate().asRoundedInt(); }
+    int64_t getInt(bool, bool ignoreCache) override { return evaluate(ignoreCache).asRoundedInt(); }
 };
 
 class SwissKnifeNode final : public SwissKnifeOf<FloatBase> {
@@ -400,7 +405,7 @@ public:
     using SwissKnifeOf::SwissKnifeOf;
 
 protected:
-    double getFloat(bool, bool) override { return evaluate().asFloat(); }
+    double getFloat(bool, bool ignoreCache) override { return evaluate(ignoreCache).asFloat(); }
 };
 
 template <class Base>

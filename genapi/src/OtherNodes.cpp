@@ -148,7 +148,9 @@ bool CommandNode::IsDone(bool)
     NumRef& r = m_src.select(*this);
     if (r.node && !IsReadable(r.node->GetAccessMode()))
         return true;
-    int64_t now = numValue(r).asRoundedInt();
+    // The device clears the command when it is done, which a cached copy of what Execute wrote
+    // would never show.
+    int64_t now = (r.node ? r.node->readValue(true) : r.constant).asRoundedInt();
     int64_t cmd = m_command.present ? numValue(m_command).asRoundedInt() : 1;
     return now != cmd;
 }
@@ -197,12 +199,19 @@ bool EnumerationNode::configureElement(const char* tag, pugi::xml_node el)
     return NodeBase::configureElement(tag, el);
 }
 
+// Entries may share a value (sensor modes told apart by pIsAvailable): the available one stands
+// for the value, the first one when none is.
 EnumEntryNode* EnumerationNode::entryByValue(int64_t v) const
 {
+    EnumEntryNode* first = nullptr;
     for (EnumEntryNode* e : m_entries)
-        if (e->value() == v)
-            return e;
-    return nullptr;
+        if (e->value() == v) {
+            if (IsAvailable(e->GetAccessMode()))
+                return e;
+            if (!first)
+                first = e;
+        }
+    return first;
 }
 
 // The range spanned by the available entries.

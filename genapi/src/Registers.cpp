@@ -161,6 +161,7 @@ void RegisterCore::write(const uint8_t* data, size_t len)
     if (!m_port)
         m_owner.throwBad("register has no port");
     m_valid = false;
+    m_owner.map().forgetValues();
     m_port->Write(data, addr, static_cast<int64_t>(len));
     if (m_owner.GetCachingMode() == WriteThrough) {
         m_cache.assign(data, data + len);

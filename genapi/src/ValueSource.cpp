@@ -154,11 +154,11 @@ void FormulaVars::parse(NodeBase& owner, Formula& f, pugi::xml_node el)
     f.parse(el.text().get(), [&](const std::string& n) { return resolve(owner, n); });
 }
 
-FValue FormulaVars::read(int slot, bool floatMode)
+FValue FormulaVars::read(int slot, bool floatMode, bool ignoreCache)
 {
     Slot& s = m_slots[static_cast<size_t>(slot)];
     if (s.node)
-        return s.node->readValue();
+        return s.node->readValue(ignoreCache);
     if (s.expr >= 0) {
         // Expressions may build on each other; a long chain of them must not exhaust the stack.
         if (m_exprDepth >= 64)
@@ -168,7 +168,7 @@ FValue FormulaVars::read(int slot, bool floatMode)
             explicit Depth(int& x) : d(x) { ++d; }
             ~Depth() { --d; }
         } depth(m_exprDepth);
-        return m_exprs[static_cast<size_t>(s.expr)].eval([&](int i) { return read(i, floatMode); }, floatMode);
+        return m_exprs[static_cast<size_t>(s.expr)].eval([&](int i) { return read(i, floatMode, ignoreCache); }, floatMode);
     }
     return s.constant;
 }
@@ -201,15 +201,15 @@ void ConverterCore::finish(NodeBase& owner)
     m_slotTo = m_vars.resolve(owner, "TO");
 }
 
-FValue ConverterCore::eval(const Formula& f)
+FValue ConverterCore::eval(const Formula& f, bool ignoreCache)
 {
-    return f.eval([this](int s) { return m_vars.read(s, m_float); }, m_float);
+    return f.eval([this, ignoreCache](int s) { return m_vars.read(s, m_float, ignoreCache); }, m_float);
 }
 
-FValue ConverterCore::from(FValue to)
+FValue ConverterCore::from(FValue to, bool ignoreCache)
 {
     m_vars.setSpecial(m_slotTo, to);
-    FValue v = eval(m_from);
+    FValue v = eval(m_from, ignoreCache);
     return m_float ? FValue::ofFloat(v.asFloat()) : FValue::ofInt(v.asRoundedInt());
 }
 

@@ -42,7 +42,7 @@ public:
             break;
         case 2: {  // Read
             uint32_t off = reg(Offset), len = reg(Length);
-            ok = isOpen && off <= file.size();
+            ok = isOpen && off <= file.size() && !(failReadsFrom >= 0 && off >= uint32_t(failReadsFrom));
             if (ok) {
                 result = std::min<uint32_t>(len, static_cast<uint32_t>(file.size() - off));
                 put(Buffer, std::vector<uint8_t>(file.begin() + off, file.begin() + off + result));
@@ -73,6 +73,7 @@ public:
     bool isOpen = false;
     int openMode = 0;
     bool failWrites = false;
+    int64_t failReadsFrom = -1;  // a Read at this offset or beyond reports Failure; -1: none does
     uint32_t declaredSize = 0;  // what FileSize reports; 0: the selected file's own size
 
 private:
@@ -84,12 +85,14 @@ private:
     static std::vector<uint8_t> be(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 };
 
-inline std::string fileAccessDescription()
+// Every register of the features is NoCache, except the one named by 'cached', which keeps the
+// default caching (as some cameras describe theirs).
+inline std::string fileAccessDescription(const std::string& cached = {})
 {
-    auto reg = [](const char* name, int64_t addr, const char* mode) {
+    auto reg = [&cached](const char* name, int64_t addr, const char* mode) {
         return std::string("<IntReg Name=\"") + name + "\"><Address>" + std::to_string(addr) +
-               "</Address><Length>4</Length><AccessMode>" + mode +
-               "</AccessMode><pPort>Device</pPort><Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>";
+               "</Address><Length>4</Length><AccessMode>" + mode + "</AccessMode><pPort>Device</pPort>" +
+               (cached == name ? "" : "<Cachable>NoCache</Cachable>") + "<Endianess>BigEndian</Endianess></IntReg>";
     };
     return std::string(R"(<Enumeration Name="FileSelector"><EnumEntry Name="UserSet1"><Value>1</Value></EnumEntry>
 <EnumEntry Name="UserSet2"><Value>2</Value></EnumEntry><pValue>FileSelectorReg</pValue></Enumeration>
@@ -108,7 +111,7 @@ inline std::string fileAccessDescription()
 <Integer Name="FileOperationResult"><pValue>FileOperationResultReg</pValue></Integer>
 <Integer Name="FileSize"><pValue>FileSizeReg</pValue></Integer>
 <Register Name="FileAccessBuffer"><Address>0x2000</Address><Length>16</Length><AccessMode>RW</AccessMode>
-<pPort>Device</pPort><Cachable>NoCache</Cachable></Register>)") +
+<pPort>Device</pPort>)") + (cached == "FileAccessBuffer" ? "" : "<Cachable>NoCache</Cachable>") + "</Register>" +
            reg("FileSelectorReg", 0x1000, "RW") + reg("FileOperationSelectorReg", 0x1004, "RW") +
            reg("FileOpenModeReg", 0x1008, "RW") + reg("FileAccessOffsetReg", 0x100C, "RW") +
            reg("FileAccessLengthReg", 0x1010, "RW") + reg("FileOperationExecuteReg", 0x1014, "RW") +

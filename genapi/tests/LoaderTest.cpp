@@ -197,7 +197,14 @@ TEST(GenApiLoader, ReferenceCyclesAreReportedNotFollowedForever)
     chain += "<Integer Name=\"N1000\"><Value>5</Value></Integer>";
     TestMap deep(chain);
     EXPECT_EQ(deep.i("N900").GetValue(), 5);
-    EXPECT_THROW(deep.i("N0").GetValue(), GenICam::GenericException);
+    try {
+        deep.i("N0").GetValue();
+        ADD_FAILURE() << "a chain past the limit was read";
+    } catch (const GenICam::GenericException& e) {
+        EXPECT_NE(std::string(e.what()).find("not readable: its references nest deeper than 256 levels"),
+                  std::string::npos) << e.what();
+    }
+    EXPECT_THROW(deep.i("N0").SetValue(1), GenICam::AccessException);
     // The same for formula expressions that build on each other.
     std::string exprs = "<IntSwissKnife Name=\"K\"><Constant Name=\"E0\">1</Constant>";
     for (int i = 1; i < 2000; ++i)

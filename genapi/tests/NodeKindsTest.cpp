@@ -252,12 +252,19 @@ TEST(GenApiCommand, ExecuteWritesTheCommandValue)
 <IntReg Name="CmdReg"><Address>0x124</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
 <Cachable>NoCache</Cachable><Endianess>BigEndian</Endianess></IntReg>
 <IntReg Name="WoReg"><Address>0x30c</Address><Length>4</Length><AccessMode>WO</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>
+<Command Name="Cached"><pValue>CachedReg</pValue><CommandValue>1</CommandValue></Command>
+<IntReg Name="CachedReg"><Address>0x128</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
 <Endianess>BigEndian</Endianess></IntReg>)");
-    m.node<ICommand>("Start")->Execute();
-    EXPECT_EQ(m.port.get(0x124, 4), (Bytes{0, 0, 0, 1}));
-    EXPECT_FALSE(m.node<ICommand>("Start")->IsDone());
-    m.port.put(0x124, {0, 0, 0, 0});  // the device clears the bit when done
-    EXPECT_TRUE(m.node<ICommand>("Start")->IsDone());
+    // Over a register never cached, and over one cached as it was written.
+    for (auto [command, address] : {std::pair{"Start", 0x124}, std::pair{"Cached", 0x128}}) {
+        SCOPED_TRACE(command);
+        m.node<ICommand>(command)->Execute();
+        EXPECT_EQ(m.port.get(address, 4), (Bytes{0, 0, 0, 1}));
+        EXPECT_FALSE(m.node<ICommand>(command)->IsDone());
+        m.port.put(address, {0, 0, 0, 0});  // the device clears the bit when done
+        EXPECT_TRUE(m.node<ICommand>(command)->IsDone());
+    }
     m.node<ICommand>("Soft")->Execute();
     EXPECT_EQ(m.port.get(0x30c, 4), (Bytes{0, 0, 0, 3}));
     EXPECT_EQ(m.node<INode>("Soft")->GetAccessMode(), WO);
@@ -298,6 +305,42 @@ TEST(GenApiEnumeration, EntriesAvailabilityAndValues)
     EXPECT_EQ(e.GetIntValue(), 9);
     EXPECT_EQ(e.GetCurrentEntry(), nullptr);
     EXPECT_THROW(e.ToString(), GenICam::OutOfRangeException);
+}
+
+// Sensor modes: two entries of one value, told apart by pIsAvailable. The available one is taken
+// and shown, whichever comes first in the description.
+TEST(GenApiEnumeration, EntriesSharingAValueResolveToTheAvailableOne)
+{
+    struct Case {
+        int mode;
+        const char* available;
+        const char* unavailable;
+    };
+    for (const Case& c : {Case{0, "Mono8Full", "Mono8"}, Case{1, "Mono8", "Mono8Full"}}) {
+        SCOPED_TRACE(c.available);
+        TestMap m(R"(<Integer Name="Mode"><Value>)" + std::to_string(c.mode) + R"(</Value></Integer>
+<IntSwissKnife Name="IsFull"><pVariable Name="M">Mode</pVariable><Formula>M = 0</Formula></IntSwissKnife>
+<IntSwissKnife Name="IsBinned"><pVariable Name="M">Mode</pVariable><Formula>M = 1</Formula></IntSwissKnife>
+<Enumeration Name="E"><EnumEntry Name="Mono8Full"><pIsAvailable>IsFull</pIsAvailable><Value>1</Value></EnumEntry>
+<EnumEntry Name="Mono8"><pIsAvailable>IsBinned</pIsAvailable><Value>1</Value></EnumEntry>
+<EnumEntry Name="Mono16"><Value>2</Value></EnumEntry><pValue>EReg</pValue></Enumeration>
+<IntReg Name="EReg"><Address>0x50</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>)");
+        auto& e = *m.node<IEnumeration>("E");
+        StringList_t symbolics;
+        e.GetSymbolics(symbolics);
+        EXPECT_EQ(symbolics, (StringList_t{c.available, "Mono16"}));
+        EXPECT_NO_THROW(e.FromString(c.available));
+        EXPECT_EQ(m.port.get(0x50, 4), (Bytes{0, 0, 0, 1}));
+        EXPECT_EQ(e.ToString(), c.available);
+        EXPECT_EQ(e.GetCurrentEntry()->GetSymbolic(), c.available);
+        EXPECT_EQ(e.GetEntry(1)->GetSymbolic(), c.available);
+        EXPECT_THROW(e.FromString(c.unavailable), GenICam::AccessException);
+        e.SetIntValue(2);
+        EXPECT_NO_THROW(e.SetIntValue(1));
+        EXPECT_EQ(m.port.get(0x50, 4), (Bytes{0, 0, 0, 1}));
+        EXPECT_EQ(e.GetIntValue(true), 1);
+    }
 }
 
 TEST(GenApiString, ConstantsAndRegisters)
@@ -460,6 +503,111 @@ TEST(GenApiCache, ReadsWritesAndInvalidation)
     m.port.put(0, {0x44, 0, 0, 0});
     m.ref._InvalidateNodes();
     EXPECT_EQ(m.i("Width").GetValue(), 0x44);
+}
+
+// GetValue(Verify, IgnoreCache = true) goes to the device for every register a formula or a
+// converter reads, its variables included.
+TEST(GenApiCache, IgnoreCacheReachesFormulaVariables)
+{
+    TestMap m(R"(<IntReg Name="R"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort></IntReg>
+<IntReg Name="Q"><Address>0x4</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<Integer Name="Width"><pValue>R</pValue></Integer>
+<IntSwissKnife Name="IntKnife"><pVariable Name="W">Width</pVariable><Formula>W * 2</Formula></IntSwissKnife>
+<SwissKnife Name="Knife"><pVariable Name="W">R</pVariable><Formula>W / 2</Formula></SwissKnife>
+<IntSwissKnife Name="Nested"><pVariable Name="K">IntKnife</pVariable><Expression Name="E">K + 1</Expression>
+<Formula>E</Formula></IntSwissKnife>
+<Converter Name="Conv"><pVariable Name="W">R</pVariable><FormulaTo>FROM</FormulaTo><FormulaFrom>TO + W</FormulaFrom>
+<pValue>Q</pValue></Converter>
+<IntConverter Name="IntConv"><pVariable Name="W">R</pVariable><FormulaTo>FROM</FormulaTo><FormulaFrom>TO * W</FormulaFrom>
+<pValue>Q</pValue></IntConverter>)");
+    struct Case {
+        const char* node;
+        double before, after;  // with R = 4 and Q = 1, then R = 10 behind the map's back
+    };
+    for (const Case& c : {Case{"IntKnife", 8, 20}, Case{"Knife", 2, 5}, Case{"Nested", 9, 21}, Case{"Conv", 5, 11},
+                          Case{"IntConv", 4, 10}}) {
+        SCOPED_TRACE(c.node);
+        m.port.put(0, {4, 0, 0, 0});
+        m.port.put(4, {1, 0, 0, 0});
+        m.ref._InvalidateNodes();
+        auto value = [&](bool ignoreCache) {
+            INode* n = m.ref._GetNode(c.node);
+            if (auto f = dynamic_cast<IFloat*>(n))
+                return f->GetValue(false, ignoreCache);
+            return static_cast<double>(dynamic_cast<IInteger*>(n)->GetValue(false, ignoreCache));
+        };
+        EXPECT_EQ(value(false), c.before);
+        m.port.put(0, {10, 0, 0, 0});
+        EXPECT_EQ(value(false), c.before) << "served from the cache";
+        EXPECT_EQ(value(true), c.after);
+        EXPECT_EQ(value(false), c.after) << "the cache holds what the device said";
+    }
+}
+
+// Twelve levels, each reading the level below by two paths, over a register that is never cached:
+// one read of the top reads the device once (evaluated once per path, it would be 4096 times), and
+// the next read sees what the device holds then.
+TEST(GenApiCache, SharedNodesAreEvaluatedOncePerRead)
+{
+    struct Case {
+        const char* shape;
+        std::string (*level)(const std::string& self, const std::string& below);
+    };
+    const Case cases[] = {
+        {"IntSwissKnife naming one node twice",
+         [](const std::string& self, const std::string& below) {
+             return "<IntSwissKnife Name=\"" + self + "\"><pVariable Name=\"X\">" + below + "</pVariable><pVariable Name=\"Y\">" +
+                    below + "</pVariable><Formula>X + Y</Formula></IntSwissKnife>";
+         }},
+        {"SwissKnife naming one node twice",
+         [](const std::string& self, const std::string& below) {
+             return "<SwissKnife Name=\"" + self + "\"><pVariable Name=\"X\">" + below + "</pVariable><pVariable Name=\"Y\">" +
+                    below + "</pVariable><Formula>X + Y</Formula></SwissKnife>";
+         }},
+        {"two Integers over one node",
+         [](const std::string& self, const std::string& below) {
+             return "<IntSwissKnife Name=\"" + self + "\"><pVariable Name=\"X\">" + self + "A</pVariable><pVariable Name=\"Y\">" +
+                    self + "B</pVariable><Formula>X + Y</Formula></IntSwissKnife><Integer Name=\"" + self +
+                    "A\"><pValue>" + below + "</pValue></Integer><Integer Name=\"" + self + "B\"><pValue>" + below +
+                    "</pValue></Integer>";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        std::string body = R"(<IntReg Name="L0"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort><Cachable>NoCache</Cachable></IntReg>)";
+        for (int i = 1; i <= 12; ++i)
+            body += c.level("L" + std::to_string(i), "L" + std::to_string(i - 1));
+        TestMap m(body);
+        auto top = [&] {
+            INode* n = m.ref._GetNode("L12");
+            if (auto f = dynamic_cast<IFloat*>(n))
+                return static_cast<int64_t>(f->GetValue());
+            return dynamic_cast<IInteger*>(n)->GetValue();
+        };
+        m.port.put(0, {1, 0, 0, 0});
+        int reads = m.port.reads;
+        EXPECT_EQ(top(), 4096);
+        EXPECT_EQ(m.port.reads - reads, 1);
+        m.port.put(0, {3, 0, 0, 0});
+        reads = m.port.reads;
+        EXPECT_EQ(top(), 3 * 4096);
+        EXPECT_EQ(m.port.reads - reads, 1);
+        m.i("L0").SetValue(2);
+        EXPECT_EQ(top(), 2 * 4096);
+    }
+
+    // A value worked out before a write is not used after it, within one call: the index is read
+    // as 0 to pick the register, which the write makes 1, and that makes the copy available.
+    TestMap m(R"(<Integer Name="W"><pIndex>I</pIndex><pValueIndexed Index="0">A</pValueIndexed>
+<pValueIndexed Index="1">A</pValueIndexed><pValueCopy>B</pValueCopy></Integer>
+<Integer Name="I"><pValue>A</pValue></Integer>
+<IntReg Name="A"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>
+<IntReg Name="B"><pIsAvailable>I</pIsAvailable><Address>0x4</Address><Length>4</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort></IntReg>)");
+    EXPECT_NO_THROW(m.i("W").SetValue(1));
+    EXPECT_EQ(m.port.get(4, 4), (Bytes{1, 0, 0, 0}));
 }
 
 TEST(GenApiMetadata, InterfaceTypesVisibilityPropertiesAndTree)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 using namespace GenApi;
@@ -108,10 +109,99 @@ TEST(GenApiFeatureBag, BadFilesAndBadValues)
     EXPECT_EQ(m.node<IEnumeration>("Mode")->ToString(), "Off");  // written before the first failure was raised
 }
 
-struct FileMap {
-    FileMap()
+// A camera whose gain register shows the gain of the channel its selector register picks, as
+// cameras with one register per selected feature do.
+class SelectorPort : public MemoryPort {
+public:
+    static constexpr int64_t kSelector = 0x100, kGain = 0x200;
+    void Read(void* buf, int64_t address, int64_t length) override
     {
-        ref._LoadXMLFromString(wrapDescription(fileAccessDescription()).c_str());
+        put(kGain, gains[selector()]);
+        MemoryPort::Read(buf, address, length);
+    }
+    void Write(const void* buf, int64_t address, int64_t length) override
+    {
+        MemoryPort::Write(buf, address, length);
+        if (address == kGain)
+            gains[selector()] = get(kGain, 4);
+    }
+    std::map<uint32_t, Bytes> gains{{1, {0, 0, 0, 10}}, {2, {0, 0, 0, 20}}};
+
+private:
+    uint32_t selector() const { return get(kSelector, 1)[0]; }
+};
+
+// Gain over GainReg, selected by GainSelector (a register of its own) through pSelected alone.
+TEST(GenApiSelectors, WritingTheSelectorRefreshesWhatTheSelectedFeatureReads)
+{
+    struct Case {
+        const char* kind;
+        const char* gain;
+        const char* red;  // the gain as text, 10 in the camera for red and 20 for blue
+        const char* blue;
+    };
+    const Case cases[] = {
+        {"Integer", R"(<Integer Name="Gain"><Streamable>Yes</Streamable><pValue>GainReg</pValue></Integer>)", "10", "20"},
+        {"Float through a Converter", R"(<Float Name="Gain"><Streamable>Yes</Streamable><pValue>GainConv</pValue></Float>
+<Converter Name="GainConv"><FormulaTo>FROM * 10</FormulaTo><FormulaFrom>TO / 10</FormulaFrom><pValue>GainReg</pValue>
+</Converter>)", "1", "2"},
+        {"Enumeration", R"(<Enumeration Name="Gain"><Streamable>Yes</Streamable><EnumEntry Name="Low"><Value>10</Value>
+</EnumEntry><EnumEntry Name="High"><Value>20</Value></EnumEntry><EnumEntry Name="Top"><Value>30</Value></EnumEntry>
+<pValue>GainReg</pValue></Enumeration>)", "Low", "High"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string body = std::string(R"(<Category Name="Root"><pFeature>GainSelector</pFeature><pFeature>Gain</pFeature>
+</Category>
+<Enumeration Name="GainSelector"><Streamable>Yes</Streamable><EnumEntry Name="Red"><Value>1</Value></EnumEntry>
+<EnumEntry Name="Blue"><Value>2</Value></EnumEntry><pValue>GainSelectorReg</pValue><pSelected>Gain</pSelected>
+</Enumeration>
+<IntReg Name="GainSelectorReg"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+</IntReg>
+<IntReg Name="GainReg"><Address>0x200</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>
+)") + c.gain;
+        struct Camera {
+            explicit Camera(const std::string& body)
+            {
+                port.put(SelectorPort::kSelector, {1, 0, 0, 0});
+                ref._LoadXMLFromString(wrapDescription(body));
+                ref._Connect(&port, "Device");
+            }
+            std::string gain() { return dynamic_cast<IValue*>(ref._GetNode("Gain"))->ToString().str(); }
+            void select(const char* channel) { CEnumerationPtr(ref._GetNode("GainSelector"))->FromString(channel); }
+            SelectorPort port;
+            CNodeMapRef ref;
+        } camera(body);
+        const std::string ten = c.red, twenty = c.blue;
+        EXPECT_EQ(camera.gain(), ten);
+        camera.select("Blue");
+        EXPECT_EQ(camera.gain(), twenty);
+        camera.select("Red");
+        EXPECT_EQ(camera.gain(), ten);
+        camera.select("Blue");
+        EXPECT_EQ(camera.gain(), twenty);
+
+        // A feature file stores each channel's own gain, and loading it sets each channel.
+        CFeatureBag bag;
+        bag.StoreToBag(camera.ref._Ptr);
+        std::vector<std::string> text = lines(bag.ToString().str());
+        std::vector<std::string> values(text.begin() + 3, text.end());
+        EXPECT_EQ(values, (std::vector<std::string>{"GainSelector\tRed", "Gain\t" + ten, "GainSelector\tBlue",
+                                                    "Gain\t" + twenty, "GainSelector\tBlue"}));
+        Camera other(body);
+        other.port.gains = {{1, {0, 0, 0, 30}}, {2, {0, 0, 0, 30}}};
+        other.gain();  // cached under Red
+        ASSERT_TRUE(bag.LoadFromBag(other.ref._Ptr));
+        EXPECT_EQ(other.port.gains[1], (Bytes{0, 0, 0, 10}));
+        EXPECT_EQ(other.port.gains[2], (Bytes{0, 0, 0, 20}));
+    }
+}
+
+struct FileMap {
+    explicit FileMap(const std::string& cached = {})
+    {
+        ref._LoadXMLFromString(wrapDescription(fileAccessDescription(cached)).c_str());
         ref._Connect(&port, "Device");
     }
     FileDevicePort port;
@@ -177,6 +267,65 @@ TEST(GenApiDeviceFiles, EmptyFilesMissingFilesAndFailures)
     out.close();
     EXPECT_TRUE(out.fail());
     EXPECT_FALSE(m.port.isOpen);
+}
+
+// Cameras leave some of these registers cachable: the command's register keeps what Execute
+// wrote until the device clears it, so the end of an operation is read from the device.
+TEST(GenApiDeviceFiles, RegistersTheDescriptionLeavesCachable)
+{
+    for (const char* cached : {"FileOperationExecuteReg", "FileOperationStatusReg", "FileOperationResultReg",
+                               "FileSizeReg", "FileAccessBuffer"}) {
+        SCOPED_TRACE(cached);
+        FileMap m(cached);
+        const std::string first(40, 'a'), second = "0123456789abcdefghijklmnopqrstuvwxyz";
+        for (const std::string* content : {&first, &second}) {
+            ODevFileStream out(m.ref._Ptr, "UserSet1");
+            ASSERT_TRUE(out.is_open());
+            out.write(content->data(), static_cast<std::streamsize>(content->size()));
+            out.close();
+            EXPECT_TRUE(out.good());
+            EXPECT_EQ(m.port.files[1], Bytes(content->begin(), content->end()));
+
+            IDevFileStream in(m.ref._Ptr, "UserSet1");
+            ASSERT_TRUE(in.is_open());
+            std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(back, *content);
+            in.close();
+            EXPECT_FALSE(m.port.isOpen);
+        }
+    }
+}
+
+// A Read the device reports as failed is an error, not the end of the file; a Read that succeeds
+// with nothing left is the end.
+TEST(GenApiDeviceFiles, FailedReadRaisesWhereTheEndDoesNot)
+{
+    FileMap m;
+    Bytes content(45);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i + 1);
+    m.port.files[1] = content;
+    m.port.failReadsFrom = 16;
+    {
+        IDevFileStream in(m.ref._Ptr, "UserSet1");
+        ASSERT_TRUE(in.is_open());
+        char buf[45] = {};
+        EXPECT_THROW(in.read(buf, sizeof buf), GenICam::GenericException);
+        EXPECT_TRUE(in.bad());
+        EXPECT_EQ(Bytes(buf, buf + 16), Bytes(content.begin(), content.begin() + 16));
+        in.close();
+        EXPECT_FALSE(m.port.isOpen);
+    }
+    FileProtocolAdapter adapter;
+    ASSERT_TRUE(adapter.attach(m.ref._Ptr));
+    ASSERT_TRUE(adapter.openFile("UserSet1", std::ios_base::in));
+    char part[20] = {};
+    EXPECT_THROW(adapter.read(part, 8, 20, "UserSet1"), GenICam::GenericException) << "fails in its second chunk";
+    EXPECT_THROW(adapter.read(part, 30, 4, "UserSet1"), GenICam::GenericException);
+    m.port.failReadsFrom = -1;
+    EXPECT_EQ(adapter.read(part, 40, 20, "UserSet1"), 5) << "the end of the file";
+    EXPECT_EQ(adapter.read(part, 45, 20, "UserSet1"), 0);
+    EXPECT_TRUE(adapter.closeFile("UserSet1"));
 }
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     virtual bool closeFile(const char* pFileName);
     // Number of bytes moved; stops early at the first failed operation.
     virtual std::streamsize write(const char* buf, std::streampos offs, std::streamsize len, const char* pFileName);
+    // Number of bytes moved, fewer at the end of the file; a read the device reports as failed
+    // raises RuntimeException.
     virtual std::streamsize read(char* buf, std::streampos offs, std::streamsize len, const char* pFileName);
     // The size of one transfer (the length of FileAccessBuffer).
     virtual int64_t getBufSize(const char* pFileName, std::ios_base::openmode mode);
