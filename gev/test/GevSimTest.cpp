@@ -238,7 +238,8 @@ TEST_F(SimBed, DiscoveryListsTwoCamerasAtOneAddress) {
     ASSERT_EQ(bed->runCommandIn(bed->camera(1), {"ip", "addr", "add", bed->cameraIp(0) + "/24", "brd", "+", "dev",
                                                  bed->cameraInterface(1)}),
               0);
-    ASSERT_TRUE(LinkUp(bed->host(), bridge));
+    for (unsigned k = 0; k < 2; ++k)  // each camera's answers reach the host through the bridge
+        ASSERT_TRUE(bed->carries(bed->camera(k), bed->cameraIp(0), bed->host(), bed->hostIp(0))) << k;
     StartCameras(2);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(cameras[1]->address(), CamIp(0));
