@@ -738,6 +738,42 @@ TEST_F(SimBed, OneLostHeartbeatStillReachesTheCameraWithinTwoThirdsOfItsTimeout)
     }
 }
 
+// The keep-alive's first read failing (answered busy, or both its sends lost) tells nothing
+// about the camera: it is read again, and the camera, answering again, stays connected.
+TEST_F(SimBed, AFailedFirstHeartbeatKeepsAHealthyCamera) {
+    const struct {
+        const char* what;
+        uint32_t failed;  // reads of the privilege register that fail
+        uint16_t status;  // 0: lost
+    } cases[] = {{"answered busy", 1, 0x8007}, {"both sends lost", 2, 0}};
+    constexpr unsigned kCases = sizeof(cases) / sizeof(cases[0]);
+    Start(kCases);  // a camera for each case, heartbeat time-out 3000 ms
+    ASSERT_FALSE(HasFatalFailure());
+    InHost([&] {
+        for (unsigned k = 0; k < kCases; ++k) {
+            SCOPED_TRACE(cases[k].what);
+            Camera& camera = *cameras[k];
+            std::atomic<uint32_t> code{0};
+            Handle handle;
+            ASSERT_EQ(LM_GEV_RegisterExceptionCallBack(handle.h, &StoreExceptionCode, &code), 0u);
+            camera.failHeartbeats(cases[k].failed, cases[k].status);
+            // The keep-alive starts within the connect: a loss declared at once ends it there.
+            const uint32_t connected = handle.Connect(HostIp(k), CamIp(k), 1);
+            EXPECT_EQ(connected, 0u);
+            if (connected != 0) continue;
+            // The camera hears the host again after the failed reads.
+            const auto t0 = steady_clock::now();
+            while (camera.stats().lostHeartbeatGapsMs.empty() && Seconds(t0) < 10.0)
+                std::this_thread::sleep_for(milliseconds(10));
+            EXPECT_EQ(camera.stats().lostHeartbeatGapsMs.size(), 1u) << "the keep-alive gave up";
+            EXPECT_EQ(code.load(), 0u) << "a healthy camera was reported lost";
+            uint8_t value[4];
+            EXPECT_EQ(LM_GEV_ReadReg(handle.h, value, gvcp::kRegControlPrivilege, 4), 0u);
+            EXPECT_EQ(camera.readRegister(gvcp::kRegControlPrivilege) & 3u, 1u) << "control kept";
+        }
+    });
+}
+
 TEST_F(SimBed, DescriptionLocationForZippedAndPlainDescriptions) {
     Start(2, [](unsigned k, CameraOptions& c) { c.zippedDescription = k == 1; });
     InHost([&] {

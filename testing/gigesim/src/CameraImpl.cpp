@@ -335,6 +335,8 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
   ++commands_;
   const uint8_t* payload = data + kGvcpHeaderSize;
   const bool wantsAck = (header->flags & kGvcpFlagAckRequired) != 0;
+  bool heartbeatFailed = false;
+  uint16_t heartbeatStatus = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (controller_ && *controller_ == from) {
@@ -342,19 +344,24 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
       const bool heartbeat = header->command == kReadRegCmd && header->length >= 4 &&
                              size >= kGvcpHeaderSize + 4 && wire::get32(payload) == kRegCcp;
       if (heartbeat && heartbeatsToFail_ > 0) {
-        // Neither heard nor carried out: lost on the way in, or refused with the status.
         --heartbeatsToFail_;
         if (!gapFrom_) gapFrom_ = lastHeard_;
-        if (heartbeatFailStatus_ && wantsAck)
-          sendAck(ackWithHeader(heartbeatFailStatus_, kReadRegAck, header->requestId, 0), from, control_);
-        return;
+        heartbeatFailed = true;
+        heartbeatStatus = heartbeatFailStatus_;
+      } else {
+        if (gapFrom_) {
+          lostHeartbeatGapsMs_.push_back(std::chrono::duration<double, std::milli>(now - *gapFrom_).count());
+          gapFrom_.reset();
+        }
+        lastHeard_ = now;
       }
-      if (gapFrom_) {
-        lostHeartbeatGapsMs_.push_back(std::chrono::duration<double, std::milli>(now - *gapFrom_).count());
-        gapFrom_.reset();
-      }
-      lastHeard_ = now;
     }
+  }
+  if (heartbeatFailed) {
+    // Neither heard nor carried out: lost on the way in, or refused with the status.
+    if (heartbeatStatus && wantsAck)
+      sendAck(ackWithHeader(heartbeatStatus, kReadRegAck, header->requestId, 0), from, control_);
+    return;
   }
   // Only register and memory access is answered again from memory: discovery and force IP come
   // with a fixed request id and must be answered with what the camera is now.
