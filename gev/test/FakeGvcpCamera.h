@@ -97,6 +97,13 @@ private:
         if (m_status != 0) return {GvcpAck(m_status, gvcp::AckCodeOf(cmd), id, {})};
         switch (cmd) {
             case gvcp::kReadRegCmd: {
+                if (d.size() >= 12) {
+                    auto fault = m_readFaults.find(gvcp::GetU32(&d[8]));
+                    if (fault != m_readFaults.end()) {
+                        if (fault->second == kNoAnswer) return {};
+                        return {GvcpAck(fault->second, gvcp::kReadRegAck, id, {})};
+                    }
+                }
                 Bytes values;
                 for (size_t i = 8; i + 4 <= d.size(); i += 4) {
                     Bytes v = U32Bytes(m_regs[gvcp::GetU32(&d[i])]);
@@ -149,6 +156,20 @@ public:
         if (status) m_refusedWrites[address] = status;
         else m_refusedWrites.erase(address);
     }
+    // READREG of this address is answered with the status (kNoAnswer: not at all); 0 clears.
+    static constexpr uint32_t kNoAnswer = 0x10000;
+    void FailRead(uint32_t address, uint32_t status) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        if (status) m_readFaults[address] = status;
+        else m_readFaults.erase(address);
+    }
+    // READREG commands of this address received so far.
+    size_t CountReads(uint32_t address) {
+        size_t n = 0;
+        for (const Bytes& d : m_peer.Received())
+            if (d.size() >= 12 && gvcp::GetU16(&d[2]) == gvcp::kReadRegCmd && gvcp::GetU32(&d[8]) == address) ++n;
+        return n;
+    }
     // Serves this text as the description.
     void SetDescription(const std::string& xml) {
         std::lock_guard<std::mutex> l(m_mutex);
@@ -168,6 +189,7 @@ private:
     std::mutex m_mutex;
     std::map<uint32_t, uint32_t> m_regs;
     std::map<uint32_t, uint16_t> m_refusedWrites;
+    std::map<uint32_t, uint32_t> m_readFaults;
     Bytes m_mem;
     Bytes m_url;
     bool m_silent = false;

@@ -100,6 +100,10 @@ protected:
         o.mtu = mtu;
         bed = std::make_unique<NetnsBed>(o);
         ASSERT_TRUE(bed->ok()) << bed->error();
+        StartCameras(n, tweak);
+    }
+    // Cameras 0..n-1 on the bed's links as they are now.
+    void StartCameras(unsigned n, const std::function<void(unsigned, CameraOptions&)>& tweak = nullptr) {
         for (unsigned k = 0; k < n; ++k) {
             CameraOptions c;
             c.interface = bed->cameraInterface(k);
@@ -205,6 +209,60 @@ TEST_F(SimBed, DiscoveryFindsEveryCameraOnTwoInterfacesWithItsRecord) {
             EXPECT_EQ(Text(d->chManufacturerSpecificInfo, 48), "simulated camera");
             EXPECT_EQ(Text(d->chSerialNumber, 16), "SIM0000" + std::to_string(k));
             EXPECT_EQ(Text(d->chUserDefinedName, 16), "cam-" + std::to_string(k));
+        }
+        LM_GEV_DestroyNetObject(net);
+    });
+}
+
+// Two cameras unpacked with the same factory address on one switch (the case force IP is for):
+// both answer from that address on one interface, and both are listed, told apart by their
+// MAC addresses.
+TEST_F(SimBed, DiscoveryListsTwoCamerasAtOneAddress) {
+    BedOptions o;
+    o.cameras = 2;
+    bed = std::make_unique<NetnsBed>(o);
+    ASSERT_TRUE(bed->ok()) << bed->error();
+    // The host's two links become ports of one bridge, which takes the host's first address;
+    // camera 1 takes camera 0's address.
+    const std::string bridge = "lmbr0";
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"ip", "link", "add", bridge, "type", "bridge"},
+          std::vector<std::string>{"ip", "addr", "flush", "dev", bed->hostInterface(0)},
+          std::vector<std::string>{"ip", "addr", "flush", "dev", bed->hostInterface(1)},
+          std::vector<std::string>{"ip", "link", "set", bed->hostInterface(0), "master", bridge},
+          std::vector<std::string>{"ip", "link", "set", bed->hostInterface(1), "master", bridge},
+          std::vector<std::string>{"ip", "addr", "add", bed->hostIp(0) + "/24", "brd", "+", "dev", bridge},
+          std::vector<std::string>{"ip", "link", "set", bridge, "up"}})
+        ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0) << step[1] << " " << step[2];
+    ASSERT_EQ(bed->runCommandIn(bed->camera(1), {"ip", "addr", "flush", "dev", bed->cameraInterface(1)}), 0);
+    ASSERT_EQ(bed->runCommandIn(bed->camera(1), {"ip", "addr", "add", bed->cameraIp(0) + "/24", "brd", "+", "dev",
+                                                 bed->cameraInterface(1)}),
+              0);
+    for (unsigned k = 0; k < 2; ++k)  // each camera's answers reach the host through the bridge
+        ASSERT_TRUE(bed->carries(bed->camera(k), bed->cameraIp(0), bed->host(), bed->hostIp(0))) << k;
+    StartCameras(2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(cameras[1]->address(), CamIp(0));
+    InHost([&] {
+        void* net = LM_GEV_CreateNetObject();
+        ASSERT_NE(net, nullptr);
+        for (int round = 0; round < 2; ++round) {  // either camera may answer first
+            SCOPED_TRACE(round);
+            _LM_DEVICE_INFO_ devices[8];
+            std::memset(devices, 0, sizeof(devices));
+            int32_t count = 0;
+            ASSERT_EQ(LM_GEV_EnumDevice(net, &count, devices, 8), 0u);
+            ASSERT_EQ(count, 2) << "two cameras at one address listed as one";
+            std::vector<std::string> serials;
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(devices[k].nDevIp, CamIp(0));
+                EXPECT_EQ(devices[k].nHostIp, HostIp(0));
+                serials.push_back(Text(devices[k].chSerialNumber, 16));
+            }
+            std::sort(serials.begin(), serials.end());
+            EXPECT_EQ(serials, (std::vector<std::string>{"SIM00000", "SIM00001"}));
+            EXPECT_TRUE(devices[0].nMacAddrHigh != devices[1].nMacAddrHigh ||
+                        devices[0].nMacAddrLow != devices[1].nMacAddrLow);
         }
         LM_GEV_DestroyNetObject(net);
     });
@@ -644,6 +702,78 @@ TEST_F(SimBed, KeepAliveHoldsControlThenReportsTheLoss) {
     });
 }
 
+// One heartbeat lost on its way to the camera: the camera hears nothing from the read before it
+// until its resend, one read period plus one read time-out, which the period keeps within about
+// two thirds of the heartbeat time-out. A busy machine only lengthens such gaps, so the smallest
+// of a few losses is taken.
+TEST_F(SimBed, OneLostHeartbeatStillReachesTheCameraWithinTwoThirdsOfItsTimeout) {
+    for (uint32_t heartbeatMs : {1000u, 1500u}) {
+        SCOPED_TRACE(heartbeatMs);
+        cameras.clear();
+        bed.reset();
+        Start(1, [&](unsigned, CameraOptions& c) { c.heartbeatMs = heartbeatMs; });
+        ASSERT_FALSE(HasFatalFailure());
+        InHost([&] {
+            Handle handle;
+            ASSERT_EQ(handle.Connect(HostIp(), CamIp(), 1), 0u);
+            // Past the connect's own commands: the camera last heard a keep-alive read.
+            std::this_thread::sleep_for(milliseconds(heartbeatMs));
+            const double bound = heartbeatMs * 2.0 / 3.0 + 50.0;
+            const double readTimeoutMs = std::min(heartbeatMs / 3, 500u);
+            std::vector<double> gaps;
+            for (size_t lost = 1; lost <= 5; ++lost) {
+                cameras[0]->failHeartbeats(1);
+                const auto t0 = steady_clock::now();
+                while ((gaps = cameras[0]->stats().lostHeartbeatGapsMs).size() < lost && Seconds(t0) < 10.0)
+                    std::this_thread::sleep_for(milliseconds(10));
+                ASSERT_EQ(gaps.size(), lost) << "the camera did not hear the host again";
+                if (*std::min_element(gaps.begin(), gaps.end()) <= bound) break;
+            }
+            std::string shown;
+            for (double g : gaps) shown += std::to_string(int(g)) + " ms ";
+            const double least = *std::min_element(gaps.begin(), gaps.end());
+            EXPECT_LE(least, bound) << "gaps: " << shown;
+            EXPECT_GE(least, readTimeoutMs) << "the lost read was not sent again after its time-out: " << shown;
+        });
+    }
+}
+
+// The keep-alive's first read failing (answered busy, or both its sends lost) tells nothing
+// about the camera: it is read again, and the camera, answering again, stays connected.
+TEST_F(SimBed, AFailedFirstHeartbeatKeepsAHealthyCamera) {
+    const struct {
+        const char* what;
+        uint32_t failed;  // reads of the privilege register that fail
+        uint16_t status;  // 0: lost
+    } cases[] = {{"answered busy", 1, 0x8007}, {"both sends lost", 2, 0}};
+    constexpr unsigned kCases = sizeof(cases) / sizeof(cases[0]);
+    Start(kCases);  // a camera for each case, heartbeat time-out 3000 ms
+    ASSERT_FALSE(HasFatalFailure());
+    InHost([&] {
+        for (unsigned k = 0; k < kCases; ++k) {
+            SCOPED_TRACE(cases[k].what);
+            Camera& camera = *cameras[k];
+            std::atomic<uint32_t> code{0};
+            Handle handle;
+            ASSERT_EQ(LM_GEV_RegisterExceptionCallBack(handle.h, &StoreExceptionCode, &code), 0u);
+            camera.failHeartbeats(cases[k].failed, cases[k].status);
+            // The keep-alive starts within the connect: a loss declared at once ends it there.
+            const uint32_t connected = handle.Connect(HostIp(k), CamIp(k), 1);
+            EXPECT_EQ(connected, 0u);
+            if (connected != 0) continue;
+            // The camera hears the host again after the failed reads.
+            const auto t0 = steady_clock::now();
+            while (camera.stats().lostHeartbeatGapsMs.empty() && Seconds(t0) < 10.0)
+                std::this_thread::sleep_for(milliseconds(10));
+            EXPECT_EQ(camera.stats().lostHeartbeatGapsMs.size(), 1u) << "the keep-alive gave up";
+            EXPECT_EQ(code.load(), 0u) << "a healthy camera was reported lost";
+            uint8_t value[4];
+            EXPECT_EQ(LM_GEV_ReadReg(handle.h, value, gvcp::kRegControlPrivilege, 4), 0u);
+            EXPECT_EQ(camera.readRegister(gvcp::kRegControlPrivilege) & 3u, 1u) << "control kept";
+        }
+    });
+}
+
 TEST_F(SimBed, DescriptionLocationForZippedAndPlainDescriptions) {
     Start(2, [](unsigned k, CameraOptions& c) { c.zippedDescription = k == 1; });
     InHost([&] {
@@ -671,6 +801,52 @@ TEST_F(SimBed, DescriptionLocationForZippedAndPlainDescriptions) {
             } else {
                 EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin()));
             }
+        }
+    });
+}
+
+std::string Hex(uint32_t v, bool upper) {
+    char text[16];
+    std::snprintf(text, sizeof(text), upper ? "%X" : "%x", v);
+    return text;
+}
+
+// First URLs in forms real cameras write: the connect finds, fetches and loads the description
+// through each (the zipped ones only when their extension is seen as ".zip").
+TEST_F(SimBed, DescriptionUrlsInTheFormsCamerasWriteConnect) {
+    using UrlForm = std::function<std::string(const std::string&, uint32_t, uint32_t)>;
+    const struct {
+        const char* what;
+        bool zipped;
+        UrlForm url;
+    } cases[] = {
+        {"0x before the numbers", true,
+         [](const std::string&, uint32_t a, uint32_t n) { return "Local:cam.zip;0x" + Hex(a, true) + ";0x" + Hex(n, true); }},
+        {"spaces after the separators", false,
+         [](const std::string&, uint32_t a, uint32_t n) { return "Local:cam.xml; " + Hex(a, true) + "; " + Hex(n, true); }},
+        {"extension in capitals", true,
+         [](const std::string&, uint32_t a, uint32_t n) { return "Local:CAM.ZIP;" + Hex(a, false) + ";" + Hex(n, false); }},
+        {"scheme in capitals", false,
+         [](const std::string&, uint32_t a, uint32_t n) { return "LOCAL:cam.xml;" + Hex(a, true) + ";" + Hex(n, true); }},
+    };
+    constexpr unsigned kCases = sizeof(cases) / sizeof(cases[0]);
+    Start(kCases, [&](unsigned k, CameraOptions& c) {
+        c.zippedDescription = cases[k].zipped;
+        c.firstUrl = cases[k].url;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    InHost([&] {
+        for (unsigned k = 0; k < kCases; ++k) {
+            SCOPED_TRACE(cases[k].what);
+            Handle handle;
+            const uint32_t connected = handle.Connect(HostIp(k), CamIp(k), 1);
+            EXPECT_EQ(connected, 0u);
+            if (connected != 0) continue;
+            // The node map reaches the camera: features read through it.
+            _LM_AOI_INFO_ aoi{};
+            ASSERT_EQ(LM_GEV_GetAOIInfo(handle.h, &aoi), 0u);
+            EXPECT_EQ(aoi.nWidth, 640u);
+            EXPECT_EQ(aoi.nHeight, 480u);
         }
     });
 }

@@ -469,6 +469,37 @@ TEST(GvcpKeepAlive, PrivilegeTakenByAnotherApplicationIsALossAtTheNextRead) {
     EXPECT_EQ(probe.code, 0x8001u);
 }
 
+// Until the first answer nothing says the privilege is gone: a first read that
+// fails (answered busy, or both sends lost) is retried like any later one, and
+// the camera is kept once its answers come again.
+TEST(GvcpKeepAlive, AFailedFirstPrivilegeReadIsRiddenOut) {
+    const struct {
+        const char* what;
+        uint32_t fault;
+        size_t readsOfTheFirst;  // sends of the failing first read
+    } cases[] = {{"answered busy", gvcp::kStatusBusy, 1}, {"never answered", FakeGvcpCamera::kNoAnswer, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeGvcpCamera cam;  // heartbeat time-out 3000 ms
+        Channel ch(cam.Port());
+        LossProbe probe;
+        ch.gvcp.RegisterExceptionCallBack(&LossProbe::OnException, &probe);
+        ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(1, 0), 0u);
+        cam.FailRead(gvcp::kRegControlPrivilege, c.fault);
+        ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+        // A read after the failed first one: the keep-alive carried on.
+        EXPECT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) > c.readsOfTheFirst; }, 10.0))
+            << "no read followed the failed first one";
+        cam.FailRead(gvcp::kRegControlPrivilege, 0);
+        const size_t before = cam.CountReads(gvcp::kRegControlPrivilege);
+        // Answered reads again: two more of them, one period apart.
+        EXPECT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= before + 2; }, 10.0));
+        EXPECT_EQ(probe.calls, 0) << "a healthy camera was reported lost";
+        EXPECT_FALSE(ch.gvcp.GVCP_IsExit());
+        ch.gvcp.GVCP_StopKeepAlive();
+    }
+}
+
 TEST(GvcpKeepAlive, HeartbeatWriteShortensThePeriodAtOnce) {
     FakeGvcpCamera cam;
     cam.SetReg(gvcp::kRegHeartbeatTimeout, 3000);
@@ -480,8 +511,8 @@ TEST(GvcpKeepAlive, HeartbeatWriteShortensThePeriodAtOnce) {
     std::this_thread::sleep_for(milliseconds(100));
     const size_t before = cam.CountCommands(gvcp::kReadRegCmd);
     std::this_thread::sleep_for(milliseconds(3000));
-    // Period 334 ms, slept as two 300 ms steps: five reads in 3 s, where the
-    // old period (1200 ms of sleep) would have made two or three.
+    // Period 333 ms: eight or nine reads in 3 s, where the old period (1000 ms)
+    // would have made three.
     EXPECT_GE(cam.CountCommands(gvcp::kReadRegCmd) - before, 4u);
     ch.gvcp.GVCP_StopKeepAlive();
 }

@@ -28,18 +28,16 @@ constexpr uint32_t kOneShotWaitUs = 500000;       // force IP, probe, raw comman
 constexpr uint32_t kDiscoveryBudgetUs = 100000;   // the wait for each discovery answer
 constexpr int kDiscoveryWindowMs = 2000;          // answers that never stop still end the discovery
 constexpr uint32_t kKeepAliveRetryMs = 10;
-constexpr uint32_t kKeepAliveStepMs = 300;
 constexpr uint32_t kMaxZeroProgressWrites = 3;
 
 double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// Read period of the keep-alive for a heartbeat time-out h (floor division).
-uint32_t PeriodFromHeartbeat(uint32_t h) {
-    uint32_t t = h / 3;
-    return t >= 200 ? std::min<uint32_t>(t, 1000) : 200;
-}
+// Read period of the keep-alive for a heartbeat time-out h: never more than a
+// third of it, so that a lost read and its resend still reach the device within
+// about two thirds of its time-out.
+uint32_t PeriodFromHeartbeat(uint32_t h) { return std::min<uint32_t>(h / 3, 1000); }
 
 }  // namespace
 
@@ -481,13 +479,8 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
         if (m_bHeartbeatChanged) {
             uint32_t v = 0;
             if (GVCP_ReadReg(gvcp::kRegHeartbeatTimeout, &v) == kOk) {
-                if (v > kMinHeartbeatMs) {
-                    h = v;
-                    period = std::clamp<uint32_t>((v + 2) / 3, 200, 1000);
-                } else {
-                    h = kMinHeartbeatMs;
-                    period = 200;
-                }
+                h = std::max(v, kMinHeartbeatMs);
+                period = PeriodFromHeartbeat(h);
                 m_nHeartbeatTimeout = h;
             }
             m_bHeartbeatChanged = 0;
@@ -499,7 +492,10 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
         ++reads;
         if (r == kOk) privilege = value;
 
-        bool lost = (privilege & gvcp::kPrivilegeHeldMask) == 0 && (m_nPrivilegeValue & gvcp::kPrivilegeHeldMask) != 0;
+        // Only an answer can tell that the privilege is gone: a failed read, the first
+        // one too, is ridden out like any other until the heartbeat time-out.
+        bool lost = r == kOk && (privilege & gvcp::kPrivilegeHeldMask) == 0 &&
+                    (m_nPrivilegeValue & gvcp::kPrivilegeHeldMask) != 0;
         if (!lost && r != kOk) {
             if (MsSince(cycleStart) <= h) {
                 SleepUnlessWoken(kKeepAliveRetryMs, false);
@@ -524,11 +520,8 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
             }
             return;
         }
-        // A long period is slept in 300 ms steps until they reach it.
-        const uint32_t sleep = period <= kKeepAliveStepMs
-                                   ? period
-                                   : (period + kKeepAliveStepMs - 1) / kKeepAliveStepMs * kKeepAliveStepMs;
-        if (SleepUnlessWoken(sleep, true)) return;
+        // The whole period in one wait: a change of the heartbeat time-out wakes it.
+        if (SleepUnlessWoken(period, true)) return;
         reads = 0;
     }
 }
@@ -585,7 +578,9 @@ struct DiscoveryAnswer {
 }  // namespace
 
 // Only well-formed acknowledges of our own request make records, one per
-// sender and interface (the first stands); everything else is counted and
+// device (its MAC address) and interface, the first standing: two cameras
+// at one address (the factory's, before force IP) list as two, and a camera
+// answering twice lists once. Everything else is counted and
 // dropped, so that broken or repeated answers can neither overwrite a
 // camera's record nor push it out of the caller's array. Each answer taken
 // starts the wait for the next; the discovery ends after one read budget with
@@ -594,10 +589,10 @@ struct DiscoveryAnswer {
 uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* net, int32_t* count, _LM_DEVICE_INFO_* records, int32_t max) {
     if (!net || !count) return kErrParameter;
     if (!SendDiscovery(net, 0xFFFFFFFFu)) return kErrNetwork;
-    std::set<std::pair<uint32_t, uint32_t>> seen;  // (sender, interface)
+    std::set<std::pair<uint64_t, uint32_t>> seen;  // (MAC address, interface)
     uint32_t dropped = 0;
     const auto isNew = [&](const DiscoveryAnswer& a) {
-        if (a.IsGood() && seen.insert({a.srcIp, a.ifIp}).second) return true;
+        if (a.IsGood() && seen.insert({gvcp::DiscoveryAckMac(a.data), a.ifIp}).second) return true;
         ++dropped;
         return false;
     };

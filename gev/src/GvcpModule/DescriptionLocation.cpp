@@ -11,9 +11,25 @@ namespace {
 constexpr size_t kSchemeLength = 6;  // "Local:"
 constexpr size_t kMaxHexDigits = 16;
 
-// Reads hexadecimal digits up to the first other character; false when there
-// are none or the value does not fit in 32 bits.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where the lower-case `needle` first occurs in `text`, letters compared case-blind.
+size_t FindCaseBlind(std::string_view text, std::string_view needle) {
+    if (needle.size() > text.size()) return std::string_view::npos;
+    for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < needle.size() && Lower(text[at + i]) == needle[i]) ++i;
+        if (i == needle.size()) return at;
+    }
+    return std::string_view::npos;
+}
+
+// Reads hexadecimal digits up to the first other character, after leading
+// spaces and an optional "0x" (cameras write both); false when there are no
+// digits or the value does not fit in 32 bits.
 bool ParseHex(std::string_view s, uint32_t* value) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    if (s.size() >= 2 && s[0] == '0' && Lower(s[1]) == 'x') s.remove_prefix(2);
     uint64_t v = 0;
     size_t digits = 0;
     for (char c : s) {
@@ -36,16 +52,16 @@ bool ParseHex(std::string_view s, uint32_t* value) {
 uint32_t ParseLocalUrl(const char* text, size_t size, _LM_XML_STORE_INFO_* record) {
     if (!text || !record) return lmgev::kErrParameter;
     std::string_view all(text, strnlen(text, size));
-    size_t scheme = all.find("Local:");
-    if (scheme == std::string_view::npos) scheme = all.find("local:");
+    // Scheme and extension in any case, as devices write them.
+    const size_t scheme = FindCaseBlind(all, "local:");
     if (scheme == std::string_view::npos) return lmgev::kErrResource;
     std::string_view rest = all.substr(scheme + kSchemeLength);
 
     // The name runs up to its extension; ".zip" wins over ".xml".
-    size_t ext = rest.find(".zip");
+    size_t ext = FindCaseBlind(rest, ".zip");
     uint32_t zip = 1;
     if (ext == std::string_view::npos) {
-        ext = rest.find(".xml");
+        ext = FindCaseBlind(rest, ".xml");
         zip = 0;
     }
     if (ext == std::string_view::npos) return lmgev::kErrResource;
@@ -63,7 +79,8 @@ uint32_t ParseLocalUrl(const char* text, size_t size, _LM_XML_STORE_INFO_* recor
     uint32_t address = 0;
     uint32_t length = 0;
     if (!ParseHex(addressText, &address) || !ParseHex(lengthText, &length)) return lmgev::kErrResource;
-    if (length > 0xFFFFFFFCu) return lmgev::kErrResource;
+    // A file of no bytes is no description: the fetch could only fail later.
+    if (length == 0 || length > 0xFFFFFFFCu) return lmgev::kErrResource;
 
     record->nLocation = kLocationDeviceMemory;
     std::memcpy(record->chFileName, rest.data(), nameLength);

@@ -296,6 +296,11 @@ inline bool IsDiscoveryAck(const uint8_t* data, size_t received) {
            h.length >= kDiscoveryAckSize - kHeaderSize && received == kHeaderSize + h.length;
 }
 
+// The device's MAC address in a DISCOVERY_ACK (IsDiscoveryAck holds): 48 bits from byte 18.
+inline uint64_t DiscoveryAckMac(const uint8_t* data) {
+    return static_cast<uint64_t>(GetU16(data + 18)) << 32 | GetU32(data + 20);
+}
+
 // Fills a device record from a DISCOVERY_ACK. Only the bytes actually received
 // are read; fields beyond them read as zero. The reserved word is left alone.
 inline void ParseDiscoveryAck(const uint8_t* data, size_t received, uint32_t senderIp,

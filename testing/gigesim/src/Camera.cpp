@@ -24,6 +24,7 @@ void Camera::writeRegister(uint32_t address, uint32_t value) { impl_->writeRegis
 std::vector<RegisterWrite> Camera::takeWriteLog() { return impl_->takeWriteLog(); }
 void Camera::setSilent(bool silent) { impl_->setSilent(silent); }
 void Camera::setFaults(const Faults& faults) { impl_->setFaults(faults); }
+void Camera::failHeartbeats(uint32_t count, uint16_t status) { impl_->failHeartbeats(count, status); }
 void Camera::sendEvent(uint16_t eventId, uint64_t blockId) { impl_->sendEvent(eventId, blockId); }
 CameraStats Camera::stats() const { return impl_->stats(); }
 UpgradeState Camera::upgrade() const { return impl_->upgrade(); }

@@ -183,7 +183,10 @@ void CameraImpl::initRegisters() {
   }
   r.setDescription(description);
   const uint32_t declared = options_.faults.declaredDescriptionSize;
-  r.setString(kRegFirstUrl, kUrlSize, descriptionUrl(name, kDescriptionAddress, declared ? declared : r.descriptionSize()));
+  const uint32_t size = declared ? declared : r.descriptionSize();
+  r.setString(kRegFirstUrl, kUrlSize,
+              options_.firstUrl ? options_.firstUrl(name, kDescriptionAddress, size)
+                                : descriptionUrl(name, kDescriptionAddress, size));
 }
 
 bool CameraImpl::start(std::string* error) {
@@ -331,11 +334,35 @@ void CameraImpl::handleCommand(const uint8_t* data, std::size_t size, const Endp
   }
   ++commands_;
   const uint8_t* payload = data + kGvcpHeaderSize;
+  const bool wantsAck = (header->flags & kGvcpFlagAckRequired) != 0;
+  bool heartbeatFailed = false;
+  uint16_t heartbeatStatus = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (controller_ && *controller_ == from) lastHeard_ = Clock::now();
+    if (controller_ && *controller_ == from) {
+      const auto now = Clock::now();
+      const bool heartbeat = header->command == kReadRegCmd && header->length >= 4 &&
+                             size >= kGvcpHeaderSize + 4 && wire::get32(payload) == kRegCcp;
+      if (heartbeat && heartbeatsToFail_ > 0) {
+        --heartbeatsToFail_;
+        if (!gapFrom_) gapFrom_ = lastHeard_;
+        heartbeatFailed = true;
+        heartbeatStatus = heartbeatFailStatus_;
+      } else {
+        if (gapFrom_) {
+          lostHeartbeatGapsMs_.push_back(std::chrono::duration<double, std::milli>(now - *gapFrom_).count());
+          gapFrom_.reset();
+        }
+        lastHeard_ = now;
+      }
+    }
   }
-  const bool wantsAck = (header->flags & kGvcpFlagAckRequired) != 0;
+  if (heartbeatFailed) {
+    // Neither heard nor carried out: lost on the way in, or refused with the status.
+    if (heartbeatStatus && wantsAck)
+      sendAck(ackWithHeader(heartbeatStatus, kReadRegAck, header->requestId, 0), from, control_);
+    return;
+  }
   // Only register and memory access is answered again from memory: discovery and force IP come
   // with a fixed request id and must be answered with what the camera is now.
   const bool registerAccess = header->command == kReadRegCmd || header->command == kWriteRegCmd ||
@@ -1027,6 +1054,12 @@ void CameraImpl::setSilent(bool silent) {
   faults_.silent = silent;
 }
 
+void CameraImpl::failHeartbeats(uint32_t count, uint16_t status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  heartbeatsToFail_ = count;
+  heartbeatFailStatus_ = status;
+}
+
 void CameraImpl::setFaults(const Faults& faults) {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_ = faults;
@@ -1043,6 +1076,7 @@ CameraStats CameraImpl::stats() const {
   s.eventsAcknowledged = eventsAcked_;
   s.heartbeatExpiries = heartbeatExpiries_;
   std::lock_guard<std::mutex> lock(mutex_);
+  s.lostHeartbeatGapsMs = lostHeartbeatGapsMs_;
   if (stream_) stream_->addStats(s);
   return s;
 }

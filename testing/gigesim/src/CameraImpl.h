@@ -39,6 +39,7 @@ class CameraImpl {
   std::vector<RegisterWrite> takeWriteLog();
   void setSilent(bool silent);
   void setFaults(const Faults& faults);
+  void failHeartbeats(uint32_t count, uint16_t status);
   void sendEvent(uint16_t eventId, uint64_t blockId);
   CameraStats stats() const;
   UpgradeState upgrade() const;
@@ -110,6 +111,12 @@ class CameraImpl {
   std::optional<Endpoint> controller_;
   std::optional<Endpoint> displaced_;  // lost control by switch-over: its reads of CCP show no privilege
   Clock::time_point lastHeard_;
+  // Heartbeats of the controller still to fail, the status they get (0: none, lost), where the
+  // gap they leave began, and each such gap once the controller is heard again.
+  uint32_t heartbeatsToFail_ = 0;
+  uint16_t heartbeatFailStatus_ = 0;
+  std::optional<Clock::time_point> gapFrom_;
+  std::vector<double> lostHeartbeatGapsMs_;
   std::vector<std::vector<uint8_t>> files_;  // user sets 1..3, index 0 unused
   std::vector<uint8_t> defaultFeatures_;
   Clock::time_point epoch_ = Clock::now();

@@ -1,8 +1,12 @@
 #include "netns/NetnsBed.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +14,8 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+
+#include "netns/BoundSocket.h"
 
 namespace lm::netns {
 
@@ -110,10 +116,46 @@ NetnsBed::NetnsBed(const BedOptions& options) : options_(options) {
       }
     }
   }
+  // A new link passes packets only once the kernel has marked both ends up, in deferred work
+  // that a busy machine runs late; a test's first packet sent before that is lost, and so is
+  // the address resolution it waits on, whose retry comes a second later. A datagram each way
+  // on every link, sent until it crosses, settles both before the bed is handed out.
+  for (unsigned k = 0; k < cameras_.size() && !options_.loopbackOnly; ++k) {
+    if (!carries(host_, hostIp(k), cameras_[k], cameraIp(k)) || !carries(cameras_[k], cameraIp(k), host_, hostIp(k))) {
+      error_ = "the link to camera " + std::to_string(k) + " carried no datagram within 20 s";
+      teardown();
+      return;
+    }
+  }
   ok_ = true;
 }
 
 NetnsBed::~NetnsBed() { teardown(); }
+
+bool NetnsBed::carries(const std::string& from, const std::string& fromIp, const std::string& to,
+                       const std::string& toIp) {
+  in_addr source{}, destination{};
+  if (inet_pton(AF_INET, fromIp.c_str(), &source) != 1 || inet_pton(AF_INET, toIp.c_str(), &destination) != 1)
+    return false;
+  int sender = -1, receiver = -1;
+  runIn(from, [&] { sender = BoundUdpSocket(ntohl(source.s_addr)); });
+  runIn(to, [&] { receiver = BoundUdpSocket(ntohl(destination.s_addr)); });
+  sockaddr_in at{};
+  socklen_t length = sizeof at;
+  bool arrived = false;
+  if (sender >= 0 && receiver >= 0 && getsockname(receiver, reinterpret_cast<sockaddr*>(&at), &length) == 0) {
+    constexpr int kTries = 40, kWaitMs = 500;
+    for (int i = 0; i < kTries && !arrived; ++i) {
+      const char probe = 'p';
+      sendto(sender, &probe, 1, 0, reinterpret_cast<sockaddr*>(&at), sizeof at);
+      pollfd p{receiver, POLLIN, 0};
+      arrived = poll(&p, 1, kWaitMs) == 1;
+    }
+  }
+  for (int fd : {sender, receiver})
+    if (fd >= 0) ::close(fd);
+  return arrived;
+}
 
 void NetnsBed::teardown() {
   for (auto it = created_.rbegin(); it != created_.rend(); ++it) deleteNamespace(*it);

@@ -26,6 +26,9 @@ struct CameraStats {
   uint64_t eventsSent = 0;
   uint64_t eventsAcknowledged = 0;
   uint64_t heartbeatExpiries = 0;
+  // For each run of heartbeats failed by failHeartbeats(): the time from the last command heard
+  // from the controller before it to the first heard after it.
+  std::vector<double> lostHeartbeatGapsMs;
 };
 
 struct UpgradeState {
@@ -66,6 +69,9 @@ class Camera {
 
   void setSilent(bool silent);  // device loss and return, at run time
   void setFaults(const Faults& faults);
+  // The controller's next `count` reads of the privilege register (its heartbeats) are neither
+  // heard nor carried out: lost on the way in (status 0) or answered with that status.
+  void failHeartbeats(uint32_t count, uint16_t status = 0);
   // Sends one EVENT_CMD on the message channel (when MCP/MCDA are set); retried until acknowledged.
   void sendEvent(uint16_t eventId, uint64_t blockId = 0);
   CameraStats stats() const;

@@ -51,6 +51,9 @@ struct CameraOptions {
   std::string userName;
   bool zippedDescription = false;
   std::string descriptionFile;  // a description to serve instead of the built-in one
+  // The First URL register's text from the served file's name, address and size, in place of the
+  // camera's own form (descriptionUrl); empty: the camera's own.
+  std::function<std::string(const std::string& name, uint32_t address, uint32_t size)> firstUrl;
 
   uint32_t sensorWidth = 2048, sensorHeight = 2048;
   uint32_t width = 640, height = 480;

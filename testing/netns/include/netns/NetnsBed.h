@@ -56,6 +56,11 @@ class NetnsBed {
   int runCommandIn(const std::string& ns, const std::vector<std::string>& argv, std::string* output = nullptr,
                    int timeoutMs = 60000);
 
+  // Sends one datagram from fromIp in namespace `from` to toIp in namespace `to`, again every half
+  // second until it arrives (at most 20 s): the path carries packets, and the sender knows the
+  // receiver's link address from then on. False when it never arrived.
+  bool carries(const std::string& from, const std::string& fromIp, const std::string& to, const std::string& toIp);
+
   // Random loss of what camera k sends: stream packets (UDP source port != 3956)
   // and control replies (source port 3956), per mille, by nftables in its namespace.
   bool setLoss(unsigned k, unsigned streamPermille, unsigned controlPermille = 0);
