@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
 #include "Usb3Fixture.h"
 #include "Watchdog.h"
@@ -186,3 +187,44 @@ TEST_F(Usb3Reentry, CallbackCannotDestroyItsOwnHandle) {
 }
 
 }  // namespace
+
+// The class interface on the same refusal: a device destroyed from its own image callback
+// stays whole and in the factory's table (its camera keeps grabbing), and is destroyed later
+// from another thread.
+TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsOwnCallbackStaysUntilDestroyedElsewhere) {
+    struct SelfDestroy {
+        LmCamCtrl::ILmDevice* device = nullptr;
+        std::atomic<int> frames{0};
+        std::atomic<uint32_t> result{0};
+        std::atomic<bool> called{false};
+    } s;
+    auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* user) {
+        SelfDestroy* s = static_cast<SelfDestroy*>(user);
+        if (s->frames.fetch_add(1) != 0) return;
+        s->result = Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(s->device));
+        s->called = true;
+    };
+    LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+    auto* device = dynamic_cast<LmCamCtrl::CLmUsb3VDevice*>(factory.CreateDevice(Find("SIMU3V-A")));
+    ASSERT_NE(device, nullptr);
+    s.device = device;
+    ASSERT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(device->RegisterImageCallBack(onFrame, &s), 0);
+    ASSERT_EQ(device->StartGrabbing(), 0);
+    ASSERT_TRUE(WaitFor(s.called, std::chrono::seconds(60))) << "no frame reached the callback";
+    EXPECT_EQ(s.result.load(), LM_E_CALLORDER);
+
+    const int before = s.frames.load();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (s.frames.load() < before + 3 && Clock::now() < deadline) SleepMs(5);
+    EXPECT_GE(s.frames.load(), before + 3) << "the device still grabs";
+    EXPECT_TRUE(device->IsOpen());
+    EXPECT_TRUE(m_first->claimed());
+
+    // The destroy from here ends the callbacks before it returns, so s is never reached again.
+    ASSERT_EQ(factory.DestroyDevice(device), 0) << "the device is still in the table";
+    EXPECT_FALSE(m_first->claimed());
+    const int after = s.frames.load();
+    SleepMs(300);  // a callback still under way would show up in this window
+    EXPECT_EQ(s.frames.load(), after);
+}
