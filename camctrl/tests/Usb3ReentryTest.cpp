@@ -228,3 +228,30 @@ TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsOwnCallbackStaysUntilDestroyedEls
     SleepMs(300);  // a callback still under way would show up in this window
     EXPECT_EQ(s.frames.load(), after);
 }
+
+// A second destroy of a destroyed handle, as a user's clean-up may do: it is refused, even
+// after handles of other cameras were made since, and ends none of them.
+TEST_F(Usb3Reentry, ASecondDestroyReachesNoHandleMadeSince) {
+    _LM_CC_DEVICE_INFO_ gige{};
+    gige.nTLayerType = LM_CC_GIGE_DEVICE;
+    gige.SpecialInfo.stGigEInfo.nCurrentIp = 0x7F000002;
+    gige.SpecialInfo.stGigEInfo.nNetExport = 0x7F000001;
+    const _LM_CC_DEVICE_INFO_ usbA = Find("SIMU3V-A"), usbB = Find("SIMU3V-B");
+    void* stale = nullptr;
+    ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&stale, &gige), 0);
+    ASSERT_EQ(LM_CC_DestroyHandle(stale), 0);
+    void* first = Handle(usbA);  // made right after the destroy, as a reconnect does
+    void* second = Handle(usbB);
+    ASSERT_EQ(LM_CC_OpenDevice(first, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(LM_CC_OpenDevice(second, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_TRUE(m_first->claimed());
+    ASSERT_TRUE(m_second->claimed());
+    EXPECT_NE(first, stale);
+    EXPECT_NE(second, stale);
+    EXPECT_EQ(Code(LM_CC_DestroyHandle(stale)), LM_E_HANDLE);
+    EXPECT_TRUE(m_first->claimed());
+    EXPECT_TRUE(m_second->claimed());
+    _LMCC_INTVALUE_T width;
+    EXPECT_EQ(LM_CC_GetIntValue(first, "Width", &width), 0);
+    EXPECT_EQ(LM_CC_GetIntValue(second, "Width", &width), 0);
+}
