@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,32 @@ TEST(RenderFisheyeUnit, PtzControlsKeepTheViewInside) {
   ASSERT_EQ(manager.FEC_UpDatePTZPosition(0, 0.5f, 0.1f), 1);
   EXPECT_EQ(manager.FEC_UpDateRangeParam(0, 0.00002f), 1);
   EXPECT_NEAR(manager.PtzZoom(0), 1.00014f, 1e-5f);
+}
+
+// NaN passes every range test of the geometry: a position of NaN is refused and the view stays.
+TEST(RenderFisheyeUnit, PtzPositionOfNaNIsRefusedAndKeepsTheView) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x, y;
+  };
+  const Case positions[] = {{nan, 0.4f}, {0.4f, nan}, {nan, nan}, {inf, 0.5f}, {0.5f, -inf}};
+  for (tagKVDisplayEffect type : {KV_EFFECT_PTZ_CEILING, KV_EFFECT_PTZ_FLOOR, KV_EFFECT_PTZ_WALL}) {
+    CKVManager manager(0);
+    ASSERT_EQ(manager.FEC_SaveFishType(0, type), 1);
+    ASSERT_EQ(manager.FEC_UpDatePTZPosition(0, 0.55f, 0.45f), 1);
+    const kvfish::Angles before = manager.AnglesOf(0);
+    for (const Case& c : positions) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " at (" << c.x << ", " << c.y << ")");
+      EXPECT_EQ(manager.FEC_UpDatePTZPosition(0, c.x, c.y), 0);
+      ExpectAngles(manager.AnglesOf(0), before.fHCos, before.fHSin, before.fVCos, before.fVSin);
+      void* h = HR_CreateHandle();
+      ASSERT_NE(h, nullptr);
+      ASSERT_EQ(HR_AddSubPort(h, 2, type), 1);
+      EXPECT_EQ(HR_FEC_UpDatePTZPosition(h, 2, c.x, c.y), 0) << "through the exported call";
+      EXPECT_EQ(HR_DestroyHandle(h), 1);
+    }
+  }
 }
 
 TEST(RenderFisheyeUnit, PanoramaAngleAndCircle) {
