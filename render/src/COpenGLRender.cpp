@@ -10,6 +10,12 @@
 
 namespace {
 
+// An error left by earlier GL work must not be taken for the next call's.
+void ClearGlErrors() {
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
 bool NeedsProgram(unsigned int nFormat) {
   return nFormat == KV_PIXEL_FORMAT_YV12 || nFormat == KV_PIXEL_FORMAT_NV12 ||
          nFormat == KV_PIXEL_FORMAT_I420 || nFormat == KV_PIXEL_FORMAT_MONO8;
@@ -57,24 +63,28 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
   const unsigned int nLuma = nWidth * nHeight;  // 32-bit offsets, as frames are laid out
   const unsigned int nChromaW = nWidth / 2, nChromaH = nHeight / 2;
   int nResult = 1;
+  // A plane the GL could not take (larger than its texture limit) fails the whole upload.
+  auto plane = [&](unsigned int nUnit, const unsigned char* pPlane, unsigned int w, unsigned int h, GLenum nFormat) {
+    if (!UpDateTextureData(nUnit, pPlane, w, h, nFormat, GL_UNSIGNED_BYTE)) nResult = 0;
+  };
   glEnable(GL_TEXTURE_2D);
   switch (m_enFormat) {
     case KV_PIXEL_FORMAT_YV12:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(1, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(2, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      plane(0, pData, nWidth, nHeight, GL_LUMINANCE);
+      plane(1, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE);
+      plane(2, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE);
       break;
     case KV_PIXEL_FORMAT_I420:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(2, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      plane(0, pData, nWidth, nHeight, GL_LUMINANCE);
+      plane(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE);
+      plane(2, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE);
       break;
     case KV_PIXEL_FORMAT_NV12:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE);
+      plane(0, pData, nWidth, nHeight, GL_LUMINANCE);
+      plane(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE_ALPHA);
       break;
     case KV_PIXEL_FORMAT_MONO8:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      plane(0, pData, nWidth, nHeight, GL_LUMINANCE);
       break;
     case KV_PIXEL_FORMAT_RGBA:
       // Software GL draws four-byte texels of its own order with a program fastest;
@@ -82,7 +92,7 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
       if (m_pProgram) {
         nResult = UploadPacked(pData, nWidth, nHeight, 4, kvpixel::RgbaToBgra);
       } else {
-        UpDateTextureData(0, pData, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+        plane(0, pData, nWidth, nHeight, GL_RGBA);
       }
       break;
     case KV_PIXEL_FORMAT_RGB24: {
@@ -125,10 +135,13 @@ int COpenGLRender::UploadPacked(const unsigned char* pData, unsigned int nWidth,
   BindPlane(0);
   PlaneState& plane = m_planes[0];
   if (plane.nWidth != nWidth || plane.nHeight != nHeight || plane.nInternal != GL_RGBA) {
+    ClearGlErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, GL_RGBA} : PlaneState{};
   }
-  if (plane.nWidth == nWidth) {
+  // No texture of this size (beyond the GL's limit): nothing is uploaded, and the caller hears so.
+  const bool bDefined = plane.nWidth == nWidth && plane.nHeight == nHeight;
+  if (bDefined) {
     for (unsigned int y = 0; y < nHeight; y += nBand) {
       const unsigned int nRows = std::min(nBand, nHeight - y);
       pack(pData + static_cast<size_t>(y) * nWidth * nSrcBytes, static_cast<size_t>(nRows) * nWidth, m_pPacked.get());
@@ -137,7 +150,7 @@ int COpenGLRender::UploadPacked(const unsigned char* pData, unsigned int nWidth,
     }
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  return 1;
+  return bDefined ? 1 : 0;
 }
 
 void COpenGLRender::BindPlane(unsigned int nUnit) {
@@ -162,14 +175,17 @@ int COpenGLRender::UpDateTextureData(unsigned int nUnit, const unsigned char* pD
   BindPlane(nUnit);
   const GLsizei w = static_cast<GLsizei>(nWidth), h = static_cast<GLsizei>(nHeight);
   PlaneState& plane = m_planes[nUnit];
+  bool bDefined = true;
   if (plane.nWidth == nWidth && plane.nHeight == nHeight && plane.nInternal == nInternal) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, nFormat, nType, pData);
   } else {
+    ClearGlErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, nInternal, w, h, 0, nFormat, nType, pData);
-    plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, nInternal} : PlaneState{};
+    bDefined = glGetError() == GL_NO_ERROR;
+    plane = bDefined ? PlaneState{nWidth, nHeight, nInternal} : PlaneState{};
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  return 1;
+  return bDefined ? 1 : 0;
 }
 
 int COpenGLRender::BindTexture() {

@@ -317,6 +317,122 @@ TEST(RenderLifecycle, DisplayNeedsAGoodUploadAndItsOwnWindow) {
   EXPECT_EQ(port.Upload(frame), 1) << "a deleted sub-port is passed over";
 }
 
+// A draw callback that destroys its own port: refused while the draw runs (the swap after the
+// callback still uses the sub-port); the port draws on and is destroyed once the draw is over.
+TEST(RenderLifecycle, DestroyFromItsOwnDrawCallbackIsRefused) {
+  struct SelfDestroy {
+    void* handle = nullptr;
+    int calls = 0;
+    int destroyed = -1;
+    static void Callback(void* user, unsigned int, unsigned int, void*, unsigned int, unsigned int) {
+      auto* self = static_cast<SelfDestroy*>(user);
+      ++self->calls;
+      self->destroyed = KV_DestroyHandle(self->handle);
+    }
+  } s;
+  XTestWindow window(32, 16);
+  s.handle = KV_CreateHandle();
+  ASSERT_NE(s.handle, nullptr);
+  ASSERT_EQ(KV_Init(s.handle, KV_PIXEL_FORMAT_RGB24, KV_RENDER_ENGINE_OPENGL, 0), 1);
+  ASSERT_EQ(KV_AddSubPort(s.handle, window.Handle(), 0, KV_EFFECT_NORMAL), 1);
+  ASSERT_EQ(KV_SetCallBack(s.handle, 0, 1, &SelfDestroy::Callback, &s), 1);
+  TestFrame frame = MakeFrame(KV_PIXEL_FORMAT_RGB24, 32, 16, 0);
+  ASSERT_EQ(KV_UpdateFrameData(s.handle, frame.bytes.data(), 32, 16, nullptr), 1);
+  EXPECT_EQ(KV_Display(s.handle, 0, window.Handle()), 1);
+  EXPECT_EQ(s.calls, 1);
+  EXPECT_EQ(s.destroyed, 0) << "destroyed from inside its own draw";
+  EXPECT_EQ(KV_Display(s.handle, 0, window.Handle()), 1) << "the port draws on";
+  ASSERT_EQ(KV_SetCallBack(s.handle, 0, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(KV_DestroyHandle(s.handle), 1);
+  EXPECT_EQ(KV_Display(s.handle, 0, window.Handle()), 0);
+}
+
+// The renderers of live sub-ports were made for the port's format: another format is refused
+// while any is live (a Mono8 frame read as RGB24 is read past its end). Once the only sub-port
+// is deleted, the port takes the new format and a new sub-port draws by it.
+TEST(RenderLifecycle, AnotherFormatWhileSubPortsAreLiveIsRefused) {
+  XTestWindow window(32, 16), second(32, 16);
+  Port port(KV_PIXEL_FORMAT_RGB24);
+  Capture capture, mono;
+  ASSERT_EQ(port.Add(window, 0, capture, 32, 16), 1);
+  TestFrame rgb = MakeFrame(KV_PIXEL_FORMAT_RGB24, 32, 16, 0);
+  ASSERT_EQ(port.Upload(rgb), 1);
+  ASSERT_EQ(port.Show(window, 0), 1);
+
+  EXPECT_EQ(KV_Init(port.Handle(), KV_PIXEL_FORMAT_MONO8, KV_RENDER_ENGINE_OPENGL, 0), 0);
+  EXPECT_EQ(HR_Init(port.Handle(), KV_PIXEL_FORMAT_YV12, KV_RENDER_ENGINE_OPENGL), 0);
+  EXPECT_EQ(KV_Init(port.Handle(), KV_PIXEL_FORMAT_RGB24, KV_RENDER_ENGINE_OPENGL, 0), 1) << "the same format";
+  TestFrame rgb2 = MakeFrame(KV_PIXEL_FORMAT_RGB24, 32, 16, 1);
+  ASSERT_EQ(port.Upload(rgb2), 1);
+  ASSERT_EQ(port.Show(window, 0), 1);
+  EXPECT_TRUE(Matches(capture, rgb2, 0, 0, 32, 16)) << "still drawn as RGB24";
+
+  ASSERT_EQ(KV_DelSubPort(port.Handle(), 0), 1);
+  ASSERT_EQ(KV_Init(port.Handle(), KV_PIXEL_FORMAT_MONO8, KV_RENDER_ENGINE_OPENGL, 0), 1);
+  ASSERT_EQ(port.Add(second, 1, mono, 32, 16), 1);
+  TestFrame gray = MakeFrame(KV_PIXEL_FORMAT_MONO8, 32, 16, 2);
+  ASSERT_EQ(port.Upload(gray), 1);
+  ASSERT_EQ(port.Show(second, 1), 1);
+  EXPECT_TRUE(Matches(mono, gray, 0, 0, 32, 16));
+}
+
+// The GL's largest texture side, asked inside a draw callback (where a context is current).
+int MaxTextureSize() {
+  struct Ask {
+    GLint size = 0;
+    static void Callback(void* user, unsigned int, unsigned int, void*, unsigned int, unsigned int) {
+      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &static_cast<Ask*>(user)->size);
+    }
+  } ask;
+  XTestWindow window(8, 8);
+  Port port(KV_PIXEL_FORMAT_MONO8);
+  if (KV_AddSubPort(port.Handle(), window.Handle(), 0, KV_EFFECT_NORMAL) != 1 ||
+      KV_SetCallBack(port.Handle(), 0, 1, &Ask::Callback, &ask) != 1)
+    return 0;
+  std::vector<uint8_t> frame(64, 100);
+  if (KV_UpdateFrameData(port.Handle(), frame.data(), 8, 8, nullptr) != 1 ||
+      KV_Display(port.Handle(), 0, window.Handle()) != 1)
+    return 0;
+  return ask.size;
+}
+
+// A frame the GL cannot hold as a texture (a long line-scan frame) is reported, not taken:
+// the upload gives 0 and the display gives 0 instead of showing the previous frame as the new
+// one. The next frame that fits is drawn again.
+TEST(RenderLimits, FrameBeyondTheTextureLimitIsReportedNotShown) {
+  const int max = MaxTextureSize();
+  ASSERT_GT(max, 0);
+  const unsigned int over = static_cast<unsigned int>(max) + 2;  // even, for the chroma planes
+  struct Case {
+    const char* name;
+    tagKVPixelFormat format;
+    unsigned int width, height;
+  };
+  const Case cases[] = {
+      {"Rgb24 wide", KV_PIXEL_FORMAT_RGB24, over, 1}, {"Rgb24 tall", KV_PIXEL_FORMAT_RGB24, 64, over},
+      {"Mono8 wide", KV_PIXEL_FORMAT_MONO8, over, 2}, {"Rgba wide", KV_PIXEL_FORMAT_RGBA, over, 1},
+      {"Yv12 wide", KV_PIXEL_FORMAT_YV12, over, 2},
+  };
+  XTestWindow window(64, 32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Port port(c.format);
+    Capture capture;
+    ASSERT_EQ(port.Add(window, 0, capture, 64, 32), 1);
+    TestFrame fits = MakeFrame(c.format, 64, 32, 0);
+    ASSERT_EQ(port.Upload(fits), 1);
+    ASSERT_EQ(port.Show(window, 0), 1);
+    TestFrame big = MakeFrame(c.format, c.width, c.height, 1);
+    EXPECT_EQ(port.Upload(big), 0);
+    EXPECT_EQ(port.Show(window, 0), 0);
+    EXPECT_EQ(capture.calls, 1) << "nothing drawn for the frame that did not fit";
+    TestFrame next = MakeFrame(c.format, 64, 32, 2);
+    ASSERT_EQ(port.Upload(next), 1);
+    ASSERT_EQ(port.Show(window, 0), 1);
+    EXPECT_TRUE(Matches(capture, next, 0, 0, 64, 32));
+  }
+}
+
 TEST(RenderLifecycle, SubPort31IsTheLast) {
   XTestWindow window(8, 8);
   Port port(KV_PIXEL_FORMAT_MONO8);
