@@ -343,4 +343,28 @@ TEST(RenderPixelPackingUnit, PackersConvertEveryPixelAndNoFurther) {
   }
 }
 
+// Thinning keeps texel (x * stepX, y * stepY) whole, for texels of every width, and writes
+// exactly the thinned plane.
+TEST(RenderPixelPackingUnit, ReducePlaneKeepsEveryNthTexelAndNoMore) {
+  struct Case {
+    unsigned int width, height, bytes, stepX, stepY;
+  };
+  const Case cases[] = {{7, 3, 1, 2, 1}, {5, 4, 2, 2, 2}, {9, 2, 3, 4, 1}, {2, 9, 4, 1, 3}, {6, 6, 1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bytes << " step " << c.stepX
+                                      << "," << c.stepY);
+    std::vector<uint8_t> src(c.width * c.height * c.bytes);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
+    const unsigned int w = c.width / c.stepX, h = c.height / c.stepY;
+    std::vector<uint8_t> dst(w * h * c.bytes + 8, 0x5a);
+    kvpixel::ReducePlane(src.data(), c.width, c.bytes, c.stepX, c.stepY, dst.data(), w, h);
+    for (unsigned int y = 0; y < h; ++y)
+      for (unsigned int x = 0; x < w; ++x)
+        for (unsigned int b = 0; b < c.bytes; ++b)
+          ASSERT_EQ(dst[(y * w + x) * c.bytes + b], src[((y * c.stepY) * c.width + x * c.stepX) * c.bytes + b])
+              << "texel " << x << "," << y;
+    for (size_t i = w * h * c.bytes; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end";
+  }
+}
+
 }  // namespace

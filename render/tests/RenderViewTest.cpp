@@ -396,10 +396,26 @@ int MaxTextureSize() {
   return ask.size;
 }
 
-// A frame the GL cannot hold as a texture (a long line-scan frame) is reported, not taken:
-// the upload gives 0 and the display gives 0 instead of showing the previous frame as the new
-// one. The next frame that fits is drawn again.
-TEST(RenderLimits, FrameBeyondTheTextureLimitIsReportedNotShown) {
+// A frame of two halves, colour a before colour b (left and right, or top and bottom).
+std::vector<uint8_t> Halves(tagKVPixelFormat format, unsigned int w, unsigned int h, bool leftRight, Rgb a, Rgb b) {
+  const size_t n = static_cast<size_t>(w) * h;
+  const unsigned int bytes = format == KV_PIXEL_FORMAT_RGB24 ? 3 : format == KV_PIXEL_FORMAT_RGBA ? 4 : 1;
+  std::vector<uint8_t> frame(n * bytes, 0);
+  for (unsigned int y = 0; y < h; ++y)
+    for (unsigned int x = 0; x < w; ++x) {
+      const Rgb& c = (leftRight ? x < w / 2 : y < h / 2) ? a : b;
+      uint8_t* p = &frame[(static_cast<size_t>(y) * w + x) * bytes];
+      const uint8_t rgba[4] = {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255};
+      for (unsigned int k = 0; k < bytes; ++k) p[k] = bytes == 1 ? uint8_t(c.r) : rgba[k];
+    }
+  if (format == KV_PIXEL_FORMAT_YV12) frame.resize(n + 2 * (w / 2) * (h / 2), 128);  // grey chroma
+  return frame;
+}
+
+// A frame the GL cannot hold as one texture (a long line-scan frame) is drawn thinned to fit,
+// never reported drawn while the previous frame stays on screen. The window shows the new
+// frame's two halves where they belong; a frame that fits is drawn pixel for pixel again.
+TEST(RenderLimits, FrameBeyondTheTextureLimitIsDrawnReduced) {
   const int max = MaxTextureSize();
   ASSERT_GT(max, 0);
   const unsigned int over = static_cast<unsigned int>(max) + 2;  // even, for the chroma planes
@@ -407,11 +423,17 @@ TEST(RenderLimits, FrameBeyondTheTextureLimitIsReportedNotShown) {
     const char* name;
     tagKVPixelFormat format;
     unsigned int width, height;
+    Rgb a, b;  // grey formats take r
   };
+  const Rgb red{220, 40, 40}, blue{40, 40, 220}, light{200, 200, 200}, dark{60, 60, 60};
   const Case cases[] = {
-      {"Rgb24 wide", KV_PIXEL_FORMAT_RGB24, over, 1}, {"Rgb24 tall", KV_PIXEL_FORMAT_RGB24, 64, over},
-      {"Mono8 wide", KV_PIXEL_FORMAT_MONO8, over, 2}, {"Rgba wide", KV_PIXEL_FORMAT_RGBA, over, 1},
-      {"Yv12 wide", KV_PIXEL_FORMAT_YV12, over, 2},
+      {"Rgb24 wide", KV_PIXEL_FORMAT_RGB24, over, 1, red, blue},
+      {"Rgb24 tall", KV_PIXEL_FORMAT_RGB24, 64, over, red, blue},
+      {"Rgb24 both", KV_PIXEL_FORMAT_RGB24, over, over / 64, red, blue},
+      {"Rgba wide", KV_PIXEL_FORMAT_RGBA, over, 1, red, blue},
+      {"Mono8 wide", KV_PIXEL_FORMAT_MONO8, over, 2, light, dark},
+      {"Mono8 tall", KV_PIXEL_FORMAT_MONO8, 64, over, light, dark},
+      {"Yv12 wide", KV_PIXEL_FORMAT_YV12, over, 2, light, dark},
   };
   XTestWindow window(64, 32);
   for (const Case& c : cases) {
@@ -422,10 +444,30 @@ TEST(RenderLimits, FrameBeyondTheTextureLimitIsReportedNotShown) {
     TestFrame fits = MakeFrame(c.format, 64, 32, 0);
     ASSERT_EQ(port.Upload(fits), 1);
     ASSERT_EQ(port.Show(window, 0), 1);
-    TestFrame big = MakeFrame(c.format, c.width, c.height, 1);
-    EXPECT_EQ(port.Upload(big), 0);
-    EXPECT_EQ(port.Show(window, 0), 0);
-    EXPECT_EQ(capture.calls, 1) << "nothing drawn for the frame that did not fit";
+
+    const bool leftRight = c.width > c.height;
+    std::vector<uint8_t> big = Halves(c.format, c.width, c.height, leftRight, c.a, c.b);
+    ASSERT_EQ(KV_UpdateFrameData(port.Handle(), big.data(), c.width, c.height, nullptr), 1);
+    ASSERT_EQ(port.Show(window, 0), 1);
+    ASSERT_EQ(capture.calls, 2);
+    int bad = 0;
+    std::string report;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const int along = leftRight ? x * 32 / 64 : y;  // position on the 0..31 scale
+        if (along >= 13 && along <= 18) continue;      // the seam between the halves
+        Rgb want = along < 16 ? c.a : c.b;
+        if (c.format == KV_PIXEL_FORMAT_MONO8) want = Rgb{want.r, want.r, want.r};
+        if (c.format == KV_PIXEL_FORMAT_YV12) want = Bt601(want.r, 128, 128);
+        const Rgb got = capture.At(x, y);
+        if (std::abs(got.r - want.r) > 4 || std::abs(got.g - want.g) > 4 || std::abs(got.b - want.b) > 4) {
+          if (++bad <= 3)
+            report += " (" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(got.r) + "," +
+                      std::to_string(got.g) + "," + std::to_string(got.b) + ";";
+        }
+      }
+    EXPECT_EQ(bad, 0) << report;
+
     TestFrame next = MakeFrame(c.format, 64, 32, 2);
     ASSERT_EQ(port.Upload(next), 1);
     ASSERT_EQ(port.Show(window, 0), 1);
