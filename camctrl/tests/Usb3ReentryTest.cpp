@@ -255,3 +255,30 @@ TEST_F(Usb3Reentry, ASecondDestroyReachesNoHandleMadeSince) {
     EXPECT_EQ(LM_CC_GetIntValue(first, "Width", &width), 0);
     EXPECT_EQ(LM_CC_GetIntValue(second, "Width", &width), 0);
 }
+
+// Destroying a class device from its own exception callback on an unplug, as programs do: the
+// transport's heartbeat thread is not one the destroy joins, so this destroy goes through.
+TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsExceptionCallbackOnAnUnplug) {
+    struct OnLoss {
+        LmCamCtrl::ILmDevice* device = nullptr;
+        std::atomic<int> calls{0};
+        std::atomic<uint32_t> result{0};
+        std::atomic<bool> done{false};
+    } s;
+    auto onLoss = [](unsigned int, void* user) {
+        OnLoss* s = static_cast<OnLoss*>(user);
+        if (s->calls.fetch_add(1) != 0) return;
+        s->result = Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(s->device));
+        s->done = true;
+    };
+    LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+    auto* device = dynamic_cast<LmCamCtrl::CLmUsb3VDevice*>(factory.CreateDevice(Find("SIMU3V-A")));
+    ASSERT_NE(device, nullptr);
+    s.device = device;
+    ASSERT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(device->RegisterExceptionCallBack(onLoss, &s), 0);
+    m_first->Unplug();
+    Watchdog(s.done, "destroy from the exception callback");
+    EXPECT_EQ(s.result.load(), 0u) << "the exception callback runs on no thread of the handle's own";
+    EXPECT_EQ(Code(factory.DestroyDevice(device)), LM_E_PARAMETER) << "gone from the table";
+}
