@@ -51,8 +51,30 @@ void OnFrame(unsigned char*, _LM_FRAME_OUT_INFO_EX_*, void* user) {
     r->callbackDone = true;
 }
 
+// A class device that its own callback destroys through the factory, the first time it runs.
+struct ClassSelfDestroy {
+    LmCamCtrl::ILmDevice* device = nullptr;
+    std::atomic<int> calls{0};
+    std::atomic<uint32_t> result{0};
+    std::atomic<bool> done{false};
+    void OnCall() {
+        if (calls.fetch_add(1) != 0) return;
+        result = Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(device));
+        done = true;
+    }
+};
+
 class Usb3Reentry : public camctrltest::Usb3Fixture {
 protected:
+    // A class device of the first camera, opened; null (with a failure) when it could not be.
+    LmCamCtrl::CLmUsb3VDevice* OpenedClassDevice() {
+        LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+        auto* device = dynamic_cast<LmCamCtrl::CLmUsb3VDevice*>(factory.CreateDevice(Find("SIMU3V-A")));
+        EXPECT_NE(device, nullptr);
+        if (device) EXPECT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+        return device;
+    }
+
     // Grabs with the re-entering callback, then ends the handle from another thread.
     void Race(Reentry& r, bool destroy) {
         r.handle = OpenedHandle();
@@ -192,41 +214,32 @@ TEST_F(Usb3Reentry, CallbackCannotDestroyItsOwnHandle) {
 // stays whole and in the factory's table (its camera keeps grabbing), and is destroyed later
 // from another thread.
 TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsOwnCallbackStaysUntilDestroyedElsewhere) {
-    struct SelfDestroy {
-        LmCamCtrl::ILmDevice* device = nullptr;
-        std::atomic<int> frames{0};
-        std::atomic<uint32_t> result{0};
-        std::atomic<bool> called{false};
-    } s;
+    ClassSelfDestroy s;
     auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* user) {
-        SelfDestroy* s = static_cast<SelfDestroy*>(user);
-        if (s->frames.fetch_add(1) != 0) return;
-        s->result = Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(s->device));
-        s->called = true;
+        static_cast<ClassSelfDestroy*>(user)->OnCall();
     };
     LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
-    auto* device = dynamic_cast<LmCamCtrl::CLmUsb3VDevice*>(factory.CreateDevice(Find("SIMU3V-A")));
+    auto* device = OpenedClassDevice();
     ASSERT_NE(device, nullptr);
     s.device = device;
-    ASSERT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
     ASSERT_EQ(device->RegisterImageCallBack(onFrame, &s), 0);
     ASSERT_EQ(device->StartGrabbing(), 0);
-    ASSERT_TRUE(WaitFor(s.called, std::chrono::seconds(60))) << "no frame reached the callback";
+    ASSERT_TRUE(WaitFor(s.done, std::chrono::seconds(60))) << "no frame reached the callback";
     EXPECT_EQ(s.result.load(), LM_E_CALLORDER);
 
-    const int before = s.frames.load();
+    const int before = s.calls.load();
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (s.frames.load() < before + 3 && Clock::now() < deadline) SleepMs(5);
-    EXPECT_GE(s.frames.load(), before + 3) << "the device still grabs";
+    while (s.calls.load() < before + 3 && Clock::now() < deadline) SleepMs(5);
+    EXPECT_GE(s.calls.load(), before + 3) << "the device still grabs";
     EXPECT_TRUE(device->IsOpen());
     EXPECT_TRUE(m_first->claimed());
 
     // The destroy from here ends the callbacks before it returns, so s is never reached again.
     ASSERT_EQ(factory.DestroyDevice(device), 0) << "the device is still in the table";
     EXPECT_FALSE(m_first->claimed());
-    const int after = s.frames.load();
+    const int after = s.calls.load();
     SleepMs(300);  // a callback still under way would show up in this window
-    EXPECT_EQ(s.frames.load(), after);
+    EXPECT_EQ(s.calls.load(), after);
 }
 
 // A second destroy of a destroyed handle, as a user's clean-up may do: it is refused, even
@@ -259,26 +272,15 @@ TEST_F(Usb3Reentry, ASecondDestroyReachesNoHandleMadeSince) {
 // Destroying a class device from its own exception callback on an unplug, as programs do: the
 // transport's heartbeat thread is not one the destroy joins, so this destroy goes through.
 TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsExceptionCallbackOnAnUnplug) {
-    struct OnLoss {
-        LmCamCtrl::ILmDevice* device = nullptr;
-        std::atomic<int> calls{0};
-        std::atomic<uint32_t> result{0};
-        std::atomic<bool> done{false};
-    } s;
-    auto onLoss = [](unsigned int, void* user) {
-        OnLoss* s = static_cast<OnLoss*>(user);
-        if (s->calls.fetch_add(1) != 0) return;
-        s->result = Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(s->device));
-        s->done = true;
-    };
-    LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
-    auto* device = dynamic_cast<LmCamCtrl::CLmUsb3VDevice*>(factory.CreateDevice(Find("SIMU3V-A")));
+    ClassSelfDestroy s;
+    auto onLoss = [](unsigned int, void* user) { static_cast<ClassSelfDestroy*>(user)->OnCall(); };
+    auto* device = OpenedClassDevice();
     ASSERT_NE(device, nullptr);
     s.device = device;
-    ASSERT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
     ASSERT_EQ(device->RegisterExceptionCallBack(onLoss, &s), 0);
     m_first->Unplug();
     Watchdog(s.done, "destroy from the exception callback");
     EXPECT_EQ(s.result.load(), 0u) << "the exception callback runs on no thread of the handle's own";
-    EXPECT_EQ(Code(factory.DestroyDevice(device)), LM_E_PARAMETER) << "gone from the table";
+    EXPECT_EQ(Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(device)), LM_E_PARAMETER)
+        << "gone from the table";
 }

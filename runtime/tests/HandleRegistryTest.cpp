@@ -223,8 +223,8 @@ TEST(HandleRegistry, ADestroyedHandlesAddressIsNeverGivenToALaterHandle) {
     EXPECT_EQ(LmGuardedCall<Device>(factory, stale, [](Device*) { return LM_OK; }), LM_E_HANDLE);
     for (Device* d : later) {
         EXPECT_NE(factory->GetHandleMutex(d), nullptr) << "a later handle was destroyed";
-        EXPECT_EQ(LmGuardedCall<Device>(factory, d, [](Device* alive) { return alive->magic == Device::kAlive ? LM_OK : LM_E_HANDLE; }),
-                  LM_OK);
+        auto alive = [](Device* live) { return live->magic == Device::kAlive ? LM_OK : LM_E_HANDLE; };
+        EXPECT_EQ(LmGuardedCall<Device>(factory, d, alive), LM_OK);
         factory->DestroyHandle(d);
     }
 }
