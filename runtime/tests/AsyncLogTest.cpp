@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,12 +324,18 @@ TEST(AsyncLogFullDisk, ALineTheDiskCannotHoldLeavesNoTornLine) {
             if (CreateAsyncLog(nullptr) != LM_OK) return;
             LmLog_SetLevel(LM_TRACE_DEBUG);
             const std::string body(150, 'x');
-            // Paced line by line; the first line that leaves the file as it was found the disk full.
+            // Paced line by line. While whole free blocks are left every line lands (however slow
+            // the machine); once none are, the first line that leaves the file as it was found
+            // the disk full.
+            auto noFreeBlocks = [] {
+                struct statvfs fs {};
+                return statvfs(".", &fs) == 0 && fs.f_bavail == 0;
+            };
             bool full = false;
             for (int i = 0; i < 1000 && !full; ++i) {
                 const long long before = SizeOf(kCurrent);
                 LM_LOG(LM_TRACE_INFO, "line %04d %s\r\n", i, body.c_str());
-                full = !WaitUntil([&] { return SizeOf(kCurrent) != before; }, 2);
+                full = !WaitUntil([&] { return SizeOf(kCurrent) != before; }, noFreeBlocks() ? 2 : 30);
             }
             fs::remove("filler");
             LM_LOG(LM_TRACE_INFO, "room again\r\n");
