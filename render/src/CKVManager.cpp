@@ -147,9 +147,12 @@ int CKVManager::OpenGLRender(unsigned int nSubPort, Window window) {
   pRender->SetDisplayRect(pParam->pDest.get(), 0);
   if (!pRender->Render()) return 0;
   if (pParam->pfnCallBack) {
-    ++m_nDrawCallbacks;
+    struct Depth {  // counted down also when the callback throws
+      int& n;
+      explicit Depth(int& count) : n(count) { ++n; }
+      ~Depth() { --n; }
+    } depth(m_nDrawCallbacks);
     pParam->pfnCallBack(pParam->pUser, nSubPort, 0, nullptr, 0, 0);
-    --m_nDrawCallbacks;
   }
   return pXgl->KVSwap(window);
 }

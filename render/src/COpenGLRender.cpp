@@ -201,7 +201,7 @@ int COpenGLRender::UploadPacked(const unsigned char* pData, unsigned int nWidth,
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, GL_RGBA} : PlaneState{};
   }
-  // No texture of this size (beyond the GL's limit): nothing is uploaded, and the caller hears so.
+  // No texture of this size (the GL could not make it): nothing is uploaded, and the caller hears so.
   const bool bDefined = plane.nWidth == nWidth && plane.nHeight == nHeight;
   if (bDefined) {
     for (unsigned int y = 0; y < nHeight; y += nBand) {
