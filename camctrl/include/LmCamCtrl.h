@@ -61,6 +61,10 @@ public:
     virtual int RegisterImageCallBack(LM_CC_ImageCallBack cbOutput, void* pUser);
 
 private:
+    friend class CTlFactory;
+    // Destroys the camera handle; refused, with the handle kept, on the handle's own thread.
+    int ReleaseHandle();
+
     LmDeviceMembers* m_pMembers;
 };
 
@@ -113,6 +117,10 @@ public:
                                    int nMsec);
 
 private:
+    friend class CTlFactory;
+    // Destroys the camera handle; refused, with the handle kept, on the handle's own thread.
+    int ReleaseHandle();
+
     LmDeviceMembers* m_pMembers;
 };
 

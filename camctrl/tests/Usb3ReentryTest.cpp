@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "LmCamCtrl.h"
 #include "LmDeviceApi.h"
 #include "Usb3Fixture.h"
 #include "Watchdog.h"
@@ -50,8 +51,30 @@ void OnFrame(unsigned char*, _LM_FRAME_OUT_INFO_EX_*, void* user) {
     r->callbackDone = true;
 }
 
+// A class device that its own callback destroys through the factory, the first time it runs.
+struct ClassSelfDestroy {
+    LmCamCtrl::ILmDevice* device = nullptr;
+    std::atomic<int> calls{0};
+    std::atomic<uint32_t> result{0};
+    std::atomic<bool> done{false};
+    void OnCall() {
+        if (calls.fetch_add(1) != 0) return;
+        result = Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(device));
+        done = true;
+    }
+};
+
 class Usb3Reentry : public camctrltest::Usb3Fixture {
 protected:
+    // A class device of the first camera, opened; null (with a failure) when it could not be.
+    LmCamCtrl::CLmUsb3VDevice* OpenedClassDevice() {
+        LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+        auto* device = dynamic_cast<LmCamCtrl::CLmUsb3VDevice*>(factory.CreateDevice(Find("SIMU3V-A")));
+        EXPECT_NE(device, nullptr);
+        if (device) EXPECT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+        return device;
+    }
+
     // Grabs with the re-entering callback, then ends the handle from another thread.
     void Race(Reentry& r, bool destroy) {
         r.handle = OpenedHandle();
@@ -186,3 +209,78 @@ TEST_F(Usb3Reentry, CallbackCannotDestroyItsOwnHandle) {
 }
 
 }  // namespace
+
+// The class interface on the same refusal: a device destroyed from its own image callback
+// stays whole and in the factory's table (its camera keeps grabbing), and is destroyed later
+// from another thread.
+TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsOwnCallbackStaysUntilDestroyedElsewhere) {
+    ClassSelfDestroy s;
+    auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* user) {
+        static_cast<ClassSelfDestroy*>(user)->OnCall();
+    };
+    LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+    auto* device = OpenedClassDevice();
+    ASSERT_NE(device, nullptr);
+    s.device = device;
+    ASSERT_EQ(device->RegisterImageCallBack(onFrame, &s), 0);
+    ASSERT_EQ(device->StartGrabbing(), 0);
+    ASSERT_TRUE(WaitFor(s.done, std::chrono::seconds(60))) << "no frame reached the callback";
+    EXPECT_EQ(s.result.load(), LM_E_CALLORDER);
+
+    const int before = s.calls.load();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (s.calls.load() < before + 3 && Clock::now() < deadline) SleepMs(5);
+    EXPECT_GE(s.calls.load(), before + 3) << "the device still grabs";
+    EXPECT_TRUE(device->IsOpen());
+    EXPECT_TRUE(m_first->claimed());
+
+    // The destroy from here ends the callbacks before it returns, so s is never reached again.
+    ASSERT_EQ(factory.DestroyDevice(device), 0) << "the device is still in the table";
+    EXPECT_FALSE(m_first->claimed());
+    const int after = s.calls.load();
+    SleepMs(300);  // a callback still under way would show up in this window
+    EXPECT_EQ(s.calls.load(), after);
+}
+
+// A second destroy of a destroyed handle, as a user's clean-up may do: it is refused, even
+// after handles of other cameras were made since, and ends none of them.
+TEST_F(Usb3Reentry, ASecondDestroyReachesNoHandleMadeSince) {
+    _LM_CC_DEVICE_INFO_ gige{};
+    gige.nTLayerType = LM_CC_GIGE_DEVICE;
+    gige.SpecialInfo.stGigEInfo.nCurrentIp = 0x7F000002;
+    gige.SpecialInfo.stGigEInfo.nNetExport = 0x7F000001;
+    const _LM_CC_DEVICE_INFO_ usbA = Find("SIMU3V-A"), usbB = Find("SIMU3V-B");
+    void* stale = nullptr;
+    ASSERT_EQ(LM_CC_CreateHandleWithoutLog(&stale, &gige), 0);
+    ASSERT_EQ(LM_CC_DestroyHandle(stale), 0);
+    void* first = Handle(usbA);  // made right after the destroy, as a reconnect does
+    void* second = Handle(usbB);
+    ASSERT_EQ(LM_CC_OpenDevice(first, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(LM_CC_OpenDevice(second, LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    ASSERT_TRUE(m_first->claimed());
+    ASSERT_TRUE(m_second->claimed());
+    EXPECT_NE(first, stale);
+    EXPECT_NE(second, stale);
+    EXPECT_EQ(Code(LM_CC_DestroyHandle(stale)), LM_E_HANDLE);
+    EXPECT_TRUE(m_first->claimed());
+    EXPECT_TRUE(m_second->claimed());
+    _LMCC_INTVALUE_T width;
+    EXPECT_EQ(LM_CC_GetIntValue(first, "Width", &width), 0);
+    EXPECT_EQ(LM_CC_GetIntValue(second, "Width", &width), 0);
+}
+
+// Destroying a class device from its own exception callback on an unplug, as programs do: the
+// transport's heartbeat thread is not one the destroy joins, so this destroy goes through.
+TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsExceptionCallbackOnAnUnplug) {
+    ClassSelfDestroy s;
+    auto onLoss = [](unsigned int, void* user) { static_cast<ClassSelfDestroy*>(user)->OnCall(); };
+    auto* device = OpenedClassDevice();
+    ASSERT_NE(device, nullptr);
+    s.device = device;
+    ASSERT_EQ(device->RegisterExceptionCallBack(onLoss, &s), 0);
+    m_first->Unplug();
+    Watchdog(s.done, "destroy from the exception callback");
+    EXPECT_EQ(s.result.load(), 0u) << "the exception callback runs on no thread of the handle's own";
+    EXPECT_EQ(Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(device)), LM_E_PARAMETER)
+        << "gone from the table";
+}

@@ -38,6 +38,11 @@ CKVManager::~CKVManager() { DeInit(); }
 
 int CKVManager::Init(tagKVPixelFormat enFormat, tagKVRenderEngine enEngine, unsigned int) {
   if (enEngine != KV_RENDER_ENGINE_OPENGL) return 0;
+  // Live sub-ports' renderers were made for the port's format and would read the next frame
+  // by it: another format is refused while any of them is live.
+  if (enFormat != m_enFormat)
+    for (unsigned int i = 0; i < kKVSubPortCount; ++i)
+      if (m_pRender[i] && m_pParam[i]) return 0;
   m_enFormat = enFormat;
   return 1;
 }
@@ -141,7 +146,14 @@ int CKVManager::OpenGLRender(unsigned int nSubPort, Window window) {
   pRender->SetDisplayRect(pParam->pCrop.get(), 1);
   pRender->SetDisplayRect(pParam->pDest.get(), 0);
   if (!pRender->Render()) return 0;
-  if (pParam->pfnCallBack) pParam->pfnCallBack(pParam->pUser, nSubPort, 0, nullptr, 0, 0);
+  if (pParam->pfnCallBack) {
+    struct Depth {  // counted down also when the callback throws
+      int& n;
+      explicit Depth(int& count) : n(count) { ++n; }
+      ~Depth() { --n; }
+    } depth(m_nDrawCallbacks);
+    pParam->pfnCallBack(pParam->pUser, nSubPort, 0, nullptr, 0, 0);
+  }
   return pXgl->KVSwap(window);
 }
 

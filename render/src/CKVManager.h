@@ -79,6 +79,8 @@ class CKVManager {
     return kvfish::Angles{m_fHCos[n], m_fHSin[n], m_fVCos[n], m_fVSin[n]};
   }
   bool Skipped(unsigned int n) const { return m_bSkip[n] != 0; }
+  // A draw callback of this port is running (on the thread that holds the port's mutex).
+  bool InDrawCallback() const { return m_nDrawCallbacks > 0; }
 
  private:
   int AllocAndInitRenderParam(Window window, unsigned int nSubPort, tagKVDisplayEffect enEffect);
@@ -104,4 +106,5 @@ class CKVManager {
   float m_fCircleBottom[kKVSubPortCount];
   int m_nFishType[kKVSubPortCount];
   uint8_t m_bSkip[kKVSubPortCount];
+  int m_nDrawCallbacks = 0;
 };

@@ -10,6 +10,39 @@
 
 namespace {
 
+// An error left by earlier GL work must not be taken for the next call's.
+void ClearGlErrors() {
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
+struct PlaneLayout {
+  size_t nOffset;
+  unsigned int nWidth, nHeight, nBytes;
+};
+
+// The planes of a frame as UpdateFrameData reads them; the count, 0 for a format it draws nothing of.
+unsigned int FramePlanes(tagKVPixelFormat enFormat, unsigned int nWidth, unsigned int nHeight, PlaneLayout* pPlanes) {
+  const unsigned int nLuma = nWidth * nHeight;
+  const unsigned int nChromaW = nWidth / 2, nChromaH = nHeight / 2;
+  switch (enFormat) {
+    case KV_PIXEL_FORMAT_YV12:
+    case KV_PIXEL_FORMAT_I420:
+      pPlanes[0] = {0, nWidth, nHeight, 1};
+      pPlanes[1] = {nLuma, nChromaW, nChromaH, 1};
+      pPlanes[2] = {static_cast<size_t>(nLuma * 5 / 4), nChromaW, nChromaH, 1};
+      return 3;
+    case KV_PIXEL_FORMAT_NV12:
+      pPlanes[0] = {0, nWidth, nHeight, 1};
+      pPlanes[1] = {nLuma, nChromaW, nChromaH, 2};
+      return 2;
+    case KV_PIXEL_FORMAT_MONO8: pPlanes[0] = {0, nWidth, nHeight, 1}; return 1;
+    case KV_PIXEL_FORMAT_RGBA: pPlanes[0] = {0, nWidth, nHeight, 4}; return 1;
+    case KV_PIXEL_FORMAT_RGB24: pPlanes[0] = {0, nWidth, nHeight, 3}; return 1;
+    default: return 0;
+  }
+}
+
 bool NeedsProgram(unsigned int nFormat) {
   return nFormat == KV_PIXEL_FORMAT_YV12 || nFormat == KV_PIXEL_FORMAT_NV12 ||
          nFormat == KV_PIXEL_FORMAT_I420 || nFormat == KV_PIXEL_FORMAT_MONO8;
@@ -54,41 +87,48 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
       m_bNoTexelProgram = true;
   }
 
+  // A frame beyond the GL's largest texture (a long line-scan frame) is drawn thinned to fit.
+  const unsigned char* pFrame = FitToTextureLimit(pData, &nWidth, &nHeight);
+  if (!pFrame) return 0;
   const unsigned int nLuma = nWidth * nHeight;  // 32-bit offsets, as frames are laid out
   const unsigned int nChromaW = nWidth / 2, nChromaH = nHeight / 2;
   int nResult = 1;
+  // A plane the GL could not take (no memory for the texture) fails the whole upload.
+  auto plane = [&](unsigned int nUnit, const unsigned char* pPlane, unsigned int w, unsigned int h, GLenum nFormat) {
+    if (!UpDateTextureData(nUnit, pPlane, w, h, nFormat, GL_UNSIGNED_BYTE)) nResult = 0;
+  };
   glEnable(GL_TEXTURE_2D);
   switch (m_enFormat) {
     case KV_PIXEL_FORMAT_YV12:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(1, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(2, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      plane(0, pFrame, nWidth, nHeight, GL_LUMINANCE);
+      plane(1, pFrame + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE);
+      plane(2, pFrame + nLuma, nChromaW, nChromaH, GL_LUMINANCE);
       break;
     case KV_PIXEL_FORMAT_I420:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(2, pData + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      plane(0, pFrame, nWidth, nHeight, GL_LUMINANCE);
+      plane(1, pFrame + nLuma, nChromaW, nChromaH, GL_LUMINANCE);
+      plane(2, pFrame + nLuma * 5 / 4, nChromaW, nChromaH, GL_LUMINANCE);
       break;
     case KV_PIXEL_FORMAT_NV12:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
-      UpDateTextureData(1, pData + nLuma, nChromaW, nChromaH, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE);
+      plane(0, pFrame, nWidth, nHeight, GL_LUMINANCE);
+      plane(1, pFrame + nLuma, nChromaW, nChromaH, GL_LUMINANCE_ALPHA);
       break;
     case KV_PIXEL_FORMAT_MONO8:
-      UpDateTextureData(0, pData, nWidth, nHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+      plane(0, pFrame, nWidth, nHeight, GL_LUMINANCE);
       break;
     case KV_PIXEL_FORMAT_RGBA:
       // Software GL draws four-byte texels of its own order with a program fastest;
       // without one the frame goes as it is.
       if (m_pProgram) {
-        nResult = UploadPacked(pData, nWidth, nHeight, 4, kvpixel::RgbaToBgra);
+        nResult = UploadPacked(pFrame, nWidth, nHeight, 4, kvpixel::RgbaToBgra);
       } else {
-        UpDateTextureData(0, pData, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+        plane(0, pFrame, nWidth, nHeight, GL_RGBA);
       }
       break;
     case KV_PIXEL_FORMAT_RGB24: {
       // Three-byte texels are converted one by one inside software GL; four-byte texels in
       // its own order are copied. Alpha 255 samples as the 1.0 a GL_RGB texture gives.
-      nResult = UploadPacked(pData, nWidth, nHeight, 3, kvpixel::Rgb24ToBgra);  // 0: no memory
+      nResult = UploadPacked(pFrame, nWidth, nHeight, 3, kvpixel::Rgb24ToBgra);  // 0: no memory
       break;
     }
     default:
@@ -97,6 +137,38 @@ int COpenGLRender::UpdateFrameData(unsigned char* pData, unsigned int nWidth, un
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
   return nResult;
+}
+
+const unsigned char* COpenGLRender::FitToTextureLimit(const unsigned char* pData, unsigned int* pWidth,
+                                                      unsigned int* pHeight) {
+  if (!m_nMaxTexture) {
+    GLint nMax = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMax);
+    m_nMaxTexture = nMax > 0 ? static_cast<unsigned int>(nMax) : 0;
+  }
+  const unsigned int nMax = m_nMaxTexture, nWidth = *pWidth, nHeight = *pHeight;
+  if (!nMax || (nWidth <= nMax && nHeight <= nMax)) return pData;
+  PlaneLayout src[kPlaneCount], dst[kPlaneCount];
+  const unsigned int nPlanes = FramePlanes(m_enFormat, nWidth, nHeight, src);
+  if (!nPlanes) return pData;
+  // Every n-th texel of every n-th row: the thinned frame keeps the whole picture.
+  const unsigned int nStepX = (nWidth + nMax - 1) / nMax, nStepY = (nHeight + nMax - 1) / nMax;
+  const unsigned int nDstWidth = nWidth / nStepX, nDstHeight = nHeight / nStepY;
+  FramePlanes(m_enFormat, nDstWidth, nDstHeight, dst);
+  size_t nBytes = 0;
+  for (unsigned int i = 0; i < nPlanes; ++i)
+    nBytes = std::max(nBytes, dst[i].nOffset + static_cast<size_t>(dst[i].nWidth) * dst[i].nHeight * dst[i].nBytes);
+  if (nBytes > m_nReducedBytes) {
+    m_pReduced.reset(new (std::nothrow) unsigned char[nBytes]);
+    m_nReducedBytes = m_pReduced ? nBytes : 0;
+    if (!m_pReduced) return nullptr;
+  }
+  for (unsigned int i = 0; i < nPlanes; ++i)
+    kvpixel::ReducePlane(pData + src[i].nOffset, src[i].nWidth, src[i].nBytes, nStepX, nStepY,
+                         m_pReduced.get() + dst[i].nOffset, dst[i].nWidth, dst[i].nHeight);
+  *pWidth = nDstWidth;
+  *pHeight = nDstHeight;
+  return m_pReduced.get();
 }
 
 bool COpenGLRender::ReservePacked(size_t nBytes) {
@@ -125,10 +197,13 @@ int COpenGLRender::UploadPacked(const unsigned char* pData, unsigned int nWidth,
   BindPlane(0);
   PlaneState& plane = m_planes[0];
   if (plane.nWidth != nWidth || plane.nHeight != nHeight || plane.nInternal != GL_RGBA) {
+    ClearGlErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, GL_RGBA} : PlaneState{};
   }
-  if (plane.nWidth == nWidth) {
+  // No texture of this size (the GL could not make it): nothing is uploaded, and the caller hears so.
+  const bool bDefined = plane.nWidth == nWidth && plane.nHeight == nHeight;
+  if (bDefined) {
     for (unsigned int y = 0; y < nHeight; y += nBand) {
       const unsigned int nRows = std::min(nBand, nHeight - y);
       pack(pData + static_cast<size_t>(y) * nWidth * nSrcBytes, static_cast<size_t>(nRows) * nWidth, m_pPacked.get());
@@ -137,7 +212,7 @@ int COpenGLRender::UploadPacked(const unsigned char* pData, unsigned int nWidth,
     }
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  return 1;
+  return bDefined ? 1 : 0;
 }
 
 void COpenGLRender::BindPlane(unsigned int nUnit) {
@@ -162,14 +237,17 @@ int COpenGLRender::UpDateTextureData(unsigned int nUnit, const unsigned char* pD
   BindPlane(nUnit);
   const GLsizei w = static_cast<GLsizei>(nWidth), h = static_cast<GLsizei>(nHeight);
   PlaneState& plane = m_planes[nUnit];
+  bool bDefined = true;
   if (plane.nWidth == nWidth && plane.nHeight == nHeight && plane.nInternal == nInternal) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, nFormat, nType, pData);
   } else {
+    ClearGlErrors();
     glTexImage2D(GL_TEXTURE_2D, 0, nInternal, w, h, 0, nFormat, nType, pData);
-    plane = glGetError() == GL_NO_ERROR ? PlaneState{nWidth, nHeight, nInternal} : PlaneState{};
+    bDefined = glGetError() == GL_NO_ERROR;
+    plane = bDefined ? PlaneState{nWidth, nHeight, nInternal} : PlaneState{};
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  return 1;
+  return bDefined ? 1 : 0;
 }
 
 int COpenGLRender::BindTexture() {
@@ -354,6 +432,7 @@ void COpenGLRender::DropContext() {
   if (m_pProgram) m_pProgram->Forget();
   m_pProgram.reset();
   m_bNoTexelProgram = false;
+  m_nMaxTexture = 0;
   m_pParameters.reset();
   for (PlaneState& plane : m_planes) plane = PlaneState{};
 }

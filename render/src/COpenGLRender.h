@@ -80,6 +80,9 @@ class COpenGLRender : public CKVRender {
   int UploadPacked(const unsigned char* pData, unsigned int nWidth, unsigned int nHeight, unsigned int nSrcBytes,
                    Packer pack);
   bool ReservePacked(size_t nBytes);
+  // The frame itself when the GL can hold it as textures, else a copy thinned to the GL's
+  // largest texture side with *pWidth and *pHeight set to its size; null without memory.
+  const unsigned char* FitToTextureLimit(const unsigned char* pData, unsigned int* pWidth, unsigned int* pHeight);
   // Binds a plane's texture to its unit with the sampling and unpacking every upload uses.
   void BindPlane(unsigned int nUnit);
   static constexpr size_t kPackBandBytes = 256 * 1024;
@@ -101,4 +104,7 @@ class COpenGLRender : public CKVRender {
   PlaneState m_planes[kPlaneCount];
   std::unique_ptr<unsigned char[]> m_pPacked;  // grows only
   size_t m_nPackedBytes = 0;
+  unsigned int m_nMaxTexture = 0;  // the GL's largest texture side, 0 until asked
+  std::unique_ptr<unsigned char[]> m_pReduced;  // a frame thinned to fit; grows only
+  size_t m_nReducedBytes = 0;
 };

@@ -5,7 +5,8 @@
 namespace kvfish {
 
 bool ComputeAngleVertical(float x, float y, Angles* pAngles, int nType) {
-  if (!pAngles) return false;
+  // NaN passes every range test below and would come out as NaN angles.
+  if (!pAngles || !std::isfinite(x) || !std::isfinite(y)) return false;
   const double dx = x - 0.5, dy = y - 0.5;
   const float r = static_cast<float>(std::sqrt(dx * dx + dy * dy));
   if (r > 0.4f) return false;
@@ -28,7 +29,7 @@ bool ComputeAngleVertical(float x, float y, Angles* pAngles, int nType) {
 }
 
 bool ComputeAngleHorizontal(float x, float y, Angles* pAngles) {
-  if (!pAngles) return false;
+  if (!pAngles || !std::isfinite(x) || !std::isfinite(y)) return false;
   const float X = x - 0.5f, Y = y - 0.5f;
   if (X * X + Y * Y > 0.16f) return false;
   const float phi = std::asin(Y / 0.5f);

@@ -113,7 +113,10 @@ int WndResolutionChange(void* hHandle, unsigned int nSubPort) {
 }
 
 int DestroyHandle(void* hHandle) {
-  return OnPort(hHandle, [](CKVManager&, int nPort) {
+  return OnPort(hHandle, [](CKVManager& m, int nPort) {
+    // From inside a draw callback the port is still drawing: the swap after the callback
+    // uses the sub-port. Refused; the caller destroys it once KV_Display has returned.
+    if (m.InDrawCallback()) return 0;
     g_cRenderPortToHandle.FreePort(nPort);
     return 1;
   });

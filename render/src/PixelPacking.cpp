@@ -94,4 +94,16 @@ void RgbaToBgra(const uint8_t* pSrc, size_t n, uint8_t* pDst) {
   pack(pSrc, n, pDst);
 }
 
+void ReducePlane(const uint8_t* pSrc, unsigned int nSrcWidth, unsigned int nBytes, unsigned int nStepX,
+                 unsigned int nStepY, uint8_t* pDst, unsigned int nDstWidth, unsigned int nDstHeight) {
+  const size_t nSrcRow = static_cast<size_t>(nSrcWidth) * nBytes;
+  for (unsigned int y = 0; y < nDstHeight; ++y) {
+    const uint8_t* pRow = pSrc + static_cast<size_t>(y) * nStepY * nSrcRow;
+    for (unsigned int x = 0; x < nDstWidth; ++x, pDst += nBytes) {
+      const uint8_t* pTexel = pRow + static_cast<size_t>(x) * nStepX * nBytes;
+      for (unsigned int b = 0; b < nBytes; ++b) pDst[b] = pTexel[b];
+    }
+  }
+}
+
 }  // namespace kvpixel

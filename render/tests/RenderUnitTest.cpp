@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,32 @@ TEST(RenderFisheyeUnit, PtzControlsKeepTheViewInside) {
   ASSERT_EQ(manager.FEC_UpDatePTZPosition(0, 0.5f, 0.1f), 1);
   EXPECT_EQ(manager.FEC_UpDateRangeParam(0, 0.00002f), 1);
   EXPECT_NEAR(manager.PtzZoom(0), 1.00014f, 1e-5f);
+}
+
+// NaN passes every range test of the geometry: a position of NaN is refused and the view stays.
+TEST(RenderFisheyeUnit, PtzPositionOfNaNIsRefusedAndKeepsTheView) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x, y;
+  };
+  const Case positions[] = {{nan, 0.4f}, {0.4f, nan}, {nan, nan}, {inf, 0.5f}, {0.5f, -inf}};
+  for (tagKVDisplayEffect type : {KV_EFFECT_PTZ_CEILING, KV_EFFECT_PTZ_FLOOR, KV_EFFECT_PTZ_WALL}) {
+    CKVManager manager(0);
+    ASSERT_EQ(manager.FEC_SaveFishType(0, type), 1);
+    ASSERT_EQ(manager.FEC_UpDatePTZPosition(0, 0.55f, 0.45f), 1);
+    const kvfish::Angles before = manager.AnglesOf(0);
+    for (const Case& c : positions) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " at (" << c.x << ", " << c.y << ")");
+      EXPECT_EQ(manager.FEC_UpDatePTZPosition(0, c.x, c.y), 0);
+      ExpectAngles(manager.AnglesOf(0), before.fHCos, before.fHSin, before.fVCos, before.fVSin);
+      void* h = HR_CreateHandle();
+      ASSERT_NE(h, nullptr);
+      ASSERT_EQ(HR_AddSubPort(h, 2, type), 1);
+      EXPECT_EQ(HR_FEC_UpDatePTZPosition(h, 2, c.x, c.y), 0) << "through the exported call";
+      EXPECT_EQ(HR_DestroyHandle(h), 1);
+    }
+  }
 }
 
 TEST(RenderFisheyeUnit, PanoramaAngleAndCircle) {
@@ -313,6 +340,30 @@ TEST(RenderPixelPackingUnit, PackersConvertEveryPixelAndNoFurther) {
       EXPECT_EQ(bad, 0);
       for (size_t i = n * 4; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end at " << i;
     }
+  }
+}
+
+// Thinning keeps texel (x * stepX, y * stepY) whole, for texels of every width, and writes
+// exactly the thinned plane.
+TEST(RenderPixelPackingUnit, ReducePlaneKeepsEveryNthTexelAndNoMore) {
+  struct Case {
+    unsigned int width, height, bytes, stepX, stepY;
+  };
+  const Case cases[] = {{7, 3, 1, 2, 1}, {5, 4, 2, 2, 2}, {9, 2, 3, 4, 1}, {2, 9, 4, 1, 3}, {6, 6, 1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bytes << " step " << c.stepX
+                                      << "," << c.stepY);
+    std::vector<uint8_t> src(c.width * c.height * c.bytes);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + 3);
+    const unsigned int w = c.width / c.stepX, h = c.height / c.stepY;
+    std::vector<uint8_t> dst(w * h * c.bytes + 8, 0x5a);
+    kvpixel::ReducePlane(src.data(), c.width, c.bytes, c.stepX, c.stepY, dst.data(), w, h);
+    for (unsigned int y = 0; y < h; ++y)
+      for (unsigned int x = 0; x < w; ++x)
+        for (unsigned int b = 0; b < c.bytes; ++b)
+          ASSERT_EQ(dst[(y * w + x) * c.bytes + b], src[((y * c.stepY) * c.width + x * c.stepX) * c.bytes + b])
+              << "texel " << x << "," << y;
+    for (size_t i = w * h * c.bytes; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0x5a) << "written past the end";
   }
 }
 

@@ -317,6 +317,164 @@ TEST(RenderLifecycle, DisplayNeedsAGoodUploadAndItsOwnWindow) {
   EXPECT_EQ(port.Upload(frame), 1) << "a deleted sub-port is passed over";
 }
 
+// A draw callback that destroys its own port: refused while the draw runs (the swap after the
+// callback still uses the sub-port); the port draws on and is destroyed once the draw is over.
+TEST(RenderLifecycle, DestroyFromItsOwnDrawCallbackIsRefused) {
+  struct SelfDestroy {
+    void* handle = nullptr;
+    int calls = 0;
+    int destroyed = -1;
+    static void Callback(void* user, unsigned int, unsigned int, void*, unsigned int, unsigned int) {
+      auto* self = static_cast<SelfDestroy*>(user);
+      ++self->calls;
+      self->destroyed = KV_DestroyHandle(self->handle);
+    }
+  } s;
+  XTestWindow window(32, 16);
+  s.handle = KV_CreateHandle();
+  ASSERT_NE(s.handle, nullptr);
+  ASSERT_EQ(KV_Init(s.handle, KV_PIXEL_FORMAT_RGB24, KV_RENDER_ENGINE_OPENGL, 0), 1);
+  ASSERT_EQ(KV_AddSubPort(s.handle, window.Handle(), 0, KV_EFFECT_NORMAL), 1);
+  ASSERT_EQ(KV_SetCallBack(s.handle, 0, 1, &SelfDestroy::Callback, &s), 1);
+  TestFrame frame = MakeFrame(KV_PIXEL_FORMAT_RGB24, 32, 16, 0);
+  ASSERT_EQ(KV_UpdateFrameData(s.handle, frame.bytes.data(), 32, 16, nullptr), 1);
+  EXPECT_EQ(KV_Display(s.handle, 0, window.Handle()), 1);
+  EXPECT_EQ(s.calls, 1);
+  EXPECT_EQ(s.destroyed, 0) << "destroyed from inside its own draw";
+  EXPECT_EQ(KV_Display(s.handle, 0, window.Handle()), 1) << "the port draws on";
+  ASSERT_EQ(KV_SetCallBack(s.handle, 0, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(KV_DestroyHandle(s.handle), 1);
+  EXPECT_EQ(KV_Display(s.handle, 0, window.Handle()), 0);
+}
+
+// The renderers of live sub-ports were made for the port's format: another format is refused
+// while any is live (a Mono8 frame read as RGB24 is read past its end). Once the only sub-port
+// is deleted, the port takes the new format and a new sub-port draws by it.
+TEST(RenderLifecycle, AnotherFormatWhileSubPortsAreLiveIsRefused) {
+  XTestWindow window(32, 16), second(32, 16);
+  Port port(KV_PIXEL_FORMAT_RGB24);
+  Capture capture, mono;
+  ASSERT_EQ(port.Add(window, 0, capture, 32, 16), 1);
+  TestFrame rgb = MakeFrame(KV_PIXEL_FORMAT_RGB24, 32, 16, 0);
+  ASSERT_EQ(port.Upload(rgb), 1);
+  ASSERT_EQ(port.Show(window, 0), 1);
+
+  EXPECT_EQ(KV_Init(port.Handle(), KV_PIXEL_FORMAT_MONO8, KV_RENDER_ENGINE_OPENGL, 0), 0);
+  EXPECT_EQ(HR_Init(port.Handle(), KV_PIXEL_FORMAT_YV12, KV_RENDER_ENGINE_OPENGL), 0);
+  EXPECT_EQ(KV_Init(port.Handle(), KV_PIXEL_FORMAT_RGB24, KV_RENDER_ENGINE_OPENGL, 0), 1) << "the same format";
+  TestFrame rgb2 = MakeFrame(KV_PIXEL_FORMAT_RGB24, 32, 16, 1);
+  ASSERT_EQ(port.Upload(rgb2), 1);
+  ASSERT_EQ(port.Show(window, 0), 1);
+  EXPECT_TRUE(Matches(capture, rgb2, 0, 0, 32, 16)) << "still drawn as RGB24";
+
+  ASSERT_EQ(KV_DelSubPort(port.Handle(), 0), 1);
+  ASSERT_EQ(KV_Init(port.Handle(), KV_PIXEL_FORMAT_MONO8, KV_RENDER_ENGINE_OPENGL, 0), 1);
+  ASSERT_EQ(port.Add(second, 1, mono, 32, 16), 1);
+  TestFrame gray = MakeFrame(KV_PIXEL_FORMAT_MONO8, 32, 16, 2);
+  ASSERT_EQ(port.Upload(gray), 1);
+  ASSERT_EQ(port.Show(second, 1), 1);
+  EXPECT_TRUE(Matches(mono, gray, 0, 0, 32, 16));
+}
+
+// The GL's largest texture side, asked inside a draw callback (where a context is current).
+int MaxTextureSize() {
+  struct Ask {
+    GLint size = 0;
+    static void Callback(void* user, unsigned int, unsigned int, void*, unsigned int, unsigned int) {
+      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &static_cast<Ask*>(user)->size);
+    }
+  } ask;
+  XTestWindow window(8, 8);
+  Port port(KV_PIXEL_FORMAT_MONO8);
+  if (KV_AddSubPort(port.Handle(), window.Handle(), 0, KV_EFFECT_NORMAL) != 1 ||
+      KV_SetCallBack(port.Handle(), 0, 1, &Ask::Callback, &ask) != 1)
+    return 0;
+  std::vector<uint8_t> frame(64, 100);
+  if (KV_UpdateFrameData(port.Handle(), frame.data(), 8, 8, nullptr) != 1 ||
+      KV_Display(port.Handle(), 0, window.Handle()) != 1)
+    return 0;
+  return ask.size;
+}
+
+// A frame of two halves, colour a before colour b (left and right, or top and bottom).
+std::vector<uint8_t> Halves(tagKVPixelFormat format, unsigned int w, unsigned int h, bool leftRight, Rgb a, Rgb b) {
+  const size_t n = static_cast<size_t>(w) * h;
+  const unsigned int bytes = format == KV_PIXEL_FORMAT_RGB24 ? 3 : format == KV_PIXEL_FORMAT_RGBA ? 4 : 1;
+  std::vector<uint8_t> frame(n * bytes, 0);
+  for (unsigned int y = 0; y < h; ++y)
+    for (unsigned int x = 0; x < w; ++x) {
+      const Rgb& c = (leftRight ? x < w / 2 : y < h / 2) ? a : b;
+      uint8_t* p = &frame[(static_cast<size_t>(y) * w + x) * bytes];
+      const uint8_t rgba[4] = {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255};
+      for (unsigned int k = 0; k < bytes; ++k) p[k] = bytes == 1 ? uint8_t(c.r) : rgba[k];
+    }
+  if (format == KV_PIXEL_FORMAT_YV12) frame.resize(n + 2 * (w / 2) * (h / 2), 128);  // grey chroma
+  return frame;
+}
+
+// A frame the GL cannot hold as one texture (a long line-scan frame) is drawn thinned to fit,
+// never reported drawn while the previous frame stays on screen. The window shows the new
+// frame's two halves where they belong; a frame that fits is drawn pixel for pixel again.
+TEST(RenderLimits, FrameBeyondTheTextureLimitIsDrawnReduced) {
+  const int max = MaxTextureSize();
+  ASSERT_GT(max, 0);
+  const unsigned int over = static_cast<unsigned int>(max) + 2;  // even, for the chroma planes
+  struct Case {
+    const char* name;
+    tagKVPixelFormat format;
+    unsigned int width, height;
+    Rgb a, b;  // grey formats take r
+  };
+  const Rgb red{220, 40, 40}, blue{40, 40, 220}, light{200, 200, 200}, dark{60, 60, 60};
+  const Case cases[] = {
+      {"Rgb24 wide", KV_PIXEL_FORMAT_RGB24, over, 1, red, blue},
+      {"Rgb24 tall", KV_PIXEL_FORMAT_RGB24, 64, over, red, blue},
+      {"Rgb24 both", KV_PIXEL_FORMAT_RGB24, over, over / 64, red, blue},
+      {"Rgba wide", KV_PIXEL_FORMAT_RGBA, over, 1, red, blue},
+      {"Mono8 wide", KV_PIXEL_FORMAT_MONO8, over, 2, light, dark},
+      {"Mono8 tall", KV_PIXEL_FORMAT_MONO8, 64, over, light, dark},
+      {"Yv12 wide", KV_PIXEL_FORMAT_YV12, over, 2, light, dark},
+  };
+  XTestWindow window(64, 32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Port port(c.format);
+    Capture capture;
+    ASSERT_EQ(port.Add(window, 0, capture, 64, 32), 1);
+    TestFrame fits = MakeFrame(c.format, 64, 32, 0);
+    ASSERT_EQ(port.Upload(fits), 1);
+    ASSERT_EQ(port.Show(window, 0), 1);
+
+    const bool leftRight = c.width > c.height;
+    std::vector<uint8_t> big = Halves(c.format, c.width, c.height, leftRight, c.a, c.b);
+    ASSERT_EQ(KV_UpdateFrameData(port.Handle(), big.data(), c.width, c.height, nullptr), 1);
+    ASSERT_EQ(port.Show(window, 0), 1);
+    ASSERT_EQ(capture.calls, 2);
+    int bad = 0;
+    std::string report;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const int along = leftRight ? x * 32 / 64 : y;  // position on the 0..31 scale
+        if (along >= 13 && along <= 18) continue;      // the seam between the halves
+        Rgb want = along < 16 ? c.a : c.b;
+        if (c.format == KV_PIXEL_FORMAT_MONO8) want = Rgb{want.r, want.r, want.r};
+        if (c.format == KV_PIXEL_FORMAT_YV12) want = Bt601(want.r, 128, 128);
+        const Rgb got = capture.At(x, y);
+        if (std::abs(got.r - want.r) > 4 || std::abs(got.g - want.g) > 4 || std::abs(got.b - want.b) > 4) {
+          if (++bad <= 3)
+            report += " (" + std::to_string(x) + "," + std::to_string(y) + ") got " + std::to_string(got.r) + "," +
+                      std::to_string(got.g) + "," + std::to_string(got.b) + ";";
+        }
+      }
+    EXPECT_EQ(bad, 0) << report;
+
+    TestFrame next = MakeFrame(c.format, 64, 32, 2);
+    ASSERT_EQ(port.Upload(next), 1);
+    ASSERT_EQ(port.Show(window, 0), 1);
+    EXPECT_TRUE(Matches(capture, next, 0, 0, 64, 32));
+  }
+}
+
 TEST(RenderLifecycle, SubPort31IsTheLast) {
   XTestWindow window(8, 8);
   Port port(KV_PIXEL_FORMAT_MONO8);

@@ -11,6 +11,7 @@
 
 #include "CHandlePairList.h"
 #include "CLMMutex.h"
+#include "CRetiredHandles.h"
 #include "LmRuntimeVariant.h"
 
 #if LM_RT_REGISTRY_SIGNALS
@@ -49,10 +50,19 @@ public:
 #endif
     size_t MutexPairCount() const { return m_mutexes.Count(); }
 
+    // Destroys an unmapped handle's object but keeps its address out of reuse for the life of
+    // the registry; callers hold m_xFactory.
+    template <class T>
+    void RetireHandle(T* object) {
+        m_retired.Retire(object);
+    }
+    size_t RetiredCount() const { return m_retired.Count(); }
+
     // Serialises creation of the registry and creation and destruction of handles.
     static CLMMutex m_xFactory;
 
 private:
+    CRetiredHandles m_retired;
     CHandlePairList<CLMMutex> m_mutexes;
 #if LM_RT_REGISTRY_SIGNALS
     CHandlePairList<HANDLE_SIGNAL> m_signals;

@@ -36,12 +36,12 @@ public:
         return false;
     }
 
-    // Unregisters, destroys and frees a registered handle; anything else (null, a handle a
-    // racing destroy already took) is left alone.
+    // Unregisters and destroys a registered handle, whose address is never given out again;
+    // anything else (null, a handle a racing destroy already took) is left alone.
     template <class T>
     void DestroyHandle(T* handle) {
         std::lock_guard<CLMMutex> lock(m_xFactory);
-        if (UnmapHandleMutex(handle)) delete handle;
+        if (UnmapHandleMutex(handle)) RetireHandle(handle);
     }
 
     class CGarbo {

@@ -176,7 +176,8 @@ void CLmAsyncLog::CloseFile() {
     m_fd = -1;
 }
 
-// Stops and joins the writer; lines still queued are discarded.
+// Stops and joins the writer, which first writes the lines still queued (at most the queue's
+// 30): the lines just before a shutdown are the ones that explain it.
 void CLmAsyncLog::Release() {
     m_bRunning.store(0);
     if (m_pThread) {
@@ -265,9 +266,12 @@ void* CLmAsyncLog::WriteLogThread(void* log) {
 }
 
 void CLmAsyncLog::WriteLogThreadProc() {
-    while (m_bRunning.load()) {
+    for (;;) {
+        // The flag is read before the queue: every line queued before the stop is still seen.
+        const bool running = m_bRunning.load() != 0;
         DATA_NODE* node = m_pQueue->GetDataNode();
         if (!node) {
+            if (!running) return;
             usleep(kWriterIdleMicroseconds);
             continue;
         }
@@ -276,7 +280,11 @@ void CLmAsyncLog::WriteLogThreadProc() {
         if (level <= m_nLevel.load() && m_fd >= 0) {
             const char* line = reinterpret_cast<const char*>(node->pMainBuf);
             // One write per line on an append-only descriptor: a line is never split or mixed.
-            WriteAll(m_fd, line, strnlen(line, node->nMainSize));
+            // A write that fails part-way (a full disk) is taken back to where the line began,
+            // so the next line does not run on from a torn one.
+            const off_t lineStart = lseek(m_fd, 0, SEEK_END);
+            if (!WriteAll(m_fd, line, strnlen(line, node->nMainSize)) && lineStart >= 0)
+                (void)!ftruncate(m_fd, lineStart);
             off_t position = lseek(m_fd, 0, SEEK_END);
             if (position > kRotateAbove) {
                 CloseFile();

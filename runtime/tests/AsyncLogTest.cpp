@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -24,8 +29,7 @@ const fs::path kCurrent = fs::path("LmSdkLog") / LmVariant::kLogCurrentName;
 const fs::path kPrevious = fs::path("LmSdkLog") / LmVariant::kLogPreviousName;
 const std::regex kHeader(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \| .{20}-L\d{4,}: )");
 
-std::vector<std::string> Lines(const fs::path& path) {
-    std::string text = ReadFile(path);
+std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -33,6 +37,8 @@ std::vector<std::string> Lines(const fs::path& path) {
     if (start < text.size()) lines.push_back(text.substr(start));  // unterminated tail
     return lines;
 }
+
+std::vector<std::string> Lines(const fs::path& path) { return LinesOf(ReadFile(path)); }
 
 long long SizeOf(const fs::path& path) {
     std::error_code ec;
@@ -258,6 +264,93 @@ TEST_F(AsyncLog, ReferenceCountKeepsLogUntilLastDestroy) {
     EXPECT_FALSE(FileContains(kCurrent, "no log"));
     EXPECT_EQ(DestroyAsyncLog(), LM_OK);  // nothing to destroy: harmless
     LmWriteLog(LM_TRACE_INFO, nullptr, 1, "null source\r\n");
+}
+
+TEST_F(AsyncLog, LinesQueuedWhenTheLastReferenceGoesAreWritten) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(kCurrent);
+        Create();
+        for (int i = 0; i < 20; ++i) LM_LOG(LM_TRACE_INFO, "round %d line %02d\r\n", round, i);
+        Destroy();  // at once: most of the lines are still queued
+        std::vector<std::string> lines = Lines(kCurrent);
+        ASSERT_EQ(lines.size(), 20u);
+        for (int i = 0; i < 20; ++i) {
+            char tail[32];
+            snprintf(tail, sizeof tail, "line %02d\r\n", i);
+            EXPECT_NE(lines[i].find(tail), std::string::npos) << lines[i];
+        }
+    }
+}
+
+// Runs body in a child process with its own mount namespace and a 64 KiB file system mounted on
+// a fresh folder that is its working directory; what the child prints to out comes back here.
+// Empty when the child could not set that up (the test then skips).
+std::string InSmallFileSystem(const std::function<void(FILE* out)>& body, bool* skipped) {
+    int fds[2];
+    *skipped = true;
+    if (pipe(fds) != 0) return "";
+    TestTempDir dir;  // the mount point, in the parent's view an empty folder
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        FILE* out = fdopen(fds[1], "w");
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("lmtest", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0 || chdir(dir.path().c_str()) != 0)
+            _exit(77);
+        body(out);
+        fclose(out);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    *skipped = WIFEXITED(status) && WEXITSTATUS(status) == 77;
+    EXPECT_TRUE(*skipped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
+    return text;
+}
+
+// A disk that fills in the middle of a line: the part written is taken back, and once there is
+// room again the next line starts on its own.
+TEST(AsyncLogFullDisk, ALineTheDiskCannotHoldLeavesNoTornLine) {
+    bool skipped = false;
+    std::string log = InSmallFileSystem(
+        [](FILE* out) {
+            { std::ofstream("filler", std::ios::binary) << std::string(16384, 'f'); }
+            if (CreateAsyncLog(nullptr) != LM_OK) return;
+            LmLog_SetLevel(LM_TRACE_DEBUG);
+            const std::string body(150, 'x');
+            // Paced line by line. While whole free blocks are left every line lands (however slow
+            // the machine); once none are, the first line that leaves the file as it was found
+            // the disk full.
+            auto noFreeBlocks = [] {
+                struct statvfs fs {};
+                return statvfs(".", &fs) == 0 && fs.f_bavail == 0;
+            };
+            bool full = false;
+            for (int i = 0; i < 1000 && !full; ++i) {
+                const long long before = SizeOf(kCurrent);
+                LM_LOG(LM_TRACE_INFO, "line %04d %s\r\n", i, body.c_str());
+                full = !WaitUntil([&] { return SizeOf(kCurrent) != before; }, noFreeBlocks() ? 2 : 30);
+            }
+            fs::remove("filler");
+            LM_LOG(LM_TRACE_INFO, "room again\r\n");
+            WaitUntil([] { return FileContains(kCurrent, "room again"); });
+            DestroyAsyncLog();
+            fputs(full ? "" : "the disk never filled\r\n", out);
+            fputs(ReadFile(kCurrent).c_str(), out);
+        },
+        &skipped);
+    if (skipped) GTEST_SKIP() << "no private mount namespace with a small tmpfs here (needs root)";
+    const std::regex whole(R"(^\[[^\]]+\] \| .{20}-L\d{4,}: (line \d{4} x{150}|room again)\r\n$)");
+    std::vector<std::string> lines = LinesOf(log);
+    ASSERT_GT(lines.size(), 100u) << log.substr(0, 200);
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, whole)) << "torn line: " << line;
+    EXPECT_NE(lines.back().find("room again"), std::string::npos);
 }
 
 TEST(AsyncLogFile, FileNameIsTheTextAfterTheLastSlash) {

@@ -204,4 +204,29 @@ TEST(HandleRegistry, AdoptedObjectsAndDestroysOfUnregisteredOnes) {
     EXPECT_EQ(factory->GetHandleMutex(device), nullptr);
 }
 
+// Allocators hand a freed block of the same size straight back, so without care the next
+// handle would get a destroyed one's address, and a second destroy in a user's clean-up would
+// end that newer handle.
+TEST(HandleRegistry, ADestroyedHandlesAddressIsNeverGivenToALaterHandle) {
+    CMyHandleFactory* factory = CMyHandleFactory::CreateFactory();
+    Device* first = factory->CreateHandle<Device>();
+    ASSERT_NE(first, nullptr);
+    Device* stale = first;
+    factory->DestroyHandle(first);
+    std::vector<Device*> later;
+    for (int i = 0; i < 32; ++i) {
+        later.push_back(factory->CreateHandle<Device>());
+        ASSERT_NE(later.back(), nullptr);
+        EXPECT_NE(later.back(), stale) << "handle " << i << " reuses a destroyed handle's address";
+    }
+    factory->DestroyHandle(stale);  // the stale second destroy
+    EXPECT_EQ(LmGuardedCall<Device>(factory, stale, [](Device*) { return LM_OK; }), LM_E_HANDLE);
+    for (Device* d : later) {
+        EXPECT_NE(factory->GetHandleMutex(d), nullptr) << "a later handle was destroyed";
+        auto alive = [](Device* live) { return live->magic == Device::kAlive ? LM_OK : LM_E_HANDLE; };
+        EXPECT_EQ(LmGuardedCall<Device>(factory, d, alive), LM_OK);
+        factory->DestroyHandle(d);
+    }
+}
+
 }  // namespace

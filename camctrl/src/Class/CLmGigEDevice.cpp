@@ -4,6 +4,7 @@ namespace LmCamCtrl {
 
 CLmGigEDevice::CLmGigEDevice(const _LM_CC_DEVICE_INFO_& stDevInfo) : m_pMembers(DeviceMembers::Make(stDevInfo)) {}
 CLmGigEDevice::~CLmGigEDevice() { DeviceMembers::Free(m_pMembers); }
+int CLmGigEDevice::ReleaseHandle() { return DeviceMembers::ReleaseHandle(m_pMembers); }
 
 int CLmGigEDevice::Open(unsigned int nAccessMode, unsigned short nSwitchoverKey) {
     return DeviceMembers::Open(m_pMembers, nAccessMode, nSwitchoverKey);

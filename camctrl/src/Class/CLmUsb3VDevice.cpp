@@ -4,6 +4,7 @@ namespace LmCamCtrl {
 
 CLmUsb3VDevice::CLmUsb3VDevice(const _LM_CC_DEVICE_INFO_& stDevInfo) : m_pMembers(DeviceMembers::Make(stDevInfo)) {}
 CLmUsb3VDevice::~CLmUsb3VDevice() { DeviceMembers::Free(m_pMembers); }
+int CLmUsb3VDevice::ReleaseHandle() { return DeviceMembers::ReleaseHandle(m_pMembers); }
 
 int CLmUsb3VDevice::Open(unsigned int nAccessMode, unsigned short nSwitchoverKey) {
     return DeviceMembers::Open(m_pMembers, nAccessMode, nSwitchoverKey);

@@ -46,6 +46,14 @@ int CTlFactory::DestroyDevice(ILmDevice* pDevice) {
     if (!pDevice || !m_pProxies) return static_cast<int>(LM_E_PARAMETER);
     for (unsigned int i = 0; i < kMaxDevices; ++i) {
         if (m_pProxies[i] && m_pProxies[i]->Device() == pDevice) {
+            // The camera handle goes first: a device whose handle is refused (a destroy from
+            // one of the handle's own callbacks) stays whole and in the table.
+            int refused = 0;
+            if (auto* gige = dynamic_cast<CLmGigEDevice*>(pDevice))
+                refused = gige->ReleaseHandle();
+            else if (auto* usb = dynamic_cast<CLmUsb3VDevice*>(pDevice))
+                refused = usb->ReleaseHandle();
+            if (refused != 0) return refused;
             delete m_pProxies[i];
             m_pProxies[i] = nullptr;
             return 0;

@@ -19,10 +19,18 @@ LmDeviceMembers* Make(const _LM_CC_DEVICE_INFO_& device) {
     return members;
 }
 
+int ReleaseHandle(LmDeviceMembers* members) {
+    // At process exit the handle went with the exit handler, before any static destructor.
+    if (!members || !members->handle || CProcessExit::Exiting()) return 0;
+    const int result = LM_CC_DestroyHandle(members->handle);
+    if (static_cast<uint32_t>(result) == LM_E_CALLORDER) return result;
+    members->handle = nullptr;
+    return 0;
+}
+
 void Free(LmDeviceMembers*& members) {
     if (!members) return;
-    // At process exit the handle went with the exit handler, before any static destructor.
-    if (members->handle && !CProcessExit::Exiting()) LM_CC_DestroyHandle(members->handle);
+    ReleaseHandle(members);
     delete members->port;
     delete members->lock;
     delete members;

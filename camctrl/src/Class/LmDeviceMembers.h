@@ -22,6 +22,9 @@ namespace DeviceMembers {
 // handle null, so forwarded calls answer with the flat interface's bad-handle code.
 LmDeviceMembers* Make(const _LM_CC_DEVICE_INFO_& device);
 void Free(LmDeviceMembers*& members);
+// Destroys the record's camera handle. The flat interface refuses that on the handle's own
+// threads (LM_E_CALLORDER); the handle is then kept, and so must the device be.
+int ReleaseHandle(LmDeviceMembers* members);
 
 // The exported call on the record's handle; no record: 0x80000003.
 template <class Call>

@@ -28,5 +28,5 @@ void CGigEVisionHandleFactory::DestroyHandle(CGiGEVisionManager* handle) {
     CGigEVisionHandleFactory* factory = GetFactory();
     if (!factory || !handle) return;
     std::lock_guard<CLMMutex> lock(m_xFactory);
-    if (factory->UnmapHandleMutex(handle)) delete handle;
+    if (factory->UnmapHandleMutex(handle)) factory->RetireHandle(handle);  // its address is never reused
 }

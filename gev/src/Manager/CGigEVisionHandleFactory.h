@@ -16,7 +16,8 @@ public:
     // Registers a manager made and initialised by the caller; false when it
     // could not be registered (the caller still owns it then).
     static bool AdoptHandle(CGiGEVisionManager* handle);
-    // Unregisters and frees a registered manager; anything else is left alone.
+    // Unregisters and destroys a registered manager, whose address is never given out
+    // again; anything else is left alone.
     static void DestroyHandle(CGiGEVisionManager* handle);
 
 private:
