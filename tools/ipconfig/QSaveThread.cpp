@@ -33,8 +33,8 @@ void QSaveThread::SetThreadInfo(QDeviceManager* pManager, QDevice* pCurDevice, Q
     m_pDevManager = pManager;
     m_CurDevice = *pCurDevice;
     m_ModifiedDevice = *pModifiedDevice;
-    m_bHaveDevInfo = m_CurDevice.m_pDeviceInfo != nullptr;
-    if (m_bHaveDevInfo) m_stDevInfo = *m_CurDevice.m_pDeviceInfo;
+    m_bHaveDevInfo = m_CurDevice.DeviceInfo() != nullptr;
+    if (m_bHaveDevInfo) m_stDevInfo = *m_CurDevice.DeviceInfo();
 }
 
 void QSaveThread::ExitThread() {
