@@ -192,11 +192,8 @@ TEST_F(IpSaveNetns, AnAddressInUseIsRefusedAndTheCameraIsNotTouched) {
 // have taken the address, and the list is enumerated again to show where it is.
 TEST_F(IpSaveNetns, AForceIpWithoutAcknowledgeIsReportedAsMaybeTakenAndRefreshed) {
     Start(1);
-    const std::string camera = m_bed->cameraIp(0);
-    const std::string moved = camera.substr(0, camera.rfind('.') + 1) + "3";
-    ASSERT_EQ(m_bed->runCommandIn(m_bed->camera(0), {"ip", "addr", "add", moved + "/24", "dev",
-                                                     m_bed->cameraInterface(0)}),
-              0);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
     SilenceEcho(0);
     const QDevice listed = Find(Enumerate(), 0);
     ASSERT_FALSE(listed.m_strIPAddress.isEmpty());

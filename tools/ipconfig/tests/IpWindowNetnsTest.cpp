@@ -113,6 +113,12 @@ protected:
         QTest::mouseClick(m_table->viewport(), Qt::LeftButton, {}, m_table->visualItemRect(m_table->item(r, 0)).center());
         ASSERT_EQ(m_table->currentRow(), r);
     }
+    // Camera k's row chosen and Modify IP clicked: the dialog it opened (null when none).
+    QSetIpAddrDlg* OpenModifyIp(unsigned k) {
+        ClickRow(k);
+        QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
+        return qobject_cast<QSetIpAddrDlg*>(QApplication::activeModalWidget());
+    }
     static void Type(QLineEdit* edit, const QString& text) {
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
@@ -369,16 +375,12 @@ TEST_F(IpWindowNetns, EveryCellShowsItsTextWholeInBothLanguages) {
 TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {
     Start(2);
     const std::string camera = m_bed->cameraIp(0);
-    const std::string moved = camera.substr(0, camera.rfind('.') + 1) + "3";
-    ASSERT_EQ(m_bed->runCommandIn(m_bed->camera(0), {"ip", "addr", "add", moved + "/24", "dev",
-                                                     m_bed->cameraInterface(0)}),
-              0);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
     SilenceEcho(0);
     OpenWindow(2);
     MessageCloser closer;
-    ClickRow(0);
-    QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
-    auto* dialog = qobject_cast<QSetIpAddrDlg*>(QApplication::activeModalWidget());
+    auto* dialog = OpenModifyIp(0);
     ASSERT_NE(dialog, nullptr);
     QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
     QLineEdit* ip = dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit"));
@@ -460,20 +462,15 @@ TEST_F(IpWindowNetns, AFullUserIdIsKeptAndOnlyATypedOneIsWritten) {
 // be checked, decides in the dialog, and the save says so again; the camera still moves.
 TEST_F(IpWindowNetns, WithoutAUsablePingTheUserIsToldThatTheCheckCouldNotRun) {
     Start(1);
-    const std::string camera = m_bed->cameraIp(0);
-    const std::string moved = camera.substr(0, camera.rfind('.') + 1) + "3";
-    ASSERT_EQ(m_bed->runCommandIn(m_bed->camera(0), {"ip", "addr", "add", moved + "/24", "dev",
-                                                     m_bed->cameraInterface(0)}),
-              0);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
     OpenWindow(1);
     QTemporaryDir noPing;
     ASSERT_TRUE(noPing.isValid());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", noPing.path().toLocal8Bit());
     MessageCloser closer;
-    ClickRow(0);
-    QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
-    auto* dialog = qobject_cast<QSetIpAddrDlg*>(QApplication::activeModalWidget());
+    auto* dialog = OpenModifyIp(0);
     ASSERT_NE(dialog, nullptr);
     QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
     Type(dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit")), QString::fromStdString(moved));
