@@ -309,6 +309,16 @@ TEST_F(IpWindowNetns, InvalidInputIsRefusedBeforeAnythingIsSent) {
     Type(dialog->findChild<QLineEdit*>(QStringLiteral("maskEdit")), QStringLiteral("1.2.3.4"));
     Type(dialogIp, base + "21");
     EXPECT_FALSE(ok->isEnabled()) << "1.2.3.4 is no mask";
+    // A static camera's gateway in the dialog: none or another host of the address's subnet.
+    Type(dialog->findChild<QLineEdit*>(QStringLiteral("maskEdit")), QStringLiteral("255.255.255.128"));
+    QLineEdit* dialogGateway = dialog->findChild<QLineEdit*>(QStringLiteral("gatewayEdit"));
+    ASSERT_TRUE(dialogGateway->isEnabled());
+    for (const auto& g : {std::make_pair(QStringLiteral("192.168.200.1"), false), std::make_pair(base + "21", false),
+                          std::make_pair(base + "127", false), std::make_pair(base + "200", false),
+                          std::make_pair(base + "1", true), std::make_pair(QStringLiteral("0.0.0.0"), true)}) {
+        Type(dialogGateway, g.first);
+        EXPECT_EQ(ok->isEnabled(), g.second) << g.first.toStdString();
+    }
     EXPECT_EQ(accepted.count(), 0);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
