@@ -477,7 +477,11 @@ TEST_F(IpWindowNetns, WithoutAUsablePingTheUserIsToldThatTheCheckCouldNotRun) {
     OpenWindow(1);
     QTemporaryDir noPing;
     ASSERT_TRUE(noPing.isValid());
-    const QByteArray path = qgetenv("PATH");
+    // The search path comes back however the test ends: the bed's own commands need it.
+    struct PathBack {
+        QByteArray path = qgetenv("PATH");
+        ~PathBack() { qputenv("PATH", path); }
+    } pathBack;
     qputenv("PATH", noPing.path().toLocal8Bit());
     MessageCloser closer;
     auto* dialog = OpenModifyIp(0);
@@ -486,9 +490,7 @@ TEST_F(IpWindowNetns, WithoutAUsablePingTheUserIsToldThatTheCheckCouldNotRun) {
     Type(dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit")), QString::fromStdString(moved));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return accepted.count() == 1; }, 20000));
-    const bool listed = WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); });
-    qputenv("PATH", path);
-    ASSERT_TRUE(listed);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); }));
     EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
     const QStringList told = closer.texts.filter(QStringLiteral("could not be checked"));
     ASSERT_EQ(told.size(), 2) << closer.texts.join('|').toStdString();
