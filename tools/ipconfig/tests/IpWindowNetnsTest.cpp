@@ -444,6 +444,44 @@ TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {
     EXPECT_EQ(m_cameras[0]->readRegister(sim::kRegPersistentIp), iptest::Ip(moved));
 }
 
+// From the window: another camera's address written with a leading zero is refused as in use, and a
+// force IP whose acknowledge is lost is told as possibly taken, with the list showing where the
+// camera went.
+TEST_F(IpWindowNetns, ALeadingZeroIsNoNewAddressAndALostAcknowledgeRefreshesTheList) {
+    Start(2);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    SilenceEcho(0);
+    SilenceEcho(1);  // only the list tells that camera 1's address is taken
+    OpenWindow(2);
+    MessageCloser closer;
+    ClickRow(0);
+    QLineEdit* ip = Child<QLineEdit>("ipEdit");
+    QPushButton* save = Child<QPushButton>("saveButton");
+    QString taken = Cell(1, 6);
+    taken.insert(taken.lastIndexOf('.') + 1, QLatin1Char('0'));
+    const uint64_t before = m_cameras[0]->stats().gvcpCommands;
+    Type(ip, taken);
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([] { return true; }));
+    EXPECT_EQ(closer.texts.filter(QStringLiteral("used by other devices")).size(), 1) << closer.texts.join('|').toStdString();
+    EXPECT_EQ(m_cameras[0]->stats().gvcpCommands, before);
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(m_bed->cameraIp(0)));
+
+    sim::Faults lost;
+    lost.ackDropPermille = 1000;
+    m_cameras[0]->setFaults(lost);
+    ClickRow(0);
+    Type(ip, QString::fromStdString(moved));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !closer.texts.filter(QStringLiteral("may have taken")).isEmpty(); }, 30000))
+        << closer.texts.join('|').toStdString();
+    m_cameras[0]->setFaults(sim::Faults());
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); }));
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
+}
+
 // A camera whose user ID fills its 16 bytes: a save that leaves the ID alone keeps it whole, and a
 // typed ID is written with as many of its bytes as the camera holds.
 TEST_F(IpWindowNetns, AFullUserIdIsKeptAndOnlyATypedOneIsWritten) {
