@@ -208,6 +208,26 @@ TEST_F(UpdaterWindow, NoRowCanBeUpgradedWhileAPassRuns) {
     EXPECT_TRUE(b->UpgradePackets().empty());
 }
 
+// A package cut short, chosen in the window: the user reads that it is damaged, the camera gets
+// nothing, and the controls come back.
+TEST_F(UpdaterWindow, DamagedPackageIsRefusedFromTheWindow) {
+    auto cam = bus.AddCamera("SIM-A", 2, 0x102, "LM-A2", "V 2.1");
+    PackOptions cut;
+    cut.tweakPackage = [](auto& p) { p.resize(p.size() - 1000); };
+    const QString damaged = dir.path() + "/damaged.dav";
+    WriteFile(damaged.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles(), cut));
+    Open();
+    ClickRow(RowOf("SIM-A"));
+    file->setText(damaged);
+    UpgradeAndWait(0);
+    ASSERT_EQ(driver.boxes().size(), 1);
+    EXPECT_EQ(driver.boxes()[0].title.toStdString(), "Error");
+    EXPECT_TRUE(driver.SawText("The upgrade file is damaged.")) << driver.boxes()[0].text.toStdString();
+    EXPECT_EQ(driver.boxes()[0].details.toStdString(), "Nothing was sent to the camera.");
+    EXPECT_TRUE(cam->UpgradePackets().empty());
+    EXPECT_TRUE(upgrade->isEnabled());
+}
+
 TEST_F(UpdaterWindow, UpgradeWithoutAFileIsRefused) {
     bus.AddCamera("SIM-A", 2, 0x102);
     Open();
