@@ -439,5 +439,21 @@
         <source>Upgrading completed.</source>
         <translation>升级完成。</translation>
     </message>
+    <message>
+        <source>The upgrade file is damaged.</source>
+        <translation>升级文件已损坏。</translation>
+    </message>
+    <message>
+        <source>The upgrade file cannot be read.</source>
+        <translation>无法读取升级文件。</translation>
+    </message>
+    <message>
+        <source>The upgrade file for this camera cannot be written.</source>
+        <translation>无法写入此相机的升级文件。</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to the camera.</source>
+        <translation>未向相机发送任何数据。</translation>
+    </message>
 </context>
 </TS>

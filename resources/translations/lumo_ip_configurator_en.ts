@@ -74,6 +74,14 @@
         <source>Failed to change the IP configuration type.</source>
         <translation>修改IP配置方式失败。</translation>
     </message>
+    <message>
+        <source>Whether another device answers at the IP address could not be checked: ping is missing or not allowed to run. Only the cameras in the list were checked.</source>
+        <translation>无法检查是否有其他设备在使用该IP地址：ping 程序缺失或无权运行。只检查了列表中的相机。</translation>
+    </message>
+    <message>
+        <source>The camera did not answer the force IP command. It may have taken the new IP address: the list is refreshed.</source>
+        <translation>相机未应答强制IP命令，可能已使用新的IP地址：列表将刷新。</translation>
+    </message>
 </context>
 <context>
     <name>QSetIpAddrDlg</name>
@@ -120,6 +128,10 @@
     <message>
         <source>The IP address has been used by other devices.</source>
         <translation>该IP地址已被其他设备使用。</translation>
+    </message>
+    <message>
+        <source>Whether another device answers at the IP address could not be checked: ping is missing or not allowed to run. Use the IP address anyway?</source>
+        <translation>无法检查是否有其他设备在使用该IP地址：ping 程序缺失或无权运行。仍然使用该IP地址吗？</translation>
     </message>
 </context>
 <context>

@@ -64,14 +64,18 @@ TEST(TextFit, IpConfiguratorInBothLanguages) {
 
         WithModal(where("Modify IP"), [&] { window.OnForceIpBtn(); },
                   [&](QDialog* d) { ExpectTextsFit(d, where("Modify IP")); });
-        WithModal(where("message"),
-                  [&] {
-                      window.OnShowMsg(Tr("QSaveThread", "Error"),
-                                       Tr("QSaveThread", "The IP address, subnet mask and default gateway have been sent, "
-                                                         "but the camera could not be opened afterwards: the other "
-                                                         "settings were not saved."));
-                  },
-                  [&](QDialog* d) { ExpectTextsFit(d, where("message")); });
+        // The save's longest messages.
+        for (const char* text :
+             {"The IP address, subnet mask and default gateway have been sent, but the camera could not be opened "
+              "afterwards: the other settings were not saved.",
+              "Whether another device answers at the IP address could not be checked: ping is missing or not allowed "
+              "to run. Only the cameras in the list were checked.",
+              "The camera did not answer the force IP command. It may have taken the new IP address: the list is "
+              "refreshed."}) {
+            WithModal(where("message"),
+                      [&] { window.OnShowMsg(Tr("QSaveThread", "Error"), Tr("QSaveThread", text)); },
+                      [&](QDialog* d) { ExpectTextsFit(d, where("message")); });
+        }
     }
     SetLanguageVersion(0);
 }

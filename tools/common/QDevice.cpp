@@ -52,7 +52,7 @@ void QDevice::InitHostVector() {
 
 void QDevice::InitDeviceInfo(_LM_CC_DEVICE_INFO_* pDeviceInfo) {
     if (pDeviceInfo == nullptr) return;
-    m_pDeviceInfo = pDeviceInfo;
+    SetDeviceInfo(*pDeviceInfo);
     if (pDeviceInfo->nTLayerType == LM_CC_GIGE_DEVICE) {
         const _LM_CC_GIGE_DEVICE_INFO_& gige = pDeviceInfo->SpecialInfo.stGigEInfo;
         m_strModelName = FieldText(gige.chModelName);
@@ -93,7 +93,12 @@ void QDevice::InitDeviceInfo(_LM_CC_DEVICE_INFO_* pDeviceInfo) {
     }
 }
 
-unsigned int QDevice::GetDeviceType() const { return m_pDeviceInfo ? m_pDeviceInfo->nTLayerType : 0; }
+void QDevice::SetDeviceInfo(const _LM_CC_DEVICE_INFO_& info) {
+    m_stDeviceInfo = info;
+    m_bHasDeviceInfo = true;
+}
+
+unsigned int QDevice::GetDeviceType() const { return m_bHasDeviceInfo ? m_stDeviceInfo.nTLayerType : 0; }
 
 int QDevice::GetDeviceState(_LM_CC_DEVICE_INFO_* pDeviceInfo) {
     if (pDeviceInfo == nullptr) return STATE_UNKNOWN;
@@ -135,7 +140,7 @@ bool QDevice::IsU3VUboot(const _LM_CC_DEVICE_INFO_* pDeviceInfo) {
            pDeviceInfo->SpecialInfo.stUsb3Info.CrtlInEndPoint == 0;
 }
 
-quint32 QDevice::GetNetExport() const { return m_pDeviceInfo ? m_nNetExport : 0xFFFFFFFFu; }
+quint32 QDevice::GetNetExport() const { return m_bHasDeviceInfo ? m_nNetExport : 0xFFFFFFFFu; }
 
 void QDevice::GetNetWorkVector(QVector<_NETWORK_INFO>& vec) const { vec = m_vecHostIP; }
 

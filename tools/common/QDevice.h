@@ -1,4 +1,4 @@
-// One camera of a tool's list: display texts over the camera-control library's record.
+// One camera of a tool's list: display texts over its own copy of the camera-control library's record.
 #pragma once
 
 #include <QString>
@@ -23,8 +23,13 @@ public:
     // The host's IPv4 addresses (with a broadcast address, not 127.x).
     void InitHostVector();
     void InitHostAdapterVector() { InitHostVector(); }
-    // Texts and status from a library record; null is ignored.
+    // Texts and status from a library record, which is copied; null is ignored.
     void InitDeviceInfo(_LM_CC_DEVICE_INFO_* pDeviceInfo);
+    // The record this entry was made from; null before InitDeviceInfo. The library frees its own
+    // records at its next enumeration, so an entry never points into them: whatever the list
+    // does meanwhile, the entry still names the camera it was listed for.
+    const _LM_CC_DEVICE_INFO_* DeviceInfo() const { return m_bHasDeviceInfo ? &m_stDeviceInfo : nullptr; }
+    void SetDeviceInfo(const _LM_CC_DEVICE_INFO_& info);
 
     unsigned int GetDeviceType() const;
     int GetDeviceState(_LM_CC_DEVICE_INFO_* pDeviceInfo);
@@ -55,7 +60,6 @@ public:
     static QString DhcpText();
     static QString LlaText();
 
-    _LM_CC_DEVICE_INFO_* m_pDeviceInfo = nullptr;  // owned by the library
     QString m_strModelName;
     QString m_strUserName;
     QString m_strSerialNumber;
@@ -68,4 +72,8 @@ public:
     QString m_strGateway;     // GigE
     quint32 m_nNetExport = 0; // GigE: host address that received the discovery answer
     QVector<_HOST_IP_INFO> m_vecHostIP;
+
+private:
+    _LM_CC_DEVICE_INFO_ m_stDeviceInfo{};
+    bool m_bHasDeviceInfo = false;
 };

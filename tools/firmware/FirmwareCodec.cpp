@@ -39,10 +39,11 @@ void PutU32(unsigned char* p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-// Why a package was refused, on standard output like the codec's other diagnostics.
-bool Refuse(const char* path, const char* why) {
+// Why a package was refused, on standard output like the codec's other diagnostics; returns the
+// FirmRepackResult given.
+int Refuse(const char* path, const char* why, int result = FIRM_REPACK_DAMAGED) {
     printf("firmware package %s refused: %s\n", path, why);
-    return false;
+    return result;
 }
 
 struct FileCloser {
@@ -91,20 +92,24 @@ struct Package {
         return e.length <= FIRM_FILE_LIMIT && uint64_t(e.offset) + e.length <= fileSize;
     }
 
-    bool open(const char* packagePath) {
+    // FIRM_REPACK_DONE with the tables read, or why the file is no package that can be read.
+    int open(const char* packagePath) {
         path = packagePath;
-        if (path == nullptr) return false;
+        if (path == nullptr) return FIRM_REPACK_UNREADABLE;
         file.reset(fopen(path, "rb"));
-        if (!file) return false;
+        if (!file) return FIRM_REPACK_UNREADABLE;
         struct stat st {};
-        if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return Refuse(path, "not a regular file");
+        if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+            return Refuse(path, "not a regular file", FIRM_REPACK_UNREADABLE);
         fileSize = uint64_t(st.st_size);
-        if (fileSize < FIRM_HEADER_LEN) return Refuse(path, "shorter than its header");
+        if (fileSize < FIRM_HEADER_LEN) return Refuse(path, "shorter than its header", FIRM_REPACK_NOT_PACKAGE);
 
         unsigned char stored[FIRM_HEADER_LEN];
-        if (!ReadAt(file.get(), 0, stored, sizeof(stored))) return Refuse(path, "header cannot be read");
-        if (prase_firm(stored, FIRM_HEADER_LEN, header, nullptr, 0) != 0) return false;
-        if (GetU32(header + FIRM_OFF_MAGIC) != FIRM_MAGIC) return Refuse(path, "no package magic");
+        if (!ReadAt(file.get(), 0, stored, sizeof(stored)))
+            return Refuse(path, "header cannot be read", FIRM_REPACK_UNREADABLE);
+        if (prase_firm(stored, FIRM_HEADER_LEN, header, nullptr, 0) != 0) return FIRM_REPACK_NO_KEY;
+        if (GetU32(header + FIRM_OFF_MAGIC) != FIRM_MAGIC)
+            return Refuse(path, "no package magic", FIRM_REPACK_NOT_PACKAGE);
 
         count = GetU32(header + FIRM_OFF_FILE_COUNT);
         if (count > FIRM_TABLE_LIMIT / FIRM_ENTRY_LEN) return Refuse(path, "entry table larger than 1 MiB");
@@ -114,24 +119,24 @@ struct Package {
         table.assign(tableLen, 0);
         if (tableLen > 0) {
             if (!ReadAt(file.get(), FIRM_HEADER_LEN, storedTable.data(), tableLen))
-                return Refuse(path, "entry table cannot be read");
-            if (prase_firm(storedTable.data(), int(tableLen), table.data(), nullptr, 0) != 0) return false;
+                return Refuse(path, "entry table cannot be read", FIRM_REPACK_UNREADABLE);
+            if (prase_firm(storedTable.data(), int(tableLen), table.data(), nullptr, 0) != 0) return FIRM_REPACK_NO_KEY;
         }
 
         uint32_t i = 0;
         for (; i < count; ++i)
             if (memcmp(table.data() + size_t(i) * FIRM_ENTRY_LEN, FIRM_MODEL_TABLE, sizeof(FIRM_MODEL_TABLE)) == 0) break;
-        if (i == count) return Refuse(path, "no model table");
+        if (i == count) return Refuse(path, "no model table", FIRM_REPACK_NOT_PACKAGE);
         const Entry models = entry(i);
         if (!inFile(models)) return Refuse(path, "model table lies outside the file");
         std::vector<unsigned char> storedModels(models.length);
         std::vector<unsigned char> plainModels(size_t(models.length) + 1, 0);
         if (models.length > 0 && !ReadAt(file.get(), models.offset, storedModels.data(), models.length))
-            return Refuse(path, "model table cannot be read");
+            return Refuse(path, "model table cannot be read", FIRM_REPACK_UNREADABLE);
         // A length that is not whole blocks leaves the text empty (the decoder says why).
-        prase_firm(storedModels.data(), int(models.length), plainModels.data(), nullptr, 0);
+        const bool deciphered = prase_firm(storedModels.data(), int(models.length), plainModels.data(), nullptr, 0) == 0;
         modelTable.assign(reinterpret_cast<const char*>(plainModels.data()));
-        return true;
+        return deciphered ? int(FIRM_REPACK_DONE) : Refuse(path, "model table is not whole blocks");
     }
 
     // The first entry whose name is the given name.
@@ -370,7 +375,7 @@ int find_key_value(const char* text, const char* key, char (*slots)[FIRM_NAME_LE
 
 int extract_dev_type(const char* path, _DEV_TYPE_* records, int capacity) {
     Package pkg;
-    if (!pkg.open(path)) return 0;
+    if (pkg.open(path) != FIRM_REPACK_DONE) return 0;
     const char* text = pkg.modelTable.c_str();
     int total = 0;
     int occurrence = 0;
@@ -379,13 +384,19 @@ int extract_dev_type(const char* path, _DEV_TYPE_* records, int capacity) {
         if (section == nullptr) return total;
         const int n = find_key_value_num(section, "dev_type");
         if (n == 0) return 0;
-        if (n > FIRM_MAX_DEV_TYPES) return Refuse(path, "a section lists more than 10 device types");
+        if (n > FIRM_MAX_DEV_TYPES) {
+            Refuse(path, "a section lists more than 10 device types");
+            return 0;
+        }
         char values[FIRM_MAX_DEV_TYPES][FIRM_NAME_LEN];
         if (!find_key_value(section, "dev_type", values, n)) return 0;
         for (int k = 0; k < n; ++k) {
             const char* name = strstrEx(section, "LM", k);
             const char* end = name ? strchr(name, ']') : nullptr;
-            if (end == nullptr || end - name > FIRM_NAME_LEN - 1) return Refuse(path, "a model name is malformed");
+            if (end == nullptr || end - name > FIRM_NAME_LEN - 1) {
+                Refuse(path, "a model name is malformed");
+                return 0;
+            }
             if (records != nullptr && total + k < capacity) {
                 _DEV_TYPE_& r = records[total + k];
                 memset(&r, 0, sizeof(r));
@@ -398,37 +409,42 @@ int extract_dev_type(const char* path, _DEV_TYPE_* records, int capacity) {
     }
 }
 
-bool repack(const char* srcPath, unsigned int devType, const char* dstPath) {
-    if (dstPath == nullptr || *dstPath == '\0') return false;
+int repack_ex(const char* srcPath, unsigned int devType, const char* dstPath) {
+    if (dstPath == nullptr || *dstPath == '\0') return FIRM_REPACK_NOT_WRITTEN;
     Package pkg;
-    if (!pkg.open(srcPath)) return false;
+    const int opened = pkg.open(srcPath);
+    if (opened != FIRM_REPACK_DONE) return opened;
     const char* text = pkg.modelTable.c_str();
 
-    // The section that lists the type; later keys are looked up from there on.
+    // The section that lists the type; later keys are looked up from there on. Once the package
+    // opened, whatever does not hold together in it is damage, only a missing type is not.
     const char* place = nullptr;
     int n = 0;
     char types[FIRM_MAX_DEV_TYPES][FIRM_NAME_LEN];
     for (int h = 0; place == nullptr; ++h) {
         const char* p = strstrEx(text, "dev_type", h);
-        if (p == nullptr) return false;
+        if (p == nullptr) return FIRM_REPACK_NO_SECTION;
         n = find_key_value_num(p, "dev_type");
-        if (n == 0) return false;
+        if (n == 0) return Refuse(srcPath, "a dev_type line lists no type");
         if (n > FIRM_MAX_DEV_TYPES) return Refuse(srcPath, "a section lists more than 10 device types");
-        if (!find_key_value(p, "dev_type", types, n)) return false;
+        if (!find_key_value(p, "dev_type", types, n)) return Refuse(srcPath, "a dev_type line is malformed");
         for (int k = 0; k < n; ++k)
             if (strHex2dec(types[k]) == devType) place = p;
     }
 
     const int m = find_key_value_num(place, "package");
-    if (m == 0) return false;
+    if (m == 0) return Refuse(srcPath, "the section lists no files");
     if (m > FIRM_MAX_FILES) return Refuse(srcPath, "a section lists more than 10 files");
     char fileKeys[FIRM_MAX_FILES][FIRM_NAME_LEN];
     char fileNames[FIRM_MAX_FILES][FIRM_NAME_LEN];
-    if (!find_key_value(place, "package", fileKeys, m)) return false;
+    if (!find_key_value(place, "package", fileKeys, m)) return Refuse(srcPath, "the package line is malformed");
     Entry sources[FIRM_MAX_FILES];
     for (int i = 0; i < m; ++i) {
-        if (!find_key_value(place, fileKeys[i], &fileNames[i], 1)) return false;
-        if (!pkg.findEntry(fileNames[i], sources[i])) return false;
+        if (!find_key_value(place, fileKeys[i], &fileNames[i], 1)) return Refuse(srcPath, "a file key has no name");
+        // A one-model package keeps the model table under its file keys, not the files' names: it
+        // is the firmware itself, no package to cut.
+        if (!pkg.findEntry(fileNames[i], sources[i]))
+            return Refuse(srcPath, "the section's files are not in it", FIRM_REPACK_NOT_PACKAGE);
         if (!pkg.inFile(sources[i])) return Refuse(srcPath, "a file lies outside the package");
     }
 
@@ -452,13 +468,13 @@ bool repack(const char* srcPath, unsigned int devType, const char* dstPath) {
     static const char* const kAttributes[] = {"PLAT_FORM", "FLASHSIZE", "MEMSIZE", "MAJOR_TYPE", "MINOR_TYPE", "LANG_CLASS"};
     for (int a = 0; a < 6; ++a) {
         char value[1][FIRM_NAME_LEN];
-        if (!find_key_value(place, kAttributes[a], value, 1)) return false;
+        if (!find_key_value(place, kAttributes[a], value, 1)) return Refuse(srcPath, "an attribute is missing");
         memcpy(plain.data() + FIRM_OFF_ATTRIBUTES + 3 * a, value[0] + 1, 3);
     }
     char compileDate[1][FIRM_NAME_LEN];
     char version[1][FIRM_NAME_LEN];
     if (!find_key_value(place, "COMPILE_DATE", compileDate, 1) || !find_key_value(place, "VERSION", version, 1))
-        return false;
+        return Refuse(srcPath, "the compile date or version is missing");
     PutU32(plain.data() + FIRM_OFF_MAGIC, FIRM_MAGIC);
     PutU32(plain.data() + FIRM_OFF_HEADER_LEN, headerLen);
     for (int k = 0; k < n; ++k) PutU32(plain.data() + FIRM_OFF_DEV_TYPES + 4 * k, strHex2dec(types[k]));
@@ -472,19 +488,19 @@ bool repack(const char* srcPath, unsigned int devType, const char* dstPath) {
     PutU32(plain.data() + FIRM_OFF_CHKSUM, headerChksum);
     std::vector<unsigned char> enciphered(headerLen, 0);
     int encodedLen = 0;
-    if (firm_aes_encode(plain.data(), enciphered.data(), int(headerLen), &encodedLen) != 0) return false;
+    if (firm_aes_encode(plain.data(), enciphered.data(), int(headerLen), &encodedLen) != 0) return FIRM_REPACK_NO_KEY;
 
     // Written beside the destination and renamed over it only when complete, so a failed read or
     // write never leaves a truncated package under the destination's name.
     std::string temp = std::string(dstPath) + ".partXXXXXX";
     const int fd = mkstemp(&temp[0]);
-    if (fd < 0) return Refuse(srcPath, "destination cannot be created");
+    if (fd < 0) return Refuse(srcPath, "destination cannot be created", FIRM_REPACK_NOT_WRITTEN);
     fchmod(fd, 0644);
     FilePtr out(fdopen(fd, "wb+"));
     if (!out) {
         close(fd);
         unlink(temp.c_str());
-        return false;
+        return FIRM_REPACK_NOT_WRITTEN;
     }
     bool ok = WriteAll(out.get(), enciphered.data(), headerLen);
     for (int i = 0; ok && i < m; ++i) {
@@ -497,9 +513,13 @@ bool repack(const char* srcPath, unsigned int devType, const char* dstPath) {
     if (!ok) {
         unlink(temp.c_str());
         printf("firmware package %s not written: %s\n", dstPath, strerror(errno));
-        return false;
+        return FIRM_REPACK_NOT_WRITTEN;
     }
-    return true;
+    return FIRM_REPACK_DONE;
+}
+
+bool repack(const char* srcPath, unsigned int devType, const char* dstPath) {
+    return repack_ex(srcPath, devType, dstPath) == FIRM_REPACK_DONE;
 }
 
 void get_lib_version(char* buffer, int size) {

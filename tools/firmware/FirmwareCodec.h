@@ -80,5 +80,19 @@ int find_key_value(const char* text, const char* key, char (*slots)[FIRM_NAME_LE
 
 // Package operations.
 int extract_dev_type(const char* path, _DEV_TYPE_* records, int capacity);
+
+// What repack_ex made of a file: the one-model package written, or why not.
+enum FirmRepackResult {
+    FIRM_REPACK_DONE = 0,
+    FIRM_REPACK_NOT_PACKAGE,  // no multi-model package: no magic, shorter than a header, no model table,
+                              // or one whose section names files it does not hold (a one-model package)
+    FIRM_REPACK_NO_SECTION,   // a package whose model table lists no section for the type
+    FIRM_REPACK_NO_KEY,       // no package key is set, so nothing of the package can be read
+    FIRM_REPACK_DAMAGED,      // a package whose tables or files do not hold together (checksum, length)
+    FIRM_REPACK_UNREADABLE,   // the file cannot be opened or read
+    FIRM_REPACK_NOT_WRITTEN,  // the one-model package could not be written
+};
+int repack_ex(const char* srcPath, unsigned int devType, const char* dstPath);
+// repack_ex's FIRM_REPACK_DONE.
 bool repack(const char* srcPath, unsigned int devType, const char* dstPath);
 void get_lib_version(char* buffer, int size);

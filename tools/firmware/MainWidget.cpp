@@ -180,6 +180,8 @@ bool MainWidget::InitLayout() {
 void MainWidget::OnBtnRefresh() {
     if (!m_pManager || !m_pRefreshThread) return;
     m_pBtnRefresh->setEnabled(false);
+    m_bRefreshing = true;
+    EnableUpgradeCtrls(false);
     m_pRefreshThread->SetThreadInfo(m_pManager.get());
     m_pRefreshThread->start();
 }
@@ -202,7 +204,7 @@ void MainWidget::OnBtnUpgrade() {
     }
     m_pProgress->setTextVisible(true);
     const QList<QTableWidgetSelectionRange> ranges = m_pTable->selectedRanges();
-    if (ranges.isEmpty()) return;
+    if (ranges.isEmpty() || m_bRefreshing) return;
     if (!m_pManager->GetOneDevice(ranges.first().topRow(), m_selectedDevice)) return;
     m_pTable->setEnabled(false);
     EnableUpgradeCtrls(false);
@@ -230,13 +232,15 @@ void MainWidget::OnShowMsg(QString strTitle, QString strContent, QString strDeta
 
 void MainWidget::OnEndUpgradeRhread() {
     m_pTable->setEnabled(true);
-    EnableUpgradeCtrls(true);
+    ChooseRow(m_pTable->currentRow());
     m_pBtnRefresh->setEnabled(true);
     m_pProgress->setTextVisible(false);
 }
 
 void MainWidget::OnEndRefreshThread() {
+    m_bRefreshing = false;
     m_pTable->selectRow(0);
+    ChooseRow(m_pTable->currentRow());  // row 0 may have been chosen already
     m_pTable->setFocus();
     m_pBtnRefresh->setEnabled(true);
     m_bClearBeforeNextRow = true;
@@ -251,7 +255,7 @@ void MainWidget::OnSelectItemChanged() { ChooseRow(m_pTable->currentRow()); }
 void MainWidget::ChooseRow(int nRow) {
     QDevice device;
     const bool known = m_pManager->GetOneDevice(nRow, device);
-    EnableUpgradeCtrls(known && device.m_strStatus == tr("Free"));
+    EnableUpgradeCtrls(known && !m_bRefreshing && device.m_strStatus == tr("Free"));
 }
 
 void MainWidget::EnableUpgradeCtrls(bool bEnable) {

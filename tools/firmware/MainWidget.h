@@ -75,5 +75,8 @@ private:
     std::unique_ptr<QUpgradeThread> m_pUpgradeThread;
     std::unique_ptr<QRefreshThread> m_pRefreshThread;
     bool m_bClearBeforeNextRow = true;
+    // From a refresh's start to its end: the rows and the list they stand for may differ, so no
+    // row can be chosen for an upgrade.
+    bool m_bRefreshing = false;
     QDevice m_selectedDevice;
 };

@@ -27,7 +27,8 @@ QUpgradeThread::~QUpgradeThread() {
 
 void QUpgradeThread::SetThreadInfo(QDevice* pDevice, QString strPath) {
     if (pDevice == nullptr || strPath.isEmpty()) return;
-    m_pDevice = pDevice;
+    m_device = *pDevice;
+    m_bHaveDevice = true;
     m_strPath = strPath;
 }
 
@@ -83,6 +84,15 @@ void QUpgradeThread::ReleaseThread(void* handle) {
     ExitThread();
 }
 
+QString QUpgradeThread::RepackRefusal(int nRepackResult) {
+    switch (nRepackResult) {
+    case FIRM_REPACK_DAMAGED: return tr("The upgrade file is damaged.");
+    case FIRM_REPACK_UNREADABLE: return tr("The upgrade file cannot be read.");
+    case FIRM_REPACK_NOT_WRITTEN: return tr("The upgrade file for this camera cannot be written.");
+    default: return QString();  // cut, or sent as it is
+    }
+}
+
 void QUpgradeThread::ShowError(const QString& format, int nCode) {
     QString content = format;
     content.replace(QLatin1String("%x"), QString::number(static_cast<unsigned int>(nCode), 16));
@@ -91,15 +101,15 @@ void QUpgradeThread::ShowError(const QString& format, int nCode) {
 }
 
 void QUpgradeThread::run() {
-    if (m_strPath.isEmpty() || m_bBusy || m_pDevice == nullptr) {
+    if (m_strPath.isEmpty() || m_bBusy || !m_bHaveDevice) {
         emit SigShowMsg(tr("Error"), tr("Please select the upgrade file."), QString());
         ExitThread();
         return;
     }
     m_bBusy = true;
     const QByteArray packagePath = m_strPath.toUtf8();
-    const QByteArray repackedPath = RepackedFilePath(*m_pDevice).toUtf8();
-    const _LM_CC_DEVICE_INFO_* info = m_pDevice->m_pDeviceInfo;
+    const QByteArray repackedPath = RepackedFilePath(m_device).toUtf8();
+    const _LM_CC_DEVICE_INFO_* info = m_device.DeviceInfo();
 
     void* handle = nullptr;
     int ret = LM_CC_CreateHandle(&handle, info);
@@ -121,11 +131,16 @@ void QUpgradeThread::run() {
         ReleaseThread(handle);
         return;
     }
-    // A package without a section for this type goes to the camera whole.
-    if (repack(packagePath.constData(), static_cast<unsigned int>(type), repackedPath.constData()))
-        ret = LM_CC_LocalUpgrade(handle, repackedPath.constData());
-    else
-        ret = LM_CC_LocalUpgrade(handle, packagePath.constData());
+    // Only a file that is no multi-model package, or one without a section for this type, goes to
+    // the camera whole; a package that does not hold together reaches no camera.
+    const int repacked = repack_ex(packagePath.constData(), static_cast<unsigned int>(type), repackedPath.constData());
+    const QString refusal = RepackRefusal(repacked);
+    if (!refusal.isEmpty()) {
+        emit SigShowMsg(tr("Error"), refusal, tr("Nothing was sent to the camera."));
+        ReleaseThread(handle);
+        return;
+    }
+    ret = LM_CC_LocalUpgrade(handle, repacked == FIRM_REPACK_DONE ? repackedPath.constData() : packagePath.constData());
     if (ret != 0) {
         ShowError(tr("Loading upgrade file error: 0x%x"), ret);
         ReleaseThread(handle);

@@ -9,8 +9,7 @@
 #include <atomic>
 
 #include "LmDeviceApi.h"
-
-class QDevice;
+#include "QDevice.h"
 
 class QUpgradeThread : public QThread {
     Q_OBJECT
@@ -23,6 +22,7 @@ public:
     QUpgradeThread();
     ~QUpgradeThread() override;
 
+    // Copies the device: the run works on the camera chosen, whatever the list does meanwhile.
     void SetThreadInfo(QDevice* pDevice, QString strPath);
     // Before start only; tests shorten the stall limit.
     void SetProgressTimeout(int nSeconds) { m_nProgressTimeoutSeconds = nSeconds; }
@@ -35,6 +35,9 @@ public:
     // Application folder + sanitised model name + version without spaces + ".dav".
     static QString RepackedFilePath(const QDevice& device);
     void ReleaseThread(void* handle);
+    // The message for a package repack_ex refused; empty when the upgrade goes on (the one-model
+    // package, or the file as it is).
+    static QString RepackRefusal(int nRepackResult);
 
 signals:
     void SigUpdateProgress(int nPercent);
@@ -49,7 +52,8 @@ private:
     void ShowError(const QString& format, int nCode);
 
     std::atomic<bool> m_bBusy{false};
-    QDevice* m_pDevice = nullptr;
+    QDevice m_device;
+    bool m_bHaveDevice = false;
     QString m_strPath;
     int m_nProgressTimeoutSeconds = kProgressTimeoutSeconds;
 };

@@ -30,7 +30,7 @@ namespace {
 constexpr int kColumnCount = 8;
 constexpr int kColumnWidths[kColumnCount] = {110, 100, 100, 120, 120, 120, 100, 80};
 constexpr int kRowHeight = 37;
-constexpr int kUserIdBytes = 15;  // the camera's 16-byte field keeps its terminating zero
+constexpr int kUserIdBytes = 16;  // the camera's field, which needs no terminating zero when full
 constexpr int kAddressRowGap = 6;  // between the address edits, one under another
 
 const char* const kNormalEditStyle = "color:#666666; font-size:13px; font-family:\"Segoe UI\";";
@@ -520,17 +520,20 @@ void MainWidget::UpdateSaveBtn() {
 void MainWidget::OnIpAddrChanged(QString text) {
     m_bIpValid = CheckIpAble(text);
     SetEditValid(m_pIpEdit, m_bIpValid);
-    UpdateSaveBtn();
+    OnGatewayChanged(m_pGatewayEdit->text());  // a gateway fits the address's subnet or not
 }
 
 void MainWidget::OnSubnetMaskChanged(QString text) {
     m_bMaskValid = CheckSubnetMask(text);
     SetEditValid(m_pMaskEdit, m_bMaskValid);
-    UpdateSaveBtn();
+    OnGatewayChanged(m_pGatewayEdit->text());
 }
 
 void MainWidget::OnGatewayChanged(QString text) {
-    m_bGatewayValid = CheckGatewayAble(text);
+    // Once address and mask are sound, the gateway is none or another host of their subnet.
+    const bool subnetKnown = m_bIpValid && m_bMaskValid;
+    m_bGatewayValid = subnetKnown ? QIpAddressText::CheckGatewayFor(text, m_pIpEdit->text(), m_pMaskEdit->text())
+                                  : CheckGatewayAble(text);
     SetEditValid(m_pGatewayEdit, m_bGatewayValid);
     UpdateSaveBtn();
 }
@@ -554,7 +557,9 @@ void MainWidget::OnBtnSave() {
                            CheckGatewayAble(edited.m_strGateway) &&
                            QIpAddressText::ToValue(edited.m_strIPAddress, address) &&
                            QIpAddressText::ToValue(edited.m_strSubnetMask, mask) &&
-                           QIpAddressText::IsHostAddress(address, mask);
+                           QIpAddressText::IsHostAddress(address, mask) &&
+                           QIpAddressText::CheckGatewayFor(edited.m_strGateway, edited.m_strIPAddress,
+                                                           edited.m_strSubnetMask);
         if (!valid) {
             OnShowMsg(tr("Error"), tr("The IP address, subnet mask or default gateway is not valid."));
             return;
@@ -564,7 +569,9 @@ void MainWidget::OnBtnSave() {
     } else {
         edited.m_strIPConfig = QDevice::LlaText();
     }
-    edited.m_strUserName = CutUserId(m_pUserIdEdit->text());
+    // Only a name the user typed is written: a name read from the camera goes back untouched.
+    if (m_pUserIdEdit->isModified() && m_pUserIdEdit->text() != listed.m_strUserName)
+        edited.m_strUserName = CutUserId(m_pUserIdEdit->text());
     StartSave(listed, edited);
 }
 

@@ -56,8 +56,8 @@ bool QIpAddressText::CheckIpAble(const QString& text) { return CheckDotted(text,
 bool QIpAddressText::CheckGatewayAble(const QString& text) { return CheckDotted(text, true); }
 
 bool QIpAddressText::CheckSubnetMask(const QString& text) {
-    return text == QLatin1String("255.255.255.0") || text == QLatin1String("255.255.0.0") ||
-           text == QLatin1String("255.0.0.0");
+    quint32 mask = 0;
+    return ToValue(text, mask) && IsNetmask(mask) && mask <= 0xFFFFFFFCu;
 }
 
 bool QIpAddressText::IsNetmask(const QString& text) {
@@ -91,4 +91,22 @@ bool QIpAddressText::IsHostAddress(quint32 address, quint32 mask) {
     quint32 first = 0;
     quint32 last = 0;
     return HostRange(address, mask, first, last) && address >= first && address <= last;
+}
+
+bool QIpAddressText::IsGatewayFor(quint32 gateway, quint32 address, quint32 mask) {
+    if (gateway == 0) return true;
+    return gateway != address && (gateway & mask) == (address & mask) && IsHostAddress(gateway, mask);
+}
+
+bool QIpAddressText::CheckGatewayFor(const QString& gateway, const QString& address, const QString& mask) {
+    quint32 g = 0;
+    quint32 a = 0;
+    quint32 m = 0;
+    return ToValue(gateway, g) && ToValue(address, a) && ToValue(mask, m) && IsGatewayFor(g, a, m);
+}
+
+bool QIpAddressText::SameAddress(const QString& a, const QString& b) {
+    quint32 x = 0;
+    quint32 y = 0;
+    return ToValue(a, x) && ToValue(b, y) && x == y;
 }

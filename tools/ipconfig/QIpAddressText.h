@@ -16,7 +16,7 @@ public:
     static bool CheckIpAble(const QString& text);
     // A gateway: as an address, except that the first part may be 0 (0.0.0.0: none).
     static bool CheckGatewayAble(const QString& text);
-    // The main window's masks: "255.255.255.0", "255.255.0.0" or "255.0.0.0".
+    // A mask a camera can be given: contiguous, /1 to /30 (a network with hosts besides itself).
     static bool CheckSubnetMask(const QString& text);
     // Any netmask: ones followed by zeros, at least one leading one.
     static bool IsNetmask(const QString& text);
@@ -27,4 +27,10 @@ public:
     static bool HostRange(quint32 address, quint32 mask, quint32& first, quint32& last);
     // The address is one of those host addresses.
     static bool IsHostAddress(quint32 address, quint32 mask);
+    // A gateway for a camera at address/mask: none (0.0.0.0), or another host of its own subnet.
+    static bool IsGatewayFor(quint32 gateway, quint32 address, quint32 mask);
+    // The same, for the three texts; false when any of them is no address.
+    static bool CheckGatewayFor(const QString& gateway, const QString& address, const QString& mask);
+    // Both texts are addresses and name the same one ("10.1.2.02" is "10.1.2.2").
+    static bool SameAddress(const QString& a, const QString& b);
 };

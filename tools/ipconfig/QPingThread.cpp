@@ -18,9 +18,11 @@ QString QPingThread::GetIPAddress() const {
     return m_strIPAddress;
 }
 
-bool QPingThread::GetPingResult() const {
+bool QPingThread::GetPingResult() const { return GetPingOutcome() == QIpPing::Answered; }
+
+QIpPing::Result QPingThread::GetPingOutcome() const {
     QMutexLocker lock(&m_mutex);
-    return m_bPingResult;
+    return m_ePingResult;
 }
 
 QString QPingThread::GetPingedAddress() const {
@@ -38,11 +40,11 @@ bool QPingThread::PingIPAddr(const QString& address) { return QIpPing::PingIPAdd
 void QPingThread::run() {
     if (m_bRunning.exchange(true)) return;
     const QString address = GetIPAddress();
-    const bool answered = PingIPAddr(address);
+    const QIpPing::Result result = QIpPing::Ping(address);
     {
         QMutexLocker lock(&m_mutex);
         m_strPinged = address;
-        m_bPingResult = answered;
+        m_ePingResult = result;
     }
     ExitThread();
 }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "QIpPing.h"
+
 class QPingThread : public QThread {
     Q_OBJECT
 public:
@@ -16,6 +18,8 @@ public:
     void SetIPAddress(const QString& address);
     QString GetIPAddress() const;
     bool GetPingResult() const;
+    // The whole outcome: answered, silent, or no usable ping.
+    QIpPing::Result GetPingOutcome() const;
     // The address the last finished ping went to (the next one may have been set meanwhile).
     QString GetPingedAddress() const;
     void ExitThread();
@@ -32,5 +36,5 @@ private:
     mutable QMutex m_mutex;
     QString m_strIPAddress;
     QString m_strPinged;
-    bool m_bPingResult = false;
+    QIpPing::Result m_ePingResult = QIpPing::Silent;
 };

@@ -33,8 +33,8 @@ void QSaveThread::SetThreadInfo(QDeviceManager* pManager, QDevice* pCurDevice, Q
     m_pDevManager = pManager;
     m_CurDevice = *pCurDevice;
     m_ModifiedDevice = *pModifiedDevice;
-    m_bHaveDevInfo = m_CurDevice.m_pDeviceInfo != nullptr;
-    if (m_bHaveDevInfo) m_stDevInfo = *m_CurDevice.m_pDeviceInfo;
+    m_bHaveDevInfo = m_CurDevice.DeviceInfo() != nullptr;
+    if (m_bHaveDevInfo) m_stDevInfo = *m_CurDevice.DeviceInfo();
 }
 
 void QSaveThread::ExitThread() {
@@ -82,7 +82,16 @@ void QSaveThread::run() {
         ExitThread();
         return;
     }
-    if (!SetIPAddr()) {
+    const ForceIpOutcome forced = SetIPAddr();
+    if (forced == ForceIpUnanswered) {
+        // The camera may be at its new address already: the list shows where it is.
+        ReleaseThread();
+        msleep(kWaitBeforeRefreshMs);
+        emit SigRefresh();
+        ExitThread();
+        return;
+    }
+    if (forced != ForceIpDone) {
         ReleaseThread();
         ExitThread();
         return;
@@ -139,7 +148,11 @@ bool QSaveThread::CheckInput() {
            QIpAddressText::CheckGatewayAble(m_ModifiedDevice.m_strGateway) &&
            QIpAddressText::ToValue(m_ModifiedDevice.m_strIPAddress, address) &&
            QIpAddressText::ToValue(m_ModifiedDevice.m_strSubnetMask, mask) &&
-           QIpAddressText::IsHostAddress(address, mask);
+           QIpAddressText::IsHostAddress(address, mask) &&
+           // A static address set is kept by the camera: its gateway must be one it can use.
+           (!CheckPersistentIpWanted() ||
+            QIpAddressText::CheckGatewayFor(m_ModifiedDevice.m_strGateway, m_ModifiedDevice.m_strIPAddress,
+                                            m_ModifiedDevice.m_strSubnetMask));
 }
 
 bool QSaveThread::CreateDevice() {
@@ -155,7 +168,10 @@ void QSaveThread::ReleaseThread() {
     m_hDevice = nullptr;
 }
 
-bool QSaveThread::CheckIpChanged() const { return m_CurDevice.m_strIPAddress != m_ModifiedDevice.m_strIPAddress; }
+// Addresses compare by value: "10.1.2.02" is no new address for a camera at 10.1.2.2.
+bool QSaveThread::CheckIpChanged() const {
+    return !QIpAddressText::SameAddress(m_CurDevice.m_strIPAddress, m_ModifiedDevice.m_strIPAddress);
+}
 
 bool QSaveThread::CheckIPTypeChanged() const { return m_CurDevice.m_strIPConfig != m_ModifiedDevice.m_strIPConfig; }
 
@@ -163,8 +179,9 @@ bool QSaveThread::CheckUserIdChanged() const { return m_CurDevice.m_strUserName 
 
 bool QSaveThread::CheckPersistentIpWanted() const {
     if (m_ModifiedDevice.m_strIPConfig != QDevice::StaticIpText()) return false;
-    return CheckIPTypeChanged() || CheckIpChanged() || m_CurDevice.m_strSubnetMask != m_ModifiedDevice.m_strSubnetMask ||
-           m_CurDevice.m_strGateway != m_ModifiedDevice.m_strGateway;
+    return CheckIPTypeChanged() || CheckIpChanged() ||
+           !QIpAddressText::SameAddress(m_CurDevice.m_strSubnetMask, m_ModifiedDevice.m_strSubnetMask) ||
+           !QIpAddressText::SameAddress(m_CurDevice.m_strGateway, m_ModifiedDevice.m_strGateway);
 }
 
 bool QSaveThread::NeedsNodeMap() const {
@@ -176,28 +193,41 @@ bool QSaveThread::CheckIpUsed() {
     QVector<QDevice> devices;
     m_pDevManager->GetAllDevices(devices);
     for (const QDevice& device : devices)
-        if (device.m_strIPAddress == m_ModifiedDevice.m_strIPAddress) return true;
+        if (QIpAddressText::SameAddress(device.m_strIPAddress, m_ModifiedDevice.m_strIPAddress)) return true;
     return false;
 }
 
-bool QSaveThread::PingIPAddr(const QString& address) { return QIpPing::PingIPAddr(address); }
 
-bool QSaveThread::SetIPAddr() {
+QSaveThread::ForceIpOutcome QSaveThread::SetIPAddr() {
     const bool ipChanged = CheckIpChanged();
-    if (ipChanged && (CheckIpUsed() || PingIPAddr(m_ModifiedDevice.m_strIPAddress))) {
-        emit SigShowMsg(tr("Information"), tr("The IP address has been used by other devices."));
-        return false;
+    if (ipChanged) {
+        const QIpPing::Result ping =
+            CheckIpUsed() ? QIpPing::Answered : QIpPing::Ping(m_ModifiedDevice.m_strIPAddress);
+        if (ping == QIpPing::Answered) {
+            emit SigShowMsg(tr("Information"), tr("The IP address has been used by other devices."));
+            return ForceIpFailed;
+        }
+        if (ping == QIpPing::CannotRun)
+            emit SigShowMsg(tr("Information"), tr("Whether another device answers at the IP address could not be "
+                                                  "checked: ping is missing or not allowed to run. Only the "
+                                                  "cameras in the list were checked."));
     }
     unsigned long address = 0;
     unsigned long mask = 0;
     unsigned long gateway = 0;
-    if (!AddressesOf(m_ModifiedDevice, address, mask, gateway)) return false;
-    if (LM_GIGE_ForceIpEx(m_hDevice, static_cast<unsigned int>(address), static_cast<unsigned int>(mask),
-                          static_cast<unsigned int>(gateway)) == 0)
-        return true;
+    if (!AddressesOf(m_ModifiedDevice, address, mask, gateway)) return ForceIpFailed;
+    const int result = LM_GIGE_ForceIpEx(m_hDevice, static_cast<unsigned int>(address),
+                                         static_cast<unsigned int>(mask), static_cast<unsigned int>(gateway));
+    if (result == 0) return ForceIpDone;
+    if (static_cast<unsigned int>(result) == LM_E_GIGE_BUSY) {
+        // Busy or no acknowledge: the command went out and may have been carried out.
+        emit SigShowMsg(tr("Error"), tr("The camera did not answer the force IP command. It may have taken the "
+                                        "new IP address: the list is refreshed."));
+        return ForceIpUnanswered;
+    }
     emit SigShowMsg(tr("Error"), ipChanged ? tr("Failed to modify the IP address.The camera may be in use at present.")
                                            : tr("Failed to modify."));
-    return false;
+    return ForceIpFailed;
 }
 
 void QSaveThread::ShowAfterForceIpFailure() {

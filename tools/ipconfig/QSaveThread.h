@@ -51,8 +51,10 @@ private:
     bool CheckPersistentIpWanted() const;
     bool NeedsNodeMap() const;
     bool CheckIpUsed();
-    bool PingIPAddr(const QString& address);
-    bool SetIPAddr();
+    // How the force IP went: sent and acknowledged, refused or failed (the camera as it was), or
+    // sent without an acknowledge (the camera may have taken the address).
+    enum ForceIpOutcome { ForceIpDone, ForceIpFailed, ForceIpUnanswered };
+    ForceIpOutcome SetIPAddr();
     bool LoadXMLFile();
     bool SetBooleanNodePropertyValue(const char* name, int value);
     bool SetIntegerNodePropertyValue(const char* name, qint64 value);

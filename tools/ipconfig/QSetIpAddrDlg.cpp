@@ -11,6 +11,7 @@
 #include "QKitStyle.h"
 #include "QLineEditEx.h"
 #include "QMessageBoxDlg.h"
+#include "QIpPing.h"
 #include "QPingThread.h"
 #include "QPushButtonEx.h"
 #include "QPushButtonExColor.h"
@@ -142,6 +143,7 @@ void QSetIpAddrDlg::ShowValidArea(const QVector<_NETWORK_INFO>& adapters, quint3
 void QSetIpAddrDlg::SetCurDevice(QDevice& device) {
     if (!m_bInitialised) return;
     m_bPingWanted = false;
+    SetEditsReadOnly(false);
     m_strIp = device.m_strIPAddress;
     m_strMask = device.m_strSubnetMask;
     m_strGateway = device.m_strGateway;
@@ -156,6 +158,7 @@ void QSetIpAddrDlg::SetCurDevice(QDevice& device) {
     m_nNetExport = device.GetNetExport();
     ShowValidArea(m_vecAdapters, m_nNetExport);
     SetEnabledCtrls(device);
+    OnGatewayChanged(m_pGatewayEdit->text());  // whether the gateway is the user's changed with the camera
 }
 
 void QSetIpAddrDlg::GetModifiedDevice(QDevice& device) const {
@@ -181,23 +184,33 @@ void QSetIpAddrDlg::UpdateOkBtn() {
 
 void QSetIpAddrDlg::OnIpAddrChanged(QString text) {
     m_bIpValid = QIpAddressText::CheckIpAble(text);
-    UpdateOkBtn();
+    OnGatewayChanged(m_pGatewayEdit->text());  // a gateway fits the address's subnet or not
 }
 
 void QSetIpAddrDlg::OnSubnetMaskChanged(QString text) {
-    m_bMaskValid = QIpAddressText::IsNetmask(text);
-    UpdateOkBtn();
+    m_bMaskValid = QIpAddressText::CheckSubnetMask(text);
+    OnGatewayChanged(m_pGatewayEdit->text());
 }
 
 void QSetIpAddrDlg::OnGatewayChanged(QString text) {
-    m_bGatewayValid = QIpAddressText::CheckGatewayAble(text);
+    // A gateway the user gives (a static camera's) is none or another host of the address's subnet.
+    const bool userGateway = m_pGatewayEdit->isEnabled() && m_bIpValid && m_bMaskValid;
+    m_bGatewayValid = userGateway ? QIpAddressText::CheckGatewayFor(text, m_pIpEdit->text(), m_pMaskEdit->text())
+                                  : QIpAddressText::CheckGatewayAble(text);
     UpdateOkBtn();
+}
+
+void QSetIpAddrDlg::SetEditsReadOnly(bool readOnly) {
+    for (QLineEditEx* edit : {m_pIpEdit, m_pMaskEdit, m_pGatewayEdit}) edit->setReadOnly(readOnly);
 }
 
 void QSetIpAddrDlg::OnOkBtn() {
     if (!m_bInitialised || !m_pOkBtn->isEnabled()) return;
     const QString ip = m_pIpEdit->text();
-    if (ip == m_strIp && m_pMaskEdit->text() == m_strMask && m_pGatewayEdit->text() == m_strGateway) return;
+    const bool ipUnchanged = QIpAddressText::SameAddress(ip, m_strIp);
+    if (ipUnchanged && QIpAddressText::SameAddress(m_pMaskEdit->text(), m_strMask) &&
+        QIpAddressText::SameAddress(m_pGatewayEdit->text(), m_strGateway))
+        return;
     quint32 address = 0;
     quint32 mask = 0;
     if (!QIpAddressText::ToValue(ip, address) || !QIpAddressText::ToValue(m_pMaskEdit->text(), mask) ||
@@ -206,12 +219,13 @@ void QSetIpAddrDlg::OnOkBtn() {
         box.exec(false);
         return;
     }
-    if (ip == m_strIp) {
+    if (ipUnchanged) {
         Accept();
         return;
     }
     m_bPingWanted = true;
     m_pOkBtn->setEnabled(false);
+    SetEditsReadOnly(true);  // what is handed over at the end is what was pinged
     m_pPingThread->SetIPAddress(ip);
     m_pPingThread->start();  // a ping still running from before is answered first, then this one
 }
@@ -230,6 +244,7 @@ void QSetIpAddrDlg::OnCancelBtn() {
 void QSetIpAddrDlg::hideEvent(QHideEvent* pEvent) {
     // Closed in any way: a ping that ends later must start nothing.
     m_bPingWanted = false;
+    SetEditsReadOnly(false);
     QMainWindowEx::hideEvent(pEvent);
 }
 
@@ -245,12 +260,27 @@ void QSetIpAddrDlg::OnPingThreadEnd() {
         m_pPingThread->start();
         return;
     }
-    if (!m_pPingThread->GetPingResult()) {
+    const QIpPing::Result result = m_pPingThread->GetPingOutcome();
+    m_bPingWanted = false;
+    SetEditsReadOnly(false);
+    if (result == QIpPing::Silent) {
         m_pOkBtn->setEnabled(true);
         Accept();
         return;
     }
-    m_bPingWanted = false;
+    if (result == QIpPing::CannotRun) {
+        QMessageBoxDlg box(this, tr("Message"),
+                           tr("Whether another device answers at the IP address could not be checked: ping is "
+                              "missing or not allowed to run. Use the IP address anyway?"),
+                           true);
+        if (box.exec(false) == QDialog::Accepted) {
+            m_pOkBtn->setEnabled(true);
+            Accept();
+            return;
+        }
+        UpdateOkBtn();
+        return;
+    }
     QMessageBoxDlg box(this, tr("Message"), tr("The IP address has been used by other devices."), false);
     box.exec(false);
     UpdateOkBtn();
@@ -259,6 +289,10 @@ void QSetIpAddrDlg::OnPingThreadEnd() {
 void QSetIpAddrDlg::keyPressEvent(QKeyEvent* pEvent) {
     if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
         OnOkBtn();  // honours OK's state: nothing while a text is invalid or a ping runs
+        return;
+    }
+    if (pEvent->key() == Qt::Key_Escape) {
+        OnCancelBtn();
         return;
     }
     QMainWindowEx::keyPressEvent(pEvent);

@@ -55,6 +55,8 @@ private:
     void ShowValidArea(const QVector<_NETWORK_INFO>& adapters, quint32 netExport);
     void SetEnabledCtrls(const QDevice& device);
     void UpdateOkBtn();
+    // While a ping runs the texts stay as they were pinged.
+    void SetEditsReadOnly(bool readOnly);
     void Accept();
 
     QLabel* m_pHintLabel = nullptr;

@@ -110,8 +110,11 @@ bool DottedParts(const QString& strText, int nParts[4]) {
         if (part.isEmpty()) return false;
         for (QChar c : part)
             if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-        nParts[i] = part.toInt();
-        if (nParts[i] > 255) return false;
+        // A part too long for an integer is no 0: it is refused like any other above 255.
+        bool ok = false;
+        const uint value = part.toUInt(&ok);
+        if (!ok || value > 255) return false;
+        nParts[i] = int(value);
     }
     return true;
 }

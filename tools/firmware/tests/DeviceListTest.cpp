@@ -41,7 +41,7 @@ TEST(UpdaterDeviceList, PassReportsEveryCameraInLibraryOrderThenEnds) {
             EXPECT_EQ(d.m_strStatus, QString("Free")) << d.m_strSerialNumber.toStdString();
         }
     }
-    const auto boot = std::find_if(all.begin(), all.end(), [](const QDevice& d) { return QDevice::IsU3VUboot(d.m_pDeviceInfo); });
+    const auto boot = std::find_if(all.begin(), all.end(), [](const QDevice& d) { return QDevice::IsU3VUboot(d.DeviceInfo()); });
     ASSERT_NE(boot, all.end()) << "a boot-loader camera is listed";
     EXPECT_EQ(boot->m_strStatus, QString("Free")) << "and can be chosen for an upgrade";
 }

@@ -438,3 +438,62 @@ TEST_F(Codec, MalformedFileEntriesRefuseTheRepackOnly) {
         EXPECT_FALSE(Exists(Path("out.dav"))) << c.name;
     }
 }
+
+// The upgrade sends a file whole only when it is no multi-model package or has no section for
+// the camera; so every refusal has to say which it is, and damage must never read as either.
+TEST_F(Codec, RepackTellsDamageApartFromAFileToSendWhole) {
+    const std::vector<unsigned char> sound = BuildPackage(TwoSectionTable(), TwoSectionFiles());
+    const std::string oneModel = Path("one-a.dav");
+    ASSERT_EQ(repack_ex(Write("multi.dav", sound).c_str(), 0x101, oneModel.c_str()), FIRM_REPACK_DONE);
+    std::string noVersion = TwoSectionTable();
+    noVersion.erase(noVersion.find("VERSION=0x0003000A;\n"));
+    PackOptions flipped;
+    flipped.tweakPackage = [](auto& p) { p[p.size() - 10] ^= 0x01; };  // one byte of a_app.bin
+    PackOptions cut;
+    cut.tweakPackage = [](auto& p) { p.resize(p.size() - 1000); };  // into a_app.bin
+    PackOptions badChksum;
+    badChksum.tweakPlain = [](auto& p) { SetEntryField(p, "b_app.bin", 40, 1u); };
+    PackOptions modelCut;
+    modelCut.modelTableCut = 3;
+    PackOptions noModels;
+    noModels.withModelTable = false;
+    PackOptions pastEnd;
+    pastEnd.tweakPlain = [](auto& p) { PutU32(&p[128], 5000); };
+    std::vector<unsigned char> raw(5000);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<unsigned char>(i * 31);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        unsigned type;
+        int expect;
+    };
+    const Case cases[] = {
+        {"sound package, listed type", sound, 0x102, FIRM_REPACK_DONE},
+        {"sound package, type no section lists", sound, 0x999, FIRM_REPACK_NO_SECTION},
+        {"firmware file without package magic", raw, 0x102, FIRM_REPACK_NOT_PACKAGE},
+        {"shorter than a header", std::vector<unsigned char>(raw.begin(), raw.begin() + 200), 0x102, FIRM_REPACK_NOT_PACKAGE},
+        {"no model table", BuildPackage(TwoSectionTable(), TwoSectionFiles(), noModels), 0x102, FIRM_REPACK_NOT_PACKAGE},
+        {"one-model package cut before", ReadFile(oneModel), 0x101, FIRM_REPACK_NOT_PACKAGE},
+        {"one byte of a file flipped", BuildPackage(TwoSectionTable(), TwoSectionFiles(), flipped), 0x102, FIRM_REPACK_DAMAGED},
+        {"cut 1000 bytes short", BuildPackage(TwoSectionTable(), TwoSectionFiles(), cut), 0x102, FIRM_REPACK_DAMAGED},
+        {"entry checksum wrong", BuildPackage(TwoSectionTable(), TwoSectionFiles(), badChksum), 0x200, FIRM_REPACK_DAMAGED},
+        {"model table not whole blocks", BuildPackage(TwoSectionTable(), TwoSectionFiles(), modelCut), 0x102, FIRM_REPACK_DAMAGED},
+        {"entry table past the end", BuildPackage(TwoSectionTable(), TwoSectionFiles(), pastEnd), 0x102, FIRM_REPACK_DAMAGED},
+        {"section without its version", BuildPackage(noVersion, TwoSectionFiles()), 0x200, FIRM_REPACK_DAMAGED},
+    };
+    for (const Case& c : cases) {
+        const std::string src = Write("case.dav", c.bytes);
+        const std::string dst = Path("out.dav");
+        EXPECT_EQ(repack_ex(src.c_str(), c.type, dst.c_str()), c.expect) << c.name;
+        EXPECT_EQ(Exists(dst), c.expect == FIRM_REPACK_DONE) << c.name;
+        EXPECT_EQ(repack(src.c_str(), c.type, dst.c_str()), c.expect == FIRM_REPACK_DONE) << c.name;
+        unlink(dst.c_str());
+    }
+    const std::string src = Write("multi.dav", sound);
+    EXPECT_EQ(repack_ex(Path("missing.dav").c_str(), 0x102, Path("out.dav").c_str()), FIRM_REPACK_UNREADABLE);
+    EXPECT_EQ(repack_ex(dir.c_str(), 0x102, Path("out.dav").c_str()), FIRM_REPACK_UNREADABLE) << "a folder";
+    EXPECT_EQ(repack_ex(src.c_str(), 0x102, (dir + "/no/such/dir/x.dav").c_str()), FIRM_REPACK_NOT_WRITTEN);
+    firm_clear_secret_key();
+    EXPECT_EQ(repack_ex(src.c_str(), 0x102, Path("out.dav").c_str()), FIRM_REPACK_NO_KEY);
+    firm_set_secret_key(TestKey(), FIRM_KEY_LEN);
+}

@@ -180,6 +180,54 @@ TEST_F(UpdaterWindow, FailuresShowTheStepAndTheCodesText) {
     EXPECT_TRUE(driver.boxes()[1].details == "Camera internal error during upgrading.") << driver.boxes()[1].details.toStdString();
 }
 
+// While a pass runs, the rows and the list they stand for differ: no row is offered for an
+// upgrade, and an upgrade asked for meanwhile starts nothing.
+TEST_F(UpdaterWindow, NoRowCanBeUpgradedWhileAPassRuns) {
+    auto a = bus.AddCamera("SIM-A", 2, 0x102, "LM-A2", "V 2.1");
+    auto b = bus.AddCamera("SIM-B", 3, 0x200, "LM-B");
+    Open();
+    ClickRow(RowOf("SIM-A"));
+    file->setText(package);
+    ASSERT_TRUE(upgrade->isEnabled());
+    bool offeredDuringPass = true;
+    bool startedDuringPass = true;
+    // Runs right after the window's own handler of the click, before the pass reports anything.
+    const auto hook = QObject::connect(refresh, &QPushButton::clicked, [&] {
+        offeredDuringPass = upgrade->isEnabled() || openButton->isEnabled() || file->isEnabled();
+        QMetaObject::invokeMethod(window.get(), "OnBtnUpgrade");
+        startedDuringPass = !table->isEnabled();
+    });
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QObject::disconnect(hook);
+    EXPECT_FALSE(offeredDuringPass);
+    EXPECT_FALSE(startedDuringPass);
+    ASSERT_TRUE(WaitFor([&] { return refresh->isEnabled(); }));
+    EXPECT_TRUE(upgrade->isEnabled()) << "the free row chosen after the pass is offered again";
+    EXPECT_FALSE(window->IsUpgrading());
+    EXPECT_TRUE(a->UpgradePackets().empty());
+    EXPECT_TRUE(b->UpgradePackets().empty());
+}
+
+// A package cut short, chosen in the window: the user reads that it is damaged, the camera gets
+// nothing, and the controls come back.
+TEST_F(UpdaterWindow, DamagedPackageIsRefusedFromTheWindow) {
+    auto cam = bus.AddCamera("SIM-A", 2, 0x102, "LM-A2", "V 2.1");
+    PackOptions cut;
+    cut.tweakPackage = [](auto& p) { p.resize(p.size() - 1000); };
+    const QString damaged = dir.path() + "/damaged.dav";
+    WriteFile(damaged.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles(), cut));
+    Open();
+    ClickRow(RowOf("SIM-A"));
+    file->setText(damaged);
+    UpgradeAndWait(0);
+    ASSERT_EQ(driver.boxes().size(), 1);
+    EXPECT_EQ(driver.boxes()[0].title.toStdString(), "Error");
+    EXPECT_TRUE(driver.SawText("The upgrade file is damaged.")) << driver.boxes()[0].text.toStdString();
+    EXPECT_EQ(driver.boxes()[0].details.toStdString(), "Nothing was sent to the camera.");
+    EXPECT_TRUE(cam->UpgradePackets().empty());
+    EXPECT_TRUE(upgrade->isEnabled());
+}
+
 TEST_F(UpdaterWindow, UpgradeWithoutAFileIsRefused) {
     bus.AddCamera("SIM-A", 2, 0x102);
     Open();

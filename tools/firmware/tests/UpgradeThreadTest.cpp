@@ -43,7 +43,7 @@ protected:
     bool FindBootLoader(QDevice& out) {
         const RefreshReport r = RunRefresh(thread, manager);
         for (QDevice* d : r.rows)
-            if (QDevice::IsU3VUboot(d->m_pDeviceInfo)) {
+            if (QDevice::IsU3VUboot(d->DeviceInfo())) {
                 out = *d;
                 return true;
             }
@@ -103,6 +103,55 @@ TEST_F(UpgradeWorker, TypeNoSectionListsSendsTheWholePackage) {
     EXPECT_EQ(ToVector(cam->UpgradeImage()), ReadFile(package.toStdString()));
 }
 
+// A row kept from one pass while further passes free the library's records and make new ones:
+// the upgrade still goes to the camera of that row, cut for its type.
+TEST_F(UpgradeWorker, AKeptRowStillUpgradesItsOwnCameraAfterFurtherPasses) {
+    auto a = bus.AddCamera("SIM-A", 2, 0x102, "LM-A2", "V 2.1");
+    auto b = bus.AddCamera("SIM-B", 3, 0x200, "LM-B", "V 3.0");
+    QDevice kept;
+    ASSERT_TRUE(Find("SIM-A", kept));
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        QDevice other;
+        ASSERT_TRUE(Find("SIM-B", other));
+        const UpgradeReport r = RunUpgrade(&kept, package);
+        ASSERT_EQ(r.messages.size(), 1);
+        EXPECT_EQ(r.messages[0].content, QString("Upgrading completed."));
+        EXPECT_TRUE(b->UpgradePackets().empty()) << "the other camera was upgraded";
+        const std::vector<unsigned char> sent = ToVector(a->UpgradeImage());
+        ASSERT_GE(sent.size(), size_t(FIRM_HEADER_LEN));
+        EXPECT_EQ(U32(&PlainHead(sent)[FIRM_OFF_DEV_TYPES + 4]), 0x102u) << "the package cut for the chosen camera's type";
+    }
+}
+
+// A package the codec finds damaged reaches no camera: only a file that is no multi-model package
+// or has no section for the type is sent whole.
+TEST_F(UpgradeWorker, DamagedPackageIsRefusedAndNothingIsSent) {
+    auto cam = bus.AddCamera("SIM-A", 2, 0x102);
+    QDevice device;
+    ASSERT_TRUE(Find("SIM-A", device));
+    PackOptions flipped;
+    flipped.tweakPackage = [](auto& p) { p[p.size() - 10] ^= 0x01; };  // one byte of a_app.bin
+    PackOptions cut;
+    cut.tweakPackage = [](auto& p) { p.resize(p.size() - 1000); };
+    const struct {
+        const char* name;
+        PackOptions options;
+    } cases[] = {{"a file's byte flipped", flipped}, {"cut 1000 bytes short", cut}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = dir.path() + "/damaged.dav";
+        WriteFile(damaged.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles(), c.options));
+        const UpgradeReport r = RunUpgrade(&device, damaged);
+        ASSERT_EQ(r.messages.size(), 1);
+        EXPECT_EQ(r.messages[0].title.toStdString(), "Error");
+        EXPECT_EQ(r.messages[0].content.toStdString(), "The upgrade file is damaged.");
+        EXPECT_EQ(r.messages[0].detail.toStdString(), "Nothing was sent to the camera.");
+        EXPECT_EQ(r.order.join(' ').toStdString(), "msg end") << "no refresh";
+        EXPECT_TRUE(cam->UpgradePackets().empty()) << "bytes reached the camera";
+    }
+}
+
 TEST_F(UpgradeWorker, ProgressThatStopsRisingEndsWithTheTimeout) {
     auto cam = bus.AddCamera("SIM-A", 2, 0x102);
     // After the rise to 10 the progress stays there, dips once and stays again, for 40 queries,
@@ -144,9 +193,9 @@ TEST_F(UpgradeWorker, CameraThatIsGoneEndsWithTheOpeningError) {
     bus.AddCamera("SIM-X", 9, 1);
     QDevice device;
     ASSERT_TRUE(Find("SIM-X", device));
-    _LM_CC_DEVICE_INFO_ gone = *device.m_pDeviceInfo;
+    _LM_CC_DEVICE_INFO_ gone = *device.DeviceInfo();
     gone.SpecialInfo.stUsb3Info.nDeviceNumber = 0x00FF00FF;  // no such bus and address
-    device.m_pDeviceInfo = &gone;
+    device.SetDeviceInfo(gone);
     const UpgradeReport r = RunUpgrade(&device, package);
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_EQ(r.messages[0].title, QString("Error"));

@@ -1,6 +1,9 @@
 // Address, mask and range rules of the IP configurator.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "QIpAddressText.h"
 #include "QIpPing.h"
 
@@ -45,12 +48,19 @@ TEST(IpAddressText, AddressesAndGatewaysAreCheckedStrictly) {
     EXPECT_EQ(QIpAddressText::FromValue(value), QStringLiteral("192.168.1.10"));
 }
 
-TEST(IpAddressText, MasksOfTheMainWindowAndAnyNetmask) {
-    for (const char* mask : {"255.255.255.0", "255.255.0.0", "255.0.0.0"}) {
-        EXPECT_TRUE(QIpAddressText::CheckSubnetMask(QString::fromLatin1(mask))) << mask;
-        EXPECT_TRUE(QIpAddressText::IsNetmask(QString::fromLatin1(mask))) << mask;
-    }
-    EXPECT_FALSE(QIpAddressText::CheckSubnetMask(QStringLiteral("255.255.255.128")));
+TEST(IpAddressText, MasksOfACameraAndAnyNetmask) {
+    // A camera's mask: any contiguous one that leaves hosts besides the network, /1 to /30.
+    const struct {
+        const char* mask;
+        bool camera;
+    } masks[] = {
+        {"255.255.255.0", true},   {"255.255.0.0", true},     {"255.0.0.0", true},
+        {"255.255.255.128", true}, {"255.255.254.0", true},   {"128.0.0.0", true},
+        {"255.255.255.252", true}, {"255.255.255.254", false}, {"255.255.255.255", false},
+        {"0.0.0.0", false},        {"255.0.255.0", false},    {"1.2.3.4", false},
+        {"255.255.255.256", false}, {"255.255.255", false},   {"255.255.255.0128", true},
+    };
+    for (const auto& m : masks) EXPECT_EQ(QIpAddressText::CheckSubnetMask(QString::fromLatin1(m.mask)), m.camera) << m.mask;
     EXPECT_TRUE(QIpAddressText::IsNetmask(QStringLiteral("255.255.255.128")));
     EXPECT_TRUE(QIpAddressText::IsNetmask(QStringLiteral("255.255.255.255")));
     EXPECT_TRUE(QIpAddressText::IsNetmask(QStringLiteral("128.0.0.0")));
@@ -83,12 +93,89 @@ TEST(IpAddressText, HostRangeEndsAtTheLastHostAndKnowsPointToPointAndSingleHosts
     EXPECT_TRUE(QIpAddressText::IsHostAddress(0xC0A801FF, 0xFFFFFFFE));
 }
 
+TEST(IpAddressText, AGatewayIsNoneOrAnotherHostOfTheAddressesSubnet) {
+    const struct {
+        const char* gateway;
+        const char* address;
+        const char* mask;
+        bool fits;
+    } cases[] = {
+        {"0.0.0.0", "10.189.1.5", "255.255.255.0", true},
+        {"10.189.1.1", "10.189.1.5", "255.255.255.0", true},
+        {"10.189.1.254", "10.189.1.5", "255.255.255.0", true},
+        {"10.189.1.001", "10.189.1.5", "255.255.255.0", true},
+        {"192.168.200.1", "10.189.1.5", "255.255.255.0", false},  // another subnet
+        {"10.189.2.1", "10.189.1.5", "255.255.255.0", false},
+        {"10.189.1.0", "10.189.1.5", "255.255.255.0", false},     // the subnet's network
+        {"10.189.1.255", "10.189.1.5", "255.255.255.0", false},   // its broadcast address
+        {"10.189.1.5", "10.189.1.5", "255.255.255.0", false},     // the camera itself
+        {"10.189.1.05", "10.189.1.5", "255.255.255.0", false},
+        {"10.189.1.129", "10.189.1.130", "255.255.255.128", true},
+        {"10.189.1.1", "10.189.1.130", "255.255.255.128", false},  // the other half of the /24
+        {"10.189.2.1", "10.189.1.5", "255.255.0.0", true},
+        {"10.189.1.1", "10.189.1.5", "", false},
+        {"", "10.189.1.5", "255.255.255.0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QIpAddressText::CheckGatewayFor(QString::fromLatin1(c.gateway), QString::fromLatin1(c.address),
+                                                  QString::fromLatin1(c.mask)),
+                  c.fits)
+            << c.gateway << " for " << c.address << "/" << c.mask;
+}
+
+TEST(IpAddressText, AddressesAreTheSameByValue) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"10.188.2.2", "10.188.2.2", true},   {"10.188.2.2", "10.188.2.02", true},
+        {"010.188.002.2", "10.188.2.2", true}, {"10.188.2.2", "10.188.2.20", false},
+        {"10.188.2.2", "10.188.2.", false},   {"", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QIpAddressText::SameAddress(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.same) << c.a << " " << c.b;
+}
+
 TEST(IpPing, RunsPingWithAnArgumentListOnlyForAnAddress) {
     EXPECT_EQ(QIpPing::PingArguments(QStringLiteral("10.1.2.003")),
               (QStringList{"-c", "1", "-W", "1", "10.1.2.3"}));
     for (const char* hostile : {"10.1.2.3; reboot", "$(reboot)", "-f", "10.1.2.3 -f", "", "host.example"})
         EXPECT_TRUE(QIpPing::PingArguments(QString::fromLatin1(hostile)).isEmpty()) << hostile;
     EXPECT_FALSE(QIpPing::PingIPAddr(QStringLiteral("10.1.2.3 -c 1000")));  // refused before any process
+}
+
+// What ping's outcome says, with a stand-in "ping" first on the search path: an error of ping's own
+// counts as "no answer" only when ping still reaches the loopback address; no usable ping is told
+// apart from an address that does not answer.
+TEST(IpPing, NoUsablePingIsToldApartFromASilentAddress) {
+    const struct {
+        const char* name;
+        const char* script;  // empty: no ping at all
+        QIpPing::Result expect;
+    } cases[] = {
+        {"a reply", "exit 0", QIpPing::Answered},
+        {"no reply", "exit 1", QIpPing::Silent},
+        {"no route to the address", "for a; do last=$a; done; [ \"$last\" = 127.0.0.1 ] && exit 0; exit 2",
+         QIpPing::Silent},
+        {"not allowed its socket", "echo 'ping: socket: Operation not permitted' >&2; exit 2", QIpPing::CannotRun},
+        {"killed", "kill -9 $$", QIpPing::CannotRun},
+        {"missing", "", QIpPing::CannotRun},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        if (*c.script != '\0') {
+            QFile ping(dir.filePath(QStringLiteral("ping")));
+            ASSERT_TRUE(ping.open(QIODevice::WriteOnly));
+            ping.write(QByteArray("#!/bin/sh\n") + c.script + "\n");
+            ping.close();
+            ping.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", dir.path().toLocal8Bit());
+        EXPECT_EQ(QIpPing::Ping(QStringLiteral("10.1.2.3")), c.expect) << c.name;
+        qputenv("PATH", path);
+    }
 }
 
 }  // namespace

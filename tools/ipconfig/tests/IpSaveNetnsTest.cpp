@@ -138,6 +138,14 @@ TEST_F(IpSaveNetns, InvalidInputIsRefusedBeforeAnythingIsSent) {
         {base + ".9", "255.0.255.0", "0.0.0.0"},
         {base + ".9", "255.255.255.0", "224.0.0.1"},
         {base + ".9", "255.255.255.0", ""},
+        // A static address set keeps a gateway only of its own subnet, not the subnet's network or
+        // broadcast address, nor the camera's own address.
+        {base + ".9", "255.255.255.0", "192.168.200.1"},
+        {base + ".9", "255.255.255.0", base + ".0"},
+        {base + ".9", "255.255.255.0", base + ".255"},
+        {base + ".9", "255.255.255.0", base + ".9"},
+        {base + ".9", "255.255.255.0", base + ".009"},
+        {base + ".9", "255.255.255.128", base + ".200"},
     };
     const uint64_t before = m_cameras[0]->stats().gvcpCommands;
     for (const Case& c : cases) {
@@ -157,14 +165,18 @@ TEST_F(IpSaveNetns, InvalidInputIsRefusedBeforeAnythingIsSent) {
 
 TEST_F(IpSaveNetns, AnAddressInUseIsRefusedAndTheCameraIsNotTouched) {
     Start(2);
+    SilenceEcho(1);  // the list alone tells that its address is taken
     const QVector<QDevice> devices = Enumerate();
     const QDevice listed = Find(devices, 0);
     const QDevice other = Find(devices, 1);
     ASSERT_FALSE(other.m_strIPAddress.isEmpty());
     const uint64_t before = m_cameras[0]->stats().gvcpCommands;
     const QString used = QSaveThread::tr("The IP address has been used by other devices.");
-    // Another listed camera's address, and the host's own, which answers ping.
-    for (const QString& address : {other.m_strIPAddress, QString::fromStdString(m_bed->hostIp(0))}) {
+    // Another listed camera's address, also written with a leading zero, and the host's own,
+    // which answers ping.
+    QString zero = other.m_strIPAddress;
+    zero.insert(zero.lastIndexOf('.') + 1, QLatin1Char('0'));
+    for (const QString& address : {other.m_strIPAddress, zero, QString::fromStdString(m_bed->hostIp(0))}) {
         SCOPED_TRACE(address.toStdString());
         QDevice edited = listed;
         edited.m_strIPAddress = address;
@@ -174,6 +186,30 @@ TEST_F(IpSaveNetns, AnAddressInUseIsRefusedAndTheCameraIsNotTouched) {
     }
     EXPECT_EQ(m_cameras[0]->stats().gvcpCommands, before);
     EXPECT_EQ(m_cameras[0]->address(), Ip(m_bed->cameraIp(0)));
+}
+
+// The force IP reaches the camera but its acknowledge is lost: the user reads that the camera may
+// have taken the address, and the list is enumerated again to show where it is.
+TEST_F(IpSaveNetns, AForceIpWithoutAcknowledgeIsReportedAsMaybeTakenAndRefreshed) {
+    Start(1);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    SilenceEcho(0);
+    const QDevice listed = Find(Enumerate(), 0);
+    ASSERT_FALSE(listed.m_strIPAddress.isEmpty());
+    sim::Faults lost;
+    lost.ackDropPermille = 1000;
+    m_cameras[0]->setFaults(lost);
+    QDevice edited = listed;
+    edited.m_strIPAddress = QString::fromStdString(moved);
+    const SaveOutcome out = Save(listed, edited);
+    m_cameras[0]->setFaults(sim::Faults());
+    EXPECT_TRUE(out.ended);
+    ASSERT_EQ(out.messages.size(), 1) << out.messages.join('|').toStdString();
+    EXPECT_TRUE(out.messages[0].contains(QStringLiteral("may have taken"))) << out.messages[0].toStdString();
+    EXPECT_EQ(out.refreshes, 1);
+    EXPECT_EQ(m_cameras[0]->address(), Ip(moved));
+    EXPECT_EQ(Find(Enumerate(), 0).m_strIPAddress, QString::fromStdString(moved));
 }
 
 TEST_F(IpSaveNetns, ACameraThatCannotBeOpenedAfterTheForceIpIsReported) {

@@ -106,6 +106,15 @@ protected:
                   0);
         ASSERT_EQ(m_bed->runCommandIn(m_bed->host(), {"ip", "route", "add", subnet, "dev", m_bed->hostInterface(k)}), 0);
     }
+    // A second address of camera k's own subnet (last part 3) on its interface, where a force IP
+    // can move the camera; the address is left in *moved.
+    void AddMovedAddress(unsigned k, std::string* moved) {
+        const std::string camera = m_bed->cameraIp(k);
+        *moved = camera.substr(0, camera.rfind('.') + 1) + "3";
+        ASSERT_EQ(m_bed->runCommandIn(m_bed->camera(k), {"ip", "addr", "add", *moved + "/24", "dev",
+                                                         m_bed->cameraInterface(k)}),
+                  0);
+    }
     // Camera k's namespace stops answering ping (a camera's address is not taken before it moves).
     void SilenceEcho(unsigned k) {
         ASSERT_EQ(m_bed->runCommandIn(m_bed->camera(k), {"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1"}), 0);

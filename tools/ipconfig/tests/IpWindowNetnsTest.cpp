@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -111,6 +112,12 @@ protected:
         ASSERT_GE(r, 0);
         QTest::mouseClick(m_table->viewport(), Qt::LeftButton, {}, m_table->visualItemRect(m_table->item(r, 0)).center());
         ASSERT_EQ(m_table->currentRow(), r);
+    }
+    // Camera k's row chosen and Modify IP clicked: the dialog it opened (null when none).
+    QSetIpAddrDlg* OpenModifyIp(unsigned k) {
+        ClickRow(k);
+        QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
+        return qobject_cast<QSetIpAddrDlg*>(QApplication::activeModalWidget());
     }
     static void Type(QLineEdit* edit, const QString& text) {
         edit->selectAll();
@@ -216,8 +223,8 @@ TEST_F(IpWindowNetns, StaticOnAnotherSubnetDhcpAndUserNameSurviveTheReset) {
     const QStringList all = second.texts;
     EXPECT_EQ(all.filter(QStringLiteral("A save is still running")).size(), 1) << all.join('|').toStdString();
     EXPECT_EQ(all.filter(QStringLiteral("reboot")).size(), 1);
-    EXPECT_EQ(Cell(1, 1), QStringLiteral("dhcp-camera-on-")) << "cut to 15 bytes";
-    EXPECT_EQ(UserName(1), "dhcp-camera-on-");
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("dhcp-camera-on-l")) << "cut to the camera's 16 bytes";
+    EXPECT_EQ(UserName(1), "dhcp-camera-on-l");
     EXPECT_EQ(Cell(1, 6), QString::fromStdString(m_bed->cameraIp(1)));
     EXPECT_EQ(m_table->currentRow(), Row(1)) << "the saved camera is selected again";
     EXPECT_TRUE(save->isEnabled()) << "Save is offered again for the free camera";
@@ -250,10 +257,35 @@ TEST_F(IpWindowNetns, InvalidInputIsRefusedBeforeAnythingIsSent) {
     }
     Type(ip, base + "20");
     EXPECT_TRUE(save->isEnabled());
-    Type(mask, QStringLiteral("255.255.255.128"));
-    EXPECT_EQ(mask->styleSheet(), QStringLiteral("color:red"));
-    EXPECT_FALSE(save->isEnabled());
+    // Any contiguous mask of a network with hosts is a camera's mask.
+    for (const auto& m : {std::make_pair("255.255.255.128", true), std::make_pair("255.255.254.0", true),
+                          std::make_pair("255.255.255.252", true), std::make_pair("255.255.255.254", false),
+                          std::make_pair("255.0.255.0", false)}) {
+        SCOPED_TRACE(m.first);
+        Type(mask, QString::fromLatin1(m.first));
+        EXPECT_EQ(mask->styleSheet() == QStringLiteral("color:red"), !m.second);
+        EXPECT_EQ(save->isEnabled(), m.second);
+    }
     Type(mask, QStringLiteral("255.255.255.0"));
+    // A gateway is none or another host of the address's subnet; a change of the address or mask
+    // judges it again.
+    QLineEdit* gatewayEdit = Child<QLineEdit>("gatewayEdit");
+    for (const auto& g : {std::make_pair(QStringLiteral("192.168.200.1"), false), std::make_pair(base + "0", false),
+                          std::make_pair(base + "255", false), std::make_pair(base + "20", false),
+                          std::make_pair(base + "020", false), std::make_pair(base + "1", true),
+                          std::make_pair(QStringLiteral("0.0.0.0"), true)}) {
+        SCOPED_TRACE(g.first.toStdString());
+        Type(gatewayEdit, g.first);
+        EXPECT_EQ(gatewayEdit->styleSheet() == QStringLiteral("color:red"), !g.second);
+        EXPECT_EQ(save->isEnabled(), g.second);
+    }
+    Type(gatewayEdit, base + "1");
+    Type(ip, QStringLiteral("192.168.200.5"));
+    EXPECT_EQ(gatewayEdit->styleSheet(), QStringLiteral("color:red")) << "the gateway left behind in another subnet";
+    EXPECT_FALSE(save->isEnabled());
+    Type(ip, base + "20");
+    EXPECT_TRUE(save->isEnabled());
+    Type(gatewayEdit, QStringLiteral("0.0.0.0"));
     // Every text is valid on its own, but the address is the network itself.
     Type(ip, base + "0");
     ASSERT_TRUE(save->isEnabled());
@@ -277,6 +309,16 @@ TEST_F(IpWindowNetns, InvalidInputIsRefusedBeforeAnythingIsSent) {
     Type(dialog->findChild<QLineEdit*>(QStringLiteral("maskEdit")), QStringLiteral("1.2.3.4"));
     Type(dialogIp, base + "21");
     EXPECT_FALSE(ok->isEnabled()) << "1.2.3.4 is no mask";
+    // A static camera's gateway in the dialog: none or another host of the address's subnet.
+    Type(dialog->findChild<QLineEdit*>(QStringLiteral("maskEdit")), QStringLiteral("255.255.255.128"));
+    QLineEdit* dialogGateway = dialog->findChild<QLineEdit*>(QStringLiteral("gatewayEdit"));
+    ASSERT_TRUE(dialogGateway->isEnabled());
+    for (const auto& g : {std::make_pair(QStringLiteral("192.168.200.1"), false), std::make_pair(base + "21", false),
+                          std::make_pair(base + "127", false), std::make_pair(base + "200", false),
+                          std::make_pair(base + "1", true), std::make_pair(QStringLiteral("0.0.0.0"), true)}) {
+        Type(dialogGateway, g.first);
+        EXPECT_EQ(ok->isEnabled(), g.second) << g.first.toStdString();
+    }
     EXPECT_EQ(accepted.count(), 0);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
@@ -343,16 +385,12 @@ TEST_F(IpWindowNetns, EveryCellShowsItsTextWholeInBothLanguages) {
 TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {
     Start(2);
     const std::string camera = m_bed->cameraIp(0);
-    const std::string moved = camera.substr(0, camera.rfind('.') + 1) + "3";
-    ASSERT_EQ(m_bed->runCommandIn(m_bed->camera(0), {"ip", "addr", "add", moved + "/24", "dev",
-                                                     m_bed->cameraInterface(0)}),
-              0);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
     SilenceEcho(0);
     OpenWindow(2);
     MessageCloser closer;
-    ClickRow(0);
-    QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
-    auto* dialog = qobject_cast<QSetIpAddrDlg*>(QApplication::activeModalWidget());
+    auto* dialog = OpenModifyIp(0);
     ASSERT_NE(dialog, nullptr);
     QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
     QLineEdit* ip = dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit"));
@@ -368,16 +406,30 @@ TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(accepted.count(), 0);
 
-    // Cancel while the ping of a silent address runs: its late end starts nothing.
+    // Cancel while the ping of a silent address runs: its late end starts nothing. Meanwhile the
+    // address pinged is the one the edit shows: typing is held off.
     Type(ip, QString::fromStdString(moved));
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_FALSE(ok->isEnabled());
+    for (const char* name : {"ipEdit", "maskEdit", "gatewayEdit"})
+        EXPECT_TRUE(dialog->findChild<QLineEdit*>(QLatin1String(name))->isReadOnly()) << name;
+    QTest::keyClicks(ip, QStringLiteral("9"));
+    EXPECT_EQ(ip->text(), QString::fromStdString(moved));
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return ok->isEnabled(); }, 20000)) << "the ping never ended";
+    EXPECT_FALSE(ip->isReadOnly());
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_TRUE(Child<QPushButton>("refreshButton")->isEnabled()) << "a save started after Cancel";
     EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(camera));
+
+    // Escape closes the dialog like Cancel.
+    QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog);
+    Type(ip, QString::fromStdString(moved));
+    QTest::keyClick(ip, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(accepted.count(), 0);
 
     // Again without Cancel: the silent address is taken and the list follows.
     QTest::mouseClick(Child<QPushButton>("modifyIpButton"), Qt::LeftButton);
@@ -390,6 +442,97 @@ TEST_F(IpWindowNetns, ModifyIpPingsRefusesAnAnsweringAddressAndCancelCancels) {
     EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
     // A static camera keeps the address it was given across a restart.
     EXPECT_EQ(m_cameras[0]->readRegister(sim::kRegPersistentIp), iptest::Ip(moved));
+}
+
+// From the window: another camera's address written with a leading zero is refused as in use, and a
+// force IP whose acknowledge is lost is told as possibly taken, with the list showing where the
+// camera went.
+TEST_F(IpWindowNetns, ALeadingZeroIsNoNewAddressAndALostAcknowledgeRefreshesTheList) {
+    Start(2);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    SilenceEcho(0);
+    SilenceEcho(1);  // only the list tells that camera 1's address is taken
+    OpenWindow(2);
+    MessageCloser closer;
+    ClickRow(0);
+    QLineEdit* ip = Child<QLineEdit>("ipEdit");
+    QPushButton* save = Child<QPushButton>("saveButton");
+    QString taken = Cell(1, 6);
+    taken.insert(taken.lastIndexOf('.') + 1, QLatin1Char('0'));
+    const uint64_t before = m_cameras[0]->stats().gvcpCommands;
+    Type(ip, taken);
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([] { return true; }));
+    EXPECT_EQ(closer.texts.filter(QStringLiteral("used by other devices")).size(), 1) << closer.texts.join('|').toStdString();
+    EXPECT_EQ(m_cameras[0]->stats().gvcpCommands, before);
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(m_bed->cameraIp(0)));
+
+    sim::Faults lost;
+    lost.ackDropPermille = 1000;
+    m_cameras[0]->setFaults(lost);
+    ClickRow(0);
+    Type(ip, QString::fromStdString(moved));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !closer.texts.filter(QStringLiteral("may have taken")).isEmpty(); }, 30000))
+        << closer.texts.join('|').toStdString();
+    m_cameras[0]->setFaults(sim::Faults());
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); }));
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
+}
+
+// A camera whose user ID fills its 16 bytes: a save that leaves the ID alone keeps it whole, and a
+// typed ID is written with as many of its bytes as the camera holds.
+TEST_F(IpWindowNetns, AFullUserIdIsKeptAndOnlyATypedOneIsWritten) {
+    Start(1, {}, [](unsigned, sim::CameraOptions& o) { o.userName = "Line 3 Station 7"; });
+    OpenWindow(1);
+    MessageCloser closer;
+    ClickRow(0);
+    QLineEdit* userId = Child<QLineEdit>("userIdEdit");
+    QPushButton* save = Child<QPushButton>("saveButton");
+    ASSERT_EQ(userId->text(), QStringLiteral("Line 3 Station 7"));
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([] { return true; }));
+    EXPECT_EQ(UserName(0), "Line 3 Station 7");
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("Line 3 Station 7"));
+
+    ClickRow(0);
+    Type(userId, QStringLiteral("Line 4 Station 12"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 1) == QStringLiteral("Line 4 Station 1"); }));
+    EXPECT_EQ(UserName(0), "Line 4 Station 1");
+    EXPECT_TRUE(closer.texts.isEmpty()) << closer.texts.join('|').toStdString();
+}
+
+// Without a usable ping (here: none on the search path) the user is told that an address could not
+// be checked, decides in the dialog, and the save says so again; the camera still moves.
+TEST_F(IpWindowNetns, WithoutAUsablePingTheUserIsToldThatTheCheckCouldNotRun) {
+    Start(1);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    OpenWindow(1);
+    QTemporaryDir noPing;
+    ASSERT_TRUE(noPing.isValid());
+    // The search path comes back however the test ends: the bed's own commands need it.
+    struct PathBack {
+        QByteArray path = qgetenv("PATH");
+        ~PathBack() { qputenv("PATH", path); }
+    } pathBack;
+    qputenv("PATH", noPing.path().toLocal8Bit());
+    MessageCloser closer;
+    auto* dialog = OpenModifyIp(0);
+    ASSERT_NE(dialog, nullptr);
+    QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
+    Type(dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit")), QString::fromStdString(moved));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return accepted.count() == 1; }, 20000));
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); }));
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
+    const QStringList told = closer.texts.filter(QStringLiteral("could not be checked"));
+    ASSERT_EQ(told.size(), 2) << closer.texts.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("anyway?"))) << "the dialog asks";
 }
 
 }  // namespace

@@ -21,12 +21,14 @@ TEST(IpWindowText, ValidRangeShowsTheHostRangeOfTheAdapterThatFoundTheCamera) {
               p + "Valid Range:</p>" + p + "</p>" + p + "</p>" + p + "192.168.2.1~192.168.2.1</p>");
 }
 
-TEST(IpWindowText, UserIdIsCutToFifteenBytesOfWholeCharacters) {
-    EXPECT_EQ(MainWidget::CutUserId(QStringLiteral("ABCDEFGHIJKLMNOPQRST")), QStringLiteral("ABCDEFGHIJKLMNO"));
+TEST(IpWindowText, UserIdIsCutToSixteenBytesOfWholeCharacters) {
+    EXPECT_EQ(MainWidget::CutUserId(QStringLiteral("ABCDEFGHIJKLMNOPQRST")), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    EXPECT_EQ(MainWidget::CutUserId(QStringLiteral("Line 3 Station 7")), QStringLiteral("Line 3 Station 7"))
+        << "a name that fills the camera's 16 bytes is kept whole";
     EXPECT_EQ(MainWidget::CutUserId(QStringLiteral("short")), QStringLiteral("short"));
-    // Five three-byte characters fill 15 bytes; a sixth would be split and is left out.
+    // Five three-byte characters take 15 bytes; a sixth would be split and is left out.
     const QString han = QString::fromUtf8("\xe7\x9b\xb8\xe6\x9c\xba\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89\xe5\x9b\x9b");
-    EXPECT_EQ(MainWidget::CutUserId(QStringLiteral("A") + han).toUtf8().size(), 13);
+    EXPECT_EQ(MainWidget::CutUserId(QStringLiteral("A") + han).toUtf8().size(), 16);
     EXPECT_EQ(MainWidget::CutUserId(han).toUtf8().size(), 15);
 }
 

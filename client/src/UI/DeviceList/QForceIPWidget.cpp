@@ -82,10 +82,10 @@ void QForceIPWidget::SetCurDeviceIP(unsigned int nIP) {
 }
 
 unsigned int QForceIPWidget::GetEditIP() {
-    if (!m_pEditIP) return 0;
-    const QStringList parts = m_pEditIP->text().split(".", Qt::KeepEmptyParts);
-    if (parts.size() != 4) return 0;
-    return (parts[0].toUInt() << 24) + (parts[1].toUInt() << 16) + (parts[2].toUInt() << 8) + parts[3].toUInt();
+    QFunction* function = QFunction::Instance();
+    // Only an address a camera can take; anything else is 0, never a part read as 0.
+    if (!m_pEditIP || !function || !function->CheckIPAddress(m_pEditIP->text())) return 0;
+    return function->GetIP(m_pEditIP->text());
 }
 
 bool QForceIPWidget::IsIPAddrChanged(unsigned int nIP) { return nIP != m_nCurIP; }

@@ -99,13 +99,15 @@ TEST(ClientTextUtilities, IpAddressAndNetmaskValidators) {
     QFunction* f = QFunction::Instance();
     for (const char* ok : {"192.168.1.1", "223.255.255.255", "010.1.1.1"}) EXPECT_TRUE(f->CheckIPAddress(ok)) << ok;
     for (const char* bad : {"", "0.1.1.1", "127.0.0.1", "224.0.0.1", "1.2.3", "1.2.3.4.5", "1..3.4", "1.2.3.256",
-                            "1.2.3.a", "1.2.3.-4"})
+                            "1.2.3.a", "1.2.3.-4", "192.168.1.99999999999", "192.168.4294967296.7",
+                            "192.168.1.2147483648"})
         EXPECT_FALSE(f->CheckIPAddress(bad)) << bad;
     EXPECT_TRUE(f->CheckSubNetMask("255.255.255.0"));
     EXPECT_TRUE(f->CheckSubNetMask("255.0.255.0"));
     EXPECT_TRUE(f->CheckSubNetMask("0.0.0.0"));
     EXPECT_FALSE(f->CheckSubNetMask("255.255.255"));
     EXPECT_FALSE(f->CheckSubNetMask("255.255.255.256"));
+    EXPECT_FALSE(f->CheckSubNetMask("255.255.255.4294967296"));
 }
 
 TEST(ClientTextUtilities, CharBufferConversions) {

@@ -127,8 +127,13 @@ TEST(ForceIpDialog, RefusesInvalidAddressesAndKeepsTheCurrentOne) {
     EXPECT_EQ(driver.messages.size(), 4);
     EXPECT_TRUE(dialog.GetOKBtn()->isEnabled());
 
-    dialog.IPEdit()->setText("10.0.0");
-    EXPECT_EQ(dialog.GetEditIP(), 0u);
+    // Parts too long for an integer are refused, not read as 0 (192.168.1.0, 192.168.0.7); OK's
+    // check of them is QFunction::CheckIPAddress's (tested with the text utilities), so they are
+    // never clicked here, where a wrong answer would ping them from the host's network.
+    for (const char* text : {"10.0.0", "192.168.1.99999999999", "192.168.4294967296.7"}) {
+        dialog.IPEdit()->setText(text);
+        EXPECT_EQ(dialog.GetEditIP(), 0u) << text;
+    }
 }
 
 TEST(ForceIpDialog, AnAddressAnotherCameraHasIsUsed) {
