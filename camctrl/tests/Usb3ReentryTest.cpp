@@ -71,7 +71,9 @@ protected:
         LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
         auto* device = dynamic_cast<LmCamCtrl::CLmUsb3VDevice*>(factory.CreateDevice(Find("SIMU3V-A")));
         EXPECT_NE(device, nullptr);
-        if (device) EXPECT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+        if (device) {
+            EXPECT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+        }
         return device;
     }
 
