@@ -15,6 +15,8 @@
 
 #include "QCameraNotice.h"
 
+class QCameraRef;
+
 class QAction;
 class QClassifiedFeaturesWidget;
 class QDevListWidget;
@@ -160,6 +162,11 @@ private:
     void TakeCapturesOf(long lCameraID);
     int WriteCapture(long lCameraID, const QString& strPath);
     void ReportCapture(int nResult);
+    // Start and end of continuous capture and of a raw recording on the current camera.
+    void StartCapture(const QCameraRef& camera);
+    void EndCapture(const QCameraRef& camera, bool bNotice);
+    void StartRecording(const QCameraRef& camera);
+    void EndRecording(const QCameraRef& camera, bool bNotice);
     void ApplyDisplayMode(int nMode);
     void DropFeatureDialog();
 
