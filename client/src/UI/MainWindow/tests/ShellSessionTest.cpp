@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QPalette>
@@ -387,6 +388,7 @@ public:
     std::function<void(QOptionsWidget*)> onOptions;
     std::function<bool(QDialog*)> onDialog;  // answers a dialog itself when it returns true
     int optionsShown = 0;
+    int fileDialogs = 0;  // file dialogs answered or cancelled
     bool closeByTitleBar = false;  // answer message boxes as their title bar's close button does
     bool paused = false;  // while a step of the test waits inside a dialog it answers itself
     QStringList seen;
@@ -413,6 +415,7 @@ private:
             }
             if (shown_.elapsed() < 300) return;
             dialog_ = nullptr;
+            ++fileDialogs;
             if (files.isEmpty()) {
                 fd->reject();
                 return;
@@ -444,7 +447,12 @@ private:
             for (QLabel* l : d->findChildren<QLabel*>())
                 if (!l->text().isEmpty()) texts << l->text();
             seen << QString("%1: %2").arg(w->metaObject()->className(), texts.join(" | "));
-            d->done(closeByTitleBar ? 0 : 1);
+            // A question (replace a file?) is answered yes, as the user who chose it would.
+            auto* box = qobject_cast<QMessageBox*>(d);
+            if (!closeByTitleBar && box && box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();
+            else
+                d->done(closeByTitleBar ? 0 : 1);
         }
     }
     QTimer timer_;
@@ -1419,6 +1427,60 @@ struct SingleCameraBed {
     client.Click(22);
     if (!WaitFor([&] { return Frames(id) > 3; }, 20000)) return ::testing::AssertionFailure() << "no live frames";
     return ::testing::AssertionSuccess();
+}
+
+// A recording the disk refuses (its file a link to /dev/full) is stopped by the window, which
+// says it failed; the button shows "Start Recording" again and no second file dialog opens. A
+// recording name without ".raw" records to that name with it.
+TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
+    options.width = 640;  // frames larger than the file's write buffer reach the disk at once
+    options.height = 480;
+    SingleCameraBed cam(options);
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir()));
+    const QString full = OutDir() + "/full.raw";
+    ASSERT_TRUE(QFile::link("/dev/full", full));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    ASSERT_TRUE(StartLiveView(client, id));
+    auto recording = [&] {
+        QCameraRef camera(id);
+        return camera && camera->IsRecord();
+    };
+
+    driver.files << full;
+    client.Click(23);
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("Recording failed."); }, 15000)) << "the failure is told";
+    EXPECT_TRUE(WaitFor([&] { return !recording() && !QApplication::activeModalWidget(); }, 10000));
+    QTest::qWait(500);  // requests still on their way would show here
+    EXPECT_EQ(driver.fileDialogs, 1) << "no new recording was offered";
+    EXPECT_EQ(driver.Count("Recording failed."), 1);
+    EXPECT_FALSE(recording());
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+    EXPECT_TRUE(QFileInfo(full).isSymLink());
+
+    // A name without ".raw".
+    const QString plain = OutDir() + "/plain";
+    driver.files << plain;
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] {
+        QCameraRef camera(id);
+        return camera && camera->IsRecord() && camera->IsRecordedSuccess();
+    }, 15000)) << "the recording runs";
+    QTest::qWait(250);
+    client.Click(23);
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("Video files saved."); }, 10000));
+    EXPECT_GE(QFileInfo(plain + ".raw").size(), 640 * 480);
+    EXPECT_FALSE(QFileInfo::exists(plain));
+    client.Exit();
+    cam.sim.reset();
 }
 
 // Exiting while the live view runs keeps the layout on screen before the exit: the next start
