@@ -18,6 +18,7 @@
 #include "QAddCameraWidget.h"
 #include "QCameraRef.h"
 #include "QCaptureFileName.h"
+#include "QScreenFit.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QDevListWidget.h"
 #include "QDockTitleBar.h"
@@ -702,12 +703,15 @@ void QLumoCentralWindow::OnCameraFeaturesSetting() {
         m_pFeatureDlg = new QClassifiedFeaturesWidget(nullptr);
         if (!m_pFeatureDlg->InitWidget()) return;
         if (!connect(m_pFeatureDlg, SIGNAL(SigClosedWidget()), this, SLOT(OnClassifedFeatuerClosed()))) return;
+        // The dialog widens where a page needs more room than it has: measured on a dialog laid
+        // out, not on one whose parts are still 100 px wide.
+        QScreenFit::LayOut(m_pFeatureDlg);
     }
     m_pFeatureDlg->SetCurCamera(m_lCurCameraID);
     m_pFeatureDlg->UpdateCurrentPage();
-    const QRect desk = QApplication::desktop()->geometry();
-    m_pFeatureDlg->move((desk.width() - m_pFeatureDlg->width()) / 2, (desk.height() - m_pFeatureDlg->height()) / 2);
     m_pFeatureDlg->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Frameless and modal: its title bar and close button must be on the screen.
+    QScreenFit::Place(m_pFeatureDlg, this);
     m_pFeatureDlg->exec();
 }
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDesktopWidget>
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -1479,6 +1480,41 @@ TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
     EXPECT_TRUE(WaitFor([&] { return driver.Saw("Video files saved."); }, 10000));
     EXPECT_GE(QFileInfo(plain + ".raw").size(), 640 * 480);
     EXPECT_FALSE(QFileInfo::exists(plain));
+    client.Exit();
+    cam.sim.reset();
+}
+
+// Setting > Feature with a camera connected opens the dialog at its own 920 x 700, all of it
+// within the screen's free area (the test is also run on a 1024 x 768 screen): laid out before
+// its pages measured their room, it is not widened for room it has.
+TEST(ShellSession, TheFeatureDialogOpensAtItsSizeOnTheScreen) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
+    options.manufacturer = "Orvanex";  // one of the maker's own: the feature dialog is offered
+    SingleCameraBed cam(options);
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    QRect shown, available;
+    driver.onDialog = [&](QDialog* d) {
+        if (!qobject_cast<QClassifiedFeaturesWidget*>(d) || !shown.isNull()) return false;
+        shown = d->frameGeometry();
+        available = QApplication::desktop()->availableGeometry(d);
+        d->done(0);
+        return true;
+    };
+    ASSERT_TRUE(WaitFor([&] { return client.window->GetAction(29)->isEnabled(); }, 10000));
+    client.window->GetAction(29)->trigger();
+    driver.onDialog = nullptr;
+    ASSERT_FALSE(shown.isNull()) << "the dialog did not open";
+    SCOPED_TRACE(QString("screen %1x%2").arg(available.width()).arg(available.height()).toStdString());
+    EXPECT_EQ(shown.size(), QSize(920, 700));
+    EXPECT_TRUE(available.contains(shown)) << "at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                            << shown.height();
     client.Exit();
     cam.sim.reset();
 }

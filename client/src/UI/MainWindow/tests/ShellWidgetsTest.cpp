@@ -40,6 +40,7 @@
 #include "QCamera.h"
 #include "QCameraContainer.h"
 #include "QCaptureFileName.h"
+#include "QScreenFit.h"
 #include "QBufferCfg.h"
 #include "QCheckBoxEx.h"
 #include "QComboBoxEx.h"
@@ -1070,6 +1071,30 @@ TEST(CaptureFileName, TheNamesOwnExtensionOrTheChosenTypesSaysTheFormat) {
         EXPECT_EQ(QCaptureFileName::FormatOf(written), c.format);
     }
     EXPECT_EQ(QCaptureFileName::FormatOf("/data/old.jpg.d/pic"), QCaptureFileName::kNone);
+}
+
+// A dialog's place on a screen: its own size where the screen's free area has room, never more;
+// centred there, never left of or above it (a frameless dialog's title bar and close button).
+TEST(ScreenFit, ADialogLiesWithinTheScreensFreeArea) {
+    const struct {
+        QSize wanted;
+        QRect available;
+        QRect placed;
+    } cases[] = {
+        {{920, 700}, {0, 0, 1024, 768}, {52, 34, 920, 700}},
+        {{1260, 700}, {0, 0, 1024, 768}, {0, 34, 1024, 700}},
+        {{920, 700}, {0, 0, 800, 600}, {0, 0, 800, 600}},
+        {{920, 700}, {0, 28, 1280, 996}, {180, 176, 920, 700}},  // a panel along the top
+        {{920, 700}, {1280, 0, 1024, 768}, {1332, 34, 920, 700}},  // the second of two screens
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1x%2 on %3x%4+%5+%6")
+                         .arg(c.wanted.width()).arg(c.wanted.height()).arg(c.available.width())
+                         .arg(c.available.height()).arg(c.available.x()).arg(c.available.y()).toStdString());
+        const QRect placed = QScreenFit::Placed(c.wanted, c.available);
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_TRUE(c.available.contains(placed));
+    }
 }
 
 // ---- main window geometry ----
