@@ -1519,6 +1519,68 @@ TEST(ShellSession, TheFeatureDialogOpensAtItsSizeOnTheScreen) {
     cam.sim.reset();
 }
 
+// Camera > Export Features on the demo camera writes the settings a user set loads (its
+// description marks them as UserSetLoad's), with their values; Import Features writes them
+// back into the camera.
+TEST(ShellSession, ExportAndImportCarryTheDemoCamerasSettings) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir()));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    auto width = [&] {
+        QCameraRef camera(id);
+        long long value = -1;
+        if (camera) camera->GetIntegerNodePropertyValue("Width", &value);
+        return value;
+    };
+    auto exposure = [&] {
+        QCameraRef camera(id);
+        float value = -1;
+        if (camera) camera->GetFloatNodePropertyValue("ExposureTime", &value);
+        return value;
+    };
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", 256));
+        ASSERT_TRUE(camera->SetFloatNodePropertyValue("ExposureTime", 1234.0f));
+    }
+    const QString file = OutDir() + "/features.xml";
+    driver.files << file;
+    ASSERT_TRUE(WaitFor([&] { return client.window->GetAction(25)->isEnabled(); }, 10000));
+    client.window->GetAction(25)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 0; }, 10000)) << "nothing exported";
+    QTest::qWait(300);  // the file is written in one piece, then closed
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(exported.readAll());
+    for (const char* block : {"<Name>Width</Name>\r\n<Type>Integer</Type>\r\n<Value>256</Value>",
+                              "<Name>ExposureTime</Name>\r\n<Type>Float</Type>\r\n<Value>1234.000000</Value>",
+                              "<Name>PixelFormat</Name>", "<Name>TriggerMode</Name>", "<Name>Gain</Name>"})
+        EXPECT_TRUE(text.contains(block)) << block << " not in\n" << text.toStdString();
+
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", 320));
+        ASSERT_TRUE(camera->SetFloatNodePropertyValue("ExposureTime", 5000.0f));
+    }
+    driver.files << file;
+    client.window->GetAction(24)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("Loading attributes completed."); }, 15000));
+    EXPECT_EQ(width(), 256);
+    EXPECT_FLOAT_EQ(exposure(), 1234.0f);
+    client.Exit();
+    cam.sim.reset();
+}
+
 // Exiting while the live view runs keeps the layout on screen before the exit: the next start
 // shows the tool bar and the docks as they were, at the width the user dragged them to.
 TEST(ShellSession, ExitWhileLiveKeepsTheLayout) {
