@@ -64,6 +64,9 @@
 #include "QMenuEx.h"
 #include "QMainWindowEx.h"
 #include "QLumoToolBar.h"
+#include "Contrast.h"
+
+#include <map>
 #include "QLumoToolProcess.h"
 #include "QMessageLogMngWidget.h"
 #include "QMessageLogWidget.h"
@@ -552,6 +555,35 @@ TEST(ToolBar, ClosedCameraEnablesOnlyConnect) {
     EXPECT_EQ(bar.button(21)->toolTip(), "Connect Camera");
     bar.UpdateContinousShotBtn(true);
     EXPECT_EQ(bar.button(22)->toolTip(), "Stop Live View");
+}
+
+// The glyphs as rendered on the blue bar: a usable button's stands out (at least 4.5:1 against
+// the bar), a disabled one's is faint (at most 2:1); the recording image stands out too.
+TEST(ToolBar, UsableGlyphsStandOutAndDisabledOnesAreFaint) {
+    QLumoToolBar bar(nullptr);
+    bar.resize(600, 42);
+    bar.show();
+    QApplication::processEvents();
+    const int ids[] = {21, 22, 0, 23, 2, 3, 4, 5};
+    // The strongest contrast of each button's pixels against the bar's colour beside it.
+    auto inks = [&] {
+        const QImage shot = bar.grab().toImage();
+        std::map<int, double> contrast;
+        for (int id : ids) {
+            const QRect area = bar.button(id)->geometry();
+            const QColor background = shot.pixelColor(area.left() - 1, area.center().y());
+            contrast[id] = guitest::InkContrast(shot, area, background);
+        }
+        return contrast;
+    };
+    for (const auto& [id, contrast] : inks()) {
+        EXPECT_LE(contrast, 2.0) << "disabled button " << id;
+        EXPECT_GT(contrast, 1.2) << "disabled button " << id << " still shows";
+    }
+    bar.SetToolbarBtnEnable(true);
+    for (const auto& [id, contrast] : inks()) EXPECT_GE(contrast, 4.5) << "usable button " << id;
+    bar.UpdateRecordBtnImg(true);
+    EXPECT_GE(inks()[23], 4.5) << "recording";
 }
 
 // ---- network page maths ----
