@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <new>
 
@@ -206,6 +207,20 @@ bool QLumoCentralWindow::InitSignals() {
                    Qt::QueuedConnection) &&
            connect(m_pDocks[kDockFeature], &QDockWidget::visibilityChanged, this, [this](bool bShown) {
                if (bShown) QMetaObject::invokeMethod(this, &QLumoCentralWindow::FitFeatureDock, Qt::QueuedConnection);
+           }) &&
+           ConnectDeviceDockFit();
+}
+
+bool QLumoCentralWindow::ConnectDeviceDockFit() {
+    QTreeWidget* tree = m_pDevList ? m_pDevList->findChild<QTreeWidget*>() : nullptr;
+    if (!tree || !tree->model()) return false;
+    auto fit = [this] { QMetaObject::invokeMethod(this, &QLumoCentralWindow::FitDeviceDock, Qt::QueuedConnection); };
+    QAbstractItemModel* rows = tree->model();
+    return connect(rows, &QAbstractItemModel::rowsInserted, this, fit) &&
+           connect(rows, &QAbstractItemModel::dataChanged, this, fit) &&
+           connect(tree, &QTreeWidget::itemExpanded, this, fit) &&
+           connect(m_pDocks[kDockDevice], &QDockWidget::visibilityChanged, this, [fit](bool bShown) {
+               if (bShown) fit();
            });
 }
 
@@ -303,6 +318,22 @@ void QLumoCentralWindow::FitFeatureDock() {
     if (wanted == m_nFeatureDockWanted) return;
     m_nFeatureDockWanted = wanted;
     if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
+}
+
+// The Device dock is widened, once it is in front, when its rows come to need more room than
+// before (a camera listed, renamed, or connected and shown in bold) and more than its tree has: a
+// camera's serial ends its row. A width the user gave it stays until then; it is never narrowed.
+void QLumoCentralWindow::FitDeviceDock() {
+    QDockWidgetEx* dock = m_pDocks[kDockDevice];
+    if (!dock || !dock->isVisible() || dock->isFloating() || !rect().intersects(dock->geometry())) return;
+    QTreeWidget* tree = m_pDevList ? m_pDevList->findChild<QTreeWidget*>() : nullptr;
+    if (!tree) return;
+    const QAbstractItemView* rows = tree;  // the tree's own measure, public here
+    const int wanted = rows->sizeHintForColumn(0);
+    if (wanted == m_nDeviceRowsWanted) return;
+    m_nDeviceRowsWanted = wanted;
+    const int more = wanted - tree->viewport()->width();
+    if (more > 0) resizeDocks({dock}, {dock->width() + more}, Qt::Horizontal);
 }
 
 void QLumoCentralWindow::showEvent(QShowEvent* event) {
