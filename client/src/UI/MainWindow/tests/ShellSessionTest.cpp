@@ -1432,7 +1432,8 @@ struct SingleCameraBed {
 
 // A recording the disk refuses (its file a link to /dev/full) is stopped by the window, which
 // says it failed; the button shows "Start Recording" again and no second file dialog opens. A
-// recording name without ".raw" records to that name with it.
+// recording name without ".raw" records to that name with it. A continuous capture the disk
+// refuses ends with one notice.
 TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
@@ -1480,6 +1481,41 @@ TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
     EXPECT_TRUE(WaitFor([&] { return driver.Saw("Video files saved."); }, 10000));
     EXPECT_GE(QFileInfo(plain + ".raw").size(), 640 * 480);
     EXPECT_FALSE(QFileInfo::exists(plain));
+
+    // A continuous capture whose images the disk refuses (each file a link to /dev/full) ends
+    // with one notice, the button back at "Start Recording".
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetSaveMode(1);
+    cfg->SetImgSaveFormat(2);
+    cfg->SetImgSaveFileNameIndexType(1);
+    cfg->SetImgSavePreFileName("Image_");
+    cfg->SetImgSaveSpanFrames(1);
+    cfg->SetCheckImgSaveFixedFrames(false);
+    cfg->SetDataOutputFolder(OutDir() + "/run");
+    QString folder;
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        folder = OutDir() + "/run/" + camera->GetCameraFolderName();
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 1; i <= 200; ++i) ASSERT_TRUE(QFile::link("/dev/full", QString("%1/Image_%2.raw").arg(folder).arg(i)));
+    auto capturing = [&] {
+        QCameraRef camera(id);
+        return camera && camera->IsCapturing();
+    };
+    const QString refused = QFunction::GenerateCameraOperateError(-25);
+    const int before = driver.seen.size();
+    QTest::qWait(250);
+    client.Click(23);
+    EXPECT_TRUE(WaitFor([&] { return driver.seen.mid(before).filter(refused).size() >= 1; }, 15000));
+    const long frames = Frames(id);
+    EXPECT_TRUE(WaitFor([&] { return Frames(id) >= frames + 10 && !QApplication::activeModalWidget(); }, 15000));
+    QTest::qWait(500);  // requests still on their way would show here
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(driver.seen.mid(before).filter(refused).size(), 1) << driver.seen.mid(before).join("\n").toStdString();
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+    cfg->SetSaveMode(0);
     client.Exit();
     cam.sim.reset();
 }
