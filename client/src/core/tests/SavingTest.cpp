@@ -29,6 +29,11 @@ using coretest::WaitFor;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr int kFrame = kWidth * kHeight;
+// Frames larger than the file's write buffer and a pipe's, so that every frame's write reaches
+// the file at once (and waits on a slow one).
+constexpr int kLargeWidth = 640;
+constexpr int kLargeHeight = 480;
+constexpr int kLargeFrame = kLargeWidth * kLargeHeight;
 
 bool HaveTool(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
 
@@ -83,6 +88,19 @@ protected:
         cfg->SetCheckImgSaveFixedTimes(false);
         cfg->SetImgSaveBufferSize(3);
         cfg->SetImgQuality(40);
+    }
+    // Opens the camera with large frames, triggered one by one when asked, and starts acquiring.
+    QCamera* StartLarge(bool triggered)
+    {
+        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        if (!camera) return nullptr;
+        const bool set = camera->SetIntegerNodePropertyValue("Width", kLargeWidth) &&
+                         camera->SetIntegerNodePropertyValue("Height", kLargeHeight) &&
+                         (!triggered || camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
+        EXPECT_TRUE(set) << "large frames" << (triggered ? ", triggered" : "");
+        const int started = set ? camera->OnStartGettingFrame(true) : -1;
+        EXPECT_EQ(started, 0);
+        return started == 0 ? camera : nullptr;
     }
     // Opens the camera under the given display name and starts acquiring.
     QCamera* Start(const char* name = "Sim Cam", bool display = true)
@@ -471,10 +489,6 @@ private:
     std::thread m_reader;
 };
 
-// Frames larger than the file's write buffer and the pipe, so that every frame's write waits.
-constexpr int kLargeWidth = 640;
-constexpr int kLargeHeight = 480;
-constexpr int kLargeFrame = kLargeWidth * kLargeHeight;
 
 // Each of the first `count` frames of `data` is a frame of the camera.
 void ExpectPatternFrames(const QByteArray& data, long long count, int frame)
@@ -493,11 +507,8 @@ TEST_F(Saving, StoppingARecordingSlowerThanTheStreamEnds)
     long long written = 0, dropped = 0;
     int stopped = 1;
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(false);
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         const long at = camera->GetRecvFrameNum();
@@ -543,12 +554,8 @@ TEST_F(Saving, FramesPushedOffTheQueueWhileTheStopWritesAreReported)
     long long written = 0, dropped = 0;
     int stopped = 1;
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(true);
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         // One frame is being written, the queue of 3 holds the others.
@@ -598,12 +605,8 @@ TEST_F(Saving, StoppingLiveViewBeforeTheRecordingKeepsItsQueuedFrames)
     const int kFrames = 12;
     long long written = 0, dropped = 0;
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(true);
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, kFrames));
@@ -698,12 +701,8 @@ TEST_F(Saving, ARecordingTheDiskRefusesAsksTheWindowOnceToStopIt)
     const QString link = m_output.path() + "/full.raw";
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), link));
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(false);
         ASSERT_TRUE(camera);
-        // Frames larger than the file's write buffer reach the disk at once.
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(link), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         ASSERT_TRUE(WaitFor([&] { return m_notice.Count("stop") >= 1; })) << "the refusal reaches the window";
@@ -774,12 +773,8 @@ TEST_F(Saving, ASnapshotWhileARecordingLagsIsTheLatestFrame)
     ASSERT_TRUE(pipe.ok());
     std::vector<long> expected, seen;
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(true);
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         auto snap = [&](const QString& file) {
             QByteArray name = QFile::encodeName(file);
             EXPECT_EQ(camera->SnapLatestFrame(name.data(), 2), 0) << file.toStdString();
