@@ -177,6 +177,7 @@ AMBER = rgba('f0a830')
 GLYPH = {'': rgba('5b6b80'), '_hov': rgba('3876cb'), '_sel': rgba('2d5fa4'), '_dis': LIGHT,
          '_sel_hov': rgba('3876cb'), '_sel_dis': LIGHT}
 STATES = ['', '_hov', '_sel', '_dis']
+TOOL_GLYPH = {'': rgba('0a1830'), '_hov': rgba('0a1830'), '_sel': rgba('0a1830'), '_dis': rgba('7aacec')}
 
 
 # -- glyphs, drawn into a square of side s at (ox, oy) --
@@ -431,9 +432,15 @@ def draw_all(out):
     glyph_button(out, 'btn/', 'forceip', 16, g_forceip)
     glyph_button(out, 'btn/', 'refresh', 16, g_refresh)
 
-    # tool bar (44 x 32)
-    def tool(name, draw, colors=GLYPH):
-        glyph_button(out, 'btn2/', name, (44, 32), lambda c, x, y, s, col: draw(c, x + 3, y + 3, s - 6, col), colors=colors)
+    # tool bar (44 x 32), on the bar's blue (BLUE): a usable glyph is dark and stands out from it
+    # (above 4.5:1), hovered or pressed on a lighter patch; a disabled one is a faint light shade.
+    def tool_back(c, st):
+        if st in ('_hov', '_sel'):
+            c.rect(2, 1, 42, 31, rgba('ffffff', 70 if st == '_hov' else 110), 4)
+
+    def tool(name, draw, colors=TOOL_GLYPH, states=STATES):
+        glyph_button(out, 'btn2/', name, (44, 32), lambda c, x, y, s, col: draw(c, x + 3, y + 3, s - 6, col),
+                     states=states, colors=colors, back=tool_back)
     tool('connect', lambda c, x, y, s, col: g_connect(c, x, y, s, col))
     tool('disconnect', lambda c, x, y, s, col: g_connect(c, x, y, s, col, True))
     tool('play', g_play)
@@ -443,9 +450,14 @@ def draw_all(out):
     tool('narrow', lambda c, x, y, s, col: g_magnifier(c, x, y, s, col, '-'))
     tool('adaption', g_fit)
     tool('oneone', g_oneone)
-    rec = dict(GLYPH)
-    rec['_sel'] = RED
-    tool('record', g_record, rec)
+    tool('record', g_record, states=['', '_hov', '_dis'])
+
+    # recording: the dark ring around a red dot, shown for every state but disabled
+    def recording(c, x, y, s, col):
+        c.ring(x + s / 2, y + s / 2, s * 0.4, max(1.4, s / 10), col)
+        c.circle(x + s / 2, y + s / 2, s * 0.24, RED)
+    glyph_button(out, 'btn2/', 'record', (44, 32), lambda c, x, y, s, col: recording(c, x + 3, y + 3, s - 6, col),
+                 states=['_sel'], colors={'_sel': TOOL_GLYPH['']})
 
     # title-bar menu buttons
     for st, col in (('_hov', rgba('ffffff', 45)), ('_sel', rgba('000000', 45))):

@@ -367,6 +367,13 @@ in use by others.</source>
     </message>
 </context>
 <context>
+    <name>QFeaturesLoadSaveThread</name>
+    <message>
+        <source>The camera has no feature values to save.</source>
+        <translation>相机没有可保存的属性值。</translation>
+    </message>
+</context>
+<context>
     <name>QFileAccessDlg</name>
     <message>
         <source>Camera file:</source>

@@ -120,6 +120,8 @@ public:
 
         const long own = Connect(kOwnSerial);
         ASSERT_GE(own, 0);
+        central_->Dock(0)->raise();
+        ExpectTextsFit(window_.get(), Where("Device dock with a camera connected"), kClientOptions);
         FeatureDock("Feature dock, simulator's description");
         FeaturesDialog(own);
         StatusBar(own);

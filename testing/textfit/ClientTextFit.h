@@ -59,8 +59,8 @@ protected:
     QLumoCentralWindow* central_ = nullptr;
 };
 
-// Camera names in the Device dock and the log's lines in the Log dock are cut short with their
-// whole text one hover away, in docks the user sizes.
+// The log's lines in the Log dock are cut short with their whole text one hover away, in a dock
+// the user sizes. The Device dock's rows are not: a camera's serial ends its name.
 // A slider control's edit shows any value of its range.
 inline QStringList SliderEditTexts(const QWidget* w) {
     const auto* control = qobject_cast<const QSliderSpinCtrl*>(w->parentWidget());
@@ -68,7 +68,7 @@ inline QStringList SliderEditTexts(const QWidget* w) {
     return {};
 }
 
-inline const Options kClientOptions{{}, {"QDevListWidget", "QMessageLogWidget"}, SliderEditTexts};
+inline const Options kClientOptions{{}, {"QMessageLogWidget"}, SliderEditTexts};
 // The dialogs' pages.
 inline const Options kPageOptions{{}, {}, SliderEditTexts};
 

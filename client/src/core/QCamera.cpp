@@ -42,8 +42,7 @@ void CameraExceptionCallBackFunc(unsigned int nCode, void* pUser) {
 // ---------------------------------------------------------------- construction and references
 
 QCamera::QCamera()
-    : m_pCentralWindow(nullptr),
-      m_pCameraName(nullptr),
+    : m_pCameraName(nullptr),
       m_lCameraID(-1),
       m_bRemoteCamera(false),
       m_bReachable(true),
@@ -118,7 +117,6 @@ QCamera::QCamera()
       m_bFirstSave(true),
       m_nSaveFrameCount(0),
       m_nSaveImageCount(0),
-      m_nMissingFolderMsgCount(0),
       m_nRecordMode(3),
       m_pRecordFile(nullptr),
       m_pRecordStream(nullptr),

@@ -265,6 +265,9 @@ public:
     bool IsRecordedSuccess();
     int StartRecord(QString strFile, int nMode);
     int SaveCurrentFrame();
+    // A snapshot in one step: the latest frame written to the path as BMP (0), JPEG (1) or raw
+    // bytes (any other type), with no frame of the save thread's in between.
+    int SnapLatestFrame(char* pPath, int nType);
     int SnapPicture(char* pPath, int nType);
     int SnapRawData(char* pPath);
     int SaveOneImage();
@@ -284,6 +287,9 @@ public:
     // Snapshot and capture writers; the caller holds the save-buffer mutex.
     int SnapPictureLocked(char* pPath, int nType);
     int SnapRawDataLocked(char* pPath);
+    int SaveCurrentFrameLocked();
+    // The frame in the save buffer written as BMP (0), JPEG (1) or raw bytes (any other type).
+    int WriteSaveBufLocked(char* pPath, int nType);
     bool HasRoomFor(const char* pPath);
     bool TakeSavePixelType(LmGvspPixelType& enType);
     unsigned int SavedFrameBytes(LmGvspPixelType enType);
@@ -306,8 +312,8 @@ public:
     unsigned long long LastQueuedSequence();
 
     // The window that drives this camera; written by that window after an open, null means the
-    // worker threads report nothing.
-    QCameraNotice* m_pCentralWindow;
+    // worker threads report nothing. The save thread reads it while the GUI thread may write it.
+    std::atomic<QCameraNotice*> m_pCentralWindow{nullptr};
 
 protected:
     QCamera();
@@ -455,10 +461,13 @@ public:
     bool m_bFirstSave;
     int m_nSaveFrameCount;
     int m_nSaveImageCount;
-    int m_nMissingFolderMsgCount;
+    // The window was asked to stop the capture run (missing folder, full disk): the run saves
+    // and says nothing more.
+    bool m_bCaptureStopAsked = false;
     QDateTime m_timeSaveStart;
     QDateTime m_timeSaveReference;
-    int m_nRecordMode;
+    // 2 while a recording is open (started and not yet stopped, even when its writing failed), else 3.
+    std::atomic<int> m_nRecordMode;
     QFile* m_pRecordFile;
     QDataStream* m_pRecordStream;
     long long m_llLastRecordWrite;

@@ -152,10 +152,11 @@ void QCamera::SetImgSave()
     // A run reports only its own images, not a single snapshot taken before it.
     if (!m_bCapturing) m_bSavedOnce = false;
     m_bCapturing = !m_bCapturing;
+    // Each run, however the one before ended, may ask the window once to stop it.
+    m_bCaptureStopAsked = false;
     if (!m_bCapturing) {
         m_enLastSavePixelType = kNoPixelType;
         m_bSavedOnce = false;
-        m_nMissingFolderMsgCount = 0;
         m_capturePolicy.Reset();
     }
 }
@@ -176,14 +177,18 @@ QString QCamera::GetCameraFolderName()
 
 int QCamera::SaveImages()
 {
+    // A run the window was asked to stop waits for it without saving or saying more: every
+    // frame until then would fail again, and each request would reach the window.
+    if (m_bCaptureStopAsked) return -26;
     const QCapturePolicy::Settings stSettings = QCapturePolicy::FromConfig();
     const QString strOutput = OutputFolder();
     const QString strCameraFolder = QStringLiteral("%1/%2").arg(strOutput, GetCameraFolderName());
+    QCameraNotice* pWindow = m_pCentralWindow;
     if (strOutput.isEmpty() || !QFile::exists(strOutput)) {
-        if (m_pCentralWindow && m_nMissingFolderMsgCount == 0) {
-            m_pCentralWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), QFunction::GenerateCameraOperateError(-26), 0);
-            m_pCentralWindow->OnStopRecording();
-            m_nMissingFolderMsgCount = 1;
+        if (pWindow) {
+            pWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), QFunction::GenerateCameraOperateError(-26), 0);
+            pWindow->OnStopRecording();
+            m_bCaptureStopAsked = true;
         }
         return -26;
     }
@@ -191,7 +196,11 @@ int QCamera::SaveImages()
     if (m_capturePolicy.Due(stSettings, llNow)) {
         const int nRet = SaveOneImage();
         if (nRet != 0) {
-            if ((nRet == -25 || nRet == -26) && m_pCentralWindow) m_pCentralWindow->OnStopRecording();
+            // A full disk or a vanished path ends the run (SaveOneImage told the reason).
+            if ((nRet == -25 || nRet == -26) && pWindow) {
+                pWindow->OnStopRecording();
+                m_bCaptureStopAsked = true;
+            }
             return nRet;
         }
         m_capturePolicy.Saved(stSettings);
@@ -200,9 +209,9 @@ int QCamera::SaveImages()
         // A finished run starts afresh next time, like one switched off by the user.
         m_capturePolicy.Reset();
         m_bCapturing = false;
-        if (m_pCentralWindow) {
-            m_pCentralWindow->OnShowSaveMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Images captured.")), strCameraFolder);
-            m_pCentralWindow->UpdateCaptureBtnAndAction(false);
+        if (pWindow) {
+            pWindow->OnShowSaveMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Images captured.")), strCameraFolder);
+            pWindow->UpdateCaptureBtnAndAction(false);
         }
     }
     return 0;
@@ -235,11 +244,12 @@ int QCamera::SaveOneImage()
         nRet = -27;
     } else {
         QByteArray path = QFile::encodeName(strPath);
-        nRet = nFormat == 0 || nFormat == 1 ? SnapPictureLocked(path.data(), nFormat) : SnapRawDataLocked(path.data());
+        nRet = WriteSaveBufLocked(path.data(), nFormat);
     }
-    if (nRet != 0 && m_pCentralWindow) {
+    QCameraNotice* pWindow = m_pCentralWindow;
+    if (nRet != 0 && pWindow) {
         const QString strText = QFunction::GenerateCameraOperateError(nRet);
-        m_pCentralWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), strText, 0);
+        pWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), strText, 0);
         if (QFunction* pFunction = QFunction::Instance())
             pFunction->InsertMessageLog(_MESSAGE_LOG_LEVEL_(1), QStringLiteral("Lumo"),
                                         Tr(QT_TRANSLATE_NOOP("QCamera", "Failed to save the captured image.(%1)")).arg(strText));
@@ -253,6 +263,25 @@ int QCamera::SaveOneImage()
 int QCamera::SaveCurrentFrame()
 {
     QTurnLock lockSave(m_mutexSaveBuf, m_nSaveBufWaiters);
+    return SaveCurrentFrameLocked();
+}
+
+int QCamera::SnapLatestFrame(char* pPath, int nType)
+{
+    // Copied and written in one hold of the save buffer: a save thread behind a slow disk would
+    // otherwise put an older queued frame there between the two.
+    QTurnLock lock(m_mutexSaveBuf, m_nSaveBufWaiters);
+    const int nRet = SaveCurrentFrameLocked();
+    return nRet != 0 ? nRet : WriteSaveBufLocked(pPath, nType);
+}
+
+int QCamera::WriteSaveBufLocked(char* pPath, int nType)
+{
+    return nType == 0 || nType == 1 ? SnapPictureLocked(pPath, nType) : SnapRawDataLocked(pPath);
+}
+
+int QCamera::SaveCurrentFrameLocked()
+{
     if (!m_pSaveBuf) return -4;
     if (m_nSaveBufLen < m_nGrabFrameSize) {
         // The frame has grown since the save thread sized the buffer.
@@ -382,7 +411,8 @@ int QCamera::SnapRawDataLocked(char* pPath)
 
 int QCamera::StartRecord(QString, int) { return 0; }
 
-bool QCamera::IsRecord() { return m_bRecording; }
+// Open from its start until it is stopped, also after its writing failed: the window stops it.
+bool QCamera::IsRecord() { return m_nRecordMode == 2; }
 
 bool QCamera::IsRecordedSuccess() { return m_bRecordedSuccess; }
 
@@ -460,15 +490,13 @@ int QCamera::SaveRecord()
             return 0;
         }
     }
-    // Low space or a failed write: the recording ends here, and the window is told.
+    // Low space or a failed write: the writing ends here and the window is asked to stop the
+    // recording, which it reports as failed (StopRecord gives -25).
     CloseRecordFile(false);
     m_bRecording = false;
     m_bRecordFailed = true;
     m_bRecordedSuccess = false;
-    if (m_pCentralWindow) {
-        m_pCentralWindow->OnShowMsg(Tr(QT_TRANSLATE_NOOP("QCamera", "Hint")), QFunction::GenerateCameraOperateError(-25), 0);
-        m_pCentralWindow->OnStopRecording();
-    }
+    if (QCameraNotice* pWindow = m_pCentralWindow) pWindow->OnStopRecording();
     return -25;
 }
 

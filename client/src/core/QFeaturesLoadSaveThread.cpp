@@ -196,6 +196,13 @@ bool QFeaturesLoadSaveThread::SaveFeatures()
         }
     }
     strText += QStringLiteral("</Features>");
+    // A file without one value would import as "completed" and change nothing: none is written.
+    if (!strText.contains(QLatin1String("<Feature>"))) {
+        if (QFunction* pFunction = QFunction::Instance())
+            pFunction->InsertMessageLog(MESSAGE_LOG_CRITICAL, QStringLiteral("Lumo"),
+                                        tr("The camera has no feature values to save."));
+        return false;
+    }
 
     QFile file(m_strSaveFileUrl);
     if (m_strSaveFileUrl.isEmpty() || !file.open(QIODevice::WriteOnly) || !QFile::exists(m_strSaveFileUrl))

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <new>
 
@@ -18,6 +19,7 @@
 #include "QAddCameraWidget.h"
 #include "QCameraRef.h"
 #include "QCaptureFileName.h"
+#include "QScreenFit.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QDevListWidget.h"
 #include "QDockTitleBar.h"
@@ -205,6 +207,20 @@ bool QLumoCentralWindow::InitSignals() {
                    Qt::QueuedConnection) &&
            connect(m_pDocks[kDockFeature], &QDockWidget::visibilityChanged, this, [this](bool bShown) {
                if (bShown) QMetaObject::invokeMethod(this, &QLumoCentralWindow::FitFeatureDock, Qt::QueuedConnection);
+           }) &&
+           ConnectDeviceDockFit();
+}
+
+bool QLumoCentralWindow::ConnectDeviceDockFit() {
+    QTreeWidget* tree = m_pDevList ? m_pDevList->findChild<QTreeWidget*>() : nullptr;
+    if (!tree || !tree->model()) return false;
+    auto fit = [this] { QMetaObject::invokeMethod(this, &QLumoCentralWindow::FitDeviceDock, Qt::QueuedConnection); };
+    QAbstractItemModel* rows = tree->model();
+    return connect(rows, &QAbstractItemModel::rowsInserted, this, fit) &&
+           connect(rows, &QAbstractItemModel::dataChanged, this, fit) &&
+           connect(tree, &QTreeWidget::itemExpanded, this, fit) &&
+           connect(m_pDocks[kDockDevice], &QDockWidget::visibilityChanged, this, [fit](bool bShown) {
+               if (bShown) fit();
            });
 }
 
@@ -302,6 +318,22 @@ void QLumoCentralWindow::FitFeatureDock() {
     if (wanted == m_nFeatureDockWanted) return;
     m_nFeatureDockWanted = wanted;
     if (dock->width() < wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
+}
+
+// The Device dock is widened, once it is in front, when its rows come to need more room than
+// before (a camera listed, renamed, or connected and shown in bold) and more than its tree has: a
+// camera's serial ends its row. A width the user gave it stays until then; it is never narrowed.
+void QLumoCentralWindow::FitDeviceDock() {
+    QDockWidgetEx* dock = m_pDocks[kDockDevice];
+    if (!dock || !dock->isVisible() || dock->isFloating() || !rect().intersects(dock->geometry())) return;
+    QTreeWidget* tree = m_pDevList ? m_pDevList->findChild<QTreeWidget*>() : nullptr;
+    if (!tree) return;
+    const QAbstractItemView* rows = tree;  // the tree's own measure, public here
+    const int wanted = rows->sizeHintForColumn(0);
+    if (wanted == m_nDeviceRowsWanted) return;
+    m_nDeviceRowsWanted = wanted;
+    const int more = wanted - tree->viewport()->width();
+    if (more > 0) resizeDocks({dock}, {dock->width() + more}, Qt::Horizontal);
 }
 
 void QLumoCentralWindow::showEvent(QShowEvent* event) {
@@ -702,12 +734,15 @@ void QLumoCentralWindow::OnCameraFeaturesSetting() {
         m_pFeatureDlg = new QClassifiedFeaturesWidget(nullptr);
         if (!m_pFeatureDlg->InitWidget()) return;
         if (!connect(m_pFeatureDlg, SIGNAL(SigClosedWidget()), this, SLOT(OnClassifedFeatuerClosed()))) return;
+        // The dialog widens where a page needs more room than it has: measured on a dialog laid
+        // out, not on one whose parts are still 100 px wide.
+        QScreenFit::LayOut(m_pFeatureDlg);
     }
     m_pFeatureDlg->SetCurCamera(m_lCurCameraID);
     m_pFeatureDlg->UpdateCurrentPage();
-    const QRect desk = QApplication::desktop()->geometry();
-    m_pFeatureDlg->move((desk.width() - m_pFeatureDlg->width()) / 2, (desk.height() - m_pFeatureDlg->height()) / 2);
     m_pFeatureDlg->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Frameless and modal: its title bar and close button must be on the screen.
+    QScreenFit::Place(m_pFeatureDlg, this);
     m_pFeatureDlg->exec();
 }
 
@@ -869,16 +904,11 @@ void QLumoCentralWindow::TakeCapturesOf(long lCameraID) {
 int QLumoCentralWindow::WriteCapture(long lCameraID, const QString& strPath) {
     QCameraRef camera(lCameraID);
     if (!camera) return -24;  // no camera, no frame: said so, not dropped without a word
-    camera->SaveCurrentFrame();
-    QByteArray utf8 = strPath.toUtf8();
     // The file name's own extension, never a folder's, says what is written.
-    switch (QCaptureFileName::FormatOf(strPath)) {
-    case QCaptureFileName::kRaw: return camera->SnapRawData(utf8.data());
-    case QCaptureFileName::kJpeg: return camera->SnapPicture(utf8.data(), 1);
-    case QCaptureFileName::kBmp: return camera->SnapPicture(utf8.data(), 0);
-    case QCaptureFileName::kNone: break;
-    }
-    return -1;
+    const QCaptureFileName::Format format = QCaptureFileName::FormatOf(strPath);
+    if (format == QCaptureFileName::kNone) return -1;
+    QByteArray utf8 = strPath.toUtf8();
+    return camera->SnapLatestFrame(utf8.data(), int(format));
 }
 
 void QLumoCentralWindow::ReportCapture(int nResult) {
@@ -895,81 +925,97 @@ void QLumoCentralWindow::OnActionRecord(bool bNotice) {
     QLocalCfg* cfg = QLocalCfg::Instance();
     QCameraRef camera(m_lCurCameraID);
     if (!cfg || !camera) return;
-    camera->m_pCentralWindow = this;
     const int mode = cfg->GetSaveMode();
     if (mode == 1) {
-        const bool saved = camera->GetIsSaveImaged();
-        camera->SetImgSave();
-        if (camera->IsCapturing()) {
-            if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(true);
-            emit SigUpdateRecAction(true);
-            if (m_pRenderWidget) m_pRenderWidget->OnSetRecord(false, true);
-            return;
-        }
-        QString folder = cfg->GetDataOutputFolder();
-        if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + "/Data";
-        if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(false);
-        emit SigUpdateRecAction(false);
-        if (m_pRenderWidget) m_pRenderWidget->OnSetRecord(false, false);
-        const QString shown = QString("%1/%2").arg(folder, camera.Name());
-        if (!bNotice) return;
-        if (saved)
-            OnShowSaveMsg(tr("Images captured."), shown);
+        if (camera->IsCapturing())
+            EndCapture(camera, bNotice);
         else
-            ErrorBox(tr("No picture saved."), "");
+            StartCapture(camera);
+    } else if (mode == 0) {
+        if (camera->IsRecord())
+            EndRecording(camera, bNotice);
+        else
+            StartRecording(camera);
+    }
+}
+
+void QLumoCentralWindow::StartCapture(const QCameraRef& camera) {
+    camera->SetImgSave();
+    if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(true);
+    emit SigUpdateRecAction(true);
+    if (m_pRenderWidget) m_pRenderWidget->OnSetRecord(false, true);
+}
+
+void QLumoCentralWindow::EndCapture(const QCameraRef& camera, bool bNotice) {
+    const bool saved = camera->GetIsSaveImaged();
+    if (camera->IsCapturing()) camera->SetImgSave();
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    QString folder = cfg ? cfg->GetDataOutputFolder() : QString();
+    if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + "/Data";
+    if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(false);
+    emit SigUpdateRecAction(false);
+    if (m_pRenderWidget) m_pRenderWidget->OnSetRecord(false, false);
+    if (!bNotice) return;
+    if (saved)
+        OnShowSaveMsg(tr("Images captured."), QString("%1/%2").arg(folder, camera.Name()));
+    else
+        ErrorBox(tr("No picture saved."), "");
+}
+
+void QLumoCentralWindow::StartRecording(const QCameraRef& camera) {
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    if (!cfg) return;
+    const QString folder = m_strLastRecordFolder.isEmpty() ? cfg->GetDataOutputFolder() : m_strLastRecordFolder;
+    const QString file = QString("%1.raw").arg(QDateTime::currentDateTime().toString("yyyyMMddhhmmsszzz"));
+    m_strRecordFile.clear();
+    QString proposal;
+    if (folder.isEmpty())
+        proposal = file;
+    else if (folder.endsWith('/') || folder.endsWith('\\'))
+        proposal = folder + file;
+    else
+        proposal = folder + "/" + file;
+    m_strRecordFile = QFileDialog::getSaveFileName(this, tr("Save Record"), proposal, tr("RawData(*.raw)"));
+    if (m_strRecordFile.isEmpty()) return;
+    m_strLastRecordFolder = FolderOf(m_strRecordFile);
+    if (FileNameOf(m_strRecordFile).startsWith('.')) ErrorBox(tr("This file is hidden files."), "", 2);
+    if (!m_pRenderWidget) return;
+    // A recording is raw data: a name without that ending is given it, as a capture's name is.
+    if (QCaptureFileName::FormatOf(m_strRecordFile) != QCaptureFileName::kRaw) m_strRecordFile += ".raw";
+    m_pRenderWidget->OnSetRecord(true, true);
+    QString dir;
+    const QStringList parts = m_strRecordFile.split('/');
+    for (int i = 0; i + 1 < parts.size(); ++i)
+        if (!parts[i].isEmpty()) dir += "/" + parts[i];
+    QByteArray path = m_strRecordFile.toUtf8();
+    QByteArray folderUtf8 = dir.toUtf8();
+    const int result = camera->StartRecordRawData(path.data(), folderUtf8.data());
+    if (result != 0) {
+        m_pRenderWidget->OnSetRecord(true, false);
+        const QString error = QFunction::GenerateCameraOperateError(result);
+        ErrorBox(tr("Recording failed."), error);
+        Log(1, tr("Recording failed. (%1)").arg(error));
         return;
     }
-    if (mode != 0) return;
-    if (!camera->IsRecord()) {
-        const QString folder = m_strLastRecordFolder.isEmpty() ? cfg->GetDataOutputFolder() : m_strLastRecordFolder;
-        const QString file = QString("%1.raw").arg(QDateTime::currentDateTime().toString("yyyyMMddhhmmsszzz"));
-        m_strRecordFile.clear();
-        QString proposal;
-        if (folder.isEmpty())
-            proposal = file;
-        else if (folder.endsWith('/') || folder.endsWith('\\'))
-            proposal = folder + file;
-        else
-            proposal = folder + "/" + file;
-        m_strRecordFile = QFileDialog::getSaveFileName(this, tr("Save Record"), proposal, tr("RawData(*.raw)"));
-        if (m_strRecordFile.isEmpty()) return;
-        m_strLastRecordFolder = FolderOf(m_strRecordFile);
-        if (FileNameOf(m_strRecordFile).startsWith('.')) ErrorBox(tr("This file is hidden files."), "", 2);
-        if (!m_pRenderWidget) return;
-        // Without ".raw" nothing would be recorded; the state is not switched on for it.
-        if (!m_strRecordFile.contains(".raw")) return;
-        m_pRenderWidget->OnSetRecord(true, true);
-        QString dir;
-        const QStringList parts = m_strRecordFile.split('/');
-        for (int i = 0; i + 1 < parts.size(); ++i)
-            if (!parts[i].isEmpty()) dir += "/" + parts[i];
-        QByteArray path = m_strRecordFile.toUtf8();
-        QByteArray folderUtf8 = dir.toUtf8();
-        const int result = camera->StartRecordRawData(path.data(), folderUtf8.data());
-        if (result != 0) {
-            m_pRenderWidget->OnSetRecord(true, false);
-            const QString error = QFunction::GenerateCameraOperateError(result);
-            ErrorBox(tr("Recording failed."), error);
-            Log(1, tr("Recording failed. (%1)").arg(error));
-            return;
-        }
-        if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(true);
-        emit SigUpdateRecAction(true);
-        return;
-    }
+    if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(true);
+    emit SigUpdateRecAction(true);
+}
+
+void QLumoCentralWindow::EndRecording(const QCameraRef& camera, bool bNotice) {
     const bool written = camera->IsRecordedSuccess();
     if (!m_pRenderWidget) return;
     m_pRenderWidget->OnSetRecord(true, false);
     const int result = camera->StopRecord();
-    if (!QFileInfo::exists(m_strRecordFile) || !written)
-        ErrorBox(tr("Recording failed.No data."), "");
-    else if (result != 0) {
-        // The last frames never reached the disk: the file is incomplete.
+    if (result != 0) {
+        // The disk refused frames, or the last ones never reached it: the file is incomplete.
         const QString error = QFunction::GenerateCameraOperateError(result);
         ErrorBox(tr("Recording failed."), error);
         Log(1, tr("Recording failed. (%1)").arg(error));
-    } else if (bNotice)
+    } else if (!QFileInfo::exists(m_strRecordFile) || !written) {
+        ErrorBox(tr("Recording failed.No data."), "");
+    } else if (bNotice) {
         OnShowSaveMsg(tr("Video files saved."), FolderOf(m_strRecordFile));
+    }
     if (m_pToolBar) m_pToolBar->UpdateRecordBtnImg(false);
     emit SigUpdateRecAction(false);
 }
@@ -1043,4 +1089,13 @@ void QLumoCentralWindow::OnUpdateCaptureBtnAndAction(bool bCapturing) {
     if (m_pRenderWidget) m_pRenderWidget->OnSetRecord(false, bCapturing);
 }
 
-void QLumoCentralWindow::OnSigStopRecording() { OnActionRecord(false); }
+// A camera thread's request only ever stops: it may come after the user stopped already, or
+// once for each of several failed frames, and must then start nothing.
+void QLumoCentralWindow::OnSigStopRecording() {
+    QCameraRef camera(m_lCurCameraID);
+    if (!camera) return;
+    if (camera->IsRecord())
+        EndRecording(camera, false);
+    else if (camera->IsCapturing())
+        EndCapture(camera, false);
+}

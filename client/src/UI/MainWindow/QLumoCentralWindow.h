@@ -15,6 +15,8 @@
 
 #include "QCameraNotice.h"
 
+class QCameraRef;
+
 class QAction;
 class QClassifiedFeaturesWidget;
 class QDevListWidget;
@@ -145,6 +147,8 @@ private:
     void WriteSettings();
     void ReadSettings();
     void FitFeatureDock();
+    void FitDeviceDock();
+    bool ConnectDeviceDockFit();
     void RefreshWidgetInfo();
     bool LoadTranslators();
     void ErrorBox(const QString& strMsg, const QString& strDetail, int nIcon = 1, const QString& strTitle = QString());
@@ -160,6 +164,11 @@ private:
     void TakeCapturesOf(long lCameraID);
     int WriteCapture(long lCameraID, const QString& strPath);
     void ReportCapture(int nResult);
+    // Start and end of continuous capture and of a raw recording on the current camera.
+    void StartCapture(const QCameraRef& camera);
+    void EndCapture(const QCameraRef& camera, bool bNotice);
+    void StartRecording(const QCameraRef& camera);
+    void EndRecording(const QCameraRef& camera, bool bNotice);
     void ApplyDisplayMode(int nMode);
     void DropFeatureDialog();
 
@@ -197,6 +206,7 @@ private:
     bool m_bLayoutKept = false;  // written when the window was closed on exit
     QByteArray m_baShownState;   // the saved layout, applied again once the window is shown
     int m_nFeatureDockWanted = -1;  // the Feature dock's width last asked for while in front
+    int m_nDeviceRowsWanted = -1;  // the Device dock's rows' width last asked for while in front
 };
 
 #endif

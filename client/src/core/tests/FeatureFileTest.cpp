@@ -121,12 +121,17 @@ TEST_F(FeatureFile, ExportThenImportRestoresTheFeaturesOfASecondCameraOfTheModel
         EXPECT_TRUE(b->GetIntegerNodePropertyValue("Width", &width));
         EXPECT_EQ(width, 320);
 
-        // Nothing selected: the frame of the file alone, and a success.
-        QMap<QString, QDomElement> none;
-        ASSERT_TRUE(Export(a, none, path + ".empty"));
-        EXPECT_EQ(coretest::ReadAll(path + ".empty"),
-                  QByteArray("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Features>\r\n"
-                             "<DeviceModelName>GigE Simulator</DeviceModelName>\r\n</Features>"));
+        // Nothing selected, or nothing with a value (a command, a register, the user-set
+        // selectors): a failure and no file, which an import would take for settings.
+        QMap<QString, QDomElement> valueless;
+        for (const char* name : {"UserSetLoad", "WidthReg", "UserSetSelector"}) {
+            ASSERT_TRUE(map.contains(name)) << name;
+            valueless.insert(name, map[name]);
+        }
+        for (const QMap<QString, QDomElement>& nothing : {QMap<QString, QDomElement>(), valueless}) {
+            EXPECT_FALSE(Export(a, nothing, path + ".empty"));
+            EXPECT_FALSE(QFile::exists(path + ".empty"));
+        }
         // The jobs gave back exactly the references the registry's lookups handed them.
         EXPECT_EQ(a->m_nRefCount, refsA);
         EXPECT_EQ(b->m_nRefCount, refsB);

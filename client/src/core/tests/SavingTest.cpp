@@ -5,6 +5,7 @@
 #include "CoreSimBed.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -28,6 +29,11 @@ using coretest::WaitFor;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr int kFrame = kWidth * kHeight;
+// Frames larger than the file's write buffer and a pipe's, so that every frame's write reaches
+// the file at once (and waits on a slow one).
+constexpr int kLargeWidth = 640;
+constexpr int kLargeHeight = 480;
+constexpr int kLargeFrame = kLargeWidth * kLargeHeight;
 
 bool HaveTool(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
 
@@ -82,6 +88,19 @@ protected:
         cfg->SetCheckImgSaveFixedTimes(false);
         cfg->SetImgSaveBufferSize(3);
         cfg->SetImgQuality(40);
+    }
+    // Opens the camera with large frames, triggered one by one when asked, and starts acquiring.
+    QCamera* StartLarge(bool triggered)
+    {
+        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        if (!camera) return nullptr;
+        const bool set = camera->SetIntegerNodePropertyValue("Width", kLargeWidth) &&
+                         camera->SetIntegerNodePropertyValue("Height", kLargeHeight) &&
+                         (!triggered || camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
+        EXPECT_TRUE(set) << "large frames" << (triggered ? ", triggered" : "");
+        const int started = set ? camera->OnStartGettingFrame(true) : -1;
+        EXPECT_EQ(started, 0);
+        return started == 0 ? camera : nullptr;
     }
     // Opens the camera under the given display name and starts acquiring.
     QCamera* Start(const char* name = "Sim Cam", bool display = true)
@@ -470,10 +489,6 @@ private:
     std::thread m_reader;
 };
 
-// Frames larger than the file's write buffer and the pipe, so that every frame's write waits.
-constexpr int kLargeWidth = 640;
-constexpr int kLargeHeight = 480;
-constexpr int kLargeFrame = kLargeWidth * kLargeHeight;
 
 // Each of the first `count` frames of `data` is a frame of the camera.
 void ExpectPatternFrames(const QByteArray& data, long long count, int frame)
@@ -492,11 +507,8 @@ TEST_F(Saving, StoppingARecordingSlowerThanTheStreamEnds)
     long long written = 0, dropped = 0;
     int stopped = 1;
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(false);
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         const long at = camera->GetRecvFrameNum();
@@ -542,12 +554,8 @@ TEST_F(Saving, FramesPushedOffTheQueueWhileTheStopWritesAreReported)
     long long written = 0, dropped = 0;
     int stopped = 1;
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(true);
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         // One frame is being written, the queue of 3 holds the others.
@@ -597,12 +605,8 @@ TEST_F(Saving, StoppingLiveViewBeforeTheRecordingKeepsItsQueuedFrames)
     const int kFrames = 12;
     long long written = 0, dropped = 0;
     InHost([&] {
-        QCamera* camera = Open("ACQ00000", "Sim Cam");
+        QCamera* camera = StartLarge(true);
         ASSERT_TRUE(camera);
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", kLargeWidth));
-        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Height", kLargeHeight));
-        ASSERT_TRUE(camera->SetEnumerationNodePropertyValue("TriggerMode", 1));
-        ASSERT_EQ(camera->OnStartGettingFrame(true), 0);
         QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
         ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
         ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, kFrames));
@@ -676,6 +680,132 @@ TEST_F(Saving, FailedWritesAreFailures)
     EXPECT_EQ(m_notice.Count("msg:Hint:" + QFunction::GenerateCameraOperateError(-26)), 1);
     EXPECT_EQ(m_notice.Count("saved:"), 0);
     EXPECT_EQ(m_notice.Count("capture:off"), 0);
+}
+
+// Joins a helper thread however the block it guards ends.
+struct JoinOnExit {
+    std::thread& thread;
+    std::atomic<bool>& done;
+    ~JoinOnExit()
+    {
+        done = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// The disk refuses a recording (its file is a link to /dev/full): the recording stays open and
+// asks the window once to stop it, without a message of its own (the window reports the stop),
+// and its stop says it failed. A recording no longer open would make the window's stop a start.
+TEST_F(Saving, ARecordingTheDiskRefusesAsksTheWindowOnceToStopIt)
+{
+    const QString link = m_output.path() + "/full.raw";
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), link));
+    InHost([&] {
+        QCamera* camera = StartLarge(false);
+        ASSERT_TRUE(camera);
+        QByteArray name = QFile::encodeName(link), folder = QFile::encodeName(m_output.path());
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        ASSERT_TRUE(WaitFor([&] { return m_notice.Count("stop") >= 1; })) << "the refusal reaches the window";
+        const long at = camera->GetRecvFrameNum();
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() >= at + 10; }));
+        EXPECT_TRUE(camera->IsRecord()) << "open until the window stops it";
+        EXPECT_EQ(camera->StopRecord(), -25) << "the stop reports the failure";
+        EXPECT_FALSE(camera->IsRecord());
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_EQ(m_notice.Count("stop"), 1);
+    EXPECT_EQ(m_notice.Count("msg:"), 0) << "the window's report of the stop is the one notice";
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link is left alone";
+}
+
+// The disk refuses a continuous capture's images (each file a link to /dev/full): the first
+// failure asks the window once to stop the run, with one message; the frames after it are
+// neither saved nor reported. The window meanwhile sets its back pointer again, as it may on the
+// GUI thread while the save thread reports. A new run may ask again.
+TEST_F(Saving, ACaptureTheDiskRefusesAsksTheWindowOnceToStopIt)
+{
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetImgSaveFormat(2);
+    cfg->SetImgSaveMode(0);
+    cfg->SetImgSaveSpanFrames(1);
+    const QString folder = m_output.path() + "/Sim Cam";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 1; i <= 100; ++i)
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QStringLiteral("%1/Image_%2.raw").arg(folder).arg(i)));
+    const QString full = "msg:Hint:" + QFunction::GenerateCameraOperateError(-25);
+    InHost([&] {
+        QCamera* camera = Start();
+        ASSERT_TRUE(camera);
+        std::atomic<bool> done{false};
+        std::thread window([&] {
+            for (int i = 0; i < 5000 && !done; ++i) {
+                camera->m_pCentralWindow = &m_notice;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        JoinOnExit join{window, done};
+        camera->SetImgSave();
+        ASSERT_TRUE(WaitFor([&] { return m_notice.Count("stop") >= 1; })) << "the refusal reaches the window";
+        const long at = camera->GetRecvFrameNum();
+        ASSERT_TRUE(WaitFor([&] { return camera->GetRecvFrameNum() >= at + 10; }));
+        EXPECT_EQ(m_notice.Count("stop"), 1) << "one request for the run";
+        EXPECT_EQ(m_notice.Count(full), 1) << "one message for the run";
+        EXPECT_TRUE(camera->IsCapturing()) << "the window ends the run";
+        camera->SetImgSave();
+        camera->SetImgSave();
+        ASSERT_TRUE(WaitFor([&] { return m_notice.Count("stop") >= 2; })) << "the next run asks again";
+        camera->SetImgSave();
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    EXPECT_EQ(m_notice.Count("stop"), 2);
+    EXPECT_EQ(m_notice.Count(full), 2);
+    EXPECT_EQ(m_notice.Count("saved:"), 0);
+}
+
+// A snapshot taken while a recording is behind (a slow disk, frames queued for it) is the
+// latest frame received, not one the save thread took from the queue meanwhile. Frames are
+// triggered one by one, so the latest one's block id, and so its pattern, follows from the
+// first one's.
+TEST_F(Saving, ASnapshotWhileARecordingLagsIsTheLatestFrame)
+{
+    const QString path = m_output.path() + "/lagging.raw";
+    SlowPipe pipe(path);
+    ASSERT_TRUE(pipe.ok());
+    std::vector<long> expected, seen;
+    InHost([&] {
+        QCamera* camera = StartLarge(true);
+        ASSERT_TRUE(camera);
+        auto snap = [&](const QString& file) {
+            QByteArray name = QFile::encodeName(file);
+            EXPECT_EQ(camera->SnapLatestFrame(name.data(), 2), 0) << file.toStdString();
+            const QByteArray bytes = coretest::ReadAll(file);
+            if (bytes.size() != kLargeFrame) return -1L;
+            return coretest::PatternPhase(reinterpret_cast<const unsigned char*>(bytes.constData()), kLargeFrame);
+        };
+        ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, 1));
+        const long first = snap(m_output.path() + "/first.raw");
+        // The block ids of GVSP without extended ids: 16 bits, 0 skipped; the simulator starts
+        // near the wrap.
+        long block = -1;
+        for (long id = 0xFFF0; id <= 0xFFFF + 200 && block < 0; ++id)
+            if (long(lm::gigesim::testPatternOffset(uint64_t(id > 0xFFFF ? id - 0xFFFF : id))) == first)
+                block = id > 0xFFFF ? id - 0xFFFF : id;
+        ASSERT_GE(block, 0) << "the first snapshot is no frame of the camera";
+        QByteArray name = QFile::encodeName(path), folder = QFile::encodeName(m_output.path());
+        ASSERT_EQ(camera->StartRecordRawData(name.data(), folder.data()), 0);
+        for (int run = 1; run <= 4; ++run) {
+            const int last = 1 + 6 * run;
+            ASSERT_NO_FATAL_FAILURE(TriggerUpTo(camera, last));
+            for (int i = 0; i < 6; ++i) block = block == 0xFFFF ? 1 : block + 1;
+            expected.push_back(long(lm::gigesim::testPatternOffset(uint64_t(block))));
+            seen.push_back(snap(QStringLiteral("%1/snap%2.raw").arg(m_output.path()).arg(run)));
+        }
+        pipe.LetGo();
+        EXPECT_EQ(camera->StopRecord(), 0);
+        ASSERT_EQ(camera->StopGettingFrame(), 0);
+    });
+    pipe.Finish(0);
+    EXPECT_EQ(seen, expected);
 }
 
 // The description saved is the document the camera serves, byte for byte, without the padding

@@ -10,6 +10,8 @@
 #include "QSpinBoxEx.h"
 #include "QStaticLabel.h"
 #include "QStatusLabel.h"
+#include "QTreeWidgetEx.h"
+#include "Contrast.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -228,5 +230,26 @@ TEST(StyledControls, ElidedLabelShowsWhatFitsAndTheWholeTextOnHover)
             EXPECT_EQ(label.text(), whole);
             EXPECT_TRUE(label.toolTip().isEmpty());
         }
+    }
+}
+
+// The selected row of the kit's tree (the Device and Feature docks) shows its text dark on the
+// light yellow selection, as readable as the rows around it.
+TEST(StyledControls, TreeSelectionShowsItsTextDark)
+{
+    QTreeWidgetEx tree;
+    tree.setHeaderHidden(true);
+    tree.resize(320, 200);
+    for (const char* text : {"GEV DEMO00001", "GEV DEMO00002"})
+        new QTreeWidgetItem(&tree, QStringList(QString::fromLatin1(text)));
+    tree.show();
+    tree.setCurrentItem(tree.topLevelItem(0));
+    QApplication::processEvents();
+    const QImage shot = tree.viewport()->grab().toImage();
+    for (int row = 0; row < 2; ++row) {
+        // Inside the row's margins and focus frame: the text on its background.
+        const QRect area = tree.visualItemRect(tree.topLevelItem(row)).adjusted(5, 5, -5, -5);
+        const QColor background = shot.pixelColor(area.right() - 4, area.center().y());
+        EXPECT_GE(guitest::InkContrast(shot, area, background), 4.5) << "row " << row << (row ? "" : " (selected)");
     }
 }

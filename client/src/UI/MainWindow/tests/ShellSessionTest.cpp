@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDesktopWidget>
 #include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QWindow>
 #include <QPalette>
@@ -387,6 +389,7 @@ public:
     std::function<void(QOptionsWidget*)> onOptions;
     std::function<bool(QDialog*)> onDialog;  // answers a dialog itself when it returns true
     int optionsShown = 0;
+    int fileDialogs = 0;  // file dialogs answered or cancelled
     bool closeByTitleBar = false;  // answer message boxes as their title bar's close button does
     bool paused = false;  // while a step of the test waits inside a dialog it answers itself
     QStringList seen;
@@ -413,6 +416,7 @@ private:
             }
             if (shown_.elapsed() < 300) return;
             dialog_ = nullptr;
+            ++fileDialogs;
             if (files.isEmpty()) {
                 fd->reject();
                 return;
@@ -444,7 +448,12 @@ private:
             for (QLabel* l : d->findChildren<QLabel*>())
                 if (!l->text().isEmpty()) texts << l->text();
             seen << QString("%1: %2").arg(w->metaObject()->className(), texts.join(" | "));
-            d->done(closeByTitleBar ? 0 : 1);
+            // A question (replace a file?) is answered yes, as the user who chose it would.
+            auto* box = qobject_cast<QMessageBox*>(d);
+            if (!closeByTitleBar && box && box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();
+            else
+                d->done(closeByTitleBar ? 0 : 1);
         }
     }
     QTimer timer_;
@@ -1419,6 +1428,193 @@ struct SingleCameraBed {
     client.Click(22);
     if (!WaitFor([&] { return Frames(id) > 3; }, 20000)) return ::testing::AssertionFailure() << "no live frames";
     return ::testing::AssertionSuccess();
+}
+
+// A recording the disk refuses (its file a link to /dev/full) is stopped by the window, which
+// says it failed; the button shows "Start Recording" again and no second file dialog opens. A
+// recording name without ".raw" records to that name with it. A continuous capture the disk
+// refuses ends with one notice.
+TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
+    options.width = 640;  // frames larger than the file's write buffer reach the disk at once
+    options.height = 480;
+    SingleCameraBed cam(options);
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir()));
+    const QString full = OutDir() + "/full.raw";
+    ASSERT_TRUE(QFile::link("/dev/full", full));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    ASSERT_TRUE(StartLiveView(client, id));
+    auto recording = [&] {
+        QCameraRef camera(id);
+        return camera && camera->IsRecord();
+    };
+
+    driver.files << full;
+    client.Click(23);
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("Recording failed."); }, 15000)) << "the failure is told";
+    EXPECT_TRUE(WaitFor([&] { return !recording() && !QApplication::activeModalWidget(); }, 10000));
+    QTest::qWait(500);  // requests still on their way would show here
+    EXPECT_EQ(driver.fileDialogs, 1) << "no new recording was offered";
+    EXPECT_EQ(driver.Count("Recording failed."), 1);
+    EXPECT_FALSE(recording());
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+    EXPECT_TRUE(QFileInfo(full).isSymLink());
+
+    // A name without ".raw".
+    const QString plain = OutDir() + "/plain";
+    driver.files << plain;
+    client.Click(23);
+    ASSERT_TRUE(WaitFor([&] {
+        QCameraRef camera(id);
+        return camera && camera->IsRecord() && camera->IsRecordedSuccess();
+    }, 15000)) << "the recording runs";
+    QTest::qWait(250);
+    client.Click(23);
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("Video files saved."); }, 10000));
+    EXPECT_GE(QFileInfo(plain + ".raw").size(), 640 * 480);
+    EXPECT_FALSE(QFileInfo::exists(plain));
+
+    // A continuous capture whose images the disk refuses (each file a link to /dev/full) ends
+    // with one notice, the button back at "Start Recording".
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetSaveMode(1);
+    cfg->SetImgSaveFormat(2);
+    cfg->SetImgSaveFileNameIndexType(1);
+    cfg->SetImgSavePreFileName("Image_");
+    cfg->SetImgSaveSpanFrames(1);
+    cfg->SetCheckImgSaveFixedFrames(false);
+    cfg->SetDataOutputFolder(OutDir() + "/run");
+    QString folder;
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        folder = OutDir() + "/run/" + camera->GetCameraFolderName();
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 1; i <= 200; ++i) ASSERT_TRUE(QFile::link("/dev/full", QString("%1/Image_%2.raw").arg(folder).arg(i)));
+    auto capturing = [&] {
+        QCameraRef camera(id);
+        return camera && camera->IsCapturing();
+    };
+    const QString refused = QFunction::GenerateCameraOperateError(-25);
+    const int before = driver.seen.size();
+    QTest::qWait(250);
+    client.Click(23);
+    EXPECT_TRUE(WaitFor([&] { return driver.seen.mid(before).filter(refused).size() >= 1; }, 15000));
+    const long frames = Frames(id);
+    EXPECT_TRUE(WaitFor([&] { return Frames(id) >= frames + 10 && !QApplication::activeModalWidget(); }, 15000));
+    QTest::qWait(500);  // requests still on their way would show here
+    EXPECT_FALSE(capturing());
+    EXPECT_EQ(driver.seen.mid(before).filter(refused).size(), 1) << driver.seen.mid(before).join("\n").toStdString();
+    EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+    cfg->SetSaveMode(0);
+    client.Exit();
+    cam.sim.reset();
+}
+
+// Setting > Feature with a camera connected opens the dialog at its own 920 x 700, all of it
+// within the screen's free area (the test is also run on a 1024 x 768 screen): laid out before
+// its pages measured their room, it is not widened for room it has.
+TEST(ShellSession, TheFeatureDialogOpensAtItsSizeOnTheScreen) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
+    options.manufacturer = "Orvanex";  // one of the maker's own: the feature dialog is offered
+    SingleCameraBed cam(options);
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    QRect shown, available;
+    driver.onDialog = [&](QDialog* d) {
+        if (!qobject_cast<QClassifiedFeaturesWidget*>(d) || !shown.isNull()) return false;
+        shown = d->frameGeometry();
+        available = QApplication::desktop()->availableGeometry(d);
+        d->done(0);
+        return true;
+    };
+    ASSERT_TRUE(WaitFor([&] { return client.window->GetAction(29)->isEnabled(); }, 10000));
+    client.window->GetAction(29)->trigger();
+    driver.onDialog = nullptr;
+    ASSERT_FALSE(shown.isNull()) << "the dialog did not open";
+    SCOPED_TRACE(QString("screen %1x%2").arg(available.width()).arg(available.height()).toStdString());
+    EXPECT_EQ(shown.size(), QSize(920, 700));
+    EXPECT_TRUE(available.contains(shown)) << "at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                            << shown.height();
+    client.Exit();
+    cam.sim.reset();
+}
+
+// Camera > Export Features on the demo camera writes the settings a user set loads (its
+// description marks them as UserSetLoad's), with their values; Import Features writes them
+// back into the camera.
+TEST(ShellSession, ExportAndImportCarryTheDemoCamerasSettings) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir()));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    auto width = [&] {
+        QCameraRef camera(id);
+        long long value = -1;
+        if (camera) camera->GetIntegerNodePropertyValue("Width", &value);
+        return value;
+    };
+    auto exposure = [&] {
+        QCameraRef camera(id);
+        float value = -1;
+        if (camera) camera->GetFloatNodePropertyValue("ExposureTime", &value);
+        return value;
+    };
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", 256));
+        ASSERT_TRUE(camera->SetFloatNodePropertyValue("ExposureTime", 1234.0f));
+    }
+    const QString file = OutDir() + "/features.xml";
+    driver.files << file;
+    ASSERT_TRUE(WaitFor([&] { return client.window->GetAction(25)->isEnabled(); }, 10000));
+    client.window->GetAction(25)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).size() > 0; }, 10000)) << "nothing exported";
+    QTest::qWait(300);  // the file is written in one piece, then closed
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(exported.readAll());
+    for (const char* block : {"<Name>Width</Name>\r\n<Type>Integer</Type>\r\n<Value>256</Value>",
+                              "<Name>ExposureTime</Name>\r\n<Type>Float</Type>\r\n<Value>1234.000000</Value>",
+                              "<Name>PixelFormat</Name>", "<Name>TriggerMode</Name>", "<Name>Gain</Name>"})
+        EXPECT_TRUE(text.contains(block)) << block << " not in\n" << text.toStdString();
+
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(camera->SetIntegerNodePropertyValue("Width", 320));
+        ASSERT_TRUE(camera->SetFloatNodePropertyValue("ExposureTime", 5000.0f));
+    }
+    driver.files << file;
+    client.window->GetAction(24)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return driver.Saw("Loading attributes completed."); }, 15000));
+    EXPECT_EQ(width(), 256);
+    EXPECT_FLOAT_EQ(exposure(), 1234.0f);
+    client.Exit();
+    cam.sim.reset();
 }
 
 // Exiting while the live view runs keeps the layout on screen before the exit: the next start

@@ -40,6 +40,7 @@
 #include "QCamera.h"
 #include "QCameraContainer.h"
 #include "QCaptureFileName.h"
+#include "QScreenFit.h"
 #include "QBufferCfg.h"
 #include "QCheckBoxEx.h"
 #include "QComboBoxEx.h"
@@ -63,6 +64,9 @@
 #include "QMenuEx.h"
 #include "QMainWindowEx.h"
 #include "QLumoToolBar.h"
+#include "Contrast.h"
+
+#include <map>
 #include "QLumoToolProcess.h"
 #include "QMessageLogMngWidget.h"
 #include "QMessageLogWidget.h"
@@ -551,6 +555,35 @@ TEST(ToolBar, ClosedCameraEnablesOnlyConnect) {
     EXPECT_EQ(bar.button(21)->toolTip(), "Connect Camera");
     bar.UpdateContinousShotBtn(true);
     EXPECT_EQ(bar.button(22)->toolTip(), "Stop Live View");
+}
+
+// The glyphs as rendered on the blue bar: a usable button's stands out (at least 4.5:1 against
+// the bar), a disabled one's is faint (at most 2:1); the recording image stands out too.
+TEST(ToolBar, UsableGlyphsStandOutAndDisabledOnesAreFaint) {
+    QLumoToolBar bar(nullptr);
+    bar.resize(600, 42);
+    bar.show();
+    QApplication::processEvents();
+    const int ids[] = {21, 22, 0, 23, 2, 3, 4, 5};
+    // The strongest contrast of each button's pixels against the bar's colour beside it.
+    auto inks = [&] {
+        const QImage shot = bar.grab().toImage();
+        std::map<int, double> contrast;
+        for (int id : ids) {
+            const QRect area = bar.button(id)->geometry();
+            const QColor background = shot.pixelColor(area.left() - 1, area.center().y());
+            contrast[id] = guitest::InkContrast(shot, area, background);
+        }
+        return contrast;
+    };
+    for (const auto& [id, contrast] : inks()) {
+        EXPECT_LE(contrast, 2.0) << "disabled button " << id;
+        EXPECT_GT(contrast, 1.2) << "disabled button " << id << " still shows";
+    }
+    bar.SetToolbarBtnEnable(true);
+    for (const auto& [id, contrast] : inks()) EXPECT_GE(contrast, 4.5) << "usable button " << id;
+    bar.UpdateRecordBtnImg(true);
+    EXPECT_GE(inks()[23], 4.5) << "recording";
 }
 
 // ---- network page maths ----
@@ -1070,6 +1103,30 @@ TEST(CaptureFileName, TheNamesOwnExtensionOrTheChosenTypesSaysTheFormat) {
         EXPECT_EQ(QCaptureFileName::FormatOf(written), c.format);
     }
     EXPECT_EQ(QCaptureFileName::FormatOf("/data/old.jpg.d/pic"), QCaptureFileName::kNone);
+}
+
+// A dialog's place on a screen: its own size where the screen's free area has room, never more;
+// centred there, never left of or above it (a frameless dialog's title bar and close button).
+TEST(ScreenFit, ADialogLiesWithinTheScreensFreeArea) {
+    const struct {
+        QSize wanted;
+        QRect available;
+        QRect placed;
+    } cases[] = {
+        {{920, 700}, {0, 0, 1024, 768}, {52, 34, 920, 700}},
+        {{1260, 700}, {0, 0, 1024, 768}, {0, 34, 1024, 700}},
+        {{920, 700}, {0, 0, 800, 600}, {0, 0, 800, 600}},
+        {{920, 700}, {0, 28, 1280, 996}, {180, 176, 920, 700}},  // a panel along the top
+        {{920, 700}, {1280, 0, 1024, 768}, {1332, 34, 920, 700}},  // the second of two screens
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1x%2 on %3x%4+%5+%6")
+                         .arg(c.wanted.width()).arg(c.wanted.height()).arg(c.available.width())
+                         .arg(c.available.height()).arg(c.available.x()).arg(c.available.y()).toStdString());
+        const QRect placed = QScreenFit::Placed(c.wanted, c.available);
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_TRUE(c.available.contains(placed));
+    }
 }
 
 // ---- main window geometry ----
