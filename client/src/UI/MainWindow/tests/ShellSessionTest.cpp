@@ -900,7 +900,9 @@ TEST(ShellSession, UserSessionAgainstSimulatedCamera) {
     }
     for (const auto& c : captures) {
         SCOPED_TRACE(c.written.toStdString());
-        if (c.written != c.answer) EXPECT_FALSE(QFileInfo::exists(c.answer));
+        if (c.written != c.answer) {
+            EXPECT_FALSE(QFileInfo::exists(c.answer));
+        }
         if (c.format == "raw") {
             EXPECT_EQ(QFileInfo(c.written).size(), 640 * 480) << "the frame's bytes";
             continue;
