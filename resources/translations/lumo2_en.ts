@@ -414,6 +414,16 @@ in use by others.</source>
         <source>The IP address is used by other device.</source>
         <translation>该 IP 地址已被其他设备使用。</translation>
     </message>
+    <message>
+        <source>Hint</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Could not check whether the IP address is free:
+ping cannot run here. Use it anyway?</source>
+        <translation>无法检查该 IP 地址是否空闲：
+此处无法运行 ping。仍要使用吗？</translation>
+    </message>
 </context>
 <context>
     <name>QFunction</name>

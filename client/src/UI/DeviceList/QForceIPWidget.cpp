@@ -9,6 +9,7 @@
 #include "QCamera.h"
 #include "QCameraContainer.h"
 #include "QFunction.h"
+#include "QMessageBoxDlg.h"
 #include "QPingThread.h"
 #include "QPushButtonExColor.h"
 
@@ -131,11 +132,22 @@ void QForceIPWidget::OnPingThreadEnd() {
     QFunction* function = QFunction::Instance();
     if (!function || !m_pEditIP || !m_pPingThread) return;
     const unsigned int ip = function->GetIP(m_pEditIP->text());
-    if (m_pPingThread->GetPingResult() || IsOtherDeviceUsed(ip)) {
+    const QPingThread::Result result = m_pPingThread->GetPingResult();
+    if (result == QPingThread::Result::Answered || IsOtherDeviceUsed(ip)) {
         QFunction::ShowMessage(this, tr("The IP address is used by other device."), "", "", 1);
         return;
     }
+    if (result == QPingThread::Result::CannotRun && !UseUncheckedAddress()) return;
     accept();
+}
+
+bool QForceIPWidget::UseUncheckedAddress() {
+    QMessageBoxDlg box(this);
+    box.SetMsgText(tr("Hint"),
+                   tr("Could not check whether the IP address is free:\nping cannot run here. Use it anyway?"),
+                   true, 2);
+    // A dialog cancelled while the question was up takes no address.
+    return box.exec(false) == 1 && isVisible();
 }
 
 void QForceIPWidget::reject() {

@@ -1,5 +1,6 @@
 // "Edit IP Address": a new address for a GigE camera outside the host's subnets. An address that
-// answers a ping or that another known camera has is refused.
+// answers a ping or that another known camera has is refused; when ping cannot run, the user is
+// asked whether to take the unchecked address.
 #ifndef QFORCEIPWIDGET_H
 #define QFORCEIPWIDGET_H
 
@@ -37,6 +38,8 @@ private:
     bool InitCtrls();
     bool InitSignals();
     bool InitLayout();
+    // The question when ping could not run; true when the user takes the address anyway.
+    bool UseUncheckedAddress();
 
     QLabel* m_pLabelIntro = nullptr;
     QLabel* m_pLabelIP = nullptr;

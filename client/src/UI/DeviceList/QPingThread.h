@@ -10,16 +10,22 @@
 class QPingThread : public QThread {
     Q_OBJECT
 public:
+    enum class Result {
+        Answered,   // an echo reply came back
+        Silent,     // no reply, or no route to the address
+        CannotRun,  // no usable ping here (missing, or not allowed its socket): nothing is known
+    };
+
     QPingThread();
 
     // Written by the owner only while no ping runs.
     void SetIPAddress(QString strIP);
-    bool GetPingResult();
+    Result GetPingResult();
     void ExitThread();
 
-    // True when the address answers one echo request. The text must be a valid unicast IPv4
-    // address; anything else is not handed to ping and counts as no answer.
-    static bool PingIPAddr(QString strIP);
+    // One echo request to the address. The text must be a valid unicast IPv4 address; anything
+    // else is not handed to ping and is Silent. Blocks for up to a few seconds.
+    static Result PingIPAddr(QString strIP);
 
 signals:
     void SigEndThread();
@@ -30,7 +36,7 @@ protected:
 private:
     std::atomic<bool> m_bRunning{false};
     QString m_strIP;
-    std::atomic<bool> m_bResult{false};
+    std::atomic<Result> m_result{Result::Silent};
 };
 
 #endif

@@ -647,8 +647,8 @@ TEST_F(DevListNetns, ALatePingNeitherAcceptsNorWarnsAndOutlivesItsDialog) {
     EXPECT_TRUE(driver.messages.isEmpty());
 
     // The host's own address answers, by ping's exit status.
-    EXPECT_TRUE(QPingThread::PingIPAddr(QString::fromStdString(bed_->hostIp(1))));
-    EXPECT_FALSE(QPingThread::PingIPAddr(silent));
+    EXPECT_EQ(QPingThread::PingIPAddr(QString::fromStdString(bed_->hostIp(1))), QPingThread::Result::Answered);
+    EXPECT_EQ(QPingThread::PingIPAddr(silent), QPingThread::Result::Silent);
 }
 
 TEST_F(DevListNetns, EmbeddedPanelShowsTheFramesInformation) {

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
 #include <QAction>
 #include <QPointer>
@@ -46,6 +47,10 @@ public:
         clock_.start();
     }
     QStringList messages;
+    // Questions (the kit's box with OK and Cancel) are read into `questions` and answered in turn
+    // from `answers` (1 OK, 0 Cancel); with none left, Cancel.
+    QStringList questions;
+    QList<int> answers;
     const char* dialogClass = nullptr;
     std::function<void(QDialog*)> onDialog;
     bool timedOut = false;
@@ -74,6 +79,14 @@ private:
                     if (!t->toPlainText().isEmpty()) parts << t->toPlainText();
                 messages << parts.join('|');
                 if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
+                return;
+            }
+            if (w->inherits("QMessageBoxDlg")) {
+                QStringList parts;
+                for (QLabel* l : w->findChildren<QLabel*>())
+                    if (!l->text().isEmpty()) parts << l->text();
+                questions << parts.join('|');
+                if (auto* d = qobject_cast<QDialog*>(w)) d->done(answers.isEmpty() ? 0 : answers.takeFirst());
                 return;
             }
         }

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "DevListTestSupport.h"
 #include "QAboutDlg.h"
@@ -51,6 +53,27 @@ struct RegistryCamera {
     long id = -1;
 };
 
+// A ping program of the test's own, alone on the search path while this lives: the script's
+// text, or no ping at all for null. No real ping can run, so no address is ever sent to.
+struct StandInPing {
+    explicit StandInPing(const char* script) : path(qgetenv("PATH")) {
+        if (!dir.isValid()) return;
+        if (script) {
+            QFile file(dir.filePath("ping"));
+            if (!file.open(QIODevice::WriteOnly)) return;
+            file.write(QByteArray("#!/bin/sh\n") + script + "\n");
+            file.close();
+            if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return;
+        }
+        qputenv("PATH", dir.path().toLocal8Bit());
+        ready = true;
+    }
+    ~StandInPing() { qputenv("PATH", path); }
+    QTemporaryDir dir;
+    QByteArray path;
+    bool ready = false;
+};
+
 }  // namespace
 
 TEST(AboutBox, BuildDateBecomesEightDigits) {
@@ -78,7 +101,7 @@ TEST(PingCheck, RefusesAnythingButAPlainUnicastAddress) {
     // None of these may reach a command line: each is refused before a process starts.
     for (const char* text : {"", "1.2.3", "1.2.3.4.5", "1.2.3.4; touch /tmp/lumo-pwned", "$(reboot)", "-f",
                              "127.0.0.1", "224.0.0.1", "0.1.2.3", "255.255.255.255", "1.2.3.256", " 1.2.3.4"}) {
-        EXPECT_FALSE(QPingThread::PingIPAddr(text)) << text;
+        EXPECT_EQ(QPingThread::PingIPAddr(text), QPingThread::Result::Silent) << text;
     }
     EXPECT_FALSE(QFile::exists("/tmp/lumo-pwned"));
 
@@ -88,7 +111,36 @@ TEST(PingCheck, RefusesAnythingButAPlainUnicastAddress) {
     thread.start();
     ASSERT_TRUE(ended.wait(10000));
     thread.wait();
-    EXPECT_FALSE(thread.GetPingResult());
+    EXPECT_EQ(thread.GetPingResult(), QPingThread::Result::Silent);
+}
+
+// The thread's result from stand-in ping programs (the only ping on the search path), so nothing
+// is sent: a reply, none, an error of the address's own, and a ping that cannot work here.
+TEST(PingCheck, NoUsablePingIsToldApartFromASilentAddress) {
+    using R = QPingThread::Result;
+    const struct {
+        const char* name;
+        const char* script;  // null: no ping at all
+        R expect;
+    } cases[] = {
+        {"a reply", "exit 0", R::Answered},
+        {"no reply", "exit 1", R::Silent},
+        {"no route, loopback answers", "for a; do last=$a; done; [ \"$last\" = 127.0.0.1 ] && exit 0; exit 2", R::Silent},
+        {"not allowed its socket", "echo 'ping: socket: Operation not permitted' >&2; exit 2", R::CannotRun},
+        {"killed", "kill -9 $$", R::CannotRun},
+        {"missing", nullptr, R::CannotRun},
+    };
+    for (const auto& c : cases) {
+        StandInPing ping(c.script);
+        ASSERT_TRUE(ping.ready) << c.name;
+        QPingThread thread;
+        QSignalSpy ended(&thread, &QPingThread::SigEndThread);
+        thread.SetIPAddress("10.0.9.7");
+        thread.start();
+        ASSERT_TRUE(ended.wait(30000)) << c.name;
+        thread.wait();
+        EXPECT_EQ(int(thread.GetPingResult()), int(c.expect)) << c.name;
+    }
 }
 
 TEST(ForceIpDialog, RefusesInvalidAddressesAndKeepsTheCurrentOne) {
@@ -145,6 +197,64 @@ TEST(ForceIpDialog, AnAddressAnotherCameraHasIsUsed) {
     dialog.SetCurDeviceIP(0x0A000906);
     EXPECT_FALSE(dialog.IsIPAddrChanged(0x0A000906));
     EXPECT_TRUE(dialog.IsIPAddrChanged(0x0A000905));
+}
+
+// OK on a new address with stand-in ping programs: one that answers or that another listed camera
+// has is refused, a silent one is taken, and without a usable ping the user is asked first; Cancel
+// there keeps the dialog for another try.
+TEST(ForceIpDialog, NoUsablePingAsksBeforeTakingTheAddress) {
+    const struct {
+        const char* name;
+        const char* script;  // null: no ping at all
+        bool otherCamera;    // another listed camera has the address
+        int clicks;          // on OK
+        QList<int> answers;  // to the question, in turn (1 OK)
+        int questions;
+        bool refused;  // told the address is used
+        int result;    // the dialog's
+    } cases[] = {
+        {"answers", "exit 0", false, 1, {}, 0, true, 0},
+        {"silent", "exit 1", false, 1, {}, 0, false, 1},
+        {"ping missing, taken", nullptr, false, 1, {1}, 1, false, 1},
+        {"not allowed its socket, taken", "exit 2", false, 1, {1}, 1, false, 1},
+        {"ping missing, Cancel then taken", nullptr, false, 2, {0, 1}, 2, false, 1},
+        {"ping missing, Cancel", nullptr, false, 1, {0}, 1, false, 0},
+        {"ping missing, another camera has it", nullptr, true, 1, {1}, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        StandInPing ping(c.script);
+        ASSERT_TRUE(ping.ready) << c.name;
+        std::unique_ptr<RegistryCamera> other;
+        if (c.otherCamera) other = std::make_unique<RegistryCamera>(0x0A000907);
+        QForceIPWidget dialog(nullptr, 2);
+        ASSERT_TRUE(dialog.InitWidget());
+        dialog.SetCurDeviceIP(0x0A000906);  // 10.0.9.6
+        dialog.IPEdit()->setText("10.0.9.7");
+        ModalDriver driver;
+        driver.answers = c.answers;
+        driver.dialogClass = "QForceIPWidget";
+        int clicks = 0;
+        driver.onDialog = [&](QDialog* d) {
+            auto* w = static_cast<QForceIPWidget*>(d);
+            if (!w->GetOKBtn()->isEnabled()) return;  // pinging
+            if (driver.questions.size() + driver.messages.size() < clicks) return;  // no outcome yet
+            if (clicks < c.clicks) {
+                ++clicks;
+                QTest::mouseClick(w->GetOKBtn(), Qt::LeftButton);
+            } else {
+                w->reject();
+            }
+        };
+        EXPECT_EQ(dialog.exec(false), c.result) << c.name;
+        EXPECT_FALSE(driver.timedOut) << c.name;
+        EXPECT_EQ(clicks, c.clicks) << c.name;
+        EXPECT_EQ(driver.questions.size(), c.questions) << c.name << ": " << driver.questions.join("\n").toStdString();
+        for (const QString& q : driver.questions)
+            EXPECT_TRUE(q.contains("Could not check whether the IP address is free:\nping cannot run here. Use it anyway?"))
+                << q.toStdString();
+        EXPECT_EQ(MessageSeen(driver.messages, "The IP address is used by other device."), c.refused) << c.name;
+        EXPECT_EQ(driver.messages.size(), c.refused ? 1 : 0) << c.name << ": " << driver.messages.join("\n").toStdString();
+    }
 }
 
 TEST(AddCameraDialog, StoresTheLastAddressAndReusesAKnownCamera) {
