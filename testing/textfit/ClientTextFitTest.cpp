@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 #include <map>
 #include <memory>
@@ -46,6 +47,7 @@
 #include "QOptionsWidget.h"
 #include "QPrevStatusBar.h"
 #include "QPropertyComboBox.h"
+#include "QPushButtonExColor.h"
 #include "QROISettingWidget.h"
 #include "QRadioButtonEx.h"
 #include "QRecordingCfg.h"
@@ -280,6 +282,19 @@ private:
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         ExpectTextsFit(&dialog, Where("Force IP"));
+        // The question when no ping can run: the search path holds none while OK is clicked.
+        QTemporaryDir noPing;
+        ASSERT_TRUE(noPing.isValid());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", noPing.path().toLocal8Bit());
+        dialog.IPEdit()->setText("192.168.1.101");
+        WithModal(Where("Force IP, ping cannot run"),
+                  [&] {
+                      dialog.GetOKBtn()->click();
+                      QTest::qWaitFor([&] { return dialog.GetOKBtn()->isEnabled(); }, 30000);
+                  },
+                  [&](QDialog* d) { ExpectTextsFit(d, Where("Force IP, ping cannot run")); });
+        qputenv("PATH", path);
         dialog.close();
     }
 
