@@ -1,6 +1,6 @@
-// The force-IP, add-camera, about and file-access dialogs, the ping check's refusals and the
-// embedded panel's texts, without a camera or a network: every address given here is refused
-// before anything could be sent.
+// The force-IP, add-camera, about and file-access dialogs, the ping check and the embedded panel's
+// texts, without a camera or a network: every address given here is refused before anything
+// could be sent, or reaches only a stand-in ping program that sends nothing.
 #include <gtest/gtest.h>
 
 #include <QLabel>
