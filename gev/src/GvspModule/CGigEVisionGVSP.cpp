@@ -884,11 +884,6 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     m_lastPacketMs = m_nowMs;
     if (m_newsHook) m_newsHook(m_lastPacketBlockId, m_header.packetId);
     m_table.NotePacket(inProgress ? m_target : -1, m_lastPacketBlockId, m_nowMs, resent);
-    // Two more packets of its own first sent, or one of a block the camera
-    // went on from: the camera is sending the block.
-    if (inProgress && !m_began && !resent && !m_table.At(m_target).confirmed &&
-        ++m_table.At(m_target).firstHand >= (m_table.At(m_target).followed ? 1u : 2u))
-      Confirm(m_target);
   }
   return result;
 }
@@ -962,7 +957,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent,
-                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs, m_nowMs);
+                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs, BoundMs(), m_nowMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -979,52 +974,22 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     const bool next = v.start != CGvspBlockTable::Start::Apart;
-    if (v.start == CGvspBlockTable::Start::Next) {
-      // The camera went on from its position, a block it was seen sending
-      // more than one packet of (a run followed at its second block); one
-      // more first-hand packet of it will tell so otherwise.
-      if (m_table.InProgress(m_positionNode) && m_table.At(m_positionNode).id == m_table.Position()) {
-        m_table.At(m_positionNode).followed = true;
-        if (m_table.At(m_positionNode).firstHand >= 1) Confirm(m_positionNode);
-      }
-      // A block begun apart that the camera did not go on from, and not
-      // taken for the camera's since, is no block of it; but for one just
-      // ahead, which the camera may have sent early.
-      std::vector<int> strays;
-      for (const int n : m_table.Order()) {
-        const int64_t ahead = BlockDistance(blockId, m_table.At(n).id, extended);
-        if (!m_table.At(n).confirmed && !m_table.At(n).followed && !(ahead > 0 && ahead <= CGvspBlockTable::kWindow))
-          strays.push_back(n);
-      }
-      for (const int n : strays) Refuse(n, "the camera went on without it");
-    } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0) {
-      // The camera went on from a block: one it was seen sending more than
-      // one packet of is its, and one more first-hand packet tells so otherwise.
-      m_table.At(v.from).followed = true;
-      if (m_table.At(v.from).firstHand >= 1) Confirm(v.from);
-    }
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
       // and those with nothing to wait for go out before it needs a node.
-      m_table.ForEachClosedBy([this](int n) { EndBlock(n); });
+      m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
       m_table.Follow(blockId, m_nowMs);
       m_currentBlockId = m_table.Position();
       Examine(false);
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // A block far from the stream, or one renewed by a leader while the
-    // stream is live (of a block finished or ended), asks for nothing until
-    // the camera is seen sending it: a stray's would be filled with the
-    // packets of an old frame of that id the camera still holds. After a
-    // silence, a block begins a new acquisition, and the block that goes on
-    // from that one is the camera's next, far from the stream as it may be.
-    const bool confirmed =
-        silent || (!renewing && (v.start == CGvspBlockTable::Start::Next ||
-                                 (!v.renewed && (!v.far || v.fromNewAcquisition))));
+    // A block holding only its leader, that a silence left open, waits for
+    // its image until the next block begins.
+    if (m_silenceSeen && !m_table.Empty() && WaitsForImage(m_table.Order().back()))
+      CloseBlock(m_table.Order().back());
     // (The camera counting again onto an id in progress may take a node as
     // its next block does.)
-    node = BeginBlock(blockId, p, next || renewing, confirmed);
-    if (node >= 0) m_table.At(node).newAcquisition = silent;
+    node = BeginBlock(blockId, p, next || renewing);
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
     if (next) m_positionNode = node;
     if (node < 0) {
@@ -1047,13 +1012,13 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
 // A block's first packet: the packets before it were missed, and are counted
 // lost and asked for again.
-int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool confirmed) {
+int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next) {
   const int i = TakeNode(next);
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
   node.headerLength = HeaderLengthOf(m_header);
-  m_table.Begin(i, blockId, p, m_nowMs, confirmed, kReorderMs);
+  m_table.Begin(i, blockId, p, m_nowMs, kReorderMs);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);
@@ -1065,48 +1030,6 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool co
   return i;
 }
 
-// A block begun unconfirmed is the camera's after all (two more of its
-// packets came first-hand, or one and the camera went on from it): it asks
-// for what it lacks so far.
-void CGigEVisionGVSP::Confirm(int i) {
-  CGvspBlockTable::Block& b = m_table.At(i);
-  if (b.confirmed) return;
-  b.confirmed = true;
-  const _LM_BLOCK_NODE_& n = m_nodes[i];
-  // Packets after its highest that came once it was closed count too.
-  uint32_t top = b.highest;
-  for (uint32_t w = uint32_t(n.arrived.size()); w-- > 0;)
-    if (n.arrived[w]) {
-      top = std::max(top, w * 64 + 63 - uint32_t(__builtin_clzll(n.arrived[w])));
-      break;
-    }
-  for (uint32_t p = 0; p <= top;) {
-    if (n.Arrived(p)) {
-      ++p;
-      continue;
-    }
-    const uint32_t first = p;
-    while (p <= top && !n.Arrived(p)) ++p;
-    AskAgain(b, first, p - 1, p - first);
-  }
-  // Closed short of its end: the end is asked for too, and its time-out runs on.
-  if (b.closed && !n.trailerReceived) {
-    const uint32_t expected = n.expectedPackets ? n.expectedPackets : m_expectedPackets;
-    AskAgain(b, top + 1, kResendToEnd, expected > top + 1ull ? expected - 1 - top : 1);
-    b.expired = false;
-  }
-  // A block it went on from, of which nothing came after the first packet
-  // (a leader alone, the rest lost), is the camera's too.
-  const uint64_t id = b.id, beganAt = b.beganAt;
-  const bool extended = n.headerLength == kExtendedHeaderLength;
-  for (const int k : m_table.Order()) {
-    const CGvspBlockTable::Block& g = m_table.At(k);
-    const int64_t behind = BlockDistance(g.id, id, extended);
-    if (k != i && g.followed && !g.confirmed && g.beganAt < beganAt && behind > 0 && behind <= CGvspBlockTable::kWindow)
-      Confirm(k);
-  }
-}
-
 // A packet of a block in progress. While the block is open, a gap before the
 // packet is counted lost and asked for again at once; once it is closed, every
 // packet of it is one it counted lost.
@@ -1114,21 +1037,25 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   CGvspBlockTable::Block& b = m_table.At(i);
   _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
-  // A packet sent again answers a request: of a block that asked for
-  // nothing, it answers an earlier block of that id.
-  if (m_header.status == kStatusResent && !b.asked) return LM_E_GIGE_PACKET;
-  // The camera answers what it was asked for with packets sent again. One
-  // sent once, a while after the block's latest, of a packet asked for (the
-  // block ended) or of a hole behind its highest, is no late packet of it:
-  // the camera counting again onto its id, or a stray.
+  // One sent once, a while after the block's latest, of a packet asked for
+  // (the block ended) or of a hole behind its highest, is no late packet of
+  // it (the camera counting again onto its id), unless it answers a request
+  // still young: a camera need not mark its answers.
   const bool hole = p < b.highest && !node.Arrived(p);
   if (m_header.status != kStatusResent && ((b.closed && b.AskedFor(p)) || hole) &&
-      m_lastIdleMs - b.lastSentMs > kReorderMs)
+      m_lastIdleMs - b.lastSentMs > kReorderMs && !b.AskedSince(p, m_nowMs - BoundMs()))
     return LM_E_GIGE_PACKET;
   if (b.closed) {
     m_late = true;
     return LM_OK;
   }
+  // Its packets resume after a pause, with only its leader come before: the
+  // camera may have stopped after the leader and counted again onto this id.
+  // The leader is asked for again; the camera's answer tells (another leader
+  // is another frame's).
+  if (m_header.status != kStatusResent && node.leader.seen && b.highest == 0 && !node.leaderAskedAgain &&
+      m_lastIdleMs - b.lastSentMs > kReorderMs)
+    node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   const uint32_t h = b.highest;
   m_late = p < h;
   if (p > h + 1ull) {
@@ -1170,12 +1097,12 @@ void CGigEVisionGVSP::CloseBlock(int i) {
 }
 
 // A request counts against the block's maximum, which one request may pass.
-void CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
-  if (!m_resendOn || !b.confirmed || b.requested >= m_maxResendPackets) return;
-  b.asked = true;
-  b.askedFor.emplace_back(first, last);
+bool CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
+  if (!m_resendOn || b.requested >= m_maxResendPackets) return false;
+  b.askedFor.push_back({first, last, m_nowMs});
   RequestResend(b.id, first, last);
   b.requested = SaturatingAdd(b.requested, count);
+  return true;
 }
 
 // A reused node must not show the values of the frame it held before; its
@@ -1197,6 +1124,7 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
   node.receivedLength = 0;
   node.leader = _LM_BLOCK_NODE_::Leader{};
   node.conflict = false;
+  node.leaderAskedAgain = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
 }
@@ -1305,7 +1233,8 @@ void CGigEVisionGVSP::NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool
 uint32_t CGigEVisionGVSP::MissingOf(const _LM_BLOCK_NODE_& node) const {
   if (node.expectedPackets == 0) return std::max<uint32_t>(node.missing, 1);
   const uint32_t missing = node.expectedPackets - node.ArrivedBelow(node.expectedPackets);
-  if (!node.leader.seen || !node.trailerReceived || node.conflict) return std::max<uint32_t>(missing, 1);
+  if (!node.leader.seen || !node.trailerReceived || node.conflict || node.leaderAskedAgain)
+    return std::max<uint32_t>(missing, 1);
   return missing;
 }
 
@@ -1346,12 +1275,6 @@ uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end) {
   return LM_OK;
 }
 
-// A packet sent again that contradicts one of the block's own packets that
-// came before the block asked for anything of it.
-bool CGigEVisionGVSP::AnswersAnotherBlock(uint32_t p) const {
-  return m_header.status == kStatusResent && m_table.InProgress(m_target) && !m_table.At(m_target).AskedFor(p);
-}
-
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
   if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
@@ -1381,23 +1304,14 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     // The block's leader again (resent, or forged): the first one stands, and
     // the camera sends it again unchanged.
     if (!node->leader.SameBody(data, length)) {
-      // One sent again with other bytes than the block's own, which came
-      // before anything was asked for, answers an earlier block of that id
-      // (before the camera counted again): refused, the first one stands.
-      if (!AnswersAnotherBlock(0)) node->conflict = true;
+      node->conflict = true;
       return LM_E_GIGE_PACKET;
     }
+    node->leaderAskedAgain = false;
     NoteArrived(*node, 0, m_late);
     return LM_OK;
   }
-  // An answer telling a time before the camera's block ahead of it told is
-  // of an earlier block of this id, asked for before the camera counted
-  // again: its bytes are not this block's.
   const uint64_t stamp = f.Timestamp();
-  if (node && m_header.status == kStatusResent && stamp != 0) {
-    const uint64_t before = m_table.StampBefore(BlockIdOf(m_header), m_header.extendedId != 0);
-    if (before > stamp) return LM_E_GIGE_PACKET;
-  }
   // The stream's newest block tells what a block that loses its leader goes by.
   if (m_streamBlock) {
     m_payloadType = f.payloadType;
@@ -1475,10 +1389,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     const bool same = end <= node->capacity && (!arrived || end <= node->dataLength) &&
                       std::memcmp(node->Bytes() + position, data, length) == 0;
     if (same) return LM_OK;  // counted once, where it was written
-    // A packet sent again with other bytes than the block's own, which came
-    // before anything was asked for, answers an earlier block of that id
-    // (before the camera counted again): refused, the first one stands.
-    if (!AnswersAnotherBlock(p)) node->conflict = true;
+    node->conflict = true;
     return LM_E_GIGE_PACKET;
   }
   const uint32_t capacity = node->capacity;
@@ -1503,9 +1414,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   const uint32_t expected = p + 1 == 0 ? p : p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
   if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
-    // Kept out of the block's values; the block goes out incomplete. (One sent
-    // again answers an earlier block of that id: refused, nothing more.)
-    if (AnswersAnotherBlock(p)) return LM_E_GIGE_PACKET;
+    // Kept out of the block's values; the block goes out incomplete.
     node->conflict = true;
     MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
@@ -1583,6 +1492,7 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
       n.trailerValue = 0;
   n.leader = _LM_BLOCK_NODE_::Leader{};
   n.conflict = false;
+  n.leaderAskedAgain = false;
   n.blockId = 0;
   // Only a node no longer written is released: its lend ends with it.
   n.lent = nullptr;
@@ -1593,20 +1503,13 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 }
 
 // A node for a new block: a free one, else the oldest frame the reader has
-// not fetched, which is lost to make room, else the node of the oldest block
-// begun apart that the camera has not gone on from (a stray's, most likely).
-// When every node holds a block of the camera's in progress, the camera's
+// not fetched, which is lost to make room. When every node holds a block of the camera's in progress, the camera's
 // next block has the oldest of them handed out as it stands, for the reader
 // to fetch; the block's packets are dropped until a node is free or
 // unfetched again, and asked for again then. Any other block forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
   int i = TakeFreeOrUnreadNode();
   if (i >= 0) return i;
-  for (const int n : m_table.Order()) {
-    if (m_table.At(n).confirmed || m_table.At(n).followed) continue;
-    Refuse(n, "no room for it");
-    return TakeFreeOrUnreadNode();
-  }
   if (next && !m_table.Empty()) {
     const int oldest = m_table.Order().front();
     Expire(oldest);
@@ -1708,10 +1611,10 @@ void CGigEVisionGVSP::Examine(bool idle) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
     if (!b.closed && idle) {
-      if (silent)
+      if (silent && !WaitsForImage(i))
         CloseBlock(i);
       else if (Left(b))
-        EndBlock(i);
+        CloseBlock(i);
     }
     // Blocks go out in the order they began: the first one not due holds
     // those after it, for no longer than its own time-out.
@@ -1738,14 +1641,9 @@ bool CGigEVisionGVSP::Left(const CGvspBlockTable::Block& b) const {
   return b.id != m_lastPacketBlockId && m_lastPacketMs - b.lastMs > BoundMs();
 }
 
-// A block the camera went on from, or left: closed, its end asked for. One
-// begun apart and not taken for the camera's goes out as it stands.
-void CGigEVisionGVSP::EndBlock(int i) {
-  // (One the camera went on from waits its time-out: the rest of it may come.)
-  if (m_table.At(i).confirmed || m_table.At(i).followed)
-    CloseBlock(i);
-  else
-    Expire(i);
+bool CGigEVisionGVSP::WaitsForImage(int i) const {
+  const _LM_BLOCK_NODE_& n = m_nodes[i];
+  return i == m_table.Order().back() && n.leader.seen && m_table.At(i).highest == 0 && !n.trailerReceived;
 }
 
 // Closes a block to go out as it stands, asking for nothing.
@@ -1766,7 +1664,7 @@ int64_t CGigEVisionGVSP::NextDueMs() const {
   bool open = false;
   for (const int i : order) {
     const CGvspBlockTable::Block& b = m_table.At(i);
-    if (b.closed) continue;
+    if (b.closed || WaitsForImage(i)) continue;
     open = true;
     if (Left(b)) due = std::min(due, m_lastPacketMs);  // once the packets queued now are taken
   }

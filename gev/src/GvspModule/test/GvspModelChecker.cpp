@@ -555,7 +555,20 @@ void GvspModelChecker::Stream() {
     // until the camera is seen sending it.
     if (!next && from >= 0 && fin >= 0 && (!f.far || m_b[size_t(fin)].start.order > positionLast.order))
       f.renewed = true;
-    if (reachable && !(x.packetId == 0 && fin != i)) {
+    // Its own leader again is a copy; another packet is late only a moment
+    // after the finished block's latest, or while a request of it is young
+    // (an answer need not be marked).
+    auto recentFin = [&] {
+      int64_t last = -1;
+      for (uint64_t o : m_own[size_t(fin)])
+        if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+      if (last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs) return true;
+      for (const RequestMade& q : m_t.requests)
+        if (q.r.block == id && q.order <= k && q.order > m_b[size_t(fin)].start.order && x.ms - q.ms <= m_bound)
+          return true;
+      return false;
+    };
+    if (reachable && (x.packetId == 0 ? fin == i : recentFin())) {
       f.lostBeforeStart = true;
       continue;
     }
@@ -680,8 +693,7 @@ void GvspModelChecker::Stream() {
       heard.erase(it);
     }
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
-    f.unconfirmed =
-        hasPosition && !f.afterSilence && (f.renewing || (!byPosition && ((f.far && !fromCamera) || f.renewed)));
+    f.unconfirmed = false;
     inProgress.push_back(i);
     if (next) positionBlock = i;
   }
@@ -745,16 +757,41 @@ void GvspModelChecker::Closes() {
     // Idle looks: the stream's silence, or the block left while others came.
     const auto from = std::upper_bound(looks.begin(), looks.end(), f.start.order,
                                        [](uint64_t o, const Look& l) { return o < l.order; });
+    // The newest block, holding only its leader, waits for its image until
+    // the next block begins: no silence closes it.
+    auto waitsForImage = [&](uint64_t order) {
+      if (!taken[0].Valid() || taken[0].order >= order) return false;
+      for (size_t p = 1; p < n; ++p)
+        if (taken[p].Valid() && taken[p].order < order) return false;
+      for (size_t j = 0; j < nb; ++j)
+        if (j != i && m_b[j].start.Valid() && m_b[j].start.order > f.start.order && m_b[j].start.order < order)
+          return false;
+      return true;
+    };
     for (auto l = from; l != looks.end() && l->ms <= f.closeMs; ++l) {
       const int64_t x = lastNews[l->order];
       if (x < 0) continue;
       const Arrival& y = a[size_t(x)];
-      if (!f.quiet.Valid() && l->ms - y.ms > m_quiet) f.quiet = {l->ms, l->order};
+      if (!f.quiet.Valid() && l->ms - y.ms > m_quiet && !waitsForImage(l->order)) f.quiet = {l->ms, l->order};
       if (!f.left.Valid() && y.id != m_s.blocks[i].spec.blockId && y.ms - LastOwnBefore(int(i), uint64_t(x)) > m_bound)
         f.left = {l->ms, l->order};
       if (f.quiet.Valid() || f.left.Valid()) break;
     }
     if (f.quiet.Valid()) closeAt(f.quiet.ms, f.quiet.order - 1, f.quiet.order, "the silence");
+    // Holding only its leader when the next block begins, with the stream
+    // silent since the latest news, it is closed by it.
+    At later;
+    for (size_t j = 0; j < nb; ++j)
+      if (m_b[j].start.Valid() && m_b[j].start.order > f.start.order && (!later.Valid() || m_b[j].start.order < later.order))
+        later = m_b[j].start;
+    bool silentBefore = false;
+    if (later.Valid() && lastNews[later.order] >= 0) {
+      const int64_t news = lastNews[later.order];
+      for (const Look& l : looks)
+        if (l.order <= later.order && lastNews[l.order] == news && l.ms - a[size_t(news)].ms > m_quiet) silentBefore = true;
+    }
+    if (silentBefore && waitsForImage(later.order))
+      closeAt(later.ms, later.order - 1, later.order + 1, "the next block, after its leader alone");
     if (f.left.Valid()) closeAt(f.left.ms, f.left.order - 1, f.left.order, "being left");
     // Must come out whole: every packet arrived before the time-out (resend
     // on) or before the close (off), and no more of them came late than the
@@ -1075,7 +1112,8 @@ void GvspModelChecker::CheckFrames() {
     // camera's, or sharing a node with another block of its id.
     const bool mayMiss = hostile || f.how == Start::None || f.disproved.Valid() || shared(int(i));
     if (f.frame < 0) {
-      if (mayMiss || DroppedNear(int(i))) continue;
+      // (The newest block holding only its leader waits for its image.)
+      if (mayMiss || DroppedNear(int(i)) || f.closeMs == kNever) continue;
       Fail(f.whole ? 1 : 3, Name(int(i)) + (f.whole ? " arrived whole" : " began") + " but never came out (bound " +
                                 std::to_string(f.bound) + " ms)",
            int(i));
@@ -1132,6 +1170,13 @@ void GvspModelChecker::CheckRequests() {
         }
     }
     const uint32_t n = uint32_t(f.taken.size());
+    // A block holding only its leader whose packets resume after a pause asks
+    // for the leader again: the camera may have counted again onto its id.
+    if (q.r.first == 0 && q.r.last == 0) {
+      uint32_t before = 0;
+      for (uint32_t p = 0; p < n; ++p) before += f.taken[p].Valid() && f.taken[p].order + 1 < q.order ? 1 : 0;
+      if (before == 1 && f.taken[0].Valid() && f.taken[0].order + 1 < q.order) continue;
+    }
     for (uint32_t p = q.r.first; p <= std::min(q.r.last, n - 1) && p < n; ++p)
       if (f.taken[p].Valid() && f.taken[p].order < q.order && f.taken[p].order >= begunAgainAt) {
         Fail(6, std::string(what) + ": packet " + std::to_string(p) + " of " + Name(z) + " arrived at " +

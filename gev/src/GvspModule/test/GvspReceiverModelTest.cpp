@@ -494,20 +494,18 @@ std::vector<Row> Rows() {
     rows.push_back(r);
   }
   // Nodes held by a block without its end (asked for when the camera goes on,
-  // never answered) and a stray's block: the camera's blocks after an outage
-  // find nodes, and its block 5 of a new count (a time-out later) joins no
-  // old one.
+  // never answered) and a stray's block: the stray's block holds its node a
+  // time-out at most, the camera's blocks after an outage come out, and its
+  // block 5 of a new count (a time-out later) joins no old one.
   {
-    Row r = MakeRow("StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 2));
+    Row r = MakeRow("StrayBlockHoldsANodeItsTimeOutAtMostNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 2));
     r.s.set.answers = Settings::Answers::Never;
     Gen::AddBlock(r.s, 5, false, 10, {5});
     Gen::AddStray(r.s, 60, Gen::Trailer(3916, false, 1, kPayloadImage, 48), "lone trailer of block 3916");
     int64_t t = 300;
-    // The first three may lose packets while a waiting block is forced out to make room.
-    for (uint64_t id = 1684; id <= 1688; ++id, t += 40) {
-      const int b = Gen::AddBlock(r.s, id, false, t);
-      if (id >= 1687) r.wantWhole.insert(b);
-    }
+    // They may lose packets while waiting blocks are forced out to make room
+    // (nothing is answered).
+    for (uint64_t id = 1684; id <= 1688; ++id, t += 40) Gen::AddBlock(r.s, id, false, t);
     t += 250;
     for (uint64_t id = 1; id <= 5; ++id, t += 40) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
     rows.push_back(r);
