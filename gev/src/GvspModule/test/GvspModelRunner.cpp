@@ -414,12 +414,15 @@ Trace GvspModelRunner::Run() {
           m_queue.erase(m_queue.begin());
         }
         if (!due.empty() && !SendBatch(due)) break;
+        delivered = delivered || !due.empty();
       } else {
         const Delivery d = m_queue.begin()->second;
         m_queue.erase(m_queue.begin());
-        if (!Replaced(d)) Deliver(d);
+        // An answer the camera replaced never leaves it: that ms still has its idle look.
+        if (Replaced(d)) continue;
+        Deliver(d);
+        delivered = true;
       }
-      delivered = true;
     }
     if (!m_t.error.empty()) break;
     if (!delivered && t % set.stepMs == 0) IdleLook();

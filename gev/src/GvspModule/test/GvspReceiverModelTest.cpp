@@ -195,16 +195,18 @@ Sequence Shrink(const Sequence& s, const Violation& broken) {
   return best;
 }
 
-TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
+// The seeds chosen by the environment (see the head of this file); `plain`
+// and `path` as LM_GVSP_MODEL_PLAIN and LM_GVSP_MODEL_PATH, which override them.
+void RunSeeds(bool plain, const char* path) {
   const char* one = std::getenv("LM_GVSP_MODEL_SEED");
   const uint64_t first = one && *one ? EnvNumber("LM_GVSP_MODEL_SEED", 0) : EnvNumber("LM_GVSP_MODEL_FIRST", 1);
   const uint64_t count = one && *one ? 1 : EnvNumber("LM_GVSP_MODEL_COUNT", kDefaultCount);
   // LM_GVSP_MODEL_SHRINK=n: print the shortest form of the first n failing seeds of each invariant.
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
-  const bool plain = EnvNumber("LM_GVSP_MODEL_PLAIN", 0) != 0;
+  plain = EnvNumber("LM_GVSP_MODEL_PLAIN", plain) != 0;
   // LM_GVSP_MODEL_PATH=datagram or batch: every seed through that receive path.
-  const char* path = std::getenv("LM_GVSP_MODEL_PATH");
+  if (const char* p = std::getenv("LM_GVSP_MODEL_PATH"); p && *p) path = p;
   // LM_GVSP_MODEL_LIST=1: a line per failing seed and invariant, its first violation.
   const bool list = EnvNumber("LM_GVSP_MODEL_LIST", 0) != 0;
   std::map<int, std::vector<uint64_t>> byInvariant;
@@ -250,6 +252,13 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   }
   EXPECT_EQ(failed, 0u) << "of " << count << " seeds from " << first << "\n" << o.str();
 }
+
+TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) { RunSeeds(false, nullptr); }
+
+// Honest cameras alone (no stray, no slow reader) on each receive path, held
+// to the invariants with only the honest runs' relaxations (above).
+TEST(GvspReceiverModel, HonestSequencesKeepTheInvariantsOnTheDatagramPath) { RunSeeds(true, "datagram"); }
+TEST(GvspReceiverModel, HonestSequencesKeepTheInvariantsOnTheBatchPath) { RunSeeds(true, "batch"); }
 
 // Seeds past the default run that each once found a receiver fault the
 // default run does not reach: a camera going on from a run it was seen
