@@ -514,6 +514,12 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
     n = ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
   }
   m_gotLast = n > 0;
+  // A wait that lasted found nothing queued until just before its end: the
+  // packets it got came after a pause, however short the look was.
+  if (n > 0 && !probe) {
+    const int64_t after = NowMs();
+    if (after - before > 1) m_lastIdleMs = std::max(m_lastIdleMs, after - 1);
+  }
   if (n <= 0) {
     // A failed receive (an error the socket reported) says nothing of the queue.
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -548,6 +554,8 @@ void CGigEVisionGVSP::RingLoop() {
     const bool ready = m_ring.WaitReady(wait);
     if (ready) {
       m_nowMs = NowMs();
+      // (As a wait of the socket path that lasted, less what the kernel may hold back.)
+      if (m_nowMs - before > lag + 1) m_lastIdleMs = std::max(m_lastIdleMs, m_nowMs - lag - 1);
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     } else {
@@ -1042,20 +1050,19 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   // it (the camera counting again onto its id), unless it answers a request
   // still young: a camera need not mark its answers.
   const bool hole = p < b.highest && !node.Arrived(p);
-  if (m_header.status != kStatusResent && ((b.closed && b.AskedFor(p)) || hole) &&
-      m_lastIdleMs - b.lastSentMs > kReorderMs && !b.AskedSince(p, m_nowMs - BoundMs()))
-    return LM_E_GIGE_PACKET;
+  const bool fills = (b.closed && b.AskedFor(p)) || hole;
+  const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
+  if (resumed && fills && !b.AskedSince(p, m_nowMs - BoundMs())) return LM_E_GIGE_PACKET;
+  // Its packets resume after a pause, with only its leader come before, or
+  // fill what it asked for without being marked as answers: the camera may
+  // have stopped and counted again onto this id. The leader is asked for
+  // again; the camera's answer tells (another leader is another frame's).
+  if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills))
+    node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
     m_late = true;
     return LM_OK;
   }
-  // Its packets resume after a pause, with only its leader come before: the
-  // camera may have stopped after the leader and counted again onto this id.
-  // The leader is asked for again; the camera's answer tells (another leader
-  // is another frame's).
-  if (m_header.status != kStatusResent && node.leader.seen && b.highest == 0 && !node.leaderAskedAgain &&
-      m_lastIdleMs - b.lastSentMs > kReorderMs)
-    node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   const uint32_t h = b.highest;
   m_late = p < h;
   if (p > h + 1ull) {

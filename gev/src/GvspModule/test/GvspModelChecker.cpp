@@ -453,10 +453,13 @@ void GvspModelChecker::Stream() {
     if (j >= 0) {
       const BlockFacts& g = m_b[size_t(j)];
       const bool ended = g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1});
-      bool asked = false;
+      bool asked = false, young = false;  // (a request still young takes an answer not marked)
       for (const RequestMade& q : m_t.requests)
-        asked = asked || (q.r.block == id && q.order <= k && q.order > g.start.order && q.r.first <= x.packetId &&
-                          x.packetId <= q.r.last);
+        if (q.r.block == id && q.order <= k && q.order > g.start.order && q.r.first <= x.packetId &&
+            x.packetId <= q.r.last) {
+          asked = true;
+          young = young || x.ms - q.ms <= m_bound;
+        }
       int64_t lastOwn = -1;
       int64_t highest = -1;
       for (uint64_t o : m_own[size_t(j)])
@@ -466,7 +469,8 @@ void GvspModelChecker::Stream() {
         }
       // (Or of a hole behind the block's highest packet.)
       const bool hole = x.kind == Kind::Camera && int64_t(x.packetId) < highest && !got.count({j, x.packetId});
-      if (((ended && asked) || hole) && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
+      if (((ended && asked) || hole) && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs && !young)
+        continue;
     }
     if (j >= 0) {
       got.insert({i, x.packetId});
@@ -1069,6 +1073,34 @@ void GvspModelChecker::CheckFrames() {
       bool good = exact(b);
       for (size_t j = 0; j < nb && !good && shared(i); ++j)
         good = shared(int(j)) && m_s.blocks[j].spec.blockId == b.spec.blockId && exact(m_s.blocks[j]);
+      // Without resend the receiver cannot tell a frame that went on after its
+      // leader alone from another frame of that id whose leader was lost: the
+      // leader of one over the bytes of the other (README); nor with it, when
+      // no look found the stream paused between them (a thread held up) or
+      // the block's requests had reached the maximum.
+      bool pauseUnseen = false;
+      for (size_t j = 0; j < nb && shared(i); ++j) {
+        const BlockFacts& g = m_b[j];
+        if (g.how != Start::Joined || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
+        const BlockFacts& into = m_b[size_t(g.joined)];
+        if (into.taken.empty() || !into.taken[0].Valid()) continue;
+        bool look = false;
+        for (const Look& l : m_t.looks) look = look || (l.order > into.taken[0].order && l.order <= g.start.order);
+        uint64_t asked = 0;
+        for (const RequestMade& q : m_t.requests)
+          if (q.r.block == b.spec.blockId && q.order > into.start.order && q.order <= g.start.order)
+            asked += uint64_t(std::min<uint32_t>(q.r.last, uint32_t(into.taken.size())) - q.r.first) + 1;
+        pauseUnseen = pauseUnseen || !look || asked >= m_s.set.maxResend;
+      }
+      if (!good && (!m_resend || pauseUnseen) && shared(i)) {
+        bool leaderOf = false, bytesOf = false;
+        for (size_t j = 0; j < nb; ++j) {
+          if (!shared(int(j)) || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
+          leaderOf = leaderOf || fr.timestamp == m_s.blocks[j].spec.timestamp;
+          bytesOf = bytesOf || fr.data == m_s.blocks[j].image;
+        }
+        good = leaderOf && bytesOf;
+      }
       if (!good) {
         std::string what = Name(i) + " came out good but not as the camera sent it" + at + ":";
         if (fr.data != b.image) {
@@ -1119,8 +1151,19 @@ void GvspModelChecker::CheckFrames() {
            int(i));
       continue;
     }
+    // A block whose packets resumed after its leader alone asked for the
+    // leader again: without the answer it cannot be told from another frame.
+    bool leaderUnanswered = false;
+    for (const RequestMade& q : m_t.requests)
+      if (q.r.block == m_s.blocks[i].spec.blockId && q.r.first == 0 && q.r.last == 0 && !f.taken.empty() && f.taken[0].Valid() &&
+          f.taken[0].order < q.order && q.order <= f.outOrder) {
+        leaderUnanswered = true;
+        for (const Arrival& x : m_t.arrivals)
+          if (x.kind == Kind::Answer && x.block == int(i) && x.packetId == 0 && x.order > q.order && x.order < f.outOrder)
+            leaderUnanswered = false;
+      }
     if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !f.superseded && !shared(int(i)) &&
-        m_t.frames[size_t(f.frame)].lost != 0)
+        !leaderUnanswered && m_t.frames[size_t(f.frame)].lost != 0)
       Fail(1, Name(int(i)) + " arrived whole in time but came out with " +
                   std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost",
            int(i));
@@ -1170,13 +1213,9 @@ void GvspModelChecker::CheckRequests() {
         }
     }
     const uint32_t n = uint32_t(f.taken.size());
-    // A block holding only its leader whose packets resume after a pause asks
-    // for the leader again: the camera may have counted again onto its id.
-    if (q.r.first == 0 && q.r.last == 0) {
-      uint32_t before = 0;
-      for (uint32_t p = 0; p < n; ++p) before += f.taken[p].Valid() && f.taken[p].order + 1 < q.order ? 1 : 0;
-      if (before == 1 && f.taken[0].Valid() && f.taken[0].order + 1 < q.order) continue;
-    }
+    // A block whose packets resume after a pause asks for its leader again:
+    // the camera may have counted again onto its id.
+    if (q.r.first == 0 && q.r.last == 0 && f.taken[0].Valid() && f.taken[0].order + 1 < q.order) continue;
     for (uint32_t p = q.r.first; p <= std::min(q.r.last, n - 1) && p < n; ++p)
       if (f.taken[p].Valid() && f.taken[p].order < q.order && f.taken[p].order >= begunAgainAt) {
         Fail(6, std::string(what) + ": packet " + std::to_string(p) + " of " + Name(z) + " arrived at " +

@@ -2167,7 +2167,8 @@ TEST_F(GvspReceiver, UnmarkedAnswersCompleteTheirFrames) {
     EXPECT_EQ(requests[0].block, 2u);
     now += c.answerMs;
     rx.ExaminePending();
-    for (const Request& r : requests) Answer(r, false);
+    // (Unmarked answers after a pause have the leader asked for again.)
+    for (size_t k = 0; k < requests.size() && k < 8; ++k) Answer(Request(requests[k]), false);
     now += 60;  // past the time-out: a frame still waiting goes out as it stands
     rx.ExaminePending();
     EXPECT_EQ(ReadAll(), c.lost == 5 ? (std::vector<uint64_t>{2, 3}) : (std::vector<uint64_t>{2}));
