@@ -1806,15 +1806,26 @@ TEST_F(GvspReceiver, FastCameraRunPastACutFrameComesOutWhole) {
 }
 
 // A camera in start / grab / stop: 1 to 5, then a second later 1 to 3 again
-// with a packet of 2 lost. The new 2 is asked for its packet, and all come whole.
+// with a packet of 2 lost. The camera does not stamp its leaders, so that the
+// new frames' leaders are those of the old ones byte for byte: only the
+// silence between tells a new acquisition from copies. The new 2 is asked for
+// its packet, and all come whole.
 TEST_F(GvspReceiver, AcquisitionRestartedAfterAPauseKeepsItsResend) {
   Resend(true, 20, 50);
-  for (uint64_t b = 1; b <= 5; ++b) SendFrame(Spec(b));
+  auto unstamped = [this](uint64_t b) {
+    FrameSpec s = Spec(b);
+    s.timestamp = 0;
+    return s;
+  };
+  for (uint64_t b = 1; b <= 5; ++b) SendFrame(unstamped(b));
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
-  now += 1000;
-  SendFrame(Spec(1));
-  SendFrame(Spec(2), {2});
-  SendFrame(Spec(3));
+  for (int k = 0; k < 10; ++k) {  // the receive thread looks every 100 ms
+    now += 100;
+    rx.ExaminePending();
+  }
+  SendFrame(unstamped(1));
+  SendFrame(unstamped(2), {2});
+  SendFrame(unstamped(3));
   EXPECT_EQ(requests, (std::vector<Request>{{2, 2, 2}}));
   AnswerRequests();
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
