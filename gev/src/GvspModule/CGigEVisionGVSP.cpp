@@ -965,7 +965,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent,
-                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs, BoundMs(), m_nowMs);
+                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs, m_nowMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;

@@ -38,7 +38,7 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
                                                    bool silent, bool unplaced, int64_t idle, int64_t reorderMs,
-                                                   int64_t answerMs, int64_t now) const {
+                                                   int64_t now) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
@@ -102,13 +102,11 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   if (onward.start == Start::Onward) return onward;
   // A finished id up to kWindow from the position, or of a run begun since
   // its latest packet, is late: its own leader again, or another packet a
-  // moment after its latest (or an answer not marked as one, while its
-  // request is young). A leader other than that block's own, or a packet
-  // long after, is the camera counting again; after a silence (a new
+  // moment after its latest. A leader other than that block's own, or a
+  // packet long after, is the camera counting again; after a silence (a new
   // acquisition) no id is finished. Packets of others far from the position
   // are no camera's late ones: a camera counting again, or a stray.
-  if (f && (leaderHash ? leaderHash == f->leaderHash
-                       : idle - f->lastMs <= reorderMs || now - f->askedMs <= answerMs))
+  if (f && (leaderHash ? leaderHash == f->leaderHash : idle - f->lastMs <= reorderMs))
     return {Start::Finished, -1, far};
   // Far from the position (a stray may have moved it away), a packet a moment
   // after its finished block's latest is a late one too, unless it goes on
@@ -191,7 +189,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].lastSentMs,
-                  m_blocks[node].leaderStamp, m_packets, m_blocks[node].LastAskedMs()});
+                  m_blocks[node].leaderStamp, m_packets});
 }
 
 void CGvspBlockTable::ForgetFinished() {

@@ -49,7 +49,7 @@ class CGvspBlockTable {
         if (r.first <= p && p <= r.last && r.ms >= since) return true;
       return false;
     }
-    int64_t LastAskedMs() const { return askedFor.empty() ? INT64_MIN / 2 : askedFor.back().ms; }
+
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
     uint64_t leaderStamp = 0;  // the time stamp its leader told (0: none)
   };
@@ -111,11 +111,10 @@ class CGvspBlockTable {
   // `unplaced`: a packet of the block began it a moment ago but found no
   // node; its others begin it again, never late.
   // A block's own packets, late, may come `reorderMs` after its last packet
-  // at most, and answers not marked as such `answerMs` after its latest
-  // request; `idle`: the latest time the stream was seen with nothing queued
+  // at most; `idle`: the latest time the stream was seen with nothing queued
   // (a packet taken now came after it); `now`: when the packet is taken.
   Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent, bool unplaced,
-                   int64_t idle, int64_t reorderMs, int64_t answerMs, int64_t now) const;
+                   int64_t idle, int64_t reorderMs, int64_t now) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -178,7 +177,6 @@ class CGvspBlockTable {
     int64_t lastMs = 0;
     uint64_t leaderStamp = 0;
     uint64_t finishedAt = 0;  // the stream's packet it was finished at
-    int64_t askedMs = INT64_MIN / 2;  // its latest request
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;

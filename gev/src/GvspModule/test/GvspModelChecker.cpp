@@ -560,17 +560,12 @@ void GvspModelChecker::Stream() {
     if (!next && from >= 0 && fin >= 0 && (!f.far || m_b[size_t(fin)].start.order > positionLast.order))
       f.renewed = true;
     // Its own leader again is a copy; another packet is late only a moment
-    // after the finished block's latest, or while a request of it is young
-    // (an answer need not be marked).
+    // after the finished block's latest.
     auto recentFin = [&] {
       int64_t last = -1;
       for (uint64_t o : m_own[size_t(fin)])
         if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
-      if (last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs) return true;
-      for (const RequestMade& q : m_t.requests)
-        if (q.r.block == id && q.order <= k && q.order > m_b[size_t(fin)].start.order && x.ms - q.ms <= m_bound)
-          return true;
-      return false;
+      return last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs;
     };
     if (reachable && (x.packetId == 0 ? fin == i : recentFin())) {
       f.lostBeforeStart = true;
