@@ -21,96 +21,80 @@
 #define UDP_GRO 104
 #endif
 
-// How the receiver tells the camera's blocks, and what each rule is for.
-// Rows are of the model's table (GvspReceiverModelTest), seeds of its random
-// sequences: with the rule taken out, they fail.
+// How the receiver tells the camera's blocks. It serves honest cameras:
+// against a host sending from the camera's address and port it keeps only
+// bounds (a block held one time-out at most after its last packet, nothing
+// written outside its block, memory within the ring). Each rule names the
+// honest cases that fail without it: GvspReceiver tests, rows of the model's
+// table (GvspReceiverModelTest) and honest seeds of its random sequences
+// (LM_GVSP_MODEL_PLAIN=1).
 //
 //  1. Next: a block up to 64 ids ahead of the position is the camera's next.
 //     It closes every block before it (their ends asked for) and moves the
-//     position. Every run needs it.
+//     position (tests LostTailIsRequestedWhenTheNextBlockStarts,
+//     BlockAfterTheWrapEndsAnUnclosedBlockAndStartsAFreshFrame; row
+//     OneWholeFrameOfACameraCountingAgainComesOut; thousands of seeds).
 //  2. Onward: a block that goes on from one begun since the position's latest
 //     packet (the nearest, up to 64 ids behind it) is the camera going on from
-//     there, after a burst loss or counting again; the stream follows it.
-//     Without it a far run waits apart behind a cut frame (seeds 13, 18, 25;
-//     row StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain). Onward to a
-//     finished id renews it unconfirmed (seeds 14789, 68001: a forger's run).
-//     A block whose first packets found no node began with them, if its
-//     packets came a moment apart since (seeds 9615, 15909, 109213;
-//     GvspReceiver test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo:
-//     blocks sent interleaved into a full ring).
-//  3. Apart: any other block closes nothing and moves nothing.
-//  4. Confirmation: a block begun apart or renewed asks for nothing until the
-//     camera is seen sending it: two more packets of it sent first-hand, or
-//     one once the camera went on from it (seed 716, row
-//     StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain: a stray's block
-//     filled with an old frame). A block the camera went on from is kept
-//     (seeds 4467, 2801) and waits its time-out when ended (seed 38338). The
-//     camera's next block refuses those never confirmed, but for one just
-//     ahead of it, sent early (seed 84200). A block the camera went on from
-//     is confirmed with the block that went on from it, even when nothing of
-//     it came after its leader (GvspReceiver test
-//     LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn). A block
-//     that goes on from a new acquisition's first block (begun after a
-//     silence) is the camera's, far from the stream as it may be (seeds 38,
-//     124, 233, 118628; GvspReceiver test
-//     AcquisitionRestartedFarFromTheRunAsksForItsSecondFramesRest).
-//  5. Late packets and copies: a packet other than a leader, of a block
-//     finished up to kReorderMs before, is a late one of it (seed 716); so is
-//     one far from the position that goes on from no block begun since
-//     (seeds 114310, 121114, 163649, 190020: a stray moved the position away,
-//     before or after the block went out), and one just ahead of
-//     the position, of a block that went out once the camera went on to it
-//     (seed 150829: a camera sending blocks interleaved). A finished block's
-//     own leader again is a copy (GvspReceiver test
-//     ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMost), far from
-//     the position too a moment after (seeds 38447, 146892), and so is a
-//     leader a moment after its block went out without one (seeds 2698, 3044).
-//  6. A refused packet, or a copy of one received, changes nothing: it closes
+//     there, after a burst loss or counting again; the stream follows it
+//     (tests FastCameraRunPastACutFrameComesOutWhole,
+//     CameraCountingAgainAfterAFarRunIsAskedForWhatItLost). A block whose
+//     first packets found no node began with them, if its packets came a
+//     moment apart since (test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo).
+//     Any other block closes nothing and moves nothing.
+//  3. Late packets and copies: a packet other than a leader, of a block
+//     finished up to kReorderMs before its latest, is a late one of it
+//     (test CameraThatStartsCountingAgainIsFollowed; row
+//     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds);
+//     so is one far from the position a moment after its block, unless it
+//     goes on from a block begun since (batch-path seed 19913). A finished
+//     block's own leader again is a copy (hundreds of seeds).
+//  4. A refused packet, or a copy of one received, changes nothing: it closes
 //     no block, moves no position, refreshes no time and leaves its id free
-//     (seeds 68, 362, 767; copies: 1487; forged leaders of another payload
-//     type: 716, 810).
-//     The packets straight after a leader that ruled its block out are that
-//     block's (Acquisition test BlocksThatCannotBeTheCamerasFramesAreNeverGood...).
-//  7. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
-//     look that found nothing queued (a thread held up is no silence: seed
-//     2891), closes the open blocks and forgets the finished ids, so that the
-//     camera's next acquisition gets its resend (seeds 224, 296, 581).
-//  8. Counting again onto an id in progress: a leader sent first-hand to a
+//     (test RefusedPacketOfTheNextBlockEndsNothing: the stream back at once).
+//  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
+//     look that found nothing queued (a wait of the receive thread that lasted
+//     is such a look), closes the open blocks (tests
+//     FrameThatLostItsEndComesOutWithoutAnotherTrigger,
+//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
+//     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
+//  6. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
 //     while after its end or after a block of an earlier id, or telling a
 //     time no earlier than the block before while this leader's lies outside
-//     the two, began since: GvspReceiver test
-//     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock), ends
-//     that block as it stands and begins a new one, which takes a node as the
-//     next block does (seeds 90, 332, 3010, 103567, 119990, 164875; row
-//     LeaderOfACameraCountingAgainCompletesNoWaitingBlock). So does a leader
-//     other than its own to a block not ended whose packets stopped more than
-//     kReorderMs before: its end was lost and the camera counted again within
-//     a silence (seeds 521, 964, 993, 14556, 42370; GvspReceiver test
-//     CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew).
-//  9. Answers: a packet sent again goes only to a block that asked for it; a
-//     leader answer telling an earlier time than the block before it is an
-//     older frame's (seed 1689); one with other bytes than the leader received
-//     is refused without marking the block (seed 1323).
-// 10. Hole fillers: a packet sent first-hand into a hole behind a block's
+//     the two, began since), ends that block as it stands and begins a new
+//     one, which takes a node as the next block does; so does a leader other
+//     than its own to a block not ended whose packets stopped more than
+//     kReorderMs before (tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew,
+//     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
+//     needs the time stamps; row LeaderOfACameraCountingAgainCompletesNoWaitingBlock;
+//     dozens of seeds).
+//  7. Hole fillers: a packet sent first-hand into a hole behind a block's
 //     highest packet, or of one asked for after it ended, more than kReorderMs
-//     after the block's latest, is not its (seed 55931).
-// 11. A packet of a block that found no node begins it again when one frees
-//     up, never as a late packet (seeds 362, 530, 556).
-// 12. Ring: a block takes a free node, else the oldest frame not fetched
-//     (dropped, counted), else the oldest unconfirmed block nobody went on
-//     from. Only the camera's next block (or one counting again) forces the
-//     oldest block out as it stands, one at a time (row
-//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded,
-//     UnreadFramesMakeRoomBeforeAWaitingBlockIsForced, GvspReceiver test
-//     ForgedBlocksNeverTakeTheStreamFromASendingCamera).
-// 13. Resend: every packet known missing (a later packet, the trailer, or the
-//     next block tells) is asked for at once, up to the maximum (seeds 18, 90,
-//     158 with one request in 150 skipped).
-// 14. In-place receive: a slot of a batch belongs to a node while it is that
-//     node's use and not yet handled (seeds 630, 1458, 1485 on the batch path;
-//     GvspInPlaceBatch test NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
-// 15. 16-bit and extended ids are never neighbours (seed 141172).
+//     after the block's latest, is not its (seed 6041), unless a request for
+//     it is younger than the block time-out: a camera need not mark its
+//     answers (test UnmarkedAnswersCompleteTheirFrames).
+//  8. Leader again: a block whose packets resume after a pause, with only its
+//     leader come before, or fill what it asked for without being marked as
+//     answers, asks for its leader again; another leader in answer marks it,
+//     and it waits for the answer (test
+//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader).
+//  9. A leader alone: the newest block holding only its leader is not closed
+//     by a silence; it waits for its image until the next block begins (test
+//     LeaderSentAtExposureStartWaitsForItsImage).
+// 10. A packet of a block that found no node begins it again when one frees
+//     up, never as a late packet.
+// 11. Ring: a block takes a free node, else the oldest frame not fetched
+//     (dropped, counted). Only the camera's next block (or one counting again)
+//     forces the oldest block out as it stands, one at a time (test
+//     FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANewBlock; row
+//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded).
+// 12. Resend: every packet known missing (a later packet, the trailer, or the
+//     next block tells) is asked for at once, up to the maximum.
+// 13. In-place receive: a slot of a batch belongs to a node while it is that
+//     node's use and not yet handled (GvspInPlaceBatch test
+//     NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
+// 14. 16-bit and extended ids are never neighbours.
 //
 // What a sender on the camera's address can still do is in README.md.
 
