@@ -82,19 +82,17 @@
 //  9. A leader alone: the newest block holding only its leader is not closed
 //     by a silence; it waits for its image until the next block begins (test
 //     LeaderSentAtExposureStartWaitsForItsImage).
-// 10. A packet of a block that found no node begins it again when one frees
-//     up, never as a late packet.
-// 11. Ring: a block takes a free node, else the oldest frame not fetched
+// 10. Ring: a block takes a free node, else the oldest frame not fetched
 //     (dropped, counted). Only the camera's next block (or one counting again)
 //     forces the oldest block out as it stands, one at a time (test
 //     FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANewBlock; row
-//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded).
-// 12. Resend: every packet known missing (a later packet, the trailer, or the
+//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded; seeds 2556, 4468,
+//     10593, 12640, 13344, 19394).
+// 11. Resend: every packet known missing (a later packet, the trailer, or the
 //     next block tells) is asked for at once, up to the maximum.
-// 13. In-place receive: a slot of a batch belongs to a node while it is that
+// 12. In-place receive: a slot of a batch belongs to a node while it is that
 //     node's use and not yet handled (GvspInPlaceBatch test
 //     NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
-// 14. 16-bit and extended ids are never neighbours.
 //
 // What a sender on the camera's address can still do is in README.md.
 
@@ -134,7 +132,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -342,7 +340,7 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -949,7 +947,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent,
-                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs, m_nowMs);
+                         silent, m_lastIdleMs, kReorderMs, m_nowMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -987,12 +985,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.
-      m_unplacedId = blockId;
       m_table.NoteUnplaced(blockId, m_nowMs, kReorderMs);
       Count(m_counters.packetsWithoutNode);
       return LM_OK;
     }
-    if (blockId == m_unplacedId) m_unplacedId = 0;
     m_target = node;
     m_began = true;
     return LM_OK;

@@ -37,7 +37,7 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 }
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
-                                                   bool silent, bool unplaced, int64_t idle, int64_t reorderMs,
+                                                   bool silent, int64_t idle, int64_t reorderMs,
                                                    int64_t now) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
@@ -65,8 +65,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     return onward;
   };
   // The latest finished block of this id; after a silence (a new
-  // acquisition) or for a block that found no node, none.
-  const Finished* const fin = silent || unplaced ? nullptr : FindFinished(id);
+  // acquisition), none.
+  const Finished* const fin = silent ? nullptr : FindFinished(id);
   // A finished block's own leader again (a copy) is news of nothing, ahead
   // of the position as well as behind it (far from it too, of a run begun
   // since its latest packet, or a moment after that packet: a stray may have

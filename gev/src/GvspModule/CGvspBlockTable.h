@@ -108,12 +108,10 @@ class CGvspBlockTable {
   // else 0; `resent`: the packet answers a request; `silent`: the stream had
   // been silent a while before it (a new acquisition), so the ids finished
   // before are forgotten.
-  // `unplaced`: a packet of the block began it a moment ago but found no
-  // node; its others begin it again, never late.
   // A block's own packets, late, may come `reorderMs` after its last packet
   // at most; `idle`: the latest time the stream was seen with nothing queued
   // (a packet taken now came after it); `now`: when the packet is taken.
-  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent, bool unplaced,
+  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent,
                    int64_t idle, int64_t reorderMs, int64_t now) const;
 
   // The blocks in progress that the next block closes: every one begun

@@ -498,9 +498,8 @@ void GvspModelChecker::Stream() {
     // Ahead of the position, or the position's own block (its first packet
     // found no node): the camera's next block.
     const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && fin < 0));
-    // A block that found no node begins again at its next packet, never
-    // late; after a silence the finished ids are no more.
-    if (id == unplaced || silenceSeen) fin = -1;
+    // After a silence the finished ids are no more.
+    if (silenceSeen) fin = -1;
     // A finished block's own leader again, near the position: a copy; and a
     // leader a moment after a finished block that had none (its own, late).
     auto lateLeader = [&] {
