@@ -25,9 +25,9 @@
 // against a host sending from the camera's address and port it keeps only
 // bounds (a block held one time-out at most after its last packet, nothing
 // written outside its block, memory within the ring). Each rule names the
-// honest cases that fail without it: GvspReceiver tests, rows of the model's
-// table (GvspReceiverModelTest) and honest seeds of its random sequences
-// (LM_GVSP_MODEL_PLAIN=1).
+// honest cases that fail without it (a bound, the test that holds it to it):
+// GvspReceiver tests, rows of the model's table (GvspReceiverModelTest) and
+// honest seeds of its random sequences (LM_GVSP_MODEL_PLAIN=1).
 //
 //  1. Next: a block up to 64 ids ahead of the position is the camera's next.
 //     It closes every block before it (their ends asked for) and moves the
@@ -48,10 +48,10 @@
 //     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds);
 //     so is one far from the position a moment after its block, unless it
 //     goes on from a block begun since (batch-path seed 19913). A finished
-//     block's own leader again is a copy (hundreds of seeds).
-//  4. A refused packet, or a copy of one received, changes nothing: it closes
-//     no block, moves no position, refreshes no time and leaves its id free
-//     (test RefusedPacketOfTheNextBlockEndsNothing: the stream back at once).
+//     block's own leader again is a copy (some 1800 seeds).
+//  4. A bound: a refused packet, or a copy of one received, changes nothing:
+//     it closes no block, moves no position, refreshes no time and leaves its
+//     id free (test RefusedPacketOfTheNextBlockEndsNothing).
 //  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look), closes the open blocks (tests
@@ -89,7 +89,8 @@
 //     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded; seeds 2556, 4468,
 //     10593, 12640, 13344, 19394).
 // 11. Resend: every packet known missing (a later packet, the trailer, or the
-//     next block tells) is asked for at once, up to the maximum.
+//     next block tells) is asked for at once, up to the maximum (test
+//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks).
 // 12. In-place receive: a slot of a batch belongs to a node while it is that
 //     node's use and not yet handled (GvspInPlaceBatch test
 //     NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
