@@ -214,17 +214,18 @@ class CGigEVisionGVSP {
   // body: the packet's body when it does not follow the header in data.
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body, uint32_t bodyLength);
   uint32_t FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut);
-  int BeginBlock(uint64_t blockId, uint32_t p, bool next, bool confirmed);
-  void Confirm(int node);
+  int BeginBlock(uint64_t blockId, uint32_t p, bool next);
   uint32_t TrackPacket(int node, uint32_t p);
   void CloseBlock(int node);
   void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
-  void AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
+  bool AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
+  // The newest block, holding only its leader: a camera may send the leader
+  // as the exposure starts and the image when it is read out.
+  bool WaitsForImage(int node) const;
   bool Due(int node) const;
   // idle: every packet that came has been taken (a receive found none queued).
   void Examine(bool idle);
   void Expire(int node);
-  void EndBlock(int node);
   bool Left(const CGvspBlockTable::Block& b) const;
   // A camera that cannot resend has no block time-out; its blocks are held
   // no longer than the connection's default one.
@@ -253,7 +254,6 @@ class CGigEVisionGVSP {
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
   bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
-  bool AnswersAnotherBlock(uint32_t packetId) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);
@@ -327,7 +327,6 @@ class CGigEVisionGVSP {
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   uint64_t m_ruledOutId = 0;         // the block its own leader ruled out, while its packets follow
-  uint64_t m_unplacedId = 0;         // the latest block begun that found no node
   int m_positionNode = -1;           // the node of the position's block (-1: none)
   int m_target = -1;                 // the node the packet goes to
   bool m_targetGone = false;         // the packet is of a finished block
