@@ -291,7 +291,8 @@ private:
         WithModal(Where("Force IP, ping cannot run"),
                   [&] {
                       dialog.GetOKBtn()->click();
-                      QTest::qWaitFor([&] { return dialog.GetOKBtn()->isEnabled(); }, 30000);
+                      EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetOKBtn()->isEnabled(); }, 30000))
+                          << "the ping check did not end";
                   },
                   [&](QDialog* d) { ExpectTextsFit(d, Where("Force IP, ping cannot run")); });
         qputenv("PATH", path);

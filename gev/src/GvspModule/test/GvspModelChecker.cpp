@@ -570,14 +570,11 @@ void GvspModelChecker::Stream() {
       f.lostBeforeStart = true;
       continue;
     }
-    // (Far, a block that goes on from a new acquisition's first block is the camera's.)
-    bool fromCamera = false;
     if (from >= 0) {
       next = true;
       BlockFacts& g = m_b[size_t(from)];
       if (std::find(inProgress.begin(), inProgress.end(), from) != inProgress.end()) g.followed = true;
       if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && g.firstHand >= 1) g.confirmed = {x.ms, x.order};
-      fromCamera = g.afterSilence;
     }
     if (next) {
       for (int c : inProgress)
