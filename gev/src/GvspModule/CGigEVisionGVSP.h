@@ -123,10 +123,11 @@ class CGigEVisionGVSP {
                         uint32_t* held = nullptr);
   // A reader about to wait for a frame lends its buffer (size bytes): a block
   // that starts while no other frame is queued is written straight into it
-  // (on the socket path the kernel receives its packets there), and ReadOneFrame into that buffer then copies
-  // nothing. Nothing is lent while incomplete frames are to be thrown away
-  // (their bytes must not reach the caller). False when not lent; a lend
-  // ends with TakeBackBuffer (or the read of the frame written into it).
+  // (on the socket path the kernel receives its packets there), and
+  // ReadOneFrame into that buffer then copies nothing. Nothing is lent while
+  // incomplete frames are to be thrown away (their bytes must not reach the
+  // caller). False when not lent; a lend ends with TakeBackBuffer (or the
+  // read of the frame written into it).
   bool LendBuffer(uint8_t* buffer, uint32_t size);
   // From its return the receiver no longer touches buffer: a block still
   // being written into it moves to its node's own memory.
