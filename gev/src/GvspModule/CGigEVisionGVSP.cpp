@@ -437,7 +437,6 @@ void CGigEVisionGVSP::ReceiveLoop() {
   // first datagram and then takes whatever else is queued, without a poll.
   timeval tv{0, kReadTimeoutMs * 1000};
   m_timedReceive = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
-  PrepareBatch();
   m_gotLast = false;
   while (m_running) ReceivePass(true);
   if (m_timedReceive) {
@@ -459,15 +458,19 @@ int CGigEVisionGVSP::ReceiveQueued() {
       m_cameraIp = ntohl(peer.sin_addr.s_addr);
     ConfigureSocket();
   }
-  // The ring may have been made anew since the last pass.
-  PrepareBatch();
   return ReceivePass(false);
 }
 
 // One receive call of the socket path and what follows it. `wait`: the
 // thread's pass, which waits for the first datagram; otherwise only what is
-// queued now is taken.
+// queued now is taken. The batch is aimed and handled under m_writeMutex; a
+// receive call aimed into a reader's lent buffer never waits (the reader may
+// take the buffer back meanwhile): the wait is a poll outside the lock, and
+// the batch is aimed again after it.
 int CGigEVisionGVSP::ReceivePass(bool wait) {
+  std::unique_lock<std::mutex> writing = LockForWriting();
+  // The ring may have been made anew, or a lend ended, since the last pass.
+  PrepareBatch();
   for (uint32_t i = 0; i < m_batch; ++i) {
     msghdr& h = m_msgs[i].msg_hdr;
     h.msg_namelen = sizeof(sockaddr_in);
@@ -483,18 +486,29 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   const int64_t before = NowMs();
   const int waitMs = probe ? 0 : WaitMs(before, 0);
   bool waitedOut = true;  // a receive that found nothing had waited its whole time
-  int n;
-  if (probe) {
-    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
-  } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
-    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
-  } else {
+  auto pollThenReceive = [&] {
+    writing.unlock();
     pollfd p{m_fd, POLLIN, 0};
     const int ready = poll(&p, 1, waitMs);
+    writing = LockForWriting();
+    PrepareBatch();
     // Readable, yet nothing to read (a datagram refused by its checksum): the
     // wait ended early, now.
     waitedOut = ready <= 0;
-    n = ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
+    return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
+  };
+  int n;
+  if (probe || m_batchInLent) {
+    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
+    if (!probe && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = pollThenReceive();
+  } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
+    writing.unlock();
+    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
+    const int error = errno;
+    writing = LockForWriting();
+    errno = error;
+  } else {
+    n = pollThenReceive();
   }
   m_gotLast = n > 0;
   // A wait that lasted found nothing queued until just before its end: the
@@ -509,6 +523,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
       m_nowMs = waitedOut ? before + waitMs : NowMs();
       Examine(true);
     }
+    writing.unlock();
     if (probe && wait) Pause();
     return std::max(n, 0);
   }
@@ -521,7 +536,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   // Blocks that wait for resent packets are looked at once per batch: one
   // clock read and one lock for the lot.
   Examine(false);
-  PrepareBatch();
+  writing.unlock();
   if (wait && n < int(m_batch)) Pause();
   return n;
 }
@@ -557,11 +572,7 @@ void CGigEVisionGVSP::RingLoop() {
 void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t sourceIp,
                                  uint16_t sourcePort) {
   auto* me = static_cast<CGigEVisionGVSP*>(self);
-  if (me->m_takingBack.load(std::memory_order_acquire)) {
-    std::unique_lock<std::mutex> lock(me->m_ringMutex);
-    me->m_readDone.wait(lock, [me] { return me->m_takingBack.load() == 0; });
-  }
-  std::lock_guard<std::mutex> writing(me->m_writeMutex);
+  const std::unique_lock<std::mutex> writing = me->LockForWriting();
   const bool known = me->m_cameraPort != 0;
   if (!me->FromCamera(sourceIp, sourcePort)) {
     me->Count(me->m_counters.refused);
@@ -571,6 +582,16 @@ void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t lengt
   me->Count(me->m_counters.receives);
   me->HandlePacket(data, length);
   me->Examine(false);
+}
+
+// The receive thread writes packets under m_writeMutex; a reader taking its
+// lent buffer back gets it first.
+std::unique_lock<std::mutex> CGigEVisionGVSP::LockForWriting() {
+  if (m_takingBack.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> lock(m_ringMutex);
+    m_readDone.wait(lock, [this] { return m_takingBack.load() == 0; });
+  }
+  return std::unique_lock<std::mutex>(m_writeMutex);
 }
 
 // The queue ran dry: let a few packets gather instead of waking for every
@@ -599,10 +620,13 @@ void CGigEVisionGVSP::PrepareBatch() {
   const bool coalescing = m_coalescing && m_plainRun < kPlainRun;
   m_batch = coalescing ? 1 : kReceiveBatch;
   uint32_t perSlot = 0;
-  uint64_t lastFitting = 0;  // highest packet id whose payload fits the node
+  uint64_t lastFitting = 0;  // highest packet id whose payload fits the node (or the buffer lent to it)
+  m_batchInLent = aim && m_nodes[writing].lent;
   if (aim) {
+    const _LM_BLOCK_NODE_& node = m_nodes[writing];
+    const uint32_t room = node.lent ? std::min(node.lentSize, node.capacity) : node.capacity;
     perSlot = coalescing ? std::max<uint32_t>(1, std::min(kMaxSegments, m_slotBytes / (h + ppp))) : 1;
-    lastFitting = std::min<uint64_t>(m_nodes[writing].capacity / ppp, 0xFFFFFFFFull);
+    lastFitting = std::min<uint64_t>(room / ppp, 0xFFFFFFFFull);
   }
   uint64_t next = aim ? uint64_t(m_table.At(writing).highest) + 1 : 0;
   for (uint32_t i = 0; i < m_batch; ++i) {
@@ -1530,12 +1554,12 @@ int CGigEVisionGVSP::TakeFreeOrUnreadNode() {
 }
 
 // The waiting reader's buffer takes a new block when that block is the next
-// frame the reader gets (nothing handed out or in progress before it). Only on
-// the packet ring, whose thread writes each packet under m_writeMutex; the
-// socket path aims receive calls at node memory it cannot take back.
+// frame the reader gets (nothing handed out or in progress before it). The
+// receive thread writes into it only under m_writeMutex (the packet ring per
+// packet, the socket path per batch), so a reader taking it back waits for
+// that much at most.
 void CGigEVisionGVSP::LendToNodeLocked(int i) {
-  if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_table.Order().size() != 1 || m_throwAbnormal.load() ||
-      !m_counters.packetRing.load(std::memory_order_relaxed))
+  if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_table.Order().size() != 1 || m_throwAbnormal.load())
     return;
   _LM_BLOCK_NODE_& n = m_nodes[i];
   n.lent = m_offer;
@@ -1548,10 +1572,13 @@ void CGigEVisionGVSP::LendToNodeLocked(int i) {
 // the node's own memory and the reader's buffer is free again. Packets look
 // at the lend before calling this (they run inside a walk, where no reader
 // can change it); the examination outside a walk looks only under the lock.
+// In the middle of a batch, packets received in place and not yet handled
+// (beyond the data length) move along.
 void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   if (!node.lent || end <= node.lentSize) return;
-  std::memcpy(node.data.get(), node.lent, std::min({node.dataLength, node.lentSize, node.capacity}));
+  const uint32_t held = m_inPlaceSlots ? node.lentSize : node.dataLength;
+  std::memcpy(node.data.get(), node.lent, std::min({held, node.lentSize, node.capacity}));
   node.lent = nullptr;
   m_lentNode = -1;
   m_offer = nullptr;
@@ -1742,7 +1769,7 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
 }
 
 bool CGigEVisionGVSP::LendBuffer(uint8_t* buffer, uint32_t size) {
-  if (!buffer || m_throwAbnormal.load() || !m_counters.packetRing.load(std::memory_order_relaxed)) return false;
+  if (!buffer || m_throwAbnormal.load()) return false;
   std::lock_guard<std::mutex> lock(m_ringMutex);
   if (m_offer) return false;  // one lend at a time
   m_offer = buffer;

@@ -121,12 +121,13 @@ class CGigEVisionGVSP {
   // *held: the bytes the frame holds, whatever the buffer took of them.
   uint32_t ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length, _LM_FRAME_HEADER_STRU_* header,
                         uint32_t* held = nullptr);
-  // A reader about to wait for a frame lends its buffer (size bytes): on the
-  // packet ring, a block that starts while no other frame is queued is
-  // written straight into it, and ReadOneFrame into that buffer then copies
-  // nothing. Nothing is lent while incomplete frames are to be thrown away
-  // (their bytes must not reach the caller). False when not lent; a lend
-  // ends with TakeBackBuffer (or the read of the frame written into it).
+  // A reader about to wait for a frame lends its buffer (size bytes): a block
+  // that starts while no other frame is queued is written straight into it
+  // (on the socket path the kernel receives its packets there), and
+  // ReadOneFrame into that buffer then copies nothing. Nothing is lent while
+  // incomplete frames are to be thrown away (their bytes must not reach the
+  // caller). False when not lent; a lend ends with TakeBackBuffer (or the
+  // read of the frame written into it).
   bool LendBuffer(uint8_t* buffer, uint32_t size);
   // From its return the receiver no longer touches buffer: a block still
   // being written into it moves to its node's own memory.
@@ -201,6 +202,7 @@ class CGigEVisionGVSP {
     return m_heads.data() + (size_t(i) * kMaxSegments + segment) * kExtendedHeaderLength;
   }
   void Pause();
+  std::unique_lock<std::mutex> LockForWriting();
   void PrepareBatch();
   void SettleBatch(int n);
   bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
@@ -289,6 +291,7 @@ class CGigEVisionGVSP {
   // kPlainRun the kernel is taken to be coalescing.
   uint32_t m_plainRun = kPlainRun;
   uint32_t m_batch = kReceiveBatch;   // datagrams asked for per receive call
+  bool m_batchInLent = false;         // the batch is aimed into a reader's lent buffer
   AlignedBytes m_recvArea;
   std::vector<mmsghdr> m_msgs;
   std::vector<iovec> m_iovs;          // kIovPerSlot per slot
@@ -363,9 +366,10 @@ class CGigEVisionGVSP {
   int m_tail = -1;
   // A waiting reader's buffer (under the ring mutex) and the node written into
   // it. A node's lent pointer changes only under both the ring mutex and
-  // m_writeMutex, which the ring thread holds while it writes a packet; a
-  // reader taking its buffer back raises m_takingBack (and lowers it under the
-  // ring mutex), and the ring thread waits on m_readDone before its next packet.
+  // m_writeMutex, which the receive thread holds while it writes a packet (a
+  // batch on the socket path); a reader taking its buffer back raises
+  // m_takingBack (and lowers it under the ring mutex), and the receive thread
+  // waits on m_readDone before its next packet (batch).
   uint8_t* m_offer = nullptr;
   uint32_t m_offerSize = 0;
   int m_lentNode = -1;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -470,6 +471,65 @@ TEST(GvspInPlaceBatch, StrayOfTheOtherIdFormatLeavesTheAimedPlaces) {
   size_t at = 0;
   while (at < image && buffer[at] == want[at]) ++at;
   EXPECT_EQ(at, image) << "bytes differ from offset " << at;
+}
+
+// A reader waiting for a frame lends its buffer: the payload packets of the
+// next frame are received straight into it, so the frame is there before the
+// reader reads it and reading copies nothing. A lent buffer smaller than the
+// frame is never written past (the frame moves to the node's own memory), and
+// a node that grows while packets of the batch sit in the lent buffer takes
+// them along. Driven pass by pass: the leader alone, then the rest in a batch.
+TEST(GvspInPlaceLending, FrameIsReceivedStraightIntoTheLentBuffer) {
+  struct Case {
+    const char* name;
+    uint32_t payload;
+    bool halfBuffer;  // lend half a frame
+    bool intoBuffer;  // the frame stays in the lent buffer
+  } cases[] = {
+      {"frame buffer", 1400, false, true},
+      {"half a frame", 1400, true, false},
+      {"packets larger than the node grows it", 8000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameSpec s = BatchFrames();
+    s.payloadPerPacket = c.payload;
+    const uint32_t image = s.width * s.height;
+    Socket stream, camera;
+    CGigEVisionGVSP rx;
+    int64_t now = 1000;
+    ASSERT_NO_FATAL_FAILURE(ReceiverOnClock(rx, stream, now, s));
+    ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+    std::vector<uint8_t> lent(image + 2048, 0x77);
+    const uint32_t lentSize = c.halfBuffer ? image / 2 : uint32_t(lent.size());
+    ASSERT_TRUE(rx.LendBuffer(lent.data(), lentSize));
+    const auto packets = MakeFrame(s);
+    auto pass = [&](uint64_t datagrams) {
+      for (int i = 0; i < 100 && rx.GetCounters().datagrams < datagrams; ++i)
+        if (rx.ReceiveQueued() == 0) usleep(1000);
+      ASSERT_EQ(rx.GetCounters().datagrams, datagrams);
+    };
+    camera.SendTo(stream.port, packets[0]);
+    ASSERT_NO_FATAL_FAILURE(pass(1));
+    for (size_t i = 1; i < packets.size(); ++i) camera.SendTo(stream.port, packets[i]);
+    ASSERT_NO_FATAL_FAILURE(pass(packets.size()));
+    EXPECT_GT(rx.GetCounters().receivedInPlace, 0u);
+    EXPECT_TRUE(std::all_of(lent.begin() + lentSize, lent.end(), [](uint8_t b) { return b == 0x77; }))
+        << "written past the lent bytes";
+    const std::vector<uint8_t> want = Pattern(1, image);
+    if (c.intoBuffer)
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), lent.begin())) << "the frame is not in the lent buffer";
+    std::vector<uint8_t> own(image + 2048);
+    std::vector<uint8_t>& into = c.intoBuffer ? lent : own;
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    ASSERT_EQ(rx.ReadOneFrame(into.data(), uint32_t(into.size()), &length, &h), LM_OK);
+    rx.TakeBackBuffer(lent.data());
+    EXPECT_EQ(h.lostPackets, 0u);
+    ASSERT_EQ(length, image);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), into.begin())) << "the frame read is not the camera's";
+    EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, c.intoBuffer ? 1u : 0u);
+  }
 }
 
 // The receive thread waits for packets only until a block falls due. A clock
