@@ -517,8 +517,9 @@ TEST(GvspInPlaceLending, FrameIsReceivedStraightIntoTheLentBuffer) {
     EXPECT_TRUE(std::all_of(lent.begin() + lentSize, lent.end(), [](uint8_t b) { return b == 0x77; }))
         << "written past the lent bytes";
     const std::vector<uint8_t> want = Pattern(1, image);
-    if (c.intoBuffer)
+    if (c.intoBuffer) {
       EXPECT_TRUE(std::equal(want.begin(), want.end(), lent.begin())) << "the frame is not in the lent buffer";
+    }
     std::vector<uint8_t> own(image + 2048);
     std::vector<uint8_t>& into = c.intoBuffer ? lent : own;
     _LM_FRAME_HEADER_STRU_ h{};
