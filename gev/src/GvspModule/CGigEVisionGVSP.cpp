@@ -437,7 +437,7 @@ void CGigEVisionGVSP::ReceiveLoop() {
   // first datagram and then takes whatever else is queued, without a poll.
   timeval tv{0, kReadTimeoutMs * 1000};
   m_timedReceive = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
-  m_gotLast = false;
+  m_gotLast = m_filledLast = false;
   while (m_running) ReceivePass(true);
   if (m_timedReceive) {
     tv = timeval{0, 0};
@@ -512,8 +512,12 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   }
   m_gotLast = n > 0;
   // A wait that lasted found nothing queued until just before its end: the
-  // packets it got came after a pause, however short the look was.
-  if (n > 0 && !probe) {
+  // packets it got came after a pause, however short the look was. After a
+  // full batch the next datagrams were queued already: a call that lasted was
+  // a thread held up, no pause of the stream.
+  const bool queuedBefore = m_filledLast;
+  m_filledLast = n == int(m_batch);
+  if (n > 0 && !probe && !queuedBefore) {
     const int64_t after = NowMs();
     if (after - before > 1) m_lastIdleMs = std::max(m_lastIdleMs, after - 1);
   }

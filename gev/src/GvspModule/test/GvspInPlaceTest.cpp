@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
@@ -608,6 +609,63 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   rx.SetStop();
   rx.StopThread();
   EXPECT_LT(fastest, 50) << "the thread waited its whole read period";
+}
+
+// Packets swapped by the network across the end of a full batch: the one
+// behind is still queued when the next receive call begins, however long the
+// thread is held up in that call (here every clock read is 10 ms after the
+// one before). That call waited for nothing: the packet is the block's own,
+// not one sent after a pause (resend off, so nothing answers for it).
+TEST(GvspReceiveThread, PacketSwappedPastAFullBatchIsTheBlocksOwn) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    const std::thread::id test = std::this_thread::get_id();
+    int64_t now = 1000;
+    bool hold = true, waiting = false;
+    int64_t Read() {
+      std::unique_lock<std::mutex> l(m);
+      if (hold && std::this_thread::get_id() != test) {
+        waiting = true;
+        cv.notify_all();
+        cv.wait(l, [this] { return !hold; });
+      }
+      return now += 10;
+    }
+  } gate;
+  FrameSpec s;
+  s.width = 64;
+  s.height = 208;
+  s.payloadPerPacket = 200;  // 67 payload packets: leader 0, 1..67, trailer 68
+  s.blockId = 1;
+  const uint32_t image = s.width * s.height;
+  auto packets = MakeFrame(s);
+  ASSERT_EQ(packets.size(), 69u);
+  std::swap(packets[63], packets[64]);  // the batch of 64 ends with 64; 63 waits behind it
+  Socket stream, camera;
+  CGigEVisionGVSP rx;
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.UseSocketPathOnly(true);
+  rx.SetClock([&gate] { return gate.Read(); });
+  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  rx.SetResendEnable(false, 0, 50);
+  ASSERT_EQ(rx.Start(), LM_OK);
+  {
+    // The thread is held before its first receive until every packet is queued.
+    std::unique_lock<std::mutex> l(gate.m);
+    ASSERT_TRUE(gate.cv.wait_for(l, std::chrono::seconds(5), [&gate] { return gate.waiting; }))
+        << "the receive thread never read the clock";
+    for (const Packet& p : packets) camera.SendTo(stream.port, p);
+    gate.hold = false;
+    gate.cv.notify_all();
+  }
+  std::vector<uint8_t> buffer(image + 2048);
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, 1, image));
+  EXPECT_EQ(rx.GetCounters().refused, 0u);
+  rx.SetStop();
+  rx.StopThread();
 }
 
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP
