@@ -437,7 +437,7 @@ void CGigEVisionGVSP::ReceiveLoop() {
   // first datagram and then takes whatever else is queued, without a poll.
   timeval tv{0, kReadTimeoutMs * 1000};
   m_timedReceive = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
-  m_gotLast = m_filledLast = false;
+  m_gotLast = false;
   while (m_running) ReceivePass(true);
   if (m_timedReceive) {
     tv = timeval{0, 0};
@@ -497,10 +497,14 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
     waitedOut = ready <= 0;
     return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
   };
-  int n;
-  if (probe || m_batchInLent) {
-    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
-    if (!probe && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = pollThenReceive();
+  // Datagrams queued already are taken without a wait: however long the call
+  // lasted (a thread held up), it tells no pause of the stream.
+  int n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
+  const bool queued = n > 0;
+  if (probe || n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // taken at once, or an error the socket reported
+  } else if (m_batchInLent) {
+    n = pollThenReceive();
   } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
     writing.unlock();
     n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
@@ -512,12 +516,8 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   }
   m_gotLast = n > 0;
   // A wait that lasted found nothing queued until just before its end: the
-  // packets it got came after a pause, however short the look was. After a
-  // full batch the next datagrams were queued already: a call that lasted was
-  // a thread held up, no pause of the stream.
-  const bool queuedBefore = m_filledLast;
-  m_filledLast = n == int(m_batch);
-  if (n > 0 && !probe && !queuedBefore) {
+  // packets it got came after a pause, however short the look was.
+  if (n > 0 && !probe && !queued) {
     const int64_t after = NowMs();
     if (after - before > 1) m_lastIdleMs = std::max(m_lastIdleMs, after - 1);
   }

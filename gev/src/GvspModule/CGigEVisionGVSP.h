@@ -306,7 +306,6 @@ class CGigEVisionGVSP {
   bool m_socketPathOnly = false;
   bool m_timedReceive = false;  // the socket's receive time-out is set
   bool m_gotLast = false;       // the last receive call took datagrams
-  bool m_filledLast = false;    // and filled its batch
   uint32_t m_cameraIp = 0;    // 0: any sender (a socket connected to no peer)
   uint16_t m_cameraPort = 0;  // 0: not known yet
 

@@ -611,24 +611,33 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   EXPECT_LT(fastest, 50) << "the thread waited its whole read period";
 }
 
-// Packets swapped by the network across the end of a full batch: the one
-// behind is still queued when the next receive call begins, however long the
-// thread is held up in that call (here every clock read is 10 ms after the
-// one before). That call waited for nothing: the packet is the block's own,
-// not one sent after a pause (resend off, so nothing answers for it).
-TEST(GvspReceiveThread, PacketSwappedPastAFullBatchIsTheBlocksOwn) {
+// Packets swapped by the network, the one behind taken by the receive call
+// after the one ahead: it is still queued when that call begins, however long
+// the thread is held up in it (here every clock read is 10 ms after the one
+// before). That call waited for nothing: the packet is the block's own, not
+// one sent after a pause (resend off, so nothing answers for it). The receive
+// thread is held at its first clock read until the packets up to the swap are
+// queued, and at its second until the rest are.
+struct SwapCase {
+  const char* name;
+  size_t swapAt;  // packets swapAt and swapAt + 1 change places; the first call takes those up to the swap
+};
+
+class GvspSwapAcrossCalls : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(GvspSwapAcrossCalls, PacketBehindIsTheBlocksOwn) {
   struct Gate {
     std::mutex m;
     std::condition_variable cv;
     const std::thread::id test = std::this_thread::get_id();
     int64_t now = 1000;
-    bool hold = true, waiting = false;
+    int held = 0, released = 0;
     int64_t Read() {
       std::unique_lock<std::mutex> l(m);
-      if (hold && std::this_thread::get_id() != test) {
-        waiting = true;
+      if (held < 2 && std::this_thread::get_id() != test) {
+        ++held;
         cv.notify_all();
-        cv.wait(l, [this] { return !hold; });
+        cv.wait(l, [this] { return released >= held; });
       }
       return now += 10;
     }
@@ -641,7 +650,8 @@ TEST(GvspReceiveThread, PacketSwappedPastAFullBatchIsTheBlocksOwn) {
   const uint32_t image = s.width * s.height;
   auto packets = MakeFrame(s);
   ASSERT_EQ(packets.size(), 69u);
-  std::swap(packets[63], packets[64]);  // the batch of 64 ends with 64; 63 waits behind it
+  const size_t k = GetParam().swapAt;
+  std::swap(packets[k], packets[k + 1]);
   Socket stream, camera;
   CGigEVisionGVSP rx;
   ASSERT_EQ(rx.InitResource(), LM_OK);
@@ -652,13 +662,13 @@ TEST(GvspReceiveThread, PacketSwappedPastAFullBatchIsTheBlocksOwn) {
   ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
   rx.SetResendEnable(false, 0, 50);
   ASSERT_EQ(rx.Start(), LM_OK);
-  {
-    // The thread is held before its first receive until every packet is queued.
+  for (int step = 1; step <= 2; ++step) {
     std::unique_lock<std::mutex> l(gate.m);
-    ASSERT_TRUE(gate.cv.wait_for(l, std::chrono::seconds(5), [&gate] { return gate.waiting; }))
-        << "the receive thread never read the clock";
-    for (const Packet& p : packets) camera.SendTo(stream.port, p);
-    gate.hold = false;
+    ASSERT_TRUE(gate.cv.wait_for(l, std::chrono::seconds(5), [&gate, step] { return gate.held == step; }))
+        << "the receive thread never read the clock (" << step << ")";
+    const size_t from = step == 1 ? 0 : k + 1, to = step == 1 ? k + 1 : packets.size();
+    for (size_t i = from; i < to; ++i) camera.SendTo(stream.port, packets[i]);
+    gate.released = step;
     gate.cv.notify_all();
   }
   std::vector<uint8_t> buffer(image + 2048);
@@ -667,6 +677,10 @@ TEST(GvspReceiveThread, PacketSwappedPastAFullBatchIsTheBlocksOwn) {
   rx.SetStop();
   rx.StopThread();
 }
+
+INSTANTIATE_TEST_SUITE_P(GvspReceiveThread, GvspSwapAcrossCalls,
+                         ::testing::Values(SwapCase{"past_a_full_batch", 63}, SwapCase{"after_a_short_batch", 11}),
+                         [](const ::testing::TestParamInfo<SwapCase>& i) { return std::string(i.param.name); });
 
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP
 // GRO; sent here as UDP GSO over loopback): each packet is taken apart from
