@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -103,6 +104,18 @@ void ReceiverOnClock(CGigEVisionGVSP& rx, const Socket& stream, int64_t& now, co
   rx.SetClock([&now] { return now; });
   rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
   rx.SetStreamFormat(kPayloadImage, kMono8);
+}
+
+// A receive thread on the socket path only, reading `clock`, for packets of
+// `payload` bytes into nodes of `nodeBytes`; not started.
+void ThreadOnClock(CGigEVisionGVSP& rx, const Socket& stream, std::function<int64_t()> clock, uint32_t payload,
+                   uint32_t nodeBytes) {
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.UseSocketPathOnly(true);
+  rx.SetClock(std::move(clock));
+  rx.SetMaxPktDataSize(payload + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, nodeBytes), LM_OK);
 }
 
 // The next camera frame handed out is block b, whole and byte-exact. A stray
@@ -560,12 +573,8 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   s.payloadPerPacket = 1400;
   Socket stream, camera;
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.UseSocketPathOnly(true);
-  rx.SetClock([&gate] { return gate.Read(); });
-  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), LM_OK);
+  ASSERT_NO_FATAL_FAILURE(
+      ThreadOnClock(rx, stream, [&gate] { return gate.Read(); }, s.payloadPerPacket, 64 * 48 + 2048));
   std::mutex outMutex;
   std::condition_variable outCv;
   int out = 0;
@@ -620,7 +629,8 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
 // queued, and at its second until the rest are.
 struct SwapCase {
   const char* name;
-  size_t swapAt;  // packets swapAt and swapAt + 1 change places; the first call takes those up to the swap
+  // Packets swapAt and swapAt + 1 change places; the first call takes those up to the swap.
+  size_t swapAt;
 };
 
 class GvspSwapAcrossCalls : public ::testing::TestWithParam<SwapCase> {};
@@ -654,12 +664,7 @@ TEST_P(GvspSwapAcrossCalls, PacketBehindIsTheBlocksOwn) {
   std::swap(packets[k], packets[k + 1]);
   Socket stream, camera;
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.UseSocketPathOnly(true);
-  rx.SetClock([&gate] { return gate.Read(); });
-  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  ASSERT_NO_FATAL_FAILURE(ThreadOnClock(rx, stream, [&gate] { return gate.Read(); }, s.payloadPerPacket, image + 2048));
   rx.SetResendEnable(false, 0, 50);
   ASSERT_EQ(rx.Start(), LM_OK);
   for (int step = 1; step <= 2; ++step) {
