@@ -54,7 +54,8 @@
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
 //  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
 //     look that found nothing queued (a wait of the receive thread that lasted
-//     is such a look), closes the open blocks (tests
+//     is such a look; a call that found datagrams queued at once is none, however
+//     long it lasted: GvspSwapAcrossCalls tests), closes the open blocks (tests
 //     FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
 //     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
@@ -497,10 +498,14 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
     waitedOut = ready <= 0;
     return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
   };
-  int n;
-  if (probe || m_batchInLent) {
-    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
-    if (!probe && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = pollThenReceive();
+  // Datagrams queued already are taken without a wait: however long the call
+  // lasted (a thread held up), it tells no pause of the stream.
+  int n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
+  const bool queued = n > 0;
+  if (probe || n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // taken at once, or an error the socket reported
+  } else if (m_batchInLent) {
+    n = pollThenReceive();
   } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
     writing.unlock();
     n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
@@ -513,7 +518,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   m_gotLast = n > 0;
   // A wait that lasted found nothing queued until just before its end: the
   // packets it got came after a pause, however short the look was.
-  if (n > 0 && !probe) {
+  if (n > 0 && !probe && !queued) {
     const int64_t after = NowMs();
     if (after - before > 1) m_lastIdleMs = std::max(m_lastIdleMs, after - 1);
   }

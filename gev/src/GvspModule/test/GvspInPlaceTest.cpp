@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
@@ -102,6 +104,18 @@ void ReceiverOnClock(CGigEVisionGVSP& rx, const Socket& stream, int64_t& now, co
   rx.SetClock([&now] { return now; });
   rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
   rx.SetStreamFormat(kPayloadImage, kMono8);
+}
+
+// A receive thread on the socket path only, reading `clock`, for packets of
+// `payload` bytes into nodes of `nodeBytes`; not started.
+void ThreadOnClock(CGigEVisionGVSP& rx, const Socket& stream, std::function<int64_t()> clock, uint32_t payload,
+                   uint32_t nodeBytes) {
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.UseSocketPathOnly(true);
+  rx.SetClock(std::move(clock));
+  rx.SetMaxPktDataSize(payload + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, nodeBytes), LM_OK);
 }
 
 // The next camera frame handed out is block b, whole and byte-exact. A stray
@@ -559,12 +573,8 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   s.payloadPerPacket = 1400;
   Socket stream, camera;
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.UseSocketPathOnly(true);
-  rx.SetClock([&gate] { return gate.Read(); });
-  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), LM_OK);
+  ASSERT_NO_FATAL_FAILURE(
+      ThreadOnClock(rx, stream, [&gate] { return gate.Read(); }, s.payloadPerPacket, 64 * 48 + 2048));
   std::mutex outMutex;
   std::condition_variable outCv;
   int out = 0;
@@ -609,6 +619,73 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   rx.StopThread();
   EXPECT_LT(fastest, 50) << "the thread waited its whole read period";
 }
+
+// Packets swapped by the network, the one behind taken by the receive call
+// after the one ahead: it is still queued when that call begins, however long
+// the thread is held up in it (here every clock read is 10 ms after the one
+// before). That call waited for nothing: the packet is the block's own, not
+// one sent after a pause (resend off, so nothing answers for it). The receive
+// thread is held at its first clock read until the packets up to the swap are
+// queued, and at its second until the rest are.
+struct SwapCase {
+  const char* name;
+  // Packets swapAt and swapAt + 1 change places; the first call takes those up to the swap.
+  size_t swapAt;
+};
+
+class GvspSwapAcrossCalls : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(GvspSwapAcrossCalls, PacketBehindIsTheBlocksOwn) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    const std::thread::id test = std::this_thread::get_id();
+    int64_t now = 1000;
+    int held = 0, released = 0;
+    int64_t Read() {
+      std::unique_lock<std::mutex> l(m);
+      if (held < 2 && std::this_thread::get_id() != test) {
+        ++held;
+        cv.notify_all();
+        cv.wait(l, [this] { return released >= held; });
+      }
+      return now += 10;
+    }
+  } gate;
+  FrameSpec s;
+  s.width = 64;
+  s.height = 208;
+  s.payloadPerPacket = 200;  // 67 payload packets: leader 0, 1..67, trailer 68
+  s.blockId = 1;
+  const uint32_t image = s.width * s.height;
+  auto packets = MakeFrame(s);
+  ASSERT_EQ(packets.size(), 69u);
+  const size_t k = GetParam().swapAt;
+  std::swap(packets[k], packets[k + 1]);
+  Socket stream, camera;
+  CGigEVisionGVSP rx;
+  ASSERT_NO_FATAL_FAILURE(ThreadOnClock(rx, stream, [&gate] { return gate.Read(); }, s.payloadPerPacket, image + 2048));
+  rx.SetResendEnable(false, 0, 50);
+  ASSERT_EQ(rx.Start(), LM_OK);
+  for (int step = 1; step <= 2; ++step) {
+    std::unique_lock<std::mutex> l(gate.m);
+    ASSERT_TRUE(gate.cv.wait_for(l, std::chrono::seconds(5), [&gate, step] { return gate.held == step; }))
+        << "the receive thread never read the clock (" << step << ")";
+    const size_t from = step == 1 ? 0 : k + 1, to = step == 1 ? k + 1 : packets.size();
+    for (size_t i = from; i < to; ++i) camera.SendTo(stream.port, packets[i]);
+    gate.released = step;
+    gate.cv.notify_all();
+  }
+  std::vector<uint8_t> buffer(image + 2048);
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, 1, image));
+  EXPECT_EQ(rx.GetCounters().refused, 0u);
+  rx.SetStop();
+  rx.StopThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(GvspReceiveThread, GvspSwapAcrossCalls,
+                         ::testing::Values(SwapCase{"past_a_full_batch", 63}, SwapCase{"after_a_short_batch", 11}),
+                         [](const ::testing::TestParamInfo<SwapCase>& i) { return std::string(i.param.name); });
 
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP
 // GRO; sent here as UDP GSO over loopback): each packet is taken apart from
