@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -52,6 +55,46 @@ namespace {
 struct Frame {
   _LM_FRAME_HEADER_STRU_ header{};
   std::vector<uint8_t> data;
+};
+
+// Waits, yielding, until `done` holds; gives up with a failure naming `what`
+// after a bounded number of tries.
+template <class F>
+bool WaitFor(F done, const char* what) {
+  for (long k = 0; k < 50000000L; ++k) {
+    if (done()) return true;
+    std::this_thread::yield();
+  }
+  ADD_FAILURE() << "gave up waiting for " << what;
+  return false;
+}
+
+// A test still running after two minutes is caught in a loop that does not
+// end (in the test or in the receiver): it is stopped with its name.
+class Watchdog {
+ public:
+  Watchdog() : m_thread([this] {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_done.wait_for(lock, std::chrono::minutes(2), [this] { return m_stop; })) return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "%s.%s still running after two minutes: a loop that does not end\n",
+                 info ? info->test_suite_name() : "?", info ? info->name() : "?");
+    std::abort();
+  }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_done.notify_all();
+    m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_stop = false;
+  std::thread m_thread;
 };
 
 class GvspReceiver : public ::testing::Test {
@@ -150,7 +193,12 @@ class GvspReceiver : public ::testing::Test {
     }
   }
 
+  // Bounded: no test reads this many frames, however a loop around it goes.
   bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
+    if (++reads > kMaxReads) {
+      if (reads == kMaxReads + 1) ADD_FAILURE() << "more than " << kMaxReads << " frames read: a loop that does not end";
+      return false;
+    }
     f->data.assign(bufferSize, 0);
     uint32_t length = 0;
     if (rx.ReadOneFrame(f->data.data(), bufferSize, &length, &f->header) != LM_OK) return false;
@@ -174,6 +222,9 @@ class GvspReceiver : public ::testing::Test {
     return s;
   }
 
+  static constexpr uint64_t kMaxReads = 100000;
+  Watchdog watchdog;
+  uint64_t reads = 0;
   int64_t now = 1000;
   uint64_t frames = 0;  // sent by SendFrame
   CGigEVisionGVSP rx;
@@ -562,13 +613,13 @@ TEST_F(GvspReceiver, FrameFoundReadyLeavesNoWakeUpBehindItsRead) {
     std::vector<uint8_t> buffer(64 * 48);
     for (int i = 0; i < kFrames; ++i) {
       uint32_t any = 0;
-      while (rx.GetRemainFrame(&any), !any) std::this_thread::yield();
+      if (!WaitFor([&] { return rx.GetRemainFrame(&any), any != 0; }, "a frame ready")) break;
       if (!rx.WaitForGvspEvent(0)) ++unsignalled;  // takes the signal, as the manager's reset does
       uint32_t length = 0;
       _LM_FRAME_HEADER_STRU_ header{};
       if (rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &header) != LM_OK) ++notRead;
       // Every datagram of the frame is handled: the ring holds nothing more.
-      while (handled.load() <= i) std::this_thread::yield();
+      if (!WaitFor([&] { return handled.load() > i; }, "the frame's datagrams handled")) break;
       if (rx.WaitForGvspEvent(0)) ++wokenForNothing;
       read = i + 1;
     }
@@ -576,7 +627,7 @@ TEST_F(GvspReceiver, FrameFoundReadyLeavesNoWakeUpBehindItsRead) {
   for (int i = 0; i < kFrames; ++i) {
     for (const Packet& p : MakeFrame(Spec(uint64_t(i + 1)))) Send(p);
     handled = i + 1;
-    while (read.load() <= i) std::this_thread::yield();
+    if (!WaitFor([&] { return read.load() > i; }, "the frame read")) break;
   }
   reader.join();
   EXPECT_EQ(notRead, 0);
