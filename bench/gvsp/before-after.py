@@ -2,9 +2,11 @@
 """Two builds of gvsp_receive_bench (a receiver before and after a change)
 measured in one run: the two binaries take turns on the same machine, in an
 order that changes between repeats, and the medians of each row are printed
-side by side. Our receivers only (no Aravis); needs root, as the benchmark.
+side by side. Our receivers only, unless --with-aravis: then each build's run
+also measures Aravis's two receivers (their before | after columns are the same
+Aravis in the runs of either build). Needs root, as the benchmark.
 
-    bench/gvsp/before-after.py BEFORE_BINARY AFTER_BINARY [--repeat N] [bench options...]
+    bench/gvsp/before-after.py BEFORE_BINARY AFTER_BINARY [--repeat N] [--with-aravis] [bench options...]
 """
 import re
 import statistics
@@ -12,7 +14,7 @@ import subprocess
 import sys
 
 RUN = re.compile(
-    r"^\s*(\d+)\s+(lumo [a-z ,]+?)\s+(\d+) frames\s+(\d+) incompl\s+(\d+) missed\s+([\d.]+) MB/s\s+"
+    r"^\s*(\d+)\s+((?:lumo|aravis) [a-z ,]+?)\s+(\d+) frames\s+(\d+) incompl\s+(\d+) missed\s+([\d.]+) MB/s\s+"
     r"([\d.]+) complete fps\s+(\d+) lost pkts\s+(\d+) resend req\s+(\d+) kernel drops\s+([\d.]+) CPU s\s+"
     r"([\d.]+) CPU s/GB")
 DETAIL = re.compile(
@@ -20,10 +22,10 @@ DETAIL = re.compile(
 CONTEXT = re.compile(r"^-- (\d+)-byte packets, frame rate (\d+), (.*)$")
 
 
-def run(binary, args):
+def run(binary, args, aravis):
     """Rows of one bench run: (stream, size, rate, receiver) -> measures."""
-    out = subprocess.run([binary, "--no-aravis", "--repeat", "1"] + args, capture_output=True, text=True,
-                         check=True).stdout
+    out = subprocess.run([binary, "--repeat", "1"] + ([] if aravis else ["--no-aravis"]) + args,
+                         capture_output=True, text=True, check=True).stdout
     rows, context, detail = {}, None, None
     for line in out.splitlines():
         m = CONTEXT.match(line)
@@ -61,6 +63,9 @@ def main():
         i = rest.index("--repeat")
         repeat = int(rest[i + 1])
         del rest[i:i + 2]
+    aravis = "--with-aravis" in rest
+    if aravis:
+        rest.remove("--with-aravis")
     samples = {"before": [], "after": []}
     for rep in range(repeat):
         order = [("before", before), ("after", after)]
@@ -68,7 +73,7 @@ def main():
             order.reverse()
         for name, binary in order:
             print(f"repeat {rep + 1}: {name}", file=sys.stderr, flush=True)
-            samples[name].append(run(binary, rest))
+            samples[name].append(run(binary, rest, aravis))
     keys = sorted({k for s in samples["before"] + samples["after"] for k in s})
     measures = ["complete fps", "incomplete", "missed", "MB/s", "CPU s/GB", "% in place", "% into reader's buffer"]
     print(f"medians of {repeat} runs each, before | after")

@@ -21,96 +21,80 @@
 #define UDP_GRO 104
 #endif
 
-// How the receiver tells the camera's blocks, and what each rule is for.
-// Rows are of the model's table (GvspReceiverModelTest), seeds of its random
-// sequences: with the rule taken out, they fail.
+// How the receiver tells the camera's blocks. It serves honest cameras:
+// against a host sending from the camera's address and port it keeps only
+// bounds (a block held one time-out at most after its last packet, nothing
+// written outside its block, memory within the ring). Each rule names the
+// honest cases that fail without it (a bound, the test that holds it to it):
+// GvspReceiver tests, rows of the model's table (GvspReceiverModelTest) and
+// honest seeds of its random sequences (LM_GVSP_MODEL_PLAIN=1).
 //
 //  1. Next: a block up to 64 ids ahead of the position is the camera's next.
 //     It closes every block before it (their ends asked for) and moves the
-//     position. Every run needs it.
+//     position (tests LostTailIsRequestedWhenTheNextBlockStarts,
+//     BlockAfterTheWrapEndsAnUnclosedBlockAndStartsAFreshFrame; row
+//     OneWholeFrameOfACameraCountingAgainComesOut; thousands of seeds).
 //  2. Onward: a block that goes on from one begun since the position's latest
 //     packet (the nearest, up to 64 ids behind it) is the camera going on from
-//     there, after a burst loss or counting again; the stream follows it.
-//     Without it a far run waits apart behind a cut frame (seeds 13, 18, 25;
-//     row StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain). Onward to a
-//     finished id renews it unconfirmed (seeds 14789, 68001: a forger's run).
-//     A block whose first packets found no node began with them, if its
-//     packets came a moment apart since (seeds 9615, 15909, 109213;
-//     GvspReceiver test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo:
-//     blocks sent interleaved into a full ring).
-//  3. Apart: any other block closes nothing and moves nothing.
-//  4. Confirmation: a block begun apart or renewed asks for nothing until the
-//     camera is seen sending it: two more packets of it sent first-hand, or
-//     one once the camera went on from it (seed 716, row
-//     StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain: a stray's block
-//     filled with an old frame). A block the camera went on from is kept
-//     (seeds 4467, 2801) and waits its time-out when ended (seed 38338). The
-//     camera's next block refuses those never confirmed, but for one just
-//     ahead of it, sent early (seed 84200). A block the camera went on from
-//     is confirmed with the block that went on from it, even when nothing of
-//     it came after its leader (GvspReceiver test
-//     LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn). A block
-//     that goes on from a new acquisition's first block (begun after a
-//     silence) is the camera's, far from the stream as it may be (seeds 38,
-//     124, 233, 118628; GvspReceiver test
-//     AcquisitionRestartedFarFromTheRunAsksForItsSecondFramesRest).
-//  5. Late packets and copies: a packet other than a leader, of a block
-//     finished up to kReorderMs before, is a late one of it (seed 716); so is
-//     one far from the position that goes on from no block begun since
-//     (seeds 114310, 121114, 163649, 190020: a stray moved the position away,
-//     before or after the block went out), and one just ahead of
-//     the position, of a block that went out once the camera went on to it
-//     (seed 150829: a camera sending blocks interleaved). A finished block's
-//     own leader again is a copy (GvspReceiver test
-//     ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMost), far from
-//     the position too a moment after (seeds 38447, 146892), and so is a
-//     leader a moment after its block went out without one (seeds 2698, 3044).
-//  6. A refused packet, or a copy of one received, changes nothing: it closes
-//     no block, moves no position, refreshes no time and leaves its id free
-//     (seeds 68, 362, 767; copies: 1487; forged leaders of another payload
-//     type: 716, 810).
-//     The packets straight after a leader that ruled its block out are that
-//     block's (Acquisition test BlocksThatCannotBeTheCamerasFramesAreNeverGood...).
-//  7. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
-//     look that found nothing queued (a thread held up is no silence: seed
-//     2891), closes the open blocks and forgets the finished ids, so that the
-//     camera's next acquisition gets its resend (seeds 224, 296, 581).
-//  8. Counting again onto an id in progress: a leader sent first-hand to a
+//     there, after a burst loss or counting again; the stream follows it
+//     (tests FastCameraRunPastACutFrameComesOutWhole,
+//     CameraCountingAgainAfterAFarRunIsAskedForWhatItLost). A block whose
+//     first packets found no node began with them, if its packets came a
+//     moment apart since (test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo).
+//     Any other block closes nothing and moves nothing.
+//  3. Late packets and copies: a packet other than a leader, of a block
+//     finished up to kReorderMs before its latest, is a late one of it
+//     (test CameraThatStartsCountingAgainIsFollowed; row
+//     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds);
+//     so is one far from the position a moment after its block, unless it
+//     goes on from a block begun since (batch-path seed 19913). A finished
+//     block's own leader again is a copy (some 1800 seeds).
+//  4. A bound: a refused packet, or a copy of one received, changes nothing:
+//     it closes no block, moves no position, refreshes no time and leaves its
+//     id free (test RefusedPacketOfTheNextBlockEndsNothing).
+//  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
+//     look that found nothing queued (a wait of the receive thread that lasted
+//     is such a look; a call that found datagrams queued at once is none, however
+//     long it lasted: GvspSwapAcrossCalls tests), closes the open blocks (tests
+//     FrameThatLostItsEndComesOutWithoutAnotherTrigger,
+//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
+//     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
+//  6. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
 //     while after its end or after a block of an earlier id, or telling a
 //     time no earlier than the block before while this leader's lies outside
-//     the two, began since: GvspReceiver test
-//     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock), ends
-//     that block as it stands and begins a new one, which takes a node as the
-//     next block does (seeds 90, 332, 3010, 103567, 119990, 164875; row
-//     LeaderOfACameraCountingAgainCompletesNoWaitingBlock). So does a leader
-//     other than its own to a block not ended whose packets stopped more than
-//     kReorderMs before: its end was lost and the camera counted again within
-//     a silence (seeds 521, 964, 993, 14556, 42370; GvspReceiver test
-//     CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew).
-//  9. Answers: a packet sent again goes only to a block that asked for it; a
-//     leader answer telling an earlier time than the block before it is an
-//     older frame's (seed 1689); one with other bytes than the leader received
-//     is refused without marking the block (seed 1323).
-// 10. Hole fillers: a packet sent first-hand into a hole behind a block's
+//     the two, began since), ends that block as it stands and begins a new
+//     one, which takes a node as the next block does; so does a leader other
+//     than its own to a block not ended whose packets stopped more than
+//     kReorderMs before (tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew,
+//     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
+//     needs the time stamps; row LeaderOfACameraCountingAgainCompletesNoWaitingBlock;
+//     dozens of seeds).
+//  7. Hole fillers: a packet sent first-hand into a hole behind a block's
 //     highest packet, or of one asked for after it ended, more than kReorderMs
-//     after the block's latest, is not its (seed 55931).
-// 11. A packet of a block that found no node begins it again when one frees
-//     up, never as a late packet (seeds 362, 530, 556).
-// 12. Ring: a block takes a free node, else the oldest frame not fetched
-//     (dropped, counted), else the oldest unconfirmed block nobody went on
-//     from. Only the camera's next block (or one counting again) forces the
-//     oldest block out as it stands, one at a time (row
-//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded,
-//     UnreadFramesMakeRoomBeforeAWaitingBlockIsForced, GvspReceiver test
-//     ForgedBlocksNeverTakeTheStreamFromASendingCamera).
-// 13. Resend: every packet known missing (a later packet, the trailer, or the
-//     next block tells) is asked for at once, up to the maximum (seeds 18, 90,
-//     158 with one request in 150 skipped).
-// 14. In-place receive: a slot of a batch belongs to a node while it is that
-//     node's use and not yet handled (seeds 630, 1458, 1485 on the batch path;
-//     GvspInPlaceBatch test NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
-// 15. 16-bit and extended ids are never neighbours (seed 141172).
+//     after the block's latest, is not its (seed 6041), unless a request for
+//     it is younger than the block time-out: a camera need not mark its
+//     answers (test UnmarkedAnswersCompleteTheirFrames).
+//  8. Leader again: a block whose packets resume after a pause, with only its
+//     leader come before, or fill what it asked for without being marked as
+//     answers, asks for its leader again; another leader in answer marks it,
+//     and it waits for the answer (test
+//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader).
+//  9. A leader alone: the newest block holding only its leader is not closed
+//     by a silence; it waits for its image until the next block begins (test
+//     LeaderSentAtExposureStartWaitsForItsImage).
+// 10. Ring: a block takes a free node, else the oldest frame not fetched
+//     (dropped, counted). Only the camera's next block (or one counting again)
+//     forces the oldest block out as it stands, one at a time (test
+//     FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANewBlock; row
+//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded; seeds 2556, 4468,
+//     10593, 12640, 13344, 19394).
+// 11. Resend: every packet known missing (a later packet, the trailer, or the
+//     next block tells) is asked for at once, up to the maximum (test
+//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks).
+// 12. In-place receive: a slot of a batch belongs to a node while it is that
+//     node's use and not yet handled (GvspInPlaceBatch test
+//     NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
 //
 // What a sender on the camera's address can still do is in README.md.
 
@@ -150,7 +134,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -358,7 +342,7 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_lostInfo = {};
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = m_unplacedId = 0;
+  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
@@ -454,7 +438,6 @@ void CGigEVisionGVSP::ReceiveLoop() {
   // first datagram and then takes whatever else is queued, without a poll.
   timeval tv{0, kReadTimeoutMs * 1000};
   m_timedReceive = setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
-  PrepareBatch();
   m_gotLast = false;
   while (m_running) ReceivePass(true);
   if (m_timedReceive) {
@@ -476,15 +459,19 @@ int CGigEVisionGVSP::ReceiveQueued() {
       m_cameraIp = ntohl(peer.sin_addr.s_addr);
     ConfigureSocket();
   }
-  // The ring may have been made anew since the last pass.
-  PrepareBatch();
   return ReceivePass(false);
 }
 
 // One receive call of the socket path and what follows it. `wait`: the
 // thread's pass, which waits for the first datagram; otherwise only what is
-// queued now is taken.
+// queued now is taken. The batch is aimed and handled under m_writeMutex; a
+// receive call aimed into a reader's lent buffer never waits (the reader may
+// take the buffer back meanwhile): the wait is a poll outside the lock, and
+// the batch is aimed again after it.
 int CGigEVisionGVSP::ReceivePass(bool wait) {
+  std::unique_lock<std::mutex> writing = LockForWriting();
+  // The ring may have been made anew, or a lend ended, since the last pass.
+  PrepareBatch();
   for (uint32_t i = 0; i < m_batch; ++i) {
     msghdr& h = m_msgs[i].msg_hdr;
     h.msg_namelen = sizeof(sockaddr_in);
@@ -500,26 +487,48 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   const int64_t before = NowMs();
   const int waitMs = probe ? 0 : WaitMs(before, 0);
   bool waitedOut = true;  // a receive that found nothing had waited its whole time
-  int n;
-  if (probe) {
-    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
-  } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
-    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
-  } else {
+  auto pollThenReceive = [&] {
+    writing.unlock();
     pollfd p{m_fd, POLLIN, 0};
     const int ready = poll(&p, 1, waitMs);
+    writing = LockForWriting();
+    PrepareBatch();
     // Readable, yet nothing to read (a datagram refused by its checksum): the
     // wait ended early, now.
     waitedOut = ready <= 0;
-    n = ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
+    return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
+  };
+  // Datagrams queued already are taken without a wait: however long the call
+  // lasted (a thread held up), it tells no pause of the stream.
+  int n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
+  const bool queued = n > 0;
+  if (probe || n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // taken at once, or an error the socket reported
+  } else if (m_batchInLent) {
+    n = pollThenReceive();
+  } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
+    writing.unlock();
+    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
+    const int error = errno;
+    writing = LockForWriting();
+    errno = error;
+  } else {
+    n = pollThenReceive();
   }
   m_gotLast = n > 0;
+  // A wait that lasted found nothing queued until just before its end: the
+  // packets it got came after a pause, however short the look was.
+  if (n > 0 && !probe && !queued) {
+    const int64_t after = NowMs();
+    if (after - before > 1) m_lastIdleMs = std::max(m_lastIdleMs, after - 1);
+  }
   if (n <= 0) {
     // A failed receive (an error the socket reported) says nothing of the queue.
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
       m_nowMs = waitedOut ? before + waitMs : NowMs();
       Examine(true);
     }
+    writing.unlock();
     if (probe && wait) Pause();
     return std::max(n, 0);
   }
@@ -532,7 +541,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   // Blocks that wait for resent packets are looked at once per batch: one
   // clock read and one lock for the lot.
   Examine(false);
-  PrepareBatch();
+  writing.unlock();
   if (wait && n < int(m_batch)) Pause();
   return n;
 }
@@ -548,6 +557,8 @@ void CGigEVisionGVSP::RingLoop() {
     const bool ready = m_ring.WaitReady(wait);
     if (ready) {
       m_nowMs = NowMs();
+      // (As a wait of the socket path that lasted, less what the kernel may hold back.)
+      if (m_nowMs - before > lag + 1) m_lastIdleMs = std::max(m_lastIdleMs, m_nowMs - lag - 1);
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     } else {
@@ -566,11 +577,7 @@ void CGigEVisionGVSP::RingLoop() {
 void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t length, uint32_t sourceIp,
                                  uint16_t sourcePort) {
   auto* me = static_cast<CGigEVisionGVSP*>(self);
-  if (me->m_takingBack.load(std::memory_order_acquire)) {
-    std::unique_lock<std::mutex> lock(me->m_ringMutex);
-    me->m_readDone.wait(lock, [me] { return me->m_takingBack.load() == 0; });
-  }
-  std::lock_guard<std::mutex> writing(me->m_writeMutex);
+  const std::unique_lock<std::mutex> writing = me->LockForWriting();
   const bool known = me->m_cameraPort != 0;
   if (!me->FromCamera(sourceIp, sourcePort)) {
     me->Count(me->m_counters.refused);
@@ -580,6 +587,16 @@ void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t lengt
   me->Count(me->m_counters.receives);
   me->HandlePacket(data, length);
   me->Examine(false);
+}
+
+// The receive thread writes packets under m_writeMutex; a reader taking its
+// lent buffer back gets it first.
+std::unique_lock<std::mutex> CGigEVisionGVSP::LockForWriting() {
+  if (m_takingBack.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> lock(m_ringMutex);
+    m_readDone.wait(lock, [this] { return m_takingBack.load() == 0; });
+  }
+  return std::unique_lock<std::mutex>(m_writeMutex);
 }
 
 // The queue ran dry: let a few packets gather instead of waking for every
@@ -608,10 +625,13 @@ void CGigEVisionGVSP::PrepareBatch() {
   const bool coalescing = m_coalescing && m_plainRun < kPlainRun;
   m_batch = coalescing ? 1 : kReceiveBatch;
   uint32_t perSlot = 0;
-  uint64_t lastFitting = 0;  // highest packet id whose payload fits the node
+  uint64_t lastFitting = 0;  // highest packet id whose payload fits the node (or the buffer lent to it)
+  m_batchInLent = aim && m_nodes[writing].lent;
   if (aim) {
+    const _LM_BLOCK_NODE_& node = m_nodes[writing];
+    const uint32_t room = node.lent ? std::min(node.lentSize, node.capacity) : node.capacity;
     perSlot = coalescing ? std::max<uint32_t>(1, std::min(kMaxSegments, m_slotBytes / (h + ppp))) : 1;
-    lastFitting = std::min<uint64_t>(m_nodes[writing].capacity / ppp, 0xFFFFFFFFull);
+    lastFitting = std::min<uint64_t>(room / ppp, 0xFFFFFFFFull);
   }
   uint64_t next = aim ? uint64_t(m_table.At(writing).highest) + 1 : 0;
   for (uint32_t i = 0; i < m_batch; ++i) {
@@ -884,11 +904,6 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     m_lastPacketMs = m_nowMs;
     if (m_newsHook) m_newsHook(m_lastPacketBlockId, m_header.packetId);
     m_table.NotePacket(inProgress ? m_target : -1, m_lastPacketBlockId, m_nowMs, resent);
-    // Two more packets of its own first sent, or one of a block the camera
-    // went on from: the camera is sending the block.
-    if (inProgress && !m_began && !resent && !m_table.At(m_target).confirmed &&
-        ++m_table.At(m_target).firstHand >= (m_table.At(m_target).followed ? 1u : 2u))
-      Confirm(m_target);
   }
   return result;
 }
@@ -962,7 +977,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent,
-                         silent, blockId == m_unplacedId, m_lastIdleMs, kReorderMs, m_nowMs);
+                         silent, m_lastIdleMs, kReorderMs, m_nowMs);
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -979,63 +994,31 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     const bool next = v.start != CGvspBlockTable::Start::Apart;
-    if (v.start == CGvspBlockTable::Start::Next) {
-      // The camera went on from its position, a block it was seen sending
-      // more than one packet of (a run followed at its second block); one
-      // more first-hand packet of it will tell so otherwise.
-      if (m_table.InProgress(m_positionNode) && m_table.At(m_positionNode).id == m_table.Position()) {
-        m_table.At(m_positionNode).followed = true;
-        if (m_table.At(m_positionNode).firstHand >= 1) Confirm(m_positionNode);
-      }
-      // A block begun apart that the camera did not go on from, and not
-      // taken for the camera's since, is no block of it; but for one just
-      // ahead, which the camera may have sent early.
-      std::vector<int> strays;
-      for (const int n : m_table.Order()) {
-        const int64_t ahead = BlockDistance(blockId, m_table.At(n).id, extended);
-        if (!m_table.At(n).confirmed && !m_table.At(n).followed && !(ahead > 0 && ahead <= CGvspBlockTable::kWindow))
-          strays.push_back(n);
-      }
-      for (const int n : strays) Refuse(n, "the camera went on without it");
-    } else if (v.start == CGvspBlockTable::Start::Onward && v.from >= 0) {
-      // The camera went on from a block: one it was seen sending more than
-      // one packet of is its, and one more first-hand packet tells so otherwise.
-      m_table.At(v.from).followed = true;
-      if (m_table.At(v.from).firstHand >= 1) Confirm(v.from);
-    }
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
       // and those with nothing to wait for go out before it needs a node.
-      m_table.ForEachClosedBy([this](int n) { EndBlock(n); });
+      m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
       m_table.Follow(blockId, m_nowMs);
       m_currentBlockId = m_table.Position();
       Examine(false);
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // A block far from the stream, or one renewed by a leader while the
-    // stream is live (of a block finished or ended), asks for nothing until
-    // the camera is seen sending it: a stray's would be filled with the
-    // packets of an old frame of that id the camera still holds. After a
-    // silence, a block begins a new acquisition, and the block that goes on
-    // from that one is the camera's next, far from the stream as it may be.
-    const bool confirmed =
-        silent || (!renewing && (v.start == CGvspBlockTable::Start::Next ||
-                                 (!v.renewed && (!v.far || v.fromNewAcquisition))));
+    // A block holding only its leader, that a silence left open, waits for
+    // its image until the next block begins.
+    if (m_silenceSeen && !m_table.Empty() && WaitsForImage(m_table.Order().back()))
+      CloseBlock(m_table.Order().back());
     // (The camera counting again onto an id in progress may take a node as
     // its next block does.)
-    node = BeginBlock(blockId, p, next || renewing, confirmed);
-    if (node >= 0) m_table.At(node).newAcquisition = silent;
+    node = BeginBlock(blockId, p, next || renewing);
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
     if (next) m_positionNode = node;
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.
-      m_unplacedId = blockId;
       m_table.NoteUnplaced(blockId, m_nowMs, kReorderMs);
       Count(m_counters.packetsWithoutNode);
       return LM_OK;
     }
-    if (blockId == m_unplacedId) m_unplacedId = 0;
     m_target = node;
     m_began = true;
     return LM_OK;
@@ -1047,13 +1030,13 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
 // A block's first packet: the packets before it were missed, and are counted
 // lost and asked for again.
-int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool confirmed) {
+int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next) {
   const int i = TakeNode(next);
   if (i < 0) return -1;  // its packets are dropped until a node frees up
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
   node.headerLength = HeaderLengthOf(m_header);
-  m_table.Begin(i, blockId, p, m_nowMs, confirmed, kReorderMs);
+  m_table.Begin(i, blockId, p, m_nowMs, kReorderMs);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);
@@ -1065,48 +1048,6 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next, bool co
   return i;
 }
 
-// A block begun unconfirmed is the camera's after all (two more of its
-// packets came first-hand, or one and the camera went on from it): it asks
-// for what it lacks so far.
-void CGigEVisionGVSP::Confirm(int i) {
-  CGvspBlockTable::Block& b = m_table.At(i);
-  if (b.confirmed) return;
-  b.confirmed = true;
-  const _LM_BLOCK_NODE_& n = m_nodes[i];
-  // Packets after its highest that came once it was closed count too.
-  uint32_t top = b.highest;
-  for (uint32_t w = uint32_t(n.arrived.size()); w-- > 0;)
-    if (n.arrived[w]) {
-      top = std::max(top, w * 64 + 63 - uint32_t(__builtin_clzll(n.arrived[w])));
-      break;
-    }
-  for (uint32_t p = 0; p <= top;) {
-    if (n.Arrived(p)) {
-      ++p;
-      continue;
-    }
-    const uint32_t first = p;
-    while (p <= top && !n.Arrived(p)) ++p;
-    AskAgain(b, first, p - 1, p - first);
-  }
-  // Closed short of its end: the end is asked for too, and its time-out runs on.
-  if (b.closed && !n.trailerReceived) {
-    const uint32_t expected = n.expectedPackets ? n.expectedPackets : m_expectedPackets;
-    AskAgain(b, top + 1, kResendToEnd, expected > top + 1ull ? expected - 1 - top : 1);
-    b.expired = false;
-  }
-  // A block it went on from, of which nothing came after the first packet
-  // (a leader alone, the rest lost), is the camera's too.
-  const uint64_t id = b.id, beganAt = b.beganAt;
-  const bool extended = n.headerLength == kExtendedHeaderLength;
-  for (const int k : m_table.Order()) {
-    const CGvspBlockTable::Block& g = m_table.At(k);
-    const int64_t behind = BlockDistance(g.id, id, extended);
-    if (k != i && g.followed && !g.confirmed && g.beganAt < beganAt && behind > 0 && behind <= CGvspBlockTable::kWindow)
-      Confirm(k);
-  }
-}
-
 // A packet of a block in progress. While the block is open, a gap before the
 // packet is counted lost and asked for again at once; once it is closed, every
 // packet of it is one it counted lost.
@@ -1114,17 +1055,20 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   CGvspBlockTable::Block& b = m_table.At(i);
   _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
-  // A packet sent again answers a request: of a block that asked for
-  // nothing, it answers an earlier block of that id.
-  if (m_header.status == kStatusResent && !b.asked) return LM_E_GIGE_PACKET;
-  // The camera answers what it was asked for with packets sent again. One
-  // sent once, a while after the block's latest, of a packet asked for (the
-  // block ended) or of a hole behind its highest, is no late packet of it:
-  // the camera counting again onto its id, or a stray.
+  // One sent once, a while after the block's latest, of a packet asked for
+  // (the block ended) or of a hole behind its highest, is no late packet of
+  // it (the camera counting again onto its id), unless it answers a request
+  // still young: a camera need not mark its answers.
   const bool hole = p < b.highest && !node.Arrived(p);
-  if (m_header.status != kStatusResent && ((b.closed && b.AskedFor(p)) || hole) &&
-      m_lastIdleMs - b.lastSentMs > kReorderMs)
-    return LM_E_GIGE_PACKET;
+  const bool fills = (b.closed && b.AskedFor(p)) || hole;
+  const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
+  if (resumed && fills && !b.AskedSince(p, m_nowMs - BoundMs())) return LM_E_GIGE_PACKET;
+  // Its packets resume after a pause, with only its leader come before, or
+  // fill what it asked for without being marked as answers: the camera may
+  // have stopped and counted again onto this id. The leader is asked for
+  // again; the camera's answer tells (another leader is another frame's).
+  if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills))
+    node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
     m_late = true;
     return LM_OK;
@@ -1170,12 +1114,12 @@ void CGigEVisionGVSP::CloseBlock(int i) {
 }
 
 // A request counts against the block's maximum, which one request may pass.
-void CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
-  if (!m_resendOn || !b.confirmed || b.requested >= m_maxResendPackets) return;
-  b.asked = true;
-  b.askedFor.emplace_back(first, last);
+bool CGigEVisionGVSP::AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count) {
+  if (!m_resendOn || b.requested >= m_maxResendPackets) return false;
+  b.askedFor.push_back({first, last, m_nowMs});
   RequestResend(b.id, first, last);
   b.requested = SaturatingAdd(b.requested, count);
+  return true;
 }
 
 // A reused node must not show the values of the frame it held before; its
@@ -1197,6 +1141,7 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
   node.receivedLength = 0;
   node.leader = _LM_BLOCK_NODE_::Leader{};
   node.conflict = false;
+  node.leaderAskedAgain = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
 }
@@ -1305,7 +1250,8 @@ void CGigEVisionGVSP::NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool
 uint32_t CGigEVisionGVSP::MissingOf(const _LM_BLOCK_NODE_& node) const {
   if (node.expectedPackets == 0) return std::max<uint32_t>(node.missing, 1);
   const uint32_t missing = node.expectedPackets - node.ArrivedBelow(node.expectedPackets);
-  if (!node.leader.seen || !node.trailerReceived || node.conflict) return std::max<uint32_t>(missing, 1);
+  if (!node.leader.seen || !node.trailerReceived || node.conflict || node.leaderAskedAgain)
+    return std::max<uint32_t>(missing, 1);
   return missing;
 }
 
@@ -1346,12 +1292,6 @@ uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end) {
   return LM_OK;
 }
 
-// A packet sent again that contradicts one of the block's own packets that
-// came before the block asked for anything of it.
-bool CGigEVisionGVSP::AnswersAnotherBlock(uint32_t p) const {
-  return m_header.status == kStatusResent && m_table.InProgress(m_target) && !m_table.At(m_target).AskedFor(p);
-}
-
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
   if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
@@ -1381,23 +1321,14 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     // The block's leader again (resent, or forged): the first one stands, and
     // the camera sends it again unchanged.
     if (!node->leader.SameBody(data, length)) {
-      // One sent again with other bytes than the block's own, which came
-      // before anything was asked for, answers an earlier block of that id
-      // (before the camera counted again): refused, the first one stands.
-      if (!AnswersAnotherBlock(0)) node->conflict = true;
+      node->conflict = true;
       return LM_E_GIGE_PACKET;
     }
+    node->leaderAskedAgain = false;
     NoteArrived(*node, 0, m_late);
     return LM_OK;
   }
-  // An answer telling a time before the camera's block ahead of it told is
-  // of an earlier block of this id, asked for before the camera counted
-  // again: its bytes are not this block's.
   const uint64_t stamp = f.Timestamp();
-  if (node && m_header.status == kStatusResent && stamp != 0) {
-    const uint64_t before = m_table.StampBefore(BlockIdOf(m_header), m_header.extendedId != 0);
-    if (before > stamp) return LM_E_GIGE_PACKET;
-  }
   // The stream's newest block tells what a block that loses its leader goes by.
   if (m_streamBlock) {
     m_payloadType = f.payloadType;
@@ -1475,10 +1406,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     const bool same = end <= node->capacity && (!arrived || end <= node->dataLength) &&
                       std::memcmp(node->Bytes() + position, data, length) == 0;
     if (same) return LM_OK;  // counted once, where it was written
-    // A packet sent again with other bytes than the block's own, which came
-    // before anything was asked for, answers an earlier block of that id
-    // (before the camera counted again): refused, the first one stands.
-    if (!AnswersAnotherBlock(p)) node->conflict = true;
+    node->conflict = true;
     return LM_E_GIGE_PACKET;
   }
   const uint32_t capacity = node->capacity;
@@ -1503,9 +1431,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   const uint32_t expected = p + 1 == 0 ? p : p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
   if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
-    // Kept out of the block's values; the block goes out incomplete. (One sent
-    // again answers an earlier block of that id: refused, nothing more.)
-    if (AnswersAnotherBlock(p)) return LM_E_GIGE_PACKET;
+    // Kept out of the block's values; the block goes out incomplete.
     node->conflict = true;
     MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
@@ -1583,6 +1509,7 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
       n.trailerValue = 0;
   n.leader = _LM_BLOCK_NODE_::Leader{};
   n.conflict = false;
+  n.leaderAskedAgain = false;
   n.blockId = 0;
   // Only a node no longer written is released: its lend ends with it.
   n.lent = nullptr;
@@ -1593,20 +1520,13 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 }
 
 // A node for a new block: a free one, else the oldest frame the reader has
-// not fetched, which is lost to make room, else the node of the oldest block
-// begun apart that the camera has not gone on from (a stray's, most likely).
-// When every node holds a block of the camera's in progress, the camera's
+// not fetched, which is lost to make room. When every node holds a block of the camera's in progress, the camera's
 // next block has the oldest of them handed out as it stands, for the reader
 // to fetch; the block's packets are dropped until a node is free or
 // unfetched again, and asked for again then. Any other block forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
   int i = TakeFreeOrUnreadNode();
   if (i >= 0) return i;
-  for (const int n : m_table.Order()) {
-    if (m_table.At(n).confirmed || m_table.At(n).followed) continue;
-    Refuse(n, "no room for it");
-    return TakeFreeOrUnreadNode();
-  }
   if (next && !m_table.Empty()) {
     const int oldest = m_table.Order().front();
     Expire(oldest);
@@ -1639,12 +1559,12 @@ int CGigEVisionGVSP::TakeFreeOrUnreadNode() {
 }
 
 // The waiting reader's buffer takes a new block when that block is the next
-// frame the reader gets (nothing handed out or in progress before it). Only on
-// the packet ring, whose thread writes each packet under m_writeMutex; the
-// socket path aims receive calls at node memory it cannot take back.
+// frame the reader gets (nothing handed out or in progress before it). The
+// receive thread writes into it only under m_writeMutex (the packet ring per
+// packet, the socket path per batch), so a reader taking it back waits for
+// that much at most.
 void CGigEVisionGVSP::LendToNodeLocked(int i) {
-  if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_table.Order().size() != 1 || m_throwAbnormal.load() ||
-      !m_counters.packetRing.load(std::memory_order_relaxed))
+  if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_table.Order().size() != 1 || m_throwAbnormal.load())
     return;
   _LM_BLOCK_NODE_& n = m_nodes[i];
   n.lent = m_offer;
@@ -1657,10 +1577,13 @@ void CGigEVisionGVSP::LendToNodeLocked(int i) {
 // the node's own memory and the reader's buffer is free again. Packets look
 // at the lend before calling this (they run inside a walk, where no reader
 // can change it); the examination outside a walk looks only under the lock.
+// In the middle of a batch, packets received in place and not yet handled
+// (beyond the data length) move along.
 void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
   std::lock_guard<std::mutex> lock(m_ringMutex);
   if (!node.lent || end <= node.lentSize) return;
-  std::memcpy(node.data.get(), node.lent, std::min({node.dataLength, node.lentSize, node.capacity}));
+  const uint32_t held = m_inPlaceSlots ? node.lentSize : node.dataLength;
+  std::memcpy(node.data.get(), node.lent, std::min({held, node.lentSize, node.capacity}));
   node.lent = nullptr;
   m_lentNode = -1;
   m_offer = nullptr;
@@ -1708,10 +1631,10 @@ void CGigEVisionGVSP::Examine(bool idle) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
     if (!b.closed && idle) {
-      if (silent)
+      if (silent && !WaitsForImage(i))
         CloseBlock(i);
       else if (Left(b))
-        EndBlock(i);
+        CloseBlock(i);
     }
     // Blocks go out in the order they began: the first one not due holds
     // those after it, for no longer than its own time-out.
@@ -1738,14 +1661,9 @@ bool CGigEVisionGVSP::Left(const CGvspBlockTable::Block& b) const {
   return b.id != m_lastPacketBlockId && m_lastPacketMs - b.lastMs > BoundMs();
 }
 
-// A block the camera went on from, or left: closed, its end asked for. One
-// begun apart and not taken for the camera's goes out as it stands.
-void CGigEVisionGVSP::EndBlock(int i) {
-  // (One the camera went on from waits its time-out: the rest of it may come.)
-  if (m_table.At(i).confirmed || m_table.At(i).followed)
-    CloseBlock(i);
-  else
-    Expire(i);
+bool CGigEVisionGVSP::WaitsForImage(int i) const {
+  const _LM_BLOCK_NODE_& n = m_nodes[i];
+  return i == m_table.Order().back() && n.leader.seen && m_table.At(i).highest == 0 && !n.trailerReceived;
 }
 
 // Closes a block to go out as it stands, asking for nothing.
@@ -1766,7 +1684,7 @@ int64_t CGigEVisionGVSP::NextDueMs() const {
   bool open = false;
   for (const int i : order) {
     const CGvspBlockTable::Block& b = m_table.At(i);
-    if (b.closed) continue;
+    if (b.closed || WaitsForImage(i)) continue;
     open = true;
     if (Left(b)) due = std::min(due, m_lastPacketMs);  // once the packets queued now are taken
   }
@@ -1856,7 +1774,7 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
 }
 
 bool CGigEVisionGVSP::LendBuffer(uint8_t* buffer, uint32_t size) {
-  if (!buffer || m_throwAbnormal.load() || !m_counters.packetRing.load(std::memory_order_relaxed)) return false;
+  if (!buffer || m_throwAbnormal.load()) return false;
   std::lock_guard<std::mutex> lock(m_ringMutex);
   if (m_offer) return false;  // one lend at a time
   m_offer = buffer;

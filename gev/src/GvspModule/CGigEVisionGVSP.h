@@ -121,12 +121,13 @@ class CGigEVisionGVSP {
   // *held: the bytes the frame holds, whatever the buffer took of them.
   uint32_t ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length, _LM_FRAME_HEADER_STRU_* header,
                         uint32_t* held = nullptr);
-  // A reader about to wait for a frame lends its buffer (size bytes): on the
-  // packet ring, a block that starts while no other frame is queued is
-  // written straight into it, and ReadOneFrame into that buffer then copies
-  // nothing. Nothing is lent while incomplete frames are to be thrown away
-  // (their bytes must not reach the caller). False when not lent; a lend
-  // ends with TakeBackBuffer (or the read of the frame written into it).
+  // A reader about to wait for a frame lends its buffer (size bytes): a block
+  // that starts while no other frame is queued is written straight into it
+  // (on the socket path the kernel receives its packets there), and
+  // ReadOneFrame into that buffer then copies nothing. Nothing is lent while
+  // incomplete frames are to be thrown away (their bytes must not reach the
+  // caller). False when not lent; a lend ends with TakeBackBuffer (or the
+  // read of the frame written into it).
   bool LendBuffer(uint8_t* buffer, uint32_t size);
   // From its return the receiver no longer touches buffer: a block still
   // being written into it moves to its node's own memory.
@@ -201,6 +202,7 @@ class CGigEVisionGVSP {
     return m_heads.data() + (size_t(i) * kMaxSegments + segment) * kExtendedHeaderLength;
   }
   void Pause();
+  std::unique_lock<std::mutex> LockForWriting();
   void PrepareBatch();
   void SettleBatch(int n);
   bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
@@ -214,17 +216,18 @@ class CGigEVisionGVSP {
   // body: the packet's body when it does not follow the header in data.
   uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body, uint32_t bodyLength);
   uint32_t FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut);
-  int BeginBlock(uint64_t blockId, uint32_t p, bool next, bool confirmed);
-  void Confirm(int node);
+  int BeginBlock(uint64_t blockId, uint32_t p, bool next);
   uint32_t TrackPacket(int node, uint32_t p);
   void CloseBlock(int node);
   void MarkClosed(int node) { m_table.Close(node, m_nowMs); }
-  void AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
+  bool AskAgain(CGvspBlockTable::Block& b, uint32_t first, uint32_t last, uint64_t count);
+  // The newest block, holding only its leader: a camera may send the leader
+  // as the exposure starts and the image when it is read out.
+  bool WaitsForImage(int node) const;
   bool Due(int node) const;
   // idle: every packet that came has been taken (a receive found none queued).
   void Examine(bool idle);
   void Expire(int node);
-  void EndBlock(int node);
   bool Left(const CGvspBlockTable::Block& b) const;
   // A camera that cannot resend has no block time-out; its blocks are held
   // no longer than the connection's default one.
@@ -253,7 +256,6 @@ class CGigEVisionGVSP {
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
   bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;
-  bool AnswersAnotherBlock(uint32_t packetId) const;
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);
@@ -289,6 +291,7 @@ class CGigEVisionGVSP {
   // kPlainRun the kernel is taken to be coalescing.
   uint32_t m_plainRun = kPlainRun;
   uint32_t m_batch = kReceiveBatch;   // datagrams asked for per receive call
+  bool m_batchInLent = false;         // the batch is aimed into a reader's lent buffer
   AlignedBytes m_recvArea;
   std::vector<mmsghdr> m_msgs;
   std::vector<iovec> m_iovs;          // kIovPerSlot per slot
@@ -327,7 +330,6 @@ class CGigEVisionGVSP {
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   uint64_t m_ruledOutId = 0;         // the block its own leader ruled out, while its packets follow
-  uint64_t m_unplacedId = 0;         // the latest block begun that found no node
   int m_positionNode = -1;           // the node of the position's block (-1: none)
   int m_target = -1;                 // the node the packet goes to
   bool m_targetGone = false;         // the packet is of a finished block
@@ -364,9 +366,10 @@ class CGigEVisionGVSP {
   int m_tail = -1;
   // A waiting reader's buffer (under the ring mutex) and the node written into
   // it. A node's lent pointer changes only under both the ring mutex and
-  // m_writeMutex, which the ring thread holds while it writes a packet; a
-  // reader taking its buffer back raises m_takingBack (and lowers it under the
-  // ring mutex), and the ring thread waits on m_readDone before its next packet.
+  // m_writeMutex, which the receive thread holds while it writes a packet (a
+  // batch on the socket path); a reader taking its buffer back raises
+  // m_takingBack (and lowers it under the ring mutex), and the receive thread
+  // waits on m_readDone before its next packet (batch).
   uint8_t* m_offer = nullptr;
   uint32_t m_offerSize = 0;
   int m_lentNode = -1;

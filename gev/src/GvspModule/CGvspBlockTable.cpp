@@ -37,7 +37,7 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 }
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
-                                                   bool silent, bool unplaced, int64_t idle, int64_t reorderMs,
+                                                   bool silent, int64_t idle, int64_t reorderMs,
                                                    int64_t now) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
@@ -51,23 +51,22 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   auto onwardFrom = [&] {
     int64_t nearest = kWindow + 1;
     Verdict onward{Start::Apart, -1, far};
-    auto consider = [&](uint64_t before, uint64_t beganAt, int node, bool newAcquisition) {
+    auto consider = [&](uint64_t before, uint64_t beganAt, int node) {
       const int64_t d = Distance(before, id, extended);
       if (beganAt > m_positionPacket && d > 0 && d < nearest) {
         nearest = d;
         onward = {Start::Onward, node, far};
-        onward.fromNewAcquisition = newAcquisition;
       }
     };
     // (A block heard before it found a node began when first heard.)
-    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].heardAt, node, m_blocks[node].newAcquisition);
+    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].heardAt, node);
     for (const Finished& f : m_finished)
-      if (f.id) consider(f.id, f.beganAt, -1, f.newAcquisition);
+      if (f.id) consider(f.id, f.beganAt, -1);
     return onward;
   };
   // The latest finished block of this id; after a silence (a new
-  // acquisition) or for a block that found no node, none.
-  const Finished* const fin = silent || unplaced ? nullptr : FindFinished(id);
+  // acquisition), none.
+  const Finished* const fin = silent ? nullptr : FindFinished(id);
   // A finished block's own leader again (a copy) is news of nothing, ahead
   // of the position as well as behind it (far from it too, of a run begun
   // since its latest packet, or a moment after that packet: a stray may have
@@ -100,20 +99,21 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   const Finished* f = fin;
   if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
   Verdict onward = onwardFrom();
-  onward.renewed = f != nullptr;
   if (onward.start == Start::Onward) return onward;
   // A finished id up to kWindow from the position, or of a run begun since
-  // its latest packet, is late: but for a leader other than that block's own
-  // (the camera counting again), and after a silence (a new acquisition).
-  // Packets of others far from the position are no camera's late ones: a
-  // camera counting again, or a stray.
-  if (f && (leaderHash == 0 || leaderHash == f->leaderHash)) return {Start::Finished, -1, far};
+  // its latest packet, is late: its own leader again, or another packet a
+  // moment after its latest. A leader other than that block's own, or a
+  // packet long after, is the camera counting again; after a silence (a new
+  // acquisition) no id is finished. Packets of others far from the position
+  // are no camera's late ones: a camera counting again, or a stray.
+  if (f && (leaderHash ? leaderHash == f->leaderHash : idle - f->lastMs <= reorderMs))
+    return {Start::Finished, -1, far};
   // Far from the position (a stray may have moved it away), a packet a moment
   // after its finished block's latest is a late one too, unless it goes on
   // from a block begun since: the camera counting again at once.
   if (fin && !leaderHash && far && now - fin->lastMs <= reorderMs && idle - fin->lastMs <= reorderMs)
     return {Start::Finished, -1, far};
-  return {Start::Apart, -1, far, f != nullptr};
+  return {Start::Apart, -1, far};
 }
 
 uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const {
@@ -166,8 +166,7 @@ void CGvspBlockTable::NoteUnplaced(uint64_t id, int64_t now, int64_t reorderMs) 
   m_unplaced.push_back({id, m_packets, now});
 }
 
-void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed,
-                            int64_t reorderMs) {
+void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, int64_t reorderMs) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
@@ -180,7 +179,6 @@ void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t no
       m_unplaced.erase(it);
       break;
     }
-  b.confirmed = confirmed;
   m_inProgress[node] = 1;
   m_order.push_back(node);
 }
@@ -191,7 +189,7 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember)
     Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].lastSentMs,
-                  m_blocks[node].leaderStamp, m_packets, m_blocks[node].newAcquisition});
+                  m_blocks[node].leaderStamp, m_packets});
 }
 
 void CGvspBlockTable::ForgetFinished() {

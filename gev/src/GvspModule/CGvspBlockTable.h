@@ -36,21 +36,20 @@ class CGvspBlockTable {
     // The stream's packet it was first heard with: before beganAt when its
     // first packets found no node, a moment before.
     uint64_t heardAt = 0;
-    // Taken for the camera's: the camera's next block, one begun while the
-    // stream's position was quiet, or one the camera went on from. Until then
-    // it asks for nothing: a stray's block would be filled with the packets
-    // of another frame of that id the camera still holds.
-    bool confirmed = false;
-    bool asked = false;        // the camera was asked for packets of it
-    bool followed = false;     // the camera's next block went on from it
-    bool newAcquisition = false;  // begun after the stream fell silent
-    uint32_t firstHand = 0;    // packets of it sent for the first time, after the one it began with
-    std::vector<std::pair<uint32_t, uint32_t>> askedFor;  // packet ranges asked for again
-    bool AskedFor(uint32_t p) const {
-      for (const auto& r : askedFor)
-        if (r.first <= p && p <= r.second) return true;
+    // Packet ranges asked for again, and when.
+    struct Asked {
+      uint32_t first, last;
+      int64_t ms;
+    };
+    std::vector<Asked> askedFor;
+    bool AskedFor(uint32_t p) const { return AskedSince(p, INT64_MIN); }
+    // Asked for at `since` or later.
+    bool AskedSince(uint32_t p, int64_t since) const {
+      for (const Asked& r : askedFor)
+        if (r.first <= p && p <= r.last && r.ms >= since) return true;
       return false;
     }
+
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
     uint64_t leaderStamp = 0;  // the time stamp its leader told (0: none)
   };
@@ -74,12 +73,6 @@ class CGvspBlockTable {
     Start start = Start::Apart;
     int from = -1;     // Onward: the node of the block in progress it goes on from, if any
     bool far = false;  // more than kWindow ids from the position
-    // Apart: a leader of a block finished a moment ago, other than that
-    // block's own (a camera counting again, or a forger replaying the id);
-    // Onward: to an id finished a while ago.
-    bool renewed = false;
-    // Onward: the block it goes on from began a new acquisition.
-    bool fromNewAcquisition = false;
   };
 
   // For a ring of `nodes` nodes, with nothing received.
@@ -115,12 +108,10 @@ class CGvspBlockTable {
   // else 0; `resent`: the packet answers a request; `silent`: the stream had
   // been silent a while before it (a new acquisition), so the ids finished
   // before are forgotten.
-  // `unplaced`: a packet of the block began it a moment ago but found no
-  // node; its others begin it again, never late.
   // A block's own packets, late, may come `reorderMs` after its last packet
   // at most; `idle`: the latest time the stream was seen with nothing queued
   // (a packet taken now came after it); `now`: when the packet is taken.
-  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent, bool unplaced,
+  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent,
                    int64_t idle, int64_t reorderMs, int64_t now) const;
 
   // The blocks in progress that the next block closes: every one begun
@@ -142,7 +133,7 @@ class CGvspBlockTable {
   void NoteUnplaced(uint64_t id, int64_t now, int64_t reorderMs);
   // A block whose packets found no node, no more than `reorderMs` apart until
   // now, was heard first with the first of them.
-  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, bool confirmed, int64_t reorderMs);
+  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, int64_t reorderMs);
   void Close(int node, int64_t now) {
     Block& b = m_blocks[node];
     if (b.closed) return;
@@ -184,7 +175,6 @@ class CGvspBlockTable {
     int64_t lastMs = 0;
     uint64_t leaderStamp = 0;
     uint64_t finishedAt = 0;  // the stream's packet it was finished at
-    bool newAcquisition = false;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;

@@ -82,6 +82,9 @@ struct _LM_BLOCK_NODE_ {
     }
   } leader;
   bool conflict = false;  // leader or trailer packets of this block disagreed, or its chunks did not parse
+  // Its leader was asked for again, its packets having resumed after a pause:
+  // until it comes back unchanged the block may carry another frame's leader.
+  bool leaderAskedAgain = false;
   uint32_t trailerPayloadType = 0;  // as its trailer tells; 0 before the trailer
   uint32_t trailerValue = 0;        // its lines, or its chunk data's length
 

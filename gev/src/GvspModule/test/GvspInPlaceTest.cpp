@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
@@ -101,6 +104,18 @@ void ReceiverOnClock(CGigEVisionGVSP& rx, const Socket& stream, int64_t& now, co
   rx.SetClock([&now] { return now; });
   rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
   rx.SetStreamFormat(kPayloadImage, kMono8);
+}
+
+// A receive thread on the socket path only, reading `clock`, for packets of
+// `payload` bytes into nodes of `nodeBytes`; not started.
+void ThreadOnClock(CGigEVisionGVSP& rx, const Socket& stream, std::function<int64_t()> clock, uint32_t payload,
+                   uint32_t nodeBytes) {
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd);
+  rx.UseSocketPathOnly(true);
+  rx.SetClock(std::move(clock));
+  rx.SetMaxPktDataSize(payload + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, nodeBytes), LM_OK);
 }
 
 // The next camera frame handed out is block b, whole and byte-exact. A stray
@@ -472,6 +487,66 @@ TEST(GvspInPlaceBatch, StrayOfTheOtherIdFormatLeavesTheAimedPlaces) {
   EXPECT_EQ(at, image) << "bytes differ from offset " << at;
 }
 
+// A reader waiting for a frame lends its buffer: the payload packets of the
+// next frame are received straight into it, so the frame is there before the
+// reader reads it and reading copies nothing. A lent buffer smaller than the
+// frame is never written past (the frame moves to the node's own memory), and
+// a node that grows while packets of the batch sit in the lent buffer takes
+// them along. Driven pass by pass: the leader alone, then the rest in a batch.
+TEST(GvspInPlaceLending, FrameIsReceivedStraightIntoTheLentBuffer) {
+  struct Case {
+    const char* name;
+    uint32_t payload;
+    bool halfBuffer;  // lend half a frame
+    bool intoBuffer;  // the frame stays in the lent buffer
+  } cases[] = {
+      {"frame buffer", 1400, false, true},
+      {"half a frame", 1400, true, false},
+      {"packets larger than the node grows it", 8000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameSpec s = BatchFrames();
+    s.payloadPerPacket = c.payload;
+    const uint32_t image = s.width * s.height;
+    Socket stream, camera;
+    CGigEVisionGVSP rx;
+    int64_t now = 1000;
+    ASSERT_NO_FATAL_FAILURE(ReceiverOnClock(rx, stream, now, s));
+    ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+    std::vector<uint8_t> lent(image + 2048, 0x77);
+    const uint32_t lentSize = c.halfBuffer ? image / 2 : uint32_t(lent.size());
+    ASSERT_TRUE(rx.LendBuffer(lent.data(), lentSize));
+    const auto packets = MakeFrame(s);
+    auto pass = [&](uint64_t datagrams) {
+      for (int i = 0; i < 100 && rx.GetCounters().datagrams < datagrams; ++i)
+        if (rx.ReceiveQueued() == 0) usleep(1000);
+      ASSERT_EQ(rx.GetCounters().datagrams, datagrams);
+    };
+    camera.SendTo(stream.port, packets[0]);
+    ASSERT_NO_FATAL_FAILURE(pass(1));
+    for (size_t i = 1; i < packets.size(); ++i) camera.SendTo(stream.port, packets[i]);
+    ASSERT_NO_FATAL_FAILURE(pass(packets.size()));
+    EXPECT_GT(rx.GetCounters().receivedInPlace, 0u);
+    EXPECT_TRUE(std::all_of(lent.begin() + lentSize, lent.end(), [](uint8_t b) { return b == 0x77; }))
+        << "written past the lent bytes";
+    const std::vector<uint8_t> want = Pattern(1, image);
+    if (c.intoBuffer) {
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), lent.begin())) << "the frame is not in the lent buffer";
+    }
+    std::vector<uint8_t> own(image + 2048);
+    std::vector<uint8_t>& into = c.intoBuffer ? lent : own;
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    ASSERT_EQ(rx.ReadOneFrame(into.data(), uint32_t(into.size()), &length, &h), LM_OK);
+    rx.TakeBackBuffer(lent.data());
+    EXPECT_EQ(h.lostPackets, 0u);
+    ASSERT_EQ(length, image);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), into.begin())) << "the frame read is not the camera's";
+    EXPECT_EQ(rx.GetCounters().framesInReaderBuffer, c.intoBuffer ? 1u : 0u);
+  }
+}
+
 // The receive thread waits for packets only until a block falls due. A clock
 // that holds the thread at the start of a pass (where it reads the time the
 // wait is judged from) is set to a millisecond before a frame that lost its
@@ -498,12 +573,8 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   s.payloadPerPacket = 1400;
   Socket stream, camera;
   CGigEVisionGVSP rx;
-  ASSERT_EQ(rx.InitResource(), LM_OK);
-  rx.SetStreamSocket(stream.fd);
-  rx.UseSocketPathOnly(true);
-  rx.SetClock([&gate] { return gate.Read(); });
-  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
-  ASSERT_EQ(rx.SetBufferNode(4, 64 * 48 + 2048), LM_OK);
+  ASSERT_NO_FATAL_FAILURE(
+      ThreadOnClock(rx, stream, [&gate] { return gate.Read(); }, s.payloadPerPacket, 64 * 48 + 2048));
   std::mutex outMutex;
   std::condition_variable outCv;
   int out = 0;
@@ -548,6 +619,73 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
   rx.StopThread();
   EXPECT_LT(fastest, 50) << "the thread waited its whole read period";
 }
+
+// Packets swapped by the network, the one behind taken by the receive call
+// after the one ahead: it is still queued when that call begins, however long
+// the thread is held up in it (here every clock read is 10 ms after the one
+// before). That call waited for nothing: the packet is the block's own, not
+// one sent after a pause (resend off, so nothing answers for it). The receive
+// thread is held at its first clock read until the packets up to the swap are
+// queued, and at its second until the rest are.
+struct SwapCase {
+  const char* name;
+  // Packets swapAt and swapAt + 1 change places; the first call takes those up to the swap.
+  size_t swapAt;
+};
+
+class GvspSwapAcrossCalls : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(GvspSwapAcrossCalls, PacketBehindIsTheBlocksOwn) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    const std::thread::id test = std::this_thread::get_id();
+    int64_t now = 1000;
+    int held = 0, released = 0;
+    int64_t Read() {
+      std::unique_lock<std::mutex> l(m);
+      if (held < 2 && std::this_thread::get_id() != test) {
+        ++held;
+        cv.notify_all();
+        cv.wait(l, [this] { return released >= held; });
+      }
+      return now += 10;
+    }
+  } gate;
+  FrameSpec s;
+  s.width = 64;
+  s.height = 208;
+  s.payloadPerPacket = 200;  // 67 payload packets: leader 0, 1..67, trailer 68
+  s.blockId = 1;
+  const uint32_t image = s.width * s.height;
+  auto packets = MakeFrame(s);
+  ASSERT_EQ(packets.size(), 69u);
+  const size_t k = GetParam().swapAt;
+  std::swap(packets[k], packets[k + 1]);
+  Socket stream, camera;
+  CGigEVisionGVSP rx;
+  ASSERT_NO_FATAL_FAILURE(ThreadOnClock(rx, stream, [&gate] { return gate.Read(); }, s.payloadPerPacket, image + 2048));
+  rx.SetResendEnable(false, 0, 50);
+  ASSERT_EQ(rx.Start(), LM_OK);
+  for (int step = 1; step <= 2; ++step) {
+    std::unique_lock<std::mutex> l(gate.m);
+    ASSERT_TRUE(gate.cv.wait_for(l, std::chrono::seconds(5), [&gate, step] { return gate.held == step; }))
+        << "the receive thread never read the clock (" << step << ")";
+    const size_t from = step == 1 ? 0 : k + 1, to = step == 1 ? k + 1 : packets.size();
+    for (size_t i = from; i < to; ++i) camera.SendTo(stream.port, packets[i]);
+    gate.released = step;
+    gate.cv.notify_all();
+  }
+  std::vector<uint8_t> buffer(image + 2048);
+  ASSERT_NO_FATAL_FAILURE(ExpectWholeBlock(rx, buffer, 1, image));
+  EXPECT_EQ(rx.GetCounters().refused, 0u);
+  rx.SetStop();
+  rx.StopThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(GvspReceiveThread, GvspSwapAcrossCalls,
+                         ::testing::Values(SwapCase{"past_a_full_batch", 63}, SwapCase{"after_a_short_batch", 11}),
+                         [](const ::testing::TestParamInfo<SwapCase>& i) { return std::string(i.param.name); });
 
 // Runs of packets that the kernel hands over as one coalesced datagram (UDP
 // GRO; sent here as UDP GSO over loopback): each packet is taken apart from

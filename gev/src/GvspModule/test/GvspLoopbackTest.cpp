@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -49,6 +50,29 @@ class UdpSocket {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     return sendto(fd_, data, n, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) > 0;
+  }
+  // The datagrams in one call, back to back; how many left.
+  uint32_t SendAll(uint16_t port, const std::vector<const Packet*>& packets) const {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    std::vector<iovec> iov(packets.size());
+    std::vector<mmsghdr> msgs(packets.size());
+    for (size_t i = 0; i < packets.size(); ++i) {
+      iov[i] = {const_cast<uint8_t*>(packets[i]->data()), packets[i]->size()};
+      msgs[i].msg_hdr.msg_name = &a;
+      msgs[i].msg_hdr.msg_namelen = sizeof a;
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    uint32_t left = 0;
+    while (left < packets.size()) {
+      const int n = sendmmsg(fd_, msgs.data() + left, unsigned(packets.size() - left), 0);
+      if (n <= 0) break;
+      left += uint32_t(n);
+    }
+    return left;
   }
 
  private:
@@ -122,15 +146,27 @@ class FakeCamera {
         for (size_t id = 1; id + 2 < order.size(); ++id)
           if (u(rng) < 0.03) std::swap(order[id], order[id + 1]);
       }
+      // A packet swapped behind others, and a duplicate, go in one call with
+      // those sent around them, as a switch delivers them: a camera thread
+      // held off between two calls would put a pause into the swap that no
+      // switch makes, longer than the receiver's reorder bound.
       uint32_t left = 0;
+      std::vector<const Packet*> run;
+      size_t highest = 0;
       for (size_t k = 0; k < order.size(); ++k) {
         const Packet& p = packets[order[k]];
         // The last trailer always goes: no block after it would close the frame.
         const bool closesTheStream = i + 1 == frames && order[k] + 1 == packets.size();
-        if ((u(rng) >= loss_ || closesTheStream) && sock_.SendTo(port_, p.data(), p.size())) ++left;
-        if (reorder_ && u(rng) < 0.01 && sock_.SendTo(port_, p.data(), p.size())) ++left;  // a duplicate
+        if (u(rng) >= loss_ || closesTheStream) run.push_back(&p);
+        if (reorder_ && u(rng) < 0.01) run.push_back(&p);  // a duplicate
+        highest = std::max(highest, order[k]);
+        if (highest == k) {  // every packet up to here is out of the camera
+          left += sock_.SendAll(port_, run);
+          run.clear();
+        }
         if (k % 64 == 63) AnswerRequests();
       }
+      left += sock_.SendAll(port_, run);
       if (account) account->Sent(block, left);
       AnswerRequests();
       lastSent = block;

@@ -453,10 +453,13 @@ void GvspModelChecker::Stream() {
     if (j >= 0) {
       const BlockFacts& g = m_b[size_t(j)];
       const bool ended = g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1});
-      bool asked = false;
+      bool asked = false, young = false;  // (a request still young takes an answer not marked)
       for (const RequestMade& q : m_t.requests)
-        asked = asked || (q.r.block == id && q.order <= k && q.order > g.start.order && q.r.first <= x.packetId &&
-                          x.packetId <= q.r.last);
+        if (q.r.block == id && q.order <= k && q.order > g.start.order && q.r.first <= x.packetId &&
+            x.packetId <= q.r.last) {
+          asked = true;
+          young = young || x.ms - q.ms <= m_bound;
+        }
       int64_t lastOwn = -1;
       int64_t highest = -1;
       for (uint64_t o : m_own[size_t(j)])
@@ -466,7 +469,8 @@ void GvspModelChecker::Stream() {
         }
       // (Or of a hole behind the block's highest packet.)
       const bool hole = x.kind == Kind::Camera && int64_t(x.packetId) < highest && !got.count({j, x.packetId});
-      if (((ended && asked) || hole) && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs) continue;
+      if (((ended && asked) || hole) && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs && !young)
+        continue;
     }
     if (j >= 0) {
       got.insert({i, x.packetId});
@@ -494,9 +498,8 @@ void GvspModelChecker::Stream() {
     // Ahead of the position, or the position's own block (its first packet
     // found no node): the camera's next block.
     const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && fin < 0));
-    // A block that found no node begins again at its next packet, never
-    // late; after a silence the finished ids are no more.
-    if (id == unplaced || silenceSeen) fin = -1;
+    // After a silence the finished ids are no more.
+    if (silenceSeen) fin = -1;
     // A finished block's own leader again, near the position: a copy; and a
     // leader a moment after a finished block that had none (its own, late).
     auto lateLeader = [&] {
@@ -555,18 +558,23 @@ void GvspModelChecker::Stream() {
     // until the camera is seen sending it.
     if (!next && from >= 0 && fin >= 0 && (!f.far || m_b[size_t(fin)].start.order > positionLast.order))
       f.renewed = true;
-    if (reachable && !(x.packetId == 0 && fin != i)) {
+    // Its own leader again is a copy; another packet is late only a moment
+    // after the finished block's latest.
+    auto recentFin = [&] {
+      int64_t last = -1;
+      for (uint64_t o : m_own[size_t(fin)])
+        if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+      return last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs;
+    };
+    if (reachable && (x.packetId == 0 ? fin == i : recentFin())) {
       f.lostBeforeStart = true;
       continue;
     }
-    // (Far, a block that goes on from a new acquisition's first block is the camera's.)
-    bool fromCamera = false;
     if (from >= 0) {
       next = true;
       BlockFacts& g = m_b[size_t(from)];
       if (std::find(inProgress.begin(), inProgress.end(), from) != inProgress.end()) g.followed = true;
       if (g.unconfirmed && !g.confirmed.Valid() && !g.disproved.Valid() && g.firstHand >= 1) g.confirmed = {x.ms, x.order};
-      fromCamera = g.afterSilence;
     }
     if (next) {
       for (int c : inProgress)
@@ -680,8 +688,7 @@ void GvspModelChecker::Stream() {
       heard.erase(it);
     }
     f.positionLastMs = positionLast.Valid() ? positionLast.ms : -1;
-    f.unconfirmed =
-        hasPosition && !f.afterSilence && (f.renewing || (!byPosition && ((f.far && !fromCamera) || f.renewed)));
+    f.unconfirmed = false;
     inProgress.push_back(i);
     if (next) positionBlock = i;
   }
@@ -745,16 +752,41 @@ void GvspModelChecker::Closes() {
     // Idle looks: the stream's silence, or the block left while others came.
     const auto from = std::upper_bound(looks.begin(), looks.end(), f.start.order,
                                        [](uint64_t o, const Look& l) { return o < l.order; });
+    // The newest block, holding only its leader, waits for its image until
+    // the next block begins: no silence closes it.
+    auto waitsForImage = [&](uint64_t order) {
+      if (!taken[0].Valid() || taken[0].order >= order) return false;
+      for (size_t p = 1; p < n; ++p)
+        if (taken[p].Valid() && taken[p].order < order) return false;
+      for (size_t j = 0; j < nb; ++j)
+        if (j != i && m_b[j].start.Valid() && m_b[j].start.order > f.start.order && m_b[j].start.order < order)
+          return false;
+      return true;
+    };
     for (auto l = from; l != looks.end() && l->ms <= f.closeMs; ++l) {
       const int64_t x = lastNews[l->order];
       if (x < 0) continue;
       const Arrival& y = a[size_t(x)];
-      if (!f.quiet.Valid() && l->ms - y.ms > m_quiet) f.quiet = {l->ms, l->order};
+      if (!f.quiet.Valid() && l->ms - y.ms > m_quiet && !waitsForImage(l->order)) f.quiet = {l->ms, l->order};
       if (!f.left.Valid() && y.id != m_s.blocks[i].spec.blockId && y.ms - LastOwnBefore(int(i), uint64_t(x)) > m_bound)
         f.left = {l->ms, l->order};
       if (f.quiet.Valid() || f.left.Valid()) break;
     }
     if (f.quiet.Valid()) closeAt(f.quiet.ms, f.quiet.order - 1, f.quiet.order, "the silence");
+    // Holding only its leader when the next block begins, with the stream
+    // silent since the latest news, it is closed by it.
+    At later;
+    for (size_t j = 0; j < nb; ++j)
+      if (m_b[j].start.Valid() && m_b[j].start.order > f.start.order && (!later.Valid() || m_b[j].start.order < later.order))
+        later = m_b[j].start;
+    bool silentBefore = false;
+    if (later.Valid() && lastNews[later.order] >= 0) {
+      const int64_t news = lastNews[later.order];
+      for (const Look& l : looks)
+        if (l.order <= later.order && lastNews[l.order] == news && l.ms - a[size_t(news)].ms > m_quiet) silentBefore = true;
+    }
+    if (silentBefore && waitsForImage(later.order))
+      closeAt(later.ms, later.order - 1, later.order + 1, "the next block, after its leader alone");
     if (f.left.Valid()) closeAt(f.left.ms, f.left.order - 1, f.left.order, "being left");
     // Must come out whole: every packet arrived before the time-out (resend
     // on) or before the close (off), and no more of them came late than the
@@ -1032,6 +1064,34 @@ void GvspModelChecker::CheckFrames() {
       bool good = exact(b);
       for (size_t j = 0; j < nb && !good && shared(i); ++j)
         good = shared(int(j)) && m_s.blocks[j].spec.blockId == b.spec.blockId && exact(m_s.blocks[j]);
+      // Without resend the receiver cannot tell a frame that went on after its
+      // leader alone from another frame of that id whose leader was lost: the
+      // leader of one over the bytes of the other (README); nor with it, when
+      // no look found the stream paused between them (a thread held up) or
+      // the block's requests had reached the maximum.
+      bool pauseUnseen = false;
+      for (size_t j = 0; j < nb && shared(i); ++j) {
+        const BlockFacts& g = m_b[j];
+        if (g.how != Start::Joined || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
+        const BlockFacts& into = m_b[size_t(g.joined)];
+        if (into.taken.empty() || !into.taken[0].Valid()) continue;
+        bool look = false;
+        for (const Look& l : m_t.looks) look = look || (l.order > into.taken[0].order && l.order <= g.start.order);
+        uint64_t asked = 0;
+        for (const RequestMade& q : m_t.requests)
+          if (q.r.block == b.spec.blockId && q.order > into.start.order && q.order <= g.start.order)
+            asked += uint64_t(std::min<uint32_t>(q.r.last, uint32_t(into.taken.size())) - q.r.first) + 1;
+        pauseUnseen = pauseUnseen || !look || asked >= m_s.set.maxResend;
+      }
+      if (!good && (!m_resend || pauseUnseen) && shared(i)) {
+        bool leaderOf = false, bytesOf = false;
+        for (size_t j = 0; j < nb; ++j) {
+          if (!shared(int(j)) || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
+          leaderOf = leaderOf || fr.timestamp == m_s.blocks[j].spec.timestamp;
+          bytesOf = bytesOf || fr.data == m_s.blocks[j].image;
+        }
+        good = leaderOf && bytesOf;
+      }
       if (!good) {
         std::string what = Name(i) + " came out good but not as the camera sent it" + at + ":";
         if (fr.data != b.image) {
@@ -1075,14 +1135,26 @@ void GvspModelChecker::CheckFrames() {
     // camera's, or sharing a node with another block of its id.
     const bool mayMiss = hostile || f.how == Start::None || f.disproved.Valid() || shared(int(i));
     if (f.frame < 0) {
-      if (mayMiss || DroppedNear(int(i))) continue;
+      // (The newest block holding only its leader waits for its image.)
+      if (mayMiss || DroppedNear(int(i)) || f.closeMs == kNever) continue;
       Fail(f.whole ? 1 : 3, Name(int(i)) + (f.whole ? " arrived whole" : " began") + " but never came out (bound " +
                                 std::to_string(f.bound) + " ms)",
            int(i));
       continue;
     }
+    // A block whose packets resumed after its leader alone asked for the
+    // leader again: without the answer it cannot be told from another frame.
+    bool leaderUnanswered = false;
+    for (const RequestMade& q : m_t.requests)
+      if (q.r.block == m_s.blocks[i].spec.blockId && q.r.first == 0 && q.r.last == 0 && !f.taken.empty() && f.taken[0].Valid() &&
+          f.taken[0].order < q.order && q.order <= f.outOrder) {
+        leaderUnanswered = true;
+        for (const Arrival& x : m_t.arrivals)
+          if (x.kind == Kind::Answer && x.block == int(i) && x.packetId == 0 && x.order > q.order && x.order < f.outOrder)
+            leaderUnanswered = false;
+      }
     if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !f.superseded && !shared(int(i)) &&
-        m_t.frames[size_t(f.frame)].lost != 0)
+        !leaderUnanswered && m_t.frames[size_t(f.frame)].lost != 0)
       Fail(1, Name(int(i)) + " arrived whole in time but came out with " +
                   std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost",
            int(i));
@@ -1132,6 +1204,9 @@ void GvspModelChecker::CheckRequests() {
         }
     }
     const uint32_t n = uint32_t(f.taken.size());
+    // A block whose packets resume after a pause asks for its leader again:
+    // the camera may have counted again onto its id.
+    if (q.r.first == 0 && q.r.last == 0 && f.taken[0].Valid() && f.taken[0].order + 1 < q.order) continue;
     for (uint32_t p = q.r.first; p <= std::min(q.r.last, n - 1) && p < n; ++p)
       if (f.taken[p].Valid() && f.taken[p].order < q.order && f.taken[p].order >= begunAgainAt) {
         Fail(6, std::string(what) + ": packet " + std::to_string(p) + " of " + Name(z) + " arrived at " +

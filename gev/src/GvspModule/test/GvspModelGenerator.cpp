@@ -298,7 +298,47 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
   const uint32_t height = set.height = r.Pick(heights);
   const uint32_t reorders[] = {0, 0, 2, 6};
   const uint32_t reorder = r.Pick(reorders);
-  const int64_t t = r.Chance(35) ? ClassicCamera(r, s, id, extended) : ModernCamera(r, s, id, extended);
+  int64_t t = r.Chance(35) ? ClassicCamera(r, s, id, extended) : ModernCamera(r, s, id, extended);
+  // Kinds of honest camera drawn apart from the rest, so that the sequences
+  // of the seeds that have none of them stay as they were (honest runs only).
+  Rng more(seed ^ 0x6E657773ull);
+  if (plain && more.Chance(10) && s.blocks.size() > 2) {
+    // The camera's clock set back while it streams (a time stamp reset).
+    const size_t from = 1 + size_t(more(s.blocks.size() - 1));
+    for (size_t k = from; k < s.blocks.size(); ++k) {
+      CameraBlock& b = s.blocks[k];
+      b.spec.timestamp = 0x100 + uint64_t(k) * 10;
+      b.packets = test::MakeFrame(b.spec, b.image);
+    }
+  }
+  if (plain && more.Chance(10) && s.blocks.size() <= 40) {
+    // Leaders sent as the exposure starts, the image when it is read out: a
+    // triggered camera (frames 400 ms apart at least), its exposures longer
+    // than the block time-out at times.
+    const int64_t exposure = LogSpread(more, 5, 600);
+    const int64_t gap = exposure + 400;
+    for (Delivery& d : s.deliveries)
+      if (d.kind == Kind::Camera) d.ms += int64_t(d.block + 1) * gap + (d.packetId != 0 ? exposure : 0);
+    for (size_t b = 0; b < s.blocks.size(); ++b) s.blocks[b].sentMs += int64_t(b + 1) * gap;
+    t += int64_t(s.blocks.size() + 1) * gap;
+  }
+  if (plain && more.Chance(15)) {
+    // A quick restart, from 1 ms after the last frame on: its first frame
+    // loses its leader, or the frame before stopped after its leader.
+    const bool stoppedAfterLeader = more.Chance(50);
+    const uint32_t n = PacketsOf(set, set.height, extended);
+    std::set<uint32_t> allButLeader;
+    for (uint32_t p = 1; p < n; ++p) allButLeader.insert(p);
+    if (stoppedAfterLeader) {
+      t += 5 + int64_t(more(20));
+      AddBlock(s, 1, extended, t, allButLeader);
+      t += 20 + int64_t(more(90));
+    } else {
+      t += LogSpread(more, 1, std::max<int64_t>(2, set.timeoutMs));
+    }
+    for (uint64_t b = 1; b <= 3; ++b, t += 5 + int64_t(more(20)))
+      AddBlock(s, b, extended, t, b == 1 ? std::set<uint32_t>{0} : std::set<uint32_t>{});
+  }
   std::stable_sort(s.deliveries.begin(), s.deliveries.end(),
                    [](const Delivery& a, const Delivery& b) { return a.ms < b.ms; });
   // Reorder of neighbours, also across a block's end.

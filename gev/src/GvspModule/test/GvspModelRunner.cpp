@@ -200,7 +200,7 @@ void GvspModelRunner::Answer(const Request& r) {
 Packet GvspModelRunner::Bytes(const Delivery& d) const {
   if (d.kind == Kind::Stray) return d.bytes;
   Packet bytes = m_s.blocks[size_t(d.block)].packets[d.packetId];
-  if (d.kind == Kind::Answer) PutBe16(bytes.data(), kStatusResent);
+  if (d.kind == Kind::Answer && m_s.set.answersMarked) PutBe16(bytes.data(), kStatusResent);
   return bytes;
 }
 
@@ -292,6 +292,7 @@ void GvspModelRunner::IdleLook() {
     m_lastLook = m_now;
     m_t.looks.push_back({m_now, m_order});
     if (m_rx.ReceiveQueued() != 0) m_t.error = "an idle look found datagrams queued";
+    m_lastCallMs = m_now;
   } else {
     m_t.looks.push_back({m_now, m_order});
     m_rx.ExaminePending();
@@ -400,10 +401,21 @@ Trace GvspModelRunner::Run() {
   for (;; ++t) {
     m_now = t;
     bool delivered = false;
+    bool heldUp = false;
     if (m_batch && !m_queue.empty() && m_queue.begin()->first.first <= t && set.holdUpPercent &&
         Mix(m_s.seed ^ 0x401D, uint64_t(t)) % 100 < set.holdUpPercent) {
       // Held up: nothing is looked at until the end of the hold-up.
       t += 1 + int64_t(Mix(m_s.seed ^ 0x4E1D, uint64_t(t)) % uint64_t(std::max<int64_t>(set.holdUpMaxMs, 1)));
+      m_now = t;
+      heldUp = true;
+    }
+    // The receive thread waited for these packets since its last call: a
+    // wait that lasted saw nothing until just before them.
+    if (m_batch && !heldUp && !m_queue.empty() && m_queue.begin()->first.first <= t && m_lastCallMs < t - 1) {
+      m_now = t - 1;
+      m_t.looks.push_back({m_now, m_order});
+      if (m_rx.ReceiveQueued() != 0) m_t.error = "a wait found datagrams queued";
+      AfterCall();
       m_now = t;
     }
     while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
@@ -414,12 +426,16 @@ Trace GvspModelRunner::Run() {
           m_queue.erase(m_queue.begin());
         }
         if (!due.empty() && !SendBatch(due)) break;
+        delivered = delivered || !due.empty();
+        m_lastCallMs = m_now;
       } else {
         const Delivery d = m_queue.begin()->second;
         m_queue.erase(m_queue.begin());
-        if (!Replaced(d)) Deliver(d);
+        // An answer the camera replaced never leaves it: that ms still has its idle look.
+        if (Replaced(d)) continue;
+        Deliver(d);
+        delivered = true;
       }
-      delivered = true;
     }
     if (!m_t.error.empty()) break;
     if (!delivered && t % set.stepMs == 0) IdleLook();

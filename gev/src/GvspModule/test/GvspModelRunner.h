@@ -78,6 +78,7 @@ class GvspModelRunner {
   std::vector<Out> m_outAt;  // by frame count - 1
   int64_t m_lastAnswerMs = 0;
   int64_t m_lastLook = 0;
+  int64_t m_lastCallMs = 0;  // batch path: the latest receive call
   std::vector<uint8_t> m_buffer;  // the reader's
   size_t m_beganFrom = 0;         // arrivals before this one are handled
   size_t m_newsFrom = 0;          // (and as news)

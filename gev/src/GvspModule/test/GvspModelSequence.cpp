@@ -29,6 +29,7 @@ std::string Describe(const Sequence& s, const Trace* t) {
   if (set.path == Settings::Path::Batch && set.holdUpPercent)
     o << " (held up at " << set.holdUpPercent << "% of ms, up to " << set.holdUpMaxMs << " ms)";
   if (set.clockPerDatagramMs) o << ", clock +" << set.clockPerDatagramMs << " ms per datagram";
+  if (!set.answersMarked) o << ", answers unmarked";
   o << ", answers "
     << (set.answers == Settings::Answers::Random ? "random"
         : set.answers == Settings::Answers::Never ? "never"

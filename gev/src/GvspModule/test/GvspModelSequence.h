@@ -69,6 +69,7 @@ struct Settings {
   // Camera answers to requests: drawn from the seed (random), never, or after a fixed delay.
   enum class Answers { Random, Never, Fixed } answers = Answers::Random;
   int64_t answerDelayMs = 0;
+  bool answersMarked = true;  // answers carry the resent status (a camera need not set it)
   bool streamFormatKnown = true;  // the manager told the receiver the camera streams Mono8 images
 };
 

@@ -195,16 +195,18 @@ Sequence Shrink(const Sequence& s, const Violation& broken) {
   return best;
 }
 
-TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
+// The seeds chosen by the environment (see the head of this file); `plain`
+// and `path` as LM_GVSP_MODEL_PLAIN and LM_GVSP_MODEL_PATH, which override them.
+void RunSeeds(bool plain, const char* path) {
   const char* one = std::getenv("LM_GVSP_MODEL_SEED");
   const uint64_t first = one && *one ? EnvNumber("LM_GVSP_MODEL_SEED", 0) : EnvNumber("LM_GVSP_MODEL_FIRST", 1);
   const uint64_t count = one && *one ? 1 : EnvNumber("LM_GVSP_MODEL_COUNT", kDefaultCount);
   // LM_GVSP_MODEL_SHRINK=n: print the shortest form of the first n failing seeds of each invariant.
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
-  const bool plain = EnvNumber("LM_GVSP_MODEL_PLAIN", 0) != 0;
+  plain = EnvNumber("LM_GVSP_MODEL_PLAIN", plain) != 0;
   // LM_GVSP_MODEL_PATH=datagram or batch: every seed through that receive path.
-  const char* path = std::getenv("LM_GVSP_MODEL_PATH");
+  if (const char* p = std::getenv("LM_GVSP_MODEL_PATH"); p && *p) path = p;
   // LM_GVSP_MODEL_LIST=1: a line per failing seed and invariant, its first violation.
   const bool list = EnvNumber("LM_GVSP_MODEL_LIST", 0) != 0;
   std::map<int, std::vector<uint64_t>> byInvariant;
@@ -250,6 +252,13 @@ TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) {
   }
   EXPECT_EQ(failed, 0u) << "of " << count << " seeds from " << first << "\n" << o.str();
 }
+
+TEST(GvspReceiverModel, RandomSequencesKeepTheInvariants) { RunSeeds(false, nullptr); }
+
+// Honest cameras alone (no stray, no slow reader) on each receive path, held
+// to the invariants with only the honest runs' relaxations (above).
+TEST(GvspReceiverModel, HonestSequencesKeepTheInvariantsOnTheDatagramPath) { RunSeeds(true, "datagram"); }
+TEST(GvspReceiverModel, HonestSequencesKeepTheInvariantsOnTheBatchPath) { RunSeeds(true, "batch"); }
 
 // Seeds past the default run that each once found a receiver fault the
 // default run does not reach: a camera going on from a run it was seen
@@ -494,20 +503,18 @@ std::vector<Row> Rows() {
     rows.push_back(r);
   }
   // Nodes held by a block without its end (asked for when the camera goes on,
-  // never answered) and a stray's block: the camera's blocks after an outage
-  // find nodes, and its block 5 of a new count (a time-out later) joins no
-  // old one.
+  // never answered) and a stray's block: the stray's block holds its node a
+  // time-out at most, the camera's blocks after an outage come out, and its
+  // block 5 of a new count (a time-out later) joins no old one.
   {
-    Row r = MakeRow("StaleBlockHoldsNoNodeNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 2));
+    Row r = MakeRow("StrayBlockHoldsANodeItsTimeOutAtMostNorJoinsTheCameraCountingAgain", Base("F", true, 20, 250, 2));
     r.s.set.answers = Settings::Answers::Never;
     Gen::AddBlock(r.s, 5, false, 10, {5});
     Gen::AddStray(r.s, 60, Gen::Trailer(3916, false, 1, kPayloadImage, 48), "lone trailer of block 3916");
     int64_t t = 300;
-    // The first three may lose packets while a waiting block is forced out to make room.
-    for (uint64_t id = 1684; id <= 1688; ++id, t += 40) {
-      const int b = Gen::AddBlock(r.s, id, false, t);
-      if (id >= 1687) r.wantWhole.insert(b);
-    }
+    // They may lose packets while waiting blocks are forced out to make room
+    // (nothing is answered).
+    for (uint64_t id = 1684; id <= 1688; ++id, t += 40) Gen::AddBlock(r.s, id, false, t);
     t += 250;
     for (uint64_t id = 1; id <= 5; ++id, t += 40) r.wantWhole.insert(Gen::AddBlock(r.s, id, false, t));
     rows.push_back(r);

@@ -150,14 +150,14 @@ class GvspReceiver : public ::testing::Test {
       if (r.block == block) Answer(r);
   }
 
-  void Answer(const Request& r) {
+  // marked: the answers carry the resent status (a camera need not set it).
+  void Answer(const Request& r, bool marked = true) {
     if (!sent.count(r.block)) return;  // a block this camera never sent
     auto& packets = sent.at(r.block);
-    FrameSpec s = specs.at(r.block);
-    s.status = kStatusResent;
+    const FrameSpec& s = specs.at(r.block);
     for (uint32_t id = r.first; id <= std::min<uint32_t>(r.last, uint32_t(packets.size() - 1)); ++id) {
       Packet p = packets[id];
-      EncodeHeader(p.data(), kStatusResent, s.blockId, p[4] & kFormatMask, id, s.extended);
+      EncodeHeader(p.data(), marked ? kStatusResent : kStatusOk, s.blockId, p[4] & kFormatMask, id, s.extended);
       Send(p);
     }
   }
@@ -1135,13 +1135,10 @@ TEST_F(GvspReceiver, LeaderLostAfterTheCameraCountedAgainIsAskedFor) {
 }
 
 // A lone leader (and trailer) far from the stream, forged from the camera's own
-// address, resend on: it begins a block of its own, closes none and asks for
-// nothing (nothing shows the camera sending it), so every camera frame comes
-// out whole and at once. The camera going on from its position shows that the
-// block is none of the camera's: it is dropped (counted). After the camera
-// jumped far ahead itself, its next frame closes the block, which goes out as
-// it stands.
-TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
+// address, resend on: it begins a block of its own and closes none. It holds
+// the camera's frames behind it for one block time-out at most; every camera
+// frame comes out whole, the forged block marked incomplete.
+TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsCameraFramesOneTimeOutAtMost) {
   struct Case {
     const char* name;
     bool extended;
@@ -1162,7 +1159,6 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
     Resend(true, 20, 50);
     requests.clear();
     answered = 0;
-    const uint64_t refused = rx.GetCounters().blocksRefused;
     Frame f;
     const uint64_t two = c.two, three = c.two + 1;
     const bool afterJump = two > 2;
@@ -1182,12 +1178,15 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsNoCameraFrame) {
     for (size_t i = c.before; i < frame.size(); ++i) Send(frame[i]);
     if (c.three) SendFrame(Spec(three, c.extended));
     AnswerRequests();
+    std::vector<uint64_t> out = ReadAll(c.extended, {forgedId});
+    now += 51;
+    rx.ExaminePending();
+    for (uint64_t id : ReadAll(c.extended, {forgedId})) out.push_back(id);
     std::vector<uint64_t> want = {two};
     if (c.three) want.push_back(three);
-    if (afterJump) want.insert(want.begin(), forgedId);
-    EXPECT_EQ(ReadAll(c.extended, {forgedId}), want) << "every camera frame whole, at once";
-    EXPECT_TRUE(requests.empty()) << "asked for " << requests.front();
-    EXPECT_EQ(rx.GetCounters().blocksRefused - refused, afterJump ? 0u : 1u);
+    EXPECT_LE(std::count(out.begin(), out.end(), forgedId), 1);
+    out.erase(std::remove(out.begin(), out.end(), forgedId), out.end());
+    EXPECT_EQ(out, want) << "every camera frame whole, within a time-out";
     now += 51;
     rx.ExaminePending();
     EXPECT_EQ(ReadAll(c.extended, {forgedId}), std::vector<uint64_t>{}) << "nothing more";
@@ -1494,9 +1493,9 @@ TEST_F(GvspReceiver, SixtyFourBitIdsAreNeverFolded) {
   now += 51;
   rx.ExaminePending();
   for (uint64_t id : ReadAll(true, {0x200000007ull})) out.push_back(id);
-  // The camera went on from 6: the lone leader was none of its blocks.
-  EXPECT_EQ(out, (std::vector<uint64_t>{five, six, seven}));
-  EXPECT_TRUE(requests.empty());
+  // The lone leader is a block of its own, not 7: 6 and 7 come out whole.
+  EXPECT_EQ(out, (std::vector<uint64_t>{five, six, 0x200000007ull, seven}));
+  for (const Request& r : requests) EXPECT_EQ(r.block, 0x200000007ull) << r;
 }
 
 // A chunk block whose chain of tags does not lie inside its data cannot be
@@ -1522,8 +1521,9 @@ TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
 
 // Forged from the camera's own address while the camera sends: leaders of far
 // blocks, one following another, lone trailers and leaders no camera frame
-// can have. The stream stays with the camera: the camera's next frames come
-// out whole (resend off, three nodes, the reader taking each frame at once).
+// can have. The stream comes back to the camera once the forged blocks' time-out
+// ran out: the camera's next frames come out whole (resend off, three nodes,
+// the reader taking each frame at once).
 TEST_F(GvspReceiver, ForgedBlocksNeverTakeTheStreamFromASendingCamera) {
   struct Case {
     const char* name;
@@ -1587,7 +1587,9 @@ TEST_F(GvspReceiver, ForgedBlocksNeverTakeTheStreamFromASendingCamera) {
     ASSERT_GE(camera.size(), 20u) << "the stream did not come back";
     EXPECT_EQ(camera[0], 1u);
     EXPECT_EQ(camera[1], 2u);
-    EXPECT_LE(camera[2], 4u) << "frames again within a frame or two";
+    // The forged blocks hold the ring for their time-out (50 ms), and the
+    // frames sent until the look after it (40 ms apart) find no node.
+    EXPECT_LE(camera[2], 6u) << "frames again once the forged blocks' time-out ran out";
     EXPECT_EQ(camera.back(), 27u);
     EXPECT_TRUE(std::is_sorted(camera.begin(), camera.end()));
   }
@@ -1619,7 +1621,7 @@ TEST_F(GvspReceiver, ForgedPacketOfAFrameNeverPassesAsItsBytes) {
       {"payload before the camera's packet", payload(kFormatPayload, kStatusOk), 2, false},
       {"payload after the camera's packet", payload(kFormatPayload, kStatusOk), 3, false},
       {"multi-zone format after the camera's packet", payload(kFormatMultiZone, kStatusOk), 3, false},
-      {"payload sent again, though nothing was asked for", payload(kFormatPayload, kStatusResent), 2, true},
+      {"payload sent again, though nothing was asked for", payload(kFormatPayload, kStatusResent), 2, false},
       {"leader of another time before the camera's", MakeLeader(otherTime), 0, false},
       {"leader of another time after the camera's", MakeLeader(otherTime), 1, false},
   };
@@ -1804,15 +1806,26 @@ TEST_F(GvspReceiver, FastCameraRunPastACutFrameComesOutWhole) {
 }
 
 // A camera in start / grab / stop: 1 to 5, then a second later 1 to 3 again
-// with a packet of 2 lost. The new 2 is asked for its packet, and all come whole.
+// with a packet of 2 lost. The camera does not stamp its leaders, so that the
+// new frames' leaders are those of the old ones byte for byte: only the
+// silence between tells a new acquisition from copies. The new 2 is asked for
+// its packet, and all come whole.
 TEST_F(GvspReceiver, AcquisitionRestartedAfterAPauseKeepsItsResend) {
   Resend(true, 20, 50);
-  for (uint64_t b = 1; b <= 5; ++b) SendFrame(Spec(b));
+  auto unstamped = [this](uint64_t b) {
+    FrameSpec s = Spec(b);
+    s.timestamp = 0;
+    return s;
+  };
+  for (uint64_t b = 1; b <= 5; ++b) SendFrame(unstamped(b));
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
-  now += 1000;
-  SendFrame(Spec(1));
-  SendFrame(Spec(2), {2});
-  SendFrame(Spec(3));
+  for (int k = 0; k < 10; ++k) {  // the receive thread looks every 100 ms
+    now += 100;
+    rx.ExaminePending();
+  }
+  SendFrame(unstamped(1));
+  SendFrame(unstamped(2), {2});
+  SendFrame(unstamped(3));
   EXPECT_EQ(requests, (std::vector<Request>{{2, 2, 2}}));
   AnswerRequests();
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
@@ -1934,10 +1947,11 @@ TEST_F(GvspReceiver, ForgedLeaderJustAheadSentAgainHoldsEachFrameOneTimeOutAtMos
 }
 
 // After 200 frames, one leader of id 10 (long out of the finished ids) between
-// the camera's 200 and 201, resend on. The camera, asked, would send its old
-// frame 10 again: it is asked nothing, and no frame 10 comes out whole.
-TEST_F(GvspReceiver, ForgedLeaderOfAnOldIdAsksForNothing) {
-  ASSERT_NO_FATAL_FAILURE(Restart(4));
+// the camera's 200 and 201, resend on. The camera, asked, sends its old frame
+// 10 again: no frame 10 comes out whole, and the forged block holds the
+// camera's frames one block time-out at most.
+TEST_F(GvspReceiver, ForgedLeaderOfAnOldIdHoldsTheStreamOneTimeOutAtMost) {
+  ASSERT_NO_FATAL_FAILURE(Restart(8));  // room for the frames held behind it
   Resend(true, 20, 50);
   const Packet forged = MakeLeader([&] {
     FrameSpec s = Spec(10);
@@ -1945,14 +1959,16 @@ TEST_F(GvspReceiver, ForgedLeaderOfAnOldIdAsksForNothing) {
     return s;
   }());
   std::vector<uint64_t> out;
-  for (uint64_t b = 1; b <= 203; ++b) {
+  std::map<uint64_t, int64_t> sentAt, outAt;
+  for (uint64_t b = 1; b <= 210; ++b) {
     if (b == 201) Send(forged);
+    sentAt[b] = now;
     SendFrame(Spec(b));
     now += 10;
     AnswerRequests();
     rx.ExaminePending();
     Frame f;
-    while (Read(&f)) {
+    for (int k = 0; k < 16 && Read(&f); ++k) {
       const uint64_t id = f.header.blockIdLow;
       if (id == 10 && b > 200) {
         EXPECT_NE(f.header.lostPackets, 0u) << "the forged block came out whole";
@@ -1960,13 +1976,14 @@ TEST_F(GvspReceiver, ForgedLeaderOfAnOldIdAsksForNothing) {
       }
       ExpectExact(f, Spec(id));
       out.push_back(id);
+      outAt[id] = now;
     }
   }
-  for (const Request& r : requests) EXPECT_NE(r.block, 10u) << r;
-  ASSERT_GE(out.size(), 202u);
-  EXPECT_EQ(out[199], 200u);
-  EXPECT_EQ(out[200], 201u);
-  EXPECT_EQ(out[201], 202u);
+  std::vector<uint64_t> want;
+  for (uint64_t b = 1; b <= 210; ++b) want.push_back(b);
+  EXPECT_EQ(out, want) << ::testing::PrintToString(std::vector<uint64_t>(out.begin() + std::min<size_t>(out.size(), 195), out.end()));
+  // Out by one time-out after the forgery, and the look after it.
+  for (const auto& o : outAt) EXPECT_LE(o.second - sentAt[o.first], 50 + 10 + 10) << "block " << o.first;
 }
 
 // A camera's block that begins apart from the stream (the camera counting
@@ -2098,5 +2115,168 @@ TEST_F(GvspReceiver, NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock)
     if (c.blockBefore) want.insert(want.begin(), "65535 whole");
     EXPECT_EQ(out, want);
     EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
+  }
+}
+
+// ---- honest cameras --------------------------------------------------------------
+
+// A camera stopped after 1 ... 5 and started again soon after: its new frame
+// 1 loses its leader. The new 1's packets are no late ones of the old 1,
+// whose last packet came long before: the leader is asked for, and 1, 2, 3
+// come out whole.
+TEST_F(GvspReceiver, QuickRestartWhoseFirstFrameLostItsLeaderIsAskedForIt) {
+  struct Case { int64_t pauseMs; uint32_t timeoutMs; } cases[] = {{1, 50}, {50, 50}, {150, 50}, {2000, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("pause " + std::to_string(c.pauseMs) + " ms, time-out " + std::to_string(c.timeoutMs) + " ms");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    Resend(true, 20, c.timeoutMs);
+    for (uint64_t b = 2; b <= 5; ++b) {  // 100 frames a second
+      now += 10;
+      rx.ExaminePending();
+      SendFrame(Spec(b));
+      for (uint64_t id : ReadAll()) out.push_back(id);
+    }
+    EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+    now += c.pauseMs;
+    rx.ExaminePending();  // the receive thread looked in the pause
+    SendFrame(Spec(1), {0});
+    now += 1;
+    SendFrame(Spec(2));
+    now += 1;
+    SendFrame(Spec(3));
+    EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
+    now += 2;
+    AnswerRequests();
+    rx.ExaminePending();
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+  }
+}
+
+// A camera that answers with packets not marked as resent: a gap answered a
+// while after the request, or a lost trailer answered just after the next
+// frame told of it, completes the frame.
+TEST_F(GvspReceiver, UnmarkedAnswersCompleteTheirFrames) {
+  struct Case { const char* name; uint32_t lost; int64_t answerMs; } cases[] = {
+      {"a gap answered 8 ms after the request", 2, 8},
+      {"a lost trailer answered 1 ms after the next frame", 5, 1},
+      {"a gap answered 30 ms after the request", 3, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(2), {c.lost});
+    if (c.lost == 5) {  // told by the next trigger's frame
+      now += 20;
+      rx.ExaminePending();
+      SendFrame(Spec(3));
+    }
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].block, 2u);
+    now += c.answerMs;
+    rx.ExaminePending();
+    // (Unmarked answers after a pause have the leader asked for again.)
+    for (size_t k = 0; k < requests.size() && k < 8; ++k) Answer(Request(requests[k]), false);
+    now += 60;  // past the time-out: a frame still waiting goes out as it stands
+    rx.ExaminePending();
+    EXPECT_EQ(ReadAll(), c.lost == 5 ? (std::vector<uint64_t>{2, 3}) : (std::vector<uint64_t>{2}));
+  }
+}
+
+// The camera's clock set back while it streams (a time stamp reset, a clock
+// step): the first frame after it loses its leader, whose answer tells a time
+// before the frames ahead of it. It is that frame's leader all the same.
+TEST_F(GvspReceiver, LeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 3, &out);
+  FrameSpec four = Spec(4);
+  four.timestamp = 0x10;
+  now += 1;
+  SendFrame(four, {0});
+  EXPECT_EQ(requests, (std::vector<Request>{{4, 0, 0}}));
+  now += 2;
+  AnswerRequests();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, four);
+  EXPECT_EQ(f.header.timestampLow, 0x10u);
+}
+
+// The camera stops while sending frame 1 (only its leader went out) and a
+// moment later, before the stream falls silent, counts again from 1: the new
+// frame 1 loses its leader. No good frame carries the old leader over the new
+// bytes. With resend on, the leader is asked for again when the block's
+// packets resume after a pause, and the camera's answer (the new leader)
+// gives the new frame whole; with resend off the receiver cannot tell (README).
+TEST_F(GvspReceiver, FrameResumedAfterAPauseCarriesNoOtherFramesLeader) {
+  for (const int64_t pauseMs : {20, 60, 107}) {
+    SCOPED_TRACE("pause " + std::to_string(pauseMs) + " ms");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 2, &out);
+    now += 100;
+    rx.ExaminePending();
+    // Counted again from 1 after a silence: a new acquisition.
+    FrameSpec old = Spec(1), again = Spec(1);
+    old.timestamp = 0x7000;
+    again.timestamp = 0x9000;
+    const std::vector<uint8_t> image = Pattern(77, 64 * 48);
+    const auto oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
+    const auto newPackets = MakeFrame(again, image);
+    now += 300;
+    rx.ExaminePending();
+    Send(oldPackets[0]);
+    now += pauseMs;
+    rx.ExaminePending();
+    for (size_t p = 1; p < newPackets.size(); ++p) Send(newPackets[p]);
+    EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
+    now += 2;
+    Send([&] {
+      Packet p = newPackets[0];
+      EncodeHeader(p.data(), kStatusResent, 1, kFormatLeader, 0, false);
+      return p;
+    }());
+    for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
+    Frame f;
+    int good = 0;
+    for (int k = 0; k < 8 && Read(&f); ++k) {
+      if (f.header.lostPackets) continue;
+      ++good;
+      EXPECT_EQ(f.header.timestampLow, 0x9000u);
+      EXPECT_TRUE(f.data == image);
+    }
+    EXPECT_LE(good, 1);
+  }
+}
+
+// A camera that sends a frame's leader when its exposure starts and the image
+// when it is read out, 300 ms later (triggered frames 1 s apart): each frame
+// comes out once, whole.
+TEST_F(GvspReceiver, LeaderSentAtExposureStartWaitsForItsImage) {
+  for (const bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    Resend(resend, 20, 50);
+    for (uint64_t b = 2; b <= 4; ++b) {
+      now += 700;
+      rx.ExaminePending();
+      const FrameSpec s = Spec(b);
+      sent[b] = MakeFrame(s);
+      specs[b] = s;
+      Send(sent[b][0]);
+      for (int k = 0; k < 30; ++k) {  // the exposure: the receive thread looks every 10 ms
+        now += 10;
+        rx.ExaminePending();
+      }
+      for (size_t p = 1; p < sent[b].size(); ++p) Send(sent[b][p]);
+      now += 2;
+      AnswerRequests();
+      rx.ExaminePending();
+      for (uint64_t id : ReadAll()) out.push_back(id);
+    }
+    EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4}));
   }
 }

@@ -353,8 +353,8 @@ TEST_P(GvspSimulator, Streams) {
   while (frames < kFrames && wokenUp && std::chrono::steady_clock::now() < deadline) {
     uint32_t any = 0;
     rx.GetRemainFrame(&any);
-    // As the library's frame call: the buffer is lent while waiting (on the
-    // ring); every third wait is short, so that some lends end mid-frame.
+    // As the library's frame call: the buffer is lent while waiting; every
+    // third wait is short, so that some lends end mid-frame.
     const bool lent = !any && rx.LendBuffer(buffer.data(), uint32_t(buffer.size()));
     if (!any && !rx.WaitForGvspEvent(++waits % 3 ? 500 : 1)) {
       if (lent) rx.TakeBackBuffer(buffer.data());
@@ -409,8 +409,8 @@ TEST_P(GvspSimulator, Streams) {
     EXPECT_LE(counters.refused, late) << "stray datagrams reached the receiver (" << counters.refused
                                       << " refused, of which the camera's own late datagrams can be " << late << ")";
   }
-  // Nothing is lent on the socket path, nor while incomplete frames are thrown away.
-  if (path == Path::Socket || c.throwAbnormal) {
+  // Nothing is lent while incomplete frames are thrown away.
+  if (c.throwAbnormal) {
     EXPECT_EQ(counters.framesInReaderBuffer, 0u);
   }
   // Every frame whole unless the loss account excuses it (above).
@@ -767,8 +767,8 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspForged, ::testing::Values(Path::Ring, Pat
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
 
-// A receiver on the packet ring and a sender on the camera's own address, for
-// frames of 320 x 240 Mono8 in 1500-byte packets.
+// A receiver on the packet ring (or the socket path) and a sender on the
+// camera's own address, for frames of 320 x 240 Mono8 in 1500-byte packets.
 class GvspLending : public ::testing::Test {
  protected:
   static constexpr uint32_t kWidth = 320, kHeight = 240, kPacketSize = 1500;
@@ -797,11 +797,12 @@ class GvspLending : public ::testing::Test {
     rx.SetMaxPktDataSize(kPacketSize - gvsp::kIpUdpHeaderLength);
     ASSERT_EQ(rx.SetBufferNode(4, kFrameBuffer), LM_OK);
     rx.SetResendEnable(false, 0, 200);
+    rx.UseSocketPathOnly(path == Path::Socket);
     if (configure) configure(rx);
     uint32_t startCode = LM_E_UNKNOW;
     bed_->runIn(bed_->host(), [&] { startCode = rx.Start(); });
     ASSERT_EQ(startCode, LM_OK);
-    ASSERT_EQ(rx.GetCounters().packetRing, 1u);
+    ASSERT_EQ(rx.GetCounters().packetRing, path == Path::Ring ? 1u : 0u);
   }
   static std::vector<gvsp::test::Packet> Frame(uint64_t blockId) {
     gvsp::test::FrameSpec spec;
@@ -844,6 +845,7 @@ class GvspLending : public ::testing::Test {
 
   CGigEVisionGVSP rx;
   uint64_t sent = 0;
+  Path path = Path::Ring;
 
  private:
   std::unique_ptr<netns::NetnsBed> bed_;
@@ -851,11 +853,15 @@ class GvspLending : public ::testing::Test {
   sockaddr_in to_{};
 };
 
-// A reader that waits lends its buffer: on the ring the next block is written
-// straight into it. Taken back halfway, the block moves to the receiver's own
-// memory and the buffer may be reused at once; a block larger than the lent
-// buffer moves out before it would write past it. Every frame stays exact.
-TEST_F(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
+class GvspLendingOnEitherPath : public GvspLending, public ::testing::WithParamInterface<Path> {};
+
+// A reader that waits lends its buffer: the next block is written straight
+// into it (on the socket path the kernel receives its packets there). Taken
+// back halfway, the block moves to the receiver's own memory and the buffer
+// may be reused at once; a block larger than the lent buffer moves out before
+// it would write past it. Every frame stays exact.
+TEST_P(GvspLendingOnEitherPath, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
+  path = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start());
   std::vector<uint8_t> buffer(kFrameBuffer, 0x55);
   // Written straight into the lent buffer and read without a copy.
@@ -894,6 +900,11 @@ TEST_F(GvspLending, FramesIntoTheLentBufferTakenBackOrOutgrownStayExact) {
   EXPECT_FALSE(rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
   EXPECT_EQ(rx.GetCounters().blocksRefused, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Receiver, GvspLendingOnEitherPath, ::testing::Values(Path::Ring, Path::Socket),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param == Path::Ring ? "ring" : "socket");
+                         });
 
 // A reader taking its buffer back while the ring thread works through a
 // backlog waits for the packet in hand, not for the whole walk: here every
