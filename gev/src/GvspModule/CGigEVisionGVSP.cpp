@@ -123,7 +123,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_fd = -1;
   m_configuredFd = -1;
   m_initialised = false;
-  m_coalescing = false;
+  m_coalescing = m_stamped = false;
   m_slotBytes = kReceiveBufferSize;
   m_plainRun = kPlainRun;
   m_batch = kReceiveBatch;
@@ -362,6 +362,10 @@ void CGigEVisionGVSP::ConfigureSocket() {
   if (m_fd < 0 || m_fd == m_configuredFd) return;
   m_configuredFd = m_fd;
   int on = 1;
+  // Each datagram's arrival, as the kernel stamped it: a wait that lasted
+  // tells a pause of the stream only until the first datagram came, not
+  // until this thread got a processor again.
+  m_stamped = setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
   m_coalescing = setsockopt(m_fd, IPPROTO_UDP, UDP_GRO, &on, sizeof on) == 0;
   if (m_coalescing && m_slotBytes < kCoalescedBufferSize) {
     AlignedBytes area = AllocateAligned(AreaBytes(kCoalescedBufferSize));
@@ -475,8 +479,10 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   for (uint32_t i = 0; i < m_batch; ++i) {
     msghdr& h = m_msgs[i].msg_hdr;
     h.msg_namelen = sizeof(sockaddr_in);
-    h.msg_control = m_coalescing ? &m_control[size_t(i) * kControlSize / sizeof(uint64_t)] : nullptr;
-    h.msg_controllen = m_coalescing ? kControlSize : 0;
+    // (Only the first datagram's arrival is looked at.)
+    const bool control = m_coalescing || (m_stamped && i == 0);
+    h.msg_control = control ? &m_control[size_t(i) * kControlSize / sizeof(uint64_t)] : nullptr;
+    h.msg_controllen = control ? kControlSize : 0;
   }
   // Coalesced datagrams come one per call (so that each is aimed exactly);
   // a call that finds the queue empty then makes the pause below.
@@ -520,7 +526,8 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   // packets it got came after a pause, however short the look was.
   if (n > 0 && !probe && !queued) {
     const int64_t after = NowMs();
-    if (after - before > 1) m_lastIdleMs = std::max(m_lastIdleMs, after - 1);
+    const int64_t until = std::min(after, ArrivalMs(m_msgs[0].msg_hdr, after)) - 1;
+    if (until > before) m_lastIdleMs = std::max(m_lastIdleMs, until);
   }
   if (n <= 0) {
     // A failed receive (an error the socket reported) says nothing of the queue.
@@ -544,6 +551,23 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   writing.unlock();
   if (wait && n < int(m_batch)) Pause();
   return n;
+}
+
+// When a received datagram reached the socket, on this receiver's clock
+// (`now` read just after the receive); `now` where the kernel did not say.
+int64_t CGigEVisionGVSP::ArrivalMs(const msghdr& m, int64_t now) const {
+  if (!m_stamped || m_clock || !m.msg_control) return now;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&m), c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS || c->cmsg_len < CMSG_LEN(sizeof(timespec)))
+      continue;
+    timespec stamp{}, real{};
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    if (clock_gettime(CLOCK_REALTIME, &real) != 0) return now;
+    const int64_t ageMs = (int64_t(real.tv_sec) - stamp.tv_sec) * 1000 + (int64_t(real.tv_nsec) - stamp.tv_nsec) / 1000000;
+    // A wall clock set meanwhile says nothing.
+    return ageMs >= 0 && ageMs <= kReadTimeoutMs ? now - ageMs : now;
+  }
+  return now;
 }
 
 void CGigEVisionGVSP::RingLoop() {

@@ -279,6 +279,7 @@ class CGigEVisionGVSP {
   void ResetMember();
   void Log(int level, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int64_t NowMs() const;
+  int64_t ArrivalMs(const msghdr& m, int64_t now) const;
   void Count(std::atomic<uint64_t>& c, uint64_t n = 1) { c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
 
   // stream socket and receive batch
@@ -286,6 +287,7 @@ class CGigEVisionGVSP {
   int m_configuredFd = -1;
   bool m_initialised = false;
   bool m_coalescing = false;          // the socket takes coalesced datagrams
+  bool m_stamped = false;             // the kernel stamps each datagram's arrival
   uint32_t m_slotBytes = kReceiveBufferSize;
   // Datagrams in a row that the kernel handed over uncoalesced; below
   // kPlainRun the kernel is taken to be coalescing.

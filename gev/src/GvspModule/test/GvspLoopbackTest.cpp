@@ -152,16 +152,27 @@ class FakeCamera {
       // switch makes, longer than the receiver's reorder bound.
       uint32_t left = 0;
       std::vector<const Packet*> run;
+      uint32_t runLate = 0;  // packets of the run sent after a higher one
       size_t highest = 0;
       for (size_t k = 0; k < order.size(); ++k) {
         const Packet& p = packets[order[k]];
         // The last trailer always goes: no block after it would close the frame.
         const bool closesTheStream = i + 1 == frames && order[k] + 1 == packets.size();
-        if (u(rng) >= loss_ || closesTheStream) run.push_back(&p);
+        if (u(rng) >= loss_ || closesTheStream) {
+          run.push_back(&p);
+          if (order[k] < highest) ++runLate;
+        }
         if (reorder_ && u(rng) < 0.01) run.push_back(&p);  // a duplicate
         highest = std::max(highest, order[k]);
         if (highest == k) {  // every packet up to here is out of the camera
+          // Timed: a run held up longer than the receiver's reorder bound is
+          // a pause within a swap that the account must know of.
+          const auto start = std::chrono::steady_clock::now();
           left += sock_.SendAll(port_, run);
+          if (runLate && account &&
+              std::chrono::steady_clock::now() - start > std::chrono::milliseconds(CGigEVisionGVSP::kReorderMs))
+            account->HeldUpInSwap(block, runLate);
+          runLate = 0;
           run.clear();
         }
         if (k % 64 == 63) AnswerRequests();

@@ -233,6 +233,11 @@ void LossAccount::Sent(uint64_t blockId, uint32_t datagrams) {
   sent_[blockId] = datagrams;
 }
 
+void LossAccount::HeldUpInSwap(uint64_t blockId, uint32_t late) {
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  heldUpLate_[blockId] += late;
+}
+
 uint64_t LossAccount::Datagrams(uint64_t blockId) {
   std::lock_guard<std::mutex> lock(requestMutex_);
   const auto found = sent_.find(blockId);
@@ -482,7 +487,7 @@ bool LossAccount::AskedAgain(const Read& r, std::string* what, bool* atLimit) co
 
 void LossAccount::Settle(uint64_t lastSent, double endMs) {
   excusedDrops_ = unexcusedDrops_ = unread_ = excusedUnread_ = refused_ = excusedRefused_ = 0;
-  paidMissing_ = paidIncomplete_ = starvedIncomplete_ = crowdedOutIncomplete_ = notAskedAgain_ = unexcused_ = 0;
+  paidMissing_ = paidIncomplete_ = heldUpIncomplete_ = starvedIncomplete_ = crowdedOutIncomplete_ = notAskedAgain_ = unexcused_ = 0;
   firstUnexcused_.clear();
   firstUnexcusedDrop_.clear();
   {
@@ -526,6 +531,14 @@ void LossAccount::Settle(uint64_t lastSent, double endMs) {
     std::ostringstream why;
     why << block(r.frame.id) << " read incomplete at " << at(r.ms) << " (" << r.frame.lostPackets
         << " packets lacking)";
+    {
+      std::lock_guard<std::mutex> lock(requestMutex_);
+      const auto held = heldUpLate_.find(r.frame.id);
+      if (held != heldUpLate_.end() && r.frame.lostPackets <= held->second) {
+        ++heldUpIncomplete_;
+        continue;
+      }
+    }
     if (stream_.resend) {
       std::string what;
       bool atLimit = false;
@@ -603,7 +616,8 @@ std::string LossAccount::Describe() const {
   out << missing_ << " frames missing (" << paidMissing_ << " paid for by the machine's drops), " << incomplete_
       << " incomplete";
   if (stream_.wholeFrames) {
-    out << " (" << paidIncomplete_ << " paid for by the machine's drops";
+    out << " (" << paidIncomplete_ << " paid for by the machine's drops, " << heldUpIncomplete_
+        << " by the camera's thread held up within a swap";
     if (stream_.resend)
       out << ", " << crowdedOutIncomplete_ << " handed out before their time-out from a ring the machine held full, "
           << starvedIncomplete_ << " whose resent packets a thread's wait of " << stream_.blockTimeoutMs / 2

@@ -43,6 +43,11 @@
 //   receive thread caught up, the blocks of its backlog all wait for answers
 //   queued behind it). What was asked for is recorded by the test's
 //   lost-packet callback, which hands the camera its requests.
+// - A camera thread held up between the datagrams of a reordered run, for
+//   longer than the receiver's reorder bound, puts a pause into the swap that
+//   no switch makes: the receiver rightly takes the late packets as another
+//   frame's. A frame lacking no more than those packets is the test camera's
+//   doing (the camera says so, having timed its send).
 #pragma once
 
 #include <sys/types.h>
@@ -114,6 +119,10 @@ class LossAccount {
   // A block as the camera sent it (from its stream thread): how many of its
   // datagrams left on the first send.
   void Sent(uint64_t blockId, uint32_t datagrams);
+  // From the camera's stream thread: a reordered run of the block took longer
+  // to send than the receiver's reorder bound; late: its packets sent after a
+  // higher one.
+  void HeldUpInSwap(uint64_t blockId, uint32_t late);
   // Each frame read, in order.
   void Next(Frame frame);
   // After the last frame: stops the sampler and settles the account.
@@ -210,13 +219,14 @@ class LossAccount {
   std::map<uint64_t, std::vector<Request>> requests_;  // by block id
   std::map<uint64_t, std::vector<Asked>> asked_;  // the requests as the account settled
   std::map<uint64_t, uint32_t> sent_;  // datagrams the camera sent, by block id
+  std::map<uint64_t, uint32_t> heldUpLate_;  // late packets of held-up swaps, by block id
   std::vector<Read> reads_;
   uint64_t missing_ = 0, incomplete_ = 0, outOfOrder_ = 0;
 
   // The settled account.
   bool timesSeen_ = false;  // the scheduler's counters are kept here
   uint64_t excusedDrops_ = 0, unexcusedDrops_ = 0, unread_ = 0, excusedUnread_ = 0, refused_ = 0, excusedRefused_ = 0;
-  uint64_t paidMissing_ = 0, paidIncomplete_ = 0, starvedIncomplete_ = 0, crowdedOutIncomplete_ = 0, notAskedAgain_ = 0;
+  uint64_t paidMissing_ = 0, paidIncomplete_ = 0, heldUpIncomplete_ = 0, starvedIncomplete_ = 0, crowdedOutIncomplete_ = 0, notAskedAgain_ = 0;
   uint64_t unexcused_ = 0;
   std::string firstUnexcused_, firstUnexcusedDrop_;
   Waits whole_;
