@@ -135,9 +135,11 @@ void GvspModelChecker::MatchFrames() {
     const uint64_t before = fr.outMs >= 0 ? fr.outOrder : UINT64_MAX;
     // (A block only answers came of cannot begin: its answers went into
     // another block of its id, unless a forgery began it.)
+    // (Nor one whose every packet the rules refused, in an honest run, as the
+    // pass before found.)
     for (size_t i = 0; i < m_s.blocks.size(); ++i)
       if (m_s.blocks[i].spec.blockId == fr.id && m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before &&
-          (m_hostile || OwnSent(int(i), before)))
+          (m_hostile || (OwnSent(int(i), before) && !(i < m_neverBegun.size() && m_neverBegun[i]))))
         m_frameBlock[k] = int(i);
     // A block the camera's counting again superseded goes out before the new
     // block of its id. Where the frame carries a camera block's own leader
@@ -149,11 +151,13 @@ void GvspModelChecker::MatchFrames() {
         m_frameBlock[k] = int(i);
         byStamp = true;
       }
-    // (Only the block the newest one superseded: an older one went out, read or not.)
+    // (Only the block the newest one superseded: an older one went out, read or not.
+    // A block that went into another of its id is no newer block to the receiver.)
     auto newer = [&](size_t i) {
       int n = 0;
       for (size_t j = i + 1; j < m_s.blocks.size(); ++j)
-        n += m_s.blocks[j].spec.blockId == fr.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < before;
+        n += m_s.blocks[j].spec.blockId == fr.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < before &&
+             !(j < m_joinedBefore.size() && m_joinedBefore[j]);
       return n;
     };
     // (With strays about, only one the receiver took a packet of: a stray that
@@ -202,6 +206,18 @@ void GvspModelChecker::MatchFrames() {
             break;
           }
       }
+    }
+    // Or a stray of its id began a block of its own while the camera's was in
+    // progress (a forged leader ended the camera's block and found no node):
+    // a later frame of its id than the camera block's own is the stray's.
+    if (m_hostile && byStamp && m_frameBlock[k] >= 0 && m_b[size_t(m_frameBlock[k])].frame >= 0) {
+      const uint64_t began = m_b[size_t(m_frameBlock[k])].firstAny.order;
+      for (const Arrival& x : m_t.arrivals)
+        if (x.kind == Kind::Stray && x.id == fr.id && x.began && !x.noNode && x.order > began && x.order < before) {
+          m_frameBlock[k] = -1;
+          m_frameForged[k] = 1;
+          break;
+        }
     }
     const int i = m_frameBlock[k];
     if (i >= 0 && m_b[size_t(i)].frame < 0) {
@@ -406,6 +422,11 @@ void GvspModelChecker::Stream() {
         asked = asked || (j >= 0 && q.r.block == id && q.order > m_b[size_t(j)].start.order && q.order <= k);
       // (Not once that block went out.)
       if (j >= 0 && asked && (m_b[size_t(j)].outOrder == UINT64_MAX || m_b[size_t(j)].outOrder > k)) {
+        // (Of a packet id that block took already: a copy with other bytes, refused.)
+        if (j != i && got.count({j, x.packetId})) {
+          m_b[size_t(j)].clashed = true;
+          continue;
+        }
         if (j != i) m_b[size_t(j)].crossAnswered = true;
         news();
         got.insert({i, x.packetId});
@@ -426,12 +447,14 @@ void GvspModelChecker::Stream() {
           lastOwnOrder = std::max(lastOwnOrder, o);
         }
       // (Or a block of an earlier id, or whose leader told an earlier time,
-      // began since its last packet: the camera counted again.)
+      // began since its last packet: the camera counted again. A block that
+      // went into another of its id began nothing the receiver can tell.)
       const uint64_t stamp = m_s.blocks[size_t(i)].spec.timestamp;
       bool begunSince = false;
       for (size_t b = 0; b < nb && !begunSince; ++b) {
         const uint64_t told = got.count({int(b), 0}) ? m_s.blocks[b].spec.timestamp : 0;
-        begunSince = int(b) != j && m_b[b].start.Valid() && m_b[b].start.order > lastOwnOrder &&
+        begunSince = int(b) != j && m_b[b].start.Valid() && m_b[b].how != Start::Joined &&
+                     m_b[b].start.order > lastOwnOrder &&
                      m_b[b].start.order < k &&
                      (BlockDistance(idOf(int(b)), id, ext) > 0 || (stamp && told && told < stamp));
       }
@@ -471,6 +494,13 @@ void GvspModelChecker::Stream() {
       const bool hole = x.kind == Kind::Camera && int64_t(x.packetId) < highest && !got.count({j, x.packetId});
       if (((ended && asked) || hole) && lastOwn >= 0 && idleMs - lastOwn > CGigEVisionGVSP::kReorderMs && !young)
         continue;
+      // A packet id that block took already: to the receiver this packet is a
+      // copy of that one with other bytes. It is refused (the block goes out
+      // incomplete), and the camera block it is of has not begun.
+      if (j != i && got.count({j, x.packetId})) {
+        m_b[size_t(j)].clashed = true;
+        continue;
+      }
     }
     if (j >= 0) {
       got.insert({i, x.packetId});
@@ -1153,7 +1183,7 @@ void GvspModelChecker::CheckFrames() {
           if (x.kind == Kind::Answer && x.block == int(i) && x.packetId == 0 && x.order > q.order && x.order < f.outOrder)
             leaderUnanswered = false;
       }
-    if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !f.superseded && !shared(int(i)) &&
+    if (f.whole && !hostile && !f.cutShort && !f.crossAnswered && !f.superseded && !f.clashed && !shared(int(i)) &&
         !leaderUnanswered && m_t.frames[size_t(f.frame)].lost != 0)
       Fail(1, Name(int(i)) + " arrived whole in time but came out with " +
                   std::to_string(m_t.frames[size_t(f.frame)].lost) + " lost",
@@ -1322,6 +1352,7 @@ std::string GvspModelChecker::Tag(int i) const {
   if (f.cutShort) t += ", cut short";
   if (f.crossAnswered) t += ", answered from a later block of its id";
   if (f.superseded) t += ", superseded by the camera counting again";
+  if (f.clashed) t += ", a later block's packet clashed with its own";
   // Packets around it the rules refuse or take as nothing new.
   const int64_t from = f.firstAny.ms - m_bound, to = f.outMs >= 0 ? f.outMs : f.bound;
   bool copies = false, lateAnswers = false;
@@ -1365,12 +1396,20 @@ std::vector<Violation> GvspModelChecker::Check() {
   }
   m_dropAfter.clear();
   m_superseded.clear();
+  m_joinedBefore.clear();
+  m_neverBegun.clear();
   for (int pass = 0; pass < 2; ++pass) {
     Index();
     MatchFrames();
     Stream();
     m_superseded.assign(m_b.size(), 0);
     for (size_t i = 0; i < m_b.size(); ++i) m_superseded[i] = m_b[i].superseded;
+    m_joinedBefore.assign(m_b.size(), 0);
+    m_neverBegun.assign(m_b.size(), 0);
+    for (size_t i = 0; i < m_b.size(); ++i) {
+      m_joinedBefore[i] = m_b[i].how == Start::Joined;
+      m_neverBegun[i] = m_b[i].how == Start::None;
+    }
     Closes();
     if (m_hostile) HostileExcuses();
     m_dropAfter.assign(m_b.size(), kNever);

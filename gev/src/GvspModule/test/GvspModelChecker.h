@@ -73,6 +73,9 @@ class GvspModelChecker {
     // again before it answered, and answered from the new block (its bytes
     // cannot be told from the old block's).
     bool crossAnswered = false;
+    // A later camera block of its id sent a packet of an id it had taken: the
+    // receiver refused that as a copy with other bytes, and trusts its own no more.
+    bool clashed = false;
     // Hostile runs only.
     bool strayNear = false;    // a stray that can change its order or close came around it
     bool sameIdForged = false;
@@ -132,6 +135,8 @@ class GvspModelChecker {
   // was dropped (the receiver's own judgement), and is in progress no longer.
   std::vector<int64_t> m_dropAfter;
   std::vector<uint8_t> m_superseded;  // by block, from the pass before
+  std::vector<uint8_t> m_joinedBefore;  // by block, from the pass before: it went into another of its id
+  std::vector<uint8_t> m_neverBegun;    // by block, from the pass before: the rules took none of its packets
   std::vector<Violation> m_v;
 };
 

@@ -69,9 +69,10 @@ std::string Describe(const Sequence& s, const Trace* t) {
     } else {
       const uint32_t n = uint32_t(s.blocks[size_t(a.block)].packets.size());
       const bool again = !seen.emplace(std::make_pair(a.block, a.packetId), true).second;
-      std::snprintf(text, sizeof text, "%s #%d id %llu packet %u (%s)%s", a.kind == Kind::Answer ? "answer" : "camera",
+      std::snprintf(text, sizeof text, "%s #%d id %llu packet %u (%s)%s%s", a.kind == Kind::Answer ? "answer" : "camera",
                     a.block, (unsigned long long)a.id, a.packetId, PacketName(a.packetId, n),
-                    again ? ", again" : "");
+                    again ? ", again" : "",
+                    a.began ? (a.noNode ? " [began, no node]" : " [began]") : a.news ? "" : " [not taken]");
     }
     lines.emplace(std::make_pair(a.ms, seq++), text);
   }
