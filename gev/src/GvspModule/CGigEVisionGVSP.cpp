@@ -64,7 +64,10 @@
 //     while after its end or after a block of an earlier id, or telling a
 //     time no earlier than the block before while this leader's lies outside
 //     the two, began since), ends that block as it stands and begins a new
-//     one, which takes a node as the next block does; so does a leader other
+//     one, which takes a node as the next block does (the packets of that id
+//     after it are the new block's, also where its leader found no node: test
+//     CameraCountingAgainIntoAFullRingBeginsItsFrameWithItsNextPacket; seeds
+//     69368, 107588, 174362); so does a leader other
 //     than its own to a block not ended whose packets stopped more than
 //     kReorderMs before (tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew,
 //     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
@@ -980,6 +983,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (ontoEnded || ontoStopped) {
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
+      m_table.At(node).superseded = true;
       node = -1;
       renewing = true;
     }

@@ -28,6 +28,9 @@ class CGvspBlockTable {
     bool closed = false;
     // Closed without waiting for anything: it goes out as it stands.
     bool expired = false;
+    // A leader of the camera counting again onto its id ended it: the packets
+    // of that id after it are the new block's, even where that found no node.
+    bool superseded = false;
     int64_t closedMs = 0;
     int64_t lastMs = 0;     // when its latest packet came
     int64_t lastSentMs = 0; // and its latest one sent for the first time
@@ -79,10 +82,11 @@ class CGvspBlockTable {
   void Reset(uint32_t nodes);
 
   // The node of the block in progress with this id, or -1. Newest first: most
-  // packets are of the block the camera is sending.
+  // packets are of the block the camera is sending. A block the camera
+  // counted again onto takes none of them.
   int Find(uint64_t id) const {
     for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
-      if (m_blocks[*it].id == id) return *it;
+      if (m_blocks[*it].id == id && !m_blocks[*it].superseded) return *it;
     return -1;
   }
 

@@ -2046,6 +2046,42 @@ TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
   }
 }
 
+// Every node holds a block waiting for an answer when the camera counts again
+// onto the newest one's id: the new frame's leader ends the old block and
+// forces the oldest out, finding no node itself. The new frame's next packet
+// begins it (asking for its leader), none goes into the block it ended, which
+// waits behind block 2 (seed 174362).
+TEST_F(GvspReceiver, CameraCountingAgainIntoAFullRingBeginsItsFrameWithItsNextPacket) {
+  ASSERT_EQ(rx.SetBufferNode(2, 64 * 48 + 2048), LM_OK);
+  rx.Clear();
+  Resend(true, 20, 50);
+  for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b), {2});
+  now += 10;
+  rx.ExaminePending();
+  FrameSpec again = Spec(3);
+  again.timestamp = 0x7777;
+  const std::vector<Packet> packets = MakeFrame(again);
+  Send(packets[0]);
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.blockIdLow, 1u);
+  EXPECT_NE(f.header.lostPackets, 0u) << "1 goes out as it stands";
+  sent[3] = packets;
+  specs[3] = again;
+  for (size_t p = 1; p < packets.size(); ++p) Send(packets[p]);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(), (Request{3, 0, 0}));
+  Answer(requests.back());
+  AnswerRequestsFor(2);
+  now += 60;
+  rx.ExaminePending();
+  std::vector<std::pair<uint64_t, uint64_t>> out;  // (id, time stamp) of each whole frame
+  while (Read(&f))
+    if (f.header.lostPackets == 0)
+      out.push_back({f.header.blockIdLow, (uint64_t(f.header.timestampHigh) << 32) | f.header.timestampLow});
+  EXPECT_EQ(out, (std::vector<std::pair<uint64_t, uint64_t>>{{2, specs[2].timestamp}, {3, 0x7777}}));
+}
+
 // Block 1 loses its leader (asked for) and the camera sends block 2 whole. A
 // moment later a leader of 1 comes sent first-hand: the camera counting again
 // at once (its new acquisition does not answer the old request), or block 1's
