@@ -84,8 +84,10 @@
 //     and it waits for the answer (test
 //     FrameResumedAfterAPauseCarriesNoOtherFramesLeader).
 //  9. A leader alone: the newest block holding only its leader is not closed
-//     by a silence; it waits for its image until the next block begins (test
-//     LeaderSentAtExposureStartWaitsForItsImage).
+//     by a silence, nor left for the answers to older blocks that come
+//     meanwhile; it waits for its image until the next block begins (tests
+//     LeaderSentAtExposureStartWaitsForItsImage,
+//     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered; seed 32608).
 // 10. Ring: a block takes a free node, else the oldest frame not fetched
 //     (dropped, counted). Only the camera's next block (or one counting again)
 //     forces the oldest block out as it stands, one at a time (test
@@ -1659,10 +1661,7 @@ void CGigEVisionGVSP::Examine(bool idle) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
     if (!b.closed && idle) {
-      if (silent && !WaitsForImage(i))
-        CloseBlock(i);
-      else if (Left(b))
-        CloseBlock(i);
+      if ((silent || Left(b)) && !WaitsForImage(i)) CloseBlock(i);
     }
     // Blocks go out in the order they began: the first one not due holds
     // those after it, for no longer than its own time-out.

@@ -798,7 +798,8 @@ void GvspModelChecker::Closes() {
       if (x < 0) continue;
       const Arrival& y = a[size_t(x)];
       if (!f.quiet.Valid() && l->ms - y.ms > m_quiet && !waitsForImage(l->order)) f.quiet = {l->ms, l->order};
-      if (!f.left.Valid() && y.id != m_s.blocks[i].spec.blockId && y.ms - LastOwnBefore(int(i), uint64_t(x)) > m_bound)
+      if (!f.left.Valid() && y.id != m_s.blocks[i].spec.blockId && y.ms - LastOwnBefore(int(i), uint64_t(x)) > m_bound &&
+          !waitsForImage(l->order))
         f.left = {l->ms, l->order};
       if (f.quiet.Valid() || f.left.Valid()) break;
     }

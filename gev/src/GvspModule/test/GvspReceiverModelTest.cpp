@@ -28,7 +28,8 @@
 // - A block's close is the first of: its trailer, a block whose beginning
 //   closes it (above), the first idle look after a silence, and the first
 //   idle look after it was left (the last packet is another block's, more
-//   than T after its own last).
+//   than T after its own last). The newest block, holding only its leader,
+//   is closed by neither: it waits for its image till the next block begins.
 // - A block begun apart within T of the position's last packet (live) is
 //   confirmed when a later camera block goes on from it (up to 64 ids
 //   ahead) or the stream falls silent after it; one the camera goes on from

@@ -2316,3 +2316,38 @@ TEST_F(GvspReceiver, LeaderSentAtExposureStartWaitsForItsImage) {
     EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4}));
   }
 }
+
+// Such a camera's frame waits for its image while the answers for the frame
+// before it come: those tell nothing of where the camera is. Frame 2 loses its
+// trailer, frame 3's leader tells (exposure start), and the camera answers
+// just as frame 2's time-out runs out, a time-out after frame 3's leader.
+TEST_F(GvspReceiver, LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  now += 700;
+  rx.ExaminePending();
+  const FrameSpec s2 = Spec(2);
+  const uint32_t trailer = uint32_t(MakeFrame(s2).size() - 1);
+  SendFrame(s2, {trailer});
+  now += 5;
+  rx.ExaminePending();
+  const FrameSpec s3 = Spec(3);
+  sent[3] = MakeFrame(s3);
+  specs[3] = s3;
+  Send(sent[3][0]);
+  ASSERT_EQ(requests, (std::vector<Request>{{2, trailer, kResendToEnd}}));
+  now += 51;
+  AnswerRequests();
+  for (int k = 0; k < 25; ++k) {  // the rest of the exposure
+    now += 10;
+    rx.ExaminePending();
+  }
+  for (size_t p = 1; p < sent[3].size(); ++p) Send(sent[3][p]);
+  now += 2;
+  AnswerRequests();  // (its leader, asked for again after the pause)
+  rx.ExaminePending();
+  for (uint64_t id : ReadAll()) out.push_back(id);
+  EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3}));
+  for (const Request& r : requests)
+    EXPECT_FALSE(r.block == 3 && r.first > 0) << "frame 3 asked for its image before the camera read it out: " << r;
+}
