@@ -439,10 +439,10 @@ void GvspModelChecker::Stream() {
     // camera counted again; the old block goes out as it stands.
     if (j >= 0 && j != i && x.packetId == 0 && f.how == Start::None) {
       const BlockFacts& g = m_b[size_t(j)];
-      int64_t lastOwn = -1;  // the old block's latest packet taken
+      int64_t lastOwn = -1;  // the old block's latest packet taken (a copy is nothing new)
       uint64_t lastOwnOrder = 0;
       for (uint64_t o : m_own[size_t(j)])
-        if (o < k && a[o].kind == Kind::Camera && got.count({j, a[o].packetId})) {
+        if (o < k && a[o].kind == Kind::Camera && m_news[o]) {
           lastOwn = std::max(lastOwn, a[o].ms);
           lastOwnOrder = std::max(lastOwnOrder, o);
         }
@@ -488,7 +488,7 @@ void GvspModelChecker::Stream() {
       for (uint64_t o : m_own[size_t(j)])
         if (o < k && got.count({j, a[o].packetId})) {
           highest = std::max(highest, int64_t(a[o].packetId));
-          if (a[o].kind == Kind::Camera) lastOwn = std::max(lastOwn, a[o].ms);
+          if (a[o].kind == Kind::Camera && m_news[o]) lastOwn = std::max(lastOwn, a[o].ms);
         }
       // (Or of a hole behind the block's highest packet.)
       const bool hole = x.kind == Kind::Camera && int64_t(x.packetId) < highest && !got.count({j, x.packetId});
@@ -536,7 +536,7 @@ void GvspModelChecker::Stream() {
       if (fin < 0 || got.count({fin, 0})) return false;
       int64_t last = -1;
       for (uint64_t o : m_own[size_t(fin)])
-        if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+        if (o < k && a[o].kind == Kind::Camera && m_news[o]) last = std::max(last, a[o].ms);
       return last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs;
     };
     // (Far from the position too, of a run begun since its latest packet.)
@@ -550,7 +550,7 @@ void GvspModelChecker::Stream() {
     if (hasPosition && !byPosition && !f.far && x.packetId != 0 && fin >= 0) {
       int64_t last = -1;
       for (uint64_t o : m_own[size_t(fin)])
-        if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+        if (o < k && a[o].kind == Kind::Camera && m_news[o]) last = std::max(last, a[o].ms);
       if (last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs) {
         f.lostBeforeStart = true;
         continue;
@@ -593,7 +593,7 @@ void GvspModelChecker::Stream() {
     auto recentFin = [&] {
       int64_t last = -1;
       for (uint64_t o : m_own[size_t(fin)])
-        if (o < k && a[o].kind == Kind::Camera && got.count({fin, a[o].packetId})) last = std::max(last, a[o].ms);
+        if (o < k && a[o].kind == Kind::Camera && m_news[o]) last = std::max(last, a[o].ms);
       return last >= 0 && idleMs - last <= CGigEVisionGVSP::kReorderMs;
     };
     if (reachable && (x.packetId == 0 ? fin == i : recentFin())) {
