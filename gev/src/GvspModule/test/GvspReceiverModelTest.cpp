@@ -287,6 +287,32 @@ TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   }
 }
 
+// Honest seeds that once found a fault, each on a path it was found on: the
+// camera counting again into a full ring (69368, 107588, 174362), a leader
+// sent at exposure start closed for the answers to the frame before (32608);
+// and some the checker once held wrongly: a frame matched to a block that only
+// went into another of its id, or whose packets were all refused (6104,
+// 107588), a block that only went into another counted as begun (181707), a
+// packet clashing with one its id's block took counted as going into it
+// (142517, 176206, 199465), a copy counted as a block's latest packet (49257,
+// 140852).
+TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
+  const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
+  const std::pair<uint64_t, Settings::Path> seeds[] = {
+      {6104, datagram},   {32608, datagram},  {32608, batch},     {69368, datagram},  {69368, batch},
+      {107588, datagram}, {107588, batch},    {142517, datagram}, {142517, batch},    {174362, datagram},
+      {174362, batch},    {176206, datagram}, {181707, batch},    {199465, datagram}, {49257, datagram},
+      {140852, datagram}};
+  for (const auto& k : seeds) {
+    Sequence s = Gen::Random(k.first, true);
+    s.set.path = k.second;
+    Trace t;
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (!v.empty()) ADD_FAILURE() << "honest seed " << k.first << "\n" << Explain(s, t, v, model);
+  }
+}
+
 // ---- the table: short sequences, each once found broken -------------------
 
 struct Row {
