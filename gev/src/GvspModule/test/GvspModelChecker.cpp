@@ -134,12 +134,15 @@ void GvspModelChecker::MatchFrames() {
     const FrameOut& fr = m_t.frames[k];
     const uint64_t before = fr.outMs >= 0 ? fr.outOrder : UINT64_MAX;
     // (A block only answers came of cannot begin: its answers went into
-    // another block of its id, unless a forgery began it.)
-    // (Nor one whose every packet the rules refused, in an honest run, as the
-    // pass before found.)
+    // another block of its id, unless a forgery began it. Nor can one whose
+    // every packet the rules refused, as the pass before found, unless a
+    // stray of its id came.)
+    bool strayOfId = false;
+    for (const Arrival& x : m_t.arrivals)
+      strayOfId = strayOfId || (x.kind == Kind::Stray && x.id == fr.id && x.order < before);
     for (size_t i = 0; i < m_s.blocks.size(); ++i)
       if (m_s.blocks[i].spec.blockId == fr.id && m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before &&
-          (m_hostile || (OwnSent(int(i), before) && !(i < m_neverBegun.size() && m_neverBegun[i]))))
+          (m_hostile || OwnSent(int(i), before)) && (strayOfId || !(i < m_neverBegun.size() && m_neverBegun[i])))
         m_frameBlock[k] = int(i);
     // A block the camera's counting again superseded goes out before the new
     // block of its id. Where the frame carries a camera block's own leader
