@@ -1064,19 +1064,31 @@ void GvspModelChecker::CheckFrames() {
       bool good = exact(b);
       for (size_t j = 0; j < nb && !good && shared(i); ++j)
         good = shared(int(j)) && m_s.blocks[j].spec.blockId == b.spec.blockId && exact(m_s.blocks[j]);
-      // Without resend the receiver cannot tell a frame that went on after its
-      // leader alone from another frame of that id whose leader was lost: the
-      // leader of one over the bytes of the other (README); nor with it, when
-      // no look found the stream paused between them (a thread held up) or
-      // the block's requests had reached the maximum.
+      // Without resend the receiver cannot tell the packets of a frame of an
+      // id from those of another frame of that id whose leader was lost: the
+      // leader of one over packets of either (README); nor with it, when no
+      // look found the stream paused a while after the old frame's latest
+      // packet sent for the first time (a thread held up, or the new frame
+      // sent within a moment of it: a late packet then, to the receiver), or
+      // the block's requests had reached the maximum (it cannot ask for the
+      // leader again).
       bool pauseUnseen = false;
       for (size_t j = 0; j < nb && shared(i); ++j) {
         const BlockFacts& g = m_b[j];
         if (g.how != Start::Joined || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
         const BlockFacts& into = m_b[size_t(g.joined)];
         if (into.taken.empty() || !into.taken[0].Valid()) continue;
+        // (An answer not marked as resent is one sent first to the receiver.)
+        int64_t lastSent = -1;
+        for (uint64_t o : m_own[size_t(g.joined)]) {
+          const Arrival& y = m_t.arrivals[o];
+          if (o < g.start.order && News(o) && (y.kind == Kind::Camera || !m_s.set.answersMarked))
+            lastSent = std::max(lastSent, y.ms);
+        }
         bool look = false;
-        for (const Look& l : m_t.looks) look = look || (l.order > into.taken[0].order && l.order <= g.start.order);
+        for (const Look& l : m_t.looks)
+          look = look || (l.order > into.taken[0].order && l.order <= g.start.order &&
+                          l.ms - lastSent > CGigEVisionGVSP::kReorderMs);
         uint64_t asked = 0;
         for (const RequestMade& q : m_t.requests)
           if (q.r.block == b.spec.blockId && q.order > into.start.order && q.order <= g.start.order)
@@ -1084,11 +1096,25 @@ void GvspModelChecker::CheckFrames() {
         pauseUnseen = pauseUnseen || !look || asked >= m_s.set.maxResend;
       }
       if (!good && (!m_resend || pauseUnseen) && shared(i)) {
-        bool leaderOf = false, bytesOf = false;
+        // Each payload packet's bytes are one of the frames' own.
+        const size_t step = std::max<size_t>(b.spec.payloadPerPacket, 1);
+        bool leaderOf = false, bytesOf = true;
         for (size_t j = 0; j < nb; ++j) {
-          if (!shared(int(j)) || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
-          leaderOf = leaderOf || fr.timestamp == m_s.blocks[j].spec.timestamp;
-          bytesOf = bytesOf || fr.data == m_s.blocks[j].image;
+          const CameraBlock& c = m_s.blocks[j];
+          leaderOf = leaderOf || (shared(int(j)) && c.spec.blockId == b.spec.blockId && fr.timestamp == c.spec.timestamp &&
+                                  fr.width == c.spec.width && fr.height == c.spec.height &&
+                                  fr.pixelType == c.spec.pixelFormat && fr.data.size() == c.image.size());
+        }
+        for (size_t pos = 0; pos < fr.data.size() && bytesOf; pos += step) {
+          const size_t length = std::min(step, fr.data.size() - pos);
+          bool some = false;
+          for (size_t j = 0; j < nb && !some; ++j) {
+            const CameraBlock& c = m_s.blocks[j];
+            some = shared(int(j)) && c.spec.blockId == b.spec.blockId && c.spec.payloadPerPacket == step &&
+                   c.image.size() >= pos + length &&
+                   std::equal(fr.data.begin() + long(pos), fr.data.begin() + long(pos + length), c.image.begin() + long(pos));
+          }
+          bytesOf = some;
         }
         good = leaderOf && bytesOf;
       }

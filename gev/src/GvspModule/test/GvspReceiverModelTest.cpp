@@ -71,8 +71,11 @@
 // and what the rules above make of the camera's own packets: a block whose
 // every packet was late (the camera counting again without a fresh leader)
 // never began; a block of an id in progress went into that block (both may
-// be missing or incomplete, a good frame is exactly one of them); a disproved
-// block may be missing.
+// be missing or incomplete, a good frame is exactly one of them, or, where the
+// receiver cannot ask for the leader again, one's leader over packets of
+// either: resend off, the old block's requests at the maximum, or no look
+// found the stream paused more than kReorderMs after the old block's latest
+// packet sent first); a disproved block may be missing.
 //
 // Hostile runs add, each only for the blocks its stray or forgery can reach:
 // - A taken stray near a block in time (5) whose id is near that block's, or
@@ -279,6 +282,28 @@ TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
                               109213u, 121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u,
                               79987u, 112425u, 112449u, 144594u, 194029u}) {
     const Sequence s = Gen::Random(seed, false);
+    Trace t;
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (!v.empty()) ADD_FAILURE() << "seed " << seed << "\n" << Explain(s, t, v, model);
+  }
+}
+
+// Honest seeds the checker once held wrongly: a camera counting again onto an
+// id in progress, the new frame's leader lost, where the receiver cannot ask
+// for the leader again (the old frame's requests at the maximum: 5695,
+// 54862; the stream paused only a moment after the old frame's latest
+// packet, to the receiver: 185062, the batch path's held-up thread: 25672,
+// 93418): one frame's leader over packets of both.
+TEST(GvspReceiverModel, HonestSeedsOfACameraCountingAgainTheCheckerOnceHeldWrongly) {
+  const std::pair<uint64_t, Settings::Path> seeds[] = {{5695, Settings::Path::Datagram},
+                                                       {185062, Settings::Path::Datagram},
+                                                       {54862, Settings::Path::Batch},
+                                                       {25672, Settings::Path::Batch},
+                                                       {93418, Settings::Path::Batch}};
+  for (const auto& [seed, path] : seeds) {
+    Sequence s = Gen::Random(seed, true);
+    s.set.path = path;
     Trace t;
     std::string model;
     const std::vector<Violation> v = RunAndCheck(s, &t, &model);
