@@ -1067,11 +1067,11 @@ void GvspModelChecker::CheckFrames() {
       // Without resend the receiver cannot tell the packets of a frame of an
       // id from those of another frame of that id whose leader was lost: the
       // leader of one over packets of either (README); nor with it, when no
-      // look found the stream paused a while after the old frame's latest
-      // packet sent for the first time (a thread held up, or the new frame
-      // sent within a moment of it: a late packet then, to the receiver), or
-      // the block's requests had reached the maximum (it cannot ask for the
-      // leader again).
+      // look found the stream paused more than kReorderMs after the old
+      // frame's latest packet sent for the first time (the camera went on at
+      // once, with this frame or others, or a thread was held up: a late
+      // packet, to the receiver), or the block's requests had reached the
+      // maximum (it cannot ask for the leader again).
       bool pauseUnseen = false;
       for (size_t j = 0; j < nb && shared(i); ++j) {
         const BlockFacts& g = m_b[j];
