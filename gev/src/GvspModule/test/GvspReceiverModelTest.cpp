@@ -276,11 +276,18 @@ TEST(GvspReceiverModel, HonestSequencesKeepTheInvariantsOnTheBatchPath) { RunSee
 // block of an id gone out, filled by answers, taken for the camera's block by
 // its stamp (79987, 112425), a block the receiver never began given a frame
 // (61410), and a stray's reach ended before a camera block took the position
-// back (112449).
+// back (112449); a stray's block taken as closed a time-out after its last
+// packet, though nothing left it and its leader alone waited for its image
+// (28283, 62786, 74375, 85865, 95172, 120301, 164040, 193537), or kept alive
+// by answers no longer once a camera block began (47653); a stray its block's
+// parser refused taken as news (56027, 93094); a frame whose lost leader a
+// forged one stood in for taken for the forgery's (174665); and a request of
+// a block begun again taken for one of the block gone out (193615).
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   for (const uint64_t seed : {14789u, 38338u, 38447u, 47502u, 55931u, 68001u, 84200u, 103567u, 119990u, 141172u,
                               109213u, 121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u,
-                              79987u, 112425u, 112449u, 144594u, 194029u}) {
+                              79987u, 112425u, 112449u, 144594u, 194029u, 28283u, 47653u, 56027u, 62786u, 74375u,
+                              85865u, 93094u, 95172u, 120301u, 164040u, 174665u, 193537u, 193615u}) {
     const Sequence s = Gen::Random(seed, false);
     Trace t;
     std::string model;
