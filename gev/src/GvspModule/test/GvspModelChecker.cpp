@@ -49,18 +49,42 @@ std::string GvspModelChecker::Name(int serial) const {
   return text;
 }
 
-// A stray leader of block `id` telling `stamp`, delivered before `before`.
-bool GvspModelChecker::ForgedStamp(uint64_t id, uint64_t stamp, uint64_t before) const {
+// A stray leader telling `stamp`.
+bool GvspModelChecker::StrayLeaderTells(const Arrival& x, uint64_t stamp) const {
+  if (x.kind != Kind::Stray || x.source < 0) return false;
+  const Delivery& d = m_s.deliveries[size_t(x.source)];
+  _GVSP_PACKET_HEADER_ h{};
+  if (DecodeHeader(d.bytes.data(), d.bytes.size(), &h) != LM_OK || h.format != kFormatLeader) return false;
+  const size_t head = HeaderLengthOf(h);
+  LeaderFields f;
+  return d.bytes.size() > head + 3 && DecodeLeader(d.bytes.data() + head, d.bytes.size() - head, &f) == LM_OK &&
+         ((uint64_t(f.timestampHigh) << 32) | f.timestampLow) == stamp;
+}
+
+// A stray leader of block `id` telling `stamp`, delivered before `before`;
+// *began: one of them began a block (with a node).
+bool GvspModelChecker::ForgedStamp(uint64_t id, uint64_t stamp, uint64_t before, bool* began) const {
+  bool found = false;
   for (const Arrival& x : m_t.arrivals) {
-    if (x.kind != Kind::Stray || x.source < 0 || x.id != id || x.order >= before) continue;
-    const Delivery& d = m_s.deliveries[size_t(x.source)];
-    _GVSP_PACKET_HEADER_ h{};
-    if (DecodeHeader(d.bytes.data(), d.bytes.size(), &h) != LM_OK || h.format != kFormatLeader) continue;
-    const size_t head = HeaderLengthOf(h);
-    LeaderFields f;
-    if (d.bytes.size() > head + 3 && DecodeLeader(d.bytes.data() + head, d.bytes.size() - head, &f) == LM_OK &&
-        ((uint64_t(f.timestampHigh) << 32) | f.timestampLow) == stamp)
-      return true;
+    if (x.id != id || x.order >= before || !StrayLeaderTells(x, stamp)) continue;
+    found = true;
+    if (!began) return true;
+    *began = *began || (x.began && !x.noNode);
+  }
+  return found;
+}
+
+bool GvspModelChecker::ForgedInto(int serial, uint64_t stamp, uint64_t before) const {
+  const uint64_t id = m_s.blocks[size_t(serial)].spec.blockId;
+  const uint64_t from = m_b[size_t(serial)].firstAny.order;
+  for (const Arrival& x : m_t.arrivals) {
+    if (x.id != id || x.order <= from || x.order >= before || x.began || !StrayLeaderTells(x, stamp)) continue;
+    bool ownLeader = false;
+    for (uint64_t o : m_own[size_t(serial)]) {
+      const Arrival& y = m_t.arrivals[o];
+      ownLeader = ownLeader || (o < x.order && y.packetId == 0 && y.news && !y.noNode);
+    }
+    if (!ownLeader) return true;
   }
   return false;
 }
@@ -180,8 +204,13 @@ void GvspModelChecker::MatchFrames() {
       }
     // A frame carrying the time stamp of a forged leader of its id, which no
     // camera block told, is the forgery's block (answers may have filled it).
-    if (!byStamp && fr.timestamp != 0 && ForgedStamp(fr.id, fr.timestamp, before)) {
-      m_frameBlock[k] = -1;
+    // (One that began no block went into the camera's block of its id in
+    // progress, which lost its own leader: the frame is that block's, its
+    // leader spoiled.)
+    bool forgeryBegan = false;
+    if (!byStamp && fr.timestamp != 0 && ForgedStamp(fr.id, fr.timestamp, before, &forgeryBegan)) {
+      if (forgeryBegan || m_frameBlock[k] < 0 || !ForgedInto(m_frameBlock[k], fr.timestamp, before))
+        m_frameBlock[k] = -1;
       m_frameForged[k] = 1;
     }
     // With strays about, a frame handed out after the camera block's own (by
@@ -374,7 +403,12 @@ void GvspModelChecker::Stream() {
       // (A copy of a stray whose block was dropped begins it again. One the
       // receiver refused, a hole filler say, tells it nothing.)
       if (m_taken[k] && (!m_copy[k] || x.began) && (x.news || x.began)) {
-        news();
+        // (One that began a block its parser then refused, and dropped, was
+        // no news: it refreshed no time and ended no silence.)
+        if (x.news)
+          news();
+        else
+          m_news[k] = 1;
         // Just ahead of the position, it may take the position: the camera's
         // blocks till its next one of the position begin as the stray left it.
         if (hasPosition && (Ahead(position, x.id, true) || Ahead(position, x.id, false))) m_strayMoves[k] = 1;
@@ -753,9 +787,11 @@ void GvspModelChecker::Closes() {
   const std::vector<Arrival>& a = m_t.arrivals;
   const std::vector<Look>& looks = m_t.looks;
   const size_t nb = m_s.blocks.size();
-  // The last packet the rules took before each delivery.
+  // The last packet the rules took before each delivery (that refreshed the
+  // stream's time).
   std::vector<int64_t> lastNews(a.size() + 1, -1);
-  for (size_t k = 0; k < a.size(); ++k) lastNews[k + 1] = m_news[k] ? int64_t(k) : lastNews[k];
+  for (size_t k = 0; k < a.size(); ++k)
+    lastNews[k + 1] = m_news[k] && (a[k].kind != Kind::Stray || a[k].news) ? int64_t(k) : lastNews[k];
   for (size_t i = 0; i < nb; ++i) {
     BlockFacts& f = m_b[i];
     if (f.how != Start::Next && f.how != Start::Apart) continue;
@@ -917,20 +953,41 @@ void GvspModelChecker::HostileExcuses() {
         // Its block lives on with the answers to what it asked for, till it
         // goes out.
         int64_t last = x.ms;
-        for (size_t y = k + 1; y < a.size() && a[y].ms < f.firstAny.ms; ++y) {
-          bool out = false;
+        bool out = false;
+        for (size_t y = k + 1; y < a.size() && a[y].ms < f.firstAny.ms && !out; ++y) {
           for (const HandOutSeen& h : m_t.handOuts) out = out || (h.id == x.id && h.order > k && h.order <= y);
-          if (out) break;
-          if (a[y].kind == Kind::Answer && a[y].id == x.id) last = a[y].ms;
+          if (!out && a[y].kind == Kind::Answer && a[y].id == x.id) last = a[y].ms;
         }
-        bool cameraBetween = false;
-        for (size_t y = k + 1; y < a.size() && a[y].ms < f.firstAny.ms && !cameraBetween; ++y)
-          cameraBetween = a[y].kind != Kind::Stray && a[y].ms > last;
-        // Its block, left a time-out after its last packet (seen at a look)
-        // and then waiting its own time-out, holds the blocks begun till then.
-        const int64_t window = 2 * (m_timeout + m_s.set.stepMs + 1) + (cameraBetween ? 0 : m_quiet);
-        if (last >= f.firstAny.ms - window) {
+        // Its block is left once news of another block comes more than a
+        // time-out after its last packet: the next look closes it, and it
+        // waits its own time-out. Till then only the silence closes it, a
+        // silence of Q after news no later than a time-out after its last
+        // packet; and a block holding only its leader, the newest, not even
+        // that: it waits for its image till the next block begins, and the
+        // camera's block that begins next is the one held.
+        int64_t leftMs = -1;
+        bool leaderAlone = !out && x.packetId == 0 && x.source >= 0;
+        if (leaderAlone) {
+          _GVSP_PACKET_HEADER_ h{};
+          const Packet& bytes = m_s.deliveries[size_t(x.source)].bytes;
+          leaderAlone = DecodeHeader(bytes.data(), bytes.size(), &h) == LM_OK && h.format == kFormatLeader;
+        }
+        for (size_t y = k + 1; y < a.size() && y < f.firstAny.order; ++y) {
+          if (leftMs < 0 && a[y].news && a[y].id != x.id && a[y].ms > last + m_bound) leftMs = a[y].ms;
+          leaderAlone = leaderAlone && !(a[y].began && !a[y].noNode) && !(a[y].news && a[y].id == x.id && a[y].packetId != 0);
+        }
+        const int64_t window = 2 * (m_timeout + m_s.set.stepMs + 1) + m_quiet;
+        const bool held = leftMs >= 0 ? f.firstAny.ms <= leftMs + m_timeout + 2 * (m_s.set.stepMs + 1)
+                                      : leaderAlone || last >= f.firstAny.ms - window;
+        if (held) {
           f.strayNear = true;
+          // Answers that came to its block after this one began kept it
+          // alive as well, till it went out.
+          uint64_t outAt = UINT64_MAX;
+          for (const HandOutSeen& h : m_t.handOuts)
+            if (h.id == x.id && h.order > k) outAt = std::min(outAt, h.order);
+          for (size_t y = k + 1; y < a.size() && y < outAt; ++y)
+            if (a[y].kind == Kind::Answer && a[y].id == x.id && a[y].news) last = std::max(last, a[y].ms);
           lastNear = std::max(lastNear, last);
         }
       }
@@ -1098,19 +1155,31 @@ void GvspModelChecker::CheckFrames() {
       bool good = exact(b);
       for (size_t j = 0; j < nb && !good && shared(i); ++j)
         good = shared(int(j)) && m_s.blocks[j].spec.blockId == b.spec.blockId && exact(m_s.blocks[j]);
-      // Without resend the receiver cannot tell a frame that went on after its
-      // leader alone from another frame of that id whose leader was lost: the
-      // leader of one over the bytes of the other (README); nor with it, when
-      // no look found the stream paused between them (a thread held up) or
-      // the block's requests had reached the maximum.
+      // Without resend the receiver cannot tell the packets of a frame of an
+      // id from those of another frame of that id whose leader was lost: the
+      // leader of one over packets of either (README); nor with it, when no
+      // look found the stream paused more than kReorderMs after the old
+      // frame's latest packet sent for the first time (the camera went on at
+      // once, with this frame or others, or a thread was held up: a late
+      // packet, to the receiver), or the block's requests had reached the
+      // maximum (it cannot ask for the leader again).
       bool pauseUnseen = false;
       for (size_t j = 0; j < nb && shared(i); ++j) {
         const BlockFacts& g = m_b[j];
         if (g.how != Start::Joined || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
         const BlockFacts& into = m_b[size_t(g.joined)];
         if (into.taken.empty() || !into.taken[0].Valid()) continue;
+        // (An answer not marked as resent is one sent first to the receiver.)
+        int64_t lastSent = -1;
+        for (uint64_t o : m_own[size_t(g.joined)]) {
+          const Arrival& y = m_t.arrivals[o];
+          if (o < g.start.order && News(o) && (y.kind == Kind::Camera || !m_s.set.answersMarked))
+            lastSent = std::max(lastSent, y.ms);
+        }
         bool look = false;
-        for (const Look& l : m_t.looks) look = look || (l.order > into.taken[0].order && l.order <= g.start.order);
+        for (const Look& l : m_t.looks)
+          look = look || (l.order > into.taken[0].order && l.order <= g.start.order &&
+                          l.ms - lastSent > CGigEVisionGVSP::kReorderMs);
         uint64_t asked = 0;
         for (const RequestMade& q : m_t.requests)
           if (q.r.block == b.spec.blockId && q.order > into.start.order && q.order <= g.start.order)
@@ -1118,11 +1187,25 @@ void GvspModelChecker::CheckFrames() {
         pauseUnseen = pauseUnseen || !look || asked >= m_s.set.maxResend;
       }
       if (!good && (!m_resend || pauseUnseen) && shared(i)) {
-        bool leaderOf = false, bytesOf = false;
+        // Each payload packet's bytes are one of the frames' own.
+        const size_t step = std::max<size_t>(b.spec.payloadPerPacket, 1);
+        bool leaderOf = false, bytesOf = true;
         for (size_t j = 0; j < nb; ++j) {
-          if (!shared(int(j)) || m_s.blocks[j].spec.blockId != b.spec.blockId) continue;
-          leaderOf = leaderOf || fr.timestamp == m_s.blocks[j].spec.timestamp;
-          bytesOf = bytesOf || fr.data == m_s.blocks[j].image;
+          const CameraBlock& c = m_s.blocks[j];
+          leaderOf = leaderOf || (shared(int(j)) && c.spec.blockId == b.spec.blockId && fr.timestamp == c.spec.timestamp &&
+                                  fr.width == c.spec.width && fr.height == c.spec.height &&
+                                  fr.pixelType == c.spec.pixelFormat && fr.data.size() == c.image.size());
+        }
+        for (size_t pos = 0; pos < fr.data.size() && bytesOf; pos += step) {
+          const size_t length = std::min(step, fr.data.size() - pos);
+          bool some = false;
+          for (size_t j = 0; j < nb && !some; ++j) {
+            const CameraBlock& c = m_s.blocks[j];
+            some = shared(int(j)) && c.spec.blockId == b.spec.blockId && c.spec.payloadPerPacket == step &&
+                   c.image.size() >= pos + length &&
+                   std::equal(fr.data.begin() + long(pos), fr.data.begin() + long(pos + length), c.image.begin() + long(pos));
+          }
+          bytesOf = some;
         }
         good = leaderOf && bytesOf;
       }
@@ -1214,18 +1297,13 @@ void GvspModelChecker::CheckRequests() {
       continue;
     }
     const BlockFacts& f = m_b[size_t(z)];
-    if (f.frame >= 0 && f.outOrder != UINT64_MAX && f.outOrder < q.order) {
-      Fail(6, std::string(what) + ": for " + Name(z) + ", handed out at " + std::to_string(f.outMs) + " ms", z);
-      continue;
-    }
-    if (f.ringFull || f.sameIdForged || f.reusedEarly || f.how == Start::Joined || f.how == Start::None) continue;
-    bool joined = false;
-    for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == z);
-    if (joined) continue;
     // A stray the receiver took while this block was in progress may have
     // had it dropped: refused at the stray's "next" block, or its node given
-    // to the stray's block. The camera's packets of it then begin it again,
-    // and it rightly asks once more for what it held.
+    // to the stray's block; or ended as it stood, a block of an earlier id
+    // begun since telling the receiver that the camera counted again, when
+    // the block's own leader came late. The camera's packets of it then begin
+    // it again, and it rightly asks once more for what it held (after the
+    // old block went out, too).
     uint64_t begunAgainAt = 0;
     const std::vector<Arrival>& a = m_t.arrivals;
     const uint64_t from = f.strayNear && f.start.Valid() ? f.start.order + 1 : a.size();
@@ -1237,6 +1315,14 @@ void GvspModelChecker::CheckRequests() {
           break;
         }
     }
+    if (f.frame >= 0 && f.outOrder != UINT64_MAX && f.outOrder < q.order && begunAgainAt == 0) {
+      Fail(6, std::string(what) + ": for " + Name(z) + ", handed out at " + std::to_string(f.outMs) + " ms", z);
+      continue;
+    }
+    if (f.ringFull || f.sameIdForged || f.reusedEarly || f.how == Start::Joined || f.how == Start::None) continue;
+    bool joined = false;
+    for (const BlockFacts& g : m_b) joined = joined || (g.how == Start::Joined && g.joined == z);
+    if (joined) continue;
     const uint32_t n = uint32_t(f.taken.size());
     // A block whose packets resume after a pause asks for its leader again:
     // the camera may have counted again onto its id.

@@ -102,7 +102,11 @@ class GvspModelChecker {
   // such a block asks for nothing (it may be another sender's).
   bool ApartUnconfirmed(int serial) const;
   bool DroppedNear(int serial) const;
-  bool ForgedStamp(uint64_t id, uint64_t stamp, uint64_t before) const;
+  bool StrayLeaderTells(const Arrival& x, uint64_t stamp) const;
+  bool ForgedStamp(uint64_t id, uint64_t stamp, uint64_t before, bool* began = nullptr) const;
+  // A stray leader telling `stamp` came while camera block `serial` was in
+  // progress without its own leader taken, before delivery `before`.
+  bool ForgedInto(int serial, uint64_t stamp, uint64_t before) const;
   bool StrayTaken(const Arrival& x) const;
   bool Copy(uint64_t order) const { return m_copy[order]; }
   bool News(uint64_t order) const { return m_news[order]; }

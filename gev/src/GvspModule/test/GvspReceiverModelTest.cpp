@@ -72,8 +72,11 @@
 // and what the rules above make of the camera's own packets: a block whose
 // every packet was late (the camera counting again without a fresh leader)
 // never began; a block of an id in progress went into that block (both may
-// be missing or incomplete, a good frame is exactly one of them); a disproved
-// block may be missing.
+// be missing or incomplete, a good frame is exactly one of them, or, where the
+// receiver cannot ask for the leader again, one's leader over packets of
+// either: resend off, the old block's requests at the maximum, or no look
+// found the stream paused more than kReorderMs after the old block's latest
+// packet sent first); a disproved block may be missing.
 //
 // Hostile runs add, each only for the blocks its stray or forgery can reach:
 // - A taken stray near a block in time (5) whose id is near that block's, or
@@ -274,16 +277,35 @@ TEST(GvspReceiverModel, HonestSequencesKeepTheInvariantsOnTheBatchPath) { RunSee
 // block of an id gone out, filled by answers, taken for the camera's block by
 // its stamp (79987, 112425), a block the receiver never began given a frame
 // (61410), and a stray's reach ended before a camera block took the position
-// back (112449).
+// back (112449); a stray's block taken as closed a time-out after its last
+// packet, though nothing left it and its leader alone waited for its image
+// (28283, 62786, 74375, 85865, 95172, 120301, 164040, 193537), or kept alive
+// by answers no longer once a camera block began (47653); a stray its block's
+// parser refused taken as news (56027, 93094); a frame whose lost leader a
+// forged one stood in for taken for the forgery's (174665); and a request of
+// a block begun again taken for one of the block gone out (193615).
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   for (const uint64_t seed : {14789u, 38338u, 38447u, 47502u, 55931u, 68001u, 84200u, 103567u, 119990u, 141172u,
                               109213u, 121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u,
-                              79987u, 112425u, 112449u, 144594u, 194029u}) {
+                              79987u, 112425u, 112449u, 144594u, 194029u, 28283u, 47653u, 56027u, 62786u, 74375u,
+                              85865u, 93094u, 95172u, 120301u, 164040u, 174665u, 193537u, 193615u}) {
     const Sequence s = Gen::Random(seed, false);
     Trace t;
     std::string model;
     const std::vector<Violation> v = RunAndCheck(s, &t, &model);
     if (!v.empty()) ADD_FAILURE() << "seed " << seed << "\n" << Explain(s, t, v, model);
+  }
+}
+
+// Honest seeds (LM_GVSP_MODEL_PLAIN=1), each on the receive path given.
+void ExpectHonestSeedsKeepTheInvariants(const std::vector<std::pair<uint64_t, Settings::Path>>& seeds) {
+  for (const auto& [seed, path] : seeds) {
+    Sequence s = Gen::Random(seed, true);
+    s.set.path = path;
+    Trace t;
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (!v.empty()) ADD_FAILURE() << "honest seed " << seed << "\n" << Explain(s, t, v, model);
   }
 }
 
@@ -298,19 +320,24 @@ TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
 // 140852).
 TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
   const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
-  const std::pair<uint64_t, Settings::Path> seeds[] = {
-      {6104, datagram},   {32608, datagram},  {32608, batch},     {69368, datagram},  {69368, batch},
-      {107588, datagram}, {107588, batch},    {142517, datagram}, {142517, batch},    {174362, datagram},
-      {174362, batch},    {176206, datagram}, {181707, batch},    {199465, datagram}, {49257, datagram},
-      {140852, datagram}};
-  for (const auto& k : seeds) {
-    Sequence s = Gen::Random(k.first, true);
-    s.set.path = k.second;
-    Trace t;
-    std::string model;
-    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
-    if (!v.empty()) ADD_FAILURE() << "honest seed " << k.first << "\n" << Explain(s, t, v, model);
-  }
+  ExpectHonestSeedsKeepTheInvariants({{6104, datagram},   {32608, datagram},  {32608, batch},     {69368, datagram},
+                                      {69368, batch},     {107588, datagram}, {107588, batch},    {142517, datagram},
+                                      {142517, batch},    {174362, datagram}, {174362, batch},    {176206, datagram},
+                                      {181707, batch},    {199465, datagram}, {49257, datagram},  {140852, datagram}});
+}
+
+// Honest seeds the checker once held wrongly: a camera counting again onto an
+// id in progress, the new frame's leader lost, where the receiver cannot ask
+// for the leader again (the old frame's requests at the maximum: 5695,
+// 54862; the stream paused only a moment after the old frame's latest
+// packet, to the receiver: 185062, the batch path's held-up thread: 25672,
+// 93418): one frame's leader over packets of both.
+TEST(GvspReceiverModel, HonestSeedsOfACameraCountingAgainTheCheckerOnceHeldWrongly) {
+  ExpectHonestSeedsKeepTheInvariants({{5695, Settings::Path::Datagram},
+                                      {185062, Settings::Path::Datagram},
+                                      {54862, Settings::Path::Batch},
+                                      {25672, Settings::Path::Batch},
+                                      {93418, Settings::Path::Batch}});
 }
 
 // ---- the table: short sequences, each once found broken -------------------
