@@ -498,6 +498,11 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   const int64_t before = NowMs();
   const int waitMs = probe ? 0 : WaitMs(before, 0);
   bool waitedOut = true;  // a receive that found nothing had waited its whole time
+  // A call aimed at nothing takes one datagram: a block's first packet begins
+  // the block (and a reader's lend), and the packets queued behind it, while
+  // this thread was waking, are received in place by the next call.
+  uint32_t asked = m_batch;
+  auto take = [&] { return asked = m_slots[0].aimed ? m_batch : 1; };
   auto pollThenReceive = [&] {
     writing.unlock();
     pollfd p{m_fd, POLLIN, 0};
@@ -507,11 +512,11 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
     // Readable, yet nothing to read (a datagram refused by its checksum): the
     // wait ended early, now.
     waitedOut = ready <= 0;
-    return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr) : 0;
+    return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), take(), MSG_DONTWAIT, nullptr) : 0;
   };
   // Datagrams queued already are taken without a wait: however long the call
   // lasted (a thread held up), it tells no pause of the stream.
-  int n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_DONTWAIT, nullptr);
+  int n = recvmmsg(m_fd, m_msgs.data(), take(), MSG_DONTWAIT, nullptr);
   const bool queued = n > 0;
   if (probe || n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
     // taken at once, or an error the socket reported
@@ -519,7 +524,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
     n = pollThenReceive();
   } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
     writing.unlock();
-    n = recvmmsg(m_fd, m_msgs.data(), m_batch, MSG_WAITFORONE, nullptr);
+    n = recvmmsg(m_fd, m_msgs.data(), take(), MSG_WAITFORONE, nullptr);
     const int error = errno;
     writing = LockForWriting();
     errno = error;
@@ -554,7 +559,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   // clock read and one lock for the lot.
   Examine(false);
   writing.unlock();
-  if (wait && n < int(m_batch)) Pause();
+  if (wait && n < int(asked)) Pause();
   return n;
 }
 

@@ -410,6 +410,35 @@ TEST(GvspInPlaceBatch, NodeForcedOutWithPacketsStillToHandleLeavesTheNextFrameIt
     EXPECT_FALSE(a.first == 2 && a.second != 0) << "2 was asked for from packet " << a.second;
 }
 
+// A receive thread that wakes late for a frame finds its leader with the
+// packets after it queued. The leader is taken alone: it begins the block (in
+// the buffer the reader lends, when it lends one), and the packets queued
+// behind it are received in their places, not copied out of the batch.
+TEST(GvspInPlaceBatch, PacketsQueuedBehindALeaderAreReceivedInPlace) {
+  for (const bool lend : {true, false}) {
+    SCOPED_TRACE(lend ? "into the reader's lent buffer" : "into the node");
+    PassByPass run;
+    ASSERT_NO_FATAL_FAILURE(run.Start(4, false));
+    std::vector<uint8_t> buffer(run.image + 2048);
+    if (lend) {
+      ASSERT_TRUE(run.rx.LendBuffer(buffer.data(), uint32_t(buffer.size())));
+    }
+    const auto one = run.Frame(1);
+    run.Send(one, 0, one.size());
+    ASSERT_NO_FATAL_FAILURE(run.Pass(int(one.size())));
+    // Every payload packet landed in its place; only leader and trailer did not.
+    EXPECT_EQ(run.rx.GetCounters().receivedInPlace, one.size() - 2);
+    _LM_FRAME_HEADER_STRU_ h{};
+    uint32_t length = 0;
+    ASSERT_EQ(run.rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h), LM_OK);
+    if (lend) run.rx.TakeBackBuffer(buffer.data());
+    EXPECT_EQ(h.lostPackets, 0u);
+    ASSERT_EQ(length, run.image);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, Pattern(1, run.image).begin()));
+    EXPECT_EQ(run.rx.GetCounters().framesInReaderBuffer, lend ? 1u : 0u);
+  }
+}
+
 // A packet from another sender that lands where the batch aimed it (the
 // camera's block and packet id, other bytes) is refused whole: what it wrote
 // there is no packet that arrived. Here it comes just after the camera's own
