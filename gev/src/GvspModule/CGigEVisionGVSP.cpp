@@ -54,8 +54,10 @@
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
 //  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
 //     look that found nothing queued (a wait of the receive thread that lasted
-//     is such a look; a call that found datagrams queued at once is none, however
-//     long it lasted: GvspSwapAcrossCalls tests), closes the open blocks (tests
+//     is such a look, until the kernel's stamp of the first datagram it got:
+//     test PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes; a call that
+//     found datagrams queued at once is none, however long it lasted:
+//     GvspSwapAcrossCalls tests), closes the open blocks (tests
 //     FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
 //     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).

@@ -4,12 +4,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -440,6 +443,94 @@ TEST(GvspLoopbackRestart, SecondAcquisitionStartsClean) {
     stopper.SendTo(stream.port(), "stop", 4);
     EXPECT_EQ(rx.StopThread(), LM_OK);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The receive thread's id, from the line it logs when it starts.
+void TakeThreadId(int, const char* text, void* user) {
+  int tid = 0;
+  if (std::sscanf(text, "GVSP GVSPThread Start, ThreadId[%d]", &tid) == 1)
+    static_cast<std::atomic<int>*>(user)->store(tid);
+}
+
+// A packet swapped behind its neighbour reaches the socket at once, but the
+// receive thread gets a processor only much later (a real-time thread holds
+// its CPU): the wait it ends was no pause of the camera's, and the packet is
+// the frame's, not another frame's filling a hole.
+TEST(GvspLoopbackHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
+  FrameSpec s;
+  s.blockId = 7;
+  s.width = 64;
+  s.height = 48;
+  s.payloadPerPacket = 1000;
+  const std::vector<Packet> frame = MakeFrame(s);  // leader, 4 payload packets, trailer
+  ASSERT_EQ(frame.size(), 6u);
+
+  UdpSocket stream, camera;
+  CGigEVisionGVSP rx;
+  std::atomic<int> tid{0};
+  rx.SetLogSink(&TakeThreadId, &tid);
+  rx.UseSocketPathOnly(true);
+  ASSERT_EQ(rx.InitResource(), LM_OK);
+  rx.SetStreamSocket(stream.fd());
+  rx.SetMaxPktDataSize(s.payloadPerPacket + kStandardHeaderLength);
+  ASSERT_EQ(rx.SetBufferNode(4, s.width * s.height + 2048), LM_OK);
+  rx.SetResendEnable(false, 0, 50);  // nothing asked for: only the rules decide
+  ASSERT_EQ(rx.Start(), LM_OK);
+  for (int i = 0; i < 5000 && !tid; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(tid.load(), 0) << "the receive thread never said its id";
+
+  // The receive thread and the thread that holds it up share one CPU.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(tid, sizeof one, &one), 0);
+
+  for (const size_t k : {0, 1, 2}) camera.SendTo(stream.port(), frame[k].data(), frame[k].size());
+  for (int i = 0; i < 5000 && rx.GetCounters().receives < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(rx.GetCounters().receives, 3u) << "the first packets never reached the receiver";
+
+  // Packet 4, then (2 ms later, as a switch may swap them) packet 3; the
+  // receive thread, back in its wait after packet 4, gets the CPU again only
+  // 40 ms after packet 3 came.
+  bool realTime = false;
+  std::thread holder([&] {
+    sched_setaffinity(0, sizeof one, &one);
+    const sched_param p{1};
+    realTime = sched_setscheduler(0, SCHED_FIFO, &p) == 0;
+    camera.SendTo(stream.port(), frame[4].data(), frame[4].size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    camera.SendTo(stream.port(), frame[3].data(), frame[3].size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+    while (realTime && std::chrono::steady_clock::now() < until) {
+    }
+  });
+  holder.join();
+  camera.SendTo(stream.port(), frame[5].data(), frame[5].size());
+
+  std::vector<uint8_t> buffer(s.width * s.height + 2048);
+  _LM_FRAME_HEADER_STRU_ h{};
+  uint32_t length = 0;
+  bool read = false;
+  for (int tries = 0; tries < 50 && !read; ++tries) {
+    rx.WaitForGvspEvent(100);
+    read = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK;
+  }
+  rx.SetStop();
+  UdpSocket stopper;
+  stopper.SendTo(stream.port(), "stop", 4);
+  rx.Release();
+  if (!realTime) GTEST_SKIP() << "no real-time thread here (needs CAP_SYS_NICE): nothing held the receiver up";
+  ASSERT_TRUE(read) << "the frame never came out";
+  EXPECT_EQ(h.lostPackets, 0u);
+  EXPECT_EQ(rx.GetCounters().refused, 0u);
+  const std::vector<uint8_t> image = Pattern(s.blockId, s.width * s.height);
+  EXPECT_EQ(length, image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), buffer.begin()));
 }
 
 }  // namespace
