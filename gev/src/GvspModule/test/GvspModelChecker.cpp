@@ -144,7 +144,7 @@ void GvspModelChecker::MatchFrames() {
     // time stamp (every block has its own), that block it is.
     bool byStamp = false;
     for (size_t i = 0; i < m_s.blocks.size() && !byStamp; ++i)
-      if (m_s.blocks[i].spec.blockId == fr.id && m_s.blocks[i].spec.timestamp == fr.timestamp &&
+      if (m_s.blocks[i].spec.blockId == fr.id && fr.timestamp != 0 && m_s.blocks[i].spec.timestamp == fr.timestamp &&
           m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before) {
         m_frameBlock[k] = int(i);
         byStamp = true;
@@ -1354,6 +1354,7 @@ std::string GvspModelChecker::Explain() const {
                   f.how == Start::Joined ? (", into #" + std::to_string(f.joined)).c_str() : "");
     o += line;
   }
+  if (!m_besideRules.empty()) o += "beside it, " + m_besideRules;
   return o;
 }
 
@@ -1381,6 +1382,16 @@ std::vector<Violation> GvspModelChecker::Check() {
   CheckRequests();
   CheckResend();
   CheckCutShort();
+  // The sequence beside it, through its own receiver, to the same invariants.
+  if (!m_s.beside.empty() && !m_t.beside.empty()) {
+    GvspModelChecker other(m_s.beside.front(), m_t.beside.front());
+    for (Violation v : other.Check()) {
+      v.beside = true;
+      v.what = "beside: " + v.what;
+      m_v.push_back(std::move(v));
+    }
+    m_besideRules = other.Explain();
+  }
   return m_v;
 }
 

@@ -14,6 +14,7 @@ struct Violation {
   int invariant = 0;
   std::string what;
   int block = -1;  // the camera block it is about, when one
+  bool beside = false;  // about the sequence run beside it
 };
 
 class GvspModelChecker {
@@ -133,6 +134,7 @@ class GvspModelChecker {
   std::vector<int64_t> m_dropAfter;
   std::vector<uint8_t> m_superseded;  // by block, from the pass before
   std::vector<Violation> m_v;
+  std::string m_besideRules;  // Explain() of the sequence beside it
 };
 
 }  // namespace model

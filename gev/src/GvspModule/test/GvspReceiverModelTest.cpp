@@ -158,7 +158,7 @@ Sequence Shrink(const Sequence& s, const Violation& broken) {
   auto fails = [&broken](const Sequence& c) {
     Trace t;
     for (const Violation& v : RunAndCheck(c, &t))
-      if (v.invariant == broken.invariant && v.block == broken.block) return true;
+      if (v.invariant == broken.invariant && v.block == broken.block && v.beside == broken.beside) return true;
     return false;
   };
   Sequence best = s;
@@ -205,6 +205,8 @@ void RunSeeds(bool plain, const char* path) {
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
   plain = EnvNumber("LM_GVSP_MODEL_PLAIN", plain) != 0;
+  // LM_GVSP_MODEL_PENDING=1: also the kinds of camera the receiver does not serve yet.
+  const bool pending = EnvNumber("LM_GVSP_MODEL_PENDING", 0) != 0;
   // LM_GVSP_MODEL_PATH=datagram or batch: every seed through that receive path.
   if (const char* p = std::getenv("LM_GVSP_MODEL_PATH"); p && *p) path = p;
   // LM_GVSP_MODEL_LIST=1: a line per failing seed and invariant, its first violation.
@@ -212,9 +214,11 @@ void RunSeeds(bool plain, const char* path) {
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
-    Sequence s = Gen::Random(seed, plain);
-    if (path && std::string(path) == "datagram") s.set.path = Settings::Path::Datagram;
-    if (path && std::string(path) == "batch") s.set.path = Settings::Path::Batch;
+    Sequence s = Gen::Random(seed, plain, pending);
+    for (Sequence* x : {&s, s.beside.empty() ? &s : &s.beside.front()}) {
+      if (path && std::string(path) == "datagram") x->set.path = Settings::Path::Datagram;
+      if (path && std::string(path) == "batch") x->set.path = Settings::Path::Batch;
+    }
     Trace t;
     std::string model;
     const std::vector<Violation> v = RunAndCheck(s, &t, &model);
