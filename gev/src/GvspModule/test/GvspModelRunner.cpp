@@ -184,14 +184,15 @@ void GvspModelRunner::Answer(const Request& r) {
   if (m_s.set.answers == Settings::Answers::Random) {
     const uint64_t pick = key % 100, more = key >> 8;
     if (pick < 10) return;  // the request or the whole answer is lost
-    // Unmarked answers long after the block went out, the stream silent
-    // meanwhile, are to any receiver a camera counting again from that id:
-    // such a camera lets go of what it was asked for (lost).
-    if (pick >= 90 && !m_s.set.answersMarked) return;
     if (pick < 25) delay = int64_t(more % 4);
     else if (pick < 75) delay = int64_t(more % uint64_t(t / 2 + 1));
     else if (pick < 90) delay = t / 2 + int64_t(more % uint64_t(t + 1));
     else delay = 2 * t + int64_t(more % uint64_t(8 * t + 200));  // long after the block's time-out
+    // An unmarked answer to a request older than the block time-out is, to a
+    // receiver that gave the block up, a packet like any other of its id: a
+    // late one, or after a silence a camera counting again. Such a camera is
+    // taken to answer within the time-out or not at all.
+    if (!m_s.set.answersMarked && delay > t) return;
   }
   for (uint32_t p = r.first; p <= last; ++p) {
     if (m_s.set.answers == Settings::Answers::Random && Mix(key, p) % 20 == 0) continue;  // one answer lost

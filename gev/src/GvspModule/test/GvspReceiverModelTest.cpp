@@ -2,9 +2,11 @@
 // (losses, burst losses past the id window, reorder, packets sent twice,
 // answers to resend requests after any delay, outages, restarts and short
 // acquisitions from id 1, trigger gaps, frames of several sizes, down to a
-// twentieth of a ms between frames), strays and forgeries from the same
-// source (some sent again every few ms), and readers slow and fast (at each
-// hand-out, after each call, now and then). Each datagram goes through
+// twentieth of a ms between frames, frames of 1000 packets and more), strays
+// and forgeries from the same source (some sent again every few ms), readers
+// slow and fast (at each hand-out, after each call, now and then), and at
+// times a second camera through a receiver of its own, a ms at a time with
+// the first (each held to the invariants: neither may disturb the other). Each datagram goes through
 // HandleDatagram, or (batch path) is queued on a loopback socket and taken by
 // ReceiveQueued with whatever else is due at that ms (more when the thread is
 // held up), packets received in place.
@@ -101,7 +103,11 @@
 // (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
 // LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes);
 // LM_GVSP_MODEL_PATH=datagram or batch sends every seed through that path;
-// LM_GVSP_MODEL_LIST=1 prints a line per failing seed and invariant.
+// LM_GVSP_MODEL_LIST=1 prints a line per failing seed and invariant;
+// LM_GVSP_MODEL_PENDING=1 adds the kinds of camera the receiver does not
+// serve yet: answers not marked resent, and chunk mode.
+// Kinds of camera added later are drawn from a hash of the seed of their own:
+// a seed that draws none of them is the sequence it was before.
 // Seed numbers name other sequences than before the batch path and the
 // faster cameras came in; the earlier kinds of sequence are all still drawn.
 #include <gtest/gtest.h>
