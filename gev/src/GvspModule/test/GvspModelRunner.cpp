@@ -43,7 +43,7 @@ int LoopbackSocket(uint16_t* port) {
 }
 
 // Datagrams sent at once before the receiver takes them: far less than the
-// socket buffer holds.
+// socket buffer holds (below, as many as half of it holds at 2 KiB each).
 constexpr size_t kChunk = 192;
 
 }  // namespace
@@ -138,6 +138,15 @@ bool GvspModelRunner::OpenSockets() {
   uint8_t drain[64];
   while (recv(m_stream, drain, sizeof drain, MSG_DONTWAIT) >= 0) {
   }
+  // The receiver sets its socket's buffer up at its first receive, which
+  // may come after the first pass is sent (a hold-up at the first packet):
+  // the socket has a buffer of that size from the start, as far as the
+  // kernel grants one, and a pass fits what it granted.
+  int want = CGigEVisionGVSP::kSocketReceiveBuffer, got = 0;
+  socklen_t len = sizeof got;
+  setsockopt(m_stream, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+  if (getsockopt(m_stream, SOL_SOCKET, SO_RCVBUF, &got, &len) == 0)
+    m_chunk = std::max<size_t>(8, std::min<size_t>(kChunk, size_t(got) / 2 / 2048));
   m_rx.SetStreamSocket(m_stream);
   return true;
 }
@@ -241,8 +250,8 @@ bool GvspModelRunner::SendBatch(std::vector<Delivery>& due) {
   std::vector<Packet> bytes;
   std::vector<iovec> iov;
   std::vector<mmsghdr> msgs;
-  for (size_t from = 0; from < due.size(); from += kChunk) {
-    const size_t end = std::min(due.size(), from + kChunk);
+  for (size_t from = 0; from < due.size(); from += m_chunk) {
+    const size_t end = std::min(due.size(), from + m_chunk);
     const size_t count = end - from;
     bytes.clear();
     for (size_t k = from; k < end; ++k) bytes.push_back(Bytes(due[k]));

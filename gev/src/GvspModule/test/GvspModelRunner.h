@@ -64,6 +64,7 @@ class GvspModelRunner {
   CGigEVisionGVSP m_rx;
   const bool m_batch;
   int m_stream = -1, m_camera = -1;
+  size_t m_chunk = 8;  // batch path: datagrams sent at once
   uint16_t m_streamPort = 0;
   int64_t m_now = 0;
   std::multimap<std::pair<int64_t, uint64_t>, Delivery> m_queue;
