@@ -251,7 +251,22 @@ void GvspModelChecker::Stream() {
     if (fc >= 1 && fc <= hand.size()) outBlock[fc - 1] = m_frameBlock[k];
   }
   m_cutSeen.assign(hand.size(), 0);
-  std::set<std::pair<int, uint32_t>> got;
+  // The camera packets the rules took, by block: a map of each block's
+  // packets (blocks of thousands of packets are looked up for every packet).
+  struct Taken {
+    std::vector<std::vector<uint8_t>> bits;
+    bool count(std::pair<int, uint32_t> k) const {
+      return k.first >= 0 && size_t(k.first) < bits.size() && k.second < bits[size_t(k.first)].size() &&
+             bits[size_t(k.first)][k.second];
+    }
+    void insert(std::pair<int, uint32_t> k) {
+      std::vector<uint8_t>& b = bits[size_t(k.first)];
+      if (k.second >= b.size()) b.resize(size_t(k.second) + 1, 0);
+      b[k.second] = 1;
+    }
+  } got;
+  got.bits.resize(m_s.blocks.size());
+  for (size_t b = 0; b < m_s.blocks.size(); ++b) got.bits[b].assign(m_s.blocks[b].packets.size(), 0);
   std::vector<int> inProgress;
   std::deque<std::pair<uint64_t, int>> finished;
   bool hasPosition = false;
