@@ -393,9 +393,9 @@ Sequence GvspModelGenerator::Draw(uint64_t seed, bool plain, bool pending, bool 
   // the seeds that draw none of them stay as they were.
   Rng kinds(seed ^ 0x6B696E64ull);
   const bool unmarked = kinds.Chance(10) && pending;
-  const bool large = kinds(200) == 1;  // each costs as much as fifty ordinary seeds
+  const bool large = kinds(400) == 1;  // each costs as much as dozens of ordinary seeds
   const bool chunk = kinds.Chance(8) && pending;
-  const bool beside = kinds.Chance(4) && mayHaveBeside;
+  const bool beside = kinds.Chance(2) && mayHaveBeside;
   // Answers with status 0, as GigE Vision lets a camera send them.
   if (unmarked) set.answersMarked = false;
   if (large) {
