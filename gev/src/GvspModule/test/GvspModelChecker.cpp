@@ -173,7 +173,7 @@ void GvspModelChecker::MatchFrames() {
     // time stamp (every block has its own), that block it is.
     bool byStamp = false;
     for (size_t i = 0; i < m_s.blocks.size() && !byStamp; ++i)
-      if (m_s.blocks[i].spec.blockId == fr.id && m_s.blocks[i].spec.timestamp == fr.timestamp &&
+      if (m_s.blocks[i].spec.blockId == fr.id && fr.timestamp != 0 && m_s.blocks[i].spec.timestamp == fr.timestamp &&
           m_b[i].firstAny.Valid() && m_b[i].firstAny.order < before) {
         m_frameBlock[k] = int(i);
         byStamp = true;
@@ -299,7 +299,22 @@ void GvspModelChecker::Stream() {
     if (fc >= 1 && fc <= hand.size()) outBlock[fc - 1] = m_frameBlock[k];
   }
   m_cutSeen.assign(hand.size(), 0);
-  std::set<std::pair<int, uint32_t>> got;
+  // The camera packets the rules took, by block: a map of each block's
+  // packets (blocks of thousands of packets are looked up for every packet).
+  struct Taken {
+    std::vector<std::vector<uint8_t>> bits;
+    bool count(std::pair<int, uint32_t> k) const {
+      return k.first >= 0 && size_t(k.first) < bits.size() && k.second < bits[size_t(k.first)].size() &&
+             bits[size_t(k.first)][k.second];
+    }
+    void insert(std::pair<int, uint32_t> k) {
+      std::vector<uint8_t>& b = bits[size_t(k.first)];
+      if (k.second >= b.size()) b.resize(size_t(k.second) + 1, 0);
+      b[k.second] = 1;
+    }
+  } got;
+  got.bits.resize(m_s.blocks.size());
+  for (size_t b = 0; b < m_s.blocks.size(); ++b) got.bits[b].assign(m_s.blocks[b].packets.size(), 0);
   std::vector<int> inProgress;
   std::deque<std::pair<uint64_t, int>> finished;
   bool hasPosition = false;
@@ -1475,6 +1490,7 @@ std::string GvspModelChecker::Explain() const {
                   f.how == Start::Joined ? (", into #" + std::to_string(f.joined)).c_str() : "");
     o += line;
   }
+  if (!m_besideRules.empty()) o += "beside it, " + m_besideRules;
   return o;
 }
 
@@ -1510,6 +1526,16 @@ std::vector<Violation> GvspModelChecker::Check() {
   CheckRequests();
   CheckResend();
   CheckCutShort();
+  // The sequence beside it, through its own receiver, to the same invariants.
+  if (!m_s.beside.empty() && !m_t.beside.empty()) {
+    GvspModelChecker other(m_s.beside.front(), m_t.beside.front());
+    for (Violation v : other.Check()) {
+      v.beside = true;
+      v.what = "beside: " + v.what;
+      m_v.push_back(std::move(v));
+    }
+    m_besideRules = other.Explain();
+  }
   return m_v;
 }
 

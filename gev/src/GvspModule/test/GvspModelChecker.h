@@ -14,6 +14,7 @@ struct Violation {
   int invariant = 0;
   std::string what;
   int block = -1;  // the camera block it is about, when one
+  bool beside = false;  // about the sequence run beside it
 };
 
 class GvspModelChecker {
@@ -142,6 +143,7 @@ class GvspModelChecker {
   std::vector<uint8_t> m_joinedBefore;  // by block, from the pass before: it went into another of its id
   std::vector<uint8_t> m_neverBegun;    // by block, from the pass before: the rules took none of its packets
   std::vector<Violation> m_v;
+  std::string m_besideRules;  // Explain() of the sequence beside it
 };
 
 }  // namespace model

@@ -254,9 +254,59 @@ int64_t ModernCamera(Rng& r, Sequence& s, uint64_t id, bool extended) {
   return us / 1000 + 1;
 }
 
+// A camera in chunk mode: a block's data is its image less the last row,
+// then that row holds the image chunk's tag and frame-information chunks
+// (the geometry among them), so that the block keeps its packet count. What
+// comes out is the image chunk, with the geometry the chunks tell.
+void ToChunkData(CameraBlock& b) {
+  const uint32_t width = b.spec.width, rows = b.spec.height - 1;
+  std::vector<uint8_t> data = b.image;
+  uint8_t* tail = data.data() + width * rows;
+  auto tag = [&tail](uint32_t id, uint32_t length) {
+    PutBe32(tail, id);
+    PutBe32(tail + 4, length);
+    tail += kChunkTagLength;
+  };
+  tag(kChunkIdImage, width * rows);
+  PutBe32(tail, uint32_t(b.spec.blockId));
+  tail += 4;
+  tag(kChunkIdFrameInfo3, 4);
+  PutBe32(tail, 0x5A5A0000u + rows);
+  tail += 4;
+  tag(kChunkIdFrameInfo4, 4);
+  PutBe32(tail, 0x01020304u);
+  PutBe32(tail + 4, uint32_t(b.spec.timestamp));
+  tail += 8;
+  tag(kChunkIdFrameInfo8, 8);
+  // Width in 12 bits, height in 16, as the geometry chunk packs them.
+  const uint8_t geometry[8] = {0, 0x12, 0x34, 0x56, uint8_t((rows >> 12) & 0x0F), uint8_t(rows >> 4),
+                               uint8_t((rows & 0x0F) << 4 | ((width >> 8) & 0x0F)), uint8_t(width)};
+  std::copy(geometry, geometry + 8, tail);
+  tail += 8;
+  tag(kChunkIdFrameInfo9, 8);
+  b.packets = test::MakeFrame(b.spec, data);
+  // The chunk leader tells its payload type and time stamp; the trailer the chunk data's length.
+  Packet leader = test::MakeHeaderOnly(b.spec, kFormatLeader, 0, kChunkLeaderLength);
+  uint8_t* body = leader.data() + leader.size() - kChunkLeaderLength;
+  PutBe16(body + 2, kPayloadChunk);
+  PutBe32(body + 4, uint32_t(b.spec.timestamp >> 32));
+  PutBe32(body + 8, uint32_t(b.spec.timestamp));
+  b.packets.front() = leader;
+  b.packets.back() = test::MakeTrailer(b.spec, uint32_t(b.packets.size() - 1), kPayloadChunk, uint32_t(data.size()));
+  b.image.resize(width * rows);
+  b.spec.height = rows;
+  b.spec.pixelFormat = 0;
+  // The receiver reads no time stamp from a chunk leader: the frame tells none.
+  b.spec.timestamp = 0;
+}
+
 }  // namespace
 
-Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
+Sequence GvspModelGenerator::Random(uint64_t seed, bool plain, bool pending) {
+  return Draw(seed, plain, pending, true);
+}
+
+Sequence GvspModelGenerator::Draw(uint64_t seed, bool plain, bool pending, bool mayHaveBeside) {
   Rng r(seed);
   Sequence s;
   s.seed = seed;
@@ -338,6 +388,38 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
     }
     for (uint64_t b = 1; b <= 3; ++b, t += 5 + int64_t(more(20)))
       AddBlock(s, b, extended, t, b == 1 ? std::set<uint32_t>{0} : std::set<uint32_t>{});
+  }
+  // Kinds of camera drawn from a hash of their own, in both modes, so that
+  // the seeds that draw none of them stay as they were.
+  Rng kinds(seed ^ 0x6B696E64ull);
+  const bool unmarked = kinds.Chance(10) && pending;
+  const bool large = kinds(400) == 1;  // each costs as much as dozens of ordinary seeds
+  const bool chunk = kinds.Chance(8) && pending;
+  const bool beside = kinds.Chance(2) && mayHaveBeside;
+  // Answers with status 0, as GigE Vision lets a camera send them.
+  if (unmarked) set.answersMarked = false;
+  if (large) {
+    // Frames of 1000 packets and more (a large sensor on small packets), sent
+    // at about a gigabit, after the rest.
+    const uint32_t ppp = set.maxPktData - (extended ? kExtendedHeaderLength : kStandardHeaderLength);
+    uint64_t next = s.blocks.empty() ? id : NextId(s.blocks.back().spec.blockId, extended);
+    for (uint32_t k = 1 + uint32_t(kinds(2)); k > 0; --k) {
+      const uint32_t rows = (1000 + uint32_t(kinds(600))) * ppp / 64;
+      set.height = std::max(set.height, rows);
+      const uint32_t n = PacketsOf(set, rows, extended);
+      const uint32_t perMille[] = {0, 1, 10, 50};
+      const uint32_t loss = kinds.Pick(perMille);
+      std::set<uint32_t> drop;
+      for (uint32_t p = 0; p < n; ++p)
+        if (kinds(1000) < loss) drop.insert(p);
+      if (kinds.Chance(20))  // a burst loss to its end
+        for (uint32_t p = uint32_t(kinds(n)); p < n; ++p) drop.insert(p);
+      t += 2 + int64_t(kinds(60));
+      const int64_t spread = int64_t(n) * set.maxPktData / 125000 + 1;
+      AddBlock(s, next, extended, t, drop, spread, rows);
+      t += spread;
+      next = NextId(next, extended);
+    }
   }
   std::stable_sort(s.deliveries.begin(), s.deliveries.end(),
                    [](const Delivery& a, const Delivery& b) { return a.ms < b.ms; });
@@ -448,6 +530,15 @@ Sequence GvspModelGenerator::Random(uint64_t seed, bool plain) {
     const int64_t period = 10 + int64_t(r(300));
     for (int64_t ms = 50; ms < t + 600; ms += period / 2 + int64_t(r(uint64_t(period))))
       s.reads.push_back({ms, r.Chance(30) ? 0u : 1 + uint32_t(r(3))});
+  }
+  if (chunk) {
+    set.chunk = true;
+    for (CameraBlock& b : s.blocks) ToChunkData(b);
+  }
+  if (beside) {
+    // Another camera at the same time, through a receiver of its own.
+    s.beside.push_back(Draw((seed * 0x9E3779B97F4A7C15ull) ^ 0x62657369ull, plain, pending, false));
+    s.beside.back().name = s.name + ", the camera beside (seed " + std::to_string(s.beside.back().seed) + ")";
   }
   Finish(s);
   return s;

@@ -1,7 +1,8 @@
 // Builds model sequences: at random from a seed (a camera with losses, burst
 // losses, reorder, duplicates, outages, restarts and short acquisitions,
-// trigger gaps, frames of several sizes, answers, strays and refreshed
-// forgeries), or by hand from the same parts (the table's rows).
+// trigger gaps, frames of several sizes up to thousands of packets, marked
+// and unmarked answers, chunk mode, strays and refreshed forgeries, another
+// camera beside it), or by hand from the same parts (the table's rows).
 #pragma once
 #include <cstdint>
 #include <set>
@@ -17,7 +18,10 @@ class GvspModelGenerator {
  public:
   // plain: no strays, nine nodes and a reader taking each frame at once (to
   // tell the camera's and network's part of a failure from the rest).
-  static Sequence Random(uint64_t seed, bool plain = false);
+  // pending: also the kinds of camera the receiver does not serve yet
+  // (unmarked answers, chunk mode); they are drawn all the same, so that
+  // turning them on changes only the seeds that draw them.
+  static Sequence Random(uint64_t seed, bool plain = false, bool pending = false);
 
   // A camera block sent at ms (its packets spreadMs apart over the block),
   // less the dropped packet ids; returns its serial. height 0: the sequence's.
@@ -40,6 +44,10 @@ class GvspModelGenerator {
 
   static uint64_t NextId(uint64_t id, bool extended);
   static uint64_t Advance(uint64_t id, bool extended, uint64_t by);
+
+ private:
+  // The sequence drawn beside another has none beside it.
+  static Sequence Draw(uint64_t seed, bool plain, bool pending, bool mayHaveBeside);
 };
 
 }  // namespace model

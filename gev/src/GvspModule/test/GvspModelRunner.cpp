@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace lm {
 namespace gvsp {
@@ -42,17 +43,18 @@ int LoopbackSocket(uint16_t* port) {
 }
 
 // Datagrams sent at once before the receiver takes them: far less than the
-// socket buffer holds.
+// socket buffer holds (below, as many as half of it holds at 2 KiB each).
 constexpr size_t kChunk = 192;
 
 }  // namespace
 
-GvspModelRunner::GvspModelRunner(const Sequence& s)
+GvspModelRunner::GvspModelRunner(const Sequence& s, int slot)
     : m_s(s),
+      m_slot(slot),
       m_batch(s.set.path == Settings::Path::Batch && s.set.clockPerDatagramMs == 0),
       m_asked(s.blocks.size(), 0),
       m_held(s.blocks.size(), 0),
-      m_buffer(64 * 1024) {
+      m_buffer(std::max<size_t>(64 * 1024, 64 * size_t(s.set.height) + 4096)) {
   const Settings& set = s.set;
   // Before the ring is sized: the socket path's set-up makes a ring of its own.
   if (m_batch && m_rx.InitResource() != LM_OK) m_t.error = "the receiver's socket path could not be set up";
@@ -61,7 +63,7 @@ GvspModelRunner::GvspModelRunner(const Sequence& s)
   m_rx.SetBufferNode(set.nodeCount, 64 * set.height + 2048);
   m_rx.SetResendEnable(set.resendOn, set.maxResend, set.timeoutMs);
   m_rx.SetClock([this] { return m_now; });
-  if (set.streamFormatKnown) m_rx.SetStreamFormat(kPayloadImage, test::kMono8);
+  if (set.streamFormatKnown) m_rx.SetStreamFormat(set.chunk ? kPayloadChunk : kPayloadImage, test::kMono8);
   m_rx.RegisterLostPacketCb(
       [](_LM_LOST_PACKET_INFO_* info, void* self) {
         auto* r = static_cast<GvspModelRunner*>(self);
@@ -109,8 +111,9 @@ GvspModelRunner::~GvspModelRunner() { m_rx.Release(); }
 
 // The stream socket the receiver takes the batch path from, and the camera's
 // socket, which sends everything (the camera's packets, answers, strays).
-// One pair per thread, kept for every run of it: a socket costs more to make
-// and close than a short run takes.
+// One pair per thread and slot (a receiver beside another has its own), kept
+// for every run of it: a socket costs more to make and close than a short
+// run takes.
 bool GvspModelRunner::OpenSockets() {
   struct Pair {
     int stream = -1, camera = -1;
@@ -125,7 +128,8 @@ bool GvspModelRunner::OpenSockets() {
       if (camera >= 0) close(camera);
     }
   };
-  static thread_local Pair pair;
+  static thread_local Pair pairs[2];
+  const Pair& pair = pairs[m_slot];
   m_stream = pair.stream;
   m_camera = pair.camera;
   m_streamPort = pair.streamPort;
@@ -134,6 +138,15 @@ bool GvspModelRunner::OpenSockets() {
   uint8_t drain[64];
   while (recv(m_stream, drain, sizeof drain, MSG_DONTWAIT) >= 0) {
   }
+  // The receiver sets its socket's buffer up at its first receive, which
+  // may come after the first pass is sent (a hold-up at the first packet):
+  // the socket has a buffer of that size from the start, as far as the
+  // kernel grants one, and a pass fits what it granted.
+  int want = CGigEVisionGVSP::kSocketReceiveBuffer, got = 0;
+  socklen_t len = sizeof got;
+  setsockopt(m_stream, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+  if (getsockopt(m_stream, SOL_SOCKET, SO_RCVBUF, &got, &len) == 0)
+    m_chunk = std::max<size_t>(8, std::min<size_t>(kChunk, size_t(got) / 2 / 2048));
   m_rx.SetStreamSocket(m_stream);
   return true;
 }
@@ -184,6 +197,11 @@ void GvspModelRunner::Answer(const Request& r) {
     else if (pick < 75) delay = int64_t(more % uint64_t(t / 2 + 1));
     else if (pick < 90) delay = t / 2 + int64_t(more % uint64_t(t + 1));
     else delay = 2 * t + int64_t(more % uint64_t(8 * t + 200));  // long after the block's time-out
+    // An unmarked answer to a request older than the block time-out is, to a
+    // receiver that gave the block up, a packet like any other of its id: a
+    // late one, or after a silence a camera counting again. Such a camera is
+    // taken to answer within the time-out or not at all.
+    if (!m_s.set.answersMarked && delay > t) return;
   }
   for (uint32_t p = r.first; p <= last; ++p) {
     if (m_s.set.answers == Settings::Answers::Random && Mix(key, p) % 20 == 0) continue;  // one answer lost
@@ -232,8 +250,8 @@ bool GvspModelRunner::SendBatch(std::vector<Delivery>& due) {
   std::vector<Packet> bytes;
   std::vector<iovec> iov;
   std::vector<mmsghdr> msgs;
-  for (size_t from = 0; from < due.size(); from += kChunk) {
-    const size_t end = std::min(due.size(), from + kChunk);
+  for (size_t from = 0; from < due.size(); from += m_chunk) {
+    const size_t end = std::min(due.size(), from + m_chunk);
     const size_t count = end - from;
     bytes.clear();
     for (size_t k = from; k < end; ++k) bytes.push_back(Bytes(due[k]));
@@ -357,16 +375,110 @@ void GvspModelRunner::ReadFrames(uint32_t count) {
   }
 }
 
-Trace GvspModelRunner::Run() {
+// Before the first step: the batch path's sockets, and the steps' bounds.
+void GvspModelRunner::Begin() {
   const Settings& set = m_s.set;
   if (m_batch && !OpenSockets()) {
     m_t.error = "no loopback sockets for the batch path";
-    return std::move(m_t);
+    m_done = true;
+    return;
   }
+  const int64_t quiet = std::max<int64_t>(set.timeoutMs, CGigEVisionGVSP::kQuietMinMs);
+  m_tail = quiet + set.timeoutMs + 4 * set.stepMs + 50 + (m_batch ? set.holdUpMaxMs : 0);
+  m_next = m_queue.empty() ? 0 : m_queue.begin()->first.first;
+  if (set.clockPerDatagramMs) {
+    // Every datagram is taken a fixed while after the one before, whenever it was sent.
+    m_now = m_next;
+    while (!m_queue.empty()) {
+      const Delivery d = m_queue.begin()->second;
+      m_queue.erase(m_queue.begin());
+      m_now += set.clockPerDatagramMs;
+      if (!Replaced(d)) Deliver(d);
+      ReadsDue();
+    }
+    m_next = m_now + 1;
+  }
+}
+
+void GvspModelRunner::ReadsDue() {
+  if (m_s.set.readEachAtOnce) return;
+  while (m_nextRead < m_s.reads.size() && m_s.reads[m_nextRead].ms <= m_now) {
+    ReadFrames(m_s.reads[m_nextRead].count);
+    ++m_nextRead;
+    AfterCall();
+  }
+}
+
+// One ms of the fake clock (more when the batch path's thread is held up).
+void GvspModelRunner::Step() {
+  const Settings& set = m_s.set;
+  int64_t t = m_next;
+  m_now = t;
+  bool delivered = false;
+  bool heldUp = false;
+  if (m_batch && !m_queue.empty() && m_queue.begin()->first.first <= t && set.holdUpPercent &&
+      Mix(m_s.seed ^ 0x401D, uint64_t(t)) % 100 < set.holdUpPercent) {
+    // Held up: nothing is looked at until the end of the hold-up.
+    t += 1 + int64_t(Mix(m_s.seed ^ 0x4E1D, uint64_t(t)) % uint64_t(std::max<int64_t>(set.holdUpMaxMs, 1)));
+    m_now = t;
+    heldUp = true;
+  }
+  m_next = t + 1;
+  // The receive thread waited for these packets since its last call: a
+  // wait that lasted saw nothing until just before them.
+  if (m_batch && !heldUp && !m_queue.empty() && m_queue.begin()->first.first <= t && m_lastCallMs < t - 1) {
+    m_now = t - 1;
+    m_t.looks.push_back({m_now, m_order});
+    if (m_rx.ReceiveQueued() != 0) m_t.error = "a wait found datagrams queued";
+    AfterCall();
+    m_now = t;
+  }
+  while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
+    if (m_batch) {
+      std::vector<Delivery> due;
+      while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
+        if (!Replaced(m_queue.begin()->second)) due.push_back(m_queue.begin()->second);
+        m_queue.erase(m_queue.begin());
+      }
+      if (!due.empty() && !SendBatch(due)) break;
+      delivered = delivered || !due.empty();
+      m_lastCallMs = m_now;
+    } else {
+      const Delivery d = m_queue.begin()->second;
+      m_queue.erase(m_queue.begin());
+      // An answer the camera replaced never leaves it: that ms still has its idle look.
+      if (Replaced(d)) continue;
+      Deliver(d);
+      delivered = true;
+    }
+  }
+  if (!m_t.error.empty()) {
+    m_done = true;
+    return;
+  }
+  if (!delivered && t % set.stepMs == 0) IdleLook();
+  ReadsDue();
+  if (m_queue.empty() && t >= std::max(m_s.endMs, m_lastAnswerMs) + m_tail) m_done = true;
+}
+
+Trace GvspModelRunner::End() {
+  // The reader takes what is left, so that every hand-out is seen.
+  ReadFrames(0);
+  AfterCall();
+  for (const Out& o : m_outAt) m_t.handOuts.push_back({o.ms, o.order, o.cutShort, o.id, o.timestamp});
+  m_t.endMs = m_now;
+  return std::move(m_t);
+}
+
+Trace GvspModelRunner::Run() {
+  // The sequence beside it goes through a receiver of its own, a ms at a
+  // time with this one (the one behind steps first).
+  std::unique_ptr<GvspModelRunner> other;
+  if (!m_s.beside.empty()) other.reset(new GvspModelRunner(m_s.beside.front(), 1));
   // Loopback queues what one thread sends in order only while that thread
   // stays on one CPU.
   cpu_set_t was;
-  const bool pinned = m_batch && sched_getaffinity(0, sizeof was, &was) == 0 && [] {
+  const bool pinned = (m_batch || (other && other->m_batch)) && sched_getaffinity(0, sizeof was, &was) == 0 && [] {
     cpu_set_t one;
     CPU_ZERO(&one);
     const int cpu = sched_getcpu();
@@ -374,81 +486,18 @@ Trace GvspModelRunner::Run() {
     CPU_SET(cpu, &one);
     return sched_setaffinity(0, sizeof one, &one) == 0;
   }();
-  const int64_t quiet = std::max<int64_t>(set.timeoutMs, CGigEVisionGVSP::kQuietMinMs);
-  const int64_t tail = quiet + set.timeoutMs + 4 * set.stepMs + 50 + (m_batch ? set.holdUpMaxMs : 0);
-  size_t nextRead = 0;
-  auto readsDue = [&] {
-    if (set.readEachAtOnce) return;
-    while (nextRead < m_s.reads.size() && m_s.reads[nextRead].ms <= m_now) {
-      ReadFrames(m_s.reads[nextRead].count);
-      ++nextRead;
-      AfterCall();
-    }
-  };
-  int64_t t = m_queue.empty() ? 0 : m_queue.begin()->first.first;
-  if (set.clockPerDatagramMs) {
-    // Every datagram is taken a fixed while after the one before, whenever it was sent.
-    m_now = t;
-    while (!m_queue.empty()) {
-      const Delivery d = m_queue.begin()->second;
-      m_queue.erase(m_queue.begin());
-      m_now += set.clockPerDatagramMs;
-      if (!Replaced(d)) Deliver(d);
-      readsDue();
-    }
-    t = m_now + 1;
+  Begin();
+  if (other) other->Begin();
+  for (;;) {
+    GvspModelRunner* next = m_done ? nullptr : this;
+    if (other && !other->m_done && (!next || other->m_next < m_next)) next = other.get();
+    if (!next) break;
+    next->Step();
   }
-  for (;; ++t) {
-    m_now = t;
-    bool delivered = false;
-    bool heldUp = false;
-    if (m_batch && !m_queue.empty() && m_queue.begin()->first.first <= t && set.holdUpPercent &&
-        Mix(m_s.seed ^ 0x401D, uint64_t(t)) % 100 < set.holdUpPercent) {
-      // Held up: nothing is looked at until the end of the hold-up.
-      t += 1 + int64_t(Mix(m_s.seed ^ 0x4E1D, uint64_t(t)) % uint64_t(std::max<int64_t>(set.holdUpMaxMs, 1)));
-      m_now = t;
-      heldUp = true;
-    }
-    // The receive thread waited for these packets since its last call: a
-    // wait that lasted saw nothing until just before them.
-    if (m_batch && !heldUp && !m_queue.empty() && m_queue.begin()->first.first <= t && m_lastCallMs < t - 1) {
-      m_now = t - 1;
-      m_t.looks.push_back({m_now, m_order});
-      if (m_rx.ReceiveQueued() != 0) m_t.error = "a wait found datagrams queued";
-      AfterCall();
-      m_now = t;
-    }
-    while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
-      if (m_batch) {
-        std::vector<Delivery> due;
-        while (!m_queue.empty() && m_queue.begin()->first.first <= t) {
-          if (!Replaced(m_queue.begin()->second)) due.push_back(m_queue.begin()->second);
-          m_queue.erase(m_queue.begin());
-        }
-        if (!due.empty() && !SendBatch(due)) break;
-        delivered = delivered || !due.empty();
-        m_lastCallMs = m_now;
-      } else {
-        const Delivery d = m_queue.begin()->second;
-        m_queue.erase(m_queue.begin());
-        // An answer the camera replaced never leaves it: that ms still has its idle look.
-        if (Replaced(d)) continue;
-        Deliver(d);
-        delivered = true;
-      }
-    }
-    if (!m_t.error.empty()) break;
-    if (!delivered && t % set.stepMs == 0) IdleLook();
-    readsDue();
-    if (m_queue.empty() && t >= std::max(m_s.endMs, m_lastAnswerMs) + tail) break;
-  }
-  // The reader takes what is left, so that every hand-out is seen.
-  ReadFrames(0);
-  AfterCall();
   if (pinned) sched_setaffinity(0, sizeof was, &was);
-  for (const Out& o : m_outAt) m_t.handOuts.push_back({o.ms, o.order, o.cutShort, o.id, o.timestamp});
-  m_t.endMs = m_now;
-  return std::move(m_t);
+  Trace t = End();
+  if (other) t.beside.push_back(other->End());
+  return t;
 }
 
 }  // namespace model

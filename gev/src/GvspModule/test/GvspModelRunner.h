@@ -32,13 +32,18 @@ inline int64_t BlocksCutShort(const GvspCounters& c) { return BlocksCutShort(c, 
 
 class GvspModelRunner {
  public:
-  explicit GvspModelRunner(const Sequence& s);
+  // slot: 0, or 1 for the sequence run beside another (its own sockets).
+  explicit GvspModelRunner(const Sequence& s, int slot = 0);
   ~GvspModelRunner();
   GvspModelRunner(const GvspModelRunner&) = delete;
   GvspModelRunner& operator=(const GvspModelRunner&) = delete;
   Trace Run();
 
  private:
+  void Begin();
+  void Step();
+  Trace End();
+  void ReadsDue();
   void Deliver(const Delivery& d);
   bool SendBatch(std::vector<Delivery>& due);
   void Record(const Delivery& d);
@@ -55,9 +60,11 @@ class GvspModelRunner {
   bool OpenSockets();
 
   const Sequence& m_s;
+  const int m_slot;
   CGigEVisionGVSP m_rx;
   const bool m_batch;
   int m_stream = -1, m_camera = -1;
+  size_t m_chunk = 8;  // batch path: datagrams sent at once
   uint16_t m_streamPort = 0;
   int64_t m_now = 0;
   std::multimap<std::pair<int64_t, uint64_t>, Delivery> m_queue;
@@ -82,6 +89,10 @@ class GvspModelRunner {
   std::vector<uint8_t> m_buffer;  // the reader's
   size_t m_beganFrom = 0;         // arrivals before this one are handled
   size_t m_newsFrom = 0;          // (and as news)
+  int64_t m_next = 0;    // the next ms to step
+  int64_t m_tail = 0;    // the run goes on this long after the last delivery
+  size_t m_nextRead = 0;  // the reader's next step
+  bool m_done = false;
 };
 
 }  // namespace model

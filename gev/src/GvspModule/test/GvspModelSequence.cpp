@@ -16,7 +16,9 @@ const char* PacketName(uint32_t p, uint32_t n) {
 
 }  // namespace
 
-std::string Describe(const Sequence& s, const Trace* t) {
+namespace {
+
+std::string DescribeOne(const Sequence& s, const Trace* t) {
   std::ostringstream o;
   const Settings& set = s.set;
   o << s.name << ": resend " << (set.resendOn ? "on" : "off") << " (max " << set.maxResend << ", time-out "
@@ -30,6 +32,7 @@ std::string Describe(const Sequence& s, const Trace* t) {
     o << " (held up at " << set.holdUpPercent << "% of ms, up to " << set.holdUpMaxMs << " ms)";
   if (set.clockPerDatagramMs) o << ", clock +" << set.clockPerDatagramMs << " ms per datagram";
   if (!set.answersMarked) o << ", answers unmarked";
+  if (set.chunk) o << ", chunk mode";
   o << ", answers "
     << (set.answers == Settings::Answers::Random ? "random"
         : set.answers == Settings::Answers::Never ? "never"
@@ -95,6 +98,16 @@ std::string Describe(const Sequence& s, const Trace* t) {
   if (!t->error.empty()) o << ", run failed: " << t->error;
   o << "\n";
   return o.str();
+}
+
+}  // namespace
+
+std::string Describe(const Sequence& s, const Trace* t) {
+  std::string o = DescribeOne(s, t);
+  if (!s.beside.empty())
+    o += "beside it, through a receiver of its own: " +
+         Describe(s.beside.front(), t && !t->beside.empty() ? &t->beside.front() : nullptr);
+  return o;
 }
 
 }  // namespace model

@@ -16,6 +16,8 @@ using test::FrameSpec;
 using test::Packet;
 
 // A block as the camera sent it (serial = its index: the camera's send order).
+// spec and image are the frame it comes out as (for a chunk block: its image
+// chunk, the geometry its chunks tell, no pixel type and no time stamp).
 struct CameraBlock {
   FrameSpec spec;
   std::vector<Packet> packets;  // [0] leader ... [n-1] trailer, status OK
@@ -71,6 +73,7 @@ struct Settings {
   int64_t answerDelayMs = 0;
   bool answersMarked = true;  // answers carry the resent status (a camera need not set it)
   bool streamFormatKnown = true;  // the manager told the receiver the camera streams Mono8 images
+  bool chunk = false;  // the camera is in chunk mode (its blocks are chunk data)
 };
 
 struct Sequence {
@@ -84,6 +87,9 @@ struct Sequence {
   // Strays excuse the camera blocks around them (see the checker); a row that
   // wants the stream back at once turns that off.
   bool strayExcuse = true;
+  // Another camera's sequence, run at the same time through a receiver of its
+  // own in this process (at most one): neither may disturb the other.
+  std::vector<Sequence> beside;
 };
 
 // ---- what a run gave -------------------------------------------------------
@@ -149,6 +155,7 @@ struct Trace {
   uint64_t droppedUnread = 0;
   int64_t endMs = 0;
   std::string error;  // the run itself failed (the socket path lost a datagram)
+  std::vector<Trace> beside;  // what the sequence beside it gave
 };
 
 // Readable form of the sequence and what the run gave, for a failure message.

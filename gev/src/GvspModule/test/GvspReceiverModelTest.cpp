@@ -2,9 +2,11 @@
 // (losses, burst losses past the id window, reorder, packets sent twice,
 // answers to resend requests after any delay, outages, restarts and short
 // acquisitions from id 1, trigger gaps, frames of several sizes, down to a
-// twentieth of a ms between frames), strays and forgeries from the same
-// source (some sent again every few ms), and readers slow and fast (at each
-// hand-out, after each call, now and then). Each datagram goes through
+// twentieth of a ms between frames, frames of 1000 packets and more), strays
+// and forgeries from the same source (some sent again every few ms), readers
+// slow and fast (at each hand-out, after each call, now and then), and at
+// times a second camera through a receiver of its own, a ms at a time with
+// the first (each held to the invariants: neither may disturb the other). Each datagram goes through
 // HandleDatagram, or (batch path) is queued on a loopback socket and taken by
 // ReceiveQueued with whatever else is due at that ms (more when the thread is
 // held up), packets received in place.
@@ -105,7 +107,11 @@
 // (LM_GVSP_MODEL_SHRINK_INVARIANT=k: of invariant k only);
 // LM_GVSP_MODEL_PLAIN=1 leaves out strays and slow readers (nine nodes);
 // LM_GVSP_MODEL_PATH=datagram or batch sends every seed through that path;
-// LM_GVSP_MODEL_LIST=1 prints a line per failing seed and invariant.
+// LM_GVSP_MODEL_LIST=1 prints a line per failing seed and invariant;
+// LM_GVSP_MODEL_PENDING=1 adds the kinds of camera the receiver does not
+// serve yet: answers not marked resent, and chunk mode.
+// Kinds of camera added later are drawn from a hash of the seed of their own:
+// a seed that draws none of them is the sequence it was before.
 // Seed numbers name other sequences than before the batch path and the
 // faster cameras came in; the earlier kinds of sequence are all still drawn.
 #include <gtest/gtest.h>
@@ -162,7 +168,7 @@ Sequence Shrink(const Sequence& s, const Violation& broken) {
   auto fails = [&broken](const Sequence& c) {
     Trace t;
     for (const Violation& v : RunAndCheck(c, &t))
-      if (v.invariant == broken.invariant && v.block == broken.block) return true;
+      if (v.invariant == broken.invariant && v.block == broken.block && v.beside == broken.beside) return true;
     return false;
   };
   Sequence best = s;
@@ -209,6 +215,8 @@ void RunSeeds(bool plain, const char* path) {
   const uint64_t shrink = EnvNumber("LM_GVSP_MODEL_SHRINK", 0);
   const uint64_t shrinkOnly = EnvNumber("LM_GVSP_MODEL_SHRINK_INVARIANT", 0);  // 0: the first broken
   plain = EnvNumber("LM_GVSP_MODEL_PLAIN", plain) != 0;
+  // LM_GVSP_MODEL_PENDING=1: also the kinds of camera the receiver does not serve yet.
+  const bool pending = EnvNumber("LM_GVSP_MODEL_PENDING", 0) != 0;
   // LM_GVSP_MODEL_PATH=datagram or batch: every seed through that receive path.
   if (const char* p = std::getenv("LM_GVSP_MODEL_PATH"); p && *p) path = p;
   // LM_GVSP_MODEL_LIST=1: a line per failing seed and invariant, its first violation.
@@ -216,9 +224,11 @@ void RunSeeds(bool plain, const char* path) {
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
-    Sequence s = Gen::Random(seed, plain);
-    if (path && std::string(path) == "datagram") s.set.path = Settings::Path::Datagram;
-    if (path && std::string(path) == "batch") s.set.path = Settings::Path::Batch;
+    Sequence s = Gen::Random(seed, plain, pending);
+    for (Sequence* x : {&s, s.beside.empty() ? &s : &s.beside.front()}) {
+      if (path && std::string(path) == "datagram") x->set.path = Settings::Path::Datagram;
+      if (path && std::string(path) == "batch") x->set.path = Settings::Path::Batch;
+    }
     Trace t;
     std::string model;
     const std::vector<Violation> v = RunAndCheck(s, &t, &model);
