@@ -1486,10 +1486,6 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   if (t.payloadType == kPayloadImage) {
     // The geometry is the block's own leader's; the trailer may only tell fewer lines.
     if (node->leader.seen && t.value != 0) h.height = uint16_t(t.value);
-  } else if (t.payloadType == kPayloadChunk) {
-    if (!WalkChunks(node->Bytes(), std::min(t.value, node->dataLength), &h, &node->imageSize,
-                    [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); }))
-      node->conflict = true;
   }
   h.frameLength = IsCompressedPayload(node->payloadType) ? std::max(node->imageSize, node->receivedLength)
                                                          : node->imageSize;
@@ -1728,6 +1724,12 @@ int64_t CGigEVisionGVSP::NextDueMs() const {
 
 void CGigEVisionGVSP::HandOut(int i) {
   _LM_BLOCK_NODE_& n = m_nodes[i];
+  // Chunks are read once the block is done: packets resent after the trailer
+  // (its last data, its leader) come before them.
+  if (n.trailerReceived && n.trailerPayloadType == kPayloadChunk &&
+      !WalkChunks(n.Bytes(), std::min(n.trailerValue, n.dataLength), n.header.get(), &n.imageSize,
+                  [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); }))
+    n.conflict = true;
   const uint32_t missing = MissingOf(n);
   ++m_handOut;
   n.header->frameCount = m_handOut;

@@ -117,9 +117,15 @@ TEST(GvspLeader, DecodesEachPayloadTypeAndRefusesShortOnes) {
     SCOPED_TRACE(c.name);
     Bytes body(64, 0);
     PutBe16(body.data() + 2, c.type);
+    PutBe32(body.data() + 4, 0x01020304);
+    PutBe32(body.data() + 8, 0x05060708);
     PutBe32(body.data() + 16, 640);
     LeaderFields f;
     EXPECT_EQ(DecodeLeader(body.data(), c.length, &f), c.code);
+    // Every leader type tells the block's time stamp.
+    if (c.code == LM_OK) {
+      EXPECT_EQ(f.Timestamp(), 0x0102030405060708ull);
+    }
     if (c.code == LM_OK && (c.type == kPayloadJpeg || c.type == kPayloadJpeg2000)) {
       EXPECT_EQ(f.pixelFormat, kPixelTypeCompressed);
       EXPECT_EQ(f.compressedSize, 640u);

@@ -1519,6 +1519,74 @@ TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
   EXPECT_NE(f.header.lostPackets, 0u);
 }
 
+// A camera in chunk mode: the image chunk, then the geometry chunk that tells
+// width and height. Packets of block 2 resent after its trailer come before
+// the chunks are read: the frame comes out whole, its geometry the chunks',
+// its time stamp the chunk leader's (64x48 Mono8: leader, packets 1..4,
+// trailer 5).
+TEST_F(GvspReceiver, ChunkFrameResentAfterItsTrailerIsWhole) {
+  struct Case {
+    const char* name;
+    std::set<uint32_t> lost;  // then resent, after the trailer
+  } cases[] = {
+      {"the leader", {0}},
+      {"the last data packet, with the tags", {4}},
+      {"the data packets but the first", {2, 3, 4}},
+  };
+  // Sends block b's chunk frame but the lost packets, remembering it for resends.
+  auto sendChunkFrame = [this](uint64_t b, const std::set<uint32_t>& lost) {
+    FrameSpec s = Spec(b);
+    s.timestamp = 0x0102030405060700ull + b;
+    std::vector<uint8_t> data = Pattern(b, s.width * s.height);
+    auto put = [&data](std::initializer_list<uint8_t> bytes) { data.insert(data.end(), bytes); };
+    auto tag = [&put](uint32_t id, uint32_t length) {
+      put({uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)});
+      put({uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
+    };
+    tag(kChunkIdImage, s.width * s.height);
+    // Height 48 in 16 bits, width 64 in 12, as the geometry chunk packs them.
+    put({0, 0, 0, 0, 0x00, 0x03, 0x00, 0x40});
+    tag(kChunkIdFrameInfo9, 8);
+    std::vector<Packet>& packets = sent[b] = MakeFrame(s, data);
+    specs[b] = s;
+    Packet& leader = packets.front() = MakeHeaderOnly(s, kFormatLeader, 0, kChunkLeaderLength);
+    uint8_t* body = leader.data() + kStandardHeaderLength;
+    PutBe16(body + 2, kPayloadChunk);
+    PutBe32(body + 4, uint32_t(s.timestamp >> 32));
+    PutBe32(body + 8, uint32_t(s.timestamp));
+    const uint32_t last = uint32_t(packets.size() - 1);
+    EXPECT_EQ(last, 5u);
+    packets.back() = MakeTrailer(s, last, kPayloadChunk, uint32_t(data.size()));
+    for (uint32_t id = 0; id <= last; ++id)
+      if (!lost.count(id)) Send(packets[id]);
+    return s;
+  };
+  auto expectWhole = [this](const FrameSpec& s) {
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, s);
+    EXPECT_EQ((uint64_t(f.header.timestampHigh) << 32) | f.header.timestampLow, s.timestamp);
+    EXPECT_EQ(f.header.frameLength, s.width * s.height);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    rx.SetStreamFormat(kPayloadChunk, kMono8);
+    Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
+    expectWhole(sendChunkFrame(1, {}));
+    const FrameSpec s = sendChunkFrame(2, c.lost);
+    ASSERT_EQ(requests.size(), 1u);
+    now += 5;
+    AnswerRequests();
+    rx.ExaminePending();
+    expectWhole(s);
+    Frame f;
+    EXPECT_FALSE(Read(&f));
+  }
+}
+
 // Forged from the camera's own address while the camera sends: leaders of far
 // blocks, one following another, lone trailers and leaders no camera frame
 // can have. The stream comes back to the camera once the forged blocks' time-out
