@@ -245,8 +245,6 @@ inline uint32_t DecodeLeader(const uint8_t* body, size_t length, LeaderFields* f
       return LM_OK;
     case kPayloadChunk:
       if (length < kChunkLeaderLength) return LM_E_GIGE_PACKET;
-      f->timestampHigh = Be32(body + 4);
-      f->timestampLow = Be32(body + 8);
       return LM_OK;
     case kPayloadJpeg:
     case kPayloadJpeg2000:

@@ -296,6 +296,8 @@ void ToChunkData(CameraBlock& b) {
   b.image.resize(width * rows);
   b.spec.height = rows;
   b.spec.pixelFormat = 0;
+  // The receiver reads no time stamp from a chunk leader: the frame tells none.
+  b.spec.timestamp = 0;
 }
 
 }  // namespace

@@ -122,9 +122,10 @@ TEST(GvspLeader, DecodesEachPayloadTypeAndRefusesShortOnes) {
     PutBe32(body.data() + 16, 640);
     LeaderFields f;
     EXPECT_EQ(DecodeLeader(body.data(), c.length, &f), c.code);
-    // Every leader type tells the block's time stamp.
+    // Every leader type but chunk data tells the block's time stamp; a chunk
+    // frame's counts as 0.
     if (c.code == LM_OK) {
-      EXPECT_EQ(f.Timestamp(), 0x0102030405060708ull);
+      EXPECT_EQ(f.Timestamp(), c.type == kPayloadChunk ? 0 : 0x0102030405060708ull);
     }
     if (c.code == LM_OK && (c.type == kPayloadJpeg || c.type == kPayloadJpeg2000)) {
       EXPECT_EQ(f.pixelFormat, kPixelTypeCompressed);

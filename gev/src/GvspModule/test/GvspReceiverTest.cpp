@@ -1521,9 +1521,9 @@ TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
 
 // A camera in chunk mode: the image chunk, then the geometry chunk that tells
 // width and height. Packets of block 2 resent after its trailer come before
-// the chunks are read: the frame comes out whole, its geometry the chunks',
-// its time stamp the chunk leader's (64x48 Mono8: leader, packets 1..4,
-// trailer 5).
+// the chunks are read: the frame comes out whole, its geometry the chunks'
+// (64x48 Mono8: leader, packets 1..4, trailer 5); a chunk frame tells no
+// time stamp.
 TEST_F(GvspReceiver, ChunkFrameResentAfterItsTrailerIsWhole) {
   struct Case {
     const char* name;
@@ -1565,7 +1565,7 @@ TEST_F(GvspReceiver, ChunkFrameResentAfterItsTrailerIsWhole) {
     Frame f;
     ASSERT_TRUE(Read(&f));
     ExpectExact(f, s);
-    EXPECT_EQ((uint64_t(f.header.timestampHigh) << 32) | f.header.timestampLow, s.timestamp);
+    EXPECT_EQ((uint64_t(f.header.timestampHigh) << 32) | f.header.timestampLow, 0u);
     EXPECT_EQ(f.header.frameLength, s.width * s.height);
   };
   for (const auto& c : cases) {
