@@ -2046,6 +2046,32 @@ TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
   }
 }
 
+// The same with the old 1 holding a payload packet alone (its leader lost):
+// the new 1's leader, a while after, is no hole filler of the old block but
+// begins the new frame, whose packets all stay its own; the new 1 comes out
+// once, whole.
+TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsLeaderBeginsItAnew) {
+  for (const bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    rx.Clear();
+    Resend(resend, 20, 20);
+    requests.clear();
+    SendFrame(Spec(1), {0, 1, 3, 4, 5});
+    now += 30;
+    rx.ExaminePending();
+    Frame f;
+    EXPECT_FALSE(Read(&f));
+    for (uint64_t b = 1; b <= 2; ++b) SendFrame(Spec(b));
+    ASSERT_TRUE(Read(&f));
+    EXPECT_EQ(f.header.blockIdLow, 1u);
+    EXPECT_NE(f.header.lostPackets, 0u) << "the old 1 lacks all but one packet";
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2}));
+    now += 300;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "nothing comes out again";
+  }
+}
+
 // Every node holds a block waiting for an answer when the camera counts again
 // onto the newest one's id: the new frame's leader ends the old block and
 // forces the oldest out, finding no node itself. The new frame's next packet
