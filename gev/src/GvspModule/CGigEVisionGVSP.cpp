@@ -72,9 +72,8 @@
 //     69368, 107588, 174362); so does a leader other
 //     than its own, or to one that lost its own, to a block not ended whose
 //     packets stopped more than kReorderMs before (tests
-//     CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew,
-//     CameraCountingAgainOntoABlockThatLostItsLeaderBeginsItAnew (seed
-//     17528729455631891704),
+//     CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew, whose old block
+//     lost its leader in one case: seed 17528729455631891704,
 //     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
 //     needs the time stamps; row LeaderOfACameraCountingAgainCompletesNoWaitingBlock;
 //     dozens of seeds).
