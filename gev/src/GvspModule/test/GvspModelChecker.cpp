@@ -179,12 +179,14 @@ void GvspModelChecker::MatchFrames() {
         byStamp = true;
       }
     // (Only the block the newest one superseded: an older one went out, read or not.
-    // A block that went into another of its id is no newer block to the receiver.)
+    // A block that went into another of its id, or that began nothing (its
+    // leader found no node), is no newer block to the receiver.)
     auto newer = [&](size_t i) {
       int n = 0;
       for (size_t j = i + 1; j < m_s.blocks.size(); ++j)
         n += m_s.blocks[j].spec.blockId == fr.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < before &&
-             !(j < m_joinedBefore.size() && m_joinedBefore[j]);
+             !(j < m_joinedBefore.size() && m_joinedBefore[j]) &&
+             (strayOfId || !(j < m_neverBegun.size() && m_neverBegun[j]));
       return n;
     };
     // (With strays about, only one the receiver took a packet of: a stray that
