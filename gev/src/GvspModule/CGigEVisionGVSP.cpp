@@ -70,8 +70,10 @@
 //     after it are the new block's, also where its leader found no node: test
 //     CameraCountingAgainIntoAFullRingBeginsItsFrameWithItsNextPacket; seeds
 //     69368, 107588, 174362); so does a leader other
-//     than its own to a block not ended whose packets stopped more than
-//     kReorderMs before (tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew,
+//     than its own, or to one that lost its own, to a block not ended whose
+//     packets stopped more than kReorderMs before (tests
+//     CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew, whose old block
+//     lost its leader in one case: seed 17528729455631891704,
 //     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
 //     needs the time stamps; row LeaderOfACameraCountingAgainCompletesNoWaitingBlock;
 //     dozens of seeds).
@@ -972,8 +974,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   // its end, or after a block of an earlier id, or one whose time stamp rules
   // this leader out as the block's own, began since its last packet):
   // the camera counting again onto an id still in progress. So is one other
-  // than its own to a block not ended whose packets stopped a while before
-  // (its end lost, and the camera counting again before a silence). The old
+  // than its own, or to one that lost its own, to a block not ended whose
+  // packets stopped a while before (its end lost, and the camera counting
+  // again before a silence). The old
   // block goes out as it stands (its answers can no longer be told from the
   // new block's); the leader begins the new one.
   if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk) {
@@ -988,7 +991,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         (n.leader.seen ? otherLeader
                        : stopped || m_table.CountedAgainSince(blockId, m_header.extendedId != 0, b.lastSentAt,
                                                               LeaderStamp(leaderBody, leaderLength)));
-    const bool ontoStopped = !b.closed && otherLeader && stopped;
+    const bool ontoStopped = !b.closed && (otherLeader || !n.leader.seen) && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its

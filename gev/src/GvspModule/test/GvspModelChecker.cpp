@@ -179,12 +179,14 @@ void GvspModelChecker::MatchFrames() {
         byStamp = true;
       }
     // (Only the block the newest one superseded: an older one went out, read or not.
-    // A block that went into another of its id is no newer block to the receiver.)
+    // A block that went into another of its id, or that began nothing (its
+    // leader found no node), is no newer block to the receiver.)
     auto newer = [&](size_t i) {
       int n = 0;
       for (size_t j = i + 1; j < m_s.blocks.size(); ++j)
         n += m_s.blocks[j].spec.blockId == fr.id && m_b[j].firstAny.Valid() && m_b[j].firstAny.order < before &&
-             !(j < m_joinedBefore.size() && m_joinedBefore[j]);
+             !(j < m_joinedBefore.size() && m_joinedBefore[j]) &&
+             (strayOfId || !(j < m_neverBegun.size() && m_neverBegun[j]));
       return n;
     };
     // (With strays about, only one the receiver took a packet of: a stray that
@@ -487,8 +489,8 @@ void GvspModelChecker::Stream() {
     }
     // The camera's leader of a new block to a block of its id that it ended
     // already (its trailer taken, or a next block began since), or to one not
-    // ended whose leader came and whose packets stopped a while before: the
-    // camera counted again; the old block goes out as it stands.
+    // ended whose packets stopped a while before (its own leader come or
+    // lost): the camera counted again; the old block goes out as it stands.
     if (j >= 0 && j != i && x.packetId == 0 && f.how == Start::None) {
       const BlockFacts& g = m_b[size_t(j)];
       int64_t lastOwn = -1;  // the old block's latest packet taken (a copy is nothing new)
@@ -515,7 +517,7 @@ void GvspModelChecker::Stream() {
       const bool stopped = idleMs - lastOwn > CGigEVisionGVSP::kReorderMs;
       if ((g.nextClose.Valid() || got.count({j, uint32_t(g.first.size()) - 1}) || silenced.count(j))
               ? leaderSeen || stopped || begunSince
-              : leaderSeen && stopped) {
+              : stopped) {
         m_b[size_t(j)].superseded = true;
         j = -1;
         f.renewing = true;

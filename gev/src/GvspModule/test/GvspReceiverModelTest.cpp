@@ -333,7 +333,8 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
   ExpectHonestSeedsKeepTheInvariants({{6104, datagram},   {32608, datagram},  {32608, batch},     {69368, datagram},
                                       {69368, batch},     {107588, datagram}, {107588, batch},    {142517, datagram},
                                       {142517, batch},    {174362, datagram}, {174362, batch},    {176206, datagram},
-                                      {181707, batch},    {199465, datagram}, {49257, datagram},  {140852, datagram}});
+                                      {181707, batch},    {199465, datagram}, {49257, datagram},  {140852, datagram},
+                                      {17528729455631891704ull, datagram}});
 }
 
 // Honest seeds the checker once held wrongly: a camera counting again onto an
@@ -341,9 +342,13 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
 // for the leader again (the old frame's requests at the maximum: 5695,
 // 54862; the stream paused only a moment after the old frame's latest
 // packet, to the receiver: 185062, the batch path's held-up thread: 25672,
-// 93418): one frame's leader over packets of both.
+// 93418): one frame's leader over packets of both. And the new frame's leader
+// ending a block that lost its own (4448), or finding no node, the block it
+// ended going out before the next of its id (180785).
 TEST(GvspReceiverModel, HonestSeedsOfACameraCountingAgainTheCheckerOnceHeldWrongly) {
   ExpectHonestSeedsKeepTheInvariants({{5695, Settings::Path::Datagram},
+                                      {4448, Settings::Path::Datagram},
+                                      {180785, Settings::Path::Datagram},
                                       {185062, Settings::Path::Datagram},
                                       {54862, Settings::Path::Batch},
                                       {25672, Settings::Path::Batch},

@@ -2092,26 +2092,37 @@ TEST_F(GvspReceiver, LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn
 // camera counts again from 1 a while later, before the stream is silent long
 // enough for a new acquisition. The new leader of 1 is no packet of the old
 // block, whose end the camera no longer holds: the old 1 goes out as it
-// stands, and the new 1, 2 and 3 come out whole.
+// stands, and the new 1, 2 and 3 come out whole, once. So too where the old
+// 1 holds a payload packet alone (its leader lost): the new leader is no
+// hole filler of it (seed 17528729455631891704).
 TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
-  for (const bool resend : {false, true}) {
-    SCOPED_TRACE(resend ? "resend on" : "resend off");
-    rx.Clear();
-    Resend(resend, 20, 50);
-    requests.clear();
-    answered = 0;
-    SendFrame(Spec(1), {5});
-    now += 100;
-    rx.ExaminePending();
-    Frame f;
-    EXPECT_FALSE(Read(&f));
-    for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
-    ASSERT_TRUE(Read(&f));
-    EXPECT_EQ(f.header.blockIdLow, 1u);
-    EXPECT_NE(f.header.lostPackets, 0u) << "the old 1 lacks its end";
-    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
-    EXPECT_TRUE(requests.empty());
-  }
+  struct Case {
+    std::set<uint32_t> drop;
+    std::vector<Request> asked;  // with resend on
+  };
+  const Case cases[] = {{{5}, {}}, {{0, 1, 3, 4, 5}, {{1, 0, 1}}}};
+  for (const Case& c : cases)
+    for (const bool resend : {false, true}) {
+      SCOPED_TRACE(std::string(resend ? "resend on, " : "resend off, ") + (c.drop.count(0) ? "leader lost" : "end lost"));
+      rx.Clear();
+      Resend(resend, 20, 50);
+      requests.clear();
+      answered = 0;
+      SendFrame(Spec(1), c.drop);
+      now += 100;
+      rx.ExaminePending();
+      Frame f;
+      EXPECT_FALSE(Read(&f));
+      for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
+      ASSERT_TRUE(Read(&f));
+      EXPECT_EQ(f.header.blockIdLow, 1u);
+      EXPECT_NE(f.header.lostPackets, 0u) << "the old 1 lacks packets";
+      EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+      EXPECT_EQ(requests, resend ? c.asked : std::vector<Request>{});
+      now += 300;
+      rx.ExaminePending();
+      EXPECT_TRUE(ReadAll().empty()) << "nothing comes out again";
+    }
 }
 
 // Every node holds a block waiting for an answer when the camera counts again
