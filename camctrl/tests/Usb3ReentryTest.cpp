@@ -68,7 +68,7 @@ struct ClassSelfDestroy {
 // through the factory as a program reconnecting its cameras does: it destroys another camera's
 // device, makes a new one for that camera, and destroys its own device.
 struct ClassReconnect {
-    LmCamCtrl::ILmDevice* self = nullptr;
+    LmCamCtrl::ILmDevice* device = nullptr;
     LmCamCtrl::ILmDevice* other = nullptr;
     _LM_CC_DEVICE_INFO_ otherInfo{};
     std::atomic<LmCamCtrl::ILmDevice*> made{nullptr};
@@ -85,7 +85,7 @@ struct ClassReconnect {
         LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
         otherResult = Code(factory.DestroyDevice(other));
         made = factory.CreateDevice(otherInfo);
-        selfResult = Code(factory.DestroyDevice(self));
+        selfResult = Code(factory.DestroyDevice(device));
         done = true;
     }
 };
@@ -101,6 +101,19 @@ protected:
             EXPECT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
         }
         return device;
+    }
+
+    // A class device of the first camera, opened and grabbing, whose image callback calls
+    // user.OnCall(); null (with a failure) when it could not be.
+    template <class User>
+    LmCamCtrl::CLmUsb3VDevice* GrabbingClassDevice(User& user) {
+        auto* device = OpenedClassDevice();
+        if (!device) return nullptr;
+        user.device = device;
+        auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* u) { static_cast<User*>(u)->OnCall(); };
+        const bool grabbing = device->RegisterImageCallBack(onFrame, &user) == 0 && device->StartGrabbing() == 0;
+        EXPECT_TRUE(grabbing) << "the class device does not grab";
+        return grabbing ? device : nullptr;
     }
 
     // Grabs with the re-entering callback, then ends the handle from another thread.
@@ -243,15 +256,9 @@ TEST_F(Usb3Reentry, CallbackCannotDestroyItsOwnHandle) {
 // from another thread.
 TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsOwnCallbackStaysUntilDestroyedElsewhere) {
     ClassSelfDestroy s;
-    auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* user) {
-        static_cast<ClassSelfDestroy*>(user)->OnCall();
-    };
     LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
-    auto* device = OpenedClassDevice();
+    auto* device = GrabbingClassDevice(s);
     ASSERT_NE(device, nullptr);
-    s.device = device;
-    ASSERT_EQ(device->RegisterImageCallBack(onFrame, &s), 0);
-    ASSERT_EQ(device->StartGrabbing(), 0);
     ASSERT_TRUE(WaitFor(s.done, std::chrono::seconds(60))) << "no frame reached the callback";
     EXPECT_EQ(s.result.load(), LM_E_CALLORDER);
 
@@ -318,19 +325,13 @@ TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsExceptionCallbackOnAnUnplug) {
 // the slot it held is not handed out until its destroy is done.
 TEST_F(Usb3Reentry, ClassDeviceCallbackUsesTheFactoryWhileAnotherThreadDestroysItsDevice) {
     ClassReconnect r;
-    auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* user) {
-        static_cast<ClassReconnect*>(user)->OnCall();
-    };
     LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
-    auto* device = OpenedClassDevice();
-    ASSERT_NE(device, nullptr);
-    r.self = device;
     r.otherInfo = Find("SIMU3V-B");
     r.other = factory.CreateDevice(r.otherInfo);
     ASSERT_NE(r.other, nullptr);
     ASSERT_EQ(r.other->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
-    ASSERT_EQ(device->RegisterImageCallBack(onFrame, &r), 0);
-    ASSERT_EQ(device->StartGrabbing(), 0);
+    auto* device = GrabbingClassDevice(r);
+    ASSERT_NE(device, nullptr);
     ASSERT_TRUE(WaitFor(r.inCallback, std::chrono::seconds(30))) << "no frame reached the callback";
 
     std::atomic<bool> destroyed{false};
