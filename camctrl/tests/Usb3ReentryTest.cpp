@@ -64,6 +64,32 @@ struct ClassSelfDestroy {
     }
 };
 
+// A class device's image callback that, once another thread is destroying that device, goes
+// through the factory as a program reconnecting its cameras does: it destroys another camera's
+// device, makes a new one for that camera, and destroys its own device.
+struct ClassReconnect {
+    LmCamCtrl::ILmDevice* device = nullptr;
+    LmCamCtrl::ILmDevice* other = nullptr;
+    _LM_CC_DEVICE_INFO_ otherInfo{};
+    std::atomic<LmCamCtrl::ILmDevice*> made{nullptr};
+    std::atomic<int> calls{0};
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> destroyerStarted{false};
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> otherResult{0};
+    std::atomic<uint32_t> selfResult{0};
+    void OnCall() {
+        if (calls.fetch_add(1) != 0) return;
+        inCallback = true;
+        if (WaitFor(destroyerStarted, std::chrono::seconds(30))) SleepMs(300);
+        LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+        otherResult = Code(factory.DestroyDevice(other));
+        made = factory.CreateDevice(otherInfo);
+        selfResult = Code(factory.DestroyDevice(device));
+        done = true;
+    }
+};
+
 class Usb3Reentry : public camctrltest::Usb3Fixture {
 protected:
     // A class device of the first camera, opened; null (with a failure) when it could not be.
@@ -75,6 +101,19 @@ protected:
             EXPECT_EQ(device->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
         }
         return device;
+    }
+
+    // A class device of the first camera, opened and grabbing, whose image callback calls
+    // user.OnCall(); null (with a failure) when it could not be.
+    template <class User>
+    LmCamCtrl::CLmUsb3VDevice* GrabbingClassDevice(User& user) {
+        auto* device = OpenedClassDevice();
+        if (!device) return nullptr;
+        user.device = device;
+        auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* u) { static_cast<User*>(u)->OnCall(); };
+        const bool grabbing = device->RegisterImageCallBack(onFrame, &user) == 0 && device->StartGrabbing() == 0;
+        EXPECT_TRUE(grabbing) << "the class device does not grab";
+        return grabbing ? device : nullptr;
     }
 
     // Grabs with the re-entering callback, then ends the handle from another thread.
@@ -217,15 +256,9 @@ TEST_F(Usb3Reentry, CallbackCannotDestroyItsOwnHandle) {
 // from another thread.
 TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsOwnCallbackStaysUntilDestroyedElsewhere) {
     ClassSelfDestroy s;
-    auto onFrame = [](unsigned char*, _LM_FRAME_OUT_INFO_*, void* user) {
-        static_cast<ClassSelfDestroy*>(user)->OnCall();
-    };
     LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
-    auto* device = OpenedClassDevice();
+    auto* device = GrabbingClassDevice(s);
     ASSERT_NE(device, nullptr);
-    s.device = device;
-    ASSERT_EQ(device->RegisterImageCallBack(onFrame, &s), 0);
-    ASSERT_EQ(device->StartGrabbing(), 0);
     ASSERT_TRUE(WaitFor(s.done, std::chrono::seconds(60))) << "no frame reached the callback";
     EXPECT_EQ(s.result.load(), LM_E_CALLORDER);
 
@@ -285,4 +318,38 @@ TEST_F(Usb3Reentry, ClassDeviceDestroyedFromItsExceptionCallbackOnAnUnplug) {
     EXPECT_EQ(s.result.load(), 0u) << "the exception callback runs on no thread of the handle's own";
     EXPECT_EQ(Code(LmCamCtrl::CTlFactory::GetInstance().DestroyDevice(device)), LM_E_PARAMETER)
         << "gone from the table";
+}
+
+// The factory's destroy joins the device's callback thread: a callback that calls into the
+// factory meanwhile must not wait for it. The device being destroyed is no longer found, and
+// the slot it held is not handed out until its destroy is done.
+TEST_F(Usb3Reentry, ClassDeviceCallbackUsesTheFactoryWhileAnotherThreadDestroysItsDevice) {
+    ClassReconnect r;
+    LmCamCtrl::CTlFactory& factory = LmCamCtrl::CTlFactory::GetInstance();
+    r.otherInfo = Find("SIMU3V-B");
+    r.other = factory.CreateDevice(r.otherInfo);
+    ASSERT_NE(r.other, nullptr);
+    ASSERT_EQ(r.other->Open(LM_CC_ACCESS_EXCLUSIVE, 0), 0);
+    auto* device = GrabbingClassDevice(r);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(WaitFor(r.inCallback, std::chrono::seconds(30))) << "no frame reached the callback";
+
+    std::atomic<bool> destroyed{false};
+    int result = -1;
+    std::thread destroyer([&] {
+        r.destroyerStarted = true;
+        result = factory.DestroyDevice(device);
+        destroyed = true;
+    });
+    Watchdog(destroyed, "a class device's destroy beside its callback's calls into the factory");
+    destroyer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(r.done.load()) << "the destroy waited for the callback to return";
+    EXPECT_EQ(r.otherResult.load(), 0u);
+    EXPECT_EQ(r.selfResult.load(), LM_E_PARAMETER) << "already being destroyed";
+    EXPECT_FALSE(m_first->claimed());
+    EXPECT_FALSE(m_second->claimed()) << "the other camera's first device gave it back";
+    EXPECT_EQ(Code(factory.DestroyDevice(device)), LM_E_PARAMETER) << "gone from the table";
+    ASSERT_NE(r.made.load(), nullptr);
+    EXPECT_EQ(factory.DestroyDevice(r.made.load()), 0) << "the device made meanwhile is in the table";
 }

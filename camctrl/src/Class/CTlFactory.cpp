@@ -1,8 +1,15 @@
+#include <memory>
 #include <new>
 
 #include "LmCamCtrl.h"
 
 namespace LmCamCtrl {
+
+namespace {
+// Stands in a slot while its device is being destroyed outside the lock: the slot is not free
+// for a new device, and a second destroy of the same device does not find it.
+CLmDeviceProxy s_releasing;
+}  // namespace
 
 CTlFactory CTlFactory::m_sTLinstance;
 
@@ -14,7 +21,8 @@ CTlFactory::CTlFactory() : m_pProxies(new (std::nothrow) CLmDeviceProxy*[kMaxDev
 CTlFactory::~CTlFactory() {
     GenApi::AutoLock lock(m_lock);
     if (!m_pProxies) return;
-    for (unsigned int i = 0; i < kMaxDevices; ++i) delete m_pProxies[i];
+    for (unsigned int i = 0; i < kMaxDevices; ++i)
+        if (m_pProxies[i] != &s_releasing) delete m_pProxies[i];
     delete[] m_pProxies;
     m_pProxies = nullptr;
 }
@@ -42,24 +50,35 @@ ILmDevice* CTlFactory::CreateDevice(const _LM_CC_DEVICE_INFO_& stDevInfo) {
 }
 
 int CTlFactory::DestroyDevice(ILmDevice* pDevice) {
-    GenApi::AutoLock lock(m_lock);
-    if (!pDevice || !m_pProxies) return static_cast<int>(LM_E_PARAMETER);
-    for (unsigned int i = 0; i < kMaxDevices; ++i) {
-        if (m_pProxies[i] && m_pProxies[i]->Device() == pDevice) {
-            // The camera handle goes first: a device whose handle is refused (a destroy from
-            // one of the handle's own callbacks) stays whole and in the table.
-            int refused = 0;
-            if (auto* gige = dynamic_cast<CLmGigEDevice*>(pDevice))
-                refused = gige->ReleaseHandle();
-            else if (auto* usb = dynamic_cast<CLmUsb3VDevice*>(pDevice))
-                refused = usb->ReleaseHandle();
-            if (refused != 0) return refused;
-            delete m_pProxies[i];
-            m_pProxies[i] = nullptr;
-            return 0;
+    if (!pDevice) return static_cast<int>(LM_E_PARAMETER);
+    unsigned int slot = kMaxDevices;
+    CLmDeviceProxy* proxy = nullptr;
+    {
+        GenApi::AutoLock lock(m_lock);
+        if (!m_pProxies) return static_cast<int>(LM_E_PARAMETER);
+        for (unsigned int i = 0; i < kMaxDevices && !proxy; ++i) {
+            if (m_pProxies[i] && m_pProxies[i]->Device() == pDevice) {
+                slot = i;
+                proxy = m_pProxies[i];
+                m_pProxies[i] = &s_releasing;
+            }
         }
     }
-    return static_cast<int>(LM_E_PARAMETER);
+    if (!proxy) return static_cast<int>(LM_E_PARAMETER);
+
+    // The camera handle goes first, without the lock: its release joins the handle's threads,
+    // whose callbacks may call into the factory. A device whose handle is refused (a destroy
+    // from one of the handle's own callbacks) stays whole and in the table.
+    int refused = 0;
+    if (auto* gige = dynamic_cast<CLmGigEDevice*>(pDevice))
+        refused = gige->ReleaseHandle();
+    else if (auto* usb = dynamic_cast<CLmUsb3VDevice*>(pDevice))
+        refused = usb->ReleaseHandle();
+
+    std::unique_ptr<CLmDeviceProxy> gone(refused == 0 ? proxy : nullptr);
+    GenApi::AutoLock lock(m_lock);
+    if (m_pProxies) m_pProxies[slot] = refused == 0 ? nullptr : proxy;
+    return refused;
 }
 
 bool CTlFactory::IsDeviceAccessible(const _LM_CC_DEVICE_INFO_& stDevInfo) {
