@@ -100,7 +100,7 @@ bool GvspModelChecker::StrayTaken(const Arrival& x) const {
   if (d.bytes.size() < head) return false;
   const uint8_t* body = d.bytes.data() + head;
   const size_t length = d.bytes.size() - head;
-  const uint32_t stream = m_s.set.streamFormatKnown ? kPayloadImage : 0;
+  const uint32_t stream = m_s.set.streamFormatKnown ? (m_s.set.chunk ? kPayloadChunk : kPayloadImage) : 0;
   switch (h.format) {
     case kFormatLeader: {
       LeaderFields f;
@@ -154,6 +154,7 @@ void GvspModelChecker::Index() {
 void GvspModelChecker::MatchFrames() {
   m_frameBlock.assign(m_t.frames.size(), -1);
   m_frameForged.assign(m_t.frames.size(), 0);
+  PairHandOuts();
   for (size_t k = 0; k < m_t.frames.size(); ++k) {
     const FrameOut& fr = m_t.frames[k];
     const uint64_t before = fr.outMs >= 0 ? fr.outOrder : UINT64_MAX;
@@ -178,6 +179,18 @@ void GvspModelChecker::MatchFrames() {
         m_frameBlock[k] = int(i);
         byStamp = true;
       }
+    // Chunk frames tell no stamp. The receiver hands out its blocks in the
+    // order they began: the frame is the camera block whose packet began the
+    // block handed out (as sure as a stamp); a block a stray began is the
+    // stray's, whatever answers filled it.
+    if (m_s.set.chunk && fr.frameCount >= 1 && fr.frameCount <= m_t.handOuts.size()) {
+      const Arrival* began = m_handOutBegan[fr.frameCount - 1];
+      if (began) {
+        m_frameBlock[k] = began->kind == Kind::Camera ? began->block : -1;
+        m_frameForged[k] = began->kind == Kind::Stray;
+        byStamp = true;
+      }
+    }
     // (Only the block the newest one superseded: an older one went out, read or not.
     // A block that went into another of its id, or that began nothing (its
     // leader found no node), is no newer block to the receiver.)
@@ -776,6 +789,25 @@ void GvspModelChecker::Stream() {
     inProgress.push_back(i);
     if (next) positionBlock = i;
   }
+}
+
+// The packet that began the block of each hand-out (by frame count less 1),
+// null where none did. Blocks go out in the order they began: a hand-out's
+// block began with the first packet of its id to begin a block (with a node)
+// after the one that began the hand-out's before (a block a stray had
+// refused and dropped is passed over).
+void GvspModelChecker::PairHandOuts() {
+  m_handOutBegan.assign(m_t.handOuts.size(), nullptr);
+  size_t from = 0;
+  for (size_t c = 0; c < m_t.handOuts.size(); ++c)
+    for (size_t k = from; k < m_t.arrivals.size() && m_t.arrivals[k].order < m_t.handOuts[c].order; ++k) {
+      const Arrival& x = m_t.arrivals[k];
+      if (x.id == m_t.handOuts[c].id && x.began && !x.noNode) {
+        m_handOutBegan[c] = &x;
+        from = k + 1;
+        break;
+      }
+    }
 }
 
 // A packet of block i the camera sent (not an answer) came before delivery `order`.

@@ -113,6 +113,7 @@ class GvspModelChecker {
   bool News(uint64_t order) const { return m_news[order]; }
   int64_t LastOwnBefore(int serial, uint64_t order) const;
   bool OwnSent(int serial, uint64_t order) const;
+  void PairHandOuts();
   // What broke, with how the rules took the block it is about.
   void Fail(int invariant, const std::string& what, int block = -1);
   std::string Tag(int serial) const;
@@ -125,7 +126,8 @@ class GvspModelChecker {
   bool m_hostile = false;  // a stray or forged packet came
   std::vector<BlockFacts> m_b;
   std::vector<int> m_frameBlock;  // camera serial of each frame read, -1 for none
-  std::vector<uint8_t> m_frameForged;  // by frame: it carries a forged leader's time stamp
+  std::vector<const Arrival*> m_handOutBegan;  // by hand-out: the packet that began its block
+  std::vector<uint8_t> m_frameForged;  // by frame: it carries a forged leader's time stamp, or a stray began it
   std::vector<uint8_t> m_copy;    // by arrival: a copy of a packet that came before
   std::vector<uint8_t> m_strayMoves;       // by arrival: a stray that may have taken the position
   std::vector<uint64_t> m_positionBegins;  // arrivals that began a camera block as the position's next

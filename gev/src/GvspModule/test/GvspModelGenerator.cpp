@@ -302,11 +302,11 @@ void ToChunkData(CameraBlock& b) {
 
 }  // namespace
 
-Sequence GvspModelGenerator::Random(uint64_t seed, bool plain, bool pending) {
-  return Draw(seed, plain, pending, true);
+Sequence GvspModelGenerator::Random(uint64_t seed, bool plain, bool pending, bool chunks) {
+  return Draw(seed, plain, pending, true, chunks);
 }
 
-Sequence GvspModelGenerator::Draw(uint64_t seed, bool plain, bool pending, bool mayHaveBeside) {
+Sequence GvspModelGenerator::Draw(uint64_t seed, bool plain, bool pending, bool mayHaveBeside, bool chunks) {
   Rng r(seed);
   Sequence s;
   s.seed = seed;
@@ -394,7 +394,7 @@ Sequence GvspModelGenerator::Draw(uint64_t seed, bool plain, bool pending, bool 
   Rng kinds(seed ^ 0x6B696E64ull);
   const bool unmarked = kinds.Chance(10) && pending;
   const bool large = kinds(400) == 1;  // each costs as much as dozens of ordinary seeds
-  const bool chunk = kinds.Chance(8) && pending;
+  const bool chunk = kinds.Chance(8) && chunks;
   const bool beside = kinds.Chance(2) && mayHaveBeside;
   // Answers with status 0, as GigE Vision lets a camera send them.
   if (unmarked) set.answersMarked = false;
@@ -537,7 +537,7 @@ Sequence GvspModelGenerator::Draw(uint64_t seed, bool plain, bool pending, bool 
   }
   if (beside) {
     // Another camera at the same time, through a receiver of its own.
-    s.beside.push_back(Draw((seed * 0x9E3779B97F4A7C15ull) ^ 0x62657369ull, plain, pending, false));
+    s.beside.push_back(Draw((seed * 0x9E3779B97F4A7C15ull) ^ 0x62657369ull, plain, pending, false, chunks));
     s.beside.back().name = s.name + ", the camera beside (seed " + std::to_string(s.beside.back().seed) + ")";
   }
   Finish(s);

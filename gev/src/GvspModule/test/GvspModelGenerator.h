@@ -19,9 +19,10 @@ class GvspModelGenerator {
   // plain: no strays, nine nodes and a reader taking each frame at once (to
   // tell the camera's and network's part of a failure from the rest).
   // pending: also the kinds of camera the receiver does not serve yet
-  // (unmarked answers, chunk mode); they are drawn all the same, so that
-  // turning them on changes only the seeds that draw them.
-  static Sequence Random(uint64_t seed, bool plain = false, bool pending = false);
+  // (unmarked answers); they are drawn all the same, so that
+  // turning them on changes only the seeds that draw them. chunks: false
+  // leaves chunk mode out (a seed found before it was drawn, as it was then).
+  static Sequence Random(uint64_t seed, bool plain = false, bool pending = false, bool chunks = true);
 
   // A camera block sent at ms (its packets spreadMs apart over the block),
   // less the dropped packet ids; returns its serial. height 0: the sequence's.
@@ -47,7 +48,7 @@ class GvspModelGenerator {
 
  private:
   // The sequence drawn beside another has none beside it.
-  static Sequence Draw(uint64_t seed, bool plain, bool pending, bool mayHaveBeside);
+  static Sequence Draw(uint64_t seed, bool plain, bool pending, bool mayHaveBeside, bool chunks);
 };
 
 }  // namespace model

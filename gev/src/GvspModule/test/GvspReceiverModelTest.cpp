@@ -64,6 +64,10 @@
 //    the receiver counts cut short was the oldest in progress when a camera
 //    block began.
 //
+// A frame telling a camera block's leader time stamp is that block. A chunk
+// frame tells none: it is the block whose packet began the receiver's block
+// handed out in its turn (blocks go out in the order they began).
+//
 // Honest runs (no stray, no forged packet) have no other relaxations than:
 // - A frame dropped unread: a missing block between read frames whose frame
 //   counts jump by more than the frames read between them.
@@ -109,7 +113,8 @@
 // LM_GVSP_MODEL_PATH=datagram or batch sends every seed through that path;
 // LM_GVSP_MODEL_LIST=1 prints a line per failing seed and invariant;
 // LM_GVSP_MODEL_PENDING=1 adds the kinds of camera the receiver does not
-// serve yet: answers not marked resent, and chunk mode.
+// serve yet: answers not marked resent;
+// LM_GVSP_MODEL_CHUNK_ONLY=1 runs only the seeds that draw chunk mode.
 // Kinds of camera added later are drawn from a hash of the seed of their own:
 // a seed that draws none of them is the sequence it was before.
 // Seed numbers name other sequences than before the batch path and the
@@ -221,10 +226,12 @@ void RunSeeds(bool plain, const char* path) {
   if (const char* p = std::getenv("LM_GVSP_MODEL_PATH"); p && *p) path = p;
   // LM_GVSP_MODEL_LIST=1: a line per failing seed and invariant, its first violation.
   const bool list = EnvNumber("LM_GVSP_MODEL_LIST", 0) != 0;
+  const bool chunkOnly = EnvNumber("LM_GVSP_MODEL_CHUNK_ONLY", 0) != 0;
   std::map<int, std::vector<uint64_t>> byInvariant;
   uint64_t failed = 0, shown = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     Sequence s = Gen::Random(seed, plain, pending);
+    if (chunkOnly && !s.set.chunk && (s.beside.empty() || !s.beside.front().set.chunk)) continue;
     for (Sequence* x : {&s, s.beside.empty() ? &s : &s.beside.front()}) {
       if (path && std::string(path) == "datagram") x->set.path = Settings::Path::Datagram;
       if (path && std::string(path) == "batch") x->set.path = Settings::Path::Batch;
@@ -299,7 +306,7 @@ TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
                               109213u, 121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u,
                               79987u, 112425u, 112449u, 144594u, 194029u, 28283u, 47653u, 56027u, 62786u, 74375u,
                               85865u, 93094u, 95172u, 120301u, 164040u, 174665u, 193537u, 193615u}) {
-    const Sequence s = Gen::Random(seed, false);
+    const Sequence s = Gen::Random(seed, false, false, false);  // as found, before chunk mode was drawn
     Trace t;
     std::string model;
     const std::vector<Violation> v = RunAndCheck(s, &t, &model);
@@ -307,10 +314,12 @@ TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   }
 }
 
-// Honest seeds (LM_GVSP_MODEL_PLAIN=1), each on the receive path given.
-void ExpectHonestSeedsKeepTheInvariants(const std::vector<std::pair<uint64_t, Settings::Path>>& seeds) {
+// Honest seeds (LM_GVSP_MODEL_PLAIN=1), each on the receive path given;
+// chunks: as drawn now, else as found before chunk mode was drawn.
+void ExpectHonestSeedsKeepTheInvariants(const std::vector<std::pair<uint64_t, Settings::Path>>& seeds,
+                                        bool chunks = false) {
   for (const auto& [seed, path] : seeds) {
-    Sequence s = Gen::Random(seed, true);
+    Sequence s = Gen::Random(seed, true, false, chunks);
     s.set.path = path;
     Trace t;
     std::string model;
@@ -353,6 +362,35 @@ TEST(GvspReceiverModel, HonestSeedsOfACameraCountingAgainTheCheckerOnceHeldWrong
                                       {54862, Settings::Path::Batch},
                                       {25672, Settings::Path::Batch},
                                       {93418, Settings::Path::Batch}});
+}
+
+// Seeds of a camera in chunk mode the checker once held wrongly. Its frames
+// tell no time stamp, so that a frame was taken for the newest camera block
+// of its id begun by its hand-out, or for one the camera's counting again
+// superseded: the camera counting again onto an id in progress (honest
+// 12263, 52499, 151863; default 29617, 94629, 129607, 145439, 161527), a
+// stray's block of the camera's id that answers filled (93821, 95746), a
+// camera block a stray's leader had refused and dropped (185683). And a
+// stray leader or trailer of chunk data taken as one the stream does not
+// carry, so that nothing excused what it did (30732, 37106, 51459, 77025).
+TEST(GvspReceiverModel, ChunkModeSeedsTheCheckerOnceHeldWrongly) {
+  const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
+  ExpectHonestSeedsKeepTheInvariants({{12263, datagram},
+                                      {12263, batch},
+                                      {52499, datagram},
+                                      {52499, batch},
+                                      {151863, datagram},
+                                      {151863, batch}},
+                                     true);
+  for (const uint64_t seed : {29617u, 94629u, 129607u, 145439u, 161527u, 93821u, 95746u, 185683u, 30732u, 37106u,
+                              51459u, 77025u}) {
+    const Sequence s = Gen::Random(seed, false);
+    ASSERT_TRUE(s.set.chunk) << "seed " << seed;
+    Trace t;
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (!v.empty()) ADD_FAILURE() << "seed " << seed << "\n" << Explain(s, t, v, model);
+  }
 }
 
 // ---- the table: short sequences, each once found broken -------------------
