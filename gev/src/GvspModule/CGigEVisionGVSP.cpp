@@ -99,7 +99,7 @@
 //     FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANewBlock; row
 //     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded; seeds 10593, 13344,
 //     19394; forcing for any block: test
-//     BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo, some 170 seeds).
+//     BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo, 170-190 seeds a path).
 // 11. Resend: every packet known missing (a later packet, the trailer, or the
 //     next block tells) is asked for at once, up to the maximum (test
 //     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks).
