@@ -44,11 +44,12 @@
 //     Any other block closes nothing and moves nothing.
 //  3. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before its latest, is a late one of it
-//     (test CameraThatStartsCountingAgainIsFollowed; row
-//     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds);
+//     (test CameraThatStartsCountingAgainIsFollowed; thousands of seeds);
 //     so is one far from the position a moment after its block, unless it
-//     goes on from a block begun since (batch-path seed 19913). A finished
-//     block's own leader again is a copy (some 1800 seeds).
+//     goes on from a block begun since (alone, no honest case; with the
+//     clause before, row LatePacketOfABlockFarFromThePositionBeginsNothing,
+//     which either keeps). A finished block's own leader again is a copy
+//     (some 1800 seeds).
 //  4. A bound: a refused packet, or a copy of one received, changes nothing:
 //     it closes no block, moves no position, refreshes no time and leaves its
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
@@ -56,9 +57,9 @@
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look, until the kernel's stamp of the first datagram it got:
 //     test PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes; a call that
-//     found datagrams queued at once is none, however long it lasted:
-//     GvspSwapAcrossCalls tests), closes the open blocks (tests
-//     FrameThatLostItsEndComesOutWithoutAnotherTrigger,
+//     found datagrams queued at once is none, however long it lasted: no
+//     test fails without this, and the model's runs never wait), closes the
+//     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
 //     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
 //  6. Counting again onto an id in progress: a leader sent first-hand to a
@@ -76,7 +77,7 @@
 //     lost its leader in one case: seed 17528729455631891704,
 //     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
 //     needs the time stamps; row LeaderOfACameraCountingAgainCompletesNoWaitingBlock;
-//     dozens of seeds).
+//     some 120 seeds).
 //  7. Hole fillers: a packet sent first-hand into a hole behind a block's
 //     highest packet, or of one asked for after it ended, more than kReorderMs
 //     after the block's latest, is not its (seed 6041), unless a request for
@@ -96,14 +97,17 @@
 //     (dropped, counted). Only the camera's next block (or one counting again)
 //     forces the oldest block out as it stands, one at a time (test
 //     FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANewBlock; row
-//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded; seeds 2556, 4468,
-//     10593, 12640, 13344, 19394).
+//     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded; seeds 10593, 13344,
+//     19394; forcing for any block: test
+//     BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo, 170-190 seeds a path).
 // 11. Resend: every packet known missing (a later packet, the trailer, or the
 //     next block tells) is asked for at once, up to the maximum (test
 //     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks).
 // 12. In-place receive: a slot of a batch belongs to a node while it is that
-//     node's use and not yet handled (GvspInPlaceBatch test
-//     NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
+//     node's use (GvspInPlaceBatch test
+//     NodeForcedOutWithPacketsStillToHandleLeavesTheNextFrameItsOwn) and not
+//     yet handled (test NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets;
+//     with both out, some 190 batch-path seeds).
 //
 // What a sender on the camera's address can still do is in README.md.
 
