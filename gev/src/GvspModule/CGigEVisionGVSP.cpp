@@ -44,12 +44,9 @@
 //     Any other block closes nothing and moves nothing.
 //  3. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before its latest, is a late one of it
-//     (test CameraThatStartsCountingAgainIsFollowed; thousands of seeds);
-//     so is one far from the position a moment after its block, unless it
-//     goes on from a block begun since (alone, no honest case; with the
-//     clause before, row LatePacketOfABlockFarFromThePositionBeginsNothing,
-//     which either keeps). A finished block's own leader again is a copy
-//     (some 1800 seeds).
+//     (test CameraThatStartsCountingAgainIsFollowed; row
+//     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds).
+//     A finished block's own leader again is a copy (some 1800 seeds).
 //  4. A bound: a refused packet, or a copy of one received, changes nothing:
 //     it closes no block, moves no position, refreshes no time and leaves its
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
