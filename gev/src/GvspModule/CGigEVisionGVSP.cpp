@@ -100,7 +100,9 @@
 //     10593, 12640, 13344, 19394).
 // 11. Resend: every packet known missing (a later packet, the trailer, or the
 //     next block tells) is asked for at once, up to the maximum (test
-//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks).
+//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks); what
+//     one request asks for past it is waited for (test
+//     BurstAskedPastTheMaximumIsWaitedForWhole).
 // 12. In-place receive: a slot of a batch belongs to a node while it is that
 //     node's use and not yet handled (GvspInPlaceBatch test
 //     NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
@@ -1626,8 +1628,8 @@ void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
 }
 
 // A closed block is due when it has nothing more to wait for: it is whole,
-// resend is off, its packets received again reached the maximum, its time-out
-// ran out, or it was closed to go out as it stands.
+// resend is off, its packets received again reached the maximum and what it
+// asked for, its time-out ran out, or it was closed to go out as it stands.
 bool CGigEVisionGVSP::Due(int i) const {
   const CGvspBlockTable::Block& b = m_table.At(i);
   const _LM_BLOCK_NODE_& n = m_nodes[i];
@@ -1638,7 +1640,8 @@ bool CGigEVisionGVSP::Due(int i) const {
   if (age > int64_t(m_blockTimeoutMs) || age < 0) return true;
   if (MissingOf(n) == 0) return true;
   const uint32_t receivedAgain = n.lost > n.missing ? n.lost - n.missing : 0;
-  return receivedAgain >= m_maxResendPackets;
+  // What one request asked for past the maximum is on its way too.
+  return receivedAgain >= std::max(m_maxResendPackets, b.requested);
 }
 
 void CGigEVisionGVSP::ExaminePending() {

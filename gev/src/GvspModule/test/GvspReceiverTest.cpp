@@ -426,10 +426,11 @@ TEST_F(GvspReceiver, UnreadFrameIsDroppedWhenTheRingIsFull) {
   EXPECT_EQ(rx.GetCounters().framesDroppedUnread, 1u);
 }
 
-// The tail of block 1 is lost (packets 3 and 4 and the trailer) and asked for
-// when block 2 starts; the camera sends two of them again. With a maximum of
-// two packets received again the block has had its allowance and goes out at
-// once, short of its trailer; with a larger one it waits for the rest.
+// Block 1 loses packets 1 and 3, each asked for as the next packet tells,
+// and its trailer, told when block 2 starts; the camera sends 1 and 3 again.
+// With a maximum of two the trailer is not asked for: the block has had its
+// allowance and goes out at once, short of its trailer; with a larger one
+// the trailer is asked for and waited for.
 TEST_F(GvspReceiver, PacketsReceivedAgainUpToTheMaximumEndTheWait) {
   for (uint32_t max : {2u, 20u}) {
     SCOPED_TRACE(max);
@@ -437,11 +438,13 @@ TEST_F(GvspReceiver, PacketsReceivedAgainUpToTheMaximumEndTheWait) {
     Resend(true, max, 1000);
     requests.clear();
     answered = 0;
-    SendFrame(Spec(1), {3, 4, 5});
+    SendFrame(Spec(1), {1, 3, 5});
     SendFrame(Spec(2));
-    ASSERT_EQ(requests, (std::vector<Request>{{1, 3, kResendToEnd}}));
+    std::vector<Request> asked{{1, 1, 1}, {1, 3, 3}};
+    if (max == 20) asked.push_back({1, 5, kResendToEnd});
+    ASSERT_EQ(requests, asked);
     auto packets = MakeFrame(Spec(1));
-    for (uint32_t id : {3, 4}) {
+    for (uint32_t id : {1, 3}) {
       EncodeHeader(packets[id].data(), kStatusResent, 1, kFormatPayload, id, false);
       Send(packets[id]);
     }
@@ -2429,4 +2432,39 @@ TEST_F(GvspReceiver, LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered) {
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3}));
   for (const Request& r : requests)
     EXPECT_FALSE(r.block == 3 && r.first > 0) << "frame 3 asked for its image before the camera read it out: " << r;
+}
+
+// A burst loss past the maximum is asked for in one request: 13 packets of a
+// 33-packet frame, with a maximum of 5. The camera answers every one, and the
+// frame comes out whole; what is not answered is waited for until the time-out.
+TEST_F(GvspReceiver, BurstAskedPastTheMaximumIsWaitedForWhole) {
+  for (const bool answerAll : {true, false}) {
+    SCOPED_TRACE(answerAll ? "every packet answered" : "the last one not answered");
+    rx.Clear();
+    Resend(true, 5, 50);
+    requests.clear();
+    answered = 0;
+    FrameSpec one = Spec(1), two = Spec(2);
+    one.width = two.width = 640;  // 31 payload packets
+    std::set<uint32_t> burst;
+    for (uint32_t p = 20; p <= 32; ++p) burst.insert(p);
+    SendFrame(one, burst);
+    SendFrame(two);
+    ASSERT_EQ(requests, (std::vector<Request>{{1, 20, kResendToEnd}}));
+    Answer({1, 20, answerAll ? kResendToEnd : 31});
+    Frame f;
+    if (answerAll) {
+      ASSERT_TRUE(Read(&f));
+      ExpectExact(f, one);
+    } else {
+      EXPECT_FALSE(Read(&f)) << "the trailer asked for is still to come";
+      now += 51;
+      rx.ExaminePending();
+      ASSERT_TRUE(Read(&f));
+      EXPECT_EQ(f.header.blockIdLow, 1u);
+      EXPECT_EQ(f.header.lostPackets, 1u);
+    }
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, two);
+  }
 }
