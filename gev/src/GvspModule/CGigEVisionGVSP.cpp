@@ -102,7 +102,8 @@
 //     next block tells) is asked for at once, up to the maximum (test
 //     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks); what
 //     one request asks for past it is waited for (test
-//     BurstAskedPastTheMaximumIsWaitedForWhole).
+//     LossAskedPastTheMaximumIsWaitedFor; 869 of honest seeds 1..20000 on
+//     the datagram path, among them 33, 40, 61).
 // 12. In-place receive: a slot of a batch belongs to a node while it is that
 //     node's use and not yet handled (GvspInPlaceBatch test
 //     NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
@@ -1641,7 +1642,20 @@ bool CGigEVisionGVSP::Due(int i) const {
   if (MissingOf(n) == 0) return true;
   const uint32_t receivedAgain = n.lost > n.missing ? n.lost - n.missing : 0;
   // What one request asked for past the maximum is on its way too.
-  return receivedAgain >= std::max(m_maxResendPackets, b.requested);
+  return receivedAgain >= m_maxResendPackets && !AwaitsAnswer(i);
+}
+
+// A packet asked for has not come yet (a request to the end of a block of
+// unknown length counts as not answered).
+bool CGigEVisionGVSP::AwaitsAnswer(int i) const {
+  const _LM_BLOCK_NODE_& n = m_nodes[i];
+  for (const CGvspBlockTable::Block::Asked& r : m_table.At(i).askedFor) {
+    if (r.last == kResendToEnd && !n.expectedPackets) return true;
+    uint64_t end = r.last == kResendToEnd ? n.expectedPackets : uint64_t(r.last) + 1;
+    if (n.expectedPackets) end = std::min<uint64_t>(end, n.expectedPackets);
+    if (r.first < end && n.ArrivedBelow(uint32_t(end)) - n.ArrivedBelow(r.first) < end - r.first) return true;
+  }
+  return false;
 }
 
 void CGigEVisionGVSP::ExaminePending() {

@@ -2434,29 +2434,44 @@ TEST_F(GvspReceiver, LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered) {
     EXPECT_FALSE(r.block == 3 && r.first > 0) << "frame 3 asked for its image before the camera read it out: " << r;
 }
 
-// A burst loss past the maximum is asked for in one request: 13 packets of a
-// 33-packet frame, with a maximum of 5. The camera answers every one, and the
-// frame comes out whole; what is not answered is waited for until the time-out.
-TEST_F(GvspReceiver, BurstAskedPastTheMaximumIsWaitedForWhole) {
-  for (const bool answerAll : {true, false}) {
-    SCOPED_TRACE(answerAll ? "every packet answered" : "the last one not answered");
+// A loss past the resend maximum asked for in one request: 13 packets of a
+// 33-packet frame with a maximum of 5, or, in the stream's first frame, its
+// leader, packet 1 and its tail to an end not known yet, with a maximum of 3.
+// The camera answers every one, and the frame comes out whole; a packet asked
+// for and not answered is waited for until the time-out.
+TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
+  struct Case {
+    const char* name;
+    uint32_t width, max;
+    std::set<uint32_t> drop;
+    std::vector<Request> asked;
+    bool answerAll;
+  } cases[] = {
+      {"head and tail of the first frame", 64, 3, {0, 1, 4, 5}, {{1, 0, 1}, {1, 4, kResendToEnd}}, true},
+      {"a burst, every packet answered", 640, 5, {}, {{1, 20, kResendToEnd}}, true},
+      {"a burst, its trailer not answered", 640, 5, {}, {{1, 20, kResendToEnd}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     rx.Clear();
-    Resend(true, 5, 50);
+    Resend(true, c.max, 50);
     requests.clear();
     answered = 0;
     FrameSpec one = Spec(1), two = Spec(2);
-    one.width = two.width = 640;  // 31 payload packets
-    std::set<uint32_t> burst;
-    for (uint32_t p = 20; p <= 32; ++p) burst.insert(p);
-    SendFrame(one, burst);
+    one.width = two.width = c.width;
+    std::set<uint32_t> drop = c.drop;
+    if (drop.empty())
+      for (uint32_t p = 20; p <= 32; ++p) drop.insert(p);
+    SendFrame(one, drop);
     SendFrame(two);
-    ASSERT_EQ(requests, (std::vector<Request>{{1, 20, kResendToEnd}}));
-    Answer({1, 20, answerAll ? kResendToEnd : 31});
+    ASSERT_EQ(requests, c.asked);
     Frame f;
-    if (answerAll) {
+    if (c.answerAll) {
+      AnswerRequests();
       ASSERT_TRUE(Read(&f));
       ExpectExact(f, one);
     } else {
+      Answer({1, 20, 31});
       EXPECT_FALSE(Read(&f)) << "the trailer asked for is still to come";
       now += 51;
       rx.ExaminePending();
