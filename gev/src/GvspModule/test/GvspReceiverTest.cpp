@@ -2483,3 +2483,23 @@ TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
     ExpectExact(f, two);
   }
 }
+
+// A triggered camera, resend off: a frame that lost its trailer, and nothing
+// after it until the next trigger. With nothing to wait for, it is held one
+// block time-out at most after its last packet. (Disabled: the silence that
+// closes it is at least kQuietMinMs, 200 ms, whatever the time-out.)
+TEST_F(GvspReceiver, DISABLED_FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost) {
+  Resend(false, 0, 50);
+  SendFrame(Spec(1), {5});
+  const int64_t last = now;
+  Frame f;
+  bool out = false;
+  for (int k = 0; k < 40 && !out; ++k) {  // the receive thread looks every 10 ms at least
+    now += 10;
+    rx.ExaminePending();
+    out = Read(&f);
+  }
+  ASSERT_TRUE(out);
+  EXPECT_NE(f.header.lostPackets, 0u);
+  EXPECT_LE(now - last, 50 + 10) << "held past its time-out";
+}
