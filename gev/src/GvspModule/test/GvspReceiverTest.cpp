@@ -2503,3 +2503,30 @@ TEST_F(GvspReceiver, DISABLED_FrameThatLostItsTrailerWithResendOffIsHeldOneTimeO
   EXPECT_NE(f.header.lostPackets, 0u);
   EXPECT_LE(now - last, 50 + 10) << "held past its time-out";
 }
+
+// A camera that sends its leader when the exposure starts, 300 ms before the
+// image; every packet arrives, but the camera does not answer the request for
+// the leader again (the request or its answer is lost). The frame came whole.
+// (Disabled: without that answer the receiver cannot tell it from a camera
+// that stopped after a leader and counted again onto its id, the new frame's
+// leader lost, and marks it incomplete; README says so.)
+TEST_F(GvspReceiver, DISABLED_LeaderSentAtExposureStartComesOutWholeWithoutTheLeaderAnswer) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  now += 700;
+  rx.ExaminePending();
+  const FrameSpec s = Spec(2);
+  const std::vector<Packet> packets = MakeFrame(s);
+  Send(packets[0]);
+  for (int k = 0; k < 30; ++k) {  // the exposure: the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+  }
+  for (size_t p = 1; p < packets.size(); ++p) Send(packets[p]);
+  EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
+  now += 51;
+  rx.ExaminePending();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, s);
+}
