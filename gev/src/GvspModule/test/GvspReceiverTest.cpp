@@ -2484,6 +2484,41 @@ TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
   }
 }
 
+// A camera that sends its leader when the exposure starts: the image, 300 ms
+// later, loses its last 13 packets, asked for past the maximum of 3 after the
+// leader was asked for again. The answers to the tail come first, then the
+// leader: the frame waits for the leader it asked for and comes out whole.
+// (Disabled: once its packets received again reach the maximum, a block no
+// longer waits for the leader it asked for again. Waiting for it held a
+// block begun by strays, whose leader answer disagreed, until its time-out,
+// and a camera frame behind it past the model's bound: seed 62760.)
+TEST_F(GvspReceiver, DISABLED_LeaderAskedAgainIsWaitedForPastTheMaximum) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  Resend(true, 3, 50);
+  now += 700;
+  rx.ExaminePending();
+  FrameSpec s = Spec(2), next = Spec(3);
+  s.width = next.width = 640;  // 31 payload packets
+  sent[2] = MakeFrame(s);
+  specs[2] = s;
+  Send(sent[2][0]);
+  for (int k = 0; k < 30; ++k) {  // the exposure: the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+  }
+  for (size_t p = 1; p < 20; ++p) Send(sent[2][p]);
+  SendFrame(next);
+  ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {2, 20, kResendToEnd}}));
+  Answer(requests[1]);
+  Answer(requests[0]);
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, s);
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, next);
+}
+
 // A triggered camera, resend off: a frame that lost its trailer, and nothing
 // after it until the next trigger. With nothing to wait for, it is held one
 // block time-out at most after its last packet. (Disabled: the silence that
