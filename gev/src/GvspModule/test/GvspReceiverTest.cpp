@@ -193,6 +193,21 @@ class GvspReceiver : public ::testing::Test {
     }
   }
 
+  // A camera that sends a frame's leader as its exposure starts, 700 ms after
+  // the frame before, and its image 300 ms later (the caller sends it from
+  // sent[s.blockId]); the receive thread looks every 10 ms meanwhile.
+  void LeaderAtExposureStart(const FrameSpec& s) {
+    now += 700;
+    rx.ExaminePending();
+    sent[s.blockId] = MakeFrame(s);
+    specs[s.blockId] = s;
+    Send(sent[s.blockId][0]);
+    for (int k = 0; k < 30; ++k) {
+      now += 10;
+      rx.ExaminePending();
+    }
+  }
+
   // Bounded: no test reads this many frames, however a loop around it goes.
   bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
     if (++reads > kMaxReads) {
@@ -2496,17 +2511,9 @@ TEST_F(GvspReceiver, DISABLED_LeaderAskedAgainIsWaitedForPastTheMaximum) {
   std::vector<uint64_t> out;
   CountedWhole(1, 1, &out);
   Resend(true, 3, 50);
-  now += 700;
-  rx.ExaminePending();
   FrameSpec s = Spec(2), next = Spec(3);
   s.width = next.width = 640;  // 31 payload packets
-  sent[2] = MakeFrame(s);
-  specs[2] = s;
-  Send(sent[2][0]);
-  for (int k = 0; k < 30; ++k) {  // the exposure: the receive thread looks every 10 ms
-    now += 10;
-    rx.ExaminePending();
-  }
+  LeaderAtExposureStart(s);
   for (size_t p = 1; p < 20; ++p) Send(sent[2][p]);
   SendFrame(next);
   ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {2, 20, kResendToEnd}}));
@@ -2548,16 +2555,9 @@ TEST_F(GvspReceiver, DISABLED_FrameThatLostItsTrailerWithResendOffIsHeldOneTimeO
 TEST_F(GvspReceiver, DISABLED_LeaderSentAtExposureStartComesOutWholeWithoutTheLeaderAnswer) {
   std::vector<uint64_t> out;
   CountedWhole(1, 1, &out);
-  now += 700;
-  rx.ExaminePending();
   const FrameSpec s = Spec(2);
-  const std::vector<Packet> packets = MakeFrame(s);
-  Send(packets[0]);
-  for (int k = 0; k < 30; ++k) {  // the exposure: the receive thread looks every 10 ms
-    now += 10;
-    rx.ExaminePending();
-  }
-  for (size_t p = 1; p < packets.size(); ++p) Send(packets[p]);
+  LeaderAtExposureStart(s);
+  for (size_t p = 1; p < sent[2].size(); ++p) Send(sent[2][p]);
   EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
   now += 51;
   rx.ExaminePending();
