@@ -99,7 +99,10 @@
 //     BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo, 170-190 seeds a path).
 // 11. Resend: every packet known missing (a later packet, the trailer, or the
 //     next block tells) is asked for at once, up to the maximum (test
-//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks).
+//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks); what
+//     one request asks for past it is waited for (test
+//     LossAskedPastTheMaximumIsWaitedFor; 869 of honest seeds 1..20000 on
+//     the datagram path, among them 33, 40, 61).
 // 12. In-place receive: a slot of a batch belongs to a node while it is that
 //     node's use (GvspInPlaceBatch test
 //     NodeForcedOutWithPacketsStillToHandleLeavesTheNextFrameItsOwn) and not
@@ -1627,8 +1630,8 @@ void CGigEVisionGVSP::MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end) {
 }
 
 // A closed block is due when it has nothing more to wait for: it is whole,
-// resend is off, its packets received again reached the maximum, its time-out
-// ran out, or it was closed to go out as it stands.
+// resend is off, its packets received again reached the maximum and what it
+// asked for, its time-out ran out, or it was closed to go out as it stands.
 bool CGigEVisionGVSP::Due(int i) const {
   const CGvspBlockTable::Block& b = m_table.At(i);
   const _LM_BLOCK_NODE_& n = m_nodes[i];
@@ -1639,7 +1642,21 @@ bool CGigEVisionGVSP::Due(int i) const {
   if (age > int64_t(m_blockTimeoutMs) || age < 0) return true;
   if (MissingOf(n) == 0) return true;
   const uint32_t receivedAgain = n.lost > n.missing ? n.lost - n.missing : 0;
-  return receivedAgain >= m_maxResendPackets;
+  // What one request asked for past the maximum is on its way too.
+  return receivedAgain >= m_maxResendPackets && !AwaitsAnswer(i);
+}
+
+// A packet asked for has not come yet (a request to the end of a block of
+// unknown length counts as not answered).
+bool CGigEVisionGVSP::AwaitsAnswer(int i) const {
+  const _LM_BLOCK_NODE_& n = m_nodes[i];
+  for (const CGvspBlockTable::Block::Asked& r : m_table.At(i).askedFor) {
+    if (r.last == kResendToEnd && !n.expectedPackets) return true;
+    uint64_t end = r.last == kResendToEnd ? n.expectedPackets : uint64_t(r.last) + 1;
+    if (n.expectedPackets) end = std::min<uint64_t>(end, n.expectedPackets);
+    if (r.first < end && n.ArrivedBelow(uint32_t(end)) - n.ArrivedBelow(r.first) < end - r.first) return true;
+  }
+  return false;
 }
 
 void CGigEVisionGVSP::ExaminePending() {

@@ -225,6 +225,7 @@ class CGigEVisionGVSP {
   // as the exposure starts and the image when it is read out.
   bool WaitsForImage(int node) const;
   bool Due(int node) const;
+  bool AwaitsAnswer(int node) const;
   // idle: every packet that came has been taken (a receive found none queued).
   void Examine(bool idle);
   void Expire(int node);

@@ -925,7 +925,13 @@ void GvspModelChecker::Closes() {
       if (m_resend ? x.ms >= f.closeMs + m_timeout : x.order > f.closeLimit) all = false;
       if (x.ms <= f.closeMs + m_effective) f.lastUseful = std::max(f.lastUseful, x.ms);
     }
-    f.whole = all && (!m_resend || late <= m_s.set.maxResend);
+    // The receiver waits for the maximum, or for what one request asked past it.
+    uint64_t asked = 0;
+    const uint64_t id = m_s.blocks[i].spec.blockId;
+    for (const RequestMade& q : m_t.requests)
+      if (q.r.block == id && q.order > f.start.order && q.order <= f.outOrder && q.r.first < n)
+        asked += std::min(q.r.last, n - 1) - q.r.first + 1;
+    f.whole = all && (!m_resend || late <= std::max<uint64_t>(m_s.set.maxResend, asked));
     // Decidable: its last packet, and the camera's next block or the stream's silence.
     const int64_t next = std::min({f.nextClose.Valid() ? f.nextClose.ms : kNever, f.quiet.Valid() ? f.quiet.ms : kNever,
                                    f.left.Valid() ? f.left.ms : kNever});

@@ -193,6 +193,21 @@ class GvspReceiver : public ::testing::Test {
     }
   }
 
+  // A camera that sends a frame's leader as its exposure starts, 700 ms after
+  // the frame before, and its image 300 ms later (the caller sends it from
+  // sent[s.blockId]); the receive thread looks every 10 ms meanwhile.
+  void LeaderAtExposureStart(const FrameSpec& s) {
+    now += 700;
+    rx.ExaminePending();
+    sent[s.blockId] = MakeFrame(s);
+    specs[s.blockId] = s;
+    Send(sent[s.blockId][0]);
+    for (int k = 0; k < 30; ++k) {
+      now += 10;
+      rx.ExaminePending();
+    }
+  }
+
   // Bounded: no test reads this many frames, however a loop around it goes.
   bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
     if (++reads > kMaxReads) {
@@ -426,10 +441,11 @@ TEST_F(GvspReceiver, UnreadFrameIsDroppedWhenTheRingIsFull) {
   EXPECT_EQ(rx.GetCounters().framesDroppedUnread, 1u);
 }
 
-// The tail of block 1 is lost (packets 3 and 4 and the trailer) and asked for
-// when block 2 starts; the camera sends two of them again. With a maximum of
-// two packets received again the block has had its allowance and goes out at
-// once, short of its trailer; with a larger one it waits for the rest.
+// Block 1 loses packets 1 and 3, each asked for as the next packet tells,
+// and its trailer, told when block 2 starts; the camera sends 1 and 3 again.
+// With a maximum of two the trailer is not asked for: the block has had its
+// allowance and goes out at once, short of its trailer; with a larger one
+// the trailer is asked for and waited for.
 TEST_F(GvspReceiver, PacketsReceivedAgainUpToTheMaximumEndTheWait) {
   for (uint32_t max : {2u, 20u}) {
     SCOPED_TRACE(max);
@@ -437,11 +453,13 @@ TEST_F(GvspReceiver, PacketsReceivedAgainUpToTheMaximumEndTheWait) {
     Resend(true, max, 1000);
     requests.clear();
     answered = 0;
-    SendFrame(Spec(1), {3, 4, 5});
+    SendFrame(Spec(1), {1, 3, 5});
     SendFrame(Spec(2));
-    ASSERT_EQ(requests, (std::vector<Request>{{1, 3, kResendToEnd}}));
+    std::vector<Request> asked{{1, 1, 1}, {1, 3, 3}};
+    if (max == 20) asked.push_back({1, 5, kResendToEnd});
+    ASSERT_EQ(requests, asked);
     auto packets = MakeFrame(Spec(1));
-    for (uint32_t id : {3, 4}) {
+    for (uint32_t id : {1, 3}) {
       EncodeHeader(packets[id].data(), kStatusResent, 1, kFormatPayload, id, false);
       Send(packets[id]);
     }
@@ -2429,4 +2447,121 @@ TEST_F(GvspReceiver, LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered) {
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3}));
   for (const Request& r : requests)
     EXPECT_FALSE(r.block == 3 && r.first > 0) << "frame 3 asked for its image before the camera read it out: " << r;
+}
+
+// A loss past the resend maximum asked for in one request: 13 packets of a
+// 33-packet frame with a maximum of 5, or, in the stream's first frame, its
+// leader, packet 1 and its tail to an end not known yet, with a maximum of 3.
+// The camera answers every one, and the frame comes out whole; a packet asked
+// for and not answered is waited for until the time-out.
+TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
+  struct Case {
+    const char* name;
+    uint32_t width, max;
+    std::set<uint32_t> drop;
+    std::vector<Request> asked;
+    bool answerAll;
+  } cases[] = {
+      {"head and tail of the first frame", 64, 3, {0, 1, 4, 5}, {{1, 0, 1}, {1, 4, kResendToEnd}}, true},
+      {"a burst, every packet answered", 640, 5, {}, {{1, 20, kResendToEnd}}, true},
+      {"a burst, its trailer not answered", 640, 5, {}, {{1, 20, kResendToEnd}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(true, c.max, 50);
+    requests.clear();
+    answered = 0;
+    FrameSpec one = Spec(1), two = Spec(2);
+    one.width = two.width = c.width;
+    std::set<uint32_t> drop = c.drop;
+    if (drop.empty())
+      for (uint32_t p = 20; p <= 32; ++p) drop.insert(p);
+    SendFrame(one, drop);
+    SendFrame(two);
+    ASSERT_EQ(requests, c.asked);
+    Frame f;
+    if (c.answerAll) {
+      AnswerRequests();
+      ASSERT_TRUE(Read(&f));
+      ExpectExact(f, one);
+    } else {
+      Answer({1, 20, 31});
+      EXPECT_FALSE(Read(&f)) << "the trailer asked for is still to come";
+      now += 51;
+      rx.ExaminePending();
+      ASSERT_TRUE(Read(&f));
+      EXPECT_EQ(f.header.blockIdLow, 1u);
+      EXPECT_EQ(f.header.lostPackets, 1u);
+    }
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, two);
+  }
+}
+
+// A camera that sends its leader when the exposure starts: the image, 300 ms
+// later, loses its last 13 packets, asked for past the maximum of 3 after the
+// leader was asked for again. The answers to the tail come first, then the
+// leader: the frame waits for the leader it asked for and comes out whole.
+// (Disabled: once its packets received again reach the maximum, a block no
+// longer waits for the leader it asked for again. Waiting for it held a
+// block begun by strays, whose leader answer disagreed, until its time-out,
+// and a camera frame behind it past the model's bound: seed 62760.)
+TEST_F(GvspReceiver, DISABLED_LeaderAskedAgainIsWaitedForPastTheMaximum) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  Resend(true, 3, 50);
+  FrameSpec s = Spec(2), next = Spec(3);
+  s.width = next.width = 640;  // 31 payload packets
+  LeaderAtExposureStart(s);
+  for (size_t p = 1; p < 20; ++p) Send(sent[2][p]);
+  SendFrame(next);
+  ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {2, 20, kResendToEnd}}));
+  Answer(requests[1]);
+  Answer(requests[0]);
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, s);
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, next);
+}
+
+// A triggered camera, resend off: a frame that lost its trailer, and nothing
+// after it until the next trigger. With nothing to wait for, it is held one
+// block time-out at most after its last packet. (Disabled: the silence that
+// closes it is at least kQuietMinMs, 200 ms, whatever the time-out.)
+TEST_F(GvspReceiver, DISABLED_FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost) {
+  Resend(false, 0, 50);
+  SendFrame(Spec(1), {5});
+  const int64_t last = now;
+  Frame f;
+  bool out = false;
+  for (int k = 0; k < 40 && !out; ++k) {  // the receive thread looks every 10 ms at least
+    now += 10;
+    rx.ExaminePending();
+    out = Read(&f);
+  }
+  ASSERT_TRUE(out);
+  EXPECT_NE(f.header.lostPackets, 0u);
+  EXPECT_LE(now - last, 50 + 10) << "held past its time-out";
+}
+
+// A camera that sends its leader when the exposure starts, 300 ms before the
+// image; every packet arrives, but the camera does not answer the request for
+// the leader again (the request or its answer is lost). The frame came whole.
+// (Disabled: without that answer the receiver cannot tell it from a camera
+// that stopped after a leader and counted again onto its id, the new frame's
+// leader lost, and marks it incomplete; README says so.)
+TEST_F(GvspReceiver, DISABLED_LeaderSentAtExposureStartComesOutWholeWithoutTheLeaderAnswer) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  const FrameSpec s = Spec(2);
+  LeaderAtExposureStart(s);
+  for (size_t p = 1; p < sent[2].size(); ++p) Send(sent[2][p]);
+  EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
+  now += 51;
+  rx.ExaminePending();
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, s);
 }
