@@ -89,7 +89,8 @@
 //     by a silence, nor left for the answers to older blocks that come
 //     meanwhile; it waits for its image until the next block begins (tests
 //     LeaderSentAtExposureStartWaitsForItsImage,
-//     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered; seed 32608).
+//     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered,
+//     LeaderAloneGoesOutWhenTheCameraCountsAgainAfterAPause; seed 32608).
 // 10. Ring: a block takes a free node, else the oldest frame not fetched
 //     (dropped, counted). Only the camera's next block (or one counting again)
 //     forces the oldest block out as it stands, one at a time (test
@@ -1047,10 +1048,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       Examine(false);
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // A block holding only its leader, that a silence left open, waits for
-    // its image until the next block begins.
-    if (m_silenceSeen && !m_table.Empty() && WaitsForImage(m_table.Order().back()))
-      CloseBlock(m_table.Order().back());
     // (The camera counting again onto an id in progress may take a node as
     // its next block does.)
     node = BeginBlock(blockId, p, next || renewing);
