@@ -2576,11 +2576,11 @@ TEST_F(GvspReceiver, DISABLED_FrameThatLostItsTrailerWithResendOffIsHeldOneTimeO
 
 // A camera that sends its leader when the exposure starts, 300 ms before the
 // image; every packet arrives, but the camera does not answer the request for
-// the leader again (the request or its answer is lost). The frame came whole.
-// (Disabled: without that answer the receiver cannot tell it from a camera
-// that stopped after a leader and counted again onto its id, the new frame's
-// leader lost, and marks it incomplete; README says so.)
-TEST_F(GvspReceiver, DISABLED_LeaderSentAtExposureStartComesOutWholeWithoutTheLeaderAnswer) {
+// the leader again (the request or its answer is lost). Without that answer the
+// receiver cannot tell it from a camera that stopped after a leader and counted
+// again onto its id, the new frame's leader lost (README says so): the frame
+// comes out once, marked incomplete, and not again.
+TEST_F(GvspReceiver, LeaderSentAtExposureStartWithoutTheLeaderAnswerComesOutOnceMarkedIncomplete) {
   std::vector<uint64_t> out;
   CountedWhole(1, 1, &out);
   const FrameSpec s = Spec(2);
@@ -2591,5 +2591,9 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentAtExposureStartComesOutWholeWithoutTheLe
   rx.ExaminePending();
   Frame f;
   ASSERT_TRUE(Read(&f));
-  ExpectExact(f, s);
+  EXPECT_EQ(f.header.blockIdLow, 2u);
+  EXPECT_NE(f.header.lostPackets, 0u);
+  now += 300;
+  rx.ExaminePending();
+  EXPECT_FALSE(Read(&f)) << "came out again";
 }
