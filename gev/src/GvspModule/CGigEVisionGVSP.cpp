@@ -89,6 +89,7 @@
 //     seen to answer unmarked (rule 7) or telling a time between the blocks
 //     around it: an unmarked answer (tests
 //     UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
+//     UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame,
 //     LeaderOfACameraCountingAgainIsNoUnmarkedAnswer; honest seeds 9, 123
 //     with LM_GVSP_MODEL_PENDING=1).
 //  7. Hole fillers: a packet sent first-hand into a hole behind a block's
@@ -1012,10 +1013,14 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
     const bool mayAnswer = !m_answersMarked && b.AskedSince(0, m_nowMs - BoundMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
+    // (Of an id other than 1 only the ids before it tell a camera counting
+    // again: a block since telling an earlier time may be the clock set back.)
     const bool ontoEnded =
         b.closed &&
         (n.leader.seen ? otherLeader
-                       : (stopped && !mayAnswer) || m_table.CountedAgainSince(blockId, extended, b.lastSentAt, stamp));
+                       : (stopped && !mayAnswer) ||
+                             m_table.CountedAgainSince(blockId, extended, b.lastSentAt,
+                                                       mayAnswer && blockId != 1 ? 0 : stamp));
     const bool ontoStopped = !b.closed && (otherLeader || (!n.leader.seen && !mayAnswer)) && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);

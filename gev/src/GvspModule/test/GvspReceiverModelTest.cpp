@@ -343,11 +343,13 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
 
 // Honest seeds of a camera that does not mark its answers that once found a
 // fault: the leader answered unmarked to a block that lost only its leader
-// taken for a new frame (9, 123), an answer coming after its frame went out
-// beginning the frame again (30).
+// taken for a new frame (9, 123; 3192, the camera's clock set back after that
+// frame), an answer coming after its frame went out beginning the frame again
+// (30).
 TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults) {
   const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
-  ExpectHonestSeedsKeepTheInvariants({{9, datagram}, {9, batch}, {123, datagram}, {30, datagram}, {30, batch}},
+  ExpectHonestSeedsKeepTheInvariants({{9, datagram}, {9, batch}, {123, datagram}, {30, datagram}, {30, batch},
+                                      {3192, datagram}},
                                      true);
 }
 

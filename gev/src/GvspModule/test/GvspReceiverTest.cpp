@@ -2352,6 +2352,26 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader) {
   }
 }
 
+// The stream's first frame loses its leader and the camera's clock is set
+// back before the next frame: the leader answered unmarked a while later
+// tells a later time than that frame, yet it is the first frame's own (a
+// camera counting again onto an id other than 1 sends the ids before it).
+TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame) {
+  Resend(true, 20, 50);
+  SendFrame(Spec(7), {0});
+  ASSERT_EQ(requests, (std::vector<Request>{{7, 0, 0}}));
+  FrameSpec eight = Spec(8);
+  eight.timestamp = 0x10;
+  SendFrame(eight);
+  now += 8;
+  rx.ExaminePending();
+  AnswerUnmarked();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{7, 8}));
+  now += 200;
+  rx.ExaminePending();
+  EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+}
+
 // Where the leader may be the first of a camera counting again (frame 1, the
 // camera not seen answering unmarked, no frame after it), or the camera is
 // seen to mark its answers, a leader of other bytes a while after the frame's
