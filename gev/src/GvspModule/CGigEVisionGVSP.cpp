@@ -46,7 +46,12 @@
 //     finished up to kReorderMs before its latest, is a late one of it
 //     (test CameraThatStartsCountingAgainIsFollowed; row
 //     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds).
-//     A finished block's own leader again is a copy (some 1800 seeds).
+//     A finished block's own leader again is a copy (some 1800 seeds). A
+//     packet its finished block asked for while the request is younger than
+//     the block time-out is late too: an unmarked answer (test
+//     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123
+//     with LM_GVSP_MODEL_PENDING=1); not from a camera seen to mark its
+//     answers (test CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets).
 //  4. A bound: a refused packet, or a copy of one received, changes nothing:
 //     it closes no block, moves no position, refreshes no time and leaves its
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
@@ -74,12 +79,23 @@
 //     lost its leader in one case: seed 17528729455631891704,
 //     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
 //     needs the time stamps; row LeaderOfACameraCountingAgainCompletesNoWaitingBlock;
-//     some 120 seeds).
+//     some 120 seeds). "A while after" does not hold for a leader asked for
+//     while the request is younger than the block time-out, from a camera not
+//     seen to mark its answers (honest seed 15011 needs that), of an id other
+//     than 1 (where a camera counting again begins: row
+//     LeaderOfACameraCountingAgainCompletesNoWaitingBlock) or from a camera
+//     seen to answer unmarked (rule 7) or telling a time between the blocks
+//     around it: an unmarked answer (tests
+//     UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
+//     UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame,
+//     LeaderOfACameraCountingAgainIsNoUnmarkedAnswer; honest seeds 9, 123
+//     with LM_GVSP_MODEL_PENDING=1).
 //  7. Hole fillers: a packet sent first-hand into a hole behind a block's
 //     highest packet, or of one asked for after it ended, more than kReorderMs
 //     after the block's latest, is not its (seed 6041), unless a request for
 //     it is younger than the block time-out: a camera need not mark its
-//     answers (test UnmarkedAnswersCompleteTheirFrames).
+//     answers (test UnmarkedAnswersCompleteTheirFrames); it is seen to answer
+//     unmarked then.
 //  8. Leader again: a block whose packets resume after a pause, with only its
 //     leader come before, or fill what it asked for without being marked as
 //     answers, asks for its leader again; another leader in answer marks it,
@@ -363,6 +379,7 @@ void CGigEVisionGVSP::Clear() {
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
   m_silenceSeen = false;
+  m_answersMarked = m_answersUnmarked = false;
   m_lastIdleMs = INT64_MIN / 2;
   m_plainRun = kPlainRun;
   if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
@@ -968,6 +985,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   const uint32_t p = m_header.packetId;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   m_table.CountPacket();
+  if (m_header.status == kStatusResent) m_answersMarked = true;
   // A block its own leader ruled out goes on straight after it; once another
   // id is heard, that id is free for the camera again.
   if (blockId != m_ruledOutId) m_ruledOutId = 0;
@@ -991,12 +1009,24 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Block& b = m_table.At(node);
     const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
     const bool otherLeader = n.leader.seen && !n.leader.SameBody(leaderBody, leaderLength);
+    // Its own leader asked for lately, from a camera not seen to mark its
+    // answers, is its answer however long after the block's latest packet:
+    // unless a camera counting again may have sent it (the first id of a
+    // count), where only a camera seen to answer unmarked, or a time stamp
+    // between the frames around it, tells it is.
+    const bool extended = m_header.extendedId != 0;
+    const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
+    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, m_nowMs - BoundMs()) &&
+                           (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
+    // (Of an id other than 1 only the ids before it tell a camera counting
+    // again: a block since telling an earlier time may be the clock set back.)
     const bool ontoEnded =
         b.closed &&
         (n.leader.seen ? otherLeader
-                       : stopped || m_table.CountedAgainSince(blockId, m_header.extendedId != 0, b.lastSentAt,
-                                                              LeaderStamp(leaderBody, leaderLength)));
-    const bool ontoStopped = !b.closed && (otherLeader || !n.leader.seen) && stopped;
+                       : (stopped && !mayAnswer) ||
+                             m_table.CountedAgainSince(blockId, extended, b.lastSentAt,
+                                                       mayAnswer && blockId != 1 ? 0 : stamp));
+    const bool ontoStopped = !b.closed && (otherLeader || (!n.leader.seen && !mayAnswer)) && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
@@ -1021,8 +1051,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // Silent longer than Q: a new acquisition, whose ids are free again.
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
-        m_table.Classify(blockId, extended, freshLeader ? BodyHash(body, bodyLength) : 0, m_header.status == kStatusResent,
-                         silent, m_lastIdleMs, kReorderMs, m_nowMs);
+        m_table.Classify(blockId, extended, p, freshLeader ? BodyHash(body, bodyLength) : 0,
+                         m_header.status == kStatusResent, silent, m_lastIdleMs, kReorderMs, m_nowMs,
+                         m_answersMarked ? INT64_MAX : m_nowMs - BoundMs());
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -1104,6 +1135,7 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
   if (resumed && fills && !b.AskedSince(p, m_nowMs - BoundMs())) return LM_E_GIGE_PACKET;
+  if (resumed && fills) m_answersUnmarked = true;
   // Its packets resume after a pause, with only its leader come before, or
   // fill what it asked for without being marked as answers: the camera may
   // have stopped and counted again onto this id. The leader is asked for

@@ -343,6 +343,8 @@ class CGigEVisionGVSP {
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
   bool m_silenceSeen = false;        // an idle look found the stream silent since that packet
+  bool m_answersMarked = false;      // a packet marked as resent came: the camera marks its answers
+  bool m_answersUnmarked = false;    // a packet asked for came unmarked a while after its block's latest
   // The latest look that found nothing queued: a packet taken after it came
   // after it, however late the thread takes it (the time judgements of
   // packets sent out of order count from there).

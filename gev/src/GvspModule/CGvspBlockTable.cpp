@@ -36,9 +36,9 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
   return nullptr;
 }
 
-CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent,
-                                                   bool silent, int64_t idle, int64_t reorderMs,
-                                                   int64_t now) const {
+CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint32_t packetId, uint64_t leaderHash,
+                                                   bool resent, bool silent, int64_t idle, int64_t reorderMs,
+                                                   int64_t now, int64_t askedSince) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
@@ -79,6 +79,12 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const bool lateLeader = !fin->leaderHash && !ahead && idle - fin->lastMs <= reorderMs;
     if (!left && (fin->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
   }
+  // A packet its finished block asked for lately is an unmarked answer, late
+  // for its frame: a camera counting again onto that id gets it asked for
+  // again by its new block.
+  if (fin)
+    for (const Block::Asked& r : fin->askedFor)
+      if (r.first <= packetId && packetId <= r.last && r.ms >= askedSince) return {Start::Finished, -1, far};
   // A packet other than a leader of a block finished a moment ago is a late
   // one of it (sent out of order), whatever began since. Just ahead of the
   // position (a camera sending blocks interleaved), only when the block went
@@ -111,15 +117,22 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   return {Start::Apart, -1, far};
 }
 
-uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const {
+uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const { return NearestStamp(id, extended, false); }
+
+bool CGvspBlockTable::StampWithin(uint64_t id, bool extended, uint64_t stamp) const {
+  const uint64_t before = StampBefore(id, extended), after = NearestStamp(id, extended, true);
+  return stamp && after && stamp < after && (!before || stamp > before);
+}
+
+uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) const {
   int64_t nearest = kWindow + 1;
   uint64_t stamp = 0;
   // Of one id only the newest block tells (nothing, if its leader was lost).
   std::vector<uint64_t> seen;
-  auto consider = [&](uint64_t before, uint64_t leaderStamp) {
-    if (std::find(seen.begin(), seen.end(), before) != seen.end()) return;
-    seen.push_back(before);
-    const int64_t d = Distance(before, id, extended);
+  auto consider = [&](uint64_t other, uint64_t leaderStamp) {
+    if (std::find(seen.begin(), seen.end(), other) != seen.end()) return;
+    seen.push_back(other);
+    const int64_t d = after ? Distance(id, other, extended) : Distance(other, id, extended);
     if (leaderStamp && d > 0 && d < nearest) {
       nearest = d;
       stamp = leaderStamp;
@@ -182,9 +195,10 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   if (!InProgress(node)) return;
   m_inProgress[node] = 0;
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
-  if (remember)
-    Keep(Finished{m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderHash, m_blocks[node].lastSentMs,
-                  m_blocks[node].leaderStamp, m_packets});
+  if (remember) {
+    Block& b = m_blocks[node];
+    Keep(Finished{b.id, b.beganAt, b.leaderHash, b.lastSentMs, b.leaderStamp, m_packets, std::move(b.askedFor)});
+  }
 }
 
 void CGvspBlockTable::ForgetFinished() {
@@ -193,9 +207,9 @@ void CGvspBlockTable::ForgetFinished() {
   m_unplaced.clear();
 }
 
-void CGvspBlockTable::Keep(const Finished& f) {
+void CGvspBlockTable::Keep(Finished f) {
   if (m_finished.empty()) return;
-  m_finished[m_finishedNext] = f;
+  m_finished[m_finishedNext] = std::move(f);
   m_finishedNext = (m_finishedNext + 1) % uint32_t(m_finished.size());
 }
 

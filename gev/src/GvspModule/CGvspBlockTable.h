@@ -115,8 +115,10 @@ class CGvspBlockTable {
   // A block's own packets, late, may come `reorderMs` after its last packet
   // at most; `idle`: the latest time the stream was seen with nothing queued
   // (a packet taken now came after it); `now`: when the packet is taken.
-  Verdict Classify(uint64_t id, bool extended, uint64_t leaderHash, bool resent, bool silent,
-                   int64_t idle, int64_t reorderMs, int64_t now) const;
+  // `askedSince`: a packet its finished block asked for at that time or
+  // later is an answer to it (a camera need not mark its answers).
+  Verdict Classify(uint64_t id, bool extended, uint32_t packetId, uint64_t leaderHash, bool resent, bool silent,
+                   int64_t idle, int64_t reorderMs, int64_t now, int64_t askedSince) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -162,6 +164,10 @@ class CGvspBlockTable {
   // The time stamp told by the leader of the nearest block before `id` that
   // is in progress or finished a while ago, and told one; else 0.
   uint64_t StampBefore(uint64_t id, bool extended) const;
+  // `stamp` lies between the times told by the nearest blocks before and
+  // after `id` (as StampBefore; the block after must tell one): it is the time
+  // of `id`'s own frame, not of a camera counting again since.
+  bool StampWithin(uint64_t id, bool extended, uint64_t stamp) const;
   // A block began after the stream's packet `at` (in progress, or finished a
   // while ago) of an id before `id`, or telling a time no earlier than the
   // block before `id` told, while `stamp` (0: none) lies outside the two: the
@@ -172,6 +178,8 @@ class CGvspBlockTable {
 
  private:
   static int64_t Distance(uint64_t from, uint64_t to, bool extended);
+  // StampBefore, or of the nearest block after `id` that told one.
+  uint64_t NearestStamp(uint64_t id, bool extended, bool after) const;
   struct Finished {
     uint64_t id = 0;
     uint64_t beganAt = 0;
@@ -179,10 +187,11 @@ class CGvspBlockTable {
     int64_t lastMs = 0;
     uint64_t leaderStamp = 0;
     uint64_t finishedAt = 0;  // the stream's packet it was finished at
+    std::vector<Block::Asked> askedFor;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;
-  void Keep(const Finished& f);
+  void Keep(Finished f);
 
   std::vector<Block> m_blocks;         // by node
   std::vector<uint8_t> m_inProgress;   // by node

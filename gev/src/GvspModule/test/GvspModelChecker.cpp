@@ -347,6 +347,7 @@ void GvspModelChecker::Stream() {
   size_t strayHeld = SIZE_MAX;
   uint64_t strayHeldId = 0;
   bool silenceSeen = false;
+  bool marked = false;  // a marked answer came
   std::set<int> silenced;  // blocks in progress a silence closed
   size_t look = 0;
   // The latest look that found nothing queued: the time judgements of
@@ -456,6 +457,8 @@ void GvspModelChecker::Stream() {
       continue;
     }
     const int i = x.block;
+    // (A camera's answer marked as such tells the receiver it marks them.)
+    if (x.kind == Kind::Answer && m_s.set.answersMarked) marked = true;
     // An answer to an earlier camera block of its id, for a packet the block
     // of that id in progress asked for, may fill that block: the receiver
     // cannot tell whose it is.
@@ -597,6 +600,20 @@ void GvspModelChecker::Stream() {
     const bool byPosition = hasPosition && (Ahead(position, id, ext) || (id == position && fin < 0));
     // After a silence the finished ids are no more.
     if (silenceSeen) fin = -1;
+    // A packet the finished block asked for, its request still young: an
+    // answer not marked, late for its frame (a camera counting again onto the
+    // id has it asked for again by its new block).
+    if (fin >= 0 && !marked) {
+      bool young = false;
+      const BlockFacts& g = m_b[size_t(fin)];
+      for (const RequestMade& q : m_t.requests)
+        young = young || (q.r.block == id && q.order > g.start.order && q.order <= std::min<uint64_t>(k, g.outOrder) &&
+                          q.r.first <= x.packetId && x.packetId <= q.r.last && x.ms - q.ms <= m_bound);
+      if (young) {
+        f.lostBeforeStart = true;
+        continue;
+      }
+    }
     // A finished block's own leader again, near the position: a copy; and a
     // leader a moment after a finished block that had none (its own, late).
     auto lateLeader = [&] {

@@ -315,11 +315,12 @@ TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
 }
 
 // Honest seeds (LM_GVSP_MODEL_PLAIN=1), each on the receive path given;
-// chunks: as drawn now, else as found before chunk mode was drawn.
+// chunks: as drawn now, else as found before chunk mode was drawn; pending:
+// with the kinds LM_GVSP_MODEL_PENDING switches on (chunk mode drawn then too).
 void ExpectHonestSeedsKeepTheInvariants(const std::vector<std::pair<uint64_t, Settings::Path>>& seeds,
-                                        bool chunks = false) {
+                                        bool chunks = false, bool pending = false) {
   for (const auto& [seed, path] : seeds) {
-    Sequence s = Gen::Random(seed, true, false, chunks);
+    Sequence s = Gen::Random(seed, true, pending, chunks || pending);
     s.set.path = path;
     Trace t;
     std::string model;
@@ -330,7 +331,9 @@ void ExpectHonestSeedsKeepTheInvariants(const std::vector<std::pair<uint64_t, Se
 
 // Honest seeds that once found a fault, each on a path it was found on: the
 // camera counting again into a full ring (69368, 107588, 174362), a leader
-// sent at exposure start closed for the answers to the frame before (32608);
+// sent at exposure start closed for the answers to the frame before (32608),
+// a camera that marks its answers counting again onto an id whose block
+// waits for its leader, its new leader taken for an unmarked answer (15011);
 // and some the checker once held wrongly: a frame matched to a block that only
 // went into another of its id, or whose packets were all refused (6104,
 // 107588), a block that only went into another counted as begun (181707), a
@@ -343,7 +346,19 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
                                       {69368, batch},     {107588, datagram}, {107588, batch},    {142517, datagram},
                                       {142517, batch},    {174362, datagram}, {174362, batch},    {176206, datagram},
                                       {181707, batch},    {199465, datagram}, {49257, datagram},  {140852, datagram},
-                                      {17528729455631891704ull, datagram}});
+                                      {17528729455631891704ull, datagram}, {15011, datagram}});
+}
+
+// Honest seeds of a camera that does not mark its answers that once found a
+// fault: the leader answered unmarked to a block that lost only its leader
+// taken for a new frame (9, 123; 3192, the camera's clock set back after that
+// frame), an answer coming after its frame went out beginning the frame again
+// (30).
+TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults) {
+  const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
+  ExpectHonestSeedsKeepTheInvariants({{9, datagram}, {9, batch}, {123, datagram}, {30, datagram}, {30, batch},
+                                      {3192, datagram}},
+                                     true, true);
 }
 
 // Honest seeds the checker once held wrongly: a camera counting again onto an

@@ -143,6 +143,13 @@ class GvspReceiver : public ::testing::Test {
     for (const auto& r : todo) Answer(r);
   }
 
+  // The camera answers every request so far without marking the answers.
+  void AnswerUnmarked() {
+    std::vector<Request> todo(requests.begin() + answered, requests.end());
+    answered = requests.size();
+    for (const auto& r : todo) Answer(r, false);
+  }
+
   // The camera answers the requests for one block only, late: the others stay
   // unanswered for now.
   void AnswerRequestsFor(uint64_t block) {
@@ -2317,6 +2324,164 @@ TEST_F(GvspReceiver, UnmarkedAnswersCompleteTheirFrames) {
     rx.ExaminePending();
     EXPECT_EQ(ReadAll(), c.lost == 5 ? (std::vector<uint64_t>{2, 3}) : (std::vector<uint64_t>{2}));
   }
+}
+
+// A camera that does not mark its answers: a frame that lost only its leader
+// gets it back unmarked a while after its end. It is that frame's leader, not
+// a camera counting again, where a camera counting again could not have sent
+// it (a frame other than the first of a count), where the camera was seen to
+// answer unmarked before, or where its time stamp lies between those of the
+// frames around it; the frame comes out once, whole.
+TEST_F(GvspReceiver, UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader) {
+  struct Case { const char* name; uint64_t first, last, lost; bool seenUnmarked, frameAfter; int64_t answerMs; } cases[] = {
+      {"frame 4, answered 8 ms after the request", 1, 3, 4, false, false, 8},
+      {"frame 4, answered 40 ms after the request", 1, 3, 4, false, false, 40},
+      {"frame 1 after the wrap, the camera seen answering unmarked", 0xFFFD, 0xFFFF, 1, true, false, 8},
+      {"frame 1 after the wrap, the frame after it telling a later time", 0xFFFE, 0xFFFF, 1, false, true, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(c.first, c.last - 1, &out);
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(c.last), c.seenUnmarked ? std::set<uint32_t>{2} : std::set<uint32_t>{});
+    if (c.seenUnmarked) {  // a gap answered unmarked, 8 ms on (and the leader, asked for again)
+      now += 8;
+      rx.ExaminePending();
+      AnswerUnmarked();
+      AnswerUnmarked();
+    }
+    EXPECT_EQ(ReadAll(), std::vector<uint64_t>{c.last});
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(c.lost), {0});
+    ASSERT_EQ(requests.back(), (Request{c.lost, 0, 0}));
+    if (c.frameAfter) SendFrame(Spec(c.lost + 1));
+    now += c.answerMs;
+    rx.ExaminePending();
+    AnswerUnmarked();
+    std::vector<uint64_t> want{c.lost};
+    if (c.frameAfter) want.push_back(c.lost + 1);
+    EXPECT_EQ(ReadAll(), want);
+    now += 200;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+  }
+}
+
+// The stream's first frame loses its leader and the camera's clock is set
+// back before the next frame: the leader answered unmarked a while later
+// tells a later time than that frame, yet it is the first frame's own (a
+// camera counting again onto an id other than 1 sends the ids before it).
+TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame) {
+  Resend(true, 20, 50);
+  SendFrame(Spec(7), {0});
+  ASSERT_EQ(requests, (std::vector<Request>{{7, 0, 0}}));
+  FrameSpec eight = Spec(8);
+  eight.timestamp = 0x10;
+  SendFrame(eight);
+  now += 8;
+  rx.ExaminePending();
+  AnswerUnmarked();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{7, 8}));
+  now += 200;
+  rx.ExaminePending();
+  EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+}
+
+// Where the leader may be the first of a camera counting again (frame 1, the
+// camera not seen answering unmarked, no frame after it), or the camera is
+// seen to mark its answers, a leader of other bytes a while after the frame's
+// end is a new frame: no good frame carries it over the old frame's packets.
+TEST_F(GvspReceiver, LeaderOfACameraCountingAgainIsNoUnmarkedAnswer) {
+  struct Case { const char* name; uint64_t id; bool marks; } cases[] = {
+      {"frame 1, nothing known of the camera's answers", 1, false},
+      {"frame 4 of a camera seen to mark its answers", 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(c.id == 1 ? 0xFFFE : 1, c.id == 1 ? 0xFFFF : 2, &out);
+    if (c.marks) {  // a gap answered marked
+      SendFrame(Spec(3), {2});
+      AnswerRequests();
+      EXPECT_EQ(ReadAll(), std::vector<uint64_t>{3});
+    }
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(c.id), {0});
+    ASSERT_EQ(requests.back(), (Request{c.id, 0, 0}));
+    now += 20;
+    rx.ExaminePending();
+    // The camera counts again onto the id: a frame of other bytes and time.
+    FrameSpec again = Spec(c.id);
+    again.timestamp = 0x7777777;
+    const std::vector<uint8_t> image = Pattern(99, 64 * 48);
+    for (const Packet& p : MakeFrame(again, image)) Send(p);
+    now += 60;
+    rx.ExaminePending();
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    EXPECT_NE(f.header.lostPackets, 0u) << "the old frame, without its leader";
+    ASSERT_TRUE(Read(&f));
+    EXPECT_EQ(f.header.lostPackets, 0u);
+    EXPECT_EQ(f.header.timestampLow, 0x7777777u);
+    EXPECT_TRUE(f.data == image) << "the new frame, whole";
+    EXPECT_FALSE(Read(&f));
+  }
+}
+
+// A packet asked for twice, or one that came late and was asked for, answered
+// unmarked after its frame went out: the answer is late for the frame and
+// begins nothing (no frame again, no request).
+TEST_F(GvspReceiver, UnmarkedAnswerAfterItsFrameWentOutBeginsNothing) {
+  for (const uint32_t lost : {2u, 5u}) {
+    SCOPED_TRACE("packet " + std::to_string(lost));
+    std::vector<uint64_t> out;
+    CountedWhole(1, 2, &out);
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(3), {lost});
+    if (lost == 5) SendFrame(Spec(4));  // the next frame tells of the lost trailer
+    ASSERT_EQ(requests.size(), 1u);
+    Send(sent[3][lost]);  // late, not an answer
+    EXPECT_EQ(ReadAll(), lost == 5 ? (std::vector<uint64_t>{3, 4}) : std::vector<uint64_t>{3});
+    now += 30;
+    rx.ExaminePending();
+    AnswerUnmarked();
+    now += 200;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "the frame came out again";
+    EXPECT_EQ(requests.size(), 1u);
+  }
+}
+
+// A camera that marks its answers and counts again onto an id whose frame
+// went out a moment ago, after asking for its leader: the new frame's leader
+// is its own (a camera that marks its answers sends no unmarked ones), and
+// the new frame comes out whole without a request.
+TEST_F(GvspReceiver, CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 2, &out);
+  now += 20;
+  rx.ExaminePending();
+  SendFrame(Spec(3), {0});
+  AnswerRequests();
+  EXPECT_EQ(ReadAll(), std::vector<uint64_t>{3});
+  ASSERT_EQ(requests.size(), 1u);
+  now += 20;
+  rx.ExaminePending();
+  // Counted again from 1 to 3 (1 and 2 lost), 20 ms after the request.
+  FrameSpec again = Spec(3);
+  again.timestamp = 0x7777777;
+  const std::vector<uint8_t> image = Pattern(99, 64 * 48);
+  for (const Packet& p : MakeFrame(again, image)) Send(p);
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  EXPECT_EQ(f.header.lostPackets, 0u);
+  EXPECT_TRUE(f.data == image);
+  EXPECT_EQ(requests.size(), 1u);
 }
 
 // The camera's clock set back while it streams (a time stamp reset, a clock
