@@ -105,7 +105,11 @@
 //     by a silence, nor left for the answers to older blocks that come
 //     meanwhile; it waits for its image until the next block begins (tests
 //     LeaderSentAtExposureStartWaitsForItsImage,
-//     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered; seed 32608).
+//     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered,
+//     LeaderAloneGoesOutWhenTheCameraCountsAgainAfterAPause; seed 32608).
+//     A bound: a lone leader a silence left open is closed when a block
+//     begins (no honest case; default-mode seeds with strays 69646, 81631,
+//     83599, 124979, 162745).
 // 10. Ring: a block takes a free node, else the oldest frame not fetched
 //     (dropped, counted). Only the camera's next block (or one counting again)
 //     forces the oldest block out as it stands, one at a time (test
@@ -1078,8 +1082,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       Examine(false);
     }
     m_streamBlock = blockId == m_currentBlockId;
-    // A block holding only its leader, that a silence left open, waits for
-    // its image until the next block begins.
+    // A bound: a block holding only its leader, that a silence left open,
+    // waits for its image no longer than the next block's beginning.
     if (m_silenceSeen && !m_table.Empty() && WaitsForImage(m_table.Order().back()))
       CloseBlock(m_table.Order().back());
     // (The camera counting again onto an id in progress may take a node as

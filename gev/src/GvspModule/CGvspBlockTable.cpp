@@ -114,11 +114,6 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // are no camera's late ones: a camera counting again, or a stray.
   if (f && (leaderHash ? leaderHash == f->leaderHash : idle - f->lastMs <= reorderMs))
     return {Start::Finished, -1, far};
-  // Far from the position (a stray may have moved it away), a packet a moment
-  // after its finished block's latest is a late one too, unless it goes on
-  // from a block begun since: the camera counting again at once.
-  if (fin && !leaderHash && far && now - fin->lastMs <= reorderMs && idle - fin->lastMs <= reorderMs)
-    return {Start::Finished, -1, far};
   return {Start::Apart, -1, far};
 }
 

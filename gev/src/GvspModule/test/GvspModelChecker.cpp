@@ -1213,9 +1213,11 @@ void GvspModelChecker::CheckFrames() {
     }
     const BlockFacts& f = m_b[size_t(i)];
     const CameraBlock& b = m_s.blocks[size_t(i)];
-    // (Strays' blocks holding the ring force a block out as it stands: its
-    // later packets begin it again.)
-    if (++timesOut[size_t(i)] > 1 && !f.sameIdForged && !f.ringFull) Fail(1, Name(i) + " came out again" + at, i);
+    // (Strays' blocks holding the ring force a block out as it stands, and a
+    // stray that moved the position leaves the camera's late packets no
+    // block: either way its later packets begin it again.)
+    if (++timesOut[size_t(i)] > 1 && !f.sameIdForged && !f.ringFull && !f.strayNear)
+      Fail(1, Name(i) + " came out again" + at, i);
     // A camera packet dropped for want of a node is, to the receiver, a packet
     // that never came: a forgery of it that comes later cannot be told apart.
     if (fr.lost == 0 && !f.forgedFirst && !(f.ringFull && f.sameIdForged) && !f.crossAnswered) {

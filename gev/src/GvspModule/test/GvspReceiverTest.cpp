@@ -2579,6 +2579,34 @@ TEST_F(GvspReceiver, LeaderSentAtExposureStartWaitsForItsImage) {
   }
 }
 
+// Such a camera stopped between frame 4's leader and its image, and counts
+// again from 1 after a pause: frame 4 waits no longer, but goes out as it
+// stands when the new 1 begins, ahead of the new frames.
+TEST_F(GvspReceiver, LeaderAloneGoesOutWhenTheCameraCountsAgainAfterAPause) {
+  for (const bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 3, &out);
+    Resend(resend, 20, 50);
+    LeaderAtExposureStart(Spec(4));
+    now += 500;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "frame 4 waits for its image through a pause";
+    SendFrame(Spec(1));
+    SendFrame(Spec(2));
+    // Its image never comes: the camera holds none to answer with.
+    EXPECT_EQ(requests, resend ? std::vector<Request>({{4, 1, kResendToEnd}}) : std::vector<Request>());
+    now += 51;
+    rx.ExaminePending();
+    Frame f;
+    while (Read(&f)) {
+      out.push_back(f.header.blockIdLow);
+      EXPECT_EQ(f.header.lostPackets != 0, out.size() == 4) << "frame " << out.size();
+    }
+    EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4, 1, 2}));
+  }
+}
+
 // Such a camera's frame waits for its image while the answers for the frame
 // before it come: those tell nothing of where the camera is. Frame 2 loses its
 // trailer, frame 3's leader tells (exposure start), and the camera answers
@@ -2713,11 +2741,11 @@ TEST_F(GvspReceiver, DISABLED_FrameThatLostItsTrailerWithResendOffIsHeldOneTimeO
 
 // A camera that sends its leader when the exposure starts, 300 ms before the
 // image; every packet arrives, but the camera does not answer the request for
-// the leader again (the request or its answer is lost). The frame came whole.
-// (Disabled: without that answer the receiver cannot tell it from a camera
-// that stopped after a leader and counted again onto its id, the new frame's
-// leader lost, and marks it incomplete; README says so.)
-TEST_F(GvspReceiver, DISABLED_LeaderSentAtExposureStartComesOutWholeWithoutTheLeaderAnswer) {
+// the leader again (the request or its answer is lost). Without that answer the
+// receiver cannot tell it from a camera that stopped after a leader and counted
+// again onto its id, the new frame's leader lost (README says so): the frame
+// comes out once, marked incomplete, and not again.
+TEST_F(GvspReceiver, LeaderSentAtExposureStartWithoutTheLeaderAnswerComesOutOnceMarkedIncomplete) {
   std::vector<uint64_t> out;
   CountedWhole(1, 1, &out);
   const FrameSpec s = Spec(2);
@@ -2728,5 +2756,9 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentAtExposureStartComesOutWholeWithoutTheLe
   rx.ExaminePending();
   Frame f;
   ASSERT_TRUE(Read(&f));
-  ExpectExact(f, s);
+  EXPECT_EQ(f.header.blockIdLow, 2u);
+  EXPECT_NE(f.header.lostPackets, 0u);
+  now += 300;
+  rx.ExaminePending();
+  EXPECT_FALSE(Read(&f)) << "came out again";
 }
