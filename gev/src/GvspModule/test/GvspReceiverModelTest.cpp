@@ -336,7 +336,9 @@ void ExpectHonestSeedsKeepTheInvariants(const std::vector<std::pair<uint64_t, Se
 // camera counting again into a full ring (69368, 107588, 174362), a leader
 // sent at exposure start closed for the answers to the frame before (32608),
 // a camera that marks its answers counting again onto an id whose block
-// waits for its leader, its new leader taken for an unmarked answer (15011);
+// waits for its leader, its new leader taken for an unmarked answer (15011),
+// a packet of a camera counting again taken into a hole of the old block of
+// its id (6041);
 // and some the checker once held wrongly: a frame matched to a block that only
 // went into another of its id, or whose packets were all refused (6104,
 // 107588), a block that only went into another counted as begun (181707), a
@@ -349,7 +351,7 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
                                       {69368, batch},     {107588, datagram}, {107588, batch},    {142517, datagram},
                                       {142517, batch},    {174362, datagram}, {174362, batch},    {176206, datagram},
                                       {181707, batch},    {199465, datagram}, {49257, datagram},  {140852, datagram},
-                                      {17528729455631891704ull, datagram}, {15011, datagram}});
+                                      {17528729455631891704ull, datagram}, {15011, datagram}, {6041, datagram}});
 }
 
 // Honest seeds of a camera that does not mark its answers that once found a
