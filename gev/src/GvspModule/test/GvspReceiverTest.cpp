@@ -2692,6 +2692,83 @@ TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
   }
 }
 
+// ---- honest sequences still taken wrongly (disabled until mended) ----------------
+
+// A camera whose frames may end early (a line-scan camera whose frame ends with
+// its trigger, or a variable frame height): the leader tells the most lines,
+// the trailer the lines sent, and the frame is shorter by whole packets. It
+// arrived whole and comes out whole, with the trailer's height.
+// (Disabled: the trailer's packet count disagrees with the leader's and marks
+// the frame incomplete.)
+TEST_F(GvspReceiver, DISABLED_FrameEndingEarlyWithItsTrailersHeightComesOutWhole) {
+  for (const bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    rx.Clear();
+    Resend(resend, 20, 50);
+    requests.clear();
+    const FrameSpec full = Spec(1);  // 48 lines: leader, packets 1..4, trailer 5
+    FrameSpec part = full;
+    part.height = 20;  // 1280 bytes: packets 1 and 2, trailer 3
+    const std::vector<uint8_t> image = Pattern(1, part.width * part.height);
+    std::vector<Packet> packets = MakeFrame(part, image);
+    packets[0] = MakeLeader(full);
+    for (const Packet& p : packets) Send(p);
+    SendFrame(Spec(2));
+    now += 60;
+    rx.ExaminePending();
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    EXPECT_EQ(f.header.blockIdLow, 1u);
+    EXPECT_EQ(f.header.lostPackets, 0u);
+    EXPECT_EQ(f.header.height, 20u);
+    EXPECT_TRUE(f.data == image) << f.data.size() << " bytes";
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, Spec(2));
+    EXPECT_TRUE(requests.empty());
+  }
+}
+
+// The camera stops while sending frame 1, after its leader (stamp 0x7000) and
+// packets 1 and 2, and a moment later, before the stream falls silent, counts
+// again from 1: the new frame 1 (stamp 0x9000) loses its leader and its first
+// packets (1 and 2, or 1 to 3 with 3 answered). No good frame carries the old
+// frame's leader and packets over the new frame's. (Disabled: the new packets
+// go on from the old block's highest, nothing asks for its leader again, and
+// frame 1 comes out good, made of the two.)
+TEST_F(GvspReceiver, DISABLED_FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart) {
+  for (const uint32_t lostNew : {2u, 3u}) {
+    SCOPED_TRACE("the new frame loses its leader and packets 1 to " + std::to_string(lostNew));
+    std::vector<uint64_t> out;
+    CountedWhole(1, 2, &out);
+    now += 300;  // a silence: a new acquisition
+    rx.ExaminePending();
+    FrameSpec old = Spec(1), again = Spec(1);
+    old.timestamp = 0x7000;
+    again.timestamp = 0x9000;
+    const std::vector<uint8_t> image = Pattern(77, 64 * 48);
+    const auto oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
+    const auto newPackets = MakeFrame(again, image);
+    for (size_t p = 0; p <= 2; ++p) Send(oldPackets[p]);
+    now += 60;
+    rx.ExaminePending();
+    for (size_t p = lostNew + 1; p < newPackets.size(); ++p) Send(newPackets[p]);
+    now += 2;
+    for (const Request& r : std::vector<Request>(requests.begin() + answered, requests.end()))
+      for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
+        Packet answer = newPackets[p];
+        EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
+        Send(answer);
+      }
+    for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
+    Frame f;
+    for (int k = 0; k < 8 && Read(&f); ++k) {
+      if (f.header.lostPackets) continue;
+      EXPECT_EQ(f.header.timestampLow, 0x9000u) << "a good frame with the old frame's leader";
+      EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
+    }
+  }
+}
+
 // A camera that sends its leader when the exposure starts: the image, 300 ms
 // later, loses its last 13 packets, asked for past the maximum of 3 after the
 // leader was asked for again. The answers to the tail come first, then the
