@@ -2769,6 +2769,59 @@ TEST_F(GvspReceiver, DISABLED_FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOt
   }
 }
 
+// A camera without a time stamp counter (its leaders tell 0: the frames of one
+// geometry have leaders alike, byte for byte), resend off, restarted soon
+// after frames 1 ... 5: the new 1, 2, 3 arrive whole and come out whole.
+// (Disabled: each new leader is taken for a copy of the old frame's of that
+// id, and the new frames come out without their leaders.)
+TEST_F(GvspReceiver, DISABLED_RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
+  Resend(false);
+  auto sendWhole = [this](uint64_t b) {
+    FrameSpec s = Spec(b);
+    s.timestamp = 0;
+    sent[b] = MakeFrame(s);
+    specs[b] = s;
+    for (const Packet& p : sent[b]) Send(p);
+  };
+  std::vector<uint64_t> out;
+  for (uint64_t b = 1; b <= 5; ++b) {
+    now += 10;
+    rx.ExaminePending();
+    sendWhole(b);
+    for (uint64_t id : ReadAll()) out.push_back(id);
+  }
+  now += 50;  // stopped and started again: 50 ms without a packet
+  rx.ExaminePending();
+  for (uint64_t b = 1; b <= 3; ++b) {
+    now += 10;
+    rx.ExaminePending();
+    sendWhole(b);
+    for (uint64_t id : ReadAll()) out.push_back(id);
+  }
+  now += 300;
+  rx.ExaminePending();
+  for (uint64_t id : ReadAll()) out.push_back(id);
+  EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4, 5, 1, 2, 3}));
+}
+
+// Resend off, the network delivering frame 1's last packet and trailer just
+// after frame 2's leader (reordered by a millisecond): every packet arrived,
+// and both frames come out whole. (Disabled: frame 2's leader closes frame 1,
+// which goes out at once without its end; its end, late, is refused.)
+TEST_F(GvspReceiver, DISABLED_FrameEndReorderedBehindTheNextLeaderWithResendOffComesOutWhole) {
+  Resend(false);
+  const auto one = MakeFrame(Spec(1)), two = MakeFrame(Spec(2));
+  for (size_t p = 0; p < 4; ++p) Send(one[p]);
+  Send(two[0]);
+  now += 1;
+  Send(one[4]);
+  Send(one[5]);
+  for (size_t p = 1; p < two.size(); ++p) Send(two[p]);
+  now += 10;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2}));
+}
+
 // A camera that sends its leader when the exposure starts: the image, 300 ms
 // later, loses its last 13 packets, asked for past the maximum of 3 after the
 // leader was asked for again. The answers to the tail come first, then the
