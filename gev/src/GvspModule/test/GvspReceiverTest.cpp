@@ -2822,6 +2822,41 @@ TEST_F(GvspReceiver, DISABLED_FrameEndReorderedBehindTheNextLeaderWithResendOffC
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2}));
 }
 
+// A camera that does not mark its answers, sending a frame slowly (an
+// inter-packet delay: 2 ms a packet, the frame taking 60 ms), loses packet 2
+// and answers the request once the frame is sent, 8 ms after its trailer: the
+// frame waits for the packet (its time-out runs from its trailer) and, the
+// packet come, goes out whole. (Disabled: the answer, unmarked, comes more
+// than a time-out after its request and is refused; the frame goes out at its
+// time-out without it.)
+TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  now += 20;
+  rx.ExaminePending();
+  FrameSpec s = Spec(2);
+  s.width = 640;  // 31 payload packets
+  const auto packets = sent[2] = MakeFrame(s);
+  specs[2] = s;
+  for (uint32_t p = 0; p < packets.size(); ++p) {
+    if (p != 2) Send(packets[p]);
+    now += 2;
+    rx.ExaminePending();
+  }
+  ASSERT_EQ(requests, (std::vector<Request>{{2, 2, 2}}));
+  now += 6;
+  rx.ExaminePending();
+  EXPECT_TRUE(ReadAll().empty()) << "the frame waits for its packet";
+  AnswerUnmarked();
+  for (int k = 0; k < 6; ++k) {
+    now += 10;
+    rx.ExaminePending();
+  }
+  Frame f;
+  ASSERT_TRUE(Read(&f));
+  ExpectExact(f, s);
+}
+
 // A camera that sends its leader when the exposure starts: the image, 300 ms
 // later, loses its last 13 packets, asked for past the maximum of 3 after the
 // leader was asked for again. The answers to the tail come first, then the
