@@ -2823,38 +2823,50 @@ TEST_F(GvspReceiver, DISABLED_FrameEndReorderedBehindTheNextLeaderWithResendOffC
 }
 
 // A camera that does not mark its answers, sending a frame slowly (an
-// inter-packet delay: 2 ms a packet, the frame taking 60 ms), loses packet 2
-// and answers the request once the frame is sent, 8 ms after its trailer: the
-// frame waits for the packet (its time-out runs from its trailer) and, the
-// packet come, goes out whole. (Disabled: the answer, unmarked, comes more
-// than a time-out after its request and is refused; the frame goes out at its
-// time-out without it.)
+// inter-packet delay: 2 ms a packet, the frame taking 60 ms), loses a packet
+// near the frame's start (packet 2, or its leader) and answers the request
+// once the frame is sent, 8 ms after its trailer: the frame waits for the
+// packet (its time-out runs from its trailer) and, the packet come, goes out
+// whole, once. (Disabled: the answer, unmarked, comes more than a time-out
+// after its request: packet 2 is refused and the frame goes out at its
+// time-out without it; the leader is taken for a camera counting again, and
+// the frame goes out without it.)
 TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
-  std::vector<uint64_t> out;
-  CountedWhole(1, 1, &out);
-  now += 20;
-  rx.ExaminePending();
-  FrameSpec s = Spec(2);
-  s.width = 640;  // 31 payload packets
-  const auto packets = sent[2] = MakeFrame(s);
-  specs[2] = s;
-  for (uint32_t p = 0; p < packets.size(); ++p) {
-    if (p != 2) Send(packets[p]);
-    now += 2;
+  for (const uint32_t lost : {2u, 0u}) {
+    SCOPED_TRACE("packet " + std::to_string(lost) + " lost");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    now += 20;
     rx.ExaminePending();
-  }
-  ASSERT_EQ(requests, (std::vector<Request>{{2, 2, 2}}));
-  now += 6;
-  rx.ExaminePending();
-  EXPECT_TRUE(ReadAll().empty()) << "the frame waits for its packet";
-  AnswerUnmarked();
-  for (int k = 0; k < 6; ++k) {
-    now += 10;
+    FrameSpec s = Spec(2);
+    s.width = 640;  // 31 payload packets
+    const auto packets = sent[2] = MakeFrame(s);
+    specs[2] = s;
+    for (uint32_t p = 0; p < packets.size(); ++p) {
+      if (p != lost) Send(packets[p]);
+      now += 2;
+      rx.ExaminePending();
+    }
+    ASSERT_EQ(requests, (std::vector<Request>{{2, lost, lost}}));
+    now += 6;
     rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "the frame waits for its packet";
+    AnswerUnmarked();
+    for (int k = 0; k < 6; ++k) {
+      now += 10;
+      rx.ExaminePending();
+    }
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, s);
+    now += 500;
+    SendFrame(Spec(3));
+    for (int k = 0; k < 6; ++k) {
+      now += 10;
+      rx.ExaminePending();
+    }
+    EXPECT_EQ(ReadAll(), std::vector<uint64_t>{3}) << "frame 2 came out again";
   }
-  Frame f;
-  ASSERT_TRUE(Read(&f));
-  ExpectExact(f, s);
 }
 
 // A camera that sends its leader when the exposure starts: the image, 300 ms
