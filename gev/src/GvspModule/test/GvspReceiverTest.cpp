@@ -2696,35 +2696,38 @@ TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
 
 // A camera whose frames may end early (a line-scan camera whose frame ends with
 // its trigger, or a variable frame height): the leader tells the most lines,
-// the trailer the lines sent, and the frame is shorter by whole packets. It
-// arrived whole and comes out whole, with the trailer's height.
-// (Disabled: the trailer's packet count disagrees with the leader's and marks
-// the frame incomplete.)
+// the trailer the lines sent, and the frame is shorter (by whole packets, or
+// within its last packet). It arrived whole and comes out whole, with the
+// trailer's height. (Disabled: the trailer's packet count disagrees with the
+// leader's, or the bytes fall short of the leader's size, and the frame is
+// marked incomplete.)
 TEST_F(GvspReceiver, DISABLED_FrameEndingEarlyWithItsTrailersHeightComesOutWhole) {
-  for (const bool resend : {false, true}) {
-    SCOPED_TRACE(resend ? "resend on" : "resend off");
-    rx.Clear();
-    Resend(resend, 20, 50);
-    requests.clear();
-    const FrameSpec full = Spec(1);  // 48 lines: leader, packets 1..4, trailer 5
-    FrameSpec part = full;
-    part.height = 20;  // 1280 bytes: packets 1 and 2, trailer 3
-    const std::vector<uint8_t> image = Pattern(1, part.width * part.height);
-    std::vector<Packet> packets = MakeFrame(part, image);
-    packets[0] = MakeLeader(full);
-    for (const Packet& p : packets) Send(p);
-    SendFrame(Spec(2));
-    now += 60;
-    rx.ExaminePending();
-    Frame f;
-    ASSERT_TRUE(Read(&f));
-    EXPECT_EQ(f.header.blockIdLow, 1u);
-    EXPECT_EQ(f.header.lostPackets, 0u);
-    EXPECT_EQ(f.header.height, 20u);
-    EXPECT_TRUE(f.data == image) << f.data.size() << " bytes";
-    ASSERT_TRUE(Read(&f));
-    ExpectExact(f, Spec(2));
-    EXPECT_TRUE(requests.empty());
+  for (const uint32_t lines : {20u, 47u}) {  // packets 1 and 2, trailer 3; or packets 1 to 4, trailer 5
+    for (const bool resend : {false, true}) {
+      SCOPED_TRACE(std::to_string(lines) + " lines, resend " + (resend ? "on" : "off"));
+      rx.Clear();
+      Resend(resend, 20, 50);
+      requests.clear();
+      const FrameSpec full = Spec(1);  // 48 lines: leader, packets 1..4, trailer 5
+      FrameSpec part = full;
+      part.height = lines;
+      const std::vector<uint8_t> image = Pattern(1, part.width * part.height);
+      std::vector<Packet> packets = MakeFrame(part, image);
+      packets[0] = MakeLeader(full);
+      for (const Packet& p : packets) Send(p);
+      SendFrame(Spec(2));
+      now += 60;
+      rx.ExaminePending();
+      Frame f;
+      ASSERT_TRUE(Read(&f));
+      EXPECT_EQ(f.header.blockIdLow, 1u);
+      EXPECT_EQ(f.header.lostPackets, 0u);
+      EXPECT_EQ(f.header.height, lines);
+      EXPECT_TRUE(f.data == image) << f.data.size() << " bytes";
+      ASSERT_TRUE(Read(&f));
+      ExpectExact(f, Spec(2));
+      EXPECT_TRUE(requests.empty());
+    }
   }
 }
 
