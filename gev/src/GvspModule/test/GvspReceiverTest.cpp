@@ -215,6 +215,37 @@ class GvspReceiver : public ::testing::Test {
     }
   }
 
+  // A camera that stops while sending frame 1 (its leader tells 0x7000) and
+  // counts again from 1 (0x9000, other bytes): both frames' packets.
+  struct CountedAgain {
+    std::vector<uint8_t> image;  // the new frame's
+    std::vector<Packet> oldPackets, newPackets;
+  };
+  CountedAgain CountingAgainFromOne() {
+    FrameSpec old = Spec(1), again = Spec(1);
+    old.timestamp = 0x7000;
+    again.timestamp = 0x9000;
+    CountedAgain c;
+    c.image = Pattern(77, 64 * 48);
+    c.oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
+    c.newPackets = MakeFrame(again, c.image);
+    return c;
+  }
+
+  // Reads the frames ready (a few at most): each good one is the new frame of
+  // `c`, byte for byte. The good frames read.
+  int GoodFramesAreTheNewOne(const CountedAgain& c) {
+    Frame f;
+    int good = 0;
+    for (int k = 0; k < 8 && Read(&f); ++k) {
+      if (f.header.lostPackets) continue;
+      ++good;
+      EXPECT_EQ(f.header.timestampLow, 0x9000u) << "a good frame with the old frame's leader";
+      EXPECT_TRUE(f.data == c.image) << "a good frame that is not the new frame";
+    }
+    return good;
+  }
+
   // Bounded: no test reads this many frames, however a loop around it goes.
   bool Read(Frame* f, uint32_t bufferSize = 1 << 20) {
     if (++reads > kMaxReads) {
@@ -2517,12 +2548,9 @@ TEST_F(GvspReceiver, FrameResumedAfterAPauseCarriesNoOtherFramesLeader) {
     now += 100;
     rx.ExaminePending();
     // Counted again from 1 after a silence: a new acquisition.
-    FrameSpec old = Spec(1), again = Spec(1);
-    old.timestamp = 0x7000;
-    again.timestamp = 0x9000;
-    const std::vector<uint8_t> image = Pattern(77, 64 * 48);
-    const auto oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
-    const auto newPackets = MakeFrame(again, image);
+    const CountedAgain c = CountingAgainFromOne();
+    const auto& oldPackets = c.oldPackets;
+    const auto& newPackets = c.newPackets;
     now += 300;
     rx.ExaminePending();
     Send(oldPackets[0]);
@@ -2537,15 +2565,7 @@ TEST_F(GvspReceiver, FrameResumedAfterAPauseCarriesNoOtherFramesLeader) {
       return p;
     }());
     for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
-    Frame f;
-    int good = 0;
-    for (int k = 0; k < 8 && Read(&f); ++k) {
-      if (f.header.lostPackets) continue;
-      ++good;
-      EXPECT_EQ(f.header.timestampLow, 0x9000u);
-      EXPECT_TRUE(f.data == image);
-    }
-    EXPECT_LE(good, 1);
+    EXPECT_LE(GoodFramesAreTheNewOne(c), 1);
   }
 }
 
@@ -2745,13 +2765,9 @@ TEST_F(GvspReceiver, DISABLED_FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOt
     CountedWhole(1, 2, &out);
     now += 300;  // a silence: a new acquisition
     rx.ExaminePending();
-    FrameSpec old = Spec(1), again = Spec(1);
-    old.timestamp = 0x7000;
-    again.timestamp = 0x9000;
-    const std::vector<uint8_t> image = Pattern(77, 64 * 48);
-    const auto oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
-    const auto newPackets = MakeFrame(again, image);
-    for (size_t p = 0; p <= 2; ++p) Send(oldPackets[p]);
+    const CountedAgain c = CountingAgainFromOne();
+    const auto& newPackets = c.newPackets;
+    for (size_t p = 0; p <= 2; ++p) Send(c.oldPackets[p]);
     now += 60;
     rx.ExaminePending();
     for (size_t p = lostNew + 1; p < newPackets.size(); ++p) Send(newPackets[p]);
@@ -2763,12 +2779,7 @@ TEST_F(GvspReceiver, DISABLED_FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOt
         Send(answer);
       }
     for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
-    Frame f;
-    for (int k = 0; k < 8 && Read(&f); ++k) {
-      if (f.header.lostPackets) continue;
-      EXPECT_EQ(f.header.timestampLow, 0x9000u) << "a good frame with the old frame's leader";
-      EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
-    }
+    EXPECT_LE(GoodFramesAreTheNewOne(c), 1);
   }
 }
 
