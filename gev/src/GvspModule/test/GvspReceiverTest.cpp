@@ -2851,8 +2851,8 @@ TEST_F(GvspReceiver, DISABLED_FrameReorderedAroundItsEndWithResendOffComesOutWho
 // packet (its time-out runs from its trailer) and, the packet come, goes out
 // whole, once. (Disabled: the answer, unmarked, comes more than a time-out
 // after its request: packet 2 is refused and the frame goes out at its
-// time-out without it; the leader is taken for a camera counting again, and
-// the frame goes out without it.)
+// time-out without it; the leader is taken for a camera counting again: the
+// frame goes out without it, and again, asked for its packets, with the next.)
 TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
   for (const uint32_t lost : {2u, 0u}) {
     SCOPED_TRACE("packet " + std::to_string(lost) + " lost");
