@@ -1372,6 +1372,18 @@ uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end) {
   return LM_OK;
 }
 
+namespace {
+// The geometry is the block's own leader's; an image trailer may only tell
+// fewer lines (a frame ended early), and the image is then those lines.
+void TakeTrailerLines(_LM_BLOCK_NODE_& node) {
+  const _LM_BLOCK_NODE_::Leader& l = node.leader;
+  if (!l.seen || node.trailerPayloadType != kPayloadImage || node.trailerValue == 0) return;
+  node.imageSize = ImageBytes(l.width, node.trailerValue, l.pixelType);
+  node.header->height = uint16_t(node.trailerValue);
+  node.header->frameLength = node.imageSize;
+}
+}  // namespace
+
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
   if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
@@ -1431,12 +1443,15 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   h.height = uint16_t(height);
   h.frameLength = imageSize;
   h.frameLengthHigh = 0;
-  if (nodeExpected) {
-    // A trailer that came first and told another count contradicts this leader.
-    if (node->trailerReceived && node->expectedPackets != nodeExpected) node->conflict = true;
-    else node->expectedPackets = nodeExpected;
-  }
   node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
+  // A trailer that came first is judged against this leader as if it came now.
+  if (!node->trailerReceived) {
+    if (nodeExpected) node->expectedPackets = nodeExpected;
+  } else if (!TrailerAgrees(*node, node->expectedPackets, node->trailerPayloadType, node->trailerValue)) {
+    node->conflict = true;
+  } else {
+    TakeTrailerLines(*node);
+  }
   node->leader.bodyLength = length;
   std::memcpy(node->leader.body.data(), data, std::min<size_t>(length, node->leader.body.size()));
   if (m_table.InProgress(m_target)) {
@@ -1448,8 +1463,9 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
 }
 
 // A trailer agrees with its block when it ends the block where the block's
-// leader said (when that told), tells what an earlier trailer did, and
-// reports no more lines than the leader.
+// leader said (when that told) or, for a frame ended early, where its fewer
+// lines do; tells what an earlier trailer did; and reports no more lines than
+// the leader.
 bool CGigEVisionGVSP::TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType,
                                     uint32_t height) const {
   if (node.trailerReceived && (node.expectedPackets != expected || node.trailerPayloadType != payloadType ||
@@ -1458,8 +1474,10 @@ bool CGigEVisionGVSP::TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expect
   const _LM_BLOCK_NODE_::Leader& l = node.leader;
   if (!l.seen) return true;
   if (l.payloadType != payloadType) return false;
-  if (l.expectedPackets && l.expectedPackets != expected) return false;
   if (payloadType == kPayloadImage && height > l.height) return false;
+  const bool endsEarly = payloadType == kPayloadImage && height != 0 && height < l.height &&
+                         expected == ExpectedPackets(ImageBytes(l.width, height, l.pixelType), m_payloadPerPacket);
+  if (l.expectedPackets && l.expectedPackets != expected && !endsEarly) return false;
   return true;
 }
 
@@ -1526,10 +1544,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   node->trailerPayloadType = t.payloadType;
   node->trailerValue = t.value;
   _LM_FRAME_HEADER_STRU_& h = *node->header;
-  if (t.payloadType == kPayloadImage) {
-    // The geometry is the block's own leader's; the trailer may only tell fewer lines.
-    if (node->leader.seen && t.value != 0) h.height = uint16_t(t.value);
-  }
+  TakeTrailerLines(*node);
   h.frameLength = IsCompressedPayload(node->payloadType) ? std::max(node->imageSize, node->receivedLength)
                                                          : node->imageSize;
   h.frameLengthHigh = 0;

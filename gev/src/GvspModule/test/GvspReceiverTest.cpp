@@ -1412,6 +1412,18 @@ TEST_F(GvspReceiver, ContradictingPacketsNeverMakeACompleteFrame) {
          for (size_t i = 0; i + 1 < frame.size(); ++i) Send(frame[i]);
          Send(MakeTrailer(s, uint32_t(frame.size() - 1), kPayloadImage, s.height * 2));
        }},
+      {"trailer with fewer lines, ending where they do not",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);  // 20 lines end at packet 3
+         for (size_t i = 0; i < 4; ++i) Send(frame[i]);
+         Send(MakeTrailer(s, 4, kPayloadImage, 20));
+       }},
+      {"trailer of another payload type",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         for (size_t i = 0; i + 1 < frame.size(); ++i) Send(frame[i]);
+         Send(MakeTrailer(s, uint32_t(frame.size() - 1), kPayloadJpeg));
+       }},
       {"no leader",
        [this](const FrameSpec& s) {
          auto frame = MakeFrame(s);
@@ -2712,16 +2724,12 @@ TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
   }
 }
 
-// ---- honest sequences still taken wrongly (disabled until mended) ----------------
-
 // A camera whose frames may end early (a line-scan camera whose frame ends with
 // its trigger, or a variable frame height): the leader tells the most lines,
 // the trailer the lines sent, and the frame is shorter (by whole packets, or
 // within its last packet). It arrived whole and comes out whole, with the
-// trailer's height. (Disabled: the trailer's packet count disagrees with the
-// leader's, or the bytes fall short of the leader's size, and the frame is
-// marked incomplete.)
-TEST_F(GvspReceiver, DISABLED_FrameEndingEarlyWithItsTrailersHeightComesOutWhole) {
+// trailer's height.
+TEST_F(GvspReceiver, FrameEndingEarlyWithItsTrailersHeightComesOutWhole) {
   for (const uint32_t lines : {20u, 47u}) {  // packets 1 and 2, trailer 3; or packets 1 to 4, trailer 5
     for (const bool resend : {false, true}) {
       SCOPED_TRACE(std::to_string(lines) + " lines, resend " + (resend ? "on" : "off"));
@@ -2750,6 +2758,61 @@ TEST_F(GvspReceiver, DISABLED_FrameEndingEarlyWithItsTrailersHeightComesOutWhole
     }
   }
 }
+
+// Such a frame that lost packets below its trailer's end: they are asked for
+// (a lost tail "to the end", which the camera answers up to its trailer), and
+// once they are back it comes out whole at once, waiting for none of the
+// packets its leader's height would have taken, nor for its time-out.
+TEST_F(GvspReceiver, FrameEndingEarlyGetsBackWhatItLostBelowItsTrailer) {
+  struct Case {
+    const char* name;
+    uint32_t lines;
+    std::set<uint32_t> drop;
+    std::vector<Request> asked;
+  } cases[] = {
+      {"20 lines, packet 1 lost", 20, {1}, {{1, 1, 1}}},
+      {"20 lines, packet 2 and the trailer lost", 20, {2, 3}, {{1, 2, kResendToEnd}}},
+      {"20 lines, the leader lost", 20, {0}, {{1, 0, 0}}},
+      {"47 lines, packet 4 and the trailer lost", 47, {4, 5}, {{1, 4, kResendToEnd}}},
+      {"47 lines, the leader lost", 47, {0}, {{1, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
+    FrameSpec part = Spec(1);
+    part.height = c.lines;
+    const std::vector<uint8_t> image = Pattern(1, part.width * part.height);
+    std::vector<Packet>& packets = sent[1] = MakeFrame(part, image);
+    packets[0] = MakeLeader(Spec(1));  // 48 lines
+    specs[1] = part;
+    for (uint32_t id = 0; id < packets.size(); ++id)
+      if (!c.drop.count(id)) Send(packets[id]);
+    SendFrame(Spec(2));
+    EXPECT_EQ(requests, c.asked);
+    AnswerRequests();
+    Frame f;
+    const bool atOnce = Read(&f);
+    EXPECT_TRUE(atOnce) << "frame 1 waits for more than it lost";
+    if (!atOnce) {
+      now += 60;
+      rx.ExaminePending();
+      ASSERT_TRUE(Read(&f));
+    }
+    EXPECT_EQ(f.header.blockIdLow, 1u);
+    EXPECT_EQ(f.header.lostPackets, 0u);
+    EXPECT_EQ(f.header.height, c.lines);
+    EXPECT_EQ(f.header.frameLength, image.size());
+    EXPECT_TRUE(f.data == image) << f.data.size() << " bytes";
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, Spec(2));
+    EXPECT_EQ(requests, c.asked) << "nothing more asked for";
+  }
+}
+
+// ---- honest sequences still taken wrongly (disabled until mended) ----------------
 
 // The camera stops while sending frame 1, after its leader (stamp 0x7000) and
 // packets 1 and 2, and a moment later, before the stream falls silent, counts
