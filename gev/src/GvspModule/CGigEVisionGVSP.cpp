@@ -1475,8 +1475,10 @@ bool CGigEVisionGVSP::TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expect
   if (!l.seen) return true;
   if (l.payloadType != payloadType) return false;
   if (payloadType == kPayloadImage && height > l.height) return false;
+  // A frame ended early: fewer lines, ending where they end, and no bytes past them.
+  const uint32_t bytes = ImageBytes(l.width, height, l.pixelType);
   const bool endsEarly = payloadType == kPayloadImage && height != 0 && height < l.height &&
-                         expected == ExpectedPackets(ImageBytes(l.width, height, l.pixelType), m_payloadPerPacket);
+                         expected == ExpectedPackets(bytes, m_payloadPerPacket) && node.dataLength <= bytes;
   if (l.expectedPackets && l.expectedPackets != expected && !endsEarly) return false;
   return true;
 }

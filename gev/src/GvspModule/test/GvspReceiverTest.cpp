@@ -1418,6 +1418,12 @@ TEST_F(GvspReceiver, ContradictingPacketsNeverMakeACompleteFrame) {
          for (size_t i = 0; i < 4; ++i) Send(frame[i]);
          Send(MakeTrailer(s, 4, kPayloadImage, 20));
        }},
+      {"trailer with fewer lines after packets past them",
+       [this](const FrameSpec& s) {
+         auto frame = MakeFrame(s);
+         for (size_t i = 0; i + 1 < frame.size(); ++i) Send(frame[i]);
+         Send(MakeTrailer(s, 3, kPayloadImage, 20));  // 20 lines end at packet 2
+       }},
       {"trailer of another payload type",
        [this](const FrameSpec& s) {
          auto frame = MakeFrame(s);
