@@ -232,6 +232,19 @@ class GvspReceiver : public ::testing::Test {
     return c;
   }
 
+  // Frame 1 of a camera whose frames may end early: its leader tells 48 lines
+  // (leader, packets 1..4, trailer 5), its packets and trailer `lines`
+  // (remembered for resends). The image sent.
+  std::vector<uint8_t> EndingEarly(uint32_t lines) {
+    FrameSpec part = Spec(1);
+    part.height = lines;
+    std::vector<uint8_t> image = Pattern(1, part.width * part.height);
+    sent[1] = MakeFrame(part, image);
+    sent[1][0] = MakeLeader(Spec(1));
+    specs[1] = part;
+    return image;
+  }
+
   // Reads the frames ready (a few at most): each good one is the new frame of
   // `c`, byte for byte. The good frames read.
   int GoodFramesAreTheNewOne(const CountedAgain& c) {
@@ -2742,13 +2755,8 @@ TEST_F(GvspReceiver, FrameEndingEarlyWithItsTrailersHeightComesOutWhole) {
       rx.Clear();
       Resend(resend, 20, 50);
       requests.clear();
-      const FrameSpec full = Spec(1);  // 48 lines: leader, packets 1..4, trailer 5
-      FrameSpec part = full;
-      part.height = lines;
-      const std::vector<uint8_t> image = Pattern(1, part.width * part.height);
-      std::vector<Packet> packets = MakeFrame(part, image);
-      packets[0] = MakeLeader(full);
-      for (const Packet& p : packets) Send(p);
+      const std::vector<uint8_t> image = EndingEarly(lines);
+      for (const Packet& p : sent[1]) Send(p);
       SendFrame(Spec(2));
       now += 60;
       rx.ExaminePending();
@@ -2788,14 +2796,9 @@ TEST_F(GvspReceiver, FrameEndingEarlyGetsBackWhatItLostBelowItsTrailer) {
     Resend(true, 20, 50);
     requests.clear();
     answered = 0;
-    FrameSpec part = Spec(1);
-    part.height = c.lines;
-    const std::vector<uint8_t> image = Pattern(1, part.width * part.height);
-    std::vector<Packet>& packets = sent[1] = MakeFrame(part, image);
-    packets[0] = MakeLeader(Spec(1));  // 48 lines
-    specs[1] = part;
-    for (uint32_t id = 0; id < packets.size(); ++id)
-      if (!c.drop.count(id)) Send(packets[id]);
+    const std::vector<uint8_t> image = EndingEarly(c.lines);
+    for (uint32_t id = 0; id < sent[1].size(); ++id)
+      if (!c.drop.count(id)) Send(sent[1][id]);
     SendFrame(Spec(2));
     EXPECT_EQ(requests, c.asked);
     AnswerRequests();
