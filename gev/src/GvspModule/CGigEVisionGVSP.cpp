@@ -55,15 +55,19 @@
 //  4. A bound: a refused packet, or a copy of one received, changes nothing:
 //     it closes no block, moves no position, refreshes no time and leaves its
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
-//  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
+//  5. Silence: nothing received for the block time-out, as seen by a
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look, until the kernel's stamp of the first datagram it got:
 //     test PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes; a call that
 //     found datagrams queued at once is none, however long it lasted: no
 //     test fails without this, and the model's runs never wait), closes the
 //     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
-//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
-//     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
+//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
+//     test FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost).
+//     Nothing for max(time-out, kQuietMinMs) forgets the finished ids (test
+//     AcquisitionRestartedAfterAPauseKeepsItsResend); after the time-out
+//     alone, an unmarked answer to a frame gone out begins it again (honest
+//     seed 5579 with LM_GVSP_MODEL_PENDING=1).
 //  6. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
 //     while after its end or after a block of an earlier id, or telling a
@@ -1713,8 +1717,8 @@ void CGigEVisionGVSP::Examine(bool idle) {
   // camera left.
   // A camera that sends nothing more (a triggered one, between triggers) will
   // not end its blocks: they are closed, their ends asked for, once the
-  // stream has been silent for a while.
-  const bool silent = idle && m_nowMs - m_lastPacketMs > QuietMs();
+  // stream has been silent for a block time-out.
+  const bool silent = idle && m_nowMs - m_lastPacketMs > BoundMs();
   bool inOrder = true;
   const std::vector<int>& order = m_table.Order();
   for (size_t k = 0; k < order.size();) {
@@ -1775,7 +1779,7 @@ int64_t CGigEVisionGVSP::NextDueMs() const {
     open = true;
     if (Left(b)) due = std::min(due, m_lastPacketMs);  // once the packets queued now are taken
   }
-  if (open) due = std::min(due, m_lastPacketMs + QuietMs() + 1);
+  if (open) due = std::min(due, m_lastPacketMs + BoundMs() + 1);
   return due;
 }
 
