@@ -104,7 +104,9 @@
 //     leader come before, or fill what it asked for without being marked as
 //     answers, asks for its leader again; another leader in answer marks it,
 //     and it waits for the answer (test
-//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader).
+//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader), past the maximum
+//     too, until an answer came, the same leader or another (test
+//     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each).
 //  9. A leader alone: the newest block holding only its leader is not closed
 //     by a silence, nor left for the answers to older blocks that come
 //     meanwhile; it waits for its image until the next block begins (tests
@@ -1687,9 +1689,11 @@ bool CGigEVisionGVSP::Due(int i) const {
 }
 
 // A packet asked for has not come yet (a request to the end of a block of
-// unknown length counts as not answered).
+// unknown length counts as not answered; so does the leader asked for again,
+// until an answer agrees or tells another frame).
 bool CGigEVisionGVSP::AwaitsAnswer(int i) const {
   const _LM_BLOCK_NODE_& n = m_nodes[i];
+  if (n.leaderAskedAgain && !n.conflict) return true;
   for (const CGvspBlockTable::Block::Asked& r : m_table.At(i).askedFor) {
     if (r.last == kResendToEnd && !n.expectedPackets) return true;
     uint64_t end = r.last == kResendToEnd ? n.expectedPackets : uint64_t(r.last) + 1;

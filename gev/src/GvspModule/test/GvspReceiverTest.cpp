@@ -2705,27 +2705,40 @@ TEST_F(GvspReceiver, LossAskedPastTheMaximumIsWaitedFor) {
 // later, loses its last 13 packets, asked for past the maximum of 3 after the
 // leader was asked for again. The answers to the tail come first, then the
 // leader: the frame waits for the leader it asked for and comes out whole.
-// (Disabled: once its packets received again reach the maximum, a block no
-// longer waits for the leader it asked for again. Waiting for it held a
-// block begun by strays, whose leader answer disagreed, until its time-out,
-// and a camera frame behind it past the model's bound: seed 62760.)
-TEST_F(GvspReceiver, DISABLED_LeaderAskedAgainIsWaitedForPastTheMaximum) {
-  std::vector<uint64_t> out;
-  CountedWhole(1, 1, &out);
-  Resend(true, 3, 50);
-  FrameSpec s = Spec(2), next = Spec(3);
-  s.width = next.width = 640;  // 31 payload packets
-  LeaderAtExposureStart(s);
-  for (size_t p = 1; p < 20; ++p) Send(sent[2][p]);
-  SendFrame(next);
-  ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {2, 20, kResendToEnd}}));
-  Answer(requests[1]);
-  Answer(requests[0]);
-  Frame f;
-  ASSERT_TRUE(Read(&f));
-  ExpectExact(f, s);
-  ASSERT_TRUE(Read(&f));
-  ExpectExact(f, next);
+// Where the answer is another frame's leader (the camera stopped after the
+// leader and counted again onto the id, the new frame's leader lost), there
+// is nothing more to wait for: the frame comes out at once, incomplete, not
+// at its time-out.
+TEST_F(GvspReceiver, LeaderAskedAgainIsWaitedForPastTheMaximum) {
+  for (const bool countedAgain : {false, true}) {
+    SCOPED_TRACE(countedAgain ? "another frame's leader answers" : "its own leader answers");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    Resend(true, 3, 50);
+    FrameSpec s = Spec(2), next = Spec(3);
+    s.width = next.width = 640;  // 31 payload packets
+    LeaderAtExposureStart(s);
+    if (countedAgain) {
+      s.timestamp += 0x1000;
+      sent[2] = MakeFrame(s);
+      specs[2] = s;
+    }
+    for (size_t p = 1; p < 20; ++p) Send(sent[2][p]);
+    SendFrame(next);
+    ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {2, 20, kResendToEnd}}));
+    Answer(requests[1]);
+    Answer(requests[0]);
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    if (countedAgain) {
+      EXPECT_EQ(f.header.blockIdLow, 2u);
+      EXPECT_NE(f.header.lostPackets, 0u) << "one frame's leader over another's bytes";
+    } else {
+      ExpectExact(f, s);
+    }
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, next);
+  }
 }
 
 // A triggered camera, resend off: a frame that lost its trailer, and nothing
