@@ -55,15 +55,19 @@
 //  4. A bound: a refused packet, or a copy of one received, changes nothing:
 //     it closes no block, moves no position, refreshes no time and leaves its
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
-//  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
+//  5. Silence: nothing received for the block time-out, as seen by a
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look, until the kernel's stamp of the first datagram it got:
 //     test PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes; a call that
 //     found datagrams queued at once is none, however long it lasted: no
 //     test fails without this, and the model's runs never wait), closes the
 //     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
-//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
-//     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
+//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
+//     test FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost).
+//     Nothing for max(time-out, kQuietMinMs) forgets the finished ids (test
+//     AcquisitionRestartedAfterAPauseKeepsItsResend); after the time-out
+//     alone, an unmarked answer to a frame gone out begins it again (honest
+//     seed 5579 with LM_GVSP_MODEL_PENDING=1).
 //  6. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
 //     while after its end or after a block of an earlier id, or telling a
@@ -100,7 +104,9 @@
 //     leader come before, or fill what it asked for without being marked as
 //     answers, asks for its leader again; another leader in answer marks it,
 //     and it waits for the answer (test
-//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader).
+//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader), past the maximum
+//     too, until an answer came, the same leader or another (test
+//     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each).
 //  9. A leader alone: the newest block holding only its leader is not closed
 //     by a silence, nor left for the answers to older blocks that come
 //     meanwhile; it waits for its image until the next block begins (tests
@@ -1683,9 +1689,11 @@ bool CGigEVisionGVSP::Due(int i) const {
 }
 
 // A packet asked for has not come yet (a request to the end of a block of
-// unknown length counts as not answered).
+// unknown length counts as not answered; so does the leader asked for again,
+// until an answer agrees or tells another frame).
 bool CGigEVisionGVSP::AwaitsAnswer(int i) const {
   const _LM_BLOCK_NODE_& n = m_nodes[i];
+  if (n.leaderAskedAgain && !n.conflict) return true;
   for (const CGvspBlockTable::Block::Asked& r : m_table.At(i).askedFor) {
     if (r.last == kResendToEnd && !n.expectedPackets) return true;
     uint64_t end = r.last == kResendToEnd ? n.expectedPackets : uint64_t(r.last) + 1;
@@ -1713,8 +1721,8 @@ void CGigEVisionGVSP::Examine(bool idle) {
   // camera left.
   // A camera that sends nothing more (a triggered one, between triggers) will
   // not end its blocks: they are closed, their ends asked for, once the
-  // stream has been silent for a while.
-  const bool silent = idle && m_nowMs - m_lastPacketMs > QuietMs();
+  // stream has been silent for a block time-out.
+  const bool silent = idle && m_nowMs - m_lastPacketMs > BoundMs();
   bool inOrder = true;
   const std::vector<int>& order = m_table.Order();
   for (size_t k = 0; k < order.size();) {
@@ -1775,7 +1783,7 @@ int64_t CGigEVisionGVSP::NextDueMs() const {
     open = true;
     if (Left(b)) due = std::min(due, m_lastPacketMs);  // once the packets queued now are taken
   }
-  if (open) due = std::min(due, m_lastPacketMs + QuietMs() + 1);
+  if (open) due = std::min(due, m_lastPacketMs + BoundMs() + 1);
   return due;
 }
 

@@ -67,8 +67,10 @@ class CGigEVisionGVSP {
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kDrainTimeoutMs = 10;
   static constexpr long kCoalesceMicroseconds = 50;
-  // Blocks whose end never came are closed (their ends asked for again) once
-  // the stream has been silent for the block time-out, and for at least this long.
+  // The finished ids are forgotten (the camera's next acquisition begins
+  // afresh) once the stream has been silent for the block time-out, and for
+  // at least this long: answers not marked as resent may still come then.
+  // (Blocks whose end never came are closed after the block time-out alone.)
   static constexpr int64_t kQuietMinMs = 200;
   static constexpr int64_t kDefaultBlockTimeoutMs = 50;
   // How late a packet sent once may come after the packets sent around it;
