@@ -945,7 +945,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     case kFormatPayload:
     case kFormatH264:
     case kFormatMultiZone: result = STD_ParsePayloadPacket(body, bodyLength); break;
-    case kFormatAllIn: result = ALLIN_ParsePacket(body, bodyLength); break;
+    case kFormatAllIn: result = LM_E_SUPPORT; break;
   }
   // What a leader or trailer tells may rule the block out: it is dropped at
   // once, so that it never takes the place of a frame.
@@ -1540,24 +1540,12 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   return LM_OK;
 }
 
-uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return LM_E_SUPPORT; }
-
 uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header) {
   if (!data || !header) return LM_E_PARAMETER;
   const bool whole = WalkChunks(data, length, header, &m_imageSize, [this](uint32_t id) {
     GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id));
   });
   return whole ? LM_OK : LM_E_GIGE_PACKET;
-}
-
-uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
-                                       uint32_t length) {
-  if (!header || !data) return LM_E_PARAMETER;
-  if (!ApplyFrameInfoChunk(chunkId, data, length, header)) {
-    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
-    return LM_E_PARAMETER;
-  }
-  return LM_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -1808,7 +1796,7 @@ void CGigEVisionGVSP::HandOut(int i) {
     n.dataLength = handedOut;
     n.readable = 1;
     AppendReadableLocked(i);
-    SetGvspEvent();
+    m_frameEvent.load()->Set();
   }
   Count(m_counters.framesOut);
   if (m_handOutHook) m_handOutHook(header);
@@ -1915,10 +1903,6 @@ uint32_t CGigEVisionGVSP::SetEventHandles(CEventImpl** events, uint32_t count) {
 uint32_t CGigEVisionGVSP::WaitForGvspEvent(uint32_t ms) {
   return m_frameEvent.load()->WaitImpl(long(std::min<uint32_t>(ms, 0x7FFFFFFF))) == 0 ? 1 : 0;
 }
-
-void CGigEVisionGVSP::SetGvspEvent() { m_frameEvent.load()->Set(); }
-
-void CGigEVisionGVSP::ResetGvspEvent() { m_frameEvent.load()->Reset(); }
 
 GvspCounters CGigEVisionGVSP::GetCounters() const {
   GvspCounters c;

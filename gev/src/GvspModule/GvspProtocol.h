@@ -41,7 +41,6 @@ constexpr uint32_t kChunkLeaderLength = 12;
 constexpr uint32_t kJpegLeaderLength = 32;
 constexpr uint32_t kTrailerMinLength = 4;
 constexpr uint32_t kImageTrailerLength = 8;
-constexpr uint32_t kChunkTrailerLength = 8;
 
 constexpr uint32_t kChunkTagLength = 8;
 constexpr uint32_t kChunkIdImage = 0x617D18DB;
