@@ -163,7 +163,7 @@ void CGigEVisionGVSP::ResetMember() {
   m_header = {};
   m_maxPktDataSize = m_payloadPerPacket = 0;
   m_payloadType = kPayloadImage;
-  m_width = m_height = m_pixelType = m_imageSize = m_expectedPackets = 0;
+  m_pixelType = m_imageSize = m_expectedPackets = 0;
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
   m_table.Reset(0);
@@ -179,7 +179,6 @@ void CGigEVisionGVSP::ResetMember() {
   m_throwAbnormal = 0;
   m_lostCb = nullptr;
   m_lostUser = nullptr;
-  m_lostInfo = {};
   m_nodeSize = kDefaultNodeSize;
   m_head = m_tail = -1;
   m_offer = nullptr;
@@ -374,7 +373,6 @@ void CGigEVisionGVSP::Clear() {
     m_head = m_tail = m_lentNode = -1;
     m_table.Reset(uint32_t(m_nodes.size()));
   }
-  m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
@@ -1309,12 +1307,9 @@ void CGigEVisionGVSP::SizeArrivedMap(_LM_BLOCK_NODE_& node) {
 }
 
 void CGigEVisionGVSP::RequestResend(uint64_t blockId, uint32_t first, uint32_t last) {
-  m_lostInfo.blockId = blockId;
-  m_lostInfo.firstPacketId = first;
-  m_lostInfo.lastPacketId = last;
-  m_lostInfo.channel = 0;
+  _LM_LOST_PACKET_INFO_ info{blockId, first, last, 0, 0};
   Count(m_counters.resendRequests);
-  if (m_lostCb) m_lostCb(&m_lostInfo, m_lostUser);
+  if (m_lostCb) m_lostCb(&info, m_lostUser);
 }
 
 // A packet counted lost that arrives now is a packet received again; a
@@ -1412,11 +1407,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   // The stream's newest block tells what a block that loses its leader goes by.
   if (m_streamBlock) {
     m_payloadType = f.payloadType;
-    if (f.payloadType == kPayloadImage) {
-      m_width = width;
-      m_height = height;
-      m_pixelType = pixel;
-    }
+    if (f.payloadType == kPayloadImage) m_pixelType = pixel;
     m_imageSize = imageSize;
     if (expected) m_expectedPackets = expected;
   }
@@ -1516,18 +1507,15 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
   }
-  if (m_streamBlock) {
-    m_expectedPackets = expected;
-    // A height of 0 tells nothing; refusing the trailer for it would count
-    // the trailer lost in every frame of such a camera.
-    if (t.payloadType == kPayloadImage && t.value != 0) m_height = t.value;
-  }
+  if (m_streamBlock) m_expectedPackets = expected;
   if (!node) return NoNode();
   node->trailerPayloadType = t.payloadType;
   node->trailerValue = t.value;
   _LM_FRAME_HEADER_STRU_& h = *node->header;
   if (t.payloadType == kPayloadImage) {
-    // The geometry is the block's own leader's; the trailer may only tell fewer lines.
+    // The geometry is the block's own leader's; the trailer may only tell
+    // fewer lines. A height of 0 tells nothing; refusing the trailer for it
+    // would count the trailer lost in every frame of such a camera.
     if (node->leader.seen && t.value != 0) h.height = uint16_t(t.value);
   }
   h.frameLength = IsCompressedPayload(node->payloadType) ? std::max(node->imageSize, node->receivedLength)

@@ -313,8 +313,6 @@ class CGigEVisionGVSP {
   uint32_t m_maxPktDataSize = 0;
   uint32_t m_payloadPerPacket = 0;
   uint32_t m_payloadType = kPayloadImage;
-  uint32_t m_width = 0;
-  uint32_t m_height = 0;
   uint32_t m_pixelType = 0;  // of the last image leader
   uint32_t m_imageSize = 0;
   uint32_t m_jpgMaxLen = kJpegMinMaxLength;
@@ -354,7 +352,6 @@ class CGigEVisionGVSP {
   std::atomic<uint32_t> m_throwAbnormal{0};  // the reader's thread reads it
   LostPacketCallback m_lostCb = nullptr;
   void* m_lostUser = nullptr;
-  _LM_LOST_PACKET_INFO_ m_lostInfo{};
 
   // ring
   mutable std::mutex m_ringMutex;
