@@ -148,17 +148,16 @@ uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
 }
 }  // namespace
 
-CGigEVisionGVSP::CGigEVisionGVSP() { ResetMember(); }
-
 CGigEVisionGVSP::~CGigEVisionGVSP() { Release(); }
 
+// The settings back to their defaults; Release has had Clear and FreeBufList
+// reset the stream and the ring.
 void CGigEVisionGVSP::ResetMember() {
   m_fd = -1;
   m_configuredFd = -1;
   m_initialised = false;
   m_coalescing = m_stamped = false;
   m_slotBytes = kReceiveBufferSize;
-  m_plainRun = kPlainRun;
   m_batch = kReceiveBatch;
   m_header = {};
   m_maxPktDataSize = m_payloadPerPacket = 0;
@@ -166,13 +165,6 @@ void CGigEVisionGVSP::ResetMember() {
   m_pixelType = m_imageSize = m_expectedPackets = 0;
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
-  m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
-  m_positionNode = -1;
-  m_lastPacketMs = 0;
-  m_handOut = 0;
-  m_target = -1;
-  m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
   m_nowMs = 0;
   m_resendOn = false;
   m_maxResendPackets = m_blockTimeoutMs = 0;
@@ -180,10 +172,8 @@ void CGigEVisionGVSP::ResetMember() {
   m_lostCb = nullptr;
   m_lostUser = nullptr;
   m_nodeSize = kDefaultNodeSize;
-  m_head = m_tail = -1;
   m_offer = nullptr;
   m_offerSize = 0;
-  m_lentNode = -1;
 }
 
 int64_t CGigEVisionGVSP::NowMs() const {
@@ -350,8 +340,6 @@ uint32_t CGigEVisionGVSP::Release() {
   m_control.clear();
   m_slots.clear();
   m_sources.clear();
-  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
-      (long long)m_lastPacketBlockId, m_handOut);
   ResetMember();
   return LM_OK;
 }

@@ -77,7 +77,7 @@ class CGigEVisionGVSP {
   // packets late that came in time).
   static constexpr int64_t kReorderMs = 5;
 
-  CGigEVisionGVSP();
+  CGigEVisionGVSP() = default;
   ~CGigEVisionGVSP();
   CGigEVisionGVSP(const CGigEVisionGVSP&) = delete;
   CGigEVisionGVSP& operator=(const CGigEVisionGVSP&) = delete;
