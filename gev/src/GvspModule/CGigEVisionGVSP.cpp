@@ -351,10 +351,7 @@ void CGigEVisionGVSP::Clear() {
       return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
     });
     for (auto& n : m_nodes) {
-      n.used = n.trailerReceived = n.readable = 0;
-      n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
-      n.trailerValue = 0;
-      n.blockId = 0;
+      n.ClearBlock();
       n.prev = n.next = -1;
       n.lent = nullptr;
     }
@@ -1196,18 +1193,12 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
   node.header->blockIdLow = uint32_t(blockId);
   node.header->blockIdHigh = uint32_t(blockId >> 32);
   node.header->frameLength = m_imageSize;
+  node.ClearBlock();
   node.blockId = blockId;
   ++node.use;
   node.used = 1;
-  node.trailerReceived = node.readable = 0;
-  node.missing = node.lost = node.dataLength = node.expectedPackets = node.trailerPayloadType = 0;
-  node.trailerValue = 0;
   node.payloadType = m_payloadType;
   node.imageSize = m_imageSize;
-  node.receivedLength = 0;
-  node.leader = _LM_BLOCK_NODE_::Leader{};
-  node.conflict = false;
-  node.leaderAskedAgain = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
 }
@@ -1544,13 +1535,8 @@ void CGigEVisionGVSP::UnlinkLocked(int i) {
 void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   UnlinkLocked(i);
   _LM_BLOCK_NODE_& n = m_nodes[i];
-  n.used = n.trailerReceived = n.readable = n.reading = 0;
-  n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
-      n.trailerValue = 0;
-  n.leader = _LM_BLOCK_NODE_::Leader{};
-  n.conflict = false;
-  n.leaderAskedAgain = false;
-  n.blockId = 0;
+  n.ClearBlock();
+  n.reading = 0;
   // Only a node no longer written is released: its lend ends with it.
   n.lent = nullptr;
   if (m_lentNode == i) {

@@ -88,6 +88,19 @@ struct _LM_BLOCK_NODE_ {
   uint32_t trailerPayloadType = 0;  // as its trailer tells; 0 before the trailer
   uint32_t trailerValue = 0;        // its lines, or its chunk data's length
 
+  // Holds no block: nothing of the last one shows. The ring's own marks (its
+  // links, a lend, a reader's) are the ring's to clear.
+  void ClearBlock() {
+    used = trailerReceived = readable = 0;
+    missing = lost = dataLength = expectedPackets = trailerPayloadType = 0;
+    trailerValue = 0;
+    receivedLength = 0;
+    blockId = 0;
+    leader = Leader{};
+    conflict = false;
+    leaderAskedAgain = false;
+  }
+
   bool Arrived(uint32_t id) const {
     const size_t word = id / 64;
     return word < arrived.size() && (arrived[word] >> (id % 64)) & 1;
