@@ -787,30 +787,19 @@ void CGigEVisionGVSP::SettleBatch(int n) {
   }
 }
 
-// Whether packet p of the block at `node` landed in place in a slot of this
-// batch not handled yet: its bytes are in the node, not yet counted arrived.
+// Whether a packet of the block at `node` (packet p, when p >= 0) landed in
+// place in a slot of this batch not handled yet: its bytes are in the node,
+// not yet counted arrived, and the block is not done before it is handled.
 // Only a slot aimed at the node's present block counts: a node handed out and
 // taken by another block in this batch holds nothing of the new block there.
-bool CGigEVisionGVSP::PendingInPlace(int node, uint32_t p) const {
+bool CGigEVisionGVSP::AnyPendingInPlace(int node, int64_t p) const {
   for (uint32_t i = m_handlingSlot; i < m_inPlaceSlots; ++i) {
     const Slot& slot = m_slots[i];
-    if (slot.node != node || slot.use != m_nodes[node].use || p < slot.firstPacketId ||
-        p - slot.firstPacketId >= slot.aimed)
-      continue;
-    const uint32_t k = p - slot.firstPacketId;
-    if (((slot.inPlace >> k) & 1) && (i > m_handlingSlot || k > m_handlingSegment)) return true;
-  }
-  return false;
-}
-
-// Whether a packet of the block at `node` is still to be handled in this
-// batch, received in place: the block is not done before it is.
-bool CGigEVisionGVSP::AnyPendingInPlace(int node) const {
-  for (uint32_t i = m_handlingSlot; i < m_inPlaceSlots; ++i) {
-    const Slot& slot = m_slots[i];
-    if (slot.node != node || slot.use != m_nodes[node].use || !slot.inPlace) continue;
-    const uint64_t later = i > m_handlingSlot ? slot.inPlace
-                           : m_handlingSegment >= 63 ? 0 : slot.inPlace & (~uint64_t(0) << (m_handlingSegment + 1));
+    if (slot.node != node || slot.use != m_nodes[node].use) continue;
+    uint64_t later = i > m_handlingSlot ? slot.inPlace
+                     : m_handlingSegment >= 63 ? 0 : slot.inPlace & (~uint64_t(0) << (m_handlingSegment + 1));
+    if (p >= 0)
+      later = p >= slot.firstPacketId && p - slot.firstPacketId < slot.aimed ? later >> (p - slot.firstPacketId) & 1 : 0;
     if (later) return true;
   }
   return false;
@@ -1452,7 +1441,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     node->conflict = true;
     return LM_E_GIGE_PACKET;
   }
-  if (!inPlace && (arrived || (m_inPlaceSlots && PendingInPlace(m_target, p)))) {
+  if (!inPlace && (arrived || (m_inPlaceSlots && AnyPendingInPlace(m_target, p)))) {
     const bool same = end <= node->capacity && (!arrived || end <= node->dataLength) &&
                       std::memcmp(node->Bytes() + position, data, length) == 0;
     if (same) return LM_OK;  // counted once, where it was written

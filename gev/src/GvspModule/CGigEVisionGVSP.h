@@ -203,8 +203,7 @@ class CGigEVisionGVSP {
   bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
   void PutBack(uint32_t i, uint32_t from, uint32_t to);
   void HandleSlot(uint32_t i);
-  bool PendingInPlace(int node, uint32_t p) const;
-  bool AnyPendingInPlace(int node) const;
+  bool AnyPendingInPlace(int node, int64_t p = -1) const;
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
