@@ -135,7 +135,6 @@ namespace lm {
 namespace gvsp {
 
 namespace {
-constexpr const char* kNotOfThisStream = "not of this stream";
 // FNV-1a over a packet's bytes; never 0 (0 stands for none).
 uint64_t BodyHash(const uint8_t* data, uint32_t length) {
   uint64_t h = 0xCBF29CE484222325ull;
@@ -798,8 +797,8 @@ bool CGigEVisionGVSP::AnyPendingInPlace(int node, int64_t p) const {
     if (slot.node != node || slot.use != m_nodes[node].use) continue;
     uint64_t later = i > m_handlingSlot ? slot.inPlace
                      : m_handlingSegment >= 63 ? 0 : slot.inPlace & (~uint64_t(0) << (m_handlingSegment + 1));
-    if (p >= 0)
-      later = p >= slot.firstPacketId && p - slot.firstPacketId < slot.aimed ? later >> (p - slot.firstPacketId) & 1 : 0;
+    const int64_t k = p - int64_t(slot.firstPacketId);  // p's segment in the slot
+    if (p >= 0) later = k >= 0 && k < slot.aimed ? (later >> k) & 1 : 0;
     if (later) return true;
   }
   return false;
@@ -922,10 +921,8 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   // What a leader or trailer tells may rule the block out: it is dropped at
   // once, so that it never takes the place of a frame.
   if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
-      CannotBeCamerasFrame(m_nodes[m_target])) {
-    Refuse(m_target, kNotOfThisStream);
+      RefuseIfNotCamerasFrame(m_target))
     return result;
-  }
   if (result != LM_OK && m_began && m_table.InProgress(m_target)) Drop(m_target, false);
   // Only news tells where the stream is and when it last sent: a packet
   // refused, or a copy of one received, refreshes no block, no position and
@@ -1192,13 +1189,6 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
 }
 
-// What the block's own leader (or, without one, its trailer) tells rules it
-// out: a payload type the stream does not carry, or a compressed size of 0.
-bool CGigEVisionGVSP::CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const {
-  const uint32_t type = node.leader.seen ? node.leader.payloadType : node.trailerPayloadType;
-  return NotOfThisStream(type, node.leader.seen, node.leader.size);
-}
-
 bool CGigEVisionGVSP::NotOfThisStream(uint32_t payloadType, bool fromLeader, uint32_t size) const {
   if (payloadType != 0 && !StreamCarries(m_streamPayloadType, payloadType)) return true;
   return fromLeader && IsCompressedPayload(payloadType) && size == 0;
@@ -1216,7 +1206,7 @@ uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t lengt
       if (r != LM_OK) return r;
       const uint32_t size = IsCompressedPayload(f.payloadType) ? f.compressedSize : 0;
       *ruledOut = NotOfThisStream(f.payloadType, true, size);
-      if (*ruledOut) NoteRefused(BlockIdOf(m_header), f.payloadType, size, kNotOfThisStream);
+      if (*ruledOut) NoteRefused(BlockIdOf(m_header), f.payloadType, size);
       return LM_OK;
     }
     case kFormatTrailer: {
@@ -1225,7 +1215,7 @@ uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t lengt
       const uint32_t r = DecodeTrailer(body, length, &t);
       if (r != LM_OK) return r;
       *ruledOut = NotOfThisStream(t.payloadType, false, 0);
-      if (*ruledOut) NoteRefused(BlockIdOf(m_header), t.payloadType, 0, kNotOfThisStream);
+      if (*ruledOut) NoteRefused(BlockIdOf(m_header), t.payloadType, 0);
       return LM_OK;
     }
     case kFormatPayload:
@@ -1239,27 +1229,31 @@ uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t lengt
   }
 }
 
-// Drops a block in progress without handing it out; its late packets are
-// refused. The first of each acquisition is logged.
-void CGigEVisionGVSP::Refuse(int index, const char* why) {
+// When what the block's own leader (or, without one, its trailer) tells rules
+// it out (a payload type the stream does not carry, or a compressed size of
+// 0), drops it without handing it out; its late packets are refused. The
+// first of each acquisition is logged.
+bool CGigEVisionGVSP::RefuseIfNotCamerasFrame(int index) {
   const _LM_BLOCK_NODE_& n = m_nodes[index];
   const uint64_t blockId = n.blockId;
   const uint32_t type = n.leader.seen ? n.leader.payloadType : n.trailerPayloadType;
   const uint32_t size = n.leader.size;
+  if (!NotOfThisStream(type, n.leader.seen, size)) return false;
   // Its id stays free: the camera's own block of that id may still come.
   Drop(index, false);
-  NoteRefused(blockId, type, size, why);
+  NoteRefused(blockId, type, size);
+  return true;
 }
 
-void CGigEVisionGVSP::NoteRefused(uint64_t blockId, uint32_t type, uint32_t size, const char* why) {
+void CGigEVisionGVSP::NoteRefused(uint64_t blockId, uint32_t type, uint32_t size) {
   // Its packets after the one that ruled it out are of the same block.
   if (blockId == m_refusedId) return;
   m_refusedId = blockId;
   Count(m_counters.blocksRefused);
   if (m_refusalLogged) return;
   m_refusalLogged = true;
-  GVSP_LOG(1, "block [%llu] dropped (%s): payload type [%u], size [%u], stream type [%u]\r\n",
-           (unsigned long long)blockId, why, type, size, m_streamPayloadType);
+  GVSP_LOG(1, "block [%llu] dropped (not of this stream): payload type [%u], size [%u], stream type [%u]\r\n",
+           (unsigned long long)blockId, type, size, m_streamPayloadType);
 }
 
 // A block in progress leaves the table and its node without going out.

@@ -232,10 +232,9 @@ class CGigEVisionGVSP {
   int WaitMs(int64_t now, int64_t lag) const;
   void HandOut(int node);
   void ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId);
-  bool CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const;
   bool NotOfThisStream(uint32_t payloadType, bool fromLeader, uint32_t size) const;
-  void Refuse(int index, const char* why);
-  void NoteRefused(uint64_t blockId, uint32_t payloadType, uint32_t size, const char* why);
+  bool RefuseIfNotCamerasFrame(int index);
+  void NoteRefused(uint64_t blockId, uint32_t payloadType, uint32_t size);
   void Drop(int index, bool remember = true);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
   int TakeNode(bool next);

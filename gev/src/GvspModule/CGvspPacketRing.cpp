@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "GvspProtocol.h"
 
 #ifndef SIOCGSKNS
 #define SIOCGSKNS 0x894C
@@ -38,9 +38,6 @@ constexpr uint8_t kProtocolUdp = 17;
 constexpr uint16_t kFragmentBits = 0x3FFF;  // more-fragments flag and offset
 constexpr uint8_t kVnetGsoUdpL4 = 5;
 constexpr uint8_t kVnetGsoMask = 0x7F;      // without the ECN bit
-
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // The socket and the calling thread see the same network namespace: a ring
 // opened here sees the socket's interfaces and nothing of any other namespace.
