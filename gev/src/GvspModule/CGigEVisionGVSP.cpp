@@ -198,7 +198,6 @@ void CGigEVisionGVSP::Log(int level, int line, const char* format, ...) {
 
 uint32_t CGigEVisionGVSP::InitResource() {
   if (m_initialised) return LM_OK;
-  m_slotBytes = kReceiveBufferSize;
   m_recvArea = AllocateAligned(AreaBytes(m_slotBytes));
   if (!m_recvArea) return LM_E_RESOURCE;
   m_msgs.assign(kReceiveBatch, mmsghdr{});
@@ -207,12 +206,10 @@ uint32_t CGigEVisionGVSP::InitResource() {
   m_control.assign(size_t(kReceiveBatch) * kControlSize / sizeof(uint64_t), 0);
   m_slots.assign(kReceiveBatch, Slot{});
   m_sources.assign(kReceiveBatch, sockaddr_in{});
+  // Each receive pass aims the slots (PrepareBatch) and sizes the names.
   for (uint32_t i = 0; i < kReceiveBatch; ++i) {
-    m_iovs[size_t(kIovPerSlot) * i] = {SlotArea(i), m_slotBytes};
     m_msgs[i].msg_hdr.msg_iov = &m_iovs[size_t(kIovPerSlot) * i];
-    m_msgs[i].msg_hdr.msg_iovlen = 1;
     m_msgs[i].msg_hdr.msg_name = &m_sources[i];
-    m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
   }
   if (InitBufList(2, kDefaultNodeSize) != LM_OK) {
     FreeBufList();
@@ -877,18 +874,17 @@ uint32_t CGigEVisionGVSP::ParseGvspHeader(const uint8_t* data, uint32_t length, 
   return DecodeHeader(data, length, header);
 }
 
-uint32_t CGigEVisionGVSP::PayloadFloor() const {
-  // The smallest payload a packet of this stream can carry (extended header).
-  return m_maxPktDataSize > kExtendedHeaderLength + 16 ? m_maxPktDataSize - kExtendedHeaderLength : 16;
-}
-
 uint32_t CGigEVisionGVSP::GrowLimit() const {
   // A node grows for chunk and compressed frames, never beyond what the
   // acquisition sized for plus one growth step.
   return SaturatingAdd(std::max(m_nodeSize, m_jpgMaxLen), kChunkGrowStep);
 }
 
-uint64_t CGigEVisionGVSP::MaxPacketsPerBlock() const { return uint64_t(GrowLimit()) / PayloadFloor() + 3; }
+uint64_t CGigEVisionGVSP::MaxPacketsPerBlock() const {
+  // By the smallest payload a packet of this stream can carry (extended header).
+  const uint32_t floor = m_maxPktDataSize > kExtendedHeaderLength + 16 ? m_maxPktDataSize - kExtendedHeaderLength : 16;
+  return uint64_t(GrowLimit()) / floor + 3;
+}
 
 uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
   return InputPacketParts(data, length, nullptr, 0);
@@ -1389,7 +1385,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     if (node->trailerReceived && node->expectedPackets != nodeExpected) node->conflict = true;
     else node->expectedPackets = nodeExpected;
   }
-  node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
+  node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, height, imageSize, nodeExpected};
   node->leader.bodyLength = length;
   std::memcpy(node->leader.body.data(), data, std::min<size_t>(length, node->leader.body.size()));
   if (m_table.InProgress(m_target)) {

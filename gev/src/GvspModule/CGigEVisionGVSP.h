@@ -253,7 +253,6 @@ class CGigEVisionGVSP {
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);
-  uint32_t PayloadFloor() const;
   uint32_t GrowLimit() const;
   uint64_t MaxPacketsPerBlock() const;
   void AppendReadableLocked(int index);

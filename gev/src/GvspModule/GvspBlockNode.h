@@ -72,7 +72,7 @@ struct _LM_BLOCK_NODE_ {
   // contradicts it makes the block incomplete instead of changing it.
   struct Leader {
     bool seen = false;
-    uint32_t payloadType = 0, width = 0, height = 0, pixelType = 0, size = 0;
+    uint32_t payloadType = 0, height = 0, size = 0;
     uint32_t expectedPackets = 0;  // 0 where the leader does not tell
     // Its bytes as they came: the camera sends a leader again unchanged.
     std::array<uint8_t, 64> body{};
