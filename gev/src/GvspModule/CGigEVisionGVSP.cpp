@@ -295,13 +295,8 @@ uint32_t CGigEVisionGVSP::Start() {
   m_running = false;
   if (m_thread.joinable()) m_thread.join();
   // The stream is taken from the camera only: the socket's connected peer.
-  m_cameraIp = 0;
+  m_cameraIp = CGvspPacketRing::PeerIp(m_fd);
   m_cameraPort = 0;
-  sockaddr_in peer{};
-  socklen_t peerLength = sizeof peer;
-  if (m_fd >= 0 && getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
-      peer.sin_family == AF_INET)
-    m_cameraIp = ntohl(peer.sin_addr.s_addr);
   OpenRing();
   if (!m_ring.IsOpen()) ConfigureSocket();
   Drain();
@@ -468,12 +463,8 @@ void CGigEVisionGVSP::ReceiveLoop() {
 int CGigEVisionGVSP::ReceiveQueued() {
   if (!m_recvArea || m_fd < 0) return -1;
   if (m_configuredFd != m_fd) {
-    m_cameraIp = 0;
+    m_cameraIp = CGvspPacketRing::PeerIp(m_fd);
     m_cameraPort = 0;
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && peer.sin_family == AF_INET)
-      m_cameraIp = ntohl(peer.sin_addr.s_addr);
     ConfigureSocket();
   }
   return ReceivePass(false);

@@ -100,10 +100,7 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   m_target.ip = ntohl(local.sin_addr.s_addr);
   m_target.port = ntohs(local.sin_port);
 
-  sockaddr_in peer{};
-  socklen_t peerLength = sizeof peer;
-  if (getpeername(udpFd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && peer.sin_family == AF_INET)
-    m_target.sourceIp = ntohl(peer.sin_addr.s_addr);
+  m_target.sourceIp = PeerIp(udpFd);
   if (!AttachFilter(m_fd, m_target)) return fail("filter refused");
 
   tpacket_req3 req{};
@@ -129,6 +126,14 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   if (bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return fail("packet socket not bound");
   TakeDrops();
   return true;
+}
+
+uint32_t CGvspPacketRing::PeerIp(int fd) {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+    return 0;
+  return ntohl(peer.sin_addr.s_addr);
 }
 
 bool CGvspPacketRing::AttachFilter(int fd, const Target& target) {
