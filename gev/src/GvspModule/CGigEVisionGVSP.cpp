@@ -359,7 +359,6 @@ void CGigEVisionGVSP::Clear() {
   m_answersMarked = m_answersUnmarked = false;
   m_lastIdleMs = INT64_MIN / 2;
   m_plainRun = kPlainRun;
-  if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
 
 // The kernel caps SO_RCVBUF at rmem_max; a privileged process may pass the cap.
@@ -1187,7 +1186,7 @@ uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t lengt
   const uint32_t p = m_header.packetId;
   switch (m_header.format) {
     case kFormatLeader: {
-      if (p != 0 || length <= 3) return LM_E_PARAMETER;
+      if (p != 0) return LM_E_PARAMETER;
       LeaderFields f;
       const uint32_t r = DecodeLeader(body, length, &f);
       if (r != LM_OK) return r;
@@ -1197,7 +1196,6 @@ uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t lengt
       return LM_OK;
     }
     case kFormatTrailer: {
-      if (length <= 3) return LM_E_PARAMETER;
       TrailerFields t;
       const uint32_t r = DecodeTrailer(body, length, &t);
       if (r != LM_OK) return r;
@@ -1317,7 +1315,7 @@ uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end) {
 }
 
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
-  if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
+  if (m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
   const uint32_t r = DecodeLeader(data, length, &f);
   if (r != LM_OK) return r;
@@ -1443,7 +1441,6 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
 }
 
 uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t length) {
-  if (!data || length <= 3) return LM_E_PARAMETER;
   TrailerFields t;
   const uint32_t r = DecodeTrailer(data, length, &t);
   if (r != LM_OK) return r;

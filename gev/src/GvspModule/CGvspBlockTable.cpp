@@ -24,7 +24,6 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
 }
 
 const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) const {
-  if (m_finished.empty()) return nullptr;
   // Newest first.
   for (uint32_t k = 0; k < m_finished.size(); ++k) {
     const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
@@ -205,7 +204,6 @@ void CGvspBlockTable::ForgetFinished() {
 }
 
 void CGvspBlockTable::Keep(Finished f) {
-  if (m_finished.empty()) return;
   m_finished[m_finishedNext] = std::move(f);
   m_finishedNext = (m_finishedNext + 1) % uint32_t(m_finished.size());
 }
