@@ -1332,9 +1332,8 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     imageSize = f.compressedSize;
     pixel = kPixelTypeCompressed;
   }
-  uint32_t expected = 0;
-  if (m_payloadPerPacket != 0 && !(IsCompressedPayload(f.payloadType) && imageSize == 0))
-    expected = ExpectedPackets(imageSize, m_payloadPerPacket);
+  const uint32_t expected =
+      IsCompressedPayload(f.payloadType) && imageSize == 0 ? 0 : ExpectedPackets(imageSize, m_payloadPerPacket);
   // A chunk leader does not tell the block's size; only its trailer will.
   const uint32_t nodeExpected = f.payloadType == kPayloadChunk ? 0 : expected;
 
@@ -1368,7 +1367,6 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   h.width = uint16_t(width);
   h.height = uint16_t(height);
   h.frameLength = imageSize;
-  h.frameLengthHigh = 0;
   if (nodeExpected) {
     // A trailer that came first and told another count contradicts this leader.
     if (node->trailerReceived && node->expectedPackets != nodeExpected) node->conflict = true;
@@ -1466,7 +1464,6 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   }
   h.frameLength = IsCompressedPayload(node->payloadType) ? std::max(node->imageSize, node->receivedLength)
                                                          : node->imageSize;
-  h.frameLengthHigh = 0;
   node->trailerReceived = 1;
   node->expectedPackets = expected;
   NoteArrived(*node, p, m_late);
@@ -1518,37 +1515,36 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 // to fetch; the block's packets are dropped until a node is free or
 // unfetched again, and asked for again then. Any other block forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
-  int i = TakeFreeOrUnreadNode();
-  if (i >= 0) return i;
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    auto findFree = [this] {
+      for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
+        if (!m_nodes[i].used) return i;
+      return -1;
+    };
+    int i = findFree();
+    if (i < 0) {
+      for (int j = m_head; j >= 0; j = m_nodes[j].next) {
+        if (m_nodes[j].readable && !m_nodes[j].reading) {
+          ReleaseNodeLocked(j);
+          Count(m_counters.framesDroppedUnread);
+          break;
+        }
+      }
+      i = findFree();
+    }
+    if (i >= 0) {
+      m_nodes[i].used = 1;
+      return i;
+    }
+  }
   if (next && !m_table.Empty()) {
     const int oldest = m_table.Order().front();
     Expire(oldest);
     Count(m_counters.blocksCutShort);
     HandOut(oldest);
   }
-  return i;
-}
-
-int CGigEVisionGVSP::TakeFreeOrUnreadNode() {
-  std::lock_guard<std::mutex> lock(m_ringMutex);
-  auto findFree = [this] {
-    for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
-      if (!m_nodes[i].used) return i;
-    return -1;
-  };
-  int i = findFree();
-  if (i < 0) {
-    for (int j = m_head; j >= 0; j = m_nodes[j].next) {
-      if (m_nodes[j].readable && !m_nodes[j].reading) {
-        ReleaseNodeLocked(j);
-        Count(m_counters.framesDroppedUnread);
-        break;
-      }
-    }
-    i = findFree();
-  }
-  if (i >= 0) m_nodes[i].used = 1;
-  return i;
+  return -1;
 }
 
 // The waiting reader's buffer takes a new block when that block is the next
@@ -1707,7 +1703,6 @@ void CGigEVisionGVSP::HandOut(int i) {
   const uint32_t missing = MissingOf(n);
   ++m_handOut;
   n.header->frameCount = m_handOut;
-  n.header->frameCountHigh = 0;
   // Only bytes that arrived are handed out: a frame whose length runs past
   // them (a chunk block without its image, a lost tail) is incomplete,
   // whatever its payload type.

@@ -238,7 +238,6 @@ class CGigEVisionGVSP {
   void Drop(int index, bool remember = true);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
   int TakeNode(bool next);
-  int TakeFreeOrUnreadNode();
   _LM_BLOCK_NODE_* TargetNode() { return m_target >= 0 ? &m_nodes[m_target] : nullptr; }
   // What a packet without a node of its own gets from the parsers: a late
   // packet of a finished block is refused; one of a block that could get no
