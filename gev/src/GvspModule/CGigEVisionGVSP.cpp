@@ -902,7 +902,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
     case kFormatPayload:
     case kFormatH264:
     case kFormatMultiZone: result = STD_ParsePayloadPacket(body, bodyLength); break;
-    case kFormatAllIn: result = LM_E_SUPPORT; break;
+    case kFormatAllIn: result = ALLIN_ParsePacket(body, bodyLength); break;
   }
   // What a leader or trailer tells may rule the block out: it is dropped at
   // once, so that it never takes the place of a frame.
@@ -1471,12 +1471,25 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   return LM_OK;
 }
 
+uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return LM_E_SUPPORT; }
+
 uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header) {
   if (!data || !header) return LM_E_PARAMETER;
   const bool whole = WalkChunks(data, length, header, &m_imageSize, [this](uint32_t id) {
     GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id));
   });
   return whole ? LM_OK : LM_E_GIGE_PACKET;
+}
+
+uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
+                                       uint32_t length) {
+  if (!header || !data) return LM_E_PARAMETER;
+  if (chunkId < kChunkIdFrameInfo1 || chunkId > kChunkIdFrameInfo9) {
+    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
+    return LM_E_PARAMETER;
+  }
+  ApplyFrameInfoChunk(chunkId, data, length, header);
+  return LM_OK;
 }
 
 // ---------------------------------------------------------------------------

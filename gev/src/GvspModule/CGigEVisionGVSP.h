@@ -171,7 +171,10 @@ class CGigEVisionGVSP {
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
   uint32_t STD_ParsePayloadPacket(const uint8_t* data, uint32_t length);
   uint32_t STD_ParseTrailerPacket(const uint8_t* data, uint32_t length);
+  uint32_t ALLIN_ParsePacket(const uint8_t* data, uint32_t length);
   uint32_t ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header);
+  uint32_t ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data, uint32_t length);
+  static uint32_t GetPixelSize(uint32_t pixelFormat) { return PixelBits(pixelFormat); }
 
  private:
   // One slot of the receive batch: one datagram, coalesced or not. Its
