@@ -55,15 +55,19 @@
 //  4. A bound: a refused packet, or a copy of one received, changes nothing:
 //     it closes no block, moves no position, refreshes no time and leaves its
 //     id free (test RefusedPacketOfTheNextBlockEndsNothing).
-//  5. Silence: nothing received for max(time-out, kQuietMinMs), as seen by a
+//  5. Silence: nothing received for the block time-out, as seen by a
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look, until the kernel's stamp of the first datagram it got:
 //     test PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes; a call that
 //     found datagrams queued at once is none, however long it lasted: no
 //     test fails without this, and the model's runs never wait), closes the
 //     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
-//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds) and
-//     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
+//     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
+//     test FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost).
+//     Nothing for max(time-out, kQuietMinMs) forgets the finished ids (test
+//     AcquisitionRestartedAfterAPauseKeepsItsResend); after the time-out
+//     alone, an unmarked answer to a frame gone out begins it again (honest
+//     seed 5579 with LM_GVSP_MODEL_PENDING=1).
 //  6. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
 //     while after its end or after a block of an earlier id, or telling a
@@ -100,7 +104,9 @@
 //     leader come before, or fill what it asked for without being marked as
 //     answers, asks for its leader again; another leader in answer marks it,
 //     and it waits for the answer (test
-//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader).
+//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader), past the maximum
+//     too, until an answer came, the same leader or another (test
+//     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each).
 //  9. A leader alone: the newest block holding only its leader is not closed
 //     by a silence, nor left for the answers to older blocks that come
 //     meanwhile; it waits for its image until the next block begins (tests
@@ -135,7 +141,6 @@ namespace lm {
 namespace gvsp {
 
 namespace {
-constexpr const char* kNotOfThisStream = "not of this stream";
 // FNV-1a over a packet's bytes; never 0 (0 stands for none).
 uint64_t BodyHash(const uint8_t* data, uint32_t length) {
   uint64_t h = 0xCBF29CE484222325ull;
@@ -148,43 +153,32 @@ uint32_t SaturatingAdd(uint32_t a, uint64_t b) {
 }
 }  // namespace
 
-CGigEVisionGVSP::CGigEVisionGVSP() { ResetMember(); }
-
 CGigEVisionGVSP::~CGigEVisionGVSP() { Release(); }
 
+// The settings back to their defaults; Release has had Clear and FreeBufList
+// reset the stream and the ring.
 void CGigEVisionGVSP::ResetMember() {
   m_fd = -1;
   m_configuredFd = -1;
   m_initialised = false;
   m_coalescing = m_stamped = false;
   m_slotBytes = kReceiveBufferSize;
-  m_plainRun = kPlainRun;
   m_batch = kReceiveBatch;
   m_header = {};
   m_maxPktDataSize = m_payloadPerPacket = 0;
   m_payloadType = kPayloadImage;
-  m_width = m_height = m_pixelType = m_imageSize = m_expectedPackets = 0;
+  m_pixelType = m_imageSize = m_expectedPackets = 0;
   m_jpgMaxLen = kJpegMinMaxLength;
   m_streamPayloadType = m_streamPixelFormat = 0;
-  m_table.Reset(0);
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
-  m_positionNode = -1;
-  m_lastPacketMs = 0;
-  m_handOut = 0;
-  m_target = -1;
-  m_targetGone = m_streamBlock = m_late = m_refusalLogged = false;
   m_nowMs = 0;
   m_resendOn = false;
   m_maxResendPackets = m_blockTimeoutMs = 0;
   m_throwAbnormal = 0;
   m_lostCb = nullptr;
   m_lostUser = nullptr;
-  m_lostInfo = {};
   m_nodeSize = kDefaultNodeSize;
-  m_head = m_tail = -1;
   m_offer = nullptr;
   m_offerSize = 0;
-  m_lentNode = -1;
 }
 
 int64_t CGigEVisionGVSP::NowMs() const {
@@ -210,7 +204,6 @@ void CGigEVisionGVSP::Log(int level, int line, const char* format, ...) {
 
 uint32_t CGigEVisionGVSP::InitResource() {
   if (m_initialised) return LM_OK;
-  m_slotBytes = kReceiveBufferSize;
   m_recvArea = AllocateAligned(AreaBytes(m_slotBytes));
   if (!m_recvArea) return LM_E_RESOURCE;
   m_msgs.assign(kReceiveBatch, mmsghdr{});
@@ -219,12 +212,10 @@ uint32_t CGigEVisionGVSP::InitResource() {
   m_control.assign(size_t(kReceiveBatch) * kControlSize / sizeof(uint64_t), 0);
   m_slots.assign(kReceiveBatch, Slot{});
   m_sources.assign(kReceiveBatch, sockaddr_in{});
+  // Each receive pass aims the slots (PrepareBatch) and sizes the names.
   for (uint32_t i = 0; i < kReceiveBatch; ++i) {
-    m_iovs[size_t(kIovPerSlot) * i] = {SlotArea(i), m_slotBytes};
     m_msgs[i].msg_hdr.msg_iov = &m_iovs[size_t(kIovPerSlot) * i];
-    m_msgs[i].msg_hdr.msg_iovlen = 1;
     m_msgs[i].msg_hdr.msg_name = &m_sources[i];
-    m_msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
   }
   if (InitBufList(2, kDefaultNodeSize) != LM_OK) {
     FreeBufList();
@@ -310,13 +301,8 @@ uint32_t CGigEVisionGVSP::Start() {
   m_running = false;
   if (m_thread.joinable()) m_thread.join();
   // The stream is taken from the camera only: the socket's connected peer.
-  m_cameraIp = 0;
+  m_cameraIp = CGvspPacketRing::PeerIp(m_fd);
   m_cameraPort = 0;
-  sockaddr_in peer{};
-  socklen_t peerLength = sizeof peer;
-  if (m_fd >= 0 && getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
-      peer.sin_family == AF_INET)
-    m_cameraIp = ntohl(peer.sin_addr.s_addr);
   OpenRing();
   if (!m_ring.IsOpen()) ConfigureSocket();
   Drain();
@@ -351,8 +337,6 @@ uint32_t CGigEVisionGVSP::Release() {
   m_control.clear();
   m_slots.clear();
   m_sources.clear();
-  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
-      (long long)m_lastPacketBlockId, m_handOut);
   ResetMember();
   return LM_OK;
 }
@@ -364,17 +348,13 @@ void CGigEVisionGVSP::Clear() {
       return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
     });
     for (auto& n : m_nodes) {
-      n.used = n.trailerReceived = n.readable = 0;
-      n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
-      n.trailerValue = 0;
-      n.blockId = 0;
+      n.ClearBlock();
       n.prev = n.next = -1;
       n.lent = nullptr;
     }
     m_head = m_tail = m_lentNode = -1;
     m_table.Reset(uint32_t(m_nodes.size()));
   }
-  m_lostInfo = {};
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_positionNode = -1;
   m_lastPacketMs = 0;
@@ -385,7 +365,6 @@ void CGigEVisionGVSP::Clear() {
   m_answersMarked = m_answersUnmarked = false;
   m_lastIdleMs = INT64_MIN / 2;
   m_plainRun = kPlainRun;
-  if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
 
 // The kernel caps SO_RCVBUF at rmem_max; a privileged process may pass the cap.
@@ -489,12 +468,8 @@ void CGigEVisionGVSP::ReceiveLoop() {
 int CGigEVisionGVSP::ReceiveQueued() {
   if (!m_recvArea || m_fd < 0) return -1;
   if (m_configuredFd != m_fd) {
-    m_cameraIp = 0;
+    m_cameraIp = CGvspPacketRing::PeerIp(m_fd);
     m_cameraPort = 0;
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && peer.sin_family == AF_INET)
-      m_cameraIp = ntohl(peer.sin_addr.s_addr);
     ConfigureSocket();
   }
   return ReceivePass(false);
@@ -804,30 +779,19 @@ void CGigEVisionGVSP::SettleBatch(int n) {
   }
 }
 
-// Whether packet p of the block at `node` landed in place in a slot of this
-// batch not handled yet: its bytes are in the node, not yet counted arrived.
+// Whether a packet of the block at `node` (packet p, when p >= 0) landed in
+// place in a slot of this batch not handled yet: its bytes are in the node,
+// not yet counted arrived, and the block is not done before it is handled.
 // Only a slot aimed at the node's present block counts: a node handed out and
 // taken by another block in this batch holds nothing of the new block there.
-bool CGigEVisionGVSP::PendingInPlace(int node, uint32_t p) const {
+bool CGigEVisionGVSP::AnyPendingInPlace(int node, int64_t p) const {
   for (uint32_t i = m_handlingSlot; i < m_inPlaceSlots; ++i) {
     const Slot& slot = m_slots[i];
-    if (slot.node != node || slot.use != m_nodes[node].use || p < slot.firstPacketId ||
-        p - slot.firstPacketId >= slot.aimed)
-      continue;
-    const uint32_t k = p - slot.firstPacketId;
-    if (((slot.inPlace >> k) & 1) && (i > m_handlingSlot || k > m_handlingSegment)) return true;
-  }
-  return false;
-}
-
-// Whether a packet of the block at `node` is still to be handled in this
-// batch, received in place: the block is not done before it is.
-bool CGigEVisionGVSP::AnyPendingInPlace(int node) const {
-  for (uint32_t i = m_handlingSlot; i < m_inPlaceSlots; ++i) {
-    const Slot& slot = m_slots[i];
-    if (slot.node != node || slot.use != m_nodes[node].use || !slot.inPlace) continue;
-    const uint64_t later = i > m_handlingSlot ? slot.inPlace
-                           : m_handlingSegment >= 63 ? 0 : slot.inPlace & (~uint64_t(0) << (m_handlingSegment + 1));
+    if (slot.node != node || slot.use != m_nodes[node].use) continue;
+    uint64_t later = i > m_handlingSlot ? slot.inPlace
+                     : m_handlingSegment >= 63 ? 0 : slot.inPlace & (~uint64_t(0) << (m_handlingSegment + 1));
+    const int64_t k = p - int64_t(slot.firstPacketId);  // p's segment in the slot
+    if (p >= 0) later = k >= 0 && k < slot.aimed ? (later >> k) & 1 : 0;
     if (later) return true;
   }
   return false;
@@ -906,18 +870,17 @@ uint32_t CGigEVisionGVSP::ParseGvspHeader(const uint8_t* data, uint32_t length, 
   return DecodeHeader(data, length, header);
 }
 
-uint32_t CGigEVisionGVSP::PayloadFloor() const {
-  // The smallest payload a packet of this stream can carry (extended header).
-  return m_maxPktDataSize > kExtendedHeaderLength + 16 ? m_maxPktDataSize - kExtendedHeaderLength : 16;
-}
-
 uint32_t CGigEVisionGVSP::GrowLimit() const {
   // A node grows for chunk and compressed frames, never beyond what the
   // acquisition sized for plus one growth step.
   return SaturatingAdd(std::max(m_nodeSize, m_jpgMaxLen), kChunkGrowStep);
 }
 
-uint64_t CGigEVisionGVSP::MaxPacketsPerBlock() const { return uint64_t(GrowLimit()) / PayloadFloor() + 3; }
+uint64_t CGigEVisionGVSP::MaxPacketsPerBlock() const {
+  // By the smallest payload a packet of this stream can carry (extended header).
+  const uint32_t floor = m_maxPktDataSize > kExtendedHeaderLength + 16 ? m_maxPktDataSize - kExtendedHeaderLength : 16;
+  return uint64_t(GrowLimit()) / floor + 3;
+}
 
 uint32_t CGigEVisionGVSP::InputOnePacket(const uint8_t* data, uint32_t length) {
   return InputPacketParts(data, length, nullptr, 0);
@@ -950,10 +913,8 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   // What a leader or trailer tells may rule the block out: it is dropped at
   // once, so that it never takes the place of a frame.
   if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
-      CannotBeCamerasFrame(m_nodes[m_target])) {
-    Refuse(m_target, kNotOfThisStream);
+      RefuseIfNotCamerasFrame(m_target))
     return result;
-  }
   if (result != LM_OK && m_began && m_table.InProgress(m_target)) Drop(m_target, false);
   // Only news tells where the stream is and when it last sent: a packet
   // refused, or a copy of one received, refreshes no block, no position and
@@ -1210,27 +1171,14 @@ void CGigEVisionGVSP::ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId)
   node.header->blockIdLow = uint32_t(blockId);
   node.header->blockIdHigh = uint32_t(blockId >> 32);
   node.header->frameLength = m_imageSize;
+  node.ClearBlock();
   node.blockId = blockId;
   ++node.use;
   node.used = 1;
-  node.trailerReceived = node.readable = 0;
-  node.missing = node.lost = node.dataLength = node.expectedPackets = node.trailerPayloadType = 0;
-  node.trailerValue = 0;
   node.payloadType = m_payloadType;
   node.imageSize = m_imageSize;
-  node.receivedLength = 0;
-  node.leader = _LM_BLOCK_NODE_::Leader{};
-  node.conflict = false;
-  node.leaderAskedAgain = false;
   SizeArrivedMap(node);
   std::fill(node.arrived.begin(), node.arrived.end(), 0);
-}
-
-// What the block's own leader (or, without one, its trailer) tells rules it
-// out: a payload type the stream does not carry, or a compressed size of 0.
-bool CGigEVisionGVSP::CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const {
-  const uint32_t type = node.leader.seen ? node.leader.payloadType : node.trailerPayloadType;
-  return NotOfThisStream(type, node.leader.seen, node.leader.size);
 }
 
 bool CGigEVisionGVSP::NotOfThisStream(uint32_t payloadType, bool fromLeader, uint32_t size) const {
@@ -1244,22 +1192,21 @@ uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t lengt
   const uint32_t p = m_header.packetId;
   switch (m_header.format) {
     case kFormatLeader: {
-      if (p != 0 || length <= 3) return LM_E_PARAMETER;
+      if (p != 0) return LM_E_PARAMETER;
       LeaderFields f;
       const uint32_t r = DecodeLeader(body, length, &f);
       if (r != LM_OK) return r;
       const uint32_t size = IsCompressedPayload(f.payloadType) ? f.compressedSize : 0;
       *ruledOut = NotOfThisStream(f.payloadType, true, size);
-      if (*ruledOut) NoteRefused(BlockIdOf(m_header), f.payloadType, size, kNotOfThisStream);
+      if (*ruledOut) NoteRefused(BlockIdOf(m_header), f.payloadType, size);
       return LM_OK;
     }
     case kFormatTrailer: {
-      if (length <= 3) return LM_E_PARAMETER;
       TrailerFields t;
       const uint32_t r = DecodeTrailer(body, length, &t);
       if (r != LM_OK) return r;
       *ruledOut = NotOfThisStream(t.payloadType, false, 0);
-      if (*ruledOut) NoteRefused(BlockIdOf(m_header), t.payloadType, 0, kNotOfThisStream);
+      if (*ruledOut) NoteRefused(BlockIdOf(m_header), t.payloadType, 0);
       return LM_OK;
     }
     case kFormatPayload:
@@ -1273,27 +1220,31 @@ uint32_t CGigEVisionGVSP::FirstPacketRefusal(const uint8_t* body, uint32_t lengt
   }
 }
 
-// Drops a block in progress without handing it out; its late packets are
-// refused. The first of each acquisition is logged.
-void CGigEVisionGVSP::Refuse(int index, const char* why) {
+// When what the block's own leader (or, without one, its trailer) tells rules
+// it out (a payload type the stream does not carry, or a compressed size of
+// 0), drops it without handing it out; its late packets are refused. The
+// first of each acquisition is logged.
+bool CGigEVisionGVSP::RefuseIfNotCamerasFrame(int index) {
   const _LM_BLOCK_NODE_& n = m_nodes[index];
   const uint64_t blockId = n.blockId;
   const uint32_t type = n.leader.seen ? n.leader.payloadType : n.trailerPayloadType;
   const uint32_t size = n.leader.size;
+  if (!NotOfThisStream(type, n.leader.seen, size)) return false;
   // Its id stays free: the camera's own block of that id may still come.
   Drop(index, false);
-  NoteRefused(blockId, type, size, why);
+  NoteRefused(blockId, type, size);
+  return true;
 }
 
-void CGigEVisionGVSP::NoteRefused(uint64_t blockId, uint32_t type, uint32_t size, const char* why) {
+void CGigEVisionGVSP::NoteRefused(uint64_t blockId, uint32_t type, uint32_t size) {
   // Its packets after the one that ruled it out are of the same block.
   if (blockId == m_refusedId) return;
   m_refusedId = blockId;
   Count(m_counters.blocksRefused);
   if (m_refusalLogged) return;
   m_refusalLogged = true;
-  GVSP_LOG(1, "block [%llu] dropped (%s): payload type [%u], size [%u], stream type [%u]\r\n",
-           (unsigned long long)blockId, why, type, size, m_streamPayloadType);
+  GVSP_LOG(1, "block [%llu] dropped (not of this stream): payload type [%u], size [%u], stream type [%u]\r\n",
+           (unsigned long long)blockId, type, size, m_streamPayloadType);
 }
 
 // A block in progress leaves the table and its node without going out.
@@ -1309,12 +1260,9 @@ void CGigEVisionGVSP::SizeArrivedMap(_LM_BLOCK_NODE_& node) {
 }
 
 void CGigEVisionGVSP::RequestResend(uint64_t blockId, uint32_t first, uint32_t last) {
-  m_lostInfo.blockId = blockId;
-  m_lostInfo.firstPacketId = first;
-  m_lostInfo.lastPacketId = last;
-  m_lostInfo.channel = 0;
+  _LM_LOST_PACKET_INFO_ info{blockId, first, last, 0, 0};
   Count(m_counters.resendRequests);
-  if (m_lostCb) m_lostCb(&m_lostInfo, m_lostUser);
+  if (m_lostCb) m_lostCb(&info, m_lostUser);
 }
 
 // A packet counted lost that arrives now is a packet received again; a
@@ -1374,18 +1322,20 @@ uint32_t CGigEVisionGVSP::MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end) {
 
 namespace {
 // The geometry is the block's own leader's; an image trailer may only tell
-// fewer lines (a frame ended early), and the image is then those lines.
+// fewer lines (a frame ended early), and the image is then those lines. A
+// height of 0 tells nothing; refusing the trailer for it would count the
+// trailer lost in every frame of such a camera.
 void TakeTrailerLines(_LM_BLOCK_NODE_& node) {
-  const _LM_BLOCK_NODE_::Leader& l = node.leader;
-  if (!l.seen || node.trailerPayloadType != kPayloadImage || node.trailerValue == 0) return;
-  node.imageSize = ImageBytes(l.width, node.trailerValue, l.pixelType);
-  node.header->height = uint16_t(node.trailerValue);
-  node.header->frameLength = node.imageSize;
+  _LM_FRAME_HEADER_STRU_& h = *node.header;
+  if (!node.leader.seen || node.trailerPayloadType != kPayloadImage || node.trailerValue == 0) return;
+  node.imageSize = ImageBytes(h.width, node.trailerValue, h.pixelType);
+  h.height = uint16_t(node.trailerValue);
+  h.frameLength = node.imageSize;
 }
 }  // namespace
 
 uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t length) {
-  if (!data || length <= 3 || m_header.packetId != 0) return LM_E_PARAMETER;
+  if (m_header.packetId != 0) return LM_E_PARAMETER;
   LeaderFields f;
   const uint32_t r = DecodeLeader(data, length, &f);
   if (r != LM_OK) return r;
@@ -1402,9 +1352,8 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     imageSize = f.compressedSize;
     pixel = kPixelTypeCompressed;
   }
-  uint32_t expected = 0;
-  if (m_payloadPerPacket != 0 && !(IsCompressedPayload(f.payloadType) && imageSize == 0))
-    expected = ExpectedPackets(imageSize, m_payloadPerPacket);
+  const uint32_t expected =
+      IsCompressedPayload(f.payloadType) && imageSize == 0 ? 0 : ExpectedPackets(imageSize, m_payloadPerPacket);
   // A chunk leader does not tell the block's size; only its trailer will.
   const uint32_t nodeExpected = f.payloadType == kPayloadChunk ? 0 : expected;
 
@@ -1424,11 +1373,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   // The stream's newest block tells what a block that loses its leader goes by.
   if (m_streamBlock) {
     m_payloadType = f.payloadType;
-    if (f.payloadType == kPayloadImage) {
-      m_width = width;
-      m_height = height;
-      m_pixelType = pixel;
-    }
+    if (f.payloadType == kPayloadImage) m_pixelType = pixel;
     m_imageSize = imageSize;
     if (expected) m_expectedPackets = expected;
   }
@@ -1442,8 +1387,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
   h.width = uint16_t(width);
   h.height = uint16_t(height);
   h.frameLength = imageSize;
-  h.frameLengthHigh = 0;
-  node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, width, height, pixel, imageSize, nodeExpected};
+  node->leader = _LM_BLOCK_NODE_::Leader{true, f.payloadType, height, imageSize, nodeExpected};
   // A trailer that came first is judged against this leader as if it came now.
   if (!node->trailerReceived) {
     if (nodeExpected) node->expectedPackets = nodeExpected;
@@ -1476,7 +1420,7 @@ bool CGigEVisionGVSP::TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expect
   if (l.payloadType != payloadType) return false;
   if (payloadType == kPayloadImage && height > l.height) return false;
   // A frame ended early: fewer lines, ending where they end, and no bytes past them.
-  const uint32_t bytes = ImageBytes(l.width, height, l.pixelType);
+  const uint32_t bytes = ImageBytes(node.header->width, height, node.header->pixelType);
   const bool endsEarly = payloadType == kPayloadImage && height != 0 && height < l.height &&
                          expected == ExpectedPackets(bytes, m_payloadPerPacket) && node.dataLength <= bytes;
   if (l.expectedPackets && l.expectedPackets != expected && !endsEarly) return false;
@@ -1502,7 +1446,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
     node->conflict = true;
     return LM_E_GIGE_PACKET;
   }
-  if (!inPlace && (arrived || (m_inPlaceSlots && PendingInPlace(m_target, p)))) {
+  if (!inPlace && (arrived || (m_inPlaceSlots && AnyPendingInPlace(m_target, p)))) {
     const bool same = end <= node->capacity && (!arrived || end <= node->dataLength) &&
                       std::memcmp(node->Bytes() + position, data, length) == 0;
     if (same) return LM_OK;  // counted once, where it was written
@@ -1523,7 +1467,6 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
 }
 
 uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t length) {
-  if (!data || length <= 3) return LM_E_PARAMETER;
   TrailerFields t;
   const uint32_t r = DecodeTrailer(data, length, &t);
   if (r != LM_OK) return r;
@@ -1536,12 +1479,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
     MarkClosed(m_target);
     return LM_E_GIGE_PACKET;
   }
-  if (m_streamBlock) {
-    m_expectedPackets = expected;
-    // A height of 0 tells nothing; refusing the trailer for it would count
-    // the trailer lost in every frame of such a camera.
-    if (t.payloadType == kPayloadImage && t.value != 0) m_height = t.value;
-  }
+  if (m_streamBlock) m_expectedPackets = expected;
   if (!node) return NoNode();
   node->trailerPayloadType = t.payloadType;
   node->trailerValue = t.value;
@@ -1549,7 +1487,6 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   TakeTrailerLines(*node);
   h.frameLength = IsCompressedPayload(node->payloadType) ? std::max(node->imageSize, node->receivedLength)
                                                          : node->imageSize;
-  h.frameLengthHigh = 0;
   node->trailerReceived = 1;
   node->expectedPackets = expected;
   NoteArrived(*node, p, m_late);
@@ -1570,10 +1507,11 @@ uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_F
 uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
                                        uint32_t length) {
   if (!header || !data) return LM_E_PARAMETER;
-  if (!ApplyFrameInfoChunk(chunkId, data, length, header)) {
+  if (chunkId < kChunkIdFrameInfo1 || chunkId > kChunkIdFrameInfo9) {
     GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
     return LM_E_PARAMETER;
   }
+  ApplyFrameInfoChunk(chunkId, data, length, header);
   return LM_OK;
 }
 
@@ -1597,13 +1535,8 @@ void CGigEVisionGVSP::UnlinkLocked(int i) {
 void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
   UnlinkLocked(i);
   _LM_BLOCK_NODE_& n = m_nodes[i];
-  n.used = n.trailerReceived = n.readable = n.reading = 0;
-  n.missing = n.lost = n.dataLength = n.expectedPackets = n.trailerPayloadType = 0;
-      n.trailerValue = 0;
-  n.leader = _LM_BLOCK_NODE_::Leader{};
-  n.conflict = false;
-  n.leaderAskedAgain = false;
-  n.blockId = 0;
+  n.ClearBlock();
+  n.reading = 0;
   // Only a node no longer written is released: its lend ends with it.
   n.lent = nullptr;
   if (m_lentNode == i) {
@@ -1618,37 +1551,36 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 // to fetch; the block's packets are dropped until a node is free or
 // unfetched again, and asked for again then. Any other block forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
-  int i = TakeFreeOrUnreadNode();
-  if (i >= 0) return i;
+  {
+    std::lock_guard<std::mutex> lock(m_ringMutex);
+    auto findFree = [this] {
+      for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
+        if (!m_nodes[i].used) return i;
+      return -1;
+    };
+    int i = findFree();
+    if (i < 0) {
+      for (int j = m_head; j >= 0; j = m_nodes[j].next) {
+        if (m_nodes[j].readable && !m_nodes[j].reading) {
+          ReleaseNodeLocked(j);
+          Count(m_counters.framesDroppedUnread);
+          break;
+        }
+      }
+      i = findFree();
+    }
+    if (i >= 0) {
+      m_nodes[i].used = 1;
+      return i;
+    }
+  }
   if (next && !m_table.Empty()) {
     const int oldest = m_table.Order().front();
     Expire(oldest);
     Count(m_counters.blocksCutShort);
     HandOut(oldest);
   }
-  return i;
-}
-
-int CGigEVisionGVSP::TakeFreeOrUnreadNode() {
-  std::lock_guard<std::mutex> lock(m_ringMutex);
-  auto findFree = [this] {
-    for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
-      if (!m_nodes[i].used) return i;
-    return -1;
-  };
-  int i = findFree();
-  if (i < 0) {
-    for (int j = m_head; j >= 0; j = m_nodes[j].next) {
-      if (m_nodes[j].readable && !m_nodes[j].reading) {
-        ReleaseNodeLocked(j);
-        Count(m_counters.framesDroppedUnread);
-        break;
-      }
-    }
-    i = findFree();
-  }
-  if (i >= 0) m_nodes[i].used = 1;
-  return i;
+  return -1;
 }
 
 // The waiting reader's buffer takes a new block when that block is the next
@@ -1700,9 +1632,11 @@ bool CGigEVisionGVSP::Due(int i) const {
 }
 
 // A packet asked for has not come yet (a request to the end of a block of
-// unknown length counts as not answered).
+// unknown length counts as not answered; so does the leader asked for again,
+// until an answer agrees or tells another frame).
 bool CGigEVisionGVSP::AwaitsAnswer(int i) const {
   const _LM_BLOCK_NODE_& n = m_nodes[i];
+  if (n.leaderAskedAgain && !n.conflict) return true;
   for (const CGvspBlockTable::Block::Asked& r : m_table.At(i).askedFor) {
     if (r.last == kResendToEnd && !n.expectedPackets) return true;
     uint64_t end = r.last == kResendToEnd ? n.expectedPackets : uint64_t(r.last) + 1;
@@ -1730,8 +1664,8 @@ void CGigEVisionGVSP::Examine(bool idle) {
   // camera left.
   // A camera that sends nothing more (a triggered one, between triggers) will
   // not end its blocks: they are closed, their ends asked for, once the
-  // stream has been silent for a while.
-  const bool silent = idle && m_nowMs - m_lastPacketMs > QuietMs();
+  // stream has been silent for a block time-out.
+  const bool silent = idle && m_nowMs - m_lastPacketMs > BoundMs();
   bool inOrder = true;
   const std::vector<int>& order = m_table.Order();
   for (size_t k = 0; k < order.size();) {
@@ -1792,7 +1726,7 @@ int64_t CGigEVisionGVSP::NextDueMs() const {
     open = true;
     if (Left(b)) due = std::min(due, m_lastPacketMs);  // once the packets queued now are taken
   }
-  if (open) due = std::min(due, m_lastPacketMs + QuietMs() + 1);
+  if (open) due = std::min(due, m_lastPacketMs + BoundMs() + 1);
   return due;
 }
 
@@ -1807,7 +1741,6 @@ void CGigEVisionGVSP::HandOut(int i) {
   const uint32_t missing = MissingOf(n);
   ++m_handOut;
   n.header->frameCount = m_handOut;
-  n.header->frameCountHigh = 0;
   // Only bytes that arrived are handed out: a frame whose length runs past
   // them (a chunk block without its image, a lost tail) is incomplete,
   // whatever its payload type.
@@ -1825,7 +1758,7 @@ void CGigEVisionGVSP::HandOut(int i) {
     n.dataLength = handedOut;
     n.readable = 1;
     AppendReadableLocked(i);
-    SetGvspEvent();
+    m_frameEvent.load()->Set();
   }
   Count(m_counters.framesOut);
   if (m_handOutHook) m_handOutHook(header);
@@ -1932,10 +1865,6 @@ uint32_t CGigEVisionGVSP::SetEventHandles(CEventImpl** events, uint32_t count) {
 uint32_t CGigEVisionGVSP::WaitForGvspEvent(uint32_t ms) {
   return m_frameEvent.load()->WaitImpl(long(std::min<uint32_t>(ms, 0x7FFFFFFF))) == 0 ? 1 : 0;
 }
-
-void CGigEVisionGVSP::SetGvspEvent() { m_frameEvent.load()->Set(); }
-
-void CGigEVisionGVSP::ResetGvspEvent() { m_frameEvent.load()->Reset(); }
 
 GvspCounters CGigEVisionGVSP::GetCounters() const {
   GvspCounters c;

@@ -67,8 +67,10 @@ class CGigEVisionGVSP {
   static constexpr int kReadTimeoutMs = 100;
   static constexpr int kDrainTimeoutMs = 10;
   static constexpr long kCoalesceMicroseconds = 50;
-  // Blocks whose end never came are closed (their ends asked for again) once
-  // the stream has been silent for the block time-out, and for at least this long.
+  // The finished ids are forgotten (the camera's next acquisition begins
+  // afresh) once the stream has been silent for the block time-out, and for
+  // at least this long: answers not marked as resent may still come then.
+  // (Blocks whose end never came are closed after the block time-out alone.)
   static constexpr int64_t kQuietMinMs = 200;
   static constexpr int64_t kDefaultBlockTimeoutMs = 50;
   // How late a packet sent once may come after the packets sent around it;
@@ -77,7 +79,7 @@ class CGigEVisionGVSP {
   // packets late that came in time).
   static constexpr int64_t kReorderMs = 5;
 
-  CGigEVisionGVSP();
+  CGigEVisionGVSP() = default;
   ~CGigEVisionGVSP();
   CGigEVisionGVSP(const CGigEVisionGVSP&) = delete;
   CGigEVisionGVSP& operator=(const CGigEVisionGVSP&) = delete;
@@ -115,8 +117,6 @@ class CGigEVisionGVSP {
   // ---- reader side (manager's thread)
   uint32_t GetRemainFrame(uint32_t* any);
   uint32_t WaitForGvspEvent(uint32_t ms);
-  void SetGvspEvent();
-  void ResetGvspEvent();
   // Copies the oldest handed-out frame; at most bufferSize bytes reach buffer.
   // *held: the bytes the frame holds, whatever the buffer took of them.
   uint32_t ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uint32_t* length, _LM_FRAME_HEADER_STRU_* header,
@@ -208,8 +208,7 @@ class CGigEVisionGVSP {
   bool LandedInPlace(const Slot& slot, uint32_t segment, uint32_t length, const uint8_t* head) const;
   void PutBack(uint32_t i, uint32_t from, uint32_t to);
   void HandleSlot(uint32_t i);
-  bool PendingInPlace(int node, uint32_t p) const;
-  bool AnyPendingInPlace(int node) const;
+  bool AnyPendingInPlace(int node, int64_t p = -1) const;
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
@@ -238,14 +237,12 @@ class CGigEVisionGVSP {
   int WaitMs(int64_t now, int64_t lag) const;
   void HandOut(int node);
   void ResetNodeForBlock(_LM_BLOCK_NODE_& node, uint64_t blockId);
-  bool CannotBeCamerasFrame(const _LM_BLOCK_NODE_& node) const;
   bool NotOfThisStream(uint32_t payloadType, bool fromLeader, uint32_t size) const;
-  void Refuse(int index, const char* why);
-  void NoteRefused(uint64_t blockId, uint32_t payloadType, uint32_t size, const char* why);
+  bool RefuseIfNotCamerasFrame(int index);
+  void NoteRefused(uint64_t blockId, uint32_t payloadType, uint32_t size);
   void Drop(int index, bool remember = true);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
   int TakeNode(bool next);
-  int TakeFreeOrUnreadNode();
   _LM_BLOCK_NODE_* TargetNode() { return m_target >= 0 ? &m_nodes[m_target] : nullptr; }
   // What a packet without a node of its own gets from the parsers: a late
   // packet of a finished block is refused; one of a block that could get no
@@ -260,7 +257,6 @@ class CGigEVisionGVSP {
   bool GrowNode(_LM_BLOCK_NODE_& node, uint64_t wanted);
   uint32_t MakeRoom(_LM_BLOCK_NODE_& node, uint64_t end);
   void SizeArrivedMap(_LM_BLOCK_NODE_& node);
-  uint32_t PayloadFloor() const;
   uint32_t GrowLimit() const;
   uint64_t MaxPacketsPerBlock() const;
   void AppendReadableLocked(int index);
@@ -318,8 +314,6 @@ class CGigEVisionGVSP {
   uint32_t m_maxPktDataSize = 0;
   uint32_t m_payloadPerPacket = 0;
   uint32_t m_payloadType = kPayloadImage;
-  uint32_t m_width = 0;
-  uint32_t m_height = 0;
   uint32_t m_pixelType = 0;  // of the last image leader
   uint32_t m_imageSize = 0;
   uint32_t m_jpgMaxLen = kJpegMinMaxLength;
@@ -359,7 +353,6 @@ class CGigEVisionGVSP {
   std::atomic<uint32_t> m_throwAbnormal{0};  // the reader's thread reads it
   LostPacketCallback m_lostCb = nullptr;
   void* m_lostUser = nullptr;
-  _LM_LOST_PACKET_INFO_ m_lostInfo{};
 
   // ring
   mutable std::mutex m_ringMutex;

@@ -21,13 +21,9 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_unplaced.clear();
   m_position = 0;
   m_packets = m_positionPacket = m_positionBeganAt = 0;
-  m_positionMs = 0;
 }
 
-bool CGvspBlockTable::IsFinished(uint64_t id) const { return FindFinished(id) != nullptr; }
-
 const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) const {
-  if (m_finished.empty()) return nullptr;
   // Newest first.
   for (uint32_t k = 0; k < m_finished.size(); ++k) {
     const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
@@ -50,18 +46,18 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // counting again), and a forger's run is left again at the camera's next block.
   auto onwardFrom = [&] {
     int64_t nearest = kWindow + 1;
-    Verdict onward{Start::Apart, -1, far};
-    auto consider = [&](uint64_t before, uint64_t beganAt, int node) {
+    Verdict onward{Start::Apart};
+    auto consider = [&](uint64_t before, uint64_t beganAt) {
       const int64_t d = Distance(before, id, extended);
       if (beganAt > m_positionPacket && d > 0 && d < nearest) {
         nearest = d;
-        onward = {Start::Onward, node, far};
+        onward = {Start::Onward};
       }
     };
     // (A block heard before it found a node began when first heard.)
-    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].heardAt, node);
+    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].heardAt);
     for (const Finished& f : m_finished)
-      if (f.id) consider(f.id, f.beganAt, -1);
+      if (f.id) consider(f.id, f.beganAt);
     return onward;
   };
   // The latest finished block of this id; after a silence (a new
@@ -84,7 +80,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // again by its new block.
   if (fin)
     for (const Block::Asked& r : fin->askedFor)
-      if (r.first <= packetId && packetId <= r.last && r.ms >= askedSince) return {Start::Finished, -1, far};
+      if (r.first <= packetId && packetId <= r.last && r.ms >= askedSince) return {Start::Finished};
   // A packet other than a leader of a block finished a moment ago is a late
   // one of it (sent out of order), whatever began since. Just ahead of the
   // position (a camera sending blocks interleaved), only when the block went
@@ -95,11 +91,11 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const bool ahead = fromPosition > 0 && fromPosition <= kWindow;
     const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= reorderMs;
     if ((!(ahead || far) || (ahead && sinceMoved)) && idle - fin->lastMs <= reorderMs)
-      return {Start::Finished, -1, far};
+      return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
   // The position's own block, begun without a node to go to (or not begun).
-  if (fromPosition == 0 && !IsFinished(id)) return {Start::Next};
+  if (fromPosition == 0 && !FindFinished(id)) return {Start::Next};
   // (Onward to a finished id renews it: a forger's run ends in an old id as
   // readily as the camera counting again.)
   const Finished* f = fin;
@@ -113,8 +109,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // acquisition) no id is finished. Packets of others far from the position
   // are no camera's late ones: a camera counting again, or a stray.
   if (f && (leaderHash ? leaderHash == f->leaderHash : idle - f->lastMs <= reorderMs))
-    return {Start::Finished, -1, far};
-  return {Start::Apart, -1, far};
+    return {Start::Finished};
+  return {Start::Apart};
 }
 
 uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const { return NearestStamp(id, extended, false); }
@@ -208,7 +204,6 @@ void CGvspBlockTable::ForgetFinished() {
 }
 
 void CGvspBlockTable::Keep(Finished f) {
-  if (m_finished.empty()) return;
   m_finished[m_finishedNext] = std::move(f);
   m_finishedNext = (m_finishedNext + 1) % uint32_t(m_finished.size());
 }

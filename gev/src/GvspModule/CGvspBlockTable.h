@@ -74,8 +74,6 @@ class CGvspBlockTable {
   };
   struct Verdict {
     Start start = Start::Apart;
-    int from = -1;     // Onward: the node of the block in progress it goes on from, if any
-    bool far = false;  // more than kWindow ids from the position
   };
 
   // For a ring of `nodes` nodes, with nothing received.
@@ -102,10 +100,7 @@ class CGvspBlockTable {
       m_blocks[node].lastSentMs = now;
       m_blocks[node].lastSentAt = m_packets;
     }
-    if (id == m_position && !resent) {
-      m_positionPacket = m_packets;
-      m_positionMs = now;
-    }
+    if (id == m_position && !resent) m_positionPacket = m_packets;
   }
 
   // `leaderHash`: of a block's leader sent for the first time (status OK),
@@ -129,10 +124,9 @@ class CGvspBlockTable {
   }
 
   // The stream's position moves to the next block `id`, whose packet was just counted.
-  void Follow(uint64_t id, int64_t now) {
+  void Follow(uint64_t id, int64_t /*now*/) {
     m_position = id;
     m_positionPacket = m_positionBeganAt = m_packets;
-    m_positionMs = now;
   }
 
   // A packet of block `id` was just counted and found no node for it.
@@ -159,8 +153,6 @@ class CGvspBlockTable {
   const std::vector<int>& Order() const { return m_order; }
   bool Empty() const { return m_order.empty(); }
   bool HeadClosed() const { return !m_order.empty() && m_blocks[m_order.front()].closed; }
-  // Handed out or dropped a while ago (one of the latest kFinishedKept).
-  bool IsFinished(uint64_t id) const;
   // The time stamp told by the leader of the nearest block before `id` that
   // is in progress or finished a while ago, and told one; else 0.
   uint64_t StampBefore(uint64_t id, bool extended) const;
@@ -211,7 +203,6 @@ class CGvspBlockTable {
   uint64_t m_packets = 0;         // packets of the stream counted
   uint64_t m_positionPacket = 0;  // the latest of them that was news of the position's block
   uint64_t m_positionBeganAt = 0; // the one the camera went on to the position with
-  int64_t m_positionMs = 0;       // and when it came
 };
 
 }  // namespace gvsp

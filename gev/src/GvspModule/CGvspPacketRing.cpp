@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "GvspProtocol.h"
 
 #ifndef SIOCGSKNS
 #define SIOCGSKNS 0x894C
@@ -38,9 +38,6 @@ constexpr uint8_t kProtocolUdp = 17;
 constexpr uint16_t kFragmentBits = 0x3FFF;  // more-fragments flag and offset
 constexpr uint8_t kVnetGsoUdpL4 = 5;
 constexpr uint8_t kVnetGsoMask = 0x7F;      // without the ECN bit
-
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // The socket and the calling thread see the same network namespace: a ring
 // opened here sees the socket's interfaces and nothing of any other namespace.
@@ -103,10 +100,7 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   m_target.ip = ntohl(local.sin_addr.s_addr);
   m_target.port = ntohs(local.sin_port);
 
-  sockaddr_in peer{};
-  socklen_t peerLength = sizeof peer;
-  if (getpeername(udpFd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && peer.sin_family == AF_INET)
-    m_target.sourceIp = ntohl(peer.sin_addr.s_addr);
+  m_target.sourceIp = PeerIp(udpFd);
   if (!AttachFilter(m_fd, m_target)) return fail("filter refused");
 
   tpacket_req3 req{};
@@ -132,6 +126,14 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
   if (bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return fail("packet socket not bound");
   TakeDrops();
   return true;
+}
+
+uint32_t CGvspPacketRing::PeerIp(int fd) {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+    return 0;
+  return ntohl(peer.sin_addr.s_addr);
 }
 
 bool CGvspPacketRing::AttachFilter(int fd, const Target& target) {

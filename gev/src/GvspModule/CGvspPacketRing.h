@@ -68,6 +68,9 @@ class CGvspPacketRing {
   static WalkResult WalkDatagram(const uint8_t* frame, size_t length, const uint8_t* vnet, const Target& target,
                                  Sink sink, void* user);
 
+  // The address (host order) of the peer a socket is connected to; 0 for none.
+  static uint32_t PeerIp(int fd);
+
   // The kernel filter for target: IPv4 UDP, no fragment, to the target's
   // address and port, from its source when that is known.
   static bool AttachFilter(int fd, const Target& target);

@@ -72,7 +72,7 @@ struct _LM_BLOCK_NODE_ {
   // contradicts it makes the block incomplete instead of changing it.
   struct Leader {
     bool seen = false;
-    uint32_t payloadType = 0, width = 0, height = 0, pixelType = 0, size = 0;
+    uint32_t payloadType = 0, height = 0, size = 0;
     uint32_t expectedPackets = 0;  // 0 where the leader does not tell
     // Its bytes as they came: the camera sends a leader again unchanged.
     std::array<uint8_t, 64> body{};
@@ -87,6 +87,19 @@ struct _LM_BLOCK_NODE_ {
   bool leaderAskedAgain = false;
   uint32_t trailerPayloadType = 0;  // as its trailer tells; 0 before the trailer
   uint32_t trailerValue = 0;        // its lines, or its chunk data's length
+
+  // Holds no block: nothing of the last one shows. The ring's own marks (its
+  // links, a lend, a reader's) are the ring's to clear.
+  void ClearBlock() {
+    used = trailerReceived = readable = 0;
+    missing = lost = dataLength = expectedPackets = trailerPayloadType = 0;
+    trailerValue = 0;
+    receivedLength = 0;
+    blockId = 0;
+    leader = Leader{};
+    conflict = false;
+    leaderAskedAgain = false;
+  }
 
   bool Arrived(uint32_t id) const {
     const size_t word = id / 64;

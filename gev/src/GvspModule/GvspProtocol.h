@@ -41,7 +41,6 @@ constexpr uint32_t kChunkLeaderLength = 12;
 constexpr uint32_t kJpegLeaderLength = 32;
 constexpr uint32_t kTrailerMinLength = 4;
 constexpr uint32_t kImageTrailerLength = 8;
-constexpr uint32_t kChunkTrailerLength = 8;
 
 constexpr uint32_t kChunkTagLength = 8;
 constexpr uint32_t kChunkIdImage = 0x617D18DB;
@@ -349,11 +348,11 @@ inline uint32_t ExpectedPackets(uint32_t imageSize, uint32_t payloadPerPacket) {
 }
 
 // ---- chunk data --------------------------------------------------------------------
-// Stores one of the maker's frame-information chunks in the frame header.
-// Returns false for an id it does not know or data too short for the id.
-inline bool ApplyFrameInfoChunk(uint32_t id, const uint8_t* d, uint32_t length, _LM_FRAME_HEADER_STRU_* h) {
+// Stores one of the maker's frame-information chunks in the frame header; an
+// id it does not know, or data too short for the id, change nothing.
+inline void ApplyFrameInfoChunk(uint32_t id, const uint8_t* d, uint32_t length, _LM_FRAME_HEADER_STRU_* h) {
   const uint32_t need = (id == kChunkIdFrameInfo8 || id == kChunkIdFrameInfo9) ? 8 : 4;
-  if (id < kChunkIdFrameInfo1 || id > kChunkIdFrameInfo9 || length < need) return false;
+  if (length < need) return;
   const uint32_t w0 = Be32(d);
   switch (id) {
     case kChunkIdFrameInfo1:
@@ -382,7 +381,6 @@ inline bool ApplyFrameInfoChunk(uint32_t id, const uint8_t* d, uint32_t length, 
       h->height = uint16_t((d[4] & 0x0F) << 12 | d[5] << 4 | d[6] >> 4);
       break;
   }
-  return true;
 }
 
 // Walks a chunk list from its end (each chunk is its data followed by an

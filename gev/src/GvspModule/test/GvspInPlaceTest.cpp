@@ -632,8 +632,8 @@ TEST(GvspReceiveThread, WaitEndsWhenTheNextBlockFallsDue) {
     std::unique_lock<std::mutex> l(gate.m);
     gate.hold = true;
     gate.cv.wait(l, [&gate] { return gate.waiting; });
-    // Silent for more than 200 ms at sentAt + 201.
-    gate.now = sentAt + CGigEVisionGVSP::kQuietMinMs;
+    // Silent for more than the block time-out (none set: 50 ms) at sentAt + 51.
+    gate.now = sentAt + CGigEVisionGVSP::kDefaultBlockTimeoutMs;
     gate.hold = false;
     const auto released = std::chrono::steady_clock::now();
     gate.cv.notify_all();

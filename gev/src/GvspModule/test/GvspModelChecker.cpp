@@ -884,7 +884,8 @@ void GvspModelChecker::Closes() {
     if (f.nextClose.Valid()) closeAt(f.nextClose.ms, f.nextClose.order - 1, f.nextClose.order + 1, "the next block");
     if (f.forgedNext.Valid())
       closeAt(f.forgedNext.ms, f.forgedNext.order - 1, f.forgedNext.order + 1, "a forged next block");
-    // Idle looks: the stream's silence, or the block left while others came.
+    // Idle looks: the stream's silence for a time-out (Q only forgets the
+    // finished ids), or the block left while others came.
     const auto from = std::upper_bound(looks.begin(), looks.end(), f.start.order,
                                        [](uint64_t o, const Look& l) { return o < l.order; });
     // The newest block, holding only its leader, waits for its image until
@@ -902,7 +903,7 @@ void GvspModelChecker::Closes() {
       const int64_t x = lastNews[l->order];
       if (x < 0) continue;
       const Arrival& y = a[size_t(x)];
-      if (!f.quiet.Valid() && l->ms - y.ms > m_quiet && !waitsForImage(l->order)) f.quiet = {l->ms, l->order};
+      if (!f.quiet.Valid() && l->ms - y.ms > m_bound && !waitsForImage(l->order)) f.quiet = {l->ms, l->order};
       if (!f.left.Valid() && y.id != m_s.blocks[i].spec.blockId && y.ms - LastOwnBefore(int(i), uint64_t(x)) > m_bound &&
           !waitsForImage(l->order))
         f.left = {l->ms, l->order};

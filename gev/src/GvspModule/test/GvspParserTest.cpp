@@ -343,4 +343,17 @@ TEST_F(GvspInput, UnknownChunkIdIsLogged) {
   EXPECT_NE(log.find("ParseChunkId: can't parse chunkId["), std::string::npos);
 }
 
+// The single-chunk parser, the all-in parser and the pixel size are the
+// receiver's own entries too, beside the walk and the packet input.
+TEST_F(GvspInput, ChunkIdAllInAndPixelSizeEntries) {
+  _LM_FRAME_HEADER_STRU_ h{};
+  const uint8_t word[4] = {0, 0, 0, 7};
+  EXPECT_EQ(rx.ParseChunkId(kChunkIdFrameInfo4, &h, word, 4), LM_OK);
+  EXPECT_EQ(h.chunkInfo4, 7u);
+  EXPECT_EQ(rx.ParseChunkId(0xDEAD0002, &h, word, 4), LM_E_PARAMETER);
+  EXPECT_NE(log.find("ParseChunkId: can't parse chunkId["), std::string::npos);
+  EXPECT_EQ(rx.ALLIN_ParsePacket(word, 4), LM_E_SUPPORT);
+  EXPECT_EQ(CGigEVisionGVSP::GetPixelSize(test::kMono8), 8u);
+}
+
 }  // namespace

@@ -15,8 +15,9 @@
 // Q = max(T, 200 ms); step: the idle examination step (the batch path looks
 // as the receive thread does: when a block falls due, at least every 100 ms);
 // H: the longest hold-up. A packet is news when the rules take it: not a copy
-// of one taken, not refused; the stream's silence is a gap above Q between
-// news. The rules, as the checker follows them packet by packet:
+// of one taken, not refused; the stream's silence is a gap above T (50 ms
+// when none is set) between news, a long silence one above Q. The rules, as
+// the checker follows them packet by packet:
 // - The position is the camera's newest block. A block begins next when its
 //   id is up to 64 ahead of the position (or is the position's own block,
 //   not yet begun: its first packet found no node),
@@ -26,7 +27,7 @@
 //   the position's last packet that it goes on from.
 // - A packet of an id finished (handed out or dropped) up to 64 behind the
 //   position is late, unless it is a fresh leader with other bytes (the
-//   camera counting again); the finished ids are forgotten after a silence.
+//   camera counting again); the finished ids are forgotten after a long silence.
 // - A block's close is the first of: its trailer, a block whose beginning
 //   closes it (above), the first idle look after a silence, and the first
 //   idle look after it was left (the last packet is another block's, more
@@ -359,11 +360,11 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
 // fault: the leader answered unmarked to a block that lost only its leader
 // taken for a new frame (9, 123; 3192, the camera's clock set back after that
 // frame), an answer coming after its frame went out beginning the frame again
-// (30).
+// (30; 5579, where the stream had been silent for the block time-out).
 TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults) {
   const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
   ExpectHonestSeedsKeepTheInvariants({{9, datagram}, {9, batch}, {123, datagram}, {30, datagram}, {30, batch},
-                                      {3192, datagram}},
+                                      {3192, datagram}, {5579, datagram}},
                                      true, true);
 }
 

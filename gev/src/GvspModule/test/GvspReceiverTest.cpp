@@ -1074,7 +1074,7 @@ TEST_F(GvspReceiver, AnswersArrivingAmongFarFramesCompleteTheirOwnBlocks) {
 
 // A triggered camera sends nothing until its next trigger: a frame that lost
 // its end (a payload packet and the trailer) is asked for again and handed out
-// once the stream has been silent a while, whole when the camera answers, else
+// once the stream has been silent a block time-out, whole when the camera answers, else
 // at its time-out, and so is a whole frame the camera sent after it from far
 // away (after an outage). Neither waits for another trigger.
 TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
@@ -1108,7 +1108,7 @@ TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
     }
     EXPECT_EQ(out, want);
     EXPECT_EQ(requests, (std::vector<Request>{{1, 4, kResendToEnd}})) << "the end is asked for once";
-    EXPECT_LE(now - start, CGigEVisionGVSP::kQuietMinMs + 50 + 20) << "out within the silence and the block time-out";
+    EXPECT_LE(now - start, 50 + 50 + 20) << "out within the silence and the block time-out";
   }
 }
 
@@ -1120,7 +1120,7 @@ TEST_F(GvspReceiver, ThreadLooksAgainWhenTheNextBlockFallsDue) {
   EXPECT_EQ(rx.NextDueMs(), INT64_MAX);
   const int64_t start = now;
   SendFrame(Spec(1), {4, 5});
-  const int64_t silence = start + CGigEVisionGVSP::kQuietMinMs + 1;
+  const int64_t silence = start + 50 + 1;
   EXPECT_EQ(rx.NextDueMs(), silence);
   now = silence - 1;
   rx.ExaminePending();
@@ -2177,39 +2177,48 @@ TEST_F(GvspReceiver, LoneLeaderOfABlockApartIsAskedForItsRestWhenTheCameraGoesOn
 
 // A camera grabbing one frame at a time: frame 1 loses its trailer, and the
 // camera counts again from 1 a while later, before the stream is silent long
-// enough for a new acquisition. The new leader of 1 is no packet of the old
-// block, whose end the camera no longer holds: the old 1 goes out as it
-// stands, and the new 1, 2 and 3 come out whole, once. So too where the old
-// 1 holds a payload packet alone (its leader lost): the new leader is no
+// enough for a new acquisition: within the block time-out, while the old 1 is
+// still open, or past it, once the silence closed the old 1 (its end asked
+// for, or, resend off, out as it stands). The new leader of 1 is no packet of
+// the old block, whose end the camera no longer holds: the old 1 goes out as
+// it stands, and the new 1, 2 and 3 come out whole, once. So too where the
+// old 1 holds a payload packet alone (its leader lost): the new leader is no
 // hole filler of it (seed 17528729455631891704).
 TEST_F(GvspReceiver, CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew) {
   struct Case {
     std::set<uint32_t> drop;
-    std::vector<Request> asked;  // with resend on
+    std::vector<Request> asked;         // with resend on, within the time-out
+    std::vector<Request> askedPastIt;  // with resend on, past it
   };
-  const Case cases[] = {{{5}, {}}, {{0, 1, 3, 4, 5}, {{1, 0, 1}}}};
+  const Case cases[] = {{{5}, {}, {{1, 5, kResendToEnd}}},
+                        {{0, 1, 3, 4, 5}, {{1, 0, 1}}, {{1, 0, 1}, {1, 3, kResendToEnd}}}};
   for (const Case& c : cases)
-    for (const bool resend : {false, true}) {
-      SCOPED_TRACE(std::string(resend ? "resend on, " : "resend off, ") + (c.drop.count(0) ? "leader lost" : "end lost"));
-      rx.Clear();
-      Resend(resend, 20, 50);
-      requests.clear();
-      answered = 0;
-      SendFrame(Spec(1), c.drop);
-      now += 100;
-      rx.ExaminePending();
-      Frame f;
-      EXPECT_FALSE(Read(&f));
-      for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
-      ASSERT_TRUE(Read(&f));
-      EXPECT_EQ(f.header.blockIdLow, 1u);
-      EXPECT_NE(f.header.lostPackets, 0u) << "the old 1 lacks packets";
-      EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
-      EXPECT_EQ(requests, resend ? c.asked : std::vector<Request>{});
-      now += 300;
-      rx.ExaminePending();
-      EXPECT_TRUE(ReadAll().empty()) << "nothing comes out again";
-    }
+    for (const int64_t pause : {40, 100})
+      for (const bool resend : {false, true}) {
+        SCOPED_TRACE(std::string(resend ? "resend on, " : "resend off, ") +
+                     (c.drop.count(0) ? "leader lost, " : "end lost, ") + std::to_string(pause) + " ms");
+        rx.Clear();
+        Resend(resend, 20, 50);
+        requests.clear();
+        answered = 0;
+        SendFrame(Spec(1), c.drop);
+        now += pause;
+        rx.ExaminePending();
+        Frame f;
+        const bool outAtTheSilence = Read(&f);
+        EXPECT_EQ(outAtTheSilence, !resend && pause > 50);
+        for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
+        if (!outAtTheSilence) {
+          ASSERT_TRUE(Read(&f));
+        }
+        EXPECT_EQ(f.header.blockIdLow, 1u);
+        EXPECT_NE(f.header.lostPackets, 0u) << "the old 1 lacks packets";
+        EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+        EXPECT_EQ(requests, !resend ? std::vector<Request>{} : pause > 50 ? c.askedPastIt : c.asked);
+        now += 300;
+        rx.ExaminePending();
+        EXPECT_TRUE(ReadAll().empty()) << "nothing comes out again";
+      }
 }
 
 // Every node holds a block waiting for an answer when the camera counts again
@@ -2967,34 +2976,46 @@ TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) 
 // later, loses its last 13 packets, asked for past the maximum of 3 after the
 // leader was asked for again. The answers to the tail come first, then the
 // leader: the frame waits for the leader it asked for and comes out whole.
-// (Disabled: once its packets received again reach the maximum, a block no
-// longer waits for the leader it asked for again. Waiting for it held a
-// block begun by strays, whose leader answer disagreed, until its time-out,
-// and a camera frame behind it past the model's bound: seed 62760.)
-TEST_F(GvspReceiver, DISABLED_LeaderAskedAgainIsWaitedForPastTheMaximum) {
-  std::vector<uint64_t> out;
-  CountedWhole(1, 1, &out);
-  Resend(true, 3, 50);
-  FrameSpec s = Spec(2), next = Spec(3);
-  s.width = next.width = 640;  // 31 payload packets
-  LeaderAtExposureStart(s);
-  for (size_t p = 1; p < 20; ++p) Send(sent[2][p]);
-  SendFrame(next);
-  ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {2, 20, kResendToEnd}}));
-  Answer(requests[1]);
-  Answer(requests[0]);
-  Frame f;
-  ASSERT_TRUE(Read(&f));
-  ExpectExact(f, s);
-  ASSERT_TRUE(Read(&f));
-  ExpectExact(f, next);
+// Where the answer is another frame's leader (the camera stopped after the
+// leader and counted again onto the id, the new frame's leader lost), there
+// is nothing more to wait for: the frame comes out at once, incomplete, not
+// at its time-out.
+TEST_F(GvspReceiver, LeaderAskedAgainIsWaitedForPastTheMaximum) {
+  for (const bool countedAgain : {false, true}) {
+    SCOPED_TRACE(countedAgain ? "another frame's leader answers" : "its own leader answers");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    Resend(true, 3, 50);
+    FrameSpec s = Spec(2), next = Spec(3);
+    s.width = next.width = 640;  // 31 payload packets
+    LeaderAtExposureStart(s);
+    if (countedAgain) {
+      s.timestamp += 0x1000;
+      sent[2] = MakeFrame(s);
+      specs[2] = s;
+    }
+    for (size_t p = 1; p < 20; ++p) Send(sent[2][p]);
+    SendFrame(next);
+    ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {2, 20, kResendToEnd}}));
+    Answer(requests[1]);
+    Answer(requests[0]);
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    if (countedAgain) {
+      EXPECT_EQ(f.header.blockIdLow, 2u);
+      EXPECT_NE(f.header.lostPackets, 0u) << "one frame's leader over another's bytes";
+    } else {
+      ExpectExact(f, s);
+    }
+    ASSERT_TRUE(Read(&f));
+    ExpectExact(f, next);
+  }
 }
 
 // A triggered camera, resend off: a frame that lost its trailer, and nothing
 // after it until the next trigger. With nothing to wait for, it is held one
-// block time-out at most after its last packet. (Disabled: the silence that
-// closes it is at least kQuietMinMs, 200 ms, whatever the time-out.)
-TEST_F(GvspReceiver, DISABLED_FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost) {
+// block time-out at most after its last packet.
+TEST_F(GvspReceiver, FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost) {
   Resend(false, 0, 50);
   SendFrame(Spec(1), {5});
   const int64_t last = now;
