@@ -95,7 +95,10 @@
 //     after the block's latest, is not its (seed 6041), unless a request for
 //     it is younger than the block time-out: a camera need not mark its
 //     answers (test UnmarkedAnswersCompleteTheirFrames); it is seen to answer
-//     unmarked then.
+//     unmarked then. Here and in 3 and 6 a request's age is taken at the
+//     thread's last look that found nothing queued: a packet a thread held
+//     up takes may have come right after it (test
+//     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer).
 //  8. Leader again: a block whose packets resume after a pause, with only its
 //     leader come before, or fill what it asked for without being marked as
 //     answers, asks for its leader again; another leader in answer marks it,
@@ -1019,7 +1022,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // between the frames around it, tells it is.
     const bool extended = m_header.extendedId != 0;
     const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
-    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, m_nowMs - BoundMs()) &&
+    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, m_lastIdleMs - BoundMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
     // again: a block since telling an earlier time may be the clock set back.)
@@ -1056,7 +1059,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, p, freshLeader ? BodyHash(body, bodyLength) : 0,
                          m_header.status == kStatusResent, silent, m_lastIdleMs, kReorderMs, m_nowMs,
-                         m_answersMarked ? INT64_MAX : m_nowMs - BoundMs());
+                         m_answersMarked ? INT64_MAX : m_lastIdleMs - BoundMs());
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -1141,7 +1144,7 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   const bool hole = p < b.highest && !node.Arrived(p);
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
-  if (resumed && fills && !b.AskedSince(p, m_nowMs - BoundMs())) return LM_E_GIGE_PACKET;
+  if (resumed && fills && !b.AskedSince(p, m_lastIdleMs - BoundMs())) return LM_E_GIGE_PACKET;
   if (resumed && fills) m_answersUnmarked = true;
   // Its packets resume after a pause, with only its leader come before, or
   // fill what it asked for without being marked as answers: the camera may

@@ -2457,6 +2457,51 @@ TEST_F(GvspReceiver, UnmarkedAnswerAfterItsFrameWentOutBeginsNothing) {
   }
 }
 
+// Unmarked answers sent in time, taken by a receive thread held up past
+// their requests' time-out: each may have come at once after the thread's
+// last look, and is an answer all the same. A gap and a lost trailer
+// complete their frame, a leader completes its frame, and an answer to a
+// frame already out begins nothing.
+TEST_F(GvspReceiver, UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer) {
+  enum class Lost { GapAndTrailer, Leader, LateGap };
+  struct Case { const char* name; Lost lost; } cases[] = {
+      {"a gap and the trailer of a frame waiting for them", Lost::GapAndTrailer},
+      {"the leader of a frame waiting for it", Lost::Leader},
+      {"a gap that came late, its frame out whole", Lost::LateGap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(1, 2, &out);
+    now += 20;
+    rx.ExaminePending();
+    const int64_t asked = now;
+    if (c.lost == Lost::GapAndTrailer) {
+      SendFrame(Spec(3), {2, 5});
+      now += 20;
+      rx.ExaminePending();
+      SendFrame(Spec(4));  // tells of the lost trailer
+      ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}, {3, 5, kResendToEnd}}));
+    } else {
+      SendFrame(Spec(3), {c.lost == Lost::Leader ? 0u : 2u});
+      ASSERT_EQ(requests.size(), 1u);
+      if (c.lost == Lost::LateGap) Send(sent[3][2]);
+    }
+    now += 10;
+    rx.ExaminePending();  // the thread's last look before it is held up
+    now = asked + 60;     // (a frame closed by the next one still waits)
+    for (int k = 0; k < 3; ++k) AnswerUnmarked();  // and the leader, if asked for again
+    rx.ExaminePending();
+    const std::vector<uint64_t> want = c.lost == Lost::GapAndTrailer ? std::vector<uint64_t>{3, 4}
+                                                                      : std::vector<uint64_t>{3};
+    EXPECT_EQ(ReadAll(), want);
+    if (c.lost == Lost::LateGap) EXPECT_EQ(requests.size(), 1u) << "the answer began its frame again";
+    now += 200;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+  }
+}
+
 // A camera that marks its answers and counts again onto an id whose frame
 // went out a moment ago, after asking for its leader: the new frame's leader
 // is its own (a camera that marks its answers sends no unmarked ones), and
