@@ -95,10 +95,14 @@
 //     after the block's latest, is not its (seed 6041), unless a request for
 //     it is younger than the block time-out: a camera need not mark its
 //     answers (test UnmarkedAnswersCompleteTheirFrames); it is seen to answer
-//     unmarked then. Here and in 3 and 6 a request's age is taken at the
+//     unmarked then, and the packet, an answer, tells no more than a marked
+//     one of where the camera is (test
+//     UnmarkedAnswersToThePositionsFrameMoveNoPosition; honest seeds 4661,
+//     16038, 16303 with LM_GVSP_MODEL_PENDING=1). Here and in 3 and 6 a request's age is taken at the
 //     thread's last look that found nothing queued: a packet a thread held
 //     up takes may have come right after it (test
-//     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer).
+//     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer; honest seeds 4892, 5417
+//     on the batch path with LM_GVSP_MODEL_PENDING=1).
 //  8. Leader again: a block whose packets resume after a pause, with only its
 //     leader come before, or fill what it asked for without being marked as
 //     answers, asks for its leader again; another leader in answer marks it,
@@ -962,7 +966,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   // refused, or a copy of one received, refreshes no block, no position and
   // no silence. (A packet of a block that found no node is news all the same.)
   if (result == LM_OK && (m_news || m_target < 0)) {
-    const bool resent = m_header.status == kStatusResent;
+    const bool resent = m_header.status == kStatusResent || m_unmarkedAnswer;
     const bool inProgress = m_table.InProgress(m_target);
     if (m_silenceSeen) m_table.ForgetFinished();
     m_silenceSeen = false;
@@ -981,7 +985,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
 uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body,
                                               uint32_t bodyLength) {
   m_target = -1;
-  m_targetGone = m_streamBlock = m_late = m_began = m_news = false;
+  m_targetGone = m_streamBlock = m_late = m_began = m_news = m_unmarkedAnswer = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
   const uint32_t r = ParseGvspHeader(data, length, &m_header);
   if (r != LM_OK) return r;
@@ -1145,7 +1149,7 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
   if (resumed && fills && !b.AskedSince(p, m_lastIdleMs - BoundMs())) return LM_E_GIGE_PACKET;
-  if (resumed && fills) m_answersUnmarked = true;
+  if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Its packets resume after a pause, with only its leader come before, or
   // fill what it asked for without being marked as answers: the camera may
   // have stopped and counted again onto this id. The leader is asked for

@@ -340,6 +340,7 @@ class CGigEVisionGVSP {
   bool m_late = false;               // the packet came after its block counted it missing
   bool m_began = false;              // the packet began its block
   bool m_news = false;               // the packet is one of its block's not received before
+  bool m_unmarkedAnswer = false;     // the packet is taken as an answer, though not marked as one
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
   bool m_silenceSeen = false;        // an idle look found the stream silent since that packet

@@ -2502,6 +2502,38 @@ TEST_F(GvspReceiver, UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer) {
   }
 }
 
+// Answers not marked as such tell nothing of where the camera is: a block
+// begun far from the position after a silence, while the position's frame
+// gets its answers, is still the one the camera's next frame goes on from,
+// and that frame closes it at once (its end asked for).
+TEST_F(GvspReceiver, UnmarkedAnswersToThePositionsFrameMoveNoPosition) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 2, &out);
+  auto leaderAlone = [this](uint64_t id) {
+    std::set<uint32_t> rest;
+    for (uint32_t p = 1; p < MakeFrame(Spec(id)).size(); ++p) rest.insert(p);
+    SendFrame(Spec(id), rest);
+  };
+  now += 20;
+  rx.ExaminePending();
+  leaderAlone(3);
+  for (int k = 0; k < 6; ++k) {  // a silence: frame 3 waits for its image
+    now += 50;
+    rx.ExaminePending();
+  }
+  leaderAlone(200);  // far from the position: frame 3 is closed
+  ASSERT_EQ(requests, (std::vector<Request>{{3, 1, kResendToEnd}}));
+  now += 20;
+  rx.ExaminePending();
+  AnswerUnmarked();
+  now += 15;
+  rx.ExaminePending();
+  const size_t before = requests.size();
+  leaderAlone(210);
+  ASSERT_GT(requests.size(), before);
+  EXPECT_EQ(requests.back(), (Request{200, 1, kResendToEnd}));
+}
+
 // A camera that marks its answers and counts again onto an id whose frame
 // went out a moment ago, after asking for its leader: the new frame's leader
 // is its own (a camera that marks its answers sends no unmarked ones), and
