@@ -66,7 +66,9 @@
 //     forgets the finished ids (test AcquisitionRestartedAfterAPauseKeepsItsResend).
 //  6. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
-//     while after its end or after a block of an earlier id, or telling a
+//     while after its end or after a block of an id up to 64 before (test
+//     UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
+//     honest seed 12821 with LM_GVSP_MODEL_PENDING=1), or telling a
 //     time no earlier than the block before while this leader's lies outside
 //     the two, began since), ends that block as it stands and begins a new
 //     one, which takes a node as the next block does (the packets of that id

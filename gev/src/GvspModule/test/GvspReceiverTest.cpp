@@ -2390,6 +2390,32 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesIts
   EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
 }
 
+// The camera counts again from 1 just after a frame that lost its leader,
+// and answers that frame's request unmarked: a frame begun since of an id
+// far before (more than the window of ids a camera goes on by) tells no
+// camera counting again onto the old frame's id. The old frame comes out
+// whole, the new one too.
+TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame) {
+  std::vector<uint64_t> out;
+  CountedWhole(97, 99, &out);
+  now += 20;
+  rx.ExaminePending();
+  SendFrame(Spec(100), {0});
+  ASSERT_EQ(requests.back(), (Request{100, 0, 0}));
+  now += 8;
+  rx.ExaminePending();
+  SendFrame(Spec(1));
+  now += 8;
+  rx.ExaminePending();
+  AnswerUnmarked();
+  now += 60;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{100, 1}));
+  now += 200;
+  rx.ExaminePending();
+  EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+}
+
 // Where the leader may be the first of a camera counting again (frame 1, the
 // camera not seen answering unmarked, no frame after it), or the camera is
 // seen to mark its answers, a leader of other bytes a while after the frame's
