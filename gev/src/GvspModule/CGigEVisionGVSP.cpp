@@ -1028,7 +1028,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // between the frames around it, tells it is.
     const bool extended = m_header.extendedId != 0;
     const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
-    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, m_lastIdleMs - BoundMs()) &&
+    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, YoungSinceMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
     // again: a block since telling an earlier time may be the clock set back.)
@@ -1065,7 +1065,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, p, freshLeader ? BodyHash(body, bodyLength) : 0,
                          m_header.status == kStatusResent, silent, m_lastIdleMs, kReorderMs, m_nowMs,
-                         m_answersMarked ? INT64_MAX : m_lastIdleMs - BoundMs());
+                         m_answersMarked ? INT64_MAX : YoungSinceMs());
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -1150,7 +1150,7 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   const bool hole = p < b.highest && !node.Arrived(p);
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
-  if (resumed && fills && !b.AskedSince(p, m_lastIdleMs - BoundMs())) return LM_E_GIGE_PACKET;
+  if (resumed && fills && !b.AskedSince(p, YoungSinceMs())) return LM_E_GIGE_PACKET;
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Its packets resume after a pause, with only its leader come before, or
   // fill what it asked for without being marked as answers: the camera may

@@ -233,6 +233,9 @@ class CGigEVisionGVSP {
   // A camera that cannot resend has no block time-out; its blocks are held
   // no longer than the connection's default one.
   int64_t BoundMs() const { return m_blockTimeoutMs ? int64_t(m_blockTimeoutMs) : kDefaultBlockTimeoutMs; }
+  // Requests made since then are younger than the block time-out for a packet
+  // taken now: it came after the thread's last look that found none queued.
+  int64_t YoungSinceMs() const { return m_lastIdleMs + 1 - BoundMs(); }
   // How long the receive thread may wait for a packet from `now`, when what
   // it finds lags `lag` ms behind what came.
   int WaitMs(int64_t now, int64_t lag) const;
