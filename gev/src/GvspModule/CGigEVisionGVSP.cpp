@@ -70,7 +70,9 @@
 //     seed 5579 with LM_GVSP_MODEL_PENDING=1).
 //  6. Counting again onto an id in progress: a leader sent first-hand to a
 //     block already ended, other than its own (or, to one that lost its own, a
-//     while after its end or after a block of an earlier id, or telling a
+//     while after its end or after a block of an id up to 64 before (test
+//     UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
+//     honest seed 12821 with LM_GVSP_MODEL_PENDING=1), or telling a
 //     time no earlier than the block before while this leader's lies outside
 //     the two, began since), ends that block as it stands and begins a new
 //     one, which takes a node as the next block does (the packets of that id
@@ -99,7 +101,14 @@
 //     after the block's latest, is not its (seed 6041), unless a request for
 //     it is younger than the block time-out: a camera need not mark its
 //     answers (test UnmarkedAnswersCompleteTheirFrames); it is seen to answer
-//     unmarked then.
+//     unmarked then, and the packet, an answer, tells no more than a marked
+//     one of where the camera is (test
+//     UnmarkedAnswersToThePositionsFrameMoveNoPosition; honest seeds 4661,
+//     16038, 16303 with LM_GVSP_MODEL_PENDING=1). Here and in 3 and 6 a request's age is taken at the
+//     thread's last look that found nothing queued: a packet a thread held
+//     up takes may have come right after it (test
+//     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer; honest seeds 4892, 5417
+//     on the batch path with LM_GVSP_MODEL_PENDING=1).
 //  8. Leader again: a block whose packets resume after a pause, with only its
 //     leader come before, or fill what it asked for without being marked as
 //     answers, asks for its leader again; another leader in answer marks it,
@@ -920,7 +929,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   // refused, or a copy of one received, refreshes no block, no position and
   // no silence. (A packet of a block that found no node is news all the same.)
   if (result == LM_OK && (m_news || m_target < 0)) {
-    const bool resent = m_header.status == kStatusResent;
+    const bool resent = m_header.status == kStatusResent || m_unmarkedAnswer;
     const bool inProgress = m_table.InProgress(m_target);
     if (m_silenceSeen) m_table.ForgetFinished();
     m_silenceSeen = false;
@@ -939,7 +948,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
 uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body,
                                               uint32_t bodyLength) {
   m_target = -1;
-  m_targetGone = m_streamBlock = m_late = m_began = m_news = false;
+  m_targetGone = m_streamBlock = m_late = m_began = m_news = m_unmarkedAnswer = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
   const uint32_t r = ParseGvspHeader(data, length, &m_header);
   if (r != LM_OK) return r;
@@ -980,7 +989,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // between the frames around it, tells it is.
     const bool extended = m_header.extendedId != 0;
     const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
-    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, m_nowMs - BoundMs()) &&
+    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, YoungSinceMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
     // again: a block since telling an earlier time may be the clock set back.)
@@ -1017,7 +1026,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, p, freshLeader ? BodyHash(body, bodyLength) : 0,
                          m_header.status == kStatusResent, silent, m_lastIdleMs, kReorderMs, m_nowMs,
-                         m_answersMarked ? INT64_MAX : m_nowMs - BoundMs());
+                         m_answersMarked ? INT64_MAX : YoungSinceMs());
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
       return LM_OK;
@@ -1102,8 +1111,8 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   const bool hole = p < b.highest && !node.Arrived(p);
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
-  if (resumed && fills && !b.AskedSince(p, m_nowMs - BoundMs())) return LM_E_GIGE_PACKET;
-  if (resumed && fills) m_answersUnmarked = true;
+  if (resumed && fills && !b.AskedSince(p, YoungSinceMs())) return LM_E_GIGE_PACKET;
+  if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Its packets resume after a pause, with only its leader come before, or
   // fill what it asked for without being marked as answers: the camera may
   // have stopped and counted again onto this id. The leader is asked for

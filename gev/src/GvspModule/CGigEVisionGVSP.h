@@ -232,6 +232,9 @@ class CGigEVisionGVSP {
   // A camera that cannot resend has no block time-out; its blocks are held
   // no longer than the connection's default one.
   int64_t BoundMs() const { return m_blockTimeoutMs ? int64_t(m_blockTimeoutMs) : kDefaultBlockTimeoutMs; }
+  // Requests made since then are younger than the block time-out for a packet
+  // taken now: it came after the thread's last look that found none queued.
+  int64_t YoungSinceMs() const { return m_lastIdleMs + 1 - BoundMs(); }
   // How long the receive thread may wait for a packet from `now`, when what
   // it finds lags `lag` ms behind what came.
   int WaitMs(int64_t now, int64_t lag) const;
@@ -334,6 +337,7 @@ class CGigEVisionGVSP {
   bool m_late = false;               // the packet came after its block counted it missing
   bool m_began = false;              // the packet began its block
   bool m_news = false;               // the packet is one of its block's not received before
+  bool m_unmarkedAnswer = false;     // the packet is taken as an answer, though not marked as one
   int64_t m_nowMs = 0;               // read once per batch of packets
   int64_t m_lastPacketMs = 0;        // when the stream's latest packet was taken
   bool m_silenceSeen = false;        // an idle look found the stream silent since that packet

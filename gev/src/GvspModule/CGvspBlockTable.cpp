@@ -143,13 +143,15 @@ uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) c
 }
 
 bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const {
-  // A block begun since of an earlier id, or one whose leader told a time
+  // A block begun since of an id up to kWindow before (the camera counting
+  // again goes on from there to `id`), or one whose leader told a time
   // `id`'s own leader could not tell: it lies between the block before `id`
   // and that block, unless the clock went back across them (reset between
   // frames), which tells nothing.
   const uint64_t before = stamp ? StampBefore(id, extended) : 0;
   auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
-    return beganAt > at && (Distance(other, id, extended) > 0 ||
+    const int64_t d = Distance(other, id, extended);
+    return beganAt > at && ((d > 0 && d <= kWindow) ||
                             (stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before)));
   };
   for (int node : m_order)

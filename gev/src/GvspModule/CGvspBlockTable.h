@@ -161,7 +161,7 @@ class CGvspBlockTable {
   // of `id`'s own frame, not of a camera counting again since.
   bool StampWithin(uint64_t id, bool extended, uint64_t stamp) const;
   // A block began after the stream's packet `at` (in progress, or finished a
-  // while ago) of an id before `id`, or telling a time no earlier than the
+  // while ago) of an id up to kWindow before `id`, or telling a time no earlier than the
   // block before `id` told, while `stamp` (0: none) lies outside the two: the
   // camera counted again since.
   bool CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const;

@@ -360,11 +360,19 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
 // fault: the leader answered unmarked to a block that lost only its leader
 // taken for a new frame (9, 123; 3192, the camera's clock set back after that
 // frame), an answer coming after its frame went out beginning the frame again
-// (30; 5579, where the stream had been silent for the block time-out).
+// (30; 5579, where the stream had been silent for the block time-out);
+// answers a thread held up took late refused (4892, 5417), a packet
+// of the camera counting again taken for an answer to a request a block
+// time-out old when its thread last looked (5798), answers
+// taken as news of where the camera is (4661, 16038, 16303), or both (13531);
+// a leader answered after the camera counted again from far below its id
+// taken for a new frame (2012, 11519, 12821).
 TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults) {
   const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
   ExpectHonestSeedsKeepTheInvariants({{9, datagram}, {9, batch}, {123, datagram}, {30, datagram}, {30, batch},
-                                      {3192, datagram}, {5579, datagram}},
+                                      {3192, datagram}, {5579, datagram}, {4892, batch}, {5417, batch},
+                                      {13531, batch}, {4661, datagram}, {16038, datagram}, {16303, datagram},
+                                      {2012, datagram}, {11519, datagram}, {12821, datagram}, {5798, datagram}},
                                      true, true);
 }
 

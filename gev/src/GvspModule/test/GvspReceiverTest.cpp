@@ -2461,6 +2461,32 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesIts
   EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
 }
 
+// The camera counts again from 1 just after a frame that lost its leader,
+// and answers that frame's request unmarked: a frame begun since of an id
+// far before (more than the window of ids a camera goes on by) tells no
+// camera counting again onto the old frame's id. The old frame comes out
+// whole, the new one too.
+TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame) {
+  std::vector<uint64_t> out;
+  CountedWhole(97, 99, &out);
+  now += 20;
+  rx.ExaminePending();
+  SendFrame(Spec(100), {0});
+  ASSERT_EQ(requests.back(), (Request{100, 0, 0}));
+  now += 8;
+  rx.ExaminePending();
+  SendFrame(Spec(1));
+  now += 8;
+  rx.ExaminePending();
+  AnswerUnmarked();
+  now += 60;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{100, 1}));
+  now += 200;
+  rx.ExaminePending();
+  EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+}
+
 // Where the leader may be the first of a camera counting again (frame 1, the
 // camera not seen answering unmarked, no frame after it), or the camera is
 // seen to mark its answers, a leader of other bytes a while after the frame's
@@ -2526,6 +2552,83 @@ TEST_F(GvspReceiver, UnmarkedAnswerAfterItsFrameWentOutBeginsNothing) {
     EXPECT_TRUE(ReadAll().empty()) << "the frame came out again";
     EXPECT_EQ(requests.size(), 1u);
   }
+}
+
+// Unmarked answers sent in time, taken by a receive thread held up past
+// their requests' time-out: each may have come at once after the thread's
+// last look, and is an answer all the same. A gap and a lost trailer
+// complete their frame, a leader completes its frame, and an answer to a
+// frame already out begins nothing.
+TEST_F(GvspReceiver, UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer) {
+  enum class Lost { GapAndTrailer, Leader, LateGap };
+  struct Case { const char* name; Lost lost; } cases[] = {
+      {"a gap and the trailer of a frame waiting for them", Lost::GapAndTrailer},
+      {"the leader of a frame waiting for it", Lost::Leader},
+      {"a gap that came late, its frame out whole", Lost::LateGap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(1, 2, &out);
+    now += 20;
+    rx.ExaminePending();
+    const int64_t asked = now;
+    if (c.lost == Lost::GapAndTrailer) {
+      SendFrame(Spec(3), {2, 5});
+      now += 20;
+      rx.ExaminePending();
+      SendFrame(Spec(4));  // tells of the lost trailer
+      ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}, {3, 5, kResendToEnd}}));
+    } else {
+      SendFrame(Spec(3), {c.lost == Lost::Leader ? 0u : 2u});
+      ASSERT_EQ(requests.size(), 1u);
+      if (c.lost == Lost::LateGap) Send(sent[3][2]);
+    }
+    now += 10;
+    rx.ExaminePending();  // the thread's last look before it is held up
+    now = asked + 60;     // (a frame closed by the next one still waits)
+    for (int k = 0; k < 3; ++k) AnswerUnmarked();  // and the leader, if asked for again
+    rx.ExaminePending();
+    const std::vector<uint64_t> want = c.lost == Lost::GapAndTrailer ? std::vector<uint64_t>{3, 4}
+                                                                      : std::vector<uint64_t>{3};
+    EXPECT_EQ(ReadAll(), want);
+    if (c.lost == Lost::LateGap) EXPECT_EQ(requests.size(), 1u) << "the answer began its frame again";
+    now += 200;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+  }
+}
+
+// Answers not marked as such tell nothing of where the camera is: a block
+// begun far from the position after a silence, while the position's frame
+// gets its answers, is still the one the camera's next frame goes on from,
+// and that frame closes it at once (its end asked for).
+TEST_F(GvspReceiver, UnmarkedAnswersToThePositionsFrameMoveNoPosition) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 2, &out);
+  auto leaderAlone = [this](uint64_t id) {
+    std::set<uint32_t> rest;
+    for (uint32_t p = 1; p < MakeFrame(Spec(id)).size(); ++p) rest.insert(p);
+    SendFrame(Spec(id), rest);
+  };
+  now += 20;
+  rx.ExaminePending();
+  leaderAlone(3);
+  for (int k = 0; k < 6; ++k) {  // a silence: frame 3 waits for its image
+    now += 50;
+    rx.ExaminePending();
+  }
+  leaderAlone(200);  // far from the position: frame 3 is closed
+  ASSERT_EQ(requests, (std::vector<Request>{{3, 1, kResendToEnd}}));
+  now += 20;
+  rx.ExaminePending();
+  AnswerUnmarked();
+  now += 15;
+  rx.ExaminePending();
+  const size_t before = requests.size();
+  leaderAlone(210);
+  ASSERT_GT(requests.size(), before);
+  EXPECT_EQ(requests.back(), (Request{200, 1, kResendToEnd}));
 }
 
 // A camera that marks its answers and counts again onto an id whose frame
