@@ -2592,7 +2592,9 @@ TEST_F(GvspReceiver, UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer) {
     const std::vector<uint64_t> want = c.lost == Lost::GapAndTrailer ? std::vector<uint64_t>{3, 4}
                                                                       : std::vector<uint64_t>{3};
     EXPECT_EQ(ReadAll(), want);
-    if (c.lost == Lost::LateGap) EXPECT_EQ(requests.size(), 1u) << "the answer began its frame again";
+    if (c.lost == Lost::LateGap) {
+      EXPECT_EQ(requests.size(), 1u) << "the answer began its frame again";
+    }
     now += 200;
     rx.ExaminePending();
     EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
