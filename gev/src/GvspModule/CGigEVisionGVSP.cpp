@@ -111,11 +111,13 @@
 //     on the batch path with LM_GVSP_MODEL_PENDING=1).
 //  8. Leader again: a block whose packets resume after a pause, with only its
 //     leader come before, or fill what it asked for without being marked as
-//     answers, asks for its leader again; another leader in answer marks it,
-//     and it waits for the answer (test
-//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader), past the maximum
-//     too, until an answer came, the same leader or another (test
-//     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each).
+//     answers, or with its leader not yet asked for, asks for it again;
+//     another leader in answer marks it, and it waits for the answer (tests
+//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
+//     FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart; once a
+//     block for a slow camera: test SlowCamerasFrameIsAskedForItsLeaderOnceAtMost),
+//     past the maximum too, until an answer came, the same leader or another
+//     (test LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each).
 //  9. A leader alone: the newest block holding only its leader is not closed
 //     by a silence, nor left for the answers to older blocks that come
 //     meanwhile; it waits for its image until the next block begins (tests
@@ -1114,10 +1116,11 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   if (resumed && fills && !b.AskedSince(p, YoungSinceMs())) return LM_E_GIGE_PACKET;
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Its packets resume after a pause, with only its leader come before, or
-  // fill what it asked for without being marked as answers: the camera may
-  // have stopped and counted again onto this id. The leader is asked for
-  // again; the camera's answer tells (another leader is another frame's).
-  if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills))
+  // fill what it asked for without being marked as answers, or with its
+  // leader not yet asked for: the camera may have stopped and counted again
+  // onto this id. The leader is asked for again; the camera's answer tells
+  // (another leader is another frame's).
+  if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills || !b.AskedFor(0)))
     node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
     m_late = true;

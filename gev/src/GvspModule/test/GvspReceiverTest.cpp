@@ -2938,35 +2938,60 @@ TEST_F(GvspReceiver, FrameEndingEarlyGetsBackWhatItLostBelowItsTrailer) {
 // ---- honest sequences still taken wrongly (disabled until mended) ----------------
 
 // The camera stops while sending frame 1, after its leader (stamp 0x7000) and
-// packets 1 and 2, and a moment later, before the stream falls silent, counts
-// again from 1: the new frame 1 (stamp 0x9000) loses its leader and its first
-// packets (1 and 2, or 1 to 3 with 3 answered). No good frame carries the old
-// frame's leader and packets over the new frame's. (Disabled: the new packets
-// go on from the old block's highest, nothing asks for its leader again, and
-// frame 1 comes out good, made of the two.)
-TEST_F(GvspReceiver, DISABLED_FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart) {
-  for (const uint32_t lostNew : {2u, 3u}) {
-    SCOPED_TRACE("the new frame loses its leader and packets 1 to " + std::to_string(lostNew));
-    std::vector<uint64_t> out;
-    CountedWhole(1, 2, &out);
-    now += 300;  // a silence: a new acquisition
-    rx.ExaminePending();
-    const CountedAgain c = CountingAgainFromOne();
-    const auto& newPackets = c.newPackets;
-    for (size_t p = 0; p <= 2; ++p) Send(c.oldPackets[p]);
-    now += 60;
-    rx.ExaminePending();
-    for (size_t p = lostNew + 1; p < newPackets.size(); ++p) Send(newPackets[p]);
-    now += 2;
-    for (const Request& r : std::vector<Request>(requests.begin() + answered, requests.end()))
-      for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
-        Packet answer = newPackets[p];
-        EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
-        Send(answer);
-      }
-    for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
-    EXPECT_LE(GoodFramesAreTheNewOne(c), 1);
+// packets 1 and 2, and a moment later (20 or 40 ms, before the stream falls
+// silent; or 60 ms, once the silence closed the block) counts again from 1:
+// the new frame 1 (stamp 0x9000) loses its leader and its first packets (1
+// and 2, or 1 to 3 with 3 answered). No good frame carries the old frame's
+// leader and packets over the new frame's: the packets resume after a pause,
+// the leader is asked for again, and the answer is another frame's.
+TEST_F(GvspReceiver, FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart) {
+  for (const int64_t pauseMs : {20, 40, 60}) {
+    for (const uint32_t lostNew : {2u, 3u}) {
+      SCOPED_TRACE("pause " + std::to_string(pauseMs) + " ms, the new frame loses its leader and packets 1 to " +
+                   std::to_string(lostNew));
+      std::vector<uint64_t> out;
+      CountedWhole(1, 2, &out);
+      now += 300;  // a silence: a new acquisition
+      rx.ExaminePending();
+      const CountedAgain c = CountingAgainFromOne();
+      const auto& newPackets = c.newPackets;
+      for (size_t p = 0; p <= 2; ++p) Send(c.oldPackets[p]);
+      now += pauseMs;
+      rx.ExaminePending();
+      for (size_t p = lostNew + 1; p < newPackets.size(); ++p) Send(newPackets[p]);
+      now += 2;
+      for (const Request& r : std::vector<Request>(requests.begin() + answered, requests.end()))
+        for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
+          Packet answer = newPackets[p];
+          EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
+          Send(answer);
+        }
+      for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
+      EXPECT_LE(GoodFramesAreTheNewOne(c), 1);
+    }
   }
+}
+
+// A slow camera (an inter-packet delay: 8 ms a packet), resend on, that
+// answers at once: each frame's packets resume after a pause, and the leader
+// is asked for again once a frame, not at every pause; each frame comes out
+// whole.
+TEST_F(GvspReceiver, SlowCamerasFrameIsAskedForItsLeaderOnceAtMost) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  for (uint64_t b = 2; b <= 4; ++b) {
+    sent[b] = MakeFrame(Spec(b));
+    specs[b] = Spec(b);
+    for (const Packet& p : sent[b]) {
+      now += 8;
+      rx.ExaminePending();
+      Send(p);
+      AnswerRequests();
+    }
+    for (uint64_t id : ReadAll()) out.push_back(id);
+  }
+  EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
 }
 
 // A camera without a time stamp counter (its leaders tell 0: the frames of one
