@@ -46,8 +46,12 @@
 //     finished up to kReorderMs before its latest, is a late one of it
 //     (test CameraThatStartsCountingAgainIsFollowed; row
 //     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds).
-//     A finished block's own leader again is a copy (some 1800 seeds). A
-//     packet its finished block asked for while the request is younger than
+//     A finished block's own leader again is a copy (some 1800 seeds: packets
+//     sent twice) if it comes a moment after the block's latest packet, or
+//     tells a time (a bound: default-mode seed 40892 with strays); later, one
+//     telling none (0) is a camera counting again (test
+//     RestartedCameraWithoutTimeStampsKeepsItsLeaders).
+//     A packet its finished block asked for while the request is younger than
 //     the block time-out is late too: an unmarked answer (test
 //     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123
 //     with LM_GVSP_MODEL_PENDING=1); not from a camera seen to mark its

@@ -63,17 +63,23 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // The latest finished block of this id; after a silence (a new
   // acquisition), none.
   const Finished* const fin = silent ? nullptr : FindFinished(id);
-  // A finished block's own leader again (a copy) is news of nothing, ahead
-  // of the position as well as behind it (far from it too, of a run begun
-  // since its latest packet, or a moment after that packet: a stray may have
-  // moved the position away meanwhile). So is a leader a moment after a
-  // block that went out without one (its own, late), but ahead of the position.
+  // A finished block's own leader again is a copy: a leader telling a time
+  // is sent for one frame only, one telling none (0) is for every frame
+  // alike, and is a copy only a moment after the block's latest packet.
+  auto copyOf = [&](const Finished& f) {
+    return f.leaderHash == leaderHash && (f.leaderStamp != 0 || idle - f.lastMs <= reorderMs);
+  };
+  // A copy is news of nothing, ahead of the position as well as behind it
+  // (far from it too, of a run begun since its latest packet, or a moment
+  // after that packet: a stray may have moved the position away meanwhile).
+  // So is a leader a moment after a block that went out without one (its
+  // own, late), but ahead of the position.
   if (fin && leaderHash) {
     const bool left = far && fin->beganAt <= m_positionPacket &&
                       (idle - fin->lastMs > reorderMs || now - fin->lastMs > reorderMs);
     const bool ahead = fromPosition > 0 && !far;
     const bool lateLeader = !fin->leaderHash && !ahead && idle - fin->lastMs <= reorderMs;
-    if (!left && (fin->leaderHash == leaderHash || lateLeader)) return {Start::Finished};
+    if (!left && (copyOf(*fin) || lateLeader)) return {Start::Finished};
   }
   // A packet its finished block asked for lately is an unmarked answer, late
   // for its frame: a camera counting again onto that id gets it asked for
@@ -103,12 +109,12 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   Verdict onward = onwardFrom();
   if (onward.start == Start::Onward) return onward;
   // A finished id up to kWindow from the position, or of a run begun since
-  // its latest packet, is late: its own leader again, or another packet a
+  // its latest packet, is late: a copy of its own leader, or another packet a
   // moment after its latest. A leader other than that block's own, or a
   // packet long after, is the camera counting again; after a silence (a new
   // acquisition) no id is finished. Packets of others far from the position
   // are no camera's late ones: a camera counting again, or a stray.
-  if (f && (leaderHash ? leaderHash == f->leaderHash : idle - f->lastMs <= reorderMs))
+  if (f && (leaderHash ? copyOf(*f) : idle - f->lastMs <= reorderMs))
     return {Start::Finished};
   return {Start::Apart};
 }

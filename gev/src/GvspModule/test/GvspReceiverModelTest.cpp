@@ -305,12 +305,15 @@ TEST(GvspReceiverModel, HonestSequencesKeepTheInvariantsOnTheBatchPath) { RunSee
 // receiver that left a lone leader open after a silence when a block began
 // (69646, 81631, 83599, 124979, 162745), and one that took a stray trailer
 // telling fewer lines, after packets past them, for the frame's early end (10306).
+// And a stray's leader telling a time, sent again long after its block, taken
+// for a camera counting again: each began a block, and the ring held no node
+// for a camera frame (40892).
 TEST(GvspReceiverModel, SeedsPastTheDefaultRunThatOnceFoundFaults) {
   for (const uint64_t seed : {14789u, 38338u, 38447u, 47502u, 55931u, 68001u, 84200u, 103567u, 119990u, 141172u,
                               109213u, 121114u, 146892u, 150829u, 163649u, 164875u, 190020u, 52816u, 61410u,
                               79987u, 112425u, 112449u, 144594u, 194029u, 28283u, 47653u, 56027u, 62786u, 74375u,
                               85865u, 93094u, 95172u, 120301u, 164040u, 174665u, 193537u, 193615u, 69646u,
-                              81631u, 83599u, 124979u, 162745u, 10306u}) {
+                              81631u, 83599u, 124979u, 162745u, 10306u, 40892u}) {
     const Sequence s = Gen::Random(seed, false, false, false);  // as found, before chunk mode was drawn
     Trace t;
     std::string model;

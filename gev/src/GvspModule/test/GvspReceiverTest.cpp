@@ -2996,10 +2996,9 @@ TEST_F(GvspReceiver, SlowCamerasFrameIsAskedForItsLeaderOnceAtMost) {
 
 // A camera without a time stamp counter (its leaders tell 0: the frames of one
 // geometry have leaders alike, byte for byte), resend off, restarted soon
-// after frames 1 ... 5: the new 1, 2, 3 arrive whole and come out whole.
-// (Disabled: each new leader is taken for a copy of the old frame's of that
-// id, and the new frames come out without their leaders.)
-TEST_F(GvspReceiver, DISABLED_RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
+// after frames 1 ... 5: the new 1, 2, 3 arrive whole and come out whole. A
+// leader alike comes long after the old frame's last packet: no copy of it.
+TEST_F(GvspReceiver, RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
   Resend(false);
   auto sendWhole = [this](uint64_t b) {
     FrameSpec s = Spec(b);
