@@ -371,7 +371,6 @@ void CGigEVisionGVSP::Clear() {
     m_table.Reset(uint32_t(m_nodes.size()));
   }
   m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
-  m_positionNode = -1;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -1053,7 +1052,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       // The camera went on: the blocks before this one end where they stand,
       // and those with nothing to wait for go out before it needs a node.
       m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
-      m_table.Follow(blockId, m_nowMs);
+      m_table.Follow(blockId);
       m_currentBlockId = m_table.Position();
       Examine(false);
     }
@@ -1066,7 +1065,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // its next block does.)
     node = BeginBlock(blockId, p, next || renewing);
     if (m_beginHook) m_beginHook(blockId, p, node >= 0);
-    if (next) m_positionNode = node;
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.

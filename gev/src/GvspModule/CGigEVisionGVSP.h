@@ -330,7 +330,6 @@ class CGigEVisionGVSP {
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   uint64_t m_ruledOutId = 0;         // the block its own leader ruled out, while its packets follow
-  int m_positionNode = -1;           // the node of the position's block (-1: none)
   int m_target = -1;                 // the node the packet goes to
   bool m_targetGone = false;         // the packet is of a finished block
   bool m_streamBlock = false;        // the packet is of the stream's newest block

@@ -124,7 +124,7 @@ class CGvspBlockTable {
   }
 
   // The stream's position moves to the next block `id`, whose packet was just counted.
-  void Follow(uint64_t id, int64_t /*now*/) {
+  void Follow(uint64_t id) {
     m_position = id;
     m_positionPacket = m_positionBeganAt = m_packets;
   }
