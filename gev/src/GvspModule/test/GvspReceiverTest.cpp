@@ -169,6 +169,13 @@ class GvspReceiver : public ::testing::Test {
     }
   }
 
+  // Long after: no frame comes out a second time.
+  void ExpectNothingComesOutAgain() {
+    now += 200;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+  }
+
   // Every frame ready now, by block id; each must be whole (lostPackets 0 and
   // the block's own bytes) unless it is listed in `incomplete`.
   std::vector<uint64_t> ReadAll(bool extended = false, const std::set<uint64_t>& incomplete = {}) {
@@ -2435,9 +2442,7 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader) {
     std::vector<uint64_t> want{c.lost};
     if (c.frameAfter) want.push_back(c.lost + 1);
     EXPECT_EQ(ReadAll(), want);
-    now += 200;
-    rx.ExaminePending();
-    EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+    ExpectNothingComesOutAgain();
   }
 }
 
@@ -2456,9 +2461,7 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesIts
   rx.ExaminePending();
   AnswerUnmarked();
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{7, 8}));
-  now += 200;
-  rx.ExaminePending();
-  EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+  ExpectNothingComesOutAgain();
 }
 
 // The camera counts again from 1 just after a frame that lost its leader,
@@ -2482,9 +2485,7 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehind
   now += 60;
   rx.ExaminePending();
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{100, 1}));
-  now += 200;
-  rx.ExaminePending();
-  EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+  ExpectNothingComesOutAgain();
 }
 
 // Where the leader may be the first of a camera counting again (frame 1, the
@@ -2595,9 +2596,7 @@ TEST_F(GvspReceiver, UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer) {
     if (c.lost == Lost::LateGap) {
       EXPECT_EQ(requests.size(), 1u) << "the answer began its frame again";
     }
-    now += 200;
-    rx.ExaminePending();
-    EXPECT_TRUE(ReadAll().empty()) << "a frame came out again";
+    ExpectNothingComesOutAgain();
   }
 }
 
