@@ -352,6 +352,8 @@ uint32_t CGigEVisionGVSP::Release() {
   m_control.clear();
   m_slots.clear();
   m_sources.clear();
+  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
+           (long long)m_lastPacketBlockId, m_handOut);
   ResetMember();
   return LM_OK;
 }
@@ -379,6 +381,7 @@ void CGigEVisionGVSP::Clear() {
   m_answersMarked = m_answersUnmarked = false;
   m_lastIdleMs = INT64_MIN / 2;
   m_plainRun = kPlainRun;
+  if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
 
 // The kernel caps SO_RCVBUF at rmem_max; a privileged process may pass the cap.
