@@ -84,6 +84,10 @@ void StartReceiver(CGigEVisionGVSP& rx, const Socket& stream, uint32_t payload, 
   rx.SetStreamSocket(stream.fd);
   rx.SetMaxPktDataSize(payload + kStandardHeaderLength);
   ASSERT_EQ(rx.SetBufferNode(4, image + 2048), LM_OK);
+  // The sending thread is no camera: on a loaded machine it may stall inside a
+  // frame for longer than the default block time-out, which would close the
+  // frame as one that lost its end.
+  rx.SetResendEnable(false, 0, 250);
   ASSERT_EQ(rx.Start(), LM_OK);
 }
 
