@@ -520,6 +520,9 @@ TEST(GvspLoopbackHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
     rx.WaitForGvspEvent(100);
     read = rx.ReadOneFrame(buffer.data(), uint32_t(buffer.size()), &length, &h) == LM_OK;
   }
+  // Counted before the stop: the datagram that wakes the thread to stop is
+  // another sender's, refused if the thread got back to its wait first.
+  const uint64_t refused = rx.GetCounters().refused;
   rx.SetStop();
   UdpSocket stopper;
   stopper.SendTo(stream.port(), "stop", 4);
@@ -527,7 +530,7 @@ TEST(GvspLoopbackHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
   if (!realTime) GTEST_SKIP() << "no real-time thread here (needs CAP_SYS_NICE): nothing held the receiver up";
   ASSERT_TRUE(read) << "the frame never came out";
   EXPECT_EQ(h.lostPackets, 0u);
-  EXPECT_EQ(rx.GetCounters().refused, 0u);
+  EXPECT_EQ(refused, 0u);
   const std::vector<uint8_t> image = Pattern(s.blockId, s.width * s.height);
   EXPECT_EQ(length, image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), buffer.begin()));
