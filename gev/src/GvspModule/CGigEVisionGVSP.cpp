@@ -64,7 +64,9 @@
 //     is such a look, until the kernel's stamp of the first datagram it got:
 //     test PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes; a call that
 //     found datagrams queued at once is none, however long it lasted: no
-//     test fails without this, and the model's runs never wait), closes the
+//     test fails without this, and the model's runs never wait; the ring's
+//     blocks are walked one a pass, at the time each walk starts: test
+//     FrameThatCameWhileTheThreadWasHeldUpIsWhole/ring), closes the
 //     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
 //     test FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost).
@@ -611,6 +613,8 @@ void CGigEVisionGVSP::RingLoop() {
     const int wait = WaitMs(before, lag);
     const bool ready = m_ring.WaitReady(wait);
     if (ready) {
+      // One block a pass, each at the time its walk starts: packets of blocks
+      // retired while a long walk went on came late, not before a silence.
       m_nowMs = NowMs();
       // (As a wait of the socket path that lasted, less what the kernel may hold back.)
       if (m_nowMs - before > lag + 1) m_lastIdleMs = std::max(m_lastIdleMs, m_nowMs - lag - 1);

@@ -221,17 +221,12 @@ bool CGvspPacketRing::WaitReady(int timeoutMs) {
 }
 
 CGvspPacketRing::WalkResult CGvspPacketRing::Receive(Sink sink, void* user) {
-  WalkResult total;
-  if (!m_map) return total;
-  for (uint32_t n = 0; n < kBlockCount && BlockReady(m_map + size_t(m_next) * kBlockSize); ++n) {
-    auto* b = reinterpret_cast<tpacket_block_desc*>(m_map + size_t(m_next) * kBlockSize);
-    const WalkResult r = WalkBlock(reinterpret_cast<const uint8_t*>(b), kBlockSize, m_target, sink, user);
-    total.datagrams += r.datagrams;
-    total.refused += r.refused;
-    __atomic_store_n(&b->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
-    m_next = (m_next + 1) % kBlockCount;
-  }
-  return total;
+  if (!m_map || !BlockReady(m_map + size_t(m_next) * kBlockSize)) return {};
+  auto* b = reinterpret_cast<tpacket_block_desc*>(m_map + size_t(m_next) * kBlockSize);
+  const WalkResult r = WalkBlock(reinterpret_cast<const uint8_t*>(b), kBlockSize, m_target, sink, user);
+  __atomic_store_n(&b->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+  m_next = (m_next + 1) % kBlockCount;
+  return r;
 }
 
 CGvspPacketRing::WalkResult CGvspPacketRing::WalkBlock(const uint8_t* block, size_t size, const Target& target,

@@ -56,7 +56,7 @@ class CGvspPacketRing {
 
   // Waits up to timeoutMs for a retired block; true when one is ready.
   bool WaitReady(int timeoutMs);
-  // Walks every block ready (none when none is) and gives each back to the kernel.
+  // Walks the next block, when one is ready, and gives it back to the kernel.
   WalkResult Receive(Sink sink, void* user);
   // Datagrams the kernel could not place in the ring since the last call.
   uint32_t TakeDrops();

@@ -906,6 +906,50 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspLendingOnEitherPath, ::testing::Values(Pa
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
 
+class GvspHeldUp : public GvspLending, public ::testing::WithParamInterface<Path> {};
+
+// The receive thread held up while it takes a frame (here by whoever the
+// frame goes to), for longer than the block time-out, while the next frame
+// comes: the packets it finds queued behind came meanwhile, not before a
+// silence, and the camera pausing a moment after them loses nothing.
+TEST_P(GvspHeldUp, FrameThatCameWhileTheThreadWasHeldUpIsWhole) {
+  static constexpr int kTimeoutMs = 200;
+  path = GetParam();
+  std::atomic<int> handedOut{0};
+  std::atomic<bool> released{false};
+  ASSERT_NO_FATAL_FAILURE(Start([&](CGigEVisionGVSP& r) {
+    r.SetResendEnable(false, 0, kTimeoutMs);
+    r.SetHandOutHook([&](const gvsp::_LM_FRAME_HEADER_STRU_&) {
+      if (handedOut++ > 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs * 3 / 2));
+      released = true;
+    });
+  }));
+  const auto first = Frame(1), second = Frame(2);
+  Send(first, 0, first.size());
+  for (int i = 0; i < 5000 && !handedOut; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(handedOut.load(), 1) << "the first frame never came out";
+  // Half the next frame while the thread is held, the rest after a pause of
+  // a quarter of the time-out once it goes on.
+  const size_t half = second.size() / 2;
+  for (size_t i = 0; i < half; ++i) {
+    Send(second[i]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(released.load()) << "the thread went on before half the frame was sent";
+  while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs / 4));
+  Send(second, half, second.size());
+  std::vector<uint8_t> buffer(kFrameBuffer);
+  EXPECT_EQ(ReadExact(buffer, 1), "");
+  EXPECT_EQ(ReadExact(buffer, 2), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Receiver, GvspHeldUp, ::testing::Values(Path::Ring, Path::Socket),
+                         [](const ::testing::TestParamInfo<Path>& i) {
+                           return std::string(i.param == Path::Ring ? "ring" : "socket");
+                         });
+
 // A reader taking its buffer back while the ring thread works through a
 // backlog waits for the packet in hand, not for the whole walk: here every
 // packet of the backlog is a gap whose resend request takes 40 ms, so the walk
