@@ -362,6 +362,9 @@ TEST_F(FeaturesOnSim, SavedAttributesLoadBack)
     QSignalSpy saved(w->LoadSaveThread(), &QFeaturesLoadSaveThread::SigFeaturesSaveRst);
     w->SaveCamFeatures();
     ASSERT_TRUE(saved.wait(30000));
+    // The thread says its result just before it ends: a load started before
+    // then is refused as "Thread is running.", as a user's click would be.
+    ASSERT_TRUE(w->LoadSaveThread()->wait(30000)) << "the save thread never ended";
     ASSERT_TRUE(saved.at(0).at(0).toBool());
     ASSERT_TRUE(QFile::exists(path)) << saved.at(0).at(1).toString().toStdString() << " dialogs " << watcher.fileDialogs;
 
