@@ -62,7 +62,8 @@
 //  5. Silence: nothing received for the block time-out, as seen by a
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look, until the kernel's stamp of the first datagram it got:
-//     test PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes; a call that
+//     tests PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes, on either
+//     path; a call that
 //     found datagrams queued at once is none, however long it lasted: no
 //     test fails without this, and the model's runs never wait; the ring's
 //     blocks are walked one a pass, at the time each walk starts: test
@@ -589,18 +590,25 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
 // When a received datagram reached the socket, on this receiver's clock
 // (`now` read just after the receive); `now` where the kernel did not say.
 int64_t CGigEVisionGVSP::ArrivalMs(const msghdr& m, int64_t now) const {
-  if (!m_stamped || m_clock || !m.msg_control) return now;
+  if (!m_stamped || !m.msg_control) return now;
   for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&m), c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS || c->cmsg_len < CMSG_LEN(sizeof(timespec)))
       continue;
-    timespec stamp{}, real{};
+    timespec stamp{};
     std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-    if (clock_gettime(CLOCK_REALTIME, &real) != 0) return now;
-    const int64_t ageMs = (int64_t(real.tv_sec) - stamp.tv_sec) * 1000 + (int64_t(real.tv_nsec) - stamp.tv_nsec) / 1000000;
-    // A wall clock set meanwhile says nothing.
-    return ageMs >= 0 && ageMs <= kReadTimeoutMs ? now - ageMs : now;
+    return StampedMs(stamp, now);
   }
   return now;
+}
+
+// A kernel's stamp (the realtime clock) on this receiver's clock. A wall
+// clock set back meanwhile says nothing; set forward, it tells a time before
+// any wait, which claims no silence.
+int64_t CGigEVisionGVSP::StampedMs(const timespec& stamp, int64_t now) const {
+  timespec real{};
+  if (m_clock || clock_gettime(CLOCK_REALTIME, &real) != 0) return now;
+  const int64_t ageMs = (int64_t(real.tv_sec) - stamp.tv_sec) * 1000 + (int64_t(real.tv_nsec) - stamp.tv_nsec) / 1000000;
+  return ageMs >= 0 ? now - ageMs : now;
 }
 
 void CGigEVisionGVSP::RingLoop() {
@@ -616,8 +624,12 @@ void CGigEVisionGVSP::RingLoop() {
       // One block a pass, each at the time its walk starts: packets of blocks
       // retired while a long walk went on came late, not before a silence.
       m_nowMs = NowMs();
-      // (As a wait of the socket path that lasted, less what the kernel may hold back.)
-      if (m_nowMs - before > lag + 1) m_lastIdleMs = std::max(m_lastIdleMs, m_nowMs - lag - 1);
+      // (As a wait of the socket path that lasted, until the kernel's stamp
+      // of the block's first packet, or less what the kernel may hold back.)
+      timespec first{};
+      const int64_t arrived = m_ring.FirstPacketTime(&first) ? StampedMs(first, m_nowMs) : m_nowMs;
+      const int64_t until = std::min(m_nowMs - lag, arrived) - 1;
+      if (until > before) m_lastIdleMs = std::max(m_lastIdleMs, until);
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     } else {

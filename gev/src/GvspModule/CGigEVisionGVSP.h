@@ -280,6 +280,7 @@ class CGigEVisionGVSP {
   void Log(int level, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int64_t NowMs() const;
   int64_t ArrivalMs(const msghdr& m, int64_t now) const;
+  int64_t StampedMs(const timespec& stamp, int64_t now) const;
   void Count(std::atomic<uint64_t>& c, uint64_t n = 1) { c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
 
   // stream socket and receive batch

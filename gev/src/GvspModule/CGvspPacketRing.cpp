@@ -220,6 +220,15 @@ bool CGvspPacketRing::WaitReady(int timeoutMs) {
   return poll(&p, 1, timeoutMs) > 0 && BlockReady(next);
 }
 
+bool CGvspPacketRing::FirstPacketTime(timespec* at) const {
+  if (!m_map || !BlockReady(m_map + size_t(m_next) * kBlockSize)) return false;
+  tpacket_block_desc d;
+  std::memcpy(&d, m_map + size_t(m_next) * kBlockSize, sizeof d);
+  at->tv_sec = time_t(d.hdr.bh1.ts_first_pkt.ts_sec);
+  at->tv_nsec = long(d.hdr.bh1.ts_first_pkt.ts_nsec);
+  return true;
+}
+
 CGvspPacketRing::WalkResult CGvspPacketRing::Receive(Sink sink, void* user) {
   if (!m_map || !BlockReady(m_map + size_t(m_next) * kBlockSize)) return {};
   auto* b = reinterpret_cast<tpacket_block_desc*>(m_map + size_t(m_next) * kBlockSize);

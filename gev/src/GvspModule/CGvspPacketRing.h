@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace lm {
 namespace gvsp {
@@ -56,6 +57,9 @@ class CGvspPacketRing {
 
   // Waits up to timeoutMs for a retired block; true when one is ready.
   bool WaitReady(int timeoutMs);
+  // When the first packet of the ready block arrived, as the kernel stamped
+  // it (the realtime clock); false when no block is ready.
+  bool FirstPacketTime(timespec* at) const;
   // Walks the next block, when one is ready, and gives it back to the kernel.
   WalkResult Receive(Sink sink, void* user);
   // Datagrams the kernel could not place in the ring since the last call.

@@ -6,6 +6,7 @@
 // library's frame call does; on the ring frames are written straight into it,
 // taken back halfway, or outgrown.
 #include <arpa/inet.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -943,6 +945,58 @@ TEST_P(GvspHeldUp, FrameThatCameWhileTheThreadWasHeldUpIsWhole) {
   std::vector<uint8_t> buffer(kFrameBuffer);
   EXPECT_EQ(ReadExact(buffer, 1), "");
   EXPECT_EQ(ReadExact(buffer, 2), "");
+}
+
+// The receive thread's id, from the line it logs when it starts.
+void TakeThreadId(int, const char* text, void* user) {
+  int tid = 0;
+  if (std::sscanf(text, "GVSP GVSPThread Start, ThreadId[%d]", &tid) == 1)
+    static_cast<std::atomic<int>*>(user)->store(tid);
+}
+
+// A packet swapped behind its neighbour reaches the receiver at once, but its
+// thread gets a processor only much later (a real-time thread holds its CPU):
+// the wait it ends was no pause of the camera's, and the packet is the
+// frame's, not another frame's filling a hole.
+TEST_P(GvspHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
+  path = GetParam();
+  std::atomic<int> tid{0};
+  ASSERT_NO_FATAL_FAILURE(Start([&](CGigEVisionGVSP& r) {
+    r.SetLogSink(&TakeThreadId, &tid);
+    r.SetResendEnable(false, 0, 200);  // nothing asked for: only the rules decide
+  }));
+  for (int i = 0; i < 5000 && !tid; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(tid.load(), 0) << "the receive thread never said its id";
+  // The receive thread and the thread that holds it up share one CPU.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(tid, sizeof one, &one), 0);
+
+  const auto packets = Frame(1);
+  Send(packets, 0, 11);
+  ASSERT_TRUE(Taken()) << "the first packets never reached the receiver";
+  // Packet 12, then (once it is taken, as a switch may swap them) packet 11;
+  // the receive thread gets the CPU again only 40 ms after packet 11 came.
+  bool realTime = false;
+  std::thread holder([&] {
+    sched_setaffinity(0, sizeof one, &one);
+    const sched_param p{1};
+    realTime = sched_setscheduler(0, SCHED_FIFO, &p) == 0;
+    Send(packets[12]);
+    for (int i = 0; i < 20000 && rx.GetCounters().datagrams < sent; ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    Send(packets[11]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+    while (realTime && std::chrono::steady_clock::now() < until) {
+    }
+  });
+  holder.join();
+  if (!realTime) GTEST_SKIP() << "no real-time thread here (needs CAP_SYS_NICE): nothing held the receiver up";
+  Send(packets, 13, packets.size());
+  std::vector<uint8_t> buffer(kFrameBuffer);
+  EXPECT_EQ(ReadExact(buffer, 1), "");
+  EXPECT_EQ(rx.GetCounters().refused, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, GvspHeldUp, ::testing::Values(Path::Ring, Path::Socket),
