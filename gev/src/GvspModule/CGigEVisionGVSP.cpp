@@ -63,9 +63,8 @@
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look, until the kernel's stamp of the first datagram it got:
 //     tests PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes, on either
-//     path; a call that
-//     found datagrams queued at once is none, however long it lasted: no
-//     test fails without this, and the model's runs never wait; the ring's
+//     path; a call that found datagrams queued at once is none, however long
+//     it lasted: no test fails without this, and the model's runs never wait; the ring's
 //     blocks are walked one a pass, at the time each walk starts: test
 //     FrameThatCameWhileTheThreadWasHeldUpIsWhole/ring), closes the
 //     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
