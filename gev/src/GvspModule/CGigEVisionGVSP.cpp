@@ -63,8 +63,10 @@
 //     look that found nothing queued (a wait of the receive thread that lasted
 //     is such a look, until the kernel's stamp of the first datagram it got:
 //     tests PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes, on either
-//     path; a call that found datagrams queued at once is none, however long
-//     it lasted: no test fails without this, and the model's runs never wait; the ring's
+//     path; one a signal cut short, until then: test
+//     WaitCutShortByASignalClosesNoFrame; a call that found datagrams queued
+//     at once is none, however long it lasted: no test fails without this,
+//     and the model's runs never wait; the ring's
 //     blocks are walked one a pass, at the time each walk starts: test
 //     FrameThatCameWhileTheThreadWasHeldUpIsWhole/ring), closes the
 //     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
@@ -532,9 +534,9 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
     const int ready = poll(&p, 1, waitMs);
     writing = LockForWriting();
     PrepareBatch();
-    // Readable, yet nothing to read (a datagram refused by its checksum): the
-    // wait ended early, now.
-    waitedOut = ready <= 0;
+    // Readable, yet nothing to read (a datagram refused by its checksum), or
+    // cut short by a signal: the wait ended early, now.
+    waitedOut = ready == 0;
     return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), take(), MSG_DONTWAIT, nullptr) : 0;
   };
   // Datagrams queued already are taken without a wait: however long the call
@@ -618,7 +620,8 @@ void CGigEVisionGVSP::RingLoop() {
   while (m_running) {
     const int64_t before = NowMs();
     const int wait = WaitMs(before, lag);
-    const bool ready = m_ring.WaitReady(wait);
+    const int waited = m_ring.WaitReady(wait);
+    const bool ready = waited > 0;
     if (ready) {
       // One block a pass, each at the time its walk starts: packets of blocks
       // retired while a long walk went on came late, not before a silence.
@@ -632,7 +635,7 @@ void CGigEVisionGVSP::RingLoop() {
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     } else {
-      m_nowMs = before + wait - lag;
+      m_nowMs = (waited == 0 ? before + wait : NowMs()) - lag;  // as on the socket path
     }
     if (const uint32_t drops = m_ring.TakeDrops()) Count(m_counters.ringDrops, drops);
     Examine(!ready);

@@ -212,12 +212,13 @@ bool BlockReady(const uint8_t* block) {
 }
 }  // namespace
 
-bool CGvspPacketRing::WaitReady(int timeoutMs) {
-  if (!m_map) return false;
+int CGvspPacketRing::WaitReady(int timeoutMs) {
+  if (!m_map) return 0;
   const uint8_t* next = m_map + size_t(m_next) * kBlockSize;
-  if (BlockReady(next)) return true;
+  if (BlockReady(next)) return 1;
   pollfd p{m_fd, POLLIN | POLLERR, 0};
-  return poll(&p, 1, timeoutMs) > 0 && BlockReady(next);
+  if (poll(&p, 1, timeoutMs) == 0) return 0;
+  return BlockReady(next) ? 1 : -1;
 }
 
 bool CGvspPacketRing::FirstPacketTime(timespec* at) const {

@@ -55,8 +55,9 @@ class CGvspPacketRing {
   // filter too); false when the filter could not be replaced.
   bool LimitSourcePort(uint16_t port);
 
-  // Waits up to timeoutMs for a retired block; true when one is ready.
-  bool WaitReady(int timeoutMs);
+  // Waits up to timeoutMs for a retired block: 1 when one is ready, 0 when
+  // none came in that time, -1 when the wait ended early without one (a signal).
+  int WaitReady(int timeoutMs);
   // When the first packet of the ready block arrived, as the kernel stamped
   // it (the realtime clock); false when no block is ready.
   bool FirstPacketTime(timespec* at) const;

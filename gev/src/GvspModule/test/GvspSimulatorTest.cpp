@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -997,6 +999,35 @@ TEST_P(GvspHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
   std::vector<uint8_t> buffer(kFrameBuffer);
   EXPECT_EQ(ReadExact(buffer, 1), "");
   EXPECT_EQ(rx.GetCounters().refused, 0u);
+}
+
+// A signal that cuts the receive thread's wait short (a profiler's, a
+// debugger's) tells nothing of the stream: the wait saw no packet only
+// until then, and the frame the camera is sending is not closed as silent.
+TEST_P(GvspHeldUp, WaitCutShortByASignalClosesNoFrame) {
+  path = GetParam();
+  std::atomic<int> tid{0};
+  ASSERT_NO_FATAL_FAILURE(Start([&](CGigEVisionGVSP& r) {
+    r.SetLogSink(&TakeThreadId, &tid);
+    // Just under the longest wait, so that a wait taken as run out is a silence.
+    r.SetResendEnable(false, 0, CGigEVisionGVSP::kReadTimeoutMs - 1);
+  }));
+  for (int i = 0; i < 5000 && !tid; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(tid.load(), 0) << "the receive thread never said its id";
+  struct sigaction quiet {}, before {};
+  quiet.sa_handler = [](int) {};  // no SA_RESTART: the wait returns early
+  ASSERT_EQ(sigaction(SIGUSR1, &quiet, &before), 0);
+  const auto packets = Frame(1);
+  Send(packets, 0, 11);
+  ASSERT_TRUE(Taken()) << "the first packets never reached the receiver";
+  for (int i = 0; i < 3; ++i) {
+    syscall(SYS_tgkill, getpid(), tid.load(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Send(packets, 11, packets.size());
+  std::vector<uint8_t> buffer(kFrameBuffer);
+  EXPECT_EQ(ReadExact(buffer, 1), "");
+  sigaction(SIGUSR1, &before, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, GvspHeldUp, ::testing::Values(Path::Ring, Path::Socket),
