@@ -272,6 +272,11 @@ class GvspReceiver : public ::testing::Test {
       if (reads == kMaxReads + 1) ADD_FAILURE() << "more than " << kMaxReads << " frames read: a loop that does not end";
       return false;
     }
+    // Most calls find nothing: no buffer is made for them (a sanitizer build
+    // pays dearly for a megabyte each time).
+    uint32_t any = 0;
+    rx.GetRemainFrame(&any);
+    if (!any) return false;
     f->data.assign(bufferSize, 0);
     uint32_t length = 0;
     if (rx.ReadOneFrame(f->data.data(), bufferSize, &length, &f->header) != LM_OK) return false;
