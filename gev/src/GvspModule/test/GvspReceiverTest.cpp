@@ -3027,6 +3027,49 @@ TEST_F(GvspReceiver, RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4, 5, 1, 2, 3}));
 }
 
+// A triggered camera aborted while sending frame 3 (after its leader, after
+// packet 2, or just before its trailer) and started again 20 ms later,
+// counting from 1; one trigger, and frame 1 arrives whole. Frame 1 comes out
+// whole within one block time-out of its last packet; 3 incomplete.
+// (Disabled: 1 waits behind 3, which only the silence closes, and comes out
+// two time-outs after its last packet.)
+TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost) {
+  struct Case {
+    const char* name;
+    std::set<uint32_t> unsent;  // of frame 3
+  } cases[] = {
+      {"aborted after the leader", {1, 2, 3, 4, 5}},
+      {"aborted after packet 2", {3, 4, 5}},
+      {"aborted before the trailer", {5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(1, 2, &out);
+    ASSERT_EQ(out, (std::vector<uint64_t>{1, 2}));
+    now += 10;
+    rx.ExaminePending();
+    SendFrame(Spec(3), c.unsent);
+    for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
+      now += 10;
+      rx.ExaminePending();
+    }
+    SendFrame(Spec(1));
+    const int64_t last = now;
+    bool whole = false;
+    for (int k = 0; k < 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
+      now += 5;
+      rx.ExaminePending();
+      for (uint64_t id : ReadAll(false, {3})) {
+        if (id != 1) continue;
+        whole = true;
+        EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+      }
+    }
+    EXPECT_TRUE(whole) << "frame 1 never came out";
+  }
+}
+
 // A camera that does not mark its answers, sending a frame slowly (an
 // inter-packet delay: 2 ms a packet, the frame taking 60 ms), loses a packet
 // near the frame's start (packet 2, or its leader) and answers the request
