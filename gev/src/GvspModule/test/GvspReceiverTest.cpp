@@ -3070,6 +3070,49 @@ TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAt
   }
 }
 
+// A camera without a time stamp counter (its leaders tell 0, alike byte for
+// byte), resend on: it stops while sending frame 1, after its leader and
+// packets 1 and 2, and 20 or 40 ms later (before the stream falls silent)
+// counts again from 1; the new frame 1 loses its leader and its first packets
+// (1 and 2, or 1 to 3 with 3 answered). The packets resume after a pause and
+// the leader is asked for again and answered. No good frame carries the old
+// frame's packets with the new frame's. (Disabled: the answer is alike the
+// old leader, and frame 1 comes out good with the old frame's packets 1 and 2.)
+TEST_F(GvspReceiver, DISABLED_FrameOfACameraWithoutTimeStampsResumedAfterAPauseCarriesNoOtherFramesStart) {
+  for (const int64_t pauseMs : {20, 40}) {
+    for (const uint32_t lostNew : {2u, 3u}) {
+      SCOPED_TRACE("pause " + std::to_string(pauseMs) + " ms, the new frame loses its leader and packets 1 to " +
+                   std::to_string(lostNew));
+      std::vector<uint64_t> out;
+      CountedWhole(1, 2, &out);
+      now += 300;  // a silence: a new acquisition
+      rx.ExaminePending();
+      FrameSpec old = Spec(1), again = Spec(1);
+      old.timestamp = again.timestamp = 0;
+      const std::vector<uint8_t> image = Pattern(77, 64 * 48);  // the new frame's
+      const std::vector<Packet> oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
+      const std::vector<Packet> newPackets = MakeFrame(again, image);
+      for (size_t p = 0; p <= 2; ++p) Send(oldPackets[p]);
+      now += pauseMs;
+      rx.ExaminePending();
+      for (size_t p = lostNew + 1; p < newPackets.size(); ++p) Send(newPackets[p]);
+      ASSERT_FALSE(requests.empty()) << "the leader is asked for again";
+      EXPECT_EQ(requests.front(), (Request{1, 0, 0}));
+      now += 2;
+      for (const Request& r : std::vector<Request>(requests.begin() + answered, requests.end()))
+        for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
+          Packet answer = newPackets[p];
+          EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
+          Send(answer);
+        }
+      for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
+      Frame f;
+      for (int k = 0; k < 8 && Read(&f); ++k)
+        if (f.header.lostPackets == 0) EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
+    }
+  }
+}
+
 // A camera that does not mark its answers, sending a frame slowly (an
 // inter-packet delay: 2 ms a packet, the frame taking 60 ms), loses a packet
 // near the frame's start (packet 2, or its leader) and answers the request
