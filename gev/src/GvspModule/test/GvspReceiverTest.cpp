@@ -3113,6 +3113,56 @@ TEST_F(GvspReceiver, DISABLED_FrameOfACameraWithoutTimeStampsResumedAfterAPauseC
   }
 }
 
+// A camera without a time stamp counter (its leaders tell 0, alike byte for
+// byte) stops while sending frame 1, after its leader and packets 1 and 2
+// (or 1 to 4), and 20 or 40 ms later (before the stream falls silent) counts
+// again from 1: the new frame 1 arrives whole, its leader the first of its
+// packets; requests are answered. It comes out whole, once; the old frame
+// incomplete. (Disabled: the new leader, alike the old one, is taken for a
+// copy of it and the new packets go to the old block: no frame comes out whole.)
+TEST_F(GvspReceiver, DISABLED_CameraWithoutTimeStampsCountingAgainOntoAFrameInProgressKeepsItsWholeFrame) {
+  for (const bool resend : {false, true}) {
+    for (const int64_t pauseMs : {20, 40}) {
+      for (const size_t oldSent : {2u, 4u}) {  // the old frame's last packet sent
+        SCOPED_TRACE(std::string(resend ? "resend on" : "resend off") + ", pause " + std::to_string(pauseMs) +
+                     " ms, old frame stopped after packet " + std::to_string(oldSent));
+        std::vector<uint64_t> out;
+        CountedWhole(1, 2, &out);
+        Resend(resend, 20, 50);
+        now += 300;  // a silence: a new acquisition
+        rx.ExaminePending();
+        FrameSpec old = Spec(1), again = Spec(1);
+        old.timestamp = again.timestamp = 0;
+        const std::vector<uint8_t> image = Pattern(77, 64 * 48);  // the new frame's
+        const std::vector<Packet> oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
+        const std::vector<Packet> newPackets = MakeFrame(again, image);
+        for (size_t p = 0; p <= oldSent; ++p) Send(oldPackets[p]);
+        now += pauseMs;
+        rx.ExaminePending();
+        for (const Packet& p : newPackets) Send(p);
+        now += 1;
+        for (const Request& r : requests)
+          for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
+            Packet answer = newPackets[p];
+            EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
+            Send(answer);
+          }
+        int good = 0;
+        for (int64_t end = now + 120; now < end; ++now) {  // the thread looks every ms
+          rx.ExaminePending();
+          Frame f;
+          while (Read(&f)) {
+            if (f.header.lostPackets != 0) continue;
+            EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
+            ++good;
+          }
+        }
+        EXPECT_EQ(good, 1) << "the new frame, whole, once";
+      }
+    }
+  }
+}
+
 // A camera that does not mark its answers, sending a frame slowly (an
 // inter-packet delay: 2 ms a packet, the frame taking 60 ms), loses a packet
 // near the frame's start (packet 2, or its leader) and answers the request
