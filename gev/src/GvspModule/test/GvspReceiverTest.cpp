@@ -3032,7 +3032,7 @@ TEST_F(GvspReceiver, RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
 // counting from 1; one trigger, and frame 1 arrives whole. Frame 1 comes out
 // whole within one block time-out of its last packet; 3 incomplete.
 // (Disabled: 1 waits behind 3, which only the silence closes, and comes out
-// two time-outs after its last packet.)
+// two time-outs and more after its last packet: 110 ms here.)
 TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost) {
   struct Case {
     const char* name;
