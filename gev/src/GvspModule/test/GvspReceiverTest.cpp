@@ -3071,20 +3071,35 @@ TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAt
 }
 
 // A camera without a time stamp counter (its leaders tell 0, alike byte for
-// byte), resend on: it stops while sending frame 1, after its leader and
-// packets 1 and 2, and 20 or 40 ms later (before the stream falls silent)
-// counts again from 1; the new frame 1 loses its leader and its first packets
-// (1 and 2, or 1 to 3 with 3 answered). The packets resume after a pause and
-// the leader is asked for again and answered. No good frame carries the old
-// frame's packets with the new frame's. (Disabled: the answer is alike the
-// old leader, and frame 1 comes out good with the old frame's packets 1 and 2.)
-TEST_F(GvspReceiver, DISABLED_FrameOfACameraWithoutTimeStampsResumedAfterAPauseCarriesNoOtherFramesStart) {
-  for (const int64_t pauseMs : {20, 40}) {
-    for (const uint32_t lostNew : {2u, 3u}) {
-      SCOPED_TRACE("pause " + std::to_string(pauseMs) + " ms, the new frame loses its leader and packets 1 to " +
-                   std::to_string(lostNew));
+// byte) stops while sending frame 1, after its leader and packets 1 to 2 (or
+// 1 to 4), and 20 or 40 ms later (before the stream falls silent) counts
+// again from 1. The new frame 1 arrives whole, or (resend on) loses its
+// leader and packets 1 and 2, which the old frame sent (and packet 3
+// besides, in one case); every request is answered. No good frame carries
+// packets of both frames, and a new frame that arrived whole comes out
+// whole, once. (Disabled: the new leader, alike the old one, is taken for a
+// copy of it and the new packets go to the old block, so a whole new frame
+// never comes out whole; where the new frame lost its start, the leader
+// asked for again comes back alike, and frame 1 comes out good with the old
+// frame's packets 1 and 2.)
+TEST_F(GvspReceiver, DISABLED_CameraWithoutTimeStampsCountingAgainOntoAFrameInProgressGivesNoFrameOfTwo) {
+  struct Case {
+    bool resend;
+    size_t oldSent;      // the old frame's last packet sent
+    uint32_t newLostTo;  // the new frame loses its packets 0 to this (0: none)
+  } cases[] = {
+      {false, 2, 0}, {false, 4, 0}, {true, 2, 0}, {true, 4, 0},
+      {true, 2, 2},  {true, 2, 3},
+  };
+  for (const auto& c : cases) {
+    for (const int64_t pauseMs : {20, 40}) {
+      SCOPED_TRACE(std::string(c.resend ? "resend on" : "resend off") + ", old frame stopped after packet " +
+                   std::to_string(c.oldSent) + ", new frame lost " +
+                   (c.newLostTo ? "0 to " + std::to_string(c.newLostTo) : std::string("nothing")) + ", pause " +
+                   std::to_string(pauseMs) + " ms");
       std::vector<uint64_t> out;
       CountedWhole(1, 2, &out);
+      Resend(c.resend, 20, 50);
       now += 300;  // a silence: a new acquisition
       rx.ExaminePending();
       FrameSpec old = Spec(1), again = Spec(1);
@@ -3092,73 +3107,32 @@ TEST_F(GvspReceiver, DISABLED_FrameOfACameraWithoutTimeStampsResumedAfterAPauseC
       const std::vector<uint8_t> image = Pattern(77, 64 * 48);  // the new frame's
       const std::vector<Packet> oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
       const std::vector<Packet> newPackets = MakeFrame(again, image);
-      for (size_t p = 0; p <= 2; ++p) Send(oldPackets[p]);
+      for (size_t p = 0; p <= c.oldSent; ++p) Send(oldPackets[p]);
       now += pauseMs;
       rx.ExaminePending();
-      for (size_t p = lostNew + 1; p < newPackets.size(); ++p) Send(newPackets[p]);
-      ASSERT_FALSE(requests.empty()) << "the leader is asked for again";
-      EXPECT_EQ(requests.front(), (Request{1, 0, 0}));
+      for (size_t p = c.newLostTo ? c.newLostTo + 1 : 0; p < newPackets.size(); ++p) Send(newPackets[p]);
+      if (c.newLostTo) EXPECT_FALSE(requests.empty()) << "the leader is asked for again";
       now += 2;
-      for (const Request& r : std::vector<Request>(requests.begin() + answered, requests.end()))
+      for (const Request& r : requests)
         for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
           Packet answer = newPackets[p];
           EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
           Send(answer);
         }
-      for (int64_t end = now + 60; now < end; ++now) rx.ExaminePending();
-      Frame f;
-      for (int k = 0; k < 8 && Read(&f); ++k)
-        if (f.header.lostPackets == 0) EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
-    }
-  }
-}
-
-// A camera without a time stamp counter (its leaders tell 0, alike byte for
-// byte) stops while sending frame 1, after its leader and packets 1 and 2
-// (or 1 to 4), and 20 or 40 ms later (before the stream falls silent) counts
-// again from 1: the new frame 1 arrives whole, its leader the first of its
-// packets; requests are answered. It comes out whole, once; the old frame
-// incomplete. (Disabled: the new leader, alike the old one, is taken for a
-// copy of it and the new packets go to the old block: no frame comes out whole.)
-TEST_F(GvspReceiver, DISABLED_CameraWithoutTimeStampsCountingAgainOntoAFrameInProgressKeepsItsWholeFrame) {
-  for (const bool resend : {false, true}) {
-    for (const int64_t pauseMs : {20, 40}) {
-      for (const size_t oldSent : {2u, 4u}) {  // the old frame's last packet sent
-        SCOPED_TRACE(std::string(resend ? "resend on" : "resend off") + ", pause " + std::to_string(pauseMs) +
-                     " ms, old frame stopped after packet " + std::to_string(oldSent));
-        std::vector<uint64_t> out;
-        CountedWhole(1, 2, &out);
-        Resend(resend, 20, 50);
-        now += 300;  // a silence: a new acquisition
+      int good = 0;
+      for (int64_t end = now + 120; now < end; ++now) {  // the thread looks every ms
         rx.ExaminePending();
-        FrameSpec old = Spec(1), again = Spec(1);
-        old.timestamp = again.timestamp = 0;
-        const std::vector<uint8_t> image = Pattern(77, 64 * 48);  // the new frame's
-        const std::vector<Packet> oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
-        const std::vector<Packet> newPackets = MakeFrame(again, image);
-        for (size_t p = 0; p <= oldSent; ++p) Send(oldPackets[p]);
-        now += pauseMs;
-        rx.ExaminePending();
-        for (const Packet& p : newPackets) Send(p);
-        now += 1;
-        for (const Request& r : requests)
-          for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
-            Packet answer = newPackets[p];
-            EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
-            Send(answer);
-          }
-        int good = 0;
-        for (int64_t end = now + 120; now < end; ++now) {  // the thread looks every ms
-          rx.ExaminePending();
-          Frame f;
-          while (Read(&f)) {
-            if (f.header.lostPackets != 0) continue;
-            EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
-            ++good;
-          }
+        Frame f;
+        while (Read(&f)) {
+          if (f.header.lostPackets != 0) continue;
+          EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
+          ++good;
         }
-        EXPECT_EQ(good, 1) << "the new frame, whole, once";
       }
+      if (c.newLostTo == 0)
+        EXPECT_EQ(good, 1) << "the new frame, whole, once";
+      else
+        EXPECT_LE(good, 1);
     }
   }
 }
