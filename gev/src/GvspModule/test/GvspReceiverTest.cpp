@@ -3027,12 +3027,13 @@ TEST_F(GvspReceiver, RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4, 5, 1, 2, 3}));
 }
 
-// A triggered camera aborted while sending frame 3 (after its leader, after
-// packet 2, or just before its trailer) and started again 20 ms later,
-// counting from 1; one trigger, and frame 1 arrives whole. Frame 1 comes out
-// whole within one block time-out of its last packet; 3 incomplete.
-// (Disabled: 1 waits behind 3, which only the silence closes, and comes out
-// two time-outs and more after its last packet: 110 ms here.)
+// A camera aborted while sending frame 3 (after its leader, after packet 2,
+// or just before its trailer) and started again 20 ms later, counting from
+// 1: frame 1 arrives whole, alone (one trigger) or followed 10 ms later by
+// frame 2 (free run). Frame 1 comes out whole within one block time-out of
+// its last packet; 3 incomplete. (Disabled: 1 waits behind 3, which only
+// the silence or frame 2 closes, and comes out 110 ms (one trigger) or 65 ms
+// (free run) after its last packet.)
 TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost) {
   struct Case {
     const char* name;
@@ -3043,30 +3044,33 @@ TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAt
       {"aborted before the trailer", {5}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<uint64_t> out;
-    CountedWhole(1, 2, &out);
-    ASSERT_EQ(out, (std::vector<uint64_t>{1, 2}));
-    now += 10;
-    rx.ExaminePending();
-    SendFrame(Spec(3), c.unsent);
-    for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
+    for (const bool freeRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (freeRun ? ", free run" : ", one trigger"));
+      std::vector<uint64_t> out;
+      CountedWhole(1, 2, &out);
+      ASSERT_EQ(out, (std::vector<uint64_t>{1, 2}));
       now += 10;
       rx.ExaminePending();
-    }
-    SendFrame(Spec(1));
-    const int64_t last = now;
-    bool whole = false;
-    for (int k = 0; k < 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
-      now += 5;
-      rx.ExaminePending();
-      for (uint64_t id : ReadAll(false, {3})) {
-        if (id != 1) continue;
-        whole = true;
-        EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+      SendFrame(Spec(3), c.unsent);
+      for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
+        now += 10;
+        rx.ExaminePending();
       }
+      SendFrame(Spec(1));
+      const int64_t last = now;
+      bool whole = false;
+      for (int k = 1; k <= 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
+        now += 5;
+        if (freeRun && k == 2) SendFrame(Spec(2));
+        rx.ExaminePending();
+        for (uint64_t id : ReadAll(false, {3})) {
+          if (id != 1) continue;
+          whole = true;
+          EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+        }
+      }
+      EXPECT_TRUE(whole) << "frame 1 never came out";
     }
-    EXPECT_TRUE(whole) << "frame 1 never came out";
   }
 }
 
