@@ -3032,6 +3032,120 @@ TEST_F(GvspReceiver, RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4, 5, 1, 2, 3}));
 }
 
+// A camera aborted while sending frame 3 (after its leader, after packet 2,
+// or just before its trailer) and started again 20 ms later, counting from
+// 1: frame 1 arrives whole, alone (one trigger) or followed 10 ms later by
+// frame 2 (free run). Frame 1 comes out whole within one block time-out of
+// its last packet; 3 incomplete. (Disabled: 1 waits behind 3, which only
+// the silence or frame 2 closes, and comes out 110 ms (one trigger) or 65 ms
+// (free run) after its last packet.)
+TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost) {
+  struct Case {
+    const char* name;
+    std::set<uint32_t> unsent;  // of frame 3
+  } cases[] = {
+      {"aborted after the leader", {1, 2, 3, 4, 5}},
+      {"aborted after packet 2", {3, 4, 5}},
+      {"aborted before the trailer", {5}},
+  };
+  for (const auto& c : cases) {
+    for (const bool freeRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (freeRun ? ", free run" : ", one trigger"));
+      std::vector<uint64_t> out;
+      CountedWhole(1, 2, &out);
+      ASSERT_EQ(out, (std::vector<uint64_t>{1, 2}));
+      now += 10;
+      rx.ExaminePending();
+      SendFrame(Spec(3), c.unsent);
+      for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
+        now += 10;
+        rx.ExaminePending();
+      }
+      SendFrame(Spec(1));
+      const int64_t last = now;
+      bool whole = false;
+      for (int k = 1; k <= 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
+        now += 5;
+        if (freeRun && k == 2) SendFrame(Spec(2));
+        rx.ExaminePending();
+        for (uint64_t id : ReadAll(false, {3})) {
+          if (id != 1) continue;
+          whole = true;
+          EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+        }
+      }
+      EXPECT_TRUE(whole) << "frame 1 never came out";
+    }
+  }
+}
+
+// A camera without a time stamp counter (its leaders tell 0, alike byte for
+// byte) stops while sending frame 1, after its leader and packets 1 to 2 (or
+// 1 to 4), and 20 or 40 ms later (before the stream falls silent) counts
+// again from 1. The new frame 1 arrives whole, or (resend on) loses its
+// leader and packets 1 and 2, which the old frame sent (and packet 3
+// besides, in one case); every request is answered. No good frame carries
+// packets of both frames, and a new frame that arrived whole comes out
+// whole, once. (Disabled: the new leader, alike the old one, is taken for a
+// copy of it and the new packets go to the old block, so a whole new frame
+// never comes out whole; where the new frame lost its start, the leader
+// asked for again comes back alike, and frame 1 comes out good with the old
+// frame's packets 1 and 2.)
+TEST_F(GvspReceiver, DISABLED_CameraWithoutTimeStampsCountingAgainOntoAFrameInProgressGivesNoFrameOfTwo) {
+  struct Case {
+    bool resend;
+    size_t oldSent;      // the old frame's last packet sent
+    uint32_t newLostTo;  // the new frame loses its packets 0 to this (0: none)
+  } cases[] = {
+      {false, 2, 0}, {false, 4, 0}, {true, 2, 0}, {true, 4, 0},
+      {true, 2, 2},  {true, 2, 3},
+  };
+  for (const auto& c : cases) {
+    for (const int64_t pauseMs : {20, 40}) {
+      SCOPED_TRACE(std::string(c.resend ? "resend on" : "resend off") + ", old frame stopped after packet " +
+                   std::to_string(c.oldSent) + ", new frame lost " +
+                   (c.newLostTo ? "0 to " + std::to_string(c.newLostTo) : std::string("nothing")) + ", pause " +
+                   std::to_string(pauseMs) + " ms");
+      std::vector<uint64_t> out;
+      CountedWhole(1, 2, &out);
+      Resend(c.resend, 20, 50);
+      now += 300;  // a silence: a new acquisition
+      rx.ExaminePending();
+      FrameSpec old = Spec(1), again = Spec(1);
+      old.timestamp = again.timestamp = 0;
+      const std::vector<uint8_t> image = Pattern(77, 64 * 48);  // the new frame's
+      const std::vector<Packet> oldPackets = MakeFrame(old, Pattern(1, 64 * 48));
+      const std::vector<Packet> newPackets = MakeFrame(again, image);
+      for (size_t p = 0; p <= c.oldSent; ++p) Send(oldPackets[p]);
+      now += pauseMs;
+      rx.ExaminePending();
+      for (size_t p = c.newLostTo ? c.newLostTo + 1 : 0; p < newPackets.size(); ++p) Send(newPackets[p]);
+      if (c.newLostTo) EXPECT_FALSE(requests.empty()) << "the leader is asked for again";
+      now += 2;
+      for (const Request& r : requests)
+        for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
+          Packet answer = newPackets[p];
+          EncodeHeader(answer.data(), kStatusResent, 1, answer[4] & kFormatMask, p, false);
+          Send(answer);
+        }
+      int good = 0;
+      for (int64_t end = now + 120; now < end; ++now) {  // the thread looks every ms
+        rx.ExaminePending();
+        Frame f;
+        while (Read(&f)) {
+          if (f.header.lostPackets != 0) continue;
+          EXPECT_TRUE(f.data == image) << "a good frame that is not the new frame";
+          ++good;
+        }
+      }
+      if (c.newLostTo == 0)
+        EXPECT_EQ(good, 1) << "the new frame, whole, once";
+      else
+        EXPECT_LE(good, 1);
+    }
+  }
+}
+
 // A camera that does not mark its answers, sending a frame slowly (an
 // inter-packet delay: 2 ms a packet, the frame taking 60 ms), loses a packet
 // near the frame's start (packet 2, or its leader) and answers the request
