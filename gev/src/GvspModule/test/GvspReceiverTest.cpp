@@ -3120,7 +3120,9 @@ TEST_F(GvspReceiver, DISABLED_CameraWithoutTimeStampsCountingAgainOntoAFrameInPr
       now += pauseMs;
       rx.ExaminePending();
       for (size_t p = c.newLostTo ? c.newLostTo + 1 : 0; p < newPackets.size(); ++p) Send(newPackets[p]);
-      if (c.newLostTo) EXPECT_FALSE(requests.empty()) << "the leader is asked for again";
+      if (c.newLostTo) {
+        EXPECT_FALSE(requests.empty()) << "the leader is asked for again";
+      }
       now += 2;
       for (const Request& r : requests)
         for (uint32_t p = r.first; p <= std::min<uint32_t>(r.last, uint32_t(newPackets.size() - 1)); ++p) {
