@@ -23,6 +23,7 @@
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
 #include "LossAccount.h"
+#include "ReceiveThreadId.h"
 
 using namespace lm::gvsp;
 using namespace lm::gvsp::test;
@@ -449,13 +450,6 @@ TEST(GvspLoopbackRestart, SecondAcquisitionStartsClean) {
 
 namespace {
 
-// The receive thread's id, from the line it logs when it starts.
-void TakeThreadId(int, const char* text, void* user) {
-  int tid = 0;
-  if (std::sscanf(text, "GVSP GVSPThread Start, ThreadId[%d]", &tid) == 1)
-    static_cast<std::atomic<int>*>(user)->store(tid);
-}
-
 // A packet swapped behind its neighbour reaches the socket at once, but the
 // receive thread gets a processor only much later (a real-time thread holds
 // its CPU): the wait it ends was no pause of the camera's, and the packet is
@@ -471,8 +465,8 @@ TEST(GvspLoopbackHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
 
   UdpSocket stream, camera;
   CGigEVisionGVSP rx;
-  std::atomic<int> tid{0};
-  rx.SetLogSink(&TakeThreadId, &tid);
+  ReceiveThreadId tid;
+  rx.SetLogSink(&ReceiveThreadId::Sink, &tid);
   rx.UseSocketPathOnly(true);
   ASSERT_EQ(rx.InitResource(), LM_OK);
   rx.SetStreamSocket(stream.fd());
@@ -480,14 +474,10 @@ TEST(GvspLoopbackHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
   ASSERT_EQ(rx.SetBufferNode(4, s.width * s.height + 2048), LM_OK);
   rx.SetResendEnable(false, 0, 50);  // nothing asked for: only the rules decide
   ASSERT_EQ(rx.Start(), LM_OK);
-  for (int i = 0; i < 5000 && !tid; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_NE(tid.load(), 0) << "the receive thread never said its id";
 
   // The receive thread and the thread that holds it up share one CPU.
   cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  ASSERT_EQ(sched_setaffinity(tid, sizeof one, &one), 0);
+  ASSERT_TRUE(tid.PinToThisCpu(&one)) << "the receive thread never said its id, or cannot move";
 
   for (const size_t k : {0, 1, 2}) camera.SendTo(stream.port(), frame[k].data(), frame[k].size());
   for (int i = 0; i < 5000 && rx.GetCounters().receives < 3; ++i)

@@ -27,6 +27,7 @@
 #include "CGigEVisionGVSP.h"
 #include "GvspTestStream.h"
 #include "LossAccount.h"
+#include "ReceiveThreadId.h"
 #include "gigesim/Camera.h"
 #include "gigesim/TestPattern.h"
 #include "gigesim/Wire.h"
@@ -949,31 +950,20 @@ TEST_P(GvspHeldUp, FrameThatCameWhileTheThreadWasHeldUpIsWhole) {
   EXPECT_EQ(ReadExact(buffer, 2), "");
 }
 
-// The receive thread's id, from the line it logs when it starts.
-void TakeThreadId(int, const char* text, void* user) {
-  int tid = 0;
-  if (std::sscanf(text, "GVSP GVSPThread Start, ThreadId[%d]", &tid) == 1)
-    static_cast<std::atomic<int>*>(user)->store(tid);
-}
-
 // A packet swapped behind its neighbour reaches the receiver at once, but its
 // thread gets a processor only much later (a real-time thread holds its CPU):
 // the wait it ends was no pause of the camera's, and the packet is the
 // frame's, not another frame's filling a hole.
 TEST_P(GvspHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
   path = GetParam();
-  std::atomic<int> tid{0};
+  gvsp::test::ReceiveThreadId tid;
   ASSERT_NO_FATAL_FAILURE(Start([&](CGigEVisionGVSP& r) {
-    r.SetLogSink(&TakeThreadId, &tid);
+    r.SetLogSink(&gvsp::test::ReceiveThreadId::Sink, &tid);
     r.SetResendEnable(false, 0, 200);  // nothing asked for: only the rules decide
   }));
-  for (int i = 0; i < 5000 && !tid; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_NE(tid.load(), 0) << "the receive thread never said its id";
   // The receive thread and the thread that holds it up share one CPU.
   cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  ASSERT_EQ(sched_setaffinity(tid, sizeof one, &one), 0);
+  ASSERT_TRUE(tid.PinToThisCpu(&one)) << "the receive thread never said its id, or cannot move";
 
   const auto packets = Frame(1);
   Send(packets, 0, 11);
@@ -1006,14 +996,14 @@ TEST_P(GvspHeldUp, PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes) {
 // until then, and the frame the camera is sending is not closed as silent.
 TEST_P(GvspHeldUp, WaitCutShortByASignalClosesNoFrame) {
   path = GetParam();
-  std::atomic<int> tid{0};
+  gvsp::test::ReceiveThreadId tid;
   ASSERT_NO_FATAL_FAILURE(Start([&](CGigEVisionGVSP& r) {
-    r.SetLogSink(&TakeThreadId, &tid);
+    r.SetLogSink(&gvsp::test::ReceiveThreadId::Sink, &tid);
     // Just under the longest wait, so that a wait taken as run out is a silence.
     r.SetResendEnable(false, 0, CGigEVisionGVSP::kReadTimeoutMs - 1);
   }));
-  for (int i = 0; i < 5000 && !tid; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_NE(tid.load(), 0) << "the receive thread never said its id";
+  const int thread = tid.Wait();
+  ASSERT_NE(thread, 0) << "the receive thread never said its id";
   struct sigaction quiet {}, before {};
   quiet.sa_handler = [](int) {};  // no SA_RESTART: the wait returns early
   ASSERT_EQ(sigaction(SIGUSR1, &quiet, &before), 0);
@@ -1021,7 +1011,7 @@ TEST_P(GvspHeldUp, WaitCutShortByASignalClosesNoFrame) {
   Send(packets, 0, 11);
   ASSERT_TRUE(Taken()) << "the first packets never reached the receiver";
   for (int i = 0; i < 3; ++i) {
-    syscall(SYS_tgkill, getpid(), tid.load(), SIGUSR1);
+    syscall(SYS_tgkill, getpid(), thread, SIGUSR1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Send(packets, 11, packets.size());
