@@ -1025,6 +1025,53 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspHeldUp, ::testing::Values(Path::Ring, Pat
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
 
+// Shows: held up after a signal cut its socket wait short, the thread takes the hold-up for a silence.
+// A signal cuts the receive thread's wait short, and the thread gets going
+// again only much later (here its handler takes that long; a thread
+// preempted on its way out of the wait is the same): the rest of the frame,
+// which came meanwhile, waits queued, and the stream was silent only until
+// the signal. The frame came whole and must come out whole. (The ring looks
+// for a retired block after its wait, so it sees these packets.)
+TEST_F(GvspLending, DISABLED_ThreadHeldUpAfterASignalCutItsWaitShortClosesNoFrame) {
+  static constexpr int kTimeoutMs = CGigEVisionGVSP::kReadTimeoutMs - 1;
+  path = Path::Socket;
+  gvsp::test::ReceiveThreadId tid;
+  ASSERT_NO_FATAL_FAILURE(Start([&](CGigEVisionGVSP& r) {
+    r.SetLogSink(&gvsp::test::ReceiveThreadId::Sink, &tid);
+    r.SetResendEnable(false, 0, kTimeoutMs);
+  }));
+  const int thread = tid.Wait();
+  ASSERT_NE(thread, 0) << "the receive thread never said its id";
+  // The first signal only cuts the longest wait short, so that the thread
+  // next waits in a poll; the second finds it there and holds it.
+  static std::atomic<int> handled{0};
+  static std::atomic<bool> hold{false};
+  handled = 0;
+  hold = false;
+  struct sigaction slow {}, before {};
+  slow.sa_handler = [](int) {  // no SA_RESTART: the wait returns early, after this
+    const timespec t{0, kTimeoutMs * 3 * 1000000L};
+    if (hold) nanosleep(&t, nullptr);
+    ++handled;
+  };
+  ASSERT_EQ(sigaction(SIGUSR1, &slow, &before), 0);
+  const auto packets = Frame(1);
+  Send(packets, 0, 11);
+  ASSERT_TRUE(Taken()) << "the first packets never reached the receiver";
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  syscall(SYS_tgkill, getpid(), thread, SIGUSR1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  hold = true;
+  syscall(SYS_tgkill, getpid(), thread, SIGUSR1);
+  // The rest of the frame, well within the time-out, while the thread is held.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Send(packets, 11, packets.size());
+  for (int i = 0; i < 5000 && handled < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::vector<uint8_t> buffer(kFrameBuffer);
+  EXPECT_EQ(ReadExact(buffer, 1), "");
+  sigaction(SIGUSR1, &before, nullptr);
+}
+
 // A reader taking its buffer back while the ring thread works through a
 // backlog waits for the packet in hand, not for the whole walk: here every
 // packet of the backlog is a gap whose resend request takes 40 ms, so the walk
