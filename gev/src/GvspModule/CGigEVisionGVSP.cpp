@@ -567,7 +567,9 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   if (n <= 0) {
     // A failed receive (an error the socket reported) says nothing of the queue.
     if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      m_nowMs = waitedOut ? before + waitMs : NowMs();
+      // A wait that ended early claims no more than the look before it: the
+      // thread may have been held up since, with packets queued meanwhile.
+      m_nowMs = waitedOut ? before + waitMs : before;
       Examine(true);
     }
     writing.unlock();
@@ -635,7 +637,7 @@ void CGigEVisionGVSP::RingLoop() {
       const CGvspPacketRing::WalkResult r = m_ring.Receive(&RingPacket, this);
       if (r.refused) Count(m_counters.refused, r.refused);
     } else {
-      m_nowMs = (waited == 0 ? before + wait : NowMs()) - lag;  // as on the socket path
+      m_nowMs = (waited == 0 ? before + wait : before) - lag;  // as on the socket path
     }
     if (const uint32_t drops = m_ring.TakeDrops()) Count(m_counters.ringDrops, drops);
     Examine(!ready);

@@ -1025,14 +1025,13 @@ INSTANTIATE_TEST_SUITE_P(Receiver, GvspHeldUp, ::testing::Values(Path::Ring, Pat
                            return std::string(i.param == Path::Ring ? "ring" : "socket");
                          });
 
-// Shows: held up after a signal cut its socket wait short, the thread takes the hold-up for a silence.
 // A signal cuts the receive thread's wait short, and the thread gets going
 // again only much later (here its handler takes that long; a thread
 // preempted on its way out of the wait is the same): the rest of the frame,
 // which came meanwhile, waits queued, and the stream was silent only until
 // the signal. The frame came whole and must come out whole. (The ring looks
 // for a retired block after its wait, so it sees these packets.)
-TEST_F(GvspLending, DISABLED_ThreadHeldUpAfterASignalCutItsWaitShortClosesNoFrame) {
+TEST_F(GvspLending, ThreadHeldUpAfterASignalCutItsWaitShortClosesNoFrame) {
   static constexpr int kTimeoutMs = CGigEVisionGVSP::kReadTimeoutMs - 1;
   path = Path::Socket;
   gvsp::test::ReceiveThreadId tid;
