@@ -535,7 +535,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
     writing = LockForWriting();
     PrepareBatch();
     // Readable, yet nothing to read (a datagram refused by its checksum), or
-    // cut short by a signal: the wait ended early, now.
+    // cut short by a signal: the wait ended early.
     waitedOut = ready == 0;
     return ready > 0 ? recvmmsg(m_fd, m_msgs.data(), take(), MSG_DONTWAIT, nullptr) : 0;
   };
