@@ -41,7 +41,11 @@
 //     CameraCountingAgainAfterAFarRunIsAskedForWhatItLost). A block whose
 //     first packets found no node began with them, if its packets came a
 //     moment apart since (test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo).
-//     Any other block closes nothing and moves nothing.
+//     Any other block moves nothing and closes nothing, unless it begins with
+//     a leader behind the position (near or far), more than kReorderMs after
+//     the position's latest packet: the camera counted again, and the blocks
+//     in progress are closed (test
+//     FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost).
 //  3. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before its latest, is a late one of it
 //     (test CameraThatStartsCountingAgainIsFollowed; row
@@ -103,7 +107,9 @@
 //     UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
 //     UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame,
 //     LeaderOfACameraCountingAgainIsNoUnmarkedAnswer; honest seeds 9, 123
-//     with LM_GVSP_MODEL_PENDING=1).
+//     with LM_GVSP_MODEL_PENDING=1). Its own leader again, telling no time
+//     (0), is another once the block's packets stopped, unless it was asked
+//     for (test NewFrameThatArrivedWholeComesOutWholeOnce).
 //  7. Hole fillers: a packet sent first-hand into a hole behind a block's
 //     highest packet, or of one asked for after it ended, more than kReorderMs
 //     after the block's latest, is not its (seed 6041), unless a request for
@@ -1017,17 +1023,20 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // between the frames around it, tells it is.
     const bool extended = m_header.extendedId != 0;
     const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
+    // A leader telling no time is alike for every frame: once the block's
+    // packets stopped, one not asked for is no copy but the camera counting again.
+    const bool againAlike = n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0);
     const bool mayAnswer = !m_answersMarked && b.AskedSince(0, YoungSinceMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
     // again: a block since telling an earlier time may be the clock set back.)
     const bool ontoEnded =
         b.closed &&
-        (n.leader.seen ? otherLeader
+        (n.leader.seen ? otherLeader || againAlike
                        : (stopped && !mayAnswer) ||
                              m_table.CountedAgainSince(blockId, extended, b.lastSentAt,
                                                        mayAnswer && blockId != 1 ? 0 : stamp));
-    const bool ontoStopped = !b.closed && (otherLeader || (!n.leader.seen && !mayAnswer)) && stopped;
+    const bool ontoStopped = !b.closed && (otherLeader || againAlike || (!n.leader.seen && !mayAnswer)) && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
@@ -1071,6 +1080,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     const bool next = v.start != CGvspBlockTable::Start::Apart;
+    // A camera that counted again left the blocks before: their ends are
+    // asked for now, not after a silence, so that its new frames wait behind
+    // them one time-out at most.
+    if (v.countedAgain) m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
     if (next) {
       // The camera went on: the blocks before this one end where they stand,
       // and those with nothing to wait for go out before it needs a node.

@@ -21,6 +21,7 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
   m_unplaced.clear();
   m_position = 0;
   m_packets = m_positionPacket = m_positionBeganAt = 0;
+  m_positionMs = 0;
 }
 
 const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) const {
@@ -116,7 +117,9 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // are no camera's late ones: a camera counting again, or a stray.
   if (f && (leaderHash ? copyOf(*f) : idle - f->lastMs <= reorderMs))
     return {Start::Finished};
-  return {Start::Apart};
+  // A leader behind the position, sent once the position's packets had
+  // stopped a while: the camera counted again.
+  return {Start::Apart, leaderHash && fromPosition < 0 && idle - m_positionMs > reorderMs};
 }
 
 uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const { return NearestStamp(id, extended, false); }

@@ -74,6 +74,9 @@ class CGvspBlockTable {
   };
   struct Verdict {
     Start start = Start::Apart;
+    // Apart, a leader the camera counted again with: the blocks before it
+    // are not being sent any more.
+    bool countedAgain = false;
   };
 
   // For a ring of `nodes` nodes, with nothing received.
@@ -100,7 +103,10 @@ class CGvspBlockTable {
       m_blocks[node].lastSentMs = now;
       m_blocks[node].lastSentAt = m_packets;
     }
-    if (id == m_position && !resent) m_positionPacket = m_packets;
+    if (id == m_position && !resent) {
+      m_positionPacket = m_packets;
+      m_positionMs = now;
+    }
   }
 
   // `leaderHash`: of a block's leader sent for the first time (status OK),
@@ -202,6 +208,7 @@ class CGvspBlockTable {
   uint64_t m_position = 0;
   uint64_t m_packets = 0;         // packets of the stream counted
   uint64_t m_positionPacket = 0;  // the latest of them that was news of the position's block
+  int64_t m_positionMs = 0;       // and when it came
   uint64_t m_positionBeganAt = 0; // the one the camera went on to the position with
 };
 

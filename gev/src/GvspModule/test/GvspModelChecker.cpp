@@ -714,8 +714,12 @@ void GvspModelChecker::Stream() {
       position = id;
       positionLast = {x.ms, x.order};
     } else {
+      // A leader behind the position once its packets stopped a while: the
+      // camera counted again, and every block in progress is closed.
+      const bool countedAgain = x.packetId == 0 && hasPosition && BlockDistance(position, id, ext) < 0 &&
+                                idleMs - positionLast.ms > CGigEVisionGVSP::kReorderMs;
       for (int c : inProgress)
-        if (m_b[size_t(c)].start.order > positionLast.order && Ahead(idOf(c), id, ext) &&
+        if ((countedAgain || (m_b[size_t(c)].start.order > positionLast.order && Ahead(idOf(c), id, ext))) &&
             !m_b[size_t(c)].nextClose.Valid())
           m_b[size_t(c)].nextClose = {x.ms, x.order};
     }

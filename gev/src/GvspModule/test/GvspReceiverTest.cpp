@@ -3032,49 +3032,51 @@ TEST_F(GvspReceiver, RestartedCameraWithoutTimeStampsKeepsItsLeaders) {
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4, 5, 1, 2, 3}));
 }
 
-// A camera aborted while sending frame 3 (after its leader, after packet 2,
-// or just before its trailer) and started again 20 ms later, counting from
-// 1: frame 1 arrives whole, alone (one trigger) or followed 10 ms later by
-// frame 2 (free run). Frame 1 comes out whole within one block time-out of
-// its last packet; 3 incomplete. (Disabled: 1 waits behind 3, which only
-// the silence or frame 2 closes, and comes out 110 ms (one trigger) or 65 ms
-// (free run) after its last packet.)
-TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost) {
+// A camera aborted while sending a frame (3, or 101: far from 1; after its
+// leader, after packet 2, or just before its trailer) and started again 20 ms
+// later, counting from 1: frame 1 arrives whole, alone (one trigger) or
+// followed 10 ms later by frame 2 (free run). Frame 1 comes out whole within
+// one block time-out of its last packet; the aborted frame incomplete. (Frame
+// 1's leader closes it: else 1 waits behind it until the silence or frame 2
+// closes it, 110 ms or 65 ms.)
+TEST_F(GvspReceiver, FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost) {
   struct Case {
     const char* name;
-    std::set<uint32_t> unsent;  // of frame 3
+    std::set<uint32_t> unsent;  // of the aborted frame
   } cases[] = {
       {"aborted after the leader", {1, 2, 3, 4, 5}},
       {"aborted after packet 2", {3, 4, 5}},
       {"aborted before the trailer", {5}},
   };
-  for (const auto& c : cases) {
-    for (const bool freeRun : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (freeRun ? ", free run" : ", one trigger"));
-      std::vector<uint64_t> out;
-      CountedWhole(1, 2, &out);
-      ASSERT_EQ(out, (std::vector<uint64_t>{1, 2}));
-      now += 10;
-      rx.ExaminePending();
-      SendFrame(Spec(3), c.unsent);
-      for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
+  for (const uint64_t aborted : {3, 101}) {
+    for (const auto& c : cases) {
+      for (const bool freeRun : {false, true}) {
+        SCOPED_TRACE(std::to_string(aborted) + " " + c.name + (freeRun ? ", free run" : ", one trigger"));
+        std::vector<uint64_t> out;
+        CountedWhole(aborted - 2, aborted - 1, &out);
+        ASSERT_EQ(out, (std::vector<uint64_t>{aborted - 2, aborted - 1}));
         now += 10;
         rx.ExaminePending();
-      }
-      SendFrame(Spec(1));
-      const int64_t last = now;
-      bool whole = false;
-      for (int k = 1; k <= 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
-        now += 5;
-        if (freeRun && k == 2) SendFrame(Spec(2));
-        rx.ExaminePending();
-        for (uint64_t id : ReadAll(false, {3})) {
-          if (id != 1) continue;
-          whole = true;
-          EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+        SendFrame(Spec(aborted), c.unsent);
+        for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
+          now += 10;
+          rx.ExaminePending();
         }
+        SendFrame(Spec(1));
+        const int64_t last = now;
+        bool whole = false;
+        for (int k = 1; k <= 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
+          now += 5;
+          if (freeRun && k == 2) SendFrame(Spec(2));
+          rx.ExaminePending();
+          for (uint64_t id : ReadAll(false, {aborted})) {
+            if (id != 1) continue;
+            whole = true;
+            EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+          }
+        }
+        EXPECT_TRUE(whole) << "frame 1 never came out";
       }
-      EXPECT_TRUE(whole) << "frame 1 never came out";
     }
   }
 }
@@ -3086,21 +3088,15 @@ TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAt
 // leader and packets 1 and 2, which the old frame sent (and packet 3
 // besides, in one case); every request is answered. No good frame carries
 // packets of both frames, and a new frame that arrived whole comes out
-// whole, once. (Disabled: the new leader, alike the old one, is taken for a
-// copy of it and the new packets go to the old block, so a whole new frame
-// never comes out whole; where the new frame lost its start, the leader
-// asked for again comes back alike, and frame 1 comes out good with the old
-// frame's packets 1 and 2.)
-TEST_F(GvspReceiver, DISABLED_CameraWithoutTimeStampsCountingAgainOntoAFrameInProgressGivesNoFrameOfTwo) {
+// whole, once.
+class GvspReceiverWithoutStamps : public GvspReceiver {
+ protected:
   struct Case {
     bool resend;
     size_t oldSent;      // the old frame's last packet sent
     uint32_t newLostTo;  // the new frame loses its packets 0 to this (0: none)
-  } cases[] = {
-      {false, 2, 0}, {false, 4, 0}, {true, 2, 0}, {true, 4, 0},
-      {true, 2, 2},  {true, 2, 3},
   };
-  for (const auto& c : cases) {
+  void Run(const Case& c) {
     for (const int64_t pauseMs : {20, 40}) {
       SCOPED_TRACE(std::string(c.resend ? "resend on" : "resend off") + ", old frame stopped after packet " +
                    std::to_string(c.oldSent) + ", new frame lost " +
@@ -3146,6 +3142,19 @@ TEST_F(GvspReceiver, DISABLED_CameraWithoutTimeStampsCountingAgainOntoAFrameInPr
         EXPECT_LE(good, 1);
     }
   }
+};
+
+// A leader alike, long after the old frame's latest packet and not asked
+// for, is the camera counting again.
+TEST_F(GvspReceiverWithoutStamps, NewFrameThatArrivedWholeComesOutWholeOnce) {
+  for (const Case& c : {Case{false, 2, 0}, Case{false, 4, 0}, Case{true, 2, 0}, Case{true, 4, 0}}) Run(c);
+}
+
+// (Disabled: the new frame's packets after its lost start go to the old
+// block, and the leader asked for again comes back alike: frame 1 comes out
+// good with the old frame's packets 1 and 2. README tells it.)
+TEST_F(GvspReceiverWithoutStamps, DISABLED_NewFrameThatLostItsStartGivesNoFrameOfTwo) {
+  for (const Case& c : {Case{true, 2, 2}, Case{true, 2, 3}}) Run(c);
 }
 
 // A camera that does not mark its answers, sending a frame slowly (an
