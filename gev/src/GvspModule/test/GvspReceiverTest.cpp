@@ -3162,11 +3162,9 @@ TEST_F(GvspReceiverWithoutStamps, DISABLED_NewFrameThatLostItsStartGivesNoFrameO
 // near the frame's start (packet 2, or its leader) and answers the request
 // once the frame is sent, 8 ms after its trailer: the frame waits for the
 // packet (its time-out runs from its trailer) and, the packet come, goes out
-// whole, once. (Disabled: the answer, unmarked, comes more than a time-out
-// after its request: packet 2 is refused and the frame goes out at its
-// time-out without it; the leader is taken for a camera counting again: the
-// frame goes out without it, and again, asked for its packets, with the next.)
-TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
+// whole, once. (Its requests are older than a time-out by then: else
+// packet 2 is refused, and the leader taken for a camera counting again.)
+TEST_F(GvspReceiver, UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
   for (const uint32_t lost : {2u, 0u}) {
     SCOPED_TRACE("packet " + std::to_string(lost) + " lost");
     std::vector<uint64_t> out;
@@ -3190,6 +3188,7 @@ TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) 
     for (int k = 0; k < 6; ++k) {
       now += 10;
       rx.ExaminePending();
+      AnswerUnmarked();  // the leader, asked for again once the answer came unmarked
     }
     Frame f;
     ASSERT_TRUE(Read(&f));
