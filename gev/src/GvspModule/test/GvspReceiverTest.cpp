@@ -3286,3 +3286,49 @@ TEST_F(GvspReceiver, LeaderSentAtExposureStartWithoutTheLeaderAnswerComesOutOnce
   rx.ExaminePending();
   EXPECT_FALSE(Read(&f)) << "came out again";
 }
+
+// A camera without a time stamp counter (its leaders tell 0) that sends a
+// frame's leader twice: as the exposure starts, and again, byte for byte, just
+// before the image 30 ms later; resend off, or on and every request answered.
+// Frame 2 comes out once, whole, and nothing else of it. (Disabled: the leader
+// again, alike, long after the first and not asked for, is taken for the camera
+// counting again onto id 2: the first leader goes out alone as an incomplete
+// frame 2 before the whole one.)
+TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsIsOneFrame) {
+  for (const bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend on" : "resend off");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    Resend(resend, 20, 50);
+    FrameSpec s = Spec(2);
+    s.timestamp = 0;
+    sent[2] = MakeFrame(s);
+    specs[2] = s;
+    now += 20;
+    rx.ExaminePending();
+    Send(sent[2][0]);
+    for (int k = 0; k < 3; ++k) {  // the receive thread looks every 10 ms
+      now += 10;
+      rx.ExaminePending();
+    }
+    for (const Packet& p : sent[2]) Send(p);  // the leader again, then the image
+    AnswerRequests();
+    int whole = 0, incomplete = 0;
+    for (int k = 0; k < 20; ++k) {
+      now += 10;
+      rx.ExaminePending();
+      Frame f;
+      while (Read(&f)) {
+        ASSERT_EQ(f.header.blockIdLow, 2u);
+        if (f.header.lostPackets) {
+          ++incomplete;
+          continue;
+        }
+        ExpectExact(f, s);
+        ++whole;
+      }
+    }
+    EXPECT_EQ(whole, 1) << "frame 2 whole, once";
+    EXPECT_EQ(incomplete, 0) << "frame 2 came out again, incomplete";
+  }
+}
