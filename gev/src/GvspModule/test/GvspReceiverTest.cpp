@@ -3332,3 +3332,39 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsIsOneFram
     EXPECT_EQ(incomplete, 0) << "frame 2 came out again, incomplete";
   }
 }
+
+// The same camera, its leader sent twice, on a ring of two nodes: frame 1
+// lost packet 2 and waits for the camera's answer (time-out 100 ms), which
+// comes once frame 2 is sent. Frames 1 and 2 come out whole, once each.
+// (Disabled: the leader again, taken for the camera counting again onto id 2,
+// needs a node and forces frame 1 out as it stands, and frame 2's next packet
+// drops it unread for a node: frame 1 is lost, and frame 2 comes out twice,
+// first its leader alone.)
+TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsCutsShortNoFrameBefore) {
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);
+  rx.Clear();
+  Resend(true, 20, 100);
+  SendFrame(Spec(1), {2});
+  ASSERT_EQ(requests, (std::vector<Request>{{1, 2, 2}}));
+  FrameSpec s = Spec(2);
+  s.timestamp = 0;
+  sent[2] = MakeFrame(s);
+  specs[2] = s;
+  now += 10;
+  rx.ExaminePending();
+  Send(sent[2][0]);
+  for (int k = 0; k < 3; ++k) {  // the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+  }
+  for (const Packet& p : sent[2]) Send(p);  // the leader again, then the image
+  now += 2;
+  AnswerRequests();
+  std::vector<uint64_t> out;
+  for (int k = 0; k < 20; ++k) {
+    now += 10;
+    rx.ExaminePending();
+    for (uint64_t id : ReadAll()) out.push_back(id);
+  }
+  EXPECT_EQ(out, (std::vector<uint64_t>{1, 2}));
+}
