@@ -3368,3 +3368,32 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsCutsShort
   }
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2}));
 }
+
+// A camera aborted after packet 2 of frame 40001 (more than half the 16-bit
+// ids from 1) and started again 20 ms later, counting from 1: frame 1 arrives
+// whole, alone. It comes out whole within one block time-out of its last
+// packet, as it does after frame 101. (Disabled: 1 lies ahead of 40001 across
+// the wrap, far: its leader closes nothing, and 1 waits behind 40001 until the
+// silence closes it, 110 ms.)
+TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost) {
+  std::vector<uint64_t> out;
+  CountedWhole(39999, 40000, &out);
+  ASSERT_EQ(out, (std::vector<uint64_t>{39999, 40000}));
+  now += 10;
+  rx.ExaminePending();
+  SendFrame(Spec(40001), {3, 4, 5});
+  for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+  }
+  SendFrame(Spec(1));
+  const int64_t last = now;
+  bool whole = false;
+  for (int k = 1; k <= 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
+    now += 5;
+    rx.ExaminePending();
+    for (uint64_t id : ReadAll(false, {40001})) whole = whole || id == 1;
+  }
+  EXPECT_TRUE(whole) << "frame 1 never came out";
+  EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+}
