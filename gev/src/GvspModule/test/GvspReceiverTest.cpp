@@ -1618,6 +1618,29 @@ TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
   EXPECT_NE(f.header.lostPackets, 0u);
 }
 
+// A frame in chunk mode, 64x48 Mono8: the image chunk, then the geometry
+// chunk that tells width and height; its leader tells the spec's time stamp.
+static std::vector<Packet> ChunkFrame(const FrameSpec& s) {
+  std::vector<uint8_t> data = Pattern(s.blockId, s.width * s.height);
+  auto put = [&data](std::initializer_list<uint8_t> bytes) { data.insert(data.end(), bytes); };
+  auto tag = [&put](uint32_t id, uint32_t length) {
+    put({uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)});
+    put({uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
+  };
+  tag(kChunkIdImage, s.width * s.height);
+  // Height 48 in 16 bits, width 64 in 12, as the geometry chunk packs them.
+  put({0, 0, 0, 0, 0x00, 0x03, 0x00, 0x40});
+  tag(kChunkIdFrameInfo9, 8);
+  std::vector<Packet> packets = MakeFrame(s, data);
+  Packet& leader = packets.front() = MakeHeaderOnly(s, kFormatLeader, 0, kChunkLeaderLength);
+  uint8_t* body = leader.data() + kStandardHeaderLength;
+  PutBe16(body + 2, kPayloadChunk);
+  PutBe32(body + 4, uint32_t(s.timestamp >> 32));
+  PutBe32(body + 8, uint32_t(s.timestamp));
+  packets.back() = MakeTrailer(s, uint32_t(packets.size() - 1), kPayloadChunk, uint32_t(data.size()));
+  return packets;
+}
+
 // A camera in chunk mode: the image chunk, then the geometry chunk that tells
 // width and height. Packets of block 2 resent after its trailer come before
 // the chunks are read: the frame comes out whole, its geometry the chunks'
@@ -1636,26 +1659,10 @@ TEST_F(GvspReceiver, ChunkFrameResentAfterItsTrailerIsWhole) {
   auto sendChunkFrame = [this](uint64_t b, const std::set<uint32_t>& lost) {
     FrameSpec s = Spec(b);
     s.timestamp = 0x0102030405060700ull + b;
-    std::vector<uint8_t> data = Pattern(b, s.width * s.height);
-    auto put = [&data](std::initializer_list<uint8_t> bytes) { data.insert(data.end(), bytes); };
-    auto tag = [&put](uint32_t id, uint32_t length) {
-      put({uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)});
-      put({uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
-    };
-    tag(kChunkIdImage, s.width * s.height);
-    // Height 48 in 16 bits, width 64 in 12, as the geometry chunk packs them.
-    put({0, 0, 0, 0, 0x00, 0x03, 0x00, 0x40});
-    tag(kChunkIdFrameInfo9, 8);
-    std::vector<Packet>& packets = sent[b] = MakeFrame(s, data);
+    const std::vector<Packet>& packets = sent[b] = ChunkFrame(s);
     specs[b] = s;
-    Packet& leader = packets.front() = MakeHeaderOnly(s, kFormatLeader, 0, kChunkLeaderLength);
-    uint8_t* body = leader.data() + kStandardHeaderLength;
-    PutBe16(body + 2, kPayloadChunk);
-    PutBe32(body + 4, uint32_t(s.timestamp >> 32));
-    PutBe32(body + 8, uint32_t(s.timestamp));
     const uint32_t last = uint32_t(packets.size() - 1);
     EXPECT_EQ(last, 5u);
-    packets.back() = MakeTrailer(s, last, kPayloadChunk, uint32_t(data.size()));
     for (uint32_t id = 0; id <= last; ++id)
       if (!lost.count(id)) Send(packets[id]);
     return s;
@@ -3287,22 +3294,32 @@ TEST_F(GvspReceiver, LeaderSentAtExposureStartWithoutTheLeaderAnswerComesOutOnce
   EXPECT_FALSE(Read(&f)) << "came out again";
 }
 
-// A camera without a time stamp counter (its leaders tell 0) that sends a
-// frame's leader twice: as the exposure starts, and again, byte for byte, just
-// before the image 30 ms later; resend off, or on and every request answered.
+// A camera that sends a frame's leader twice: as the exposure starts, and
+// again, byte for byte, just before the image 30 ms later. Its leaders tell no
+// time (0; resend off, or on), or it sends chunk data, whose leader tells its
+// time where the receiver reads none (resend on); every request is answered.
 // Frame 2 comes out once, whole, and nothing else of it. (Disabled: the leader
 // again, alike, long after the first and not asked for, is taken for the camera
 // counting again onto id 2: the first leader goes out alone as an incomplete
 // frame 2 before the whole one.)
-TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsIsOneFrame) {
-  for (const bool resend : {false, true}) {
-    SCOPED_TRACE(resend ? "resend on" : "resend off");
+TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceComesOutAsOneFrame) {
+  struct Case {
+    const char* name;
+    bool resend;
+    bool chunk;
+  } cases[] = {
+      {"no time, resend off", false, false},
+      {"no time, resend on", true, false},
+      {"chunk data, resend on", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<uint64_t> out;
     CountedWhole(1, 1, &out);
-    Resend(resend, 20, 50);
+    Resend(c.resend, 20, 50);
     FrameSpec s = Spec(2);
-    s.timestamp = 0;
-    sent[2] = MakeFrame(s);
+    s.timestamp = c.chunk ? 0x0102030405060702ull : 0;
+    sent[2] = c.chunk ? ChunkFrame(s) : MakeFrame(s);
     specs[2] = s;
     now += 20;
     rx.ExaminePending();
