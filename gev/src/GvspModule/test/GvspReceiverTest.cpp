@@ -3295,14 +3295,32 @@ TEST_F(GvspReceiver, LeaderSentAtExposureStartWithoutTheLeaderAnswerComesOutOnce
 }
 
 // A camera that sends a frame's leader twice: as the exposure starts, and
-// again, byte for byte, just before the image 30 ms later. Its leaders tell no
-// time (0; resend off, or on), or it sends chunk data, whose leader tells its
-// time where the receiver reads none (resend on); every request is answered.
-// Frame 2 comes out once, whole, and nothing else of it. (Disabled: the leader
-// again, alike, long after the first and not asked for, is taken for the camera
-// counting again onto id 2: the first leader goes out alone as an incomplete
-// frame 2 before the whole one.)
-TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceComesOutAsOneFrame) {
+// again, byte for byte, just before the image 30 ms later.
+class GvspReceiverLeaderTwice : public GvspReceiver {
+ protected:
+  // Frame s (its packets), its leader 10 ms from now, remembered for resends;
+  // the receive thread looks every 10 ms meanwhile.
+  void SendLeaderTwice(const FrameSpec& s, std::vector<Packet> packets) {
+    sent[s.blockId] = std::move(packets);
+    specs[s.blockId] = s;
+    now += 10;
+    rx.ExaminePending();
+    Send(sent[s.blockId][0]);
+    for (int k = 0; k < 3; ++k) {
+      now += 10;
+      rx.ExaminePending();
+    }
+    for (const Packet& p : sent[s.blockId]) Send(p);  // the leader again, then the image
+  }
+};
+
+// Its leaders tell no time (0; resend off, or on), or it sends chunk data,
+// whose leader tells its time where the receiver reads none (resend on);
+// every request is answered. Frame 2 comes out once, whole, and nothing else
+// of it. (Disabled: the leader again, alike, long after the first and not
+// asked for, is taken for the camera counting again onto id 2: the first
+// leader goes out alone as an incomplete frame 2 before the whole one.)
+TEST_F(GvspReceiverLeaderTwice, DISABLED_FrameComesOutOnce) {
   struct Case {
     const char* name;
     bool resend;
@@ -3319,16 +3337,7 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceComesOutAsOneFrame) {
     Resend(c.resend, 20, 50);
     FrameSpec s = Spec(2);
     s.timestamp = c.chunk ? 0x0102030405060702ull : 0;
-    sent[2] = c.chunk ? ChunkFrame(s) : MakeFrame(s);
-    specs[2] = s;
-    now += 20;
-    rx.ExaminePending();
-    Send(sent[2][0]);
-    for (int k = 0; k < 3; ++k) {  // the receive thread looks every 10 ms
-      now += 10;
-      rx.ExaminePending();
-    }
-    for (const Packet& p : sent[2]) Send(p);  // the leader again, then the image
+    SendLeaderTwice(s, c.chunk ? ChunkFrame(s) : MakeFrame(s));
     AnswerRequests();
     int whole = 0, incomplete = 0;
     for (int k = 0; k < 20; ++k) {
@@ -3350,14 +3359,13 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceComesOutAsOneFrame) {
   }
 }
 
-// The same camera, its leader sent twice, on a ring of two nodes: frame 1
-// lost packet 2 and waits for the camera's answer (time-out 100 ms), which
-// comes once frame 2 is sent. Frames 1 and 2 come out whole, once each.
-// (Disabled: the leader again, taken for the camera counting again onto id 2,
-// needs a node and forces frame 1 out as it stands, and frame 2's next packet
-// drops it unread for a node: frame 1 is lost, and frame 2 comes out twice,
-// first its leader alone.)
-TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsCutsShortNoFrameBefore) {
+// Its leaders tell no time, on a ring of two nodes: frame 1 lost packet 2 and
+// waits for the camera's answer (time-out 100 ms), which comes once frame 2 is
+// sent. Frames 1 and 2 come out whole, once each. (Disabled: the leader again,
+// taken for the camera counting again onto id 2, needs a node and forces
+// frame 1 out as it stands, and frame 2's next packet drops it unread for a
+// node: frame 1 is lost, and frame 2 comes out twice, first its leader alone.)
+TEST_F(GvspReceiverLeaderTwice, DISABLED_OnAFullRingCutsShortNoFrameBefore) {
   ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);
   rx.Clear();
   Resend(true, 20, 100);
@@ -3365,16 +3373,7 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsCutsShort
   ASSERT_EQ(requests, (std::vector<Request>{{1, 2, 2}}));
   FrameSpec s = Spec(2);
   s.timestamp = 0;
-  sent[2] = MakeFrame(s);
-  specs[2] = s;
-  now += 10;
-  rx.ExaminePending();
-  Send(sent[2][0]);
-  for (int k = 0; k < 3; ++k) {  // the receive thread looks every 10 ms
-    now += 10;
-    rx.ExaminePending();
-  }
-  for (const Packet& p : sent[2]) Send(p);  // the leader again, then the image
+  SendLeaderTwice(s, MakeFrame(s));
   now += 2;
   AnswerRequests();
   std::vector<uint64_t> out;
@@ -3388,29 +3387,21 @@ TEST_F(GvspReceiver, DISABLED_LeaderSentTwiceByACameraWithoutTimeStampsCutsShort
 
 // A camera aborted after packet 2 of frame 40001 (more than half the 16-bit
 // ids from 1) and started again 20 ms later, counting from 1: frame 1 arrives
-// whole, alone. It comes out whole within one block time-out of its last
-// packet, as it does after frame 101. (Disabled: 1 lies ahead of 40001 across
-// the wrap, far: its leader closes nothing, and 1 waits behind 40001 until the
-// silence closes it, 110 ms.)
+// whole, alone. Both frames are out one block time-out after frame 1's last
+// packet (resend on, 50 ms), as they are after frame 101. (Disabled: 1 lies
+// ahead of 40001 across the wrap, far: its leader closes nothing, and 1 waits
+// behind 40001 until the silence closes it, 110 ms.)
 TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost) {
+  const uint64_t aborted = 40001;
   std::vector<uint64_t> out;
-  CountedWhole(39999, 40000, &out);
-  ASSERT_EQ(out, (std::vector<uint64_t>{39999, 40000}));
+  CountedWhole(aborted - 2, aborted - 1, &out);
   now += 10;
   rx.ExaminePending();
-  SendFrame(Spec(40001), {3, 4, 5});
-  for (int k = 0; k < 2; ++k) {  // the receive thread looks every 10 ms
-    now += 10;
-    rx.ExaminePending();
-  }
+  SendFrame(Spec(aborted), {3, 4, 5});
+  now += 20;  // the receive thread looked meanwhile, finding nothing
+  rx.ExaminePending();
   SendFrame(Spec(1));
-  const int64_t last = now;
-  bool whole = false;
-  for (int k = 1; k <= 60 && !whole; ++k) {  // the thread looks every 5 ms, 300 ms at most
-    now += 5;
-    rx.ExaminePending();
-    for (uint64_t id : ReadAll(false, {40001})) whole = whole || id == 1;
-  }
-  EXPECT_TRUE(whole) << "frame 1 never came out";
-  EXPECT_LE(now - last, 50 + 5) << "frame 1 held past a block time-out after its last packet";
+  now += 50 + 5;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(false, {aborted}), (std::vector<uint64_t>{aborted, 1}));
 }
