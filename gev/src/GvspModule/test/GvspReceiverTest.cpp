@@ -3405,3 +3405,68 @@ TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTim
   rx.ExaminePending();
   EXPECT_EQ(ReadAll(false, {aborted}), (std::vector<uint64_t>{aborted, 1}));
 }
+
+// A camera that does not mark its answers, sending frame 3 slowly (8 ms a
+// packet, the frame taking 250 ms). 6 ms after frame 3's packet 3 it answers
+// what was asked so far: frame 3's leader (asked again as its packets resumed
+// after a pause) and, late, frame 2's leader, lost and asked for more than
+// 100 ms before, once frame 2 went out at its time-out (50 ms); what is asked
+// later it answers once frame 3 is sent. Frame 3 comes out once, whole, asked
+// for nothing but its leader. (Disabled: frame 2's late leader, behind the
+// position more than 5 ms after frame 3's latest packet, is taken for the
+// camera counting again: frame 3 is closed, asked for its whole rest, and goes
+// out cut short at its time-out; its next packets begin it again, asked for
+// its start, answered too late: it comes out a second time, cut short again.)
+TEST_F(GvspReceiver, DISABLED_LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  now += 20;
+  rx.ExaminePending();
+  SendFrame(Spec(2), {0});
+  ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
+  for (int k = 0; k < 7; ++k) {  // the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+  }
+  FrameSpec s = Spec(3);
+  s.width = 640;  // 31 payload packets
+  sent[3] = MakeFrame(s);
+  specs[3] = s;
+  int whole = 0, incomplete = 0;
+  auto read = [&] {
+    Frame f;
+    while (Read(&f)) {
+      if (f.header.blockIdLow != 3) continue;
+      if (f.header.lostPackets) {
+        ++incomplete;
+        continue;
+      }
+      ExpectExact(f, s);
+      ++whole;
+    }
+  };
+  for (uint32_t p = 0; p < sent[3].size(); ++p) {
+    now += 8;
+    rx.ExaminePending();
+    Send(sent[3][p]);
+    if (p == 3) {
+      now += 6;
+      rx.ExaminePending();
+      AnswerUnmarked();  // frame 2's leader, late
+    }
+    read();
+  }
+  std::vector<Request> forThree;
+  for (const Request& r : requests)
+    if (r.block == 3) forThree.push_back(r);
+  EXPECT_EQ(forThree, (std::vector<Request>{{3, 0, 0}}));
+  now += 8;
+  AnswerUnmarked();
+  for (int k = 0; k < 30; ++k) {
+    now += 10;
+    rx.ExaminePending();
+    read();
+  }
+  EXPECT_EQ(whole, 1) << "frame 3 whole, once";
+  EXPECT_EQ(incomplete, 0) << "frame 3 came out cut short";
+}
