@@ -42,10 +42,14 @@
 //     first packets found no node began with them, if its packets came a
 //     moment apart since (test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo).
 //     Any other block moves nothing and closes nothing, unless it begins with
-//     a leader behind the position (near or far), more than kReorderMs after
+//     a leader behind the position or far from it, more than kReorderMs after
 //     the position's latest packet: the camera counted again, and the blocks
-//     in progress are closed (test
-//     FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost).
+//     in progress it left (packets stopped as long) are closed (honest seed
+//     70415: two far leaders out of order; tests
+//     FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost,
+//     FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost); not a
+//     leader its finished block asked for, an answer however late (test
+//     LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole).
 //  3. Late packets and copies: a packet other than a leader, of a block
 //     finished up to kReorderMs before its latest, is a late one of it
 //     (test CameraThatStartsCountingAgainIsFollowed; row
@@ -108,8 +112,9 @@
 //     UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame,
 //     LeaderOfACameraCountingAgainIsNoUnmarkedAnswer; honest seeds 9, 123
 //     with LM_GVSP_MODEL_PENDING=1). Its own leader again, telling no time
-//     (0), is another once the block's packets stopped, unless it was asked
-//     for (test NewFrameThatArrivedWholeComesOutWholeOnce).
+//     (0), is another once the block's packets after it stopped, unless it
+//     was asked for (test NewFrameThatArrivedWholeComesOutWholeOnce; only
+//     after packets: GvspReceiverLeaderTwice tests).
 //  7. Hole fillers: a packet sent first-hand into a hole behind a block's
 //     highest packet, or of one asked for after it ended, more than kReorderMs
 //     after the block's latest, is not its (seed 6041), unless a request for
@@ -1027,8 +1032,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool extended = m_header.extendedId != 0;
     const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
     // A leader telling no time is alike for every frame: once the block's
-    // packets stopped, one not asked for is no copy but the camera counting again.
-    const bool againAlike = n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0);
+    // packets after it stopped, one not asked for is no copy but the camera
+    // counting again (a leader sent as the exposure starts may come twice).
+    const bool againAlike = n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0) && b.highest > 0;
     const bool mayAnswer = !m_answersMarked && b.AskedSince(0, AnsweredSinceMs(b)) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
@@ -1086,9 +1092,11 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (next || v.countedAgain) {
       // The camera went on (or counted again: not after a silence, so that its
       // new frames wait behind the old one time-out at most): the blocks
-      // before this one end where they stand, and those with nothing to wait
-      // for go out before it needs a node.
-      m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
+      // before this one end where they stand (having counted again, those it
+      // left), and those with nothing to wait for go out before it needs a node.
+      m_table.ForEachClosedBy([&](int n) {
+        if (next || m_lastIdleMs - m_table.At(n).lastMs > kReorderMs) CloseBlock(n);
+      });
       if (next) m_table.Follow(blockId);
       m_currentBlockId = m_table.Position();
       Examine(false);

@@ -117,9 +117,13 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // are no camera's late ones: a camera counting again, or a stray.
   if (f && (leaderHash ? copyOf(*f) : idle - f->lastMs <= reorderMs))
     return {Start::Finished};
-  // A leader behind the position, sent once the position's packets had
-  // stopped a while: the camera counted again.
-  return {Start::Apart, leaderHash && fromPosition < 0 && idle - m_positionMs > reorderMs};
+  // A leader behind the position (or far from it), sent once the position's
+  // packets had stopped a while: the camera counted again. (Not one its
+  // finished block asked for, however late: an answer not marked.)
+  bool asked = false;
+  if (fin)
+    for (const Block::Asked& r : fin->askedFor) asked = asked || r.first == 0;
+  return {Start::Apart, leaderHash && (fromPosition < 0 || far) && !asked && idle - m_positionMs > reorderMs};
 }
 
 uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const { return NearestStamp(id, extended, false); }

@@ -716,10 +716,21 @@ void GvspModelChecker::Stream() {
     } else {
       // A leader behind the position once its packets stopped a while: the
       // camera counted again, and every block in progress is closed.
-      const bool countedAgain = x.packetId == 0 && hasPosition && BlockDistance(position, id, ext) < 0 &&
+      bool askedLeader = false;
+      for (const RequestMade& q : m_t.requests)
+        askedLeader = askedLeader || (fin >= 0 && q.r.block == id && q.order > m_b[size_t(fin)].start.order &&
+                                      q.order <= k && q.r.first == 0);
+      const bool countedAgain = x.packetId == 0 && hasPosition && !askedLeader &&
+                                (BlockDistance(position, id, ext) < 0 || f.far) &&
                                 idleMs - positionLast.ms > CGigEVisionGVSP::kReorderMs;
+      auto left = [&](int c) {
+        int64_t last = -1;
+        for (uint64_t o : m_own[size_t(c)])
+          if (o < k && m_news[o]) last = std::max(last, a[o].ms);
+        return idleMs - last > CGigEVisionGVSP::kReorderMs;
+      };
       for (int c : inProgress)
-        if ((countedAgain || (m_b[size_t(c)].start.order > positionLast.order && Ahead(idOf(c), id, ext))) &&
+        if (((countedAgain && left(c)) || (m_b[size_t(c)].start.order > positionLast.order && Ahead(idOf(c), id, ext))) &&
             !m_b[size_t(c)].nextClose.Valid())
           m_b[size_t(c)].nextClose = {x.ms, x.order};
     }

@@ -356,7 +356,8 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
                                       {69368, batch},     {107588, datagram}, {107588, batch},    {142517, datagram},
                                       {142517, batch},    {174362, datagram}, {174362, batch},    {176206, datagram},
                                       {181707, batch},    {199465, datagram}, {49257, datagram},  {140852, datagram},
-                                      {17528729455631891704ull, datagram}, {15011, datagram}, {6041, datagram}});
+                                      {17528729455631891704ull, datagram}, {15011, datagram}, {6041, datagram},
+                                      {70415, datagram}});
 }
 
 // Honest seeds of a camera that does not mark its answers that once found a

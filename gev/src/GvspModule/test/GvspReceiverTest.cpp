@@ -3316,10 +3316,10 @@ class GvspReceiverLeaderTwice : public GvspReceiver {
 // Its leaders tell no time (0; resend off, or on), or it sends chunk data,
 // whose leader tells its time where the receiver reads none (resend on);
 // every request is answered. Frame 2 comes out once, whole, and nothing else
-// of it. (Disabled: the leader again, alike, long after the first and not
-// asked for, is taken for the camera counting again onto id 2: the first
-// leader goes out alone as an incomplete frame 2 before the whole one.)
-TEST_F(GvspReceiverLeaderTwice, DISABLED_FrameComesOutOnce) {
+// of it. (A leader alike counts as the camera counting again only once
+// packets after it came: else the first leader goes out alone as an
+// incomplete frame 2 before the whole one.)
+TEST_F(GvspReceiverLeaderTwice, FrameComesOutOnce) {
   struct Case {
     const char* name;
     bool resend;
@@ -3360,11 +3360,11 @@ TEST_F(GvspReceiverLeaderTwice, DISABLED_FrameComesOutOnce) {
 
 // Its leaders tell no time, on a ring of two nodes: frame 1 lost packet 2 and
 // waits for the camera's answer (time-out 100 ms), which comes once frame 2 is
-// sent. Frames 1 and 2 come out whole, once each. (Disabled: the leader again,
+// sent. Frames 1 and 2 come out whole, once each. (Else the leader again,
 // taken for the camera counting again onto id 2, needs a node and forces
 // frame 1 out as it stands, and frame 2's next packet drops it unread for a
 // node: frame 1 is lost, and frame 2 comes out twice, first its leader alone.)
-TEST_F(GvspReceiverLeaderTwice, DISABLED_OnAFullRingCutsShortNoFrameBefore) {
+TEST_F(GvspReceiverLeaderTwice, OnAFullRingCutsShortNoFrameBefore) {
   ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);
   rx.Clear();
   Resend(true, 20, 100);
@@ -3387,10 +3387,10 @@ TEST_F(GvspReceiverLeaderTwice, DISABLED_OnAFullRingCutsShortNoFrameBefore) {
 // A camera aborted after packet 2 of frame 40001 (more than half the 16-bit
 // ids from 1) and started again 20 ms later, counting from 1: frame 1 arrives
 // whole, alone. Both frames are out one block time-out after frame 1's last
-// packet (resend on, 50 ms), as they are after frame 101. (Disabled: 1 lies
-// ahead of 40001 across the wrap, far: its leader closes nothing, and 1 waits
-// behind 40001 until the silence closes it, 110 ms.)
-TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost) {
+// packet (resend on, 50 ms), as they are after frame 101. (1 lies ahead of
+// 40001 across the wrap, far: were a far leader ahead to close nothing, 1
+// would wait behind 40001 until the silence closes it, 110 ms.)
+TEST_F(GvspReceiver, FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost) {
   const uint64_t aborted = 40001;
   std::vector<uint64_t> out;
   CountedWhole(aborted - 2, aborted - 1, &out);
@@ -3411,12 +3411,12 @@ TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTim
 // after a pause) and, late, frame 2's leader, lost and asked for more than
 // 100 ms before, once frame 2 went out at its time-out (50 ms); what is asked
 // later it answers once frame 3 is sent. Frame 3 comes out once, whole, asked
-// for nothing but its leader. (Disabled: frame 2's late leader, behind the
-// position more than 5 ms after frame 3's latest packet, is taken for the
-// camera counting again: frame 3 is closed, asked for its whole rest, and goes
-// out cut short at its time-out; its next packets begin it again, asked for
-// its start, answered too late: it comes out a second time, cut short again.)
-TEST_F(GvspReceiver, DISABLED_LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole) {
+// for nothing but its leader. (A leader its finished block asked for is no
+// camera counting again, however late: else frame 3 is closed, asked for its
+// whole rest, and goes out cut short at its time-out; its next packets begin
+// it again, asked for its start, answered too late: it comes out a second
+// time, cut short again.)
+TEST_F(GvspReceiver, LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole) {
   std::vector<uint64_t> out;
   CountedWhole(1, 1, &out);
   now += 20;
