@@ -909,10 +909,6 @@ void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint1
 // ---------------------------------------------------------------------------
 // Packets
 
-uint32_t CGigEVisionGVSP::ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header) {
-  return DecodeHeader(data, length, header);
-}
-
 uint32_t CGigEVisionGVSP::GrowLimit() const {
   // A node grows for chunk and compressed frames, never beyond what the
   // acquisition sized for plus one growth step.
@@ -940,10 +936,6 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   if (BlockIdOf(m_header) == 0) return LM_OK;
   const uint32_t headerLength = HeaderLengthOf(m_header);
   m_payloadPerPacket = m_maxPktDataSize > headerLength ? m_maxPktDataSize - headerLength : 0;
-  if (!body) {
-    body = head + headerLength;
-    bodyLength = headLength - headerLength;
-  }
   uint32_t result = LM_E_PARAMETER;
   switch (m_header.format) {
     case kFormatLeader: result = STD_ParseLeaderPacket(body, bodyLength); break;
@@ -979,14 +971,18 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
 // bookkeeping, so that a refused packet never moves the stream's state. A
 // packet goes to the block in progress with its id, whichever block that is; a
 // packet of no block in progress begins one, unless its block is finished.
-uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body,
-                                              uint32_t bodyLength) {
+uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t*& body,
+                                              uint32_t& bodyLength) {
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_began = m_news = m_unmarkedAnswer = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
-  const uint32_t r = ParseGvspHeader(data, length, &m_header);
+  const uint32_t r = DecodeHeader(data, length, &m_header);
   if (r != LM_OK) return r;
   if (m_header.format == 0 || m_header.format > kFormatLast) return LM_E_PARAMETER;
+  if (!body) {  // it follows the header, which the decode found whole
+    body = data + HeaderLengthOf(m_header);
+    bodyLength = length - HeaderLengthOf(m_header);
+  }
   const uint64_t blockId = BlockIdOf(m_header);
   if (blockId == 0) return LM_OK;  // ignored by the caller
   const uint32_t p = m_header.packetId;
@@ -1010,19 +1006,17 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   // block goes out as it stands (its answers can no longer be told from the
   // new block's); the leader begins the new one.
   if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk) {
-    const uint8_t* leaderBody = body ? body : data + HeaderLengthOf(m_header);
-    const uint32_t leaderLength = body ? bodyLength : length - std::min(length, HeaderLengthOf(m_header));
     const _LM_BLOCK_NODE_& n = m_nodes[node];
     const CGvspBlockTable::Block& b = m_table.At(node);
     const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
-    const bool otherLeader = n.leader.seen && !n.leader.SameBody(leaderBody, leaderLength);
+    const bool otherLeader = n.leader.seen && !n.leader.SameBody(body, bodyLength);
     // Its own leader asked for lately, from a camera not seen to mark its
     // answers, is its answer however long after the block's latest packet:
     // unless a camera counting again may have sent it (the first id of a
     // count), where only a camera seen to answer unmarked, or a time stamp
     // between the frames around it, tells it is.
     const bool extended = m_header.extendedId != 0;
-    const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
+    const uint64_t stamp = LeaderStamp(body, bodyLength);
     // A leader telling no time is alike for every frame: once the block's
     // packets stopped, one not asked for is no copy but the camera counting again.
     const bool againAlike = n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0);
@@ -1046,12 +1040,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
   }
   if (node < 0) {
-    if (!body) {
-      const uint32_t headerLength = HeaderLengthOf(m_header);
-      if (length < headerLength) return LM_E_PARAMETER;
-      body = data + headerLength;
-      bodyLength = length - headerLength;
-    }
     const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
     if (blockId == m_ruledOutId && !freshLeader) {
@@ -1194,13 +1182,10 @@ void CGigEVisionGVSP::CloseBlock(int i) {
   node.missing = SaturatingAdd(node.missing, miss);
   node.lost = SaturatingAdd(node.lost, miss);
   AskAgain(b, b.highest + 1, kResendToEnd, miss);
-  if (compressed) {
+  if (compressed)
     node.header->frameLength = std::max(node.imageSize, node.receivedLength);
-    node.header->frameLengthHigh = 0;
-  } else if (node.payloadType == kPayloadImage) {
+  else if (node.payloadType == kPayloadImage)
     node.header->frameLength = node.imageSize;
-    node.header->frameLengthHigh = 0;
-  }
   MarkClosed(i);
 }
 
@@ -1521,7 +1506,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   const uint32_t r = DecodeTrailer(data, length, &t);
   if (r != LM_OK) return r;
   const uint32_t p = m_header.packetId;
-  const uint32_t expected = p + 1 == 0 ? p : p + 1;
+  const uint32_t expected = p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
   if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
     // Kept out of the block's values; the block goes out incomplete.

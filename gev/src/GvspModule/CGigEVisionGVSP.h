@@ -169,7 +169,6 @@ class CGigEVisionGVSP {
   using NewsHook = std::function<void(uint64_t blockId, uint32_t packetId)>;
   void SetNewsHook(NewsHook hook) { m_newsHook = std::move(hook); }
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
-  uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
   uint32_t STD_ParsePayloadPacket(const uint8_t* data, uint32_t length);
   uint32_t STD_ParseTrailerPacket(const uint8_t* data, uint32_t length);
@@ -212,8 +211,9 @@ class CGigEVisionGVSP {
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
-  // body: the packet's body when it does not follow the header in data.
-  uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body, uint32_t bodyLength);
+  // body: the packet's body when it does not follow the header in data; else
+  // set to where it does.
+  uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t*& body, uint32_t& bodyLength);
   uint32_t FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut);
   int BeginBlock(uint64_t blockId, uint32_t p, bool next);
   uint32_t TrackPacket(int node, uint32_t p);
