@@ -1050,7 +1050,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, p, freshLeader ? BodyHash(body, bodyLength) : 0,
-                         m_header.status == kStatusResent, silent, m_lastIdleMs, kReorderMs, m_nowMs,
+                         m_header.status == kStatusResent, silent, m_lastIdleMs, m_nowMs,
                          m_answersMarked ? INT64_MAX : YoungSinceMs());
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
@@ -1092,7 +1092,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.
-      m_table.NoteUnplaced(blockId, m_nowMs, kReorderMs);
+      m_table.NoteUnplaced(blockId, m_nowMs);
       Count(m_counters.packetsWithoutNode);
       return LM_OK;
     }
@@ -1113,7 +1113,7 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next) {
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
   node.headerLength = HeaderLengthOf(m_header);
-  m_table.Begin(i, blockId, p, m_nowMs, kReorderMs);
+  m_table.Begin(i, blockId, p, m_nowMs);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);

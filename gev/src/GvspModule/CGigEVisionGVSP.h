@@ -77,7 +77,7 @@ class CGigEVisionGVSP {
   // a block's own leader comes no later after the block's end. Judged from
   // the latest receive that found nothing queued (a thread held up takes
   // packets late that came in time).
-  static constexpr int64_t kReorderMs = 5;
+  static constexpr int64_t kReorderMs = CGvspBlockTable::kReorderMs;
 
   CGigEVisionGVSP() = default;
   ~CGigEVisionGVSP();
