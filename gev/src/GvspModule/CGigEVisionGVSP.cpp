@@ -282,11 +282,17 @@ uint32_t CGigEVisionGVSP::InitBufList(uint32_t count, uint32_t size) {
   return LM_OK;
 }
 
-void CGigEVisionGVSP::FreeBufList() {
+// The ring lock, once no reader is copying a frame out of its node.
+std::unique_lock<std::mutex> CGigEVisionGVSP::LockUnread() {
   std::unique_lock<std::mutex> lock(m_ringMutex);
   m_readDone.wait(lock, [this] {
     return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
   });
+  return lock;
+}
+
+void CGigEVisionGVSP::FreeBufList() {
+  const std::unique_lock<std::mutex> lock = LockUnread();
   m_nodes.clear();
   m_head = m_tail = m_lentNode = -1;
   m_table.Reset(0);
@@ -362,7 +368,7 @@ uint32_t CGigEVisionGVSP::Release() {
   m_control.clear();
   m_slots.clear();
   m_sources.clear();
-  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
+  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_table.Position(),
            (long long)m_lastPacketBlockId, m_handOut);
   ResetMember();
   return LM_OK;
@@ -370,10 +376,7 @@ uint32_t CGigEVisionGVSP::Release() {
 
 void CGigEVisionGVSP::Clear() {
   {
-    std::unique_lock<std::mutex> lock(m_ringMutex);
-    m_readDone.wait(lock, [this] {
-      return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
-    });
+    const std::unique_lock<std::mutex> lock = LockUnread();
     for (auto& n : m_nodes) {
       n.ClearBlock();
       n.prev = n.next = -1;
@@ -382,7 +385,7 @@ void CGigEVisionGVSP::Clear() {
     m_head = m_tail = m_lentNode = -1;
     m_table.Reset(uint32_t(m_nodes.size()));
   }
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
+  m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -748,7 +751,7 @@ void CGigEVisionGVSP::PrepareBatch() {
 // The open block the next packets most likely continue: the last packet's,
 // else the stream's newest.
 int CGigEVisionGVSP::AimedNode() {
-  for (const uint64_t id : {m_lastPacketBlockId, m_currentBlockId}) {
+  for (const uint64_t id : {m_lastPacketBlockId, m_table.Position()}) {
     const int i = id ? m_table.Find(id) : -1;
     if (i >= 0 && !m_table.At(i).closed) return i;
   }
@@ -1068,19 +1071,15 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     const bool next = v.start != CGvspBlockTable::Start::Apart;
-    // A camera that counted again left the blocks before: their ends are
-    // asked for now, not after a silence, so that its new frames wait behind
-    // them one time-out at most.
-    if (v.countedAgain) m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
+    // The camera went on, or counted again and left the blocks before: they
+    // end where they stand, their ends asked for now (not after a silence, so
+    // that its new frames wait behind them one time-out at most).
+    if (next || v.countedAgain) m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
     if (next) {
-      // The camera went on: the blocks before this one end where they stand,
-      // and those with nothing to wait for go out before it needs a node.
-      m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
       m_table.Follow(blockId);
-      m_currentBlockId = m_table.Position();
-      Examine(false);
+      Examine(false);  // those with nothing to wait for go out before it needs a node
     }
-    m_streamBlock = blockId == m_currentBlockId;
+    m_streamBlock = blockId == m_table.Position();
     // A bound: a block holding only its leader, that a silence left open,
     // waits for its image no longer than the next block's beginning.
     if (m_silenceSeen && !m_table.Empty() && WaitsForImage(m_table.Order().back()))
@@ -1101,7 +1100,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     return LM_OK;
   }
   m_target = node;
-  m_streamBlock = blockId == m_currentBlockId;
+  m_streamBlock = blockId == m_table.Position();
   return TrackPacket(node, p);
 }
 
@@ -1533,17 +1532,19 @@ uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return L
 
 uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header) {
   if (!data || !header) return LM_E_PARAMETER;
-  const bool whole = WalkChunks(data, length, header, &m_imageSize, [this](uint32_t id) {
-    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id));
-  });
+  const bool whole = WalkChunks(data, length, header, &m_imageSize, [this](uint32_t id) { LogUnknownChunk(id); });
   return whole ? LM_OK : LM_E_GIGE_PACKET;
+}
+
+void CGigEVisionGVSP::LogUnknownChunk(uint32_t id) {
+  GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id));
 }
 
 uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
                                        uint32_t length) {
   if (!header || !data) return LM_E_PARAMETER;
   if (chunkId < kChunkIdFrameInfo1 || chunkId > kChunkIdFrameInfo9) {
-    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
+    LogUnknownChunk(chunkId);
     return LM_E_PARAMETER;
   }
   ApplyFrameInfoChunk(chunkId, data, length, header);
@@ -1771,7 +1772,7 @@ void CGigEVisionGVSP::HandOut(int i) {
   // (its last data, its leader) come before them.
   if (n.trailerReceived && n.trailerPayloadType == kPayloadChunk &&
       !WalkChunks(n.Bytes(), std::min(n.trailerValue, n.dataLength), n.header.get(), &n.imageSize,
-                  [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); }))
+                  [this](uint32_t id) { LogUnknownChunk(id); }))
     n.conflict = true;
   const uint32_t missing = MissingOf(n);
   ++m_handOut;
@@ -1802,11 +1803,16 @@ void CGigEVisionGVSP::HandOut(int i) {
 // ---------------------------------------------------------------------------
 // Reader
 
-uint32_t CGigEVisionGVSP::GetRemainFrame(uint32_t* any) {
-  std::lock_guard<std::mutex> lock(m_ringMutex);
+// The oldest frame handed out that no reader is copying, or -1.
+int CGigEVisionGVSP::FirstReadableLocked() const {
   int i = m_head;
   while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
-  if (any) *any = (i >= 0 && m_nodes[i].readable) ? 1 : 0;
+  return i >= 0 && m_nodes[i].readable ? i : -1;
+}
+
+uint32_t CGigEVisionGVSP::GetRemainFrame(uint32_t* any) {
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  if (any) *any = FirstReadableLocked() >= 0 ? 1 : 0;
   return LM_OK;
 }
 
@@ -1817,9 +1823,8 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
   bool inBuffer;
   for (;;) {
     std::unique_lock<std::mutex> lock(m_ringMutex);
-    i = m_head;
-    while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
-    if (i < 0 || !m_nodes[i].readable) return LM_E_NODATA;
+    i = FirstReadableLocked();
+    if (i < 0) return LM_E_NODATA;
     if (buffer && m_offer == buffer) {
       if (m_lentNode >= 0 && m_lentNode != i) {
         // Another frame goes into the buffer: the block written there moves out first.

@@ -269,6 +269,9 @@ class CGigEVisionGVSP {
   void MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end);
   uint32_t InitBufList(uint32_t count, uint32_t size);
   void FreeBufList();
+  std::unique_lock<std::mutex> LockUnread();
+  int FirstReadableLocked() const;
+  void LogUnknownChunk(uint32_t id);
   void ReceiveLoop();
   int ReceivePass(bool wait);
   void RingLoop();
@@ -327,7 +330,6 @@ class CGigEVisionGVSP {
 
   // block bookkeeping
   CGvspBlockTable m_table;
-  uint64_t m_currentBlockId = 0;     // the stream's position
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   uint64_t m_ruledOutId = 0;         // the block its own leader ruled out, while its packets follow
