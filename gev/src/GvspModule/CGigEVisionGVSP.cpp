@@ -394,7 +394,6 @@ void CGigEVisionGVSP::Clear() {
   m_answersMarked = m_answersUnmarked = false;
   m_lastIdleMs = INT64_MIN / 2;
   m_plainRun = kPlainRun;
-  if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
 
 // The kernel caps SO_RCVBUF at rmem_max; a privileged process may pass the cap.
@@ -989,6 +988,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   const uint64_t blockId = BlockIdOf(m_header);
   if (blockId == 0) return LM_OK;  // ignored by the caller
   const uint32_t p = m_header.packetId;
+  const bool extended = m_header.extendedId != 0;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   m_table.CountPacket();
   if (m_header.status == kStatusResent) m_answersMarked = true;
@@ -998,16 +998,10 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
   int node = m_table.Find(blockId);
   bool renewing = false;
-  // A leader sent for the first time to a block the camera already ended,
-  // other than that block's own (or, to one that lost its own, a while after
-  // its end, or after a block of an earlier id, or one whose time stamp rules
-  // this leader out as the block's own, began since its last packet):
-  // the camera counting again onto an id still in progress. So is one other
-  // than its own, or to one that lost its own, to a block not ended whose
-  // packets stopped a while before (its end lost, and the camera counting
-  // again before a silence). The old
-  // block goes out as it stands (its answers can no longer be told from the
-  // new block's); the leader begins the new one.
+  // Rule 6 (at the head of this file): a leader sent for the first time may be
+  // the camera counting again onto an id still in progress. The old block
+  // goes out as it stands (its answers can no longer be told from the new
+  // block's); the leader begins the new one.
   if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk) {
     const _LM_BLOCK_NODE_& n = m_nodes[node];
     const CGvspBlockTable::Block& b = m_table.At(node);
@@ -1018,7 +1012,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // unless a camera counting again may have sent it (the first id of a
     // count), where only a camera seen to answer unmarked, or a time stamp
     // between the frames around it, tells it is.
-    const bool extended = m_header.extendedId != 0;
     const uint64_t stamp = LeaderStamp(body, bodyLength);
     // A leader telling no time is alike for every frame: once the block's
     // packets stopped, one not asked for is no copy but the camera counting again.
@@ -1043,7 +1036,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
   }
   if (node < 0) {
-    const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
     if (blockId == m_ruledOutId && !freshLeader) {
       m_targetGone = true;
@@ -1131,20 +1123,16 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   CGvspBlockTable::Block& b = m_table.At(i);
   _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
-  // One sent once, a while after the block's latest, of a packet asked for
-  // (the block ended) or of a hole behind its highest, is no late packet of
-  // it (the camera counting again onto its id), unless it answers a request
-  // still young: a camera need not mark its answers.
+  // Rule 7: a hole filler sent once, a while after the block's latest, is the
+  // camera counting again onto its id, unless it answers a young request.
   const bool hole = p < b.highest && !node.Arrived(p);
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
   if (resumed && fills && !b.AskedSince(p, YoungSinceMs())) return LM_E_GIGE_PACKET;
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
-  // Its packets resume after a pause, with only its leader come before, or
-  // fill what it asked for without being marked as answers, or with its
-  // leader not yet asked for: the camera may have stopped and counted again
-  // onto this id. The leader is asked for again; the camera's answer tells
-  // (another leader is another frame's).
+  // Rule 8: the camera may have stopped and counted again onto this id. The
+  // leader is asked for again; the camera's answer tells (another leader is
+  // another frame's).
   if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills || !b.AskedFor(0)))
     node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
@@ -1582,10 +1570,10 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 }
 
 // A node for a new block: a free one, else the oldest frame the reader has
-// not fetched, which is lost to make room. When every node holds a block of the camera's in progress, the camera's
-// next block has the oldest of them handed out as it stands, for the reader
-// to fetch; the block's packets are dropped until a node is free or
-// unfetched again, and asked for again then. Any other block forces nothing.
+// not fetched, which is lost to make room. When every node holds a block in
+// progress, the camera's next block has the oldest of them handed out as it
+// stands; its own packets are dropped until a node is free or holds a frame
+// not fetched, and asked for again then. Any other block forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
@@ -1690,14 +1678,11 @@ void CGigEVisionGVSP::ExaminePending() {
 // Judged at m_nowMs, which the caller read. While packets come, only a closed
 // block at the head of the order can go out.
 void CGigEVisionGVSP::Examine(bool idle) {
-  // A silence is seen only by a look that found nothing queued: packets a
-  // thread held up takes late came in time.
+  // A silence, or a block the camera left, is seen only by a look that found
+  // nothing queued: packets a thread held up takes late came in time.
   if (idle) m_lastIdleMs = m_nowMs;
   if (idle && m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs()) m_silenceSeen = true;
   if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
-  // Judged only when every packet that came was taken: a receive thread held
-  // up meanwhile finds the packets queued, not a silent camera or a block the
-  // camera left.
   // A camera that sends nothing more (a triggered one, between triggers) will
   // not end its blocks: they are closed, their ends asked for, once the
   // stream has been silent for a block time-out.

@@ -21,9 +21,8 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
 }
 
 const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) const {
-  // Newest first.
   for (uint32_t k = 0; k < m_finished.size(); ++k) {
-    const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+    const Finished& f = NewestFinished(k);
     if (f.id == id) return &f;
   }
   return nullptr;
@@ -135,7 +134,7 @@ uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) c
   };
   for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) consider(m_blocks[*it].id, m_blocks[*it].leaderStamp);
   for (uint32_t k = 0; k < m_finished.size(); ++k) {
-    const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+    const Finished& f = NewestFinished(k);
     if (f.id) consider(f.id, f.leaderStamp);
   }
   return stamp;

@@ -188,6 +188,10 @@ class CGvspBlockTable {
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;
+  // The k-th newest finished block kept (0: the newest).
+  const Finished& NewestFinished(uint32_t k) const {
+    return m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+  }
   void Keep(Finished f);
 
   std::vector<Block> m_blocks;         // by node
