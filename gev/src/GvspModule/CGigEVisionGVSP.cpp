@@ -422,19 +422,22 @@ void CGigEVisionGVSP::ConfigureSocket() {
   }
   int want = kSocketReceiveBuffer;
   setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
-  int got = 0;
-  socklen_t len = sizeof got;
-  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
-  if (got / 2 < want) {
+  uint32_t granted = ReceiveBufferGranted();
+  if (granted < uint32_t(want)) {
     setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want);
-    len = sizeof got;
-    getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+    granted = ReceiveBufferGranted();
   }
-  // Linux reports twice the size it books for the data.
-  const uint32_t granted = uint32_t(got / 2);
   m_counters.receiveBufferGranted.store(granted, std::memory_order_relaxed);
   if (granted < uint32_t(want))
     GVSP_LOG(1, "stream socket receive buffer [%u] bytes, asked for [%d]\r\n", granted, want);
+}
+
+// Linux reports twice the size it books for the data.
+uint32_t CGigEVisionGVSP::ReceiveBufferGranted() const {
+  int got = 0;
+  socklen_t len = sizeof got;
+  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  return uint32_t(got / 2);
 }
 
 // Where a packet socket can be had, the stream is taken from its ring. The
@@ -453,10 +456,7 @@ void CGigEVisionGVSP::OpenRing() {
   int off = 0;
   setsockopt(m_fd, IPPROTO_UDP, UDP_GRO, &off, sizeof off);
   setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &off, sizeof off);
-  int got = 0;
-  socklen_t len = sizeof got;
-  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
-  m_counters.receiveBufferGranted.store(uint32_t(got / 2), std::memory_order_relaxed);
+  m_counters.receiveBufferGranted.store(ReceiveBufferGranted(), std::memory_order_relaxed);
   // A later start on the socket path sets the socket up again.
   m_configuredFd = -1;
   m_coalescing = false;

@@ -279,6 +279,7 @@ class CGigEVisionGVSP {
   void OpenRing();
   void Drain();
   void ConfigureSocket();
+  uint32_t ReceiveBufferGranted() const;
   void ResetMember();
   void Log(int level, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int64_t NowMs() const;

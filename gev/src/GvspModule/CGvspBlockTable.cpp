@@ -77,9 +77,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // A packet its finished block asked for lately is an unmarked answer, late
   // for its frame: a camera counting again onto that id gets it asked for
   // again by its new block.
-  if (fin)
-    for (const Block::Asked& r : fin->askedFor)
-      if (r.first <= packetId && packetId <= r.last && r.ms >= askedSince) return {Start::Finished};
+  if (fin && Block::AskedSince(fin->askedFor, packetId, askedSince)) return {Start::Finished};
   // A packet other than a leader of a block finished a moment ago is a late
   // one of it (sent out of order), whatever began since. Just ahead of the
   // position (a camera sending blocks interleaved), only when the block went

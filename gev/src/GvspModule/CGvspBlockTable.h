@@ -48,10 +48,11 @@ class CGvspBlockTable {
       int64_t ms;
     };
     std::vector<Asked> askedFor;
-    bool AskedFor(uint32_t p) const { return AskedSince(p, INT64_MIN); }
-    // Asked for at `since` or later.
-    bool AskedSince(uint32_t p, int64_t since) const {
-      for (const Asked& r : askedFor)
+    bool AskedFor(uint32_t p) const { return AskedSince(askedFor, p, INT64_MIN); }
+    bool AskedSince(uint32_t p, int64_t since) const { return AskedSince(askedFor, p, since); }
+    // Packet p is in a range of `asked` asked for at `since` or later.
+    static bool AskedSince(const std::vector<Asked>& asked, uint32_t p, int64_t since) {
+      for (const Asked& r : asked)
         if (r.first <= p && p <= r.last && r.ms >= since) return true;
       return false;
     }
