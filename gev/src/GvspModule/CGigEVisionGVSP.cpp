@@ -1608,10 +1608,7 @@ int CGigEVisionGVSP::TakeNode(bool next) {
 }
 
 // The waiting reader's buffer takes a new block when that block is the next
-// frame the reader gets (nothing handed out or in progress before it). The
-// receive thread writes into it only under m_writeMutex (the packet ring per
-// packet, the socket path per batch), so a reader taking it back waits for
-// that much at most.
+// frame the reader gets (nothing handed out or in progress before it).
 void CGigEVisionGVSP::LendToNodeLocked(int i) {
   if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_table.Order().size() != 1 || m_throwAbnormal.load())
     return;
