@@ -113,8 +113,11 @@
 //  7. Hole fillers: a packet sent first-hand into a hole behind a block's
 //     highest packet, or of one asked for after it ended, more than kReorderMs
 //     after the block's latest, is not its (seed 6041), unless a request for
-//     it is younger than the block time-out: a camera need not mark its
-//     answers (test UnmarkedAnswersCompleteTheirFrames); it is seen to answer
+//     it is younger than the block time-out, or the block, closed less than a
+//     time-out ago, waits for its answers (test
+//     UnmarkedAnswerAfterASlowFramesTrailerCompletesIt; so in 6 too): a
+//     camera need not mark its answers (test
+//     UnmarkedAnswersCompleteTheirFrames); it is seen to answer
 //     unmarked then, and the packet, an answer, tells no more than a marked
 //     one of where the camera is (test
 //     UnmarkedAnswersToThePositionsFrameMoveNoPosition; honest seeds 4661,
@@ -1016,7 +1019,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // A leader telling no time is alike for every frame: once the block's
     // packets stopped, one not asked for is no copy but the camera counting again.
     const bool againAlike = n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0);
-    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, YoungSinceMs()) &&
+    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, AnsweredSinceMs(b)) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
     // again: a block since telling an earlier time may be the clock set back.)
@@ -1063,13 +1066,14 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     const bool next = v.start != CGvspBlockTable::Start::Apart;
-    // The camera went on, or counted again and left the blocks before: they
-    // end where they stand, their ends asked for now (not after a silence, so
-    // that its new frames wait behind them one time-out at most).
-    if (next || v.countedAgain) m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
-    if (next) {
-      m_table.Follow(blockId);
-      Examine(false);  // those with nothing to wait for go out before it needs a node
+    if (next || v.countedAgain) {
+      // The camera went on (or counted again: not after a silence, so that its
+      // new frames wait behind the old one time-out at most): the blocks
+      // before this one end where they stand, and those with nothing to wait
+      // for go out before it needs a node.
+      m_table.ForEachClosedBy([this](int n) { CloseBlock(n); });
+      if (next) m_table.Follow(blockId);
+      Examine(false);
     }
     m_streamBlock = blockId == m_table.Position();
     // A bound: a block holding only its leader, that a silence left open,
@@ -1124,11 +1128,11 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
   // Rule 7: a hole filler sent once, a while after the block's latest, is the
-  // camera counting again onto its id, unless it answers a young request.
+  // camera counting again onto its id, unless it may answer a request.
   const bool hole = p < b.highest && !node.Arrived(p);
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
-  if (resumed && fills && !b.AskedSince(p, YoungSinceMs())) return LM_E_GIGE_PACKET;
+  if (resumed && fills && !b.AskedSince(p, AnsweredSinceMs(b))) return LM_E_GIGE_PACKET;
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Rule 8: the camera may have stopped and counted again onto this id. The
   // leader is asked for again; the camera's answer tells (another leader is

@@ -235,6 +235,11 @@ class CGigEVisionGVSP {
   // Requests made since then are younger than the block time-out for a packet
   // taken now: it came after the thread's last look that found none queued.
   int64_t YoungSinceMs() const { return m_lastIdleMs + 1 - BoundMs(); }
+  // A block closed less than a time-out ago waits for the answers to all its
+  // requests: a slow frame's first ones are old by the time its trailer comes.
+  int64_t AnsweredSinceMs(const CGvspBlockTable::Block& b) const {
+    return b.closed && m_lastIdleMs - b.closedMs <= BoundMs() ? INT64_MIN : YoungSinceMs();
+  }
   // How long the receive thread may wait for a packet from `now`, when what
   // it finds lags `lag` ms behind what came.
   int WaitMs(int64_t now, int64_t lag) const;

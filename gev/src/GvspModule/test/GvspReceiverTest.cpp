@@ -1618,6 +1618,29 @@ TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
   EXPECT_NE(f.header.lostPackets, 0u);
 }
 
+// A frame in chunk mode, 64x48 Mono8: the image chunk, then the geometry
+// chunk that tells width and height; its leader tells the spec's time stamp.
+static std::vector<Packet> ChunkFrame(const FrameSpec& s) {
+  std::vector<uint8_t> data = Pattern(s.blockId, s.width * s.height);
+  auto put = [&data](std::initializer_list<uint8_t> bytes) { data.insert(data.end(), bytes); };
+  auto tag = [&put](uint32_t id, uint32_t length) {
+    put({uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)});
+    put({uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
+  };
+  tag(kChunkIdImage, s.width * s.height);
+  // Height 48 in 16 bits, width 64 in 12, as the geometry chunk packs them.
+  put({0, 0, 0, 0, 0x00, 0x03, 0x00, 0x40});
+  tag(kChunkIdFrameInfo9, 8);
+  std::vector<Packet> packets = MakeFrame(s, data);
+  Packet& leader = packets.front() = MakeHeaderOnly(s, kFormatLeader, 0, kChunkLeaderLength);
+  uint8_t* body = leader.data() + kStandardHeaderLength;
+  PutBe16(body + 2, kPayloadChunk);
+  PutBe32(body + 4, uint32_t(s.timestamp >> 32));
+  PutBe32(body + 8, uint32_t(s.timestamp));
+  packets.back() = MakeTrailer(s, uint32_t(packets.size() - 1), kPayloadChunk, uint32_t(data.size()));
+  return packets;
+}
+
 // A camera in chunk mode: the image chunk, then the geometry chunk that tells
 // width and height. Packets of block 2 resent after its trailer come before
 // the chunks are read: the frame comes out whole, its geometry the chunks'
@@ -1636,26 +1659,10 @@ TEST_F(GvspReceiver, ChunkFrameResentAfterItsTrailerIsWhole) {
   auto sendChunkFrame = [this](uint64_t b, const std::set<uint32_t>& lost) {
     FrameSpec s = Spec(b);
     s.timestamp = 0x0102030405060700ull + b;
-    std::vector<uint8_t> data = Pattern(b, s.width * s.height);
-    auto put = [&data](std::initializer_list<uint8_t> bytes) { data.insert(data.end(), bytes); };
-    auto tag = [&put](uint32_t id, uint32_t length) {
-      put({uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)});
-      put({uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
-    };
-    tag(kChunkIdImage, s.width * s.height);
-    // Height 48 in 16 bits, width 64 in 12, as the geometry chunk packs them.
-    put({0, 0, 0, 0, 0x00, 0x03, 0x00, 0x40});
-    tag(kChunkIdFrameInfo9, 8);
-    std::vector<Packet>& packets = sent[b] = MakeFrame(s, data);
+    const std::vector<Packet>& packets = sent[b] = ChunkFrame(s);
     specs[b] = s;
-    Packet& leader = packets.front() = MakeHeaderOnly(s, kFormatLeader, 0, kChunkLeaderLength);
-    uint8_t* body = leader.data() + kStandardHeaderLength;
-    PutBe16(body + 2, kPayloadChunk);
-    PutBe32(body + 4, uint32_t(s.timestamp >> 32));
-    PutBe32(body + 8, uint32_t(s.timestamp));
     const uint32_t last = uint32_t(packets.size() - 1);
     EXPECT_EQ(last, 5u);
-    packets.back() = MakeTrailer(s, last, kPayloadChunk, uint32_t(data.size()));
     for (uint32_t id = 0; id <= last; ++id)
       if (!lost.count(id)) Send(packets[id]);
     return s;
@@ -3162,11 +3169,9 @@ TEST_F(GvspReceiverWithoutStamps, DISABLED_NewFrameThatLostItsStartGivesNoFrameO
 // near the frame's start (packet 2, or its leader) and answers the request
 // once the frame is sent, 8 ms after its trailer: the frame waits for the
 // packet (its time-out runs from its trailer) and, the packet come, goes out
-// whole, once. (Disabled: the answer, unmarked, comes more than a time-out
-// after its request: packet 2 is refused and the frame goes out at its
-// time-out without it; the leader is taken for a camera counting again: the
-// frame goes out without it, and again, asked for its packets, with the next.)
-TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
+// whole, once. (Its requests are older than a time-out by then: else
+// packet 2 is refused, and the leader taken for a camera counting again.)
+TEST_F(GvspReceiver, UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
   for (const uint32_t lost : {2u, 0u}) {
     SCOPED_TRACE("packet " + std::to_string(lost) + " lost");
     std::vector<uint64_t> out;
@@ -3190,6 +3195,7 @@ TEST_F(GvspReceiver, DISABLED_UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) 
     for (int k = 0; k < 6; ++k) {
       now += 10;
       rx.ExaminePending();
+      AnswerUnmarked();  // the leader, asked for again once the answer came unmarked
     }
     Frame f;
     ASSERT_TRUE(Read(&f));
@@ -3285,4 +3291,181 @@ TEST_F(GvspReceiver, LeaderSentAtExposureStartWithoutTheLeaderAnswerComesOutOnce
   now += 300;
   rx.ExaminePending();
   EXPECT_FALSE(Read(&f)) << "came out again";
+}
+
+// A camera that sends a frame's leader twice: as the exposure starts, and
+// again, byte for byte, just before the image 30 ms later.
+class GvspReceiverLeaderTwice : public GvspReceiver {
+ protected:
+  // Frame s (its packets), its leader 10 ms from now, remembered for resends;
+  // the receive thread looks every 10 ms meanwhile.
+  void SendLeaderTwice(const FrameSpec& s, std::vector<Packet> packets) {
+    sent[s.blockId] = std::move(packets);
+    specs[s.blockId] = s;
+    now += 10;
+    rx.ExaminePending();
+    Send(sent[s.blockId][0]);
+    for (int k = 0; k < 3; ++k) {
+      now += 10;
+      rx.ExaminePending();
+    }
+    for (const Packet& p : sent[s.blockId]) Send(p);  // the leader again, then the image
+  }
+};
+
+// Its leaders tell no time (0; resend off, or on), or it sends chunk data,
+// whose leader tells its time where the receiver reads none (resend on);
+// every request is answered. Frame 2 comes out once, whole, and nothing else
+// of it. (Disabled: the leader again, alike, long after the first and not
+// asked for, is taken for the camera counting again onto id 2: the first
+// leader goes out alone as an incomplete frame 2 before the whole one.)
+TEST_F(GvspReceiverLeaderTwice, DISABLED_FrameComesOutOnce) {
+  struct Case {
+    const char* name;
+    bool resend;
+    bool chunk;
+  } cases[] = {
+      {"no time, resend off", false, false},
+      {"no time, resend on", true, false},
+      {"chunk data, resend on", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(1, 1, &out);
+    Resend(c.resend, 20, 50);
+    FrameSpec s = Spec(2);
+    s.timestamp = c.chunk ? 0x0102030405060702ull : 0;
+    SendLeaderTwice(s, c.chunk ? ChunkFrame(s) : MakeFrame(s));
+    AnswerRequests();
+    int whole = 0, incomplete = 0;
+    for (int k = 0; k < 20; ++k) {
+      now += 10;
+      rx.ExaminePending();
+      Frame f;
+      while (Read(&f)) {
+        ASSERT_EQ(f.header.blockIdLow, 2u);
+        if (f.header.lostPackets) {
+          ++incomplete;
+          continue;
+        }
+        ExpectExact(f, s);
+        ++whole;
+      }
+    }
+    EXPECT_EQ(whole, 1) << "frame 2 whole, once";
+    EXPECT_EQ(incomplete, 0) << "frame 2 came out again, incomplete";
+  }
+}
+
+// Its leaders tell no time, on a ring of two nodes: frame 1 lost packet 2 and
+// waits for the camera's answer (time-out 100 ms), which comes once frame 2 is
+// sent. Frames 1 and 2 come out whole, once each. (Disabled: the leader again,
+// taken for the camera counting again onto id 2, needs a node and forces
+// frame 1 out as it stands, and frame 2's next packet drops it unread for a
+// node: frame 1 is lost, and frame 2 comes out twice, first its leader alone.)
+TEST_F(GvspReceiverLeaderTwice, DISABLED_OnAFullRingCutsShortNoFrameBefore) {
+  ASSERT_EQ(rx.SetBufferNode(1, 64 * 48 + 2048), LM_OK);
+  rx.Clear();
+  Resend(true, 20, 100);
+  SendFrame(Spec(1), {2});
+  ASSERT_EQ(requests, (std::vector<Request>{{1, 2, 2}}));
+  FrameSpec s = Spec(2);
+  s.timestamp = 0;
+  SendLeaderTwice(s, MakeFrame(s));
+  now += 2;
+  AnswerRequests();
+  std::vector<uint64_t> out;
+  for (int k = 0; k < 20; ++k) {
+    now += 10;
+    rx.ExaminePending();
+    for (uint64_t id : ReadAll()) out.push_back(id);
+  }
+  EXPECT_EQ(out, (std::vector<uint64_t>{1, 2}));
+}
+
+// A camera aborted after packet 2 of frame 40001 (more than half the 16-bit
+// ids from 1) and started again 20 ms later, counting from 1: frame 1 arrives
+// whole, alone. Both frames are out one block time-out after frame 1's last
+// packet (resend on, 50 ms), as they are after frame 101. (Disabled: 1 lies
+// ahead of 40001 across the wrap, far: its leader closes nothing, and 1 waits
+// behind 40001 until the silence closes it, 110 ms.)
+TEST_F(GvspReceiver, DISABLED_FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost) {
+  const uint64_t aborted = 40001;
+  std::vector<uint64_t> out;
+  CountedWhole(aborted - 2, aborted - 1, &out);
+  now += 10;
+  rx.ExaminePending();
+  SendFrame(Spec(aborted), {3, 4, 5});
+  now += 20;  // the receive thread looked meanwhile, finding nothing
+  rx.ExaminePending();
+  SendFrame(Spec(1));
+  now += 50 + 5;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(false, {aborted}), (std::vector<uint64_t>{aborted, 1}));
+}
+
+// A camera that does not mark its answers, sending frame 3 slowly (8 ms a
+// packet, the frame taking 250 ms). 6 ms after frame 3's packet 3 it answers
+// what was asked so far: frame 3's leader (asked again as its packets resumed
+// after a pause) and, late, frame 2's leader, lost and asked for more than
+// 100 ms before, once frame 2 went out at its time-out (50 ms); what is asked
+// later it answers once frame 3 is sent. Frame 3 comes out once, whole, asked
+// for nothing but its leader. (Disabled: frame 2's late leader, behind the
+// position more than 5 ms after frame 3's latest packet, is taken for the
+// camera counting again: frame 3 is closed, asked for its whole rest, and goes
+// out cut short at its time-out; its next packets begin it again, asked for
+// its start, answered too late: it comes out a second time, cut short again.)
+TEST_F(GvspReceiver, DISABLED_LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 1, &out);
+  now += 20;
+  rx.ExaminePending();
+  SendFrame(Spec(2), {0});
+  ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
+  for (int k = 0; k < 7; ++k) {  // the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+  }
+  FrameSpec s = Spec(3);
+  s.width = 640;  // 31 payload packets
+  sent[3] = MakeFrame(s);
+  specs[3] = s;
+  int whole = 0, incomplete = 0;
+  auto read = [&] {
+    Frame f;
+    while (Read(&f)) {
+      if (f.header.blockIdLow != 3) continue;
+      if (f.header.lostPackets) {
+        ++incomplete;
+        continue;
+      }
+      ExpectExact(f, s);
+      ++whole;
+    }
+  };
+  for (uint32_t p = 0; p < sent[3].size(); ++p) {
+    now += 8;
+    rx.ExaminePending();
+    Send(sent[3][p]);
+    if (p == 3) {
+      now += 6;
+      rx.ExaminePending();
+      AnswerUnmarked();  // frame 2's leader, late
+    }
+    read();
+  }
+  std::vector<Request> forThree;
+  for (const Request& r : requests)
+    if (r.block == 3) forThree.push_back(r);
+  EXPECT_EQ(forThree, (std::vector<Request>{{3, 0, 0}}));
+  now += 8;
+  AnswerUnmarked();
+  for (int k = 0; k < 30; ++k) {
+    now += 10;
+    rx.ExaminePending();
+    read();
+  }
+  EXPECT_EQ(whole, 1) << "frame 3 whole, once";
+  EXPECT_EQ(incomplete, 0) << "frame 3 came out cut short";
 }
