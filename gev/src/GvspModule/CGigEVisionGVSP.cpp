@@ -290,11 +290,17 @@ uint32_t CGigEVisionGVSP::InitBufList(uint32_t count, uint32_t size) {
   return LM_OK;
 }
 
-void CGigEVisionGVSP::FreeBufList() {
+// The ring lock, once no reader is copying a frame out of its node.
+std::unique_lock<std::mutex> CGigEVisionGVSP::LockUnread() {
   std::unique_lock<std::mutex> lock(m_ringMutex);
   m_readDone.wait(lock, [this] {
     return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
   });
+  return lock;
+}
+
+void CGigEVisionGVSP::FreeBufList() {
+  const std::unique_lock<std::mutex> lock = LockUnread();
   m_nodes.clear();
   m_head = m_tail = m_lentNode = -1;
   m_table.Reset(0);
@@ -370,7 +376,7 @@ uint32_t CGigEVisionGVSP::Release() {
   m_control.clear();
   m_slots.clear();
   m_sources.clear();
-  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_currentBlockId,
+  GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_table.Position(),
            (long long)m_lastPacketBlockId, m_handOut);
   ResetMember();
   return LM_OK;
@@ -378,10 +384,7 @@ uint32_t CGigEVisionGVSP::Release() {
 
 void CGigEVisionGVSP::Clear() {
   {
-    std::unique_lock<std::mutex> lock(m_ringMutex);
-    m_readDone.wait(lock, [this] {
-      return std::none_of(m_nodes.begin(), m_nodes.end(), [](const _LM_BLOCK_NODE_& n) { return n.reading != 0; });
-    });
+    const std::unique_lock<std::mutex> lock = LockUnread();
     for (auto& n : m_nodes) {
       n.ClearBlock();
       n.prev = n.next = -1;
@@ -390,7 +393,7 @@ void CGigEVisionGVSP::Clear() {
     m_head = m_tail = m_lentNode = -1;
     m_table.Reset(uint32_t(m_nodes.size()));
   }
-  m_currentBlockId = m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
+  m_lastPacketBlockId = m_refusedId = m_ruledOutId = 0;
   m_lastPacketMs = 0;
   m_handOut = 0;
   m_target = -1;
@@ -399,7 +402,6 @@ void CGigEVisionGVSP::Clear() {
   m_answersMarked = m_answersUnmarked = false;
   m_lastIdleMs = INT64_MIN / 2;
   m_plainRun = kPlainRun;
-  if (m_recvArea) std::memset(m_recvArea.get(), 0, kReceiveBufferSize);
 }
 
 // The kernel caps SO_RCVBUF at rmem_max; a privileged process may pass the cap.
@@ -428,19 +430,22 @@ void CGigEVisionGVSP::ConfigureSocket() {
   }
   int want = kSocketReceiveBuffer;
   setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
-  int got = 0;
-  socklen_t len = sizeof got;
-  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
-  if (got / 2 < want) {
+  uint32_t granted = ReceiveBufferGranted();
+  if (granted < uint32_t(want)) {
     setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want);
-    len = sizeof got;
-    getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+    granted = ReceiveBufferGranted();
   }
-  // Linux reports twice the size it books for the data.
-  const uint32_t granted = uint32_t(got / 2);
   m_counters.receiveBufferGranted.store(granted, std::memory_order_relaxed);
   if (granted < uint32_t(want))
     GVSP_LOG(1, "stream socket receive buffer [%u] bytes, asked for [%d]\r\n", granted, want);
+}
+
+// Linux reports twice the size it books for the data.
+uint32_t CGigEVisionGVSP::ReceiveBufferGranted() const {
+  int got = 0;
+  socklen_t len = sizeof got;
+  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  return uint32_t(got / 2);
 }
 
 // Where a packet socket can be had, the stream is taken from its ring. The
@@ -459,10 +464,7 @@ void CGigEVisionGVSP::OpenRing() {
   int off = 0;
   setsockopt(m_fd, IPPROTO_UDP, UDP_GRO, &off, sizeof off);
   setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &off, sizeof off);
-  int got = 0;
-  socklen_t len = sizeof got;
-  getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
-  m_counters.receiveBufferGranted.store(uint32_t(got / 2), std::memory_order_relaxed);
+  m_counters.receiveBufferGranted.store(ReceiveBufferGranted(), std::memory_order_relaxed);
   // A later start on the socket path sets the socket up again.
   m_configuredFd = -1;
   m_coalescing = false;
@@ -756,7 +758,7 @@ void CGigEVisionGVSP::PrepareBatch() {
 // The open block the next packets most likely continue: the last packet's,
 // else the stream's newest.
 int CGigEVisionGVSP::AimedNode() {
-  for (const uint64_t id : {m_lastPacketBlockId, m_currentBlockId}) {
+  for (const uint64_t id : {m_lastPacketBlockId, m_table.Position()}) {
     const int i = id ? m_table.Find(id) : -1;
     if (i >= 0 && !m_table.At(i).closed) return i;
   }
@@ -917,10 +919,6 @@ void CGigEVisionGVSP::HandleDatagram(const uint8_t* data, uint32_t length, uint1
 // ---------------------------------------------------------------------------
 // Packets
 
-uint32_t CGigEVisionGVSP::ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header) {
-  return DecodeHeader(data, length, header);
-}
-
 uint32_t CGigEVisionGVSP::GrowLimit() const {
   // A node grows for chunk and compressed frames, never beyond what the
   // acquisition sized for plus one growth step.
@@ -948,10 +946,6 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   if (BlockIdOf(m_header) == 0) return LM_OK;
   const uint32_t headerLength = HeaderLengthOf(m_header);
   m_payloadPerPacket = m_maxPktDataSize > headerLength ? m_maxPktDataSize - headerLength : 0;
-  if (!body) {
-    body = head + headerLength;
-    bodyLength = headLength - headerLength;
-  }
   uint32_t result = LM_E_PARAMETER;
   switch (m_header.format) {
     case kFormatLeader: result = STD_ParseLeaderPacket(body, bodyLength); break;
@@ -987,17 +981,22 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
 // bookkeeping, so that a refused packet never moves the stream's state. A
 // packet goes to the block in progress with its id, whichever block that is; a
 // packet of no block in progress begins one, unless its block is finished.
-uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body,
-                                              uint32_t bodyLength) {
+uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t*& body,
+                                              uint32_t& bodyLength) {
   m_target = -1;
   m_targetGone = m_streamBlock = m_late = m_began = m_news = m_unmarkedAnswer = false;
   if (!data || length <= 7) return LM_E_PARAMETER;
-  const uint32_t r = ParseGvspHeader(data, length, &m_header);
+  const uint32_t r = DecodeHeader(data, length, &m_header);
   if (r != LM_OK) return r;
   if (m_header.format == 0 || m_header.format > kFormatLast) return LM_E_PARAMETER;
+  if (!body) {  // it follows the header, which the decode found whole
+    body = data + HeaderLengthOf(m_header);
+    bodyLength = length - HeaderLengthOf(m_header);
+  }
   const uint64_t blockId = BlockIdOf(m_header);
   if (blockId == 0) return LM_OK;  // ignored by the caller
   const uint32_t p = m_header.packetId;
+  const bool extended = m_header.extendedId != 0;
   if (p >= MaxPacketsPerBlock()) return LM_E_GIGE_PACKET;
   m_table.CountPacket();
   if (m_header.status == kStatusResent) m_answersMarked = true;
@@ -1007,30 +1006,21 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
   int node = m_table.Find(blockId);
   bool renewing = false;
-  // A leader sent for the first time to a block the camera already ended,
-  // other than that block's own (or, to one that lost its own, a while after
-  // its end, or after a block of an earlier id, or one whose time stamp rules
-  // this leader out as the block's own, began since its last packet):
-  // the camera counting again onto an id still in progress. So is one other
-  // than its own, or to one that lost its own, to a block not ended whose
-  // packets stopped a while before (its end lost, and the camera counting
-  // again before a silence). The old
-  // block goes out as it stands (its answers can no longer be told from the
-  // new block's); the leader begins the new one.
+  // Rule 6 (at the head of this file): a leader sent for the first time may be
+  // the camera counting again onto an id still in progress. The old block
+  // goes out as it stands (its answers can no longer be told from the new
+  // block's); the leader begins the new one.
   if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk) {
-    const uint8_t* leaderBody = body ? body : data + HeaderLengthOf(m_header);
-    const uint32_t leaderLength = body ? bodyLength : length - std::min(length, HeaderLengthOf(m_header));
     const _LM_BLOCK_NODE_& n = m_nodes[node];
     const CGvspBlockTable::Block& b = m_table.At(node);
     const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
-    const bool otherLeader = n.leader.seen && !n.leader.SameBody(leaderBody, leaderLength);
+    const bool otherLeader = n.leader.seen && !n.leader.SameBody(body, bodyLength);
     // Its own leader asked for lately, from a camera not seen to mark its
     // answers, is its answer however long after the block's latest packet:
     // unless a camera counting again may have sent it (the first id of a
     // count), where only a camera seen to answer unmarked, or a time stamp
     // between the frames around it, tells it is.
-    const bool extended = m_header.extendedId != 0;
-    const uint64_t stamp = LeaderStamp(leaderBody, leaderLength);
+    const uint64_t stamp = LeaderStamp(body, bodyLength);
     // A leader telling no time is alike for every frame: once the block's
     // packets after it stopped, one not asked for is no copy but the camera
     // counting again (a leader sent as the exposure starts may come twice).
@@ -1055,13 +1045,6 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     }
   }
   if (node < 0) {
-    if (!body) {
-      const uint32_t headerLength = HeaderLengthOf(m_header);
-      if (length < headerLength) return LM_E_PARAMETER;
-      body = data + headerLength;
-      bodyLength = length - headerLength;
-    }
-    const bool extended = m_header.extendedId != 0;
     const bool freshLeader = m_header.format == kFormatLeader && m_header.status == kStatusOk;
     if (blockId == m_ruledOutId && !freshLeader) {
       m_targetGone = true;
@@ -1071,7 +1054,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     const bool silent = m_silenceSeen;
     const CGvspBlockTable::Verdict v =
         m_table.Classify(blockId, extended, p, freshLeader ? BodyHash(body, bodyLength) : 0,
-                         m_header.status == kStatusResent, silent, m_lastIdleMs, kReorderMs, m_nowMs,
+                         m_header.status == kStatusResent, silent, m_lastIdleMs, m_nowMs,
                          m_answersMarked ? INT64_MAX : YoungSinceMs());
     if (v.start == CGvspBlockTable::Start::Finished) {
       m_targetGone = true;
@@ -1098,10 +1081,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         if (next || m_lastIdleMs - m_table.At(n).lastMs > kReorderMs) CloseBlock(n);
       });
       if (next) m_table.Follow(blockId);
-      m_currentBlockId = m_table.Position();
       Examine(false);
     }
-    m_streamBlock = blockId == m_currentBlockId;
+    m_streamBlock = blockId == m_table.Position();
     // A bound: a block holding only its leader, that a silence left open,
     // waits for its image no longer than the next block's beginning.
     if (m_silenceSeen && !m_table.Empty() && WaitsForImage(m_table.Order().back()))
@@ -1113,7 +1095,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     if (node < 0) {
       // Its packets are dropped until a node frees up; they are the block's,
       // not late ones of an earlier block of that id.
-      m_table.NoteUnplaced(blockId, m_nowMs, kReorderMs);
+      m_table.NoteUnplaced(blockId, m_nowMs);
       Count(m_counters.packetsWithoutNode);
       return LM_OK;
     }
@@ -1122,7 +1104,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     return LM_OK;
   }
   m_target = node;
-  m_streamBlock = blockId == m_currentBlockId;
+  m_streamBlock = blockId == m_table.Position();
   return TrackPacket(node, p);
 }
 
@@ -1134,7 +1116,7 @@ int CGigEVisionGVSP::BeginBlock(uint64_t blockId, uint32_t p, bool next) {
   _LM_BLOCK_NODE_& node = m_nodes[i];
   ResetNodeForBlock(node, blockId);
   node.headerLength = HeaderLengthOf(m_header);
-  m_table.Begin(i, blockId, p, m_nowMs, kReorderMs);
+  m_table.Begin(i, blockId, p, m_nowMs);
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
     LendToNodeLocked(i);
@@ -1153,20 +1135,16 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   CGvspBlockTable::Block& b = m_table.At(i);
   _LM_BLOCK_NODE_& node = m_nodes[i];
   if (node.expectedPackets && p >= node.expectedPackets) return LM_E_GIGE_PACKET;
-  // One sent once, a while after the block's latest, of a packet asked for
-  // (the block ended) or of a hole behind its highest, is no late packet of
-  // it (the camera counting again onto its id), unless it answers a request
-  // still young: a camera need not mark its answers.
+  // Rule 7: a hole filler sent once, a while after the block's latest, is the
+  // camera counting again onto its id, unless it may answer a request.
   const bool hole = p < b.highest && !node.Arrived(p);
   const bool fills = (b.closed && b.AskedFor(p)) || hole;
   const bool resumed = m_header.status != kStatusResent && m_lastIdleMs - b.lastSentMs > kReorderMs;
   if (resumed && fills && !b.AskedSince(p, AnsweredSinceMs(b))) return LM_E_GIGE_PACKET;
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
-  // Its packets resume after a pause, with only its leader come before, or
-  // fill what it asked for without being marked as answers, or with its
-  // leader not yet asked for: the camera may have stopped and counted again
-  // onto this id. The leader is asked for again; the camera's answer tells
-  // (another leader is another frame's).
+  // Rule 8: the camera may have stopped and counted again onto this id. The
+  // leader is asked for again; the camera's answer tells (another leader is
+  // another frame's).
   if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills || !b.AskedFor(0)))
     node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
@@ -1203,13 +1181,10 @@ void CGigEVisionGVSP::CloseBlock(int i) {
   node.missing = SaturatingAdd(node.missing, miss);
   node.lost = SaturatingAdd(node.lost, miss);
   AskAgain(b, b.highest + 1, kResendToEnd, miss);
-  if (compressed) {
+  if (compressed)
     node.header->frameLength = std::max(node.imageSize, node.receivedLength);
-    node.header->frameLengthHigh = 0;
-  } else if (node.payloadType == kPayloadImage) {
+  else if (node.payloadType == kPayloadImage)
     node.header->frameLength = node.imageSize;
-    node.header->frameLengthHigh = 0;
-  }
   MarkClosed(i);
 }
 
@@ -1530,7 +1505,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
   const uint32_t r = DecodeTrailer(data, length, &t);
   if (r != LM_OK) return r;
   const uint32_t p = m_header.packetId;
-  const uint32_t expected = p + 1 == 0 ? p : p + 1;
+  const uint32_t expected = p + 1;
   _LM_BLOCK_NODE_* node = TargetNode();
   if (node && !TrailerAgrees(*node, expected, t.payloadType, t.value)) {
     // Kept out of the block's values; the block goes out incomplete.
@@ -1557,17 +1532,19 @@ uint32_t CGigEVisionGVSP::ALLIN_ParsePacket(const uint8_t*, uint32_t) { return L
 
 uint32_t CGigEVisionGVSP::ParseChunk(const uint8_t* data, uint32_t length, _LM_FRAME_HEADER_STRU_* header) {
   if (!data || !header) return LM_E_PARAMETER;
-  const bool whole = WalkChunks(data, length, header, &m_imageSize, [this](uint32_t id) {
-    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id));
-  });
+  const bool whole = WalkChunks(data, length, header, &m_imageSize, [this](uint32_t id) { LogUnknownChunk(id); });
   return whole ? LM_OK : LM_E_GIGE_PACKET;
+}
+
+void CGigEVisionGVSP::LogUnknownChunk(uint32_t id) {
+  GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id));
 }
 
 uint32_t CGigEVisionGVSP::ParseChunkId(uint32_t chunkId, _LM_FRAME_HEADER_STRU_* header, const uint8_t* data,
                                        uint32_t length) {
   if (!header || !data) return LM_E_PARAMETER;
   if (chunkId < kChunkIdFrameInfo1 || chunkId > kChunkIdFrameInfo9) {
-    GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(chunkId));
+    LogUnknownChunk(chunkId);
     return LM_E_PARAMETER;
   }
   ApplyFrameInfoChunk(chunkId, data, length, header);
@@ -1605,10 +1582,10 @@ void CGigEVisionGVSP::ReleaseNodeLocked(int i) {
 }
 
 // A node for a new block: a free one, else the oldest frame the reader has
-// not fetched, which is lost to make room. When every node holds a block of the camera's in progress, the camera's
-// next block has the oldest of them handed out as it stands, for the reader
-// to fetch; the block's packets are dropped until a node is free or
-// unfetched again, and asked for again then. Any other block forces nothing.
+// not fetched, which is lost to make room. When every node holds a block in
+// progress, the camera's next block has the oldest of them handed out as it
+// stands; its own packets are dropped until a node is free or holds a frame
+// not fetched, and asked for again then. Any other block forces nothing.
 int CGigEVisionGVSP::TakeNode(bool next) {
   {
     std::lock_guard<std::mutex> lock(m_ringMutex);
@@ -1643,10 +1620,7 @@ int CGigEVisionGVSP::TakeNode(bool next) {
 }
 
 // The waiting reader's buffer takes a new block when that block is the next
-// frame the reader gets (nothing handed out or in progress before it). The
-// receive thread writes into it only under m_writeMutex (the packet ring per
-// packet, the socket path per batch), so a reader taking it back waits for
-// that much at most.
+// frame the reader gets (nothing handed out or in progress before it).
 void CGigEVisionGVSP::LendToNodeLocked(int i) {
   if (!m_offer || m_lentNode >= 0 || m_head >= 0 || m_table.Order().size() != 1 || m_throwAbnormal.load())
     return;
@@ -1713,14 +1687,11 @@ void CGigEVisionGVSP::ExaminePending() {
 // Judged at m_nowMs, which the caller read. While packets come, only a closed
 // block at the head of the order can go out.
 void CGigEVisionGVSP::Examine(bool idle) {
-  // A silence is seen only by a look that found nothing queued: packets a
-  // thread held up takes late came in time.
+  // A silence, or a block the camera left, is seen only by a look that found
+  // nothing queued: packets a thread held up takes late came in time.
   if (idle) m_lastIdleMs = m_nowMs;
   if (idle && m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs()) m_silenceSeen = true;
   if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
-  // Judged only when every packet that came was taken: a receive thread held
-  // up meanwhile finds the packets queued, not a silent camera or a block the
-  // camera left.
   // A camera that sends nothing more (a triggered one, between triggers) will
   // not end its blocks: they are closed, their ends asked for, once the
   // stream has been silent for a block time-out.
@@ -1795,7 +1766,7 @@ void CGigEVisionGVSP::HandOut(int i) {
   // (its last data, its leader) come before them.
   if (n.trailerReceived && n.trailerPayloadType == kPayloadChunk &&
       !WalkChunks(n.Bytes(), std::min(n.trailerValue, n.dataLength), n.header.get(), &n.imageSize,
-                  [this](uint32_t id) { GVSP_LOG(1, "ParseChunkId: can't parse chunkId[%d]\r\n", int(id)); }))
+                  [this](uint32_t id) { LogUnknownChunk(id); }))
     n.conflict = true;
   const uint32_t missing = MissingOf(n);
   ++m_handOut;
@@ -1826,11 +1797,16 @@ void CGigEVisionGVSP::HandOut(int i) {
 // ---------------------------------------------------------------------------
 // Reader
 
-uint32_t CGigEVisionGVSP::GetRemainFrame(uint32_t* any) {
-  std::lock_guard<std::mutex> lock(m_ringMutex);
+// The oldest frame handed out that no reader is copying, or -1.
+int CGigEVisionGVSP::FirstReadableLocked() const {
   int i = m_head;
   while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
-  if (any) *any = (i >= 0 && m_nodes[i].readable) ? 1 : 0;
+  return i >= 0 && m_nodes[i].readable ? i : -1;
+}
+
+uint32_t CGigEVisionGVSP::GetRemainFrame(uint32_t* any) {
+  std::lock_guard<std::mutex> lock(m_ringMutex);
+  if (any) *any = FirstReadableLocked() >= 0 ? 1 : 0;
   return LM_OK;
 }
 
@@ -1841,9 +1817,8 @@ uint32_t CGigEVisionGVSP::ReadOneFrame(uint8_t* buffer, uint32_t bufferSize, uin
   bool inBuffer;
   for (;;) {
     std::unique_lock<std::mutex> lock(m_ringMutex);
-    i = m_head;
-    while (i >= 0 && m_nodes[i].reading) i = m_nodes[i].next;
-    if (i < 0 || !m_nodes[i].readable) return LM_E_NODATA;
+    i = FirstReadableLocked();
+    if (i < 0) return LM_E_NODATA;
     if (buffer && m_offer == buffer) {
       if (m_lentNode >= 0 && m_lentNode != i) {
         // Another frame goes into the buffer: the block written there moves out first.

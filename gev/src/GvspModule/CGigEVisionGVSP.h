@@ -77,7 +77,7 @@ class CGigEVisionGVSP {
   // a block's own leader comes no later after the block's end. Judged from
   // the latest receive that found nothing queued (a thread held up takes
   // packets late that came in time).
-  static constexpr int64_t kReorderMs = 5;
+  static constexpr int64_t kReorderMs = CGvspBlockTable::kReorderMs;
 
   CGigEVisionGVSP() = default;
   ~CGigEVisionGVSP();
@@ -169,7 +169,6 @@ class CGigEVisionGVSP {
   using NewsHook = std::function<void(uint64_t blockId, uint32_t packetId)>;
   void SetNewsHook(NewsHook hook) { m_newsHook = std::move(hook); }
   uint32_t InputOnePacket(const uint8_t* data, uint32_t length);
-  uint32_t ParseGvspHeader(const uint8_t* data, uint32_t length, _GVSP_PACKET_HEADER_* header);
   uint32_t STD_ParseLeaderPacket(const uint8_t* data, uint32_t length);
   uint32_t STD_ParsePayloadPacket(const uint8_t* data, uint32_t length);
   uint32_t STD_ParseTrailerPacket(const uint8_t* data, uint32_t length);
@@ -212,8 +211,9 @@ class CGigEVisionGVSP {
   void HandlePacket(const uint8_t* data, uint32_t length);
   void HandleInPlace(uint32_t i, uint32_t segment, uint32_t length);
   uint32_t InputPacketParts(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength);
-  // body: the packet's body when it does not follow the header in data.
-  uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t* body, uint32_t bodyLength);
+  // body: the packet's body when it does not follow the header in data; else
+  // set to where it does.
+  uint32_t GetPacketHeaderInfo(const uint8_t* data, uint32_t length, const uint8_t*& body, uint32_t& bodyLength);
   uint32_t FirstPacketRefusal(const uint8_t* body, uint32_t length, bool* ruledOut);
   int BeginBlock(uint64_t blockId, uint32_t p, bool next);
   uint32_t TrackPacket(int node, uint32_t p);
@@ -274,6 +274,9 @@ class CGigEVisionGVSP {
   void MoveOutOfLentBuffer(_LM_BLOCK_NODE_& node, uint64_t end);
   uint32_t InitBufList(uint32_t count, uint32_t size);
   void FreeBufList();
+  std::unique_lock<std::mutex> LockUnread();
+  int FirstReadableLocked() const;
+  void LogUnknownChunk(uint32_t id);
   void ReceiveLoop();
   int ReceivePass(bool wait);
   void RingLoop();
@@ -281,6 +284,7 @@ class CGigEVisionGVSP {
   void OpenRing();
   void Drain();
   void ConfigureSocket();
+  uint32_t ReceiveBufferGranted() const;
   void ResetMember();
   void Log(int level, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int64_t NowMs() const;
@@ -332,7 +336,6 @@ class CGigEVisionGVSP {
 
   // block bookkeeping
   CGvspBlockTable m_table;
-  uint64_t m_currentBlockId = 0;     // the stream's position
   uint64_t m_lastPacketBlockId = 0;
   uint64_t m_refusedId = 0;          // the latest block refused for not being the camera's frame
   uint64_t m_ruledOutId = 0;         // the block its own leader ruled out, while its packets follow

@@ -7,10 +7,6 @@
 namespace lm {
 namespace gvsp {
 
-int64_t CGvspBlockTable::Distance(uint64_t from, uint64_t to, bool extended) {
-  return BlockDistance(from, to, extended);
-}
-
 void CGvspBlockTable::Reset(uint32_t nodes) {
   m_blocks.assign(nodes, Block{});
   m_inProgress.assign(nodes, 0);
@@ -25,41 +21,37 @@ void CGvspBlockTable::Reset(uint32_t nodes) {
 }
 
 const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) const {
-  // Newest first.
   for (uint32_t k = 0; k < m_finished.size(); ++k) {
-    const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+    const Finished& f = NewestFinished(k);
     if (f.id == id) return &f;
   }
   return nullptr;
 }
 
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint32_t packetId, uint64_t leaderHash,
-                                                   bool resent, bool silent, int64_t idle, int64_t reorderMs,
-                                                   int64_t now, int64_t askedSince) const {
+                                                   bool resent, bool silent, int64_t idle, int64_t now,
+                                                   int64_t askedSince) const {
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
   if (m_position == 0) return {Start::Next};
-  const int64_t fromPosition = Distance(m_position, id, extended);
+  const int64_t fromPosition = BlockDistance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
   // A block begun since the position's latest packet that this one goes on
-  // from, the nearest: the camera went on from there (after an outage, or
-  // counting again), and a forger's run is left again at the camera's next block.
-  auto onwardFrom = [&] {
-    int64_t nearest = kWindow + 1;
-    Verdict onward{Start::Apart};
-    auto consider = [&](uint64_t before, uint64_t beganAt) {
-      const int64_t d = Distance(before, id, extended);
-      if (beganAt > m_positionPacket && d > 0 && d < nearest) {
-        nearest = d;
-        onward = {Start::Onward};
-      }
+  // from (up to kWindow ids on): the camera went on from there (after an
+  // outage, or counting again), and a forger's run is left again at the
+  // camera's next block.
+  auto goesOn = [&] {
+    auto from = [&](uint64_t before, uint64_t beganAt) {
+      const int64_t d = BlockDistance(before, id, extended);
+      return beganAt > m_positionPacket && d > 0 && d <= kWindow;
     };
     // (A block heard before it found a node began when first heard.)
-    for (int node : m_order) consider(m_blocks[node].id, m_blocks[node].heardAt);
+    for (int node : m_order)
+      if (from(m_blocks[node].id, m_blocks[node].heardAt)) return true;
     for (const Finished& f : m_finished)
-      if (f.id) consider(f.id, f.beganAt);
-    return onward;
+      if (f.id && from(f.id, f.beganAt)) return true;
+    return false;
   };
   // The latest finished block of this id; after a silence (a new
   // acquisition), none.
@@ -68,7 +60,7 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // is sent for one frame only, one telling none (0) is for every frame
   // alike, and is a copy only a moment after the block's latest packet.
   auto copyOf = [&](const Finished& f) {
-    return f.leaderHash == leaderHash && (f.leaderStamp != 0 || idle - f.lastMs <= reorderMs);
+    return f.leaderHash == leaderHash && (f.leaderStamp != 0 || idle - f.lastMs <= kReorderMs);
   };
   // A copy is news of nothing, ahead of the position as well as behind it
   // (far from it too, of a run begun since its latest packet, or a moment
@@ -77,17 +69,15 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // own, late), but ahead of the position.
   if (fin && leaderHash) {
     const bool left = far && fin->beganAt <= m_positionPacket &&
-                      (idle - fin->lastMs > reorderMs || now - fin->lastMs > reorderMs);
+                      (idle - fin->lastMs > kReorderMs || now - fin->lastMs > kReorderMs);
     const bool ahead = fromPosition > 0 && !far;
-    const bool lateLeader = !fin->leaderHash && !ahead && idle - fin->lastMs <= reorderMs;
+    const bool lateLeader = !fin->leaderHash && !ahead && idle - fin->lastMs <= kReorderMs;
     if (!left && (copyOf(*fin) || lateLeader)) return {Start::Finished};
   }
   // A packet its finished block asked for lately is an unmarked answer, late
   // for its frame: a camera counting again onto that id gets it asked for
   // again by its new block.
-  if (fin)
-    for (const Block::Asked& r : fin->askedFor)
-      if (r.first <= packetId && packetId <= r.last && r.ms >= askedSince) return {Start::Finished};
+  if (fin && Block::AskedSince(fin->askedFor, packetId, askedSince)) return {Start::Finished};
   // A packet other than a leader of a block finished a moment ago is a late
   // one of it (sent out of order), whatever began since. Just ahead of the
   // position (a camera sending blocks interleaved), only when the block went
@@ -96,8 +86,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // from it, see below.
   if (fin && !leaderHash) {
     const bool ahead = fromPosition > 0 && fromPosition <= kWindow;
-    const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= reorderMs;
-    if ((!(ahead || far) || (ahead && sinceMoved)) && idle - fin->lastMs <= reorderMs)
+    const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= kReorderMs;
+    if ((!(ahead || far) || (ahead && sinceMoved)) && idle - fin->lastMs <= kReorderMs)
       return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
@@ -107,15 +97,14 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // readily as the camera counting again.)
   const Finished* f = fin;
   if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
-  Verdict onward = onwardFrom();
-  if (onward.start == Start::Onward) return onward;
+  if (goesOn()) return {Start::Next};
   // A finished id up to kWindow from the position, or of a run begun since
   // its latest packet, is late: a copy of its own leader, or another packet a
   // moment after its latest. A leader other than that block's own, or a
   // packet long after, is the camera counting again; after a silence (a new
   // acquisition) no id is finished. Packets of others far from the position
   // are no camera's late ones: a camera counting again, or a stray.
-  if (f && (leaderHash ? copyOf(*f) : idle - f->lastMs <= reorderMs))
+  if (f && (leaderHash ? copyOf(*f) : idle - f->lastMs <= kReorderMs))
     return {Start::Finished};
   // A leader behind the position (or far from it), sent once the position's
   // packets had stopped a while: the camera counted again. (Not one its
@@ -123,13 +112,11 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   bool asked = false;
   if (fin)
     for (const Block::Asked& r : fin->askedFor) asked = asked || r.first == 0;
-  return {Start::Apart, leaderHash && (fromPosition < 0 || far) && !asked && idle - m_positionMs > reorderMs};
+  return {Start::Apart, leaderHash && (fromPosition < 0 || far) && !asked && idle - m_positionMs > kReorderMs};
 }
 
-uint64_t CGvspBlockTable::StampBefore(uint64_t id, bool extended) const { return NearestStamp(id, extended, false); }
-
 bool CGvspBlockTable::StampWithin(uint64_t id, bool extended, uint64_t stamp) const {
-  const uint64_t before = StampBefore(id, extended), after = NearestStamp(id, extended, true);
+  const uint64_t before = NearestStamp(id, extended, false), after = NearestStamp(id, extended, true);
   return stamp && after && stamp < after && (!before || stamp > before);
 }
 
@@ -141,7 +128,7 @@ uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) c
   auto consider = [&](uint64_t other, uint64_t leaderStamp) {
     if (std::find(seen.begin(), seen.end(), other) != seen.end()) return;
     seen.push_back(other);
-    const int64_t d = after ? Distance(id, other, extended) : Distance(other, id, extended);
+    const int64_t d = after ? BlockDistance(id, other, extended) : BlockDistance(other, id, extended);
     if (leaderStamp && d > 0 && d < nearest) {
       nearest = d;
       stamp = leaderStamp;
@@ -149,7 +136,7 @@ uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) c
   };
   for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) consider(m_blocks[*it].id, m_blocks[*it].leaderStamp);
   for (uint32_t k = 0; k < m_finished.size(); ++k) {
-    const Finished& f = m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+    const Finished& f = NewestFinished(k);
     if (f.id) consider(f.id, f.leaderStamp);
   }
   return stamp;
@@ -161,9 +148,9 @@ bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at,
   // `id`'s own leader could not tell: it lies between the block before `id`
   // and that block, unless the clock went back across them (reset between
   // frames), which tells nothing.
-  const uint64_t before = stamp ? StampBefore(id, extended) : 0;
+  const uint64_t before = stamp ? NearestStamp(id, extended, false) : 0;
   auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
-    const int64_t d = Distance(other, id, extended);
+    const int64_t d = BlockDistance(other, id, extended);
     return beganAt > at && ((d > 0 && d <= kWindow) ||
                             (stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before)));
   };
@@ -174,10 +161,10 @@ bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at,
   return false;
 }
 
-void CGvspBlockTable::NoteUnplaced(uint64_t id, int64_t now, int64_t reorderMs) {
+void CGvspBlockTable::NoteUnplaced(uint64_t id, int64_t now) {
   for (Unplaced& u : m_unplaced)
     if (u.id == id) {
-      if (now - u.lastMs > reorderMs) u.heardAt = m_packets;  // another block of that id
+      if (now - u.lastMs > kReorderMs) u.heardAt = m_packets;  // another block of that id
       u.lastMs = now;
       return;
     }
@@ -185,7 +172,7 @@ void CGvspBlockTable::NoteUnplaced(uint64_t id, int64_t now, int64_t reorderMs) 
   m_unplaced.push_back({id, m_packets, now});
 }
 
-void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now, int64_t reorderMs) {
+void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t now) {
   Block& b = m_blocks[node];
   b = Block{};
   b.id = id;
@@ -194,7 +181,7 @@ void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t no
   b.beganAt = b.lastSentAt = b.heardAt = m_packets;
   for (auto it = m_unplaced.begin(); it != m_unplaced.end(); ++it)
     if (it->id == id) {
-      if (now - it->lastMs <= reorderMs) b.heardAt = it->heardAt;
+      if (now - it->lastMs <= kReorderMs) b.heardAt = it->heardAt;
       m_unplaced.erase(it);
       break;
     }

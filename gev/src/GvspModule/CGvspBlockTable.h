@@ -18,6 +18,9 @@ class CGvspBlockTable {
   static constexpr int64_t kWindow = 64;
   // Blocks handed out or dropped whose late packets are known as such.
   static constexpr uint32_t kFinishedKept = 128;
+  // How late a packet sent once may come after the packets sent around it
+  // (CGigEVisionGVSP::kReorderMs).
+  static constexpr int64_t kReorderMs = 5;
 
   struct Block {
     uint64_t id = 0;
@@ -45,10 +48,11 @@ class CGvspBlockTable {
       int64_t ms;
     };
     std::vector<Asked> askedFor;
-    bool AskedFor(uint32_t p) const { return AskedSince(p, INT64_MIN); }
-    // Asked for at `since` or later.
-    bool AskedSince(uint32_t p, int64_t since) const {
-      for (const Asked& r : askedFor)
+    bool AskedFor(uint32_t p) const { return AskedSince(askedFor, p, INT64_MIN); }
+    bool AskedSince(uint32_t p, int64_t since) const { return AskedSince(askedFor, p, since); }
+    // Packet p is in a range of `asked` asked for at `since` or later.
+    static bool AskedSince(const std::vector<Asked>& asked, uint32_t p, int64_t since) {
+      for (const Asked& r : asked)
         if (r.first <= p && p <= r.last && r.ms >= since) return true;
       return false;
     }
@@ -59,12 +63,11 @@ class CGvspBlockTable {
 
   // What a packet of a block not in progress is.
   enum class Start {
-    // The camera's next block: up to kWindow ids ahead of the stream's position.
+    // The camera's next block: up to kWindow ids ahead of the stream's
+    // position, or going on from a block begun since the position's latest
+    // packet (a run far from the position, or a camera counting again): the
+    // camera went on from there, and the stream follows it.
     Next,
-    // It goes on from a block begun since the position's latest packet (a
-    // run far from the position, or a camera counting again): the camera
-    // went on from there, and the stream follows it.
-    Onward,
     // Any other block (an outage's first block, a camera counting again, a
     // block sent out of order, a stray id): it closes none.
     Apart,
@@ -113,13 +116,13 @@ class CGvspBlockTable {
   // else 0; `resent`: the packet answers a request; `silent`: the stream had
   // been silent a while before it (a new acquisition), so the ids finished
   // before are forgotten.
-  // A block's own packets, late, may come `reorderMs` after its last packet
+  // A block's own packets, late, may come kReorderMs after its last packet
   // at most; `idle`: the latest time the stream was seen with nothing queued
   // (a packet taken now came after it); `now`: when the packet is taken.
   // `askedSince`: a packet its finished block asked for at that time or
   // later is an answer to it (a camera need not mark its answers).
   Verdict Classify(uint64_t id, bool extended, uint32_t packetId, uint64_t leaderHash, bool resent, bool silent,
-                   int64_t idle, int64_t reorderMs, int64_t now, int64_t askedSince) const;
+                   int64_t idle, int64_t now, int64_t askedSince) const;
 
   // The blocks in progress that the next block closes: every one begun
   // before it.
@@ -136,10 +139,10 @@ class CGvspBlockTable {
   }
 
   // A packet of block `id` was just counted and found no node for it.
-  void NoteUnplaced(uint64_t id, int64_t now, int64_t reorderMs);
-  // A block whose packets found no node, no more than `reorderMs` apart until
+  void NoteUnplaced(uint64_t id, int64_t now);
+  // A block whose packets found no node, no more than kReorderMs apart until
   // now, was heard first with the first of them.
-  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now, int64_t reorderMs);
+  void Begin(int node, uint64_t id, uint32_t packetId, int64_t now);
   void Close(int node, int64_t now) {
     Block& b = m_blocks[node];
     if (b.closed) return;
@@ -159,12 +162,9 @@ class CGvspBlockTable {
   const std::vector<int>& Order() const { return m_order; }
   bool Empty() const { return m_order.empty(); }
   bool HeadClosed() const { return !m_order.empty() && m_blocks[m_order.front()].closed; }
-  // The time stamp told by the leader of the nearest block before `id` that
-  // is in progress or finished a while ago, and told one; else 0.
-  uint64_t StampBefore(uint64_t id, bool extended) const;
   // `stamp` lies between the times told by the nearest blocks before and
-  // after `id` (as StampBefore; the block after must tell one): it is the time
-  // of `id`'s own frame, not of a camera counting again since.
+  // after `id` (as NearestStamp; the block after must tell one): it is the
+  // time of `id`'s own frame, not of a camera counting again since.
   bool StampWithin(uint64_t id, bool extended, uint64_t stamp) const;
   // A block began after the stream's packet `at` (in progress, or finished a
   // while ago) of an id up to kWindow before `id`, or telling a time no earlier than the
@@ -175,8 +175,8 @@ class CGvspBlockTable {
   uint64_t Position() const { return m_position; }
 
  private:
-  static int64_t Distance(uint64_t from, uint64_t to, bool extended);
-  // StampBefore, or of the nearest block after `id` that told one.
+  // The time stamp told by the leader of the nearest block before `id` (or
+  // after it) that is in progress or finished a while ago, and told one; else 0.
   uint64_t NearestStamp(uint64_t id, bool extended, bool after) const;
   struct Finished {
     uint64_t id = 0;
@@ -189,6 +189,10 @@ class CGvspBlockTable {
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;
+  // The k-th newest finished block kept (0: the newest).
+  const Finished& NewestFinished(uint32_t k) const {
+    return m_finished[(m_finishedNext + uint32_t(m_finished.size()) - 1 - k) % m_finished.size()];
+  }
   void Keep(Finished f);
 
   std::vector<Block> m_blocks;         // by node

@@ -269,7 +269,7 @@ CGvspPacketRing::WalkResult CGvspPacketRing::WalkBlock(const uint8_t* block, siz
       total.refused += r.refused;
     }
     if (f.tp_next_offset == 0) {
-      if (i + 1 < h.num_pkts) total.refused += h.num_pkts - i - 1;
+      total.refused += h.num_pkts - i - 1;  // (none when this was the last)
       break;
     }
     at += f.tp_next_offset;
