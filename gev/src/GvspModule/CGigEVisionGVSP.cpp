@@ -1024,7 +1024,8 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // A leader telling no time is alike for every frame: once the block's
     // packets after it stopped, one not asked for is no copy but the camera
     // counting again (a leader sent as the exposure starts may come twice).
-    const bool againAlike = n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0) && b.highest > 0;
+    const bool againAlike =
+        n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0) && b.highest > 0;
     const bool mayAnswer = !m_answersMarked && b.AskedSince(0, AnsweredSinceMs(b)) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting

@@ -109,10 +109,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // A leader behind the position (or far from it), sent once the position's
   // packets had stopped a while: the camera counted again. (Not one its
   // finished block asked for, however late: an answer not marked.)
-  bool asked = false;
-  if (fin)
-    for (const Block::Asked& r : fin->askedFor) asked = asked || r.first == 0;
-  return {Start::Apart, leaderHash && (fromPosition < 0 || far) && !asked && idle - m_positionMs > kReorderMs};
+  return {Start::Apart, leaderHash && (fromPosition < 0 || far) && idle - m_positionMs > kReorderMs &&
+                            !(fin && Block::AskedSince(fin->askedFor, 0, INT64_MIN))};
 }
 
 bool CGvspBlockTable::StampWithin(uint64_t id, bool extended, uint64_t stamp) const {

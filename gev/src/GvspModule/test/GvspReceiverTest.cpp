@@ -1619,7 +1619,7 @@ TEST_F(GvspReceiver, ChunkBlockWhoseTagsRunPastItsDataIsIncomplete) {
 }
 
 // A frame in chunk mode, 64x48 Mono8: the image chunk, then the geometry
-// chunk that tells width and height; its leader tells the spec's time stamp.
+// chunk that tells width and height; its leader tells the frame's time stamp.
 static std::vector<Packet> ChunkFrame(const FrameSpec& s) {
   std::vector<uint8_t> data = Pattern(s.blockId, s.width * s.height);
   auto put = [&data](std::initializer_list<uint8_t> bytes) { data.insert(data.end(), bytes); };
