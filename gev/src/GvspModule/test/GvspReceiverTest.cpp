@@ -3210,6 +3210,71 @@ TEST_F(GvspReceiver, UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
   }
 }
 
+// The slow frame above loses its leader and the camera never answers the
+// request (made as packet 1 came, over a time-out before the trailer). 26 ms
+// after the trailer the camera, counting again, sends a new frame 2 whole and
+// at once (its frame 1 lost on the way), with another image and a time stamp
+// of its clock started again, or running on. Wanted: the new frame comes out
+// whole, once, and the old one incomplete (its leader never came). What
+// happens: the old block, closed less than a time-out before, takes the new
+// frame's leader as the answer to its old request and goes out at once, good,
+// with the old image under the new frame's leader (the new frame, begun again
+// by its packet 1, comes out whole too once its leader is asked for and
+// answered).
+TEST_F(GvspReceiver, DISABLED_LeaderOfACameraCountingAgainSoonAfterASlowFrameIsNoAnswerToItsOldRequest) {
+  for (const uint64_t newStamp : {0x40000ull, 0x3000000ull}) {
+    SCOPED_TRACE("new time stamp " + std::to_string(newStamp));
+    std::vector<uint64_t> out;
+    CountedWhole(1, 0, &out);
+    FrameSpec first = Spec(1);
+    first.width = 640;  // 31 payload packets, as every frame of this camera
+    SendFrame(first);
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    EXPECT_EQ(f.header.lostPackets, 0u);
+    now += 20;
+    rx.ExaminePending();
+    FrameSpec old = Spec(2);
+    old.width = 640;
+    old.timestamp = 0x2000000;
+    const std::vector<Packet> oldPackets = MakeFrame(old);
+    for (uint32_t p = 0; p < oldPackets.size(); ++p) {
+      if (p != 0) Send(oldPackets[p]);
+      now += 2;
+      rx.ExaminePending();
+    }
+    ASSERT_EQ(requests, (std::vector<Request>{{2, 0, 0}}));
+    answered = requests.size();  // its answer is lost
+    now += 6;
+    rx.ExaminePending();
+    EXPECT_TRUE(ReadAll().empty()) << "the frame waits for its leader";
+    now += 20;
+    rx.ExaminePending();
+    FrameSpec again = old;
+    again.timestamp = newStamp;
+    const std::vector<uint8_t> image = Pattern(77, again.width * again.height);
+    sent[2] = MakeFrame(again, image);
+    specs[2] = again;
+    for (const Packet& p : sent[2]) Send(p);
+    int good = 0;
+    for (int k = 0; k < 20; ++k) {  // 200 ms, the camera answering unmarked
+      now += 10;
+      rx.ExaminePending();
+      AnswerUnmarked();
+      while (Read(&f)) {
+        ASSERT_EQ(f.header.blockIdLow, 2u);
+        if (f.header.lostPackets != 0) continue;
+        const uint64_t stamp = (uint64_t(f.header.timestampHigh) << 32) | f.header.timestampLow;
+        EXPECT_TRUE(f.data == image && stamp == again.timestamp)
+            << "a good frame that is not the new frame: " << (f.data == image ? "new" : "old")
+            << " image, time stamp " << std::hex << stamp;
+        ++good;
+      }
+    }
+    EXPECT_EQ(good, 1) << "the new frame, whole, once";
+  }
+}
+
 // A camera that sends its leader when the exposure starts: the image, 300 ms
 // later, loses its last 13 packets, asked for past the maximum of 3 after the
 // leader was asked for again. The answers to the tail come first, then the
