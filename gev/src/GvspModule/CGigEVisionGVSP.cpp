@@ -120,7 +120,8 @@
 //     after the block's latest, is not its (seed 6041), unless a request for
 //     it is younger than the block time-out, or the block, closed less than a
 //     time-out ago, waits for its answers (test
-//     UnmarkedAnswerAfterASlowFramesTrailerCompletesIt; so in 6 too): a
+//     UnmarkedAnswerAfterASlowFramesTrailerCompletesIt; not its leader in 6:
+//     test LeaderOfACameraCountingAgainSoonAfterASlowFrameIsNoAnswerToItsOldRequest): a
 //     camera need not mark its answers (test
 //     UnmarkedAnswersCompleteTheirFrames); it is seen to answer
 //     unmarked then, and the packet, an answer, tells no more than a marked
@@ -1026,7 +1027,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // counting again (a leader sent as the exposure starts may come twice).
     const bool againAlike =
         n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0) && b.highest > 0;
-    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, AnsweredSinceMs(b)) &&
+    const bool mayAnswer = !m_answersMarked && b.AskedSince(0, YoungSinceMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
     // again: a block since telling an earlier time may be the clock set back.)

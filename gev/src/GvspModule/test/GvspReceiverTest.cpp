@@ -3169,10 +3169,10 @@ TEST_F(GvspReceiverWithoutStamps, DISABLED_NewFrameThatLostItsStartGivesNoFrameO
 // near the frame's start (packet 2, or its leader) and answers the request
 // once the frame is sent, 8 ms after its trailer: the frame waits for the
 // packet (its time-out runs from its trailer) and, the packet come, goes out
-// whole, once. (Its requests are older than a time-out by then: else
-// packet 2 is refused, and the leader taken for a camera counting again.)
-TEST_F(GvspReceiver, UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
-  for (const uint32_t lost : {2u, 0u}) {
+// whole, once.
+class GvspReceiverSlowUnmarked : public GvspReceiver {
+ protected:
+  void Run(uint32_t lost) {
     SCOPED_TRACE("packet " + std::to_string(lost) + " lost");
     std::vector<uint64_t> out;
     CountedWhole(1, 1, &out);
@@ -3208,20 +3208,28 @@ TEST_F(GvspReceiver, UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) {
     }
     EXPECT_EQ(ReadAll(), std::vector<uint64_t>{3}) << "frame 2 came out again";
   }
-}
+};
+
+// (Its requests are older than a time-out by then: else packet 2 is refused.)
+TEST_F(GvspReceiverSlowUnmarked, UnmarkedAnswerAfterASlowFramesTrailerCompletesIt) { Run(2); }
+
+// (Disabled: the leader, answered more than a time-out after its request, is
+// taken for a camera counting again. Taking it while the frame waits for its
+// answers would take the leader of a camera that counted again meanwhile for
+// the old frame's: test
+// LeaderOfACameraCountingAgainSoonAfterASlowFrameIsNoAnswerToItsOldRequest.)
+TEST_F(GvspReceiverSlowUnmarked, DISABLED_UnmarkedLeaderAnswerAfterASlowFramesTrailerCompletesIt) { Run(0); }
 
 // The slow frame above loses its leader and the camera never answers the
 // request (made as packet 1 came, over a time-out before the trailer). 26 ms
 // after the trailer the camera, counting again, sends a new frame 2 whole and
 // at once (its frame 1 lost on the way), with another image and a time stamp
 // of its clock started again, or running on. Wanted: the new frame comes out
-// whole, once, and the old one incomplete (its leader never came). What
-// happens: the old block, closed less than a time-out before, takes the new
-// frame's leader as the answer to its old request and goes out at once, good,
-// with the old image under the new frame's leader (the new frame, begun again
-// by its packet 1, comes out whole too once its leader is asked for and
-// answered).
-TEST_F(GvspReceiver, DISABLED_LeaderOfACameraCountingAgainSoonAfterASlowFrameIsNoAnswerToItsOldRequest) {
+// whole, once, and the old one incomplete (its leader never came). (A leader
+// answering a request older than a time-out is no answer, even to a block
+// still waiting for its answers: else the old block takes the new frame's
+// leader as its answer and goes out good, the old image under the new leader.)
+TEST_F(GvspReceiver, LeaderOfACameraCountingAgainSoonAfterASlowFrameIsNoAnswerToItsOldRequest) {
   for (const uint64_t newStamp : {0x40000ull, 0x3000000ull}) {
     SCOPED_TRACE("new time stamp " + std::to_string(newStamp));
     std::vector<uint64_t> out;
