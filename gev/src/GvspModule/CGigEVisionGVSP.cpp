@@ -21,153 +21,162 @@
 #define UDP_GRO 104
 #endif
 
-// How the receiver tells the camera's blocks. It serves honest cameras:
-// against a host sending from the camera's address and port it keeps only
-// bounds (a block held one time-out at most after its last packet, nothing
-// written outside its block, memory within the ring). Each rule names the
-// honest cases that fail without it (a bound, the test that holds it to it):
-// GvspReceiver tests, rows of the model's table (GvspReceiverModelTest) and
-// honest seeds of its random sequences (LM_GVSP_MODEL_PLAIN=1).
+// How the receiver tells the camera's blocks apart. It serves honest cameras.
+// Against a host sending from the camera's address and port it keeps only
+// bounds: a block is held one time-out at most after its last packet, nothing
+// is written outside its block, and memory stays within the ring.
+// Each rule names the honest cases that fail without it, and each bound the
+// test that holds it: GvspReceiver tests, rows of the model's table
+// (GvspReceiverModelTest), honest seeds of its random sequences
+// (LM_GVSP_MODEL_PLAIN=1). "PENDING": with LM_GVSP_MODEL_PENDING=1 as well.
+// A request is "young" while younger than the block time-out. Its age is
+// taken at the thread's last look that found nothing queued: a packet a
+// thread held up takes may have come right after it. Test
+// UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer; honest seeds 4892, 5417 on
+// the batch path (PENDING).
 //
 //  1. Next: a block up to 64 ids ahead of the position is the camera's next.
 //     It closes every block before it (their ends asked for) and moves the
-//     position (tests LostTailIsRequestedWhenTheNextBlockStarts,
+//     position. Tests LostTailIsRequestedWhenTheNextBlockStarts,
 //     BlockAfterTheWrapEndsAnUnclosedBlockAndStartsAFreshFrame; row
-//     OneWholeFrameOfACameraCountingAgainComesOut; thousands of seeds).
+//     OneWholeFrameOfACameraCountingAgainComesOut; thousands of seeds.
 //  2. Onward: a block that goes on from one begun since the position's latest
 //     packet (the nearest, up to 64 ids behind it) is the camera going on from
-//     there, after a burst loss or counting again; the stream follows it
-//     (tests FastCameraRunPastACutFrameComesOutWhole,
-//     CameraCountingAgainAfterAFarRunIsAskedForWhatItLost). A block whose
-//     first packets found no node began with them, if its packets came a
-//     moment apart since (test BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo).
-//     Any other block moves nothing and closes nothing, unless it begins with
-//     a leader behind the position or far from it, more than kReorderMs after
-//     the position's latest packet: the camera counted again, and the blocks
-//     in progress it left (packets stopped as long) are closed (honest seed
-//     70415: two far leaders out of order; tests
+//     there, after a burst loss or counting again. The stream follows it.
+//     Tests FastCameraRunPastACutFrameComesOutWhole,
+//     CameraCountingAgainAfterAFarRunIsAskedForWhatItLost.
+//     A block whose first packets found no node began with them, if its
+//     packets came a moment apart since. Test
+//     BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo.
+//     Any other block moves nothing and closes nothing, but one that begins
+//     with a leader behind the position or far from it, more than kReorderMs
+//     after the position's latest packet: the camera counted again. The
+//     blocks in progress it left (their packets stopped as long) are closed.
+//     Honest seed 70415 (two far leaders out of order); tests
 //     FrameAfterACameraAbortedMidFrameIsHeldOneTimeOutAtMost,
-//     FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost); not a
-//     leader its finished block asked for, an answer however late (test
-//     LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole).
-//  3. Late packets and copies: a packet other than a leader, of a block
-//     finished up to kReorderMs before its latest, is a late one of it
-//     (test CameraThatStartsCountingAgainIsFollowed; row
-//     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds).
+//     FrameAfterACameraAbortedPastHalfTheIdsIsHeldOneTimeOutAtMost.
+//     Not a leader its finished block asked for: an answer, however late.
+//     Test LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole.
+//  3. Late packets and copies begin nothing. A packet other than a leader,
+//     up to kReorderMs after its finished block's latest packet, is a late
+//     one of it. Test CameraThatStartsCountingAgainIsFollowed; row
+//     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds.
 //     A finished block's own leader again is a copy (some 1800 seeds: packets
-//     sent twice) if it comes a moment after the block's latest packet, or
-//     tells a time (a bound: default-mode seed 40892 with strays); later, one
-//     telling none (0) is a camera counting again (test
-//     RestartedCameraWithoutTimeStampsKeepsItsLeaders).
-//     A packet its finished block asked for while the request is younger than
-//     the block time-out is late too: an unmarked answer (test
+//     sent twice) if it comes a moment after the block's latest packet, or if
+//     it tells a time (a bound: default-mode seed 40892, with strays). Later,
+//     one telling no time (0) is a camera counting again. Test
+//     RestartedCameraWithoutTimeStampsKeepsItsLeaders.
+//     A packet its finished block asked for, while the request is young, is
+//     late too: an unmarked answer. Test
 //     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123
-//     with LM_GVSP_MODEL_PENDING=1); not from a camera seen to mark its
-//     answers (test CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets).
-//  4. A bound: a refused packet, or a copy of one received, changes nothing:
-//     it closes no block, moves no position, refreshes no time and leaves its
-//     id free (test RefusedPacketOfTheNextBlockEndsNothing).
-//  5. Silence: nothing received for the block time-out, as seen by a
-//     look that found nothing queued (a wait of the receive thread that lasted
-//     is such a look, until the kernel's stamp of the first datagram it got:
-//     tests PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes, on either
-//     path; one a signal cut short, until then: test
-//     WaitCutShortByASignalClosesNoFrame; a call that found datagrams queued
-//     at once is none, however long it lasted: no test fails without this,
-//     and the model's runs never wait; the ring's
-//     blocks are walked one a pass, at the time each walk starts: test
-//     FrameThatCameWhileTheThreadWasHeldUpIsWhole/ring), closes the
-//     open blocks (tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
+//     (PENDING). Not from a camera seen to mark its answers: test
+//     CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets.
+//  4. A bound: a refused packet, or a copy of one received, changes nothing.
+//     It closes no block, moves no position, refreshes no time and leaves its
+//     id free. Test RefusedPacketOfTheNextBlockEndsNothing.
+//  5. Silence: nothing received for the block time-out closes the open
+//     blocks. Tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
-//     test FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost).
-//     Nothing for max(time-out, kQuietMinMs) forgets the finished ids (test
-//     AcquisitionRestartedAfterAPauseKeepsItsResend); after the time-out
-//     alone, an unmarked answer to a frame gone out begins it again (honest
-//     seed 5579 with LM_GVSP_MODEL_PENDING=1).
-//  6. Counting again onto an id in progress: a leader sent first-hand to a
-//     block already ended, other than its own (or, to one that lost its own, a
-//     while after its end or after a block of an id up to 64 before (test
-//     UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//     honest seed 12821 with LM_GVSP_MODEL_PENDING=1), or telling a
-//     time no earlier than the block before while this leader's lies outside
-//     the two, began since), ends that block as it stands and begins a new
-//     one, which takes a node as the next block does (the packets of that id
-//     after it are the new block's, also where its leader found no node: test
-//     CameraCountingAgainIntoAFullRingBeginsItsFrameWithItsNextPacket; seeds
-//     69368, 107588, 174362); so does a leader other
-//     than its own, or to one that lost its own, to a block not ended whose
-//     packets stopped more than kReorderMs before (tests
-//     CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew, whose old block
-//     lost its leader in one case: seed 17528729455631891704,
-//     NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock, which alone
-//     needs the time stamps; row LeaderOfACameraCountingAgainCompletesNoWaitingBlock;
-//     some 120 seeds). "A while after" does not hold for a leader asked for
-//     while the request is younger than the block time-out, from a camera not
-//     seen to mark its answers (honest seed 15011 needs that), of an id other
-//     than 1 (where a camera counting again begins: row
-//     LeaderOfACameraCountingAgainCompletesNoWaitingBlock) or from a camera
-//     seen to answer unmarked (rule 7) or telling a time between the blocks
-//     around it: an unmarked answer (tests
-//     UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
+//     test FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost.
+//     Only a look that found nothing queued sees a silence:
+//     - a wait of the receive thread that lasted, until the kernel's stamp of
+//       the first datagram it got. Test
+//       PacketThatCameInTimeIsTakenHoweverLateTheThreadWakes, on either path;
+//     - a wait a signal cut short, as of its start. Test
+//       WaitCutShortByASignalClosesNoFrame;
+//     - not a call that found datagrams queued at once, however long it
+//       lasted. No test fails without this: the model's runs never wait;
+//     - the ring's blocks are walked one a pass, each at the time its walk
+//       starts. Test FrameThatCameWhileTheThreadWasHeldUpIsWhole/ring.
+//     Nothing for max(time-out, kQuietMinMs) forgets the finished ids. Test
+//     AcquisitionRestartedAfterAPauseKeepsItsResend. After the time-out alone,
+//     an unmarked answer to a frame gone out begins it again. Honest seed
+//     5579 (PENDING).
+//  6. Counting again onto an id in progress: a leader sent first-hand ends the
+//     block of its id as it stands and begins a new one
+//     - to a block already ended, when it is other than the block's own;
+//     - to an ended block that lost its own, when it comes a while after its
+//       end; or after a block began since of an id up to 64 before (test
+//       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
+//       honest seed 12821, PENDING); or after a block began since telling a
+//       time no earlier than the block before, with this leader's time
+//       outside the two;
+//     - to a block not ended whose packets stopped more than kReorderMs
+//       before, when it is other than the block's own or the block lost its
+//       own. Tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew
+//       (whose old block lost its leader in one case: seed
+//       17528729455631891704),
+//       NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock (which
+//       alone needs the time stamps); row
+//       LeaderOfACameraCountingAgainCompletesNoWaitingBlock; some 120 seeds.
+//     The new block takes a node as the next block does. The packets of that
+//     id after the leader are the new block's, also where it found no node.
+//     Test CameraCountingAgainIntoAFullRingBeginsItsFrameWithItsNextPacket;
+//     seeds 69368, 107588, 174362.
+//     "A while after" does not hold for an unmarked answer: a leader asked
+//     for while the request is young, from a camera not seen to mark its
+//     answers (honest seed 15011 needs that), and of an id other than 1
+//     (where a camera counting again begins: row
+//     LeaderOfACameraCountingAgainCompletesNoWaitingBlock), or from a camera
+//     seen to answer unmarked (7), or telling a time between the blocks
+//     around it. Tests UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
 //     UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame,
 //     LeaderOfACameraCountingAgainIsNoUnmarkedAnswer; honest seeds 9, 123
-//     with LM_GVSP_MODEL_PENDING=1). Its own leader again, telling no time
-//     (0), is another once the block's packets after it stopped, unless it
-//     was asked for (test NewFrameThatArrivedWholeComesOutWholeOnce; only
-//     after packets: GvspReceiverLeaderTwice tests).
+//     (PENDING).
+//     Its own leader again, telling no time (0), is another once the block's
+//     packets after it stopped, unless it was asked for. Test
+//     NewFrameThatArrivedWholeComesOutWholeOnce; only after packets:
+//     GvspReceiverLeaderTwice tests.
 //  7. Hole fillers: a packet sent first-hand into a hole behind a block's
-//     highest packet, or of one asked for after it ended, more than kReorderMs
-//     after the block's latest, is not its (seed 6041), unless a request for
-//     it is younger than the block time-out, or the block, closed less than a
-//     time-out ago, waits for its answers (test
+//     highest packet, or one asked for after the block ended, more than
+//     kReorderMs after the block's latest packet, is not the block's (seed
+//     6041). Unless a request for it is young, or the block, closed less than
+//     a time-out ago, waits for its answers (test
 //     UnmarkedAnswerAfterASlowFramesTrailerCompletesIt; not its leader in 6:
-//     test LeaderOfACameraCountingAgainSoonAfterASlowFrameIsNoAnswerToItsOldRequest): a
-//     camera need not mark its answers (test
-//     UnmarkedAnswersCompleteTheirFrames); it is seen to answer
-//     unmarked then, and the packet, an answer, tells no more than a marked
-//     one of where the camera is (test
-//     UnmarkedAnswersToThePositionsFrameMoveNoPosition; honest seeds 4661,
-//     16038, 16303 with LM_GVSP_MODEL_PENDING=1). Here and in 3 and 6 a request's age is taken at the
-//     thread's last look that found nothing queued: a packet a thread held
-//     up takes may have come right after it (test
-//     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer; honest seeds 4892, 5417
-//     on the batch path with LM_GVSP_MODEL_PENDING=1).
-//  8. Leader again: a block whose packets resume after a pause, with only its
-//     leader come before, or fill what it asked for without being marked as
-//     answers, or with its leader not yet asked for, asks for it again;
-//     another leader in answer marks it, and it waits for the answer (tests
-//     FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
-//     FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart; once a
-//     block for a slow camera: test SlowCamerasFrameIsAskedForItsLeaderOnceAtMost),
-//     past the maximum too, until an answer came, the same leader or another
-//     (test LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each).
-//  9. A leader alone: the newest block holding only its leader is not closed
-//     by a silence, nor left for the answers to older blocks that come
-//     meanwhile; it waits for its image until the next block begins (tests
-//     LeaderSentAtExposureStartWaitsForItsImage,
+//     test LeaderOfACameraCountingAgainSoonAfterASlowFrameIsNoAnswerToItsOldRequest):
+//     a camera need not mark its answers (test
+//     UnmarkedAnswersCompleteTheirFrames). The camera is then seen to answer
+//     unmarked. The packet, an answer, tells no more than a marked one of
+//     where the camera is. Test UnmarkedAnswersToThePositionsFrameMoveNoPosition;
+//     honest seeds 4661, 16038, 16303 (PENDING).
+//  8. Leader again: a block asks for its leader again when its packets resume
+//     after a pause and only its leader had come before, or they fill what it
+//     asked for without being marked as answers, or its leader was not yet
+//     asked for. Another leader in answer marks the block, and it waits for
+//     the answer. Tests FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
+//     FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart.
+//     Once a block, for a slow camera: test
+//     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. It waits past the
+//     maximum too, until an answer came, the same leader or another: test
+//     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each.
+//  9. A leader alone: the newest block holding only its leader waits for its
+//     image until the next block begins. A silence does not close it, nor do
+//     answers to older blocks coming meanwhile (it is no block the camera
+//     left). Tests LeaderSentAtExposureStartWaitsForItsImage,
 //     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered,
-//     LeaderAloneGoesOutWhenTheCameraCountsAgainAfterAPause; seed 32608).
+//     LeaderAloneGoesOutWhenTheCameraCountsAgainAfterAPause; seed 32608.
 //     A bound: a lone leader a silence left open is closed when a block
-//     begins (no honest case; default-mode seeds with strays 69646, 81631,
-//     83599, 124979, 162745).
+//     begins. No honest case; default-mode seeds with strays 69646, 81631,
+//     83599, 124979, 162745.
 // 10. Ring: a block takes a free node, else the oldest frame not fetched
-//     (dropped, counted). Only the camera's next block (or one counting again)
-//     forces the oldest block out as it stands, one at a time (test
+//     (dropped, counted). Only the camera's next block, or a leader counting
+//     again onto an id in progress (6), forces the oldest block out as it
+//     stands, one at a time. Tests
 //     FullRingCutsShortOnlyTheOldestBlockInProgressAndOnlyForANewBlock; row
 //     OnlyTheOldestWaitingBlockIsForcedWhenANodeIsNeeded; seeds 10593, 13344,
-//     19394; forcing for any block: test
-//     BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo, 170-190 seeds a path).
+//     19394. Forcing for any block fails test
+//     BlockBegunLateForWantOfANodeIsNoRunTheCameraWentOnTo, 170-190 seeds a path.
 // 11. Resend: every packet known missing (a later packet, the trailer, or the
-//     next block tells) is asked for at once, up to the maximum (test
-//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks); what
-//     one request asks for past it is waited for (test
-//     LossAskedPastTheMaximumIsWaitedFor; 869 of honest seeds 1..20000 on
-//     the datagram path, among them 33, 40, 61).
+//     next block tells) is asked for at once, up to the maximum. Test
+//     ResendOnAsksOnceForAGapAndWaitsForIt, and every test that asks. What
+//     one request asks for past the maximum is waited for. Test
+//     LossAskedPastTheMaximumIsWaitedFor; 869 of honest seeds 1..20000 on the
+//     datagram path, among them 33, 40, 61.
 // 12. In-place receive: a slot of a batch belongs to a node while it is that
 //     node's use (GvspInPlaceBatch test
 //     NodeForcedOutWithPacketsStillToHandleLeavesTheNextFrameItsOwn) and not
-//     yet handled (test NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets;
-//     with both out, some 190 batch-path seeds).
+//     yet handled (test NodeTakenAgainWithinABatchGetsTheNextFramesOwnPackets).
+//     With both out, some 190 batch-path seeds fail.
 //
 // What a sender on the camera's address can still do is in README.md.
 
