@@ -380,12 +380,6 @@ uint32_t CGigEVisionGVSP::Release() {
   StopThread();
   FreeBufList();
   m_recvArea.reset();
-  m_msgs.clear();
-  m_iovs.clear();
-  m_heads.clear();
-  m_control.clear();
-  m_slots.clear();
-  m_sources.clear();
   GVSP_LOG(1, "[socket] NearBID[%lld], LastBID[%lldd], output[%u]\r\n", (long long)m_table.Position(),
            (long long)m_lastPacketBlockId, m_handOut);
   ResetMember();
@@ -970,7 +964,7 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
   if ((m_header.format == kFormatLeader || m_header.format == kFormatTrailer) && m_table.InProgress(m_target) &&
       RefuseIfNotCamerasFrame(m_target))
     return result;
-  if (result != LM_OK && m_began && m_table.InProgress(m_target)) Drop(m_target, false);
+  if (result != LM_OK && m_began && m_table.InProgress(m_target)) Drop(m_target);
   // Only news tells where the stream is and when it last sent: a packet
   // refused, or a copy of one received, refreshes no block, no position and
   // no silence. (A packet of a block that found no node is news all the same.)
@@ -1276,7 +1270,7 @@ bool CGigEVisionGVSP::RefuseIfNotCamerasFrame(int index) {
   const uint32_t size = n.leader.size;
   if (!NotOfThisStream(type, n.leader.seen, size)) return false;
   // Its id stays free: the camera's own block of that id may still come.
-  Drop(index, false);
+  Drop(index);
   NoteRefused(blockId, type, size);
   return true;
 }
@@ -1292,9 +1286,10 @@ void CGigEVisionGVSP::NoteRefused(uint64_t blockId, uint32_t type, uint32_t size
            (unsigned long long)blockId, type, size, m_streamPayloadType);
 }
 
-// A block in progress leaves the table and its node without going out.
-void CGigEVisionGVSP::Drop(int index, bool remember) {
-  m_table.Finish(index, remember);
+// A block in progress leaves the table and its node without going out; its
+// id stays free.
+void CGigEVisionGVSP::Drop(int index) {
+  m_table.Finish(index, false);
   std::lock_guard<std::mutex> lock(m_ringMutex);
   ReleaseNodeLocked(index);
 }
@@ -1312,10 +1307,10 @@ void CGigEVisionGVSP::RequestResend(uint64_t blockId, uint32_t first, uint32_t l
 
 // A packet counted lost that arrives now is a packet received again; a
 // duplicate is nothing.
-void CGigEVisionGVSP::NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock) {
+void CGigEVisionGVSP::NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId) {
   if (!node.TestAndSetArrived(packetId)) return;
   m_news = true;
-  if (lateForBlock && node.missing > 0) --node.missing;
+  if (m_late && node.missing > 0) --node.missing;
 }
 
 // A block is complete only with its leader, its trailer, every packet id up to
@@ -1411,7 +1406,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
       return LM_E_GIGE_PACKET;
     }
     node->leaderAskedAgain = false;
-    NoteArrived(*node, 0, m_late);
+    NoteArrived(*node, 0);
     return LM_OK;
   }
   const uint64_t stamp = f.Timestamp();
@@ -1447,7 +1442,7 @@ uint32_t CGigEVisionGVSP::STD_ParseLeaderPacket(const uint8_t* data, uint32_t le
     m_table.At(m_target).leaderHash = BodyHash(data, length);
     m_table.At(m_target).leaderStamp = stamp;
   }
-  NoteArrived(*node, 0, m_late);
+  NoteArrived(*node, 0);
   return LM_OK;
 }
 
@@ -1507,7 +1502,7 @@ uint32_t CGigEVisionGVSP::STD_ParsePayloadPacket(const uint8_t* data, uint32_t l
   if (!inPlace) std::memcpy(node->Bytes() + position, data, length);
   node->dataLength = std::max(node->dataLength, uint32_t(end));
   node->receivedLength = std::max(node->receivedLength, uint32_t(end));
-  NoteArrived(*node, p, m_late);
+  NoteArrived(*node, p);
   return LM_OK;
 }
 
@@ -1534,7 +1529,7 @@ uint32_t CGigEVisionGVSP::STD_ParseTrailerPacket(const uint8_t* data, uint32_t l
                                                          : node->imageSize;
   node->trailerReceived = 1;
   node->expectedPackets = expected;
-  NoteArrived(*node, p, m_late);
+  NoteArrived(*node, p);
   MarkClosed(m_target);
   return LM_OK;
 }
@@ -1712,9 +1707,7 @@ void CGigEVisionGVSP::Examine(bool idle) {
   for (size_t k = 0; k < order.size();) {
     const int i = order[k];
     const CGvspBlockTable::Block& b = m_table.At(i);
-    if (!b.closed && idle) {
-      if ((silent || Left(b)) && !WaitsForImage(i)) CloseBlock(i);
-    }
+    if (!b.closed && idle && (silent || Left(b)) && !WaitsForImage(i)) CloseBlock(i);
     // Blocks go out in the order they began: the first one not due holds
     // those after it, for no longer than its own time-out.
     if (inOrder && b.closed && Due(i)) {
@@ -1747,8 +1740,7 @@ bool CGigEVisionGVSP::WaitsForImage(int i) const {
 
 // Closes a block to go out as it stands, asking for nothing.
 void CGigEVisionGVSP::Expire(int i) {
-  CGvspBlockTable::Block& b = m_table.At(i);
-  b.expired = true;
+  m_table.At(i).expired = true;
   MarkClosed(i);
 }
 

@@ -248,7 +248,7 @@ class CGigEVisionGVSP {
   bool NotOfThisStream(uint32_t payloadType, bool fromLeader, uint32_t size) const;
   bool RefuseIfNotCamerasFrame(int index);
   void NoteRefused(uint64_t blockId, uint32_t payloadType, uint32_t size);
-  void Drop(int index, bool remember = true);
+  void Drop(int index);
   void RequestResend(uint64_t blockId, uint32_t first, uint32_t last);
   int TakeNode(bool next);
   _LM_BLOCK_NODE_* TargetNode() { return m_target >= 0 ? &m_nodes[m_target] : nullptr; }
@@ -258,7 +258,7 @@ class CGigEVisionGVSP {
   uint32_t NoNode() const { return m_targetGone ? LM_E_GIGE_PACKET : LM_OK; }
   int AimedNode();
   int64_t QuietMs() const { return std::max<int64_t>(m_blockTimeoutMs, kQuietMinMs); }
-  void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId, bool lateForBlock);
+  void NoteArrived(_LM_BLOCK_NODE_& node, uint32_t packetId);
   uint32_t MissingOf(const _LM_BLOCK_NODE_& node) const;
   bool Outruns(const _LM_BLOCK_NODE_& node, uint32_t handedOut) const;
   bool TrailerAgrees(const _LM_BLOCK_NODE_& node, uint32_t expected, uint32_t payloadType, uint32_t height) const;

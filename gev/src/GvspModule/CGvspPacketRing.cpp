@@ -117,7 +117,6 @@ bool CGvspPacketRing::Open(int udpFd, const char** why) {
     return fail("ring not mapped");
   }
   m_map = static_cast<uint8_t*>(map);
-  m_next = 0;
 
   sockaddr_ll at{};
   at.sll_family = AF_PACKET;
