@@ -965,9 +965,8 @@ uint32_t CGigEVisionGVSP::InputPacketParts(const uint8_t* head, uint32_t headLen
       RefuseIfNotCamerasFrame(m_target))
     return result;
   if (result != LM_OK && m_began && m_table.InProgress(m_target)) Drop(m_target);
-  // Only news tells where the stream is and when it last sent: a packet
-  // refused, or a copy of one received, refreshes no block, no position and
-  // no silence. (A packet of a block that found no node is news all the same.)
+  // Only news tells where the stream is and when it last sent (rule 4). A
+  // packet of a block that found no node is news all the same.
   if (result == LM_OK && (m_news || m_target < 0)) {
     const bool resent = m_header.status == kStatusResent || m_unmarkedAnswer;
     const bool inProgress = m_table.InProgress(m_target);

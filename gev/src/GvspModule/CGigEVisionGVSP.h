@@ -73,10 +73,8 @@ class CGigEVisionGVSP {
   // (Blocks whose end never came are closed after the block time-out alone.)
   static constexpr int64_t kQuietMinMs = 200;
   static constexpr int64_t kDefaultBlockTimeoutMs = 50;
-  // How late a packet sent once may come after the packets sent around it;
-  // a block's own leader comes no later after the block's end. Judged from
-  // the latest receive that found nothing queued (a thread held up takes
-  // packets late that came in time).
+  // Judged from the latest receive that found nothing queued (a thread held
+  // up takes packets late that came in time).
   static constexpr int64_t kReorderMs = CGvspBlockTable::kReorderMs;
 
   CGigEVisionGVSP() = default;

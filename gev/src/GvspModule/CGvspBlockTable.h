@@ -18,8 +18,8 @@ class CGvspBlockTable {
   static constexpr int64_t kWindow = 64;
   // Blocks handed out or dropped whose late packets are known as such.
   static constexpr uint32_t kFinishedKept = 128;
-  // How late a packet sent once may come after the packets sent around it
-  // (CGigEVisionGVSP::kReorderMs).
+  // How late a packet sent once may come after the packets sent around it;
+  // a block's own leader comes no later after the block's end.
   static constexpr int64_t kReorderMs = 5;
 
   struct Block {
@@ -61,19 +61,12 @@ class CGvspBlockTable {
     uint64_t leaderStamp = 0;  // the time stamp its leader told (0: none)
   };
 
-  // What a packet of a block not in progress is.
+  // What a packet of a block not in progress is (rules 1-3 at the head of
+  // CGigEVisionGVSP.cpp).
   enum class Start {
-    // The camera's next block: up to kWindow ids ahead of the stream's
-    // position, or going on from a block begun since the position's latest
-    // packet (a run far from the position, or a camera counting again): the
-    // camera went on from there, and the stream follows it.
-    Next,
-    // Any other block (an outage's first block, a camera counting again, a
-    // block sent out of order, a stray id): it closes none.
-    Apart,
-    // A late packet of a block handed out or dropped, or an answer to a
-    // request for a block no longer in progress: it begins nothing.
-    Finished,
+    Next,      // the camera's next block, or one it went on to: the stream follows it
+    Apart,     // any other block: it closes none
+    Finished,  // a late packet, copy or answer of a block handed out or dropped: it begins nothing
   };
   struct Verdict {
     Start start = Start::Apart;
