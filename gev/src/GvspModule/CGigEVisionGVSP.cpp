@@ -96,16 +96,15 @@
 //     block of its id as it stands and begins a new one
 //     - to a block already ended, when it is other than the block's own;
 //     - to an ended block that lost its own, when it comes a while after its
-//       end; or after a block began since of an id up to 64 before (test
+//       end; or when a block of an id up to 64 before began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//       honest seed 12821, PENDING); or after a block began since telling a
+//       honest seed 12821, PENDING); or when a block began since telling a
 //       time no earlier than the block before, with this leader's time
 //       outside the two;
 //     - to a block not ended whose packets stopped more than kReorderMs
 //       before, when it is other than the block's own or the block lost its
 //       own. Tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew
-//       (whose old block lost its leader in one case: seed
-//       17528729455631891704),
+//       (whose old block lost its leader in one case: seed 17528729455631891704),
 //       NewAcquisitionsLeaderAfterABlockBetweenCompletesNoOldBlock (which
 //       alone needs the time stamps); row
 //       LeaderOfACameraCountingAgainCompletesNoWaitingBlock; some 120 seeds.
