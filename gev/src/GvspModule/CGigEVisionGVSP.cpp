@@ -564,9 +564,7 @@ int CGigEVisionGVSP::ReceivePass(bool wait) {
   const bool queued = n > 0;
   if (probe || n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
     // taken at once, or an error the socket reported
-  } else if (m_batchInLent) {
-    n = pollThenReceive();
-  } else if (m_timedReceive && waitMs >= kReadTimeoutMs) {
+  } else if (m_timedReceive && waitMs >= kReadTimeoutMs && !m_batchInLent) {
     writing.unlock();
     n = recvmmsg(m_fd, m_msgs.data(), take(), MSG_WAITFORONE, nullptr);
     const int error = errno;
@@ -677,7 +675,7 @@ void CGigEVisionGVSP::RingPacket(void* self, const uint8_t* data, uint32_t lengt
     me->Count(me->m_counters.refused);
     return;
   }
-  if (!known && me->m_cameraPort) me->m_ring.LimitSourcePort(me->m_cameraPort);
+  if (!known) me->m_ring.LimitSourcePort(me->m_cameraPort);
   me->Count(me->m_counters.receives);
   me->HandlePacket(data, length);
   me->Examine(false);
@@ -855,11 +853,9 @@ bool CGigEVisionGVSP::AnyPendingInPlace(int node, int64_t p) const {
 
 void CGigEVisionGVSP::HandleSlot(uint32_t i) {
   const mmsghdr& m = m_msgs[i];
-  if (m.msg_hdr.msg_flags & MSG_TRUNC) {  // larger than any stream packet
-    Count(m_counters.refused);
-    return;
-  }
-  if (!FromCamera(ntohl(m_sources[i].sin_addr.s_addr), ntohs(m_sources[i].sin_port))) {
+  // Larger than any stream packet, or not the camera's.
+  if ((m.msg_hdr.msg_flags & MSG_TRUNC) ||
+      !FromCamera(ntohl(m_sources[i].sin_addr.s_addr), ntohs(m_sources[i].sin_port))) {
     Count(m_counters.refused);
     return;
   }
