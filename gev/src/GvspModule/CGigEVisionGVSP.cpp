@@ -89,18 +89,16 @@
 //     - the ring's blocks are walked one a pass, each at the time its walk
 //       starts. Test FrameThatCameWhileTheThreadWasHeldUpIsWhole/ring.
 //     Nothing for max(time-out, kQuietMinMs) forgets the finished ids. Test
-//     AcquisitionRestartedAfterAPauseKeepsItsResend. After the time-out alone,
-//     an unmarked answer to a frame gone out begins it again. Honest seed
-//     5579 (PENDING).
+//     AcquisitionRestartedAfterAPauseKeepsItsResend. After the time-out alone, an
+//     unmarked answer to a frame gone out begins it again: honest seed 5579 (PENDING).
 //  6. Counting again onto an id in progress: a leader sent first-hand ends the
 //     block of its id as it stands and begins a new one
 //     - to a block already ended, when it is other than the block's own;
 //     - to an ended block that lost its own, when it comes a while after its
 //       end; or when a block of an id up to 64 before began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//       honest seed 12821, PENDING); or when a block began since telling a
-//       time no earlier than the block before, with this leader's time
-//       outside the two;
+//       honest seed 12821, PENDING); or when a block began since telling a time
+//       no earlier than the block before, with this leader's time outside the two;
 //     - to a block not ended whose packets stopped more than kReorderMs
 //       before, when it is other than the block's own or the block lost its
 //       own. Tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew
@@ -120,8 +118,7 @@
 //     seen to answer unmarked (7), or telling a time between the blocks
 //     around it. Tests UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
 //     UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame,
-//     LeaderOfACameraCountingAgainIsNoUnmarkedAnswer; honest seeds 9, 123
-//     (PENDING).
+//     LeaderOfACameraCountingAgainIsNoUnmarkedAnswer; honest seeds 9, 123 (PENDING).
 //     Its own leader again, telling no time (0), is another once the block's
 //     packets after it stopped, unless it was asked for. Test
 //     NewFrameThatArrivedWholeComesOutWholeOnce; only after packets:
