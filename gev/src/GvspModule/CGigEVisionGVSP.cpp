@@ -1057,8 +1057,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     // A packet its parser would refuse, or whose leader or trailer rules its
-    // block out, begins nothing and changes nothing: it closes no block,
-    // moves no position and leaves its id free for the camera.
+    // block out, begins nothing and changes nothing (rule 4).
     bool ruledOut = false;
     const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
     if (refusal != LM_OK) return refusal;
@@ -1689,9 +1688,8 @@ void CGigEVisionGVSP::Examine(bool idle) {
   if (idle) m_lastIdleMs = m_nowMs;
   if (idle && m_lastPacketMs != 0 && m_nowMs - m_lastPacketMs > QuietMs()) m_silenceSeen = true;
   if (m_table.Empty() || !(idle || m_table.HeadClosed())) return;
-  // A camera that sends nothing more (a triggered one, between triggers) will
-  // not end its blocks: they are closed, their ends asked for, once the
-  // stream has been silent for a block time-out.
+  // Rule 5: a camera that sends nothing more (a triggered one, between
+  // triggers) will not end its blocks.
   const bool silent = idle && m_nowMs - m_lastPacketMs > BoundMs();
   bool inOrder = true;
   const std::vector<int>& order = m_table.Order();
@@ -1717,9 +1715,9 @@ int CGigEVisionGVSP::WaitMs(int64_t now, int64_t lag) const {
 }
 
 // A block whose packets stopped while the stream went on elsewhere for a
-// time-out after them is not being sent: it goes out as it stands, wherever
-// its id lies. (Packets of other blocks that came only just after it, and
-// then nothing, tell nothing: the silence rule is for that.)
+// time-out after them is not being sent: it is closed, its end asked for,
+// wherever its id lies. (Packets of other blocks that came only just after
+// it, and then nothing, tell nothing: the silence rule is for that.)
 bool CGigEVisionGVSP::Left(const CGvspBlockTable::Block& b) const {
   return b.id != m_lastPacketBlockId && m_lastPacketMs - b.lastMs > BoundMs();
 }
