@@ -1001,26 +1001,19 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
 
   int node = m_table.Find(blockId);
   bool renewing = false;
-  // Rule 6 (at the head of this file): a leader sent for the first time may be
-  // the camera counting again onto an id still in progress. The old block
-  // goes out as it stands (its answers can no longer be told from the new
-  // block's); the leader begins the new one.
+  // Rule 6: a leader sent first-hand may be the camera counting again onto an
+  // id in progress. The old block goes out as it stands (its answers can no
+  // longer be told from the new block's); the leader begins the new one.
   if (node >= 0 && m_header.format == kFormatLeader && m_header.status == kStatusOk) {
     const _LM_BLOCK_NODE_& n = m_nodes[node];
     const CGvspBlockTable::Block& b = m_table.At(node);
     const bool stopped = m_lastIdleMs - b.lastSentMs > kReorderMs;
     const bool otherLeader = n.leader.seen && !n.leader.SameBody(body, bodyLength);
-    // Its own leader asked for lately, from a camera not seen to mark its
-    // answers, is its answer however long after the block's latest packet:
-    // unless a camera counting again may have sent it (the first id of a
-    // count), where only a camera seen to answer unmarked, or a time stamp
-    // between the frames around it, tells it is.
     const uint64_t stamp = LeaderStamp(body, bodyLength);
-    // A leader telling no time is alike for every frame: once the block's
-    // packets after it stopped, one not asked for is no copy but the camera
-    // counting again (a leader sent as the exposure starts may come twice).
+    // Only after packets: a leader sent as the exposure starts may come twice.
     const bool againAlike =
         n.leader.seen && !otherLeader && stamp == 0 && stopped && !b.AskedFor(0) && b.highest > 0;
+    // An unmarked answer, however long after the block's latest packet (rule 6).
     const bool mayAnswer = !m_answersMarked && b.AskedSince(0, YoungSinceMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
     // (Of an id other than 1 only the ids before it tell a camera counting
