@@ -34,7 +34,6 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // A packet sent again answers a request, and requests are made only for
   // blocks in progress.
   if (resent) return {Start::Finished};
-  if (m_position == 0) return {Start::Next};
   const int64_t fromPosition = BlockDistance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
   // A block begun since the position's latest packet that this one goes on
