@@ -61,11 +61,19 @@
 //     up to kReorderMs after its finished block's latest packet, is a late
 //     one of it. Test CameraThatStartsCountingAgainIsFollowed; row
 //     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds.
+//     Just ahead of the position, only if the block went out since the
+//     position moved there: honest seeds 49729, 58632, 58878, batch path.
+//     Far from it, only if of a run begun since the position's latest
+//     packet: honest seeds 12545, 12821, 19831, datagram path.
 //     A finished block's own leader again is a copy (some 1800 seeds: packets
 //     sent twice) if it comes a moment after the block's latest packet, or if
 //     it tells a time (a bound: default-mode seed 40892, with strays). Later,
 //     one telling no time (0) is a camera counting again. Test
-//     RestartedCameraWithoutTimeStampsKeepsItsLeaders.
+//     RestartedCameraWithoutTimeStampsKeepsItsLeaders. A leader a moment
+//     after its finished block that went out without one is its own, late:
+//     honest seeds 2698, 3044, 4177, datagram path (19 fail). Far from the
+//     position, a block of a run the camera left, whose latest packet is a
+//     while ago, has no copies: honest seed 27948, batch path.
 //     A packet its finished block asked for, while the request is young, is
 //     late too: an unmarked answer. Test
 //     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123
@@ -78,6 +86,9 @@
 //     blocks. Tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
 //     test FrameThatLostItsTrailerWithResendOffIsHeldOneTimeOutAtMost.
+//     A block whose packets stopped while the stream went on elsewhere for a
+//     time-out is closed too: honest seeds 2064, 2250, 3861, datagram path
+//     (10 fail).
 //     Only a look that found nothing queued sees a silence:
 //     - a wait of the receive thread that lasted, until the kernel's stamp of
 //       the first datagram it got. Test
@@ -95,10 +106,13 @@
 //     block of its id as it stands and begins a new one
 //     - to a block already ended, when it is other than the block's own;
 //     - to an ended block that lost its own, when it comes a while after its
-//       end; or when a block of an id up to 64 before began since (test
+//       latest first-hand packet; or when a block of an id up to 64 before
+//       began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
 //       honest seed 12821, PENDING); or when a block began since telling a time
-//       no earlier than the block before, with this leader's time outside the two;
+//       no earlier than the block before, with this leader's time outside the two
+//       (not for a leader that may be an unmarked answer, of an id other than 1:
+//       test UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame);
 //     - to a block not ended whose packets stopped more than kReorderMs
 //       before, when it is other than the block's own or the block lost its
 //       own. Tests CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew
@@ -110,7 +124,8 @@
 //     id after the leader are the new block's, also where it found no node.
 //     Test CameraCountingAgainIntoAFullRingBeginsItsFrameWithItsNextPacket;
 //     seeds 69368, 107588, 174362.
-//     "A while after" does not hold for an unmarked answer: a leader asked
+//     "A while after" and "stopped" do not hold for an unmarked answer (not
+//     ended: honest seed 5798, PENDING): a leader asked
 //     for while the request is young, from a camera not seen to mark its
 //     answers (honest seed 15011 needs that), and of an id other than 1
 //     (where a camera counting again begins: row
@@ -135,13 +150,15 @@
 //     unmarked. The packet, an answer, tells no more than a marked one of
 //     where the camera is. Test UnmarkedAnswersToThePositionsFrameMoveNoPosition;
 //     honest seeds 4661, 16038, 16303 (PENDING).
-//  8. Leader again: a block asks for its leader again when its packets resume
-//     after a pause and only its leader had come before, or they fill what it
-//     asked for without being marked as answers, or its leader was not yet
-//     asked for. Another leader in answer marks the block, and it waits for
+//  8. Leader again: a block whose leader came asks for it again when its
+//     packets resume after a pause and only the leader had come, or they
+//     fill what it asked for without being marked as answers, or its leader
+//     was not yet asked for. Another leader in answer marks the block, and it waits for
 //     the answer. Tests FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
 //     FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart.
-//     Once a block, for a slow camera: test
+//     Without "came": tests UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
+//     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer.
+//     Once until an answer came, for a slow camera: test
 //     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. It waits past the
 //     maximum too, until an answer came, the same leader or another: test
 //     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each.
@@ -151,9 +168,9 @@
 //     left). Tests LeaderSentAtExposureStartWaitsForItsImage,
 //     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered,
 //     LeaderAloneGoesOutWhenTheCameraCountsAgainAfterAPause; seed 32608.
-//     A bound: a lone leader a silence left open is closed when a block
-//     begins. No honest case; default-mode seeds with strays 69646, 81631,
-//     83599, 124979, 162745.
+//     A bound: a lone leader that silence for max(time-out, kQuietMinMs)
+//     left open is closed when a block begins. No honest case; default-mode
+//     seeds with strays 69646, 81631, 83599, 124979, 162745.
 // 10. Ring: a block takes a free node, else the oldest frame not fetched
 //     (dropped, counted). Only the camera's next block, or a leader counting
 //     again onto an id in progress (6), forces the oldest block out as it
