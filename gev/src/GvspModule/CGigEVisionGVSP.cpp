@@ -106,8 +106,9 @@
 //     block of its id as it stands and begins a new one
 //     - to a block already ended, when it is other than the block's own;
 //     - to an ended block that lost its own, when it comes a while after its
-//       latest first-hand packet; or when a block of an id up to 64 before
-//       began since (test
+//       latest first-hand packet (not its end: test
+//       CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew); or when a
+//       block of an id up to 64 before began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
 //       honest seed 12821, PENDING); or when a block began since telling a time
 //       no earlier than the block before, with this leader's time outside the two
@@ -169,7 +170,8 @@
 //     LeaderAloneWaitsForItsImageWhileTheFrameBeforeIsAnswered,
 //     LeaderAloneGoesOutWhenTheCameraCountsAgainAfterAPause; seed 32608.
 //     A bound: a lone leader that silence for max(time-out, kQuietMinMs)
-//     left open is closed when a block begins. No honest case; default-mode
+//     left open is closed when a block begins (the time-out alone: honest
+//     seed 10738, batch path). No honest case needs the bound; default-mode
 //     seeds with strays 69646, 81631, 83599, 124979, 162745.
 // 10. Ring: a block takes a free node, else the oldest frame not fetched
 //     (dropped, counted). Only the camera's next block, or a leader counting
