@@ -61,10 +61,10 @@
 //     up to kReorderMs after its finished block's latest packet, is a late
 //     one of it. Test CameraThatStartsCountingAgainIsFollowed; row
 //     LatePacketOfABlockFarFromThePositionBeginsNothing; thousands of seeds.
-//     Just ahead of the position, only if the block went out since the
-//     position moved there: honest seeds 49729, 58632, 58878, batch path.
-//     Far from it, only if of a run begun since the position's latest
-//     packet: honest seeds 12545, 12821, 19831, datagram path.
+//     Just ahead of the position, only if the block went out since it moved
+//     there: honest seeds 49729, 58632, 58878, batch path (4 fail). Far from
+//     it, only if of a run begun since the position's latest packet: honest
+//     seeds 12545, 12821, 19831, datagram path (3 fail).
 //     A finished block's own leader again is a copy (some 1800 seeds: packets
 //     sent twice) if it comes a moment after the block's latest packet, or if
 //     it tells a time (a bound: default-mode seed 40892, with strays). Later,
