@@ -73,7 +73,8 @@
 //     CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets.
 //  4. A bound: a refused packet, or a copy of one received, changes nothing.
 //     It closes no block, moves no position, refreshes no time and leaves its
-//     id free. Test RefusedPacketOfTheNextBlockEndsNothing.
+//     id free. Tests RefusedPacketOfTheNextBlockEndsNothing,
+//     RefusedLeaderOfTheFrameInProgressEndsNothing.
 //  5. Silence: nothing received for the block time-out closes the open
 //     blocks. Tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
@@ -1026,6 +1027,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
                                                        mayAnswer && blockId != 1 ? 0 : stamp));
     const bool ontoStopped = !b.closed && (otherLeader || againAlike || (!n.leader.seen && !mayAnswer)) && stopped;
     if (ontoEnded || ontoStopped) {
+      bool ruledOut = false;  // a leader its parser refuses ends nothing (rule 4)
+      const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
+      if (refusal != LM_OK) return refusal;
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
       m_table.At(node).superseded = true;

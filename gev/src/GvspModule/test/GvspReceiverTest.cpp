@@ -1931,6 +1931,40 @@ TEST_F(GvspReceiver, RefusedPacketOfTheNextBlockEndsNothing) {
   }
 }
 
+// Nor does a refused leader of the frame in progress that comes after a pause,
+// where a leader the parser takes would be the camera counting again onto it.
+TEST_F(GvspReceiver, RefusedLeaderOfTheFrameInProgressEndsNothing) {
+  FrameSpec two = Spec(2);
+  struct Case {
+    const char* name;
+    Packet packet;
+  } cases[] = {
+      {"leader numbered 1", [&] {
+         FrameSpec other = two;
+         other.timestamp = 0x5555;  // not the frame's own leader
+         Packet p = MakeLeader(other);
+         EncodeHeader(p.data(), kStatusOk, 2, kFormatLeader, 1, false);
+         return p;
+       }()},
+      {"leader too short", MakeHeaderOnly(two, kFormatLeader, 0, 2)},
+  };
+  rx.SetStreamFormat(kPayloadImage, kMono8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(false);
+    SendFrame(Spec(1));
+    const auto packets = MakeFrame(two);
+    for (size_t i = 0; i < 3; ++i) Send(packets[i]);
+    now += 10;
+    rx.ExaminePending();
+    Send(c.packet);
+    for (size_t i = 3; i < packets.size(); ++i) Send(packets[i]);
+    SendFrame(Spec(3));
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+  }
+}
+
 // ---- honest cameras first ----------------------------------------------------------
 
 // A fast camera loses the end of frame 10 and then a burst of 100 ids (about
