@@ -88,7 +88,10 @@
 //     block already ended, other than its own (or, to one that lost its own, a
 //     while after its end or after a block of an id up to 64 before (test
 //     UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//     honest seed 12821 with LM_GVSP_MODEL_PENDING=1), or telling a
+//     honest seed 12821 with LM_GVSP_MODEL_PENDING=1), not one telling a later
+//     time than a leader that may answer (test
+//     UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame;
+//     honest seed 10148 with LM_GVSP_MODEL_PENDING=1), or telling a
 //     time no earlier than the block before while this leader's lies outside
 //     the two, began since), ends that block as it stands and begins a new
 //     one, which takes a node as the next block does (the packets of that id
@@ -1036,7 +1039,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         (n.leader.seen ? otherLeader || againAlike
                        : (stopped && !mayAnswer) ||
                              m_table.CountedAgainSince(blockId, extended, b.lastSentAt,
-                                                       mayAnswer && blockId != 1 ? 0 : stamp));
+                                                       mayAnswer && blockId != 1 ? 0 : stamp, mayAnswer ? stamp : 0));
     const bool ontoStopped = !b.closed && (otherLeader || againAlike || (!n.leader.seen && !mayAnswer)) && stopped;
     if (ontoEnded || ontoStopped) {
       Expire(node);

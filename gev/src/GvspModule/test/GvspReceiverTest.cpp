@@ -2500,6 +2500,44 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehind
   ExpectNothingComesOutAgain();
 }
 
+// The same within the window of ids: frame 5 loses its leader, the camera
+// counts again from 1 and, within the request's time-out, either answers
+// frame 5's leader unmarked (a leader made before frame 1's, which tells a
+// later time) or has counted on to a new frame 5 (its leader telling the
+// latest time). The answer completes the old frame; the new frame's leader
+// begins a frame of its own, the old one going out as it stands.
+TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame) {
+  for (const bool countedOnToIt : {false, true}) {
+    SCOPED_TRACE(countedOnToIt ? "a new frame 5" : "frame 5's leader answered");
+    std::vector<uint64_t> out;
+    CountedWhole(1, 4, &out);
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(5), {0});
+    ASSERT_EQ(requests.back(), (Request{5, 0, 0}));
+    const std::vector<Packet> oldFive = sent[5];
+    now += 8;
+    rx.ExaminePending();
+    for (uint64_t b = 1; b <= (countedOnToIt ? 5u : 1u); ++b) SendFrame(Spec(b));
+    now += 8;
+    rx.ExaminePending();
+    if (!countedOnToIt) AnswerUnmarked();
+    now += 60;
+    rx.ExaminePending();
+    if (!countedOnToIt) {
+      EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{5, 1}));
+    } else {
+      Frame f;
+      ASSERT_TRUE(Read(&f));
+      EXPECT_EQ(f.header.blockIdLow, 5u);
+      EXPECT_NE(f.header.lostPackets, 0u) << "the old frame 5, without its leader";
+      EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+      EXPECT_NE(sent[5][0], oldFive[0]) << "the new frame 5 tells another time";
+    }
+    ExpectNothingComesOutAgain();
+  }
+}
+
 // Where the leader may be the first of a camera counting again (frame 1, the
 // camera not seen answering unmarked, no frame after it), or the camera is
 // seen to mark its answers, a leader of other bytes a while after the frame's
