@@ -429,6 +429,25 @@ TEST(GvspReceiverModel, ChunkModeSeedsTheCheckerOnceHeldWrongly) {
   }
 }
 
+// Seeds of a camera that does not mark its answers, which the model once held
+// wrongly: such an answer, sent first-hand to the receiver, began a block
+// again where a stray had the old one go out (it told the camera counting
+// again, or took the position), and the runner never said so: the block's
+// requests for what it held were taken for requests of a block gone out
+// (with strays: 4221, 8606, 12047, 18779). And a chunk frame whose block such
+// an answer began, taken for no camera's (honest 10786, from that mend).
+TEST(GvspReceiverModel, SeedsOfACameraAnsweringUnmarkedTheModelOnceHeldWrongly) {
+  for (const uint64_t seed : {4221u, 8606u, 12047u, 18779u}) {
+    const Sequence s = Gen::Random(seed, false, true);
+    ASSERT_FALSE(s.set.answersMarked) << "seed " << seed;
+    Trace t;
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (!v.empty()) ADD_FAILURE() << "seed " << seed << "\n" << Explain(s, t, v, model);
+  }
+  ExpectHonestSeedsKeepTheInvariants({{10786, Settings::Path::Datagram}}, true, true);
+}
+
 // ---- the table: short sequences, each once found broken -------------------
 
 struct Row {
