@@ -1322,9 +1322,14 @@ void GvspModelChecker::CheckFrames() {
     if (begunByForgery) continue;
     // A block that began after a later block began (its first packets lost,
     // dropped for want of a node, or overtaken) has lost its place in the order.
+    // (Or begun again by an answer not marked, after a later block began.)
     bool overtaken = f.lostBeforeStart || shared(i);
+    uint64_t begunLast = f.start.Valid() ? f.start.order : 0;
+    for (const Arrival& x : m_t.arrivals)
+      if (x.kind == Kind::Answer && x.block == i && x.began && !x.noNode && x.order < fr.outOrder)
+        begunLast = std::max(begunLast, x.order);
     for (size_t j = size_t(i) + 1; j < nb && !overtaken; ++j)
-      overtaken = m_b[j].start.Valid() && f.start.Valid() && m_b[j].start.order < f.start.order;
+      overtaken = m_b[j].start.Valid() && f.start.Valid() && m_b[j].start.order < begunLast;
     // (A forgery of its id may have made the receiver drop the block and
     // begin it again: answers then fill it, whole or not, in its new place.)
     if (!f.sameIdForged && !f.ringFull && !overtaken) {

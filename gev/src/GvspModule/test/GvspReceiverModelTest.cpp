@@ -434,10 +434,12 @@ TEST(GvspReceiverModel, ChunkModeSeedsTheCheckerOnceHeldWrongly) {
 // again where a stray had the old one go out (it told the camera counting
 // again, or took the position), and the runner never said so: the block's
 // requests for what it held were taken for requests of a block gone out
-// (with strays: 4221, 8606, 12047, 18779). And a chunk frame whose block such
-// an answer began, taken for no camera's (honest 10786, from that mend).
+// (with strays: 4221, 8606, 12047, 18779), and the block begun again after a
+// later one began was held to its first place in the order (2592). And a
+// chunk frame whose block such an answer began, taken for no camera's
+// (honest 10786, from that mend).
 TEST(GvspReceiverModel, SeedsOfACameraAnsweringUnmarkedTheModelOnceHeldWrongly) {
-  for (const uint64_t seed : {4221u, 8606u, 12047u, 18779u}) {
+  for (const uint64_t seed : {4221u, 8606u, 12047u, 18779u, 2592u}) {
     const Sequence s = Gen::Random(seed, false, true);
     ASSERT_FALSE(s.set.answersMarked) << "seed " << seed;
     Trace t;
