@@ -142,9 +142,9 @@
 //     FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
 //     FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart; once a
 //     block for a slow camera: test SlowCamerasFrameIsAskedForItsLeaderOnceAtMost;
-//     not for the leader it holds, come again: test
-//     UnmarkedAnswerOfTheLeaderABlockHoldsAsksForItNoMore; honest seeds 74856,
-//     119021, 138287, 169560 with LM_GVSP_MODEL_PENDING=1),
+//     not for a packet it holds, come again: test
+//     UnmarkedAnswerOfAPacketABlockHoldsAsksForNothing; honest seeds 74856,
+//     119021, 138287, 169560, 53877 with LM_GVSP_MODEL_PENDING=1),
 //     past the maximum too, until an answer came, the same leader or another
 //     (test LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each).
 //  9. A leader alone: the newest block holding only its leader is not closed
@@ -1152,8 +1152,9 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Rule 8: the camera may have stopped and counted again onto this id. The
   // leader is asked for again; the camera's answer tells (another leader is
-  // another frame's; the leader itself, alike, is that answer).
-  if (resumed && p != 0 && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills || !b.AskedFor(0)))
+  // another frame's). A copy of a packet received tells nothing new.
+  if (resumed && !node.Arrived(p) && node.leader.seen && !node.leaderAskedAgain &&
+      (b.highest == 0 || fills || !b.AskedFor(0)))
     node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
     m_late = true;

@@ -3043,33 +3043,44 @@ TEST_F(GvspReceiver, SlowCamerasFrameIsAskedForItsLeaderOnceAtMost) {
   EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
 }
 
-// Frame 2's leader comes just after its packet 1, which asked for it; the
+// A packet of frame 2 comes just after a later one, which asked for it; the
 // frame waits behind frame 1, which lost a packet. The camera answers the
-// leader's request unmarked, a while later and more than once: a leader alike
-// the one the block holds tells nothing new, and is asked for no more.
-TEST_F(GvspReceiver, UnmarkedAnswerOfTheLeaderABlockHoldsAsksForItNoMore) {
-  Resend(true, 20, 50);
-  SendFrame(Spec(1), {3});
-  ASSERT_EQ(requests, (std::vector<Request>{{1, 3, 3}}));
-  FrameSpec two = Spec(2);
-  two.timestamp = 0x1000000 + ++frames;
-  sent[2] = MakeFrame(two);
-  specs[2] = two;
-  for (const uint32_t p : {1u, 0u, 2u, 3u, 4u, 5u}) Send(sent[2][p]);
-  ASSERT_EQ(requests.back(), (Request{2, 0, 0}));
-  for (int k = 0; k < 3; ++k) {
-    now += 10;
-    rx.ExaminePending();
-    Answer({2, 0, 0}, false);
+// request unmarked, a while later and more than once: a copy of a packet the
+// block holds tells nothing new, and asks for the leader no more (a leader
+// alike the block's own is the answer to that request).
+TEST_F(GvspReceiver, UnmarkedAnswerOfAPacketABlockHoldsAsksForNothing) {
+  struct Case { const char* name; std::vector<uint32_t> order; Request asked; } cases[] = {
+      {"its leader, after packet 1", {1, 0, 2, 3, 4, 5}, {2, 0, 0}},
+      {"packet 3, after packet 4", {0, 1, 2, 4, 3, 5}, {2, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(true, 20, 50);
+    requests.clear();
+    answered = 0;
+    SendFrame(Spec(1), {3});
+    ASSERT_EQ(requests, (std::vector<Request>{{1, 3, 3}}));
+    FrameSpec two = Spec(2);
+    two.timestamp = 0x1000000 + ++frames;
+    sent[2] = MakeFrame(two);
+    specs[2] = two;
+    for (const uint32_t p : c.order) Send(sent[2][p]);
+    ASSERT_EQ(requests.back(), c.asked);
+    for (int k = 0; k < 3; ++k) {
+      now += 10;
+      rx.ExaminePending();
+      Answer(c.asked, false);
+    }
+    EXPECT_EQ(requests, (std::vector<Request>{{1, 3, 3}, c.asked}));
+    // Frame 1's gap filled unmarked after a pause: its leader is asked for again once.
+    Answer({1, 3, 3}, false);
+    ASSERT_EQ(requests.back(), (Request{1, 0, 0}));
+    Answer({1, 0, 0}, false);
+    EXPECT_EQ(requests.size(), 3u);
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2}));
+    ExpectNothingComesOutAgain();
   }
-  EXPECT_EQ(requests, (std::vector<Request>{{1, 3, 3}, {2, 0, 0}}));
-  // Frame 1's gap filled unmarked after a pause: its leader is asked for again once.
-  Answer({1, 3, 3}, false);
-  ASSERT_EQ(requests.back(), (Request{1, 0, 0}));
-  Answer({1, 0, 0}, false);
-  EXPECT_EQ(requests.size(), 3u);
-  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2}));
-  ExpectNothingComesOutAgain();
 }
 
 // A camera without a time stamp counter (its leaders tell 0: the frames of one
