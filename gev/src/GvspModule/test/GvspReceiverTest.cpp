@@ -192,19 +192,37 @@ class GvspReceiver : public ::testing::Test {
     return out;
   }
 
-  // A fresh stream, with room for every frame unread and resend on (20, 50
-  // ms), that counted `first`..`last` whole: the frames read go to `out`.
-  void CountedWhole(uint64_t first, uint64_t last, std::vector<uint64_t>* out) {
-    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+  // The stream as new, resend on (20, 50 ms), no request made.
+  void FreshStream() {
     rx.Clear();
     Resend(true, 20, 50);
     requests.clear();
     answered = 0;
+  }
+
+  // A fresh stream, with room for every frame unread and resend on (20, 50
+  // ms), that counted `first`..`last` whole: the frames read go to `out`.
+  void CountedWhole(uint64_t first, uint64_t last, std::vector<uint64_t>* out) {
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+    FreshStream();
     out->clear();
     for (uint64_t b = first; b <= last; ++b) {
       SendFrame(Spec(b));
       for (uint64_t id : ReadAll()) out->push_back(id);
     }
+  }
+
+  // A fresh stream that counted `first`..`last` whole and, 20 ms later, frame
+  // `lost` without its leader, which it asked for 8 ms ago.
+  void LeaderLostAfterCounting(uint64_t first, uint64_t last, uint64_t lost) {
+    std::vector<uint64_t> out;
+    CountedWhole(first, last, &out);
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(lost), {0});
+    ASSERT_EQ(requests.back(), (Request{lost, 0, 0}));
+    now += 8;
+    rx.ExaminePending();
   }
 
   // A camera that sends a frame's leader as its exposure starts, 700 ms after
@@ -1102,10 +1120,7 @@ TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
+    FreshStream();
     SendFrame(Spec(1), {4, 5});
     if (c.farFrame) SendFrame(Spec(5000));
     const std::vector<uint64_t> want = c.farFrame ? std::vector<uint64_t>{1, 5000} : std::vector<uint64_t>{1};
@@ -1236,10 +1251,7 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsCameraFramesOneTimeOutAtMost)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
+    FreshStream();
     Frame f;
     const uint64_t two = c.two, three = c.two + 1;
     const bool afterJump = two > 2;
@@ -2482,14 +2494,7 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesIts
 // camera counting again onto the old frame's id. The old frame comes out
 // whole, the new one too.
 TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame) {
-  std::vector<uint64_t> out;
-  CountedWhole(97, 99, &out);
-  now += 20;
-  rx.ExaminePending();
-  SendFrame(Spec(100), {0});
-  ASSERT_EQ(requests.back(), (Request{100, 0, 0}));
-  now += 8;
-  rx.ExaminePending();
+  LeaderLostAfterCounting(97, 99, 100);
   SendFrame(Spec(1));
   now += 8;
   rx.ExaminePending();
@@ -2509,15 +2514,8 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehind
 TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame) {
   for (const bool countedOnToIt : {false, true}) {
     SCOPED_TRACE(countedOnToIt ? "a new frame 5" : "frame 5's leader answered");
-    std::vector<uint64_t> out;
-    CountedWhole(1, 4, &out);
-    now += 20;
-    rx.ExaminePending();
-    SendFrame(Spec(5), {0});
-    ASSERT_EQ(requests.back(), (Request{5, 0, 0}));
+    LeaderLostAfterCounting(1, 4, 5);
     const std::vector<Packet> oldFive = sent[5];
-    now += 8;
-    rx.ExaminePending();
     for (uint64_t b = 1; b <= (countedOnToIt ? 5u : 1u); ++b) SendFrame(Spec(b));
     now += 8;
     rx.ExaminePending();
@@ -2955,10 +2953,7 @@ TEST_F(GvspReceiver, FrameEndingEarlyGetsBackWhatItLostBelowItsTrailer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
+    FreshStream();
     const std::vector<uint8_t> image = EndingEarly(c.lines);
     for (uint32_t id = 0; id < sent[1].size(); ++id)
       if (!c.drop.count(id)) Send(sent[1][id]);
@@ -3055,10 +3050,7 @@ TEST_F(GvspReceiver, UnmarkedAnswerOfAPacketABlockHoldsAsksForNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
+    FreshStream();
     SendFrame(Spec(1), {3});
     ASSERT_EQ(requests, (std::vector<Request>{{1, 3, 3}}));
     FrameSpec two = Spec(2);
