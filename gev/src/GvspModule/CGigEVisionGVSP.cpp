@@ -98,7 +98,10 @@
 //     - to an ended block that lost its own, when it comes a while after its
 //       end; or when a block of an id up to 64 before began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//       honest seed 12821, PENDING); or when a block began since telling a time
+//       honest seed 12821, PENDING), unless that block tells a later time
+//       than a leader that may answer (test
+//       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame;
+//       honest seed 10148, PENDING); or when a block began since telling a time
 //       no earlier than the block before, with this leader's time outside the two;
 //     - to a block not ended whose packets stopped more than kReorderMs
 //       before, when it is other than the block's own or the block lost its
@@ -143,7 +146,10 @@
 //     the answer. Tests FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
 //     FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart.
 //     Once a block, for a slow camera: test
-//     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. It waits past the
+//     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. Not for a copy of a
+//     packet it held and asked for, come again unmarked: test
+//     UnmarkedAnswerOfAPacketABlockHoldsAsksForNothing; honest seeds 53877,
+//     74856, 119021, 138287, 169560 (PENDING). It waits past the
 //     maximum too, until an answer came, the same leader or another: test
 //     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each.
 //  9. A leader alone: the newest block holding only its leader waits for its
@@ -1024,7 +1030,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         (n.leader.seen ? otherLeader || againAlike
                        : (stopped && !mayAnswer) ||
                              m_table.CountedAgainSince(blockId, extended, b.lastSentAt,
-                                                       mayAnswer && blockId != 1 ? 0 : stamp));
+                                                       mayAnswer && blockId != 1 ? 0 : stamp, mayAnswer ? stamp : 0));
     const bool ontoStopped = !b.closed && (otherLeader || againAlike || (!n.leader.seen && !mayAnswer)) && stopped;
     if (ontoEnded || ontoStopped) {
       bool ruledOut = false;  // a leader its parser refuses ends nothing (rule 4)
@@ -1136,8 +1142,9 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Rule 8: the camera may have stopped and counted again onto this id. The
   // leader is asked for again; the camera's answer tells (another leader is
-  // another frame's).
-  if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills || !b.AskedFor(0)))
+  // another frame's). A copy of a packet received tells nothing new.
+  if (resumed && !node.Arrived(p) && node.leader.seen && !node.leaderAskedAgain &&
+      (b.highest == 0 || fills || !b.AskedFor(0)))
     node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
     m_late = true;
