@@ -149,9 +149,11 @@
 //     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. Not for a copy of a
 //     packet it held and asked for, come again unmarked: test
 //     UnmarkedAnswerOfAPacketABlockHoldsAsksForNothing; honest seeds 53877,
-//     74856, 119021, 138287, 169560 (PENDING). It waits past the
-//     maximum too, until an answer came, the same leader or another: test
-//     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each.
+//     74856, 119021, 138287, 169560 (PENDING); one never asked for may be
+//     another frame's: test
+//     CameraCountingAgainOntoAPausedFrameWithCopiesOfItsIdsLeavesNoFrameOfTwo.
+//     It waits past the maximum too, until an answer came, the same leader or
+//     another: test LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each.
 //  9. A leader alone: the newest block holding only its leader waits for its
 //     image until the next block begins. A silence does not close it, nor do
 //     answers to older blocks coming meanwhile (it is no block the camera
@@ -1142,8 +1144,8 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Rule 8: the camera may have stopped and counted again onto this id. The
   // leader is asked for again; the camera's answer tells (another leader is
-  // another frame's). A copy of a packet received tells nothing new.
-  if (resumed && !node.Arrived(p) && node.leader.seen && !node.leaderAskedAgain &&
+  // another frame's). A copy of a packet it asked for tells nothing new.
+  if (resumed && !(node.Arrived(p) && b.AskedFor(p)) && node.leader.seen && !node.leaderAskedAgain &&
       (b.highest == 0 || fills || !b.AskedFor(0)))
     node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {

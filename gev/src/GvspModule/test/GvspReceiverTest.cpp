@@ -3646,3 +3646,46 @@ TEST_F(GvspReceiver, LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole) {
   EXPECT_EQ(whole, 1) << "frame 3 whole, once";
   EXPECT_EQ(incomplete, 0) << "frame 3 came out cut short";
 }
+
+// A camera stops while sending frame 1 (its leader, packets 1..3 came) and,
+// 20 ms later, counts again from 1 onto a still scene that changed only at
+// the image's foot: the new frame's leader is lost, its packets 1..3 arrive
+// (ids the old block holds, the same bytes) and its packet 4 and trailer are
+// lost. At the block time-out the receiver asks for the rest, and the camera
+// answers with the new frame's packet 4 and trailer. Wanted: no frame comes
+// out good with the old frame's leader and the new frame's bytes: the new
+// frame's packets resumed the block after a pause, and its leader asked for
+// again is another, and tells it. Those copies were never asked for, so they
+// are no answers that tell nothing new.
+TEST_F(GvspReceiver, CameraCountingAgainOntoAPausedFrameWithCopiesOfItsIdsLeavesNoFrameOfTwo) {
+  FreshStream();
+  FrameSpec old = Spec(1), again = Spec(1);
+  old.timestamp = 0x7000;
+  again.timestamp = 0x9000;
+  const std::vector<uint8_t> oldImage = Pattern(1, 64 * 48);
+  std::vector<uint8_t> newImage = oldImage;
+  for (size_t k = 3 * kPayload; k < newImage.size(); ++k) newImage[k] ^= 0x5a;  // packet 4's bytes
+  const std::vector<Packet> oldPackets = MakeFrame(old, oldImage), newPackets = MakeFrame(again, newImage);
+  for (uint32_t p = 0; p <= 3; ++p) Send(oldPackets[p]);
+  now += 20;
+  rx.ExaminePending();
+  for (uint32_t p = 1; p <= 3; ++p) Send(newPackets[p]);
+  // The camera's resend buffer holds the new frame of id 1.
+  sent[1] = newPackets;
+  specs[1] = again;
+  int good = 0;
+  for (int k = 0; k < 10; ++k) {  // the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+    AnswerRequests();
+    Frame f;
+    while (Read(&f)) {
+      if (f.header.lostPackets) continue;
+      ++good;
+      EXPECT_EQ(f.header.timestampLow, 0x9000u) << "a good frame with the old frame's leader";
+      EXPECT_TRUE(f.data == newImage) << "a good frame that is not the new frame";
+    }
+  }
+  EXPECT_EQ(good, 0) << "the new frame never arrived whole";
+  ExpectNothingComesOutAgain();
+}
