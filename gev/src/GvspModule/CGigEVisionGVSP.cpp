@@ -81,7 +81,8 @@
 //     CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets.
 //  4. A bound: a refused packet, or a copy of one received, changes nothing.
 //     It closes no block, moves no position, refreshes no time and leaves its
-//     id free. Test RefusedPacketOfTheNextBlockEndsNothing.
+//     id free. Tests RefusedPacketOfTheNextBlockEndsNothing,
+//     RefusedLeaderOfTheFrameInProgressEndsNothing.
 //  5. Silence: nothing received for the block time-out closes the open
 //     blocks. Tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:
@@ -110,7 +111,10 @@
 //       CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew); or when a
 //       block of an id up to 64 before began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//       honest seed 12821, PENDING); or when a block began since telling a time
+//       honest seed 12821, PENDING), unless that block tells a later time
+//       than a leader that may answer (test
+//       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame;
+//       honest seed 10148, PENDING); or when a block began since telling a time
 //       no earlier than the block before, with this leader's time outside the two
 //       (not for a leader that may be an unmarked answer, of an id other than 1:
 //       test UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame);
@@ -160,9 +164,14 @@
 //     Without "came": tests UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
 //     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer.
 //     Once until an answer came, for a slow camera: test
-//     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. It waits past the
-//     maximum too, until an answer came, the same leader or another: test
-//     LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each.
+//     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. Not for a copy of a
+//     packet it held and asked for, come again unmarked: test
+//     UnmarkedAnswerOfAPacketABlockHoldsAsksForNothing; honest seeds 53877,
+//     74856, 119021, 138287, 169560 (PENDING); one never asked for may be
+//     another frame's: test
+//     CameraCountingAgainOntoAPausedFrameWithCopiesOfItsIdsLeavesNoFrameOfTwo.
+//     It waits past the maximum too, until an answer came, the same leader or
+//     another: test LeaderAskedAgainIsWaitedForPastTheMaximum, a case for each.
 //  9. A leader alone: the newest block holding only its leader waits for its
 //     image until the next block begins. A silence does not close it, nor do
 //     answers to older blocks coming meanwhile (it is no block the camera
@@ -1042,9 +1051,12 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
         (n.leader.seen ? otherLeader || againAlike
                        : (stopped && !mayAnswer) ||
                              m_table.CountedAgainSince(blockId, extended, b.lastSentAt,
-                                                       mayAnswer && blockId != 1 ? 0 : stamp));
+                                                       mayAnswer && blockId != 1 ? 0 : stamp, mayAnswer ? stamp : 0));
     const bool ontoStopped = !b.closed && (otherLeader || againAlike || (!n.leader.seen && !mayAnswer)) && stopped;
     if (ontoEnded || ontoStopped) {
+      bool ruledOut = false;  // a leader its parser refuses ends nothing (rule 4)
+      const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
+      if (refusal != LM_OK) return refusal;
       Expire(node);
       m_nodes[node].conflict = true;  // nothing after this leader is its
       m_table.At(node).superseded = true;
@@ -1151,8 +1163,9 @@ uint32_t CGigEVisionGVSP::TrackPacket(int i, uint32_t p) {
   if (resumed && fills) m_answersUnmarked = m_unmarkedAnswer = true;
   // Rule 8: the camera may have stopped and counted again onto this id. The
   // leader is asked for again; the camera's answer tells (another leader is
-  // another frame's).
-  if (resumed && node.leader.seen && !node.leaderAskedAgain && (b.highest == 0 || fills || !b.AskedFor(0)))
+  // another frame's). A copy of a packet it asked for tells nothing new.
+  if (resumed && !(node.Arrived(p) && b.AskedFor(p)) && node.leader.seen && !node.leaderAskedAgain &&
+      (b.highest == 0 || fills || !b.AskedFor(0)))
     node.leaderAskedAgain = AskAgain(b, 0, 0, 1);
   if (b.closed) {
     m_late = true;

@@ -136,16 +136,19 @@ uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) c
   return stamp;
 }
 
-bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const {
+bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp,
+                                        uint64_t answerStamp) const {
   // A block begun since of an id up to kWindow before (the camera counting
-  // again goes on from there to `id`), or one whose leader told a time
+  // again goes on from there to `id`; not one telling a later time than an
+  // answer's leader, made before it), or one whose leader told a time
   // `id`'s own leader could not tell: it lies between the block before `id`
   // and that block, unless the clock went back across them (reset between
   // frames), which tells nothing.
   const uint64_t before = stamp ? NearestStamp(id, extended, false) : 0;
   auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
     const int64_t d = BlockDistance(other, id, extended);
-    return beganAt > at && ((d > 0 && d <= kWindow) ||
+    const bool madeBefore = answerStamp && otherStamp > answerStamp;
+    return beganAt > at && ((d > 0 && d <= kWindow && !madeBefore) ||
                             (stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before)));
   };
   for (int node : m_order)

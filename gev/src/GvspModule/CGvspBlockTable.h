@@ -162,8 +162,10 @@ class CGvspBlockTable {
   // A block began after the stream's packet `at` (in progress, or finished a
   // while ago) of an id up to kWindow before `id`, or telling a time no earlier than the
   // block before `id` told, while `stamp` (0: none) lies outside the two: the
-  // camera counted again since.
-  bool CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp) const;
+  // camera counted again since. `answerStamp`: the time told by a leader that
+  // may answer a request (0: none), which a block of an id before telling a
+  // later time did not come after.
+  bool CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp, uint64_t answerStamp) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }
 

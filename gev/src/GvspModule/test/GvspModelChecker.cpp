@@ -180,13 +180,13 @@ void GvspModelChecker::MatchFrames() {
         byStamp = true;
       }
     // Chunk frames tell no stamp. The receiver hands out its blocks in the
-    // order they began: the frame is the camera block whose packet began the
-    // block handed out (as sure as a stamp); a block a stray began is the
-    // stray's, whatever answers filled it.
+    // order they began: the frame is the camera block whose packet (or answer
+    // not marked) began the block handed out (as sure as a stamp); a block a
+    // stray began is the stray's, whatever answers filled it.
     if (m_s.set.chunk && fr.frameCount >= 1 && fr.frameCount <= m_t.handOuts.size()) {
       const Arrival* began = m_handOutBegan[fr.frameCount - 1];
       if (began) {
-        m_frameBlock[k] = began->kind == Kind::Camera ? began->block : -1;
+        m_frameBlock[k] = began->kind != Kind::Stray ? began->block : -1;
         m_frameForged[k] = began->kind == Kind::Stray;
         byStamp = true;
       }
@@ -1322,9 +1322,14 @@ void GvspModelChecker::CheckFrames() {
     if (begunByForgery) continue;
     // A block that began after a later block began (its first packets lost,
     // dropped for want of a node, or overtaken) has lost its place in the order.
+    // (Or begun again by an answer not marked, after a later block began.)
     bool overtaken = f.lostBeforeStart || shared(i);
+    uint64_t begunLast = f.start.Valid() ? f.start.order : 0;
+    for (const Arrival& x : m_t.arrivals)
+      if (x.kind == Kind::Answer && x.block == i && x.began && !x.noNode && x.order < fr.outOrder)
+        begunLast = std::max(begunLast, x.order);
     for (size_t j = size_t(i) + 1; j < nb && !overtaken; ++j)
-      overtaken = m_b[j].start.Valid() && f.start.Valid() && m_b[j].start.order < f.start.order;
+      overtaken = m_b[j].start.Valid() && f.start.Valid() && m_b[j].start.order < begunLast;
     // (A forgery of its id may have made the receiver drop the block and
     // begin it again: answers then fill it, whole or not, in its new place.)
     if (!f.sameIdForged && !f.ringFull && !overtaken) {
@@ -1392,15 +1397,17 @@ void GvspModelChecker::CheckRequests() {
     // to the stray's block; or ended as it stood, a block of an earlier id
     // begun since telling the receiver that the camera counted again, when
     // the block's own leader came late. The camera's packets of it then begin
-    // it again, and it rightly asks once more for what it held (after the
-    // old block went out, too).
+    // it again (an answer not marked is one sent first to the receiver), and
+    // it rightly asks once more for what it held (after the old block went
+    // out, too).
     uint64_t begunAgainAt = 0;
     const std::vector<Arrival>& a = m_t.arrivals;
     const uint64_t from = f.strayNear && f.start.Valid() ? f.start.order + 1 : a.size();
     for (uint64_t s = from; s < q.order && s < a.size(); ++s) {
       if (a[s].kind != Kind::Stray || a[s].id == 0 || !(m_news[s] || (a[s].began && !a[s].noNode))) continue;
       for (uint64_t y = s + 1; y < q.order && y < a.size(); ++y)
-        if (a[y].kind == Kind::Camera && a[y].block == z && a[y].began && !a[y].noNode) {
+        if ((a[y].kind == Kind::Camera || (a[y].kind == Kind::Answer && !m_s.set.answersMarked)) && a[y].block == z &&
+            a[y].began && !a[y].noNode) {
           begunAgainAt = std::max(begunAgainAt, y);
           break;
         }

@@ -74,11 +74,12 @@ GvspModelRunner::GvspModelRunner(const Sequence& s, int slot)
       this);
   m_rx.SetHandOutHook([this](const _LM_FRAME_HEADER_STRU_& h) { OnHandOut(h); });
   // Which packet of those being handled began a block, and whether it found a
-  // node: the first such not yet marked.
+  // node: the first such not yet marked (an answer not marked may have: the
+  // receiver takes it as sent first).
   m_rx.SetBeginHook([this](uint64_t id, uint32_t packetId, bool placed) {
     for (size_t k = m_beganFrom; k < m_t.arrivals.size(); ++k) {
       Arrival& x = m_t.arrivals[k];
-      if (x.id == id && x.packetId == packetId && !x.began && x.kind != Kind::Answer) {
+      if (x.id == id && x.packetId == packetId && !x.began && (x.kind != Kind::Answer || !m_s.set.answersMarked)) {
         x.began = true;
         x.noNode = !placed;
         m_beganFrom = k + 1;

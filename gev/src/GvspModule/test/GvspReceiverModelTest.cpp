@@ -370,13 +370,18 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
 // time-out old when its thread last looked (5798), answers
 // taken as news of where the camera is (4661, 16038, 16303), or both (13531);
 // a leader answered after the camera counted again from far below its id
-// taken for a new frame (2012, 11519, 12821).
+// taken for a new frame (2012, 11519, 12821), or from just below it, the
+// new count's frame telling a later time (10148); a packet a block held,
+// answered unmarked, asking for the leader again, the leader again and
+// again (74856, 119021, 138287, 169560; a packet: 53877).
 TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults) {
   const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
   ExpectHonestSeedsKeepTheInvariants({{9, datagram}, {9, batch}, {123, datagram}, {30, datagram}, {30, batch},
                                       {3192, datagram}, {5579, datagram}, {4892, batch}, {5417, batch},
                                       {13531, batch}, {4661, datagram}, {16038, datagram}, {16303, datagram},
-                                      {2012, datagram}, {11519, datagram}, {12821, datagram}, {5798, datagram}},
+                                      {2012, datagram}, {11519, datagram}, {12821, datagram}, {5798, datagram},
+                                      {10148, datagram}, {74856, datagram}, {119021, datagram},
+                                      {138287, datagram}, {169560, datagram}, {53877, datagram}},
                                      true, true);
 }
 
@@ -425,6 +430,27 @@ TEST(GvspReceiverModel, ChunkModeSeedsTheCheckerOnceHeldWrongly) {
     const std::vector<Violation> v = RunAndCheck(s, &t, &model);
     if (!v.empty()) ADD_FAILURE() << "seed " << seed << "\n" << Explain(s, t, v, model);
   }
+}
+
+// Seeds of a camera that does not mark its answers, which the model once held
+// wrongly: such an answer, sent first-hand to the receiver, began a block
+// again where a stray had the old one go out (it told the camera counting
+// again, or took the position), and the runner never said so: the block's
+// requests for what it held were taken for requests of a block gone out
+// (with strays: 4221, 8606, 12047, 18779), and the block begun again after a
+// later one began was held to its first place in the order (2592). And a
+// chunk frame whose block such an answer began, taken for no camera's
+// (honest 10786, from that mend).
+TEST(GvspReceiverModel, SeedsOfACameraAnsweringUnmarkedTheModelOnceHeldWrongly) {
+  for (const uint64_t seed : {4221u, 8606u, 12047u, 18779u, 2592u}) {
+    const Sequence s = Gen::Random(seed, false, true);
+    ASSERT_FALSE(s.set.answersMarked) << "seed " << seed;
+    Trace t;
+    std::string model;
+    const std::vector<Violation> v = RunAndCheck(s, &t, &model);
+    if (!v.empty()) ADD_FAILURE() << "seed " << seed << "\n" << Explain(s, t, v, model);
+  }
+  ExpectHonestSeedsKeepTheInvariants({{10786, Settings::Path::Datagram}}, true, true);
 }
 
 // ---- the table: short sequences, each once found broken -------------------

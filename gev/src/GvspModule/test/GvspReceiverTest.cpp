@@ -192,19 +192,37 @@ class GvspReceiver : public ::testing::Test {
     return out;
   }
 
-  // A fresh stream, with room for every frame unread and resend on (20, 50
-  // ms), that counted `first`..`last` whole: the frames read go to `out`.
-  void CountedWhole(uint64_t first, uint64_t last, std::vector<uint64_t>* out) {
-    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+  // The stream as new, resend on (20, 50 ms), no request made.
+  void FreshStream() {
     rx.Clear();
     Resend(true, 20, 50);
     requests.clear();
     answered = 0;
+  }
+
+  // A fresh stream, with room for every frame unread and resend on (20, 50
+  // ms), that counted `first`..`last` whole: the frames read go to `out`.
+  void CountedWhole(uint64_t first, uint64_t last, std::vector<uint64_t>* out) {
+    ASSERT_EQ(rx.SetBufferNode(8, 64 * 48 + 2048), LM_OK);
+    FreshStream();
     out->clear();
     for (uint64_t b = first; b <= last; ++b) {
       SendFrame(Spec(b));
       for (uint64_t id : ReadAll()) out->push_back(id);
     }
+  }
+
+  // A fresh stream that counted `first`..`last` whole and, 20 ms later, frame
+  // `lost` without its leader, which it asked for 8 ms ago.
+  void LeaderLostAfterCounting(uint64_t first, uint64_t last, uint64_t lost) {
+    std::vector<uint64_t> out;
+    CountedWhole(first, last, &out);
+    now += 20;
+    rx.ExaminePending();
+    SendFrame(Spec(lost), {0});
+    ASSERT_EQ(requests.back(), (Request{lost, 0, 0}));
+    now += 8;
+    rx.ExaminePending();
   }
 
   // A camera that sends a frame's leader as its exposure starts, 700 ms after
@@ -1102,10 +1120,7 @@ TEST_F(GvspReceiver, FrameThatLostItsEndComesOutWithoutAnotherTrigger) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
+    FreshStream();
     SendFrame(Spec(1), {4, 5});
     if (c.farFrame) SendFrame(Spec(5000));
     const std::vector<uint64_t> want = c.farFrame ? std::vector<uint64_t>{1, 5000} : std::vector<uint64_t>{1};
@@ -1236,10 +1251,7 @@ TEST_F(GvspReceiver, LoneBlockFarFromTheStreamHoldsCameraFramesOneTimeOutAtMost)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
+    FreshStream();
     Frame f;
     const uint64_t two = c.two, three = c.two + 1;
     const bool afterJump = two > 2;
@@ -1931,6 +1943,40 @@ TEST_F(GvspReceiver, RefusedPacketOfTheNextBlockEndsNothing) {
   }
 }
 
+// Nor does a refused leader of the frame in progress that comes after a pause,
+// where a leader the parser takes would be the camera counting again onto it.
+TEST_F(GvspReceiver, RefusedLeaderOfTheFrameInProgressEndsNothing) {
+  FrameSpec two = Spec(2);
+  struct Case {
+    const char* name;
+    Packet packet;
+  } cases[] = {
+      {"leader numbered 1", [&] {
+         FrameSpec other = two;
+         other.timestamp = 0x5555;  // not the frame's own leader
+         Packet p = MakeLeader(other);
+         EncodeHeader(p.data(), kStatusOk, 2, kFormatLeader, 1, false);
+         return p;
+       }()},
+      {"leader too short", MakeHeaderOnly(two, kFormatLeader, 0, 2)},
+  };
+  rx.SetStreamFormat(kPayloadImage, kMono8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rx.Clear();
+    Resend(false);
+    SendFrame(Spec(1));
+    const auto packets = MakeFrame(two);
+    for (size_t i = 0; i < 3; ++i) Send(packets[i]);
+    now += 10;
+    rx.ExaminePending();
+    Send(c.packet);
+    for (size_t i = 3; i < packets.size(); ++i) Send(packets[i]);
+    SendFrame(Spec(3));
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+  }
+}
+
 // ---- honest cameras first ----------------------------------------------------------
 
 // A fast camera loses the end of frame 10 and then a burst of 100 ids (about
@@ -2482,14 +2528,7 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesIts
 // camera counting again onto the old frame's id. The old frame comes out
 // whole, the new one too.
 TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame) {
-  std::vector<uint64_t> out;
-  CountedWhole(97, 99, &out);
-  now += 20;
-  rx.ExaminePending();
-  SendFrame(Spec(100), {0});
-  ASSERT_EQ(requests.back(), (Request{100, 0, 0}));
-  now += 8;
-  rx.ExaminePending();
+  LeaderLostAfterCounting(97, 99, 100);
   SendFrame(Spec(1));
   now += 8;
   rx.ExaminePending();
@@ -2498,6 +2537,37 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehind
   rx.ExaminePending();
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{100, 1}));
   ExpectNothingComesOutAgain();
+}
+
+// The same within the window of ids: frame 5 loses its leader, the camera
+// counts again from 1 and, within the request's time-out, either answers
+// frame 5's leader unmarked (a leader made before frame 1's, which tells a
+// later time) or has counted on to a new frame 5 (its leader telling the
+// latest time). The answer completes the old frame; the new frame's leader
+// begins a frame of its own, the old one going out as it stands.
+TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame) {
+  for (const bool countedOnToIt : {false, true}) {
+    SCOPED_TRACE(countedOnToIt ? "a new frame 5" : "frame 5's leader answered");
+    LeaderLostAfterCounting(1, 4, 5);
+    const std::vector<Packet> oldFive = sent[5];
+    for (uint64_t b = 1; b <= (countedOnToIt ? 5u : 1u); ++b) SendFrame(Spec(b));
+    now += 8;
+    rx.ExaminePending();
+    if (!countedOnToIt) AnswerUnmarked();
+    now += 60;
+    rx.ExaminePending();
+    if (!countedOnToIt) {
+      EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{5, 1}));
+    } else {
+      Frame f;
+      ASSERT_TRUE(Read(&f));
+      EXPECT_EQ(f.header.blockIdLow, 5u);
+      EXPECT_NE(f.header.lostPackets, 0u) << "the old frame 5, without its leader";
+      EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+      EXPECT_NE(sent[5][0], oldFive[0]) << "the new frame 5 tells another time";
+    }
+    ExpectNothingComesOutAgain();
+  }
 }
 
 // Where the leader may be the first of a camera counting again (frame 1, the
@@ -2917,10 +2987,7 @@ TEST_F(GvspReceiver, FrameEndingEarlyGetsBackWhatItLostBelowItsTrailer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(true, 20, 50);
-    requests.clear();
-    answered = 0;
+    FreshStream();
     const std::vector<uint8_t> image = EndingEarly(c.lines);
     for (uint32_t id = 0; id < sent[1].size(); ++id)
       if (!c.drop.count(id)) Send(sent[1][id]);
@@ -3003,6 +3070,43 @@ TEST_F(GvspReceiver, SlowCamerasFrameIsAskedForItsLeaderOnceAtMost) {
   }
   EXPECT_EQ(out, (std::vector<uint64_t>{1, 2, 3, 4}));
   EXPECT_EQ(requests, (std::vector<Request>{{2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
+}
+
+// A packet of frame 2 comes just after a later one, which asked for it; the
+// frame waits behind frame 1, which lost a packet. The camera answers the
+// request unmarked, a while later and more than once: a copy of a packet the
+// block holds tells nothing new, and asks for the leader no more (a leader
+// alike the block's own is the answer to that request).
+TEST_F(GvspReceiver, UnmarkedAnswerOfAPacketABlockHoldsAsksForNothing) {
+  struct Case { const char* name; std::vector<uint32_t> order; Request asked; } cases[] = {
+      {"its leader, after packet 1", {1, 0, 2, 3, 4, 5}, {2, 0, 0}},
+      {"packet 3, after packet 4", {0, 1, 2, 4, 3, 5}, {2, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshStream();
+    SendFrame(Spec(1), {3});
+    ASSERT_EQ(requests, (std::vector<Request>{{1, 3, 3}}));
+    FrameSpec two = Spec(2);
+    two.timestamp = 0x1000000 + ++frames;
+    sent[2] = MakeFrame(two);
+    specs[2] = two;
+    for (const uint32_t p : c.order) Send(sent[2][p]);
+    ASSERT_EQ(requests.back(), c.asked);
+    for (int k = 0; k < 3; ++k) {
+      now += 10;
+      rx.ExaminePending();
+      Answer(c.asked, false);
+    }
+    EXPECT_EQ(requests, (std::vector<Request>{{1, 3, 3}, c.asked}));
+    // Frame 1's gap filled unmarked after a pause: its leader is asked for again once.
+    Answer({1, 3, 3}, false);
+    ASSERT_EQ(requests.back(), (Request{1, 0, 0}));
+    Answer({1, 0, 0}, false);
+    EXPECT_EQ(requests.size(), 3u);
+    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2}));
+    ExpectNothingComesOutAgain();
+  }
 }
 
 // A camera without a time stamp counter (its leaders tell 0: the frames of one
@@ -3541,4 +3645,47 @@ TEST_F(GvspReceiver, LateUnmarkedLeaderAnswerLeavesTheSlowFrameAfterItWhole) {
   }
   EXPECT_EQ(whole, 1) << "frame 3 whole, once";
   EXPECT_EQ(incomplete, 0) << "frame 3 came out cut short";
+}
+
+// A camera stops while sending frame 1 (its leader, packets 1..3 came) and,
+// 20 ms later, counts again from 1 onto a still scene that changed only at
+// the image's foot: the new frame's leader is lost, its packets 1..3 arrive
+// (ids the old block holds, the same bytes) and its packet 4 and trailer are
+// lost. At the block time-out the receiver asks for the rest, and the camera
+// answers with the new frame's packet 4 and trailer. Wanted: no frame comes
+// out good with the old frame's leader and the new frame's bytes: the new
+// frame's packets resumed the block after a pause, and its leader asked for
+// again is another, and tells it. Those copies were never asked for, so they
+// are no answers that tell nothing new.
+TEST_F(GvspReceiver, CameraCountingAgainOntoAPausedFrameWithCopiesOfItsIdsLeavesNoFrameOfTwo) {
+  FreshStream();
+  FrameSpec old = Spec(1), again = Spec(1);
+  old.timestamp = 0x7000;
+  again.timestamp = 0x9000;
+  const std::vector<uint8_t> oldImage = Pattern(1, 64 * 48);
+  std::vector<uint8_t> newImage = oldImage;
+  for (size_t k = 3 * kPayload; k < newImage.size(); ++k) newImage[k] ^= 0x5a;  // packet 4's bytes
+  const std::vector<Packet> oldPackets = MakeFrame(old, oldImage), newPackets = MakeFrame(again, newImage);
+  for (uint32_t p = 0; p <= 3; ++p) Send(oldPackets[p]);
+  now += 20;
+  rx.ExaminePending();
+  for (uint32_t p = 1; p <= 3; ++p) Send(newPackets[p]);
+  // The camera's resend buffer holds the new frame of id 1.
+  sent[1] = newPackets;
+  specs[1] = again;
+  int good = 0;
+  for (int k = 0; k < 10; ++k) {  // the receive thread looks every 10 ms
+    now += 10;
+    rx.ExaminePending();
+    AnswerRequests();
+    Frame f;
+    while (Read(&f)) {
+      if (f.header.lostPackets) continue;
+      ++good;
+      EXPECT_EQ(f.header.timestampLow, 0x9000u) << "a good frame with the old frame's leader";
+      EXPECT_TRUE(f.data == newImage) << "a good frame that is not the new frame";
+    }
+  }
+  EXPECT_EQ(good, 0) << "the new frame never arrived whole";
+  ExpectNothingComesOutAgain();
 }
