@@ -158,10 +158,11 @@
 //  8. Leader again: a block whose leader came asks for it again when its
 //     packets resume after a pause and only the leader had come, or they
 //     fill what it asked for without being marked as answers, or its leader
-//     was not yet asked for. Another leader in answer marks the block, and it waits for
-//     the answer. Tests FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
+//     was not yet asked for. Another leader in answer marks the block, and it
+//     waits for the answer. Tests FrameResumedAfterAPauseCarriesNoOtherFramesLeader,
 //     FrameResumedAfterAPauseBeyondItsPacketsCarriesNoOtherFramesStart.
-//     Without "came": tests UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
+//     Without "came": tests
+//     UnmarkedLeaderAnswerCompletesAFrameThatLostOnlyItsLeader,
 //     UnmarkedAnswerTakenByAThreadHeldUpIsAnAnswer.
 //     Once until an answer came, for a slow camera: test
 //     SlowCamerasFrameIsAskedForItsLeaderOnceAtMost. Not for a copy of a
