@@ -81,8 +81,7 @@
 //     CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets.
 //  4. A bound: a refused packet, or a copy of one received, changes nothing.
 //     It closes no block, moves no position, refreshes no time and leaves its
-//     id free. Tests RefusedPacketOfTheNextBlockEndsNothing,
-//     RefusedLeaderOfTheFrameInProgressEndsNothing.
+//     id free. Test RefusedPacketEndsNothing.
 //  5. Silence: nothing received for the block time-out closes the open
 //     blocks. Tests FrameThatLostItsEndComesOutWithoutAnotherTrigger,
 //     ThreadLooksAgainWhenTheNextBlockFallsDue; thousands of seeds; a bound:

@@ -1904,61 +1904,36 @@ TEST_F(GvspReceiver, TrailerCopyOfOtherLinesNeverPassesAsTheFrames) {
   if (f.header.lostPackets == 0) ExpectExact(f, Spec(3));
 }
 
-// A packet of the camera's next block that its parser refuses (malformed, or
-// of a kind this receiver does not take) begins nothing: the frame being
-// received is not ended by it (resend off: it would go out at once).
-TEST_F(GvspReceiver, RefusedPacketOfTheNextBlockEndsNothing) {
+// A packet its parser refuses (malformed, or of a kind this receiver does not
+// take) begins nothing and ends nothing: neither a packet of the camera's next
+// block, nor a leader of the frame in progress coming after a pause, where a
+// leader the parser takes would be the camera counting again onto it (resend
+// off: the frame would go out at once).
+TEST_F(GvspReceiver, RefusedPacketEndsNothing) {
   std::vector<uint8_t> junk(kPayload, 0xEE);
-  FrameSpec next = Spec(3);
+  FrameSpec next = Spec(3), two = Spec(2);
+  auto numberedOne = [](FrameSpec s) {
+    s.timestamp = 0x5555;  // not the frame's own leader
+    Packet p = MakeLeader(s);
+    EncodeHeader(p.data(), kStatusOk, s.blockId, kFormatLeader, 1, false);
+    return p;
+  };
   struct Case {
     const char* name;
     Packet packet;
+    int64_t pauseMs;  // before it
   } cases[] = {
-      {"all-in packet", MakeHeaderOnly(next, kFormatAllIn, 1, 100)},
-      {"payload numbered 0", MakePayload(next, 0, junk.data(), kPayload)},
-      {"leader numbered 1", [&] {
-         Packet p = MakeLeader(next);
-         EncodeHeader(p.data(), kStatusOk, 3, kFormatLeader, 1, false);
-         return p;
-       }()},
-      {"leader too short", MakeHeaderOnly(next, kFormatLeader, 0, 2)},
+      {"all-in packet", MakeHeaderOnly(next, kFormatAllIn, 1, 100), 0},
+      {"payload numbered 0", MakePayload(next, 0, junk.data(), kPayload), 0},
+      {"leader numbered 1", numberedOne(next), 0},
+      {"leader too short", MakeHeaderOnly(next, kFormatLeader, 0, 2), 0},
       {"leader of a payload type the stream does not carry", [&] {
          Packet p = MakeLeader(next);
          PutBe16(p.data() + kStandardHeaderLength + 2, kPayloadJpeg);
          return p;
-       }()},
-  };
-  rx.SetStreamFormat(kPayloadImage, kMono8);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    rx.Clear();
-    Resend(false);
-    SendFrame(Spec(1));
-    const auto two = MakeFrame(Spec(2));
-    for (size_t i = 0; i < 3; ++i) Send(two[i]);
-    Send(c.packet);
-    for (size_t i = 3; i < two.size(); ++i) Send(two[i]);
-    SendFrame(Spec(3));
-    EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
-  }
-}
-
-// Nor does a refused leader of the frame in progress that comes after a pause,
-// where a leader the parser takes would be the camera counting again onto it.
-TEST_F(GvspReceiver, RefusedLeaderOfTheFrameInProgressEndsNothing) {
-  FrameSpec two = Spec(2);
-  struct Case {
-    const char* name;
-    Packet packet;
-  } cases[] = {
-      {"leader numbered 1", [&] {
-         FrameSpec other = two;
-         other.timestamp = 0x5555;  // not the frame's own leader
-         Packet p = MakeLeader(other);
-         EncodeHeader(p.data(), kStatusOk, 2, kFormatLeader, 1, false);
-         return p;
-       }()},
-      {"leader too short", MakeHeaderOnly(two, kFormatLeader, 0, 2)},
+       }(), 0},
+      {"frame in progress: leader numbered 1", numberedOne(two), 10},
+      {"frame in progress: leader too short", MakeHeaderOnly(two, kFormatLeader, 0, 2), 10},
   };
   rx.SetStreamFormat(kPayloadImage, kMono8);
   for (const auto& c : cases) {
@@ -1968,8 +1943,10 @@ TEST_F(GvspReceiver, RefusedLeaderOfTheFrameInProgressEndsNothing) {
     SendFrame(Spec(1));
     const auto packets = MakeFrame(two);
     for (size_t i = 0; i < 3; ++i) Send(packets[i]);
-    now += 10;
-    rx.ExaminePending();
+    if (c.pauseMs) {
+      now += c.pauseMs;
+      rx.ExaminePending();
+    }
     Send(c.packet);
     for (size_t i = 3; i < packets.size(); ++i) Send(packets[i]);
     SendFrame(Spec(3));
