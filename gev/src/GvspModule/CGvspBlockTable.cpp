@@ -65,11 +65,12 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
   // (far from it too, of a run begun since its latest packet, or a moment
   // after that packet: a stray may have moved the position away meanwhile).
   // So is a leader a moment after a block that went out without one (its
-  // own, late).
+  // own, late), but ahead of the position.
   if (fin && leaderHash) {
     const bool left = far && fin->beganAt <= m_positionPacket &&
                       (idle - fin->lastMs > kReorderMs || now - fin->lastMs > kReorderMs);
-    const bool lateLeader = !fin->leaderHash && idle - fin->lastMs <= kReorderMs;
+    const bool ahead = fromPosition > 0 && !far;
+    const bool lateLeader = !fin->leaderHash && !ahead && idle - fin->lastMs <= kReorderMs;
     if (!left && (copyOf(*fin) || lateLeader)) return {Start::Finished};
   }
   // A packet its finished block asked for lately is an unmarked answer, late
