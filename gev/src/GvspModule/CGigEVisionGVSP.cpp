@@ -71,9 +71,11 @@
 //     one telling no time (0) is a camera counting again. Test
 //     RestartedCameraWithoutTimeStampsKeepsItsLeaders. A leader a moment
 //     after its finished block that went out without one is its own, late:
-//     honest seeds 2698, 3044, 4177, datagram path (19 fail). Far from the
-//     position, a block of a run the camera left, whose latest packet is a
-//     while ago, has no copies: honest seed 27948, batch path.
+//     honest seeds 2698, 3044, 4177, datagram path (19 fail); not just ahead
+//     of the position: test
+//     CameraCountingAgainAtOnceKeepsTheLeaderOfTheFrameWhoseNamesakeLostIts.
+//     Far from the position, a block of a run the camera left, whose latest
+//     packet is a while ago, has no copies: honest seed 27948, batch path.
 //     A packet its finished block asked for, while the request is young, is
 //     late too: an unmarked answer. Test
 //     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123

@@ -3666,3 +3666,27 @@ TEST_F(GvspReceiver, CameraCountingAgainOntoAPausedFrameWithCopiesOfItsIdsLeaves
   EXPECT_EQ(good, 0) << "the new frame never arrived whole";
   ExpectNothingComesOutAgain();
 }
+
+// A camera sending small frames a millisecond apart sends frames 1, 2 and 3,
+// frame 3's leader lost, then stops and at once counts again from 1: frames
+// 1, 2 and 3, whole, no resend: the second frames come out whole. The new
+// frame 3's leader comes a moment after the old frame 3, which went out
+// without one, but just ahead of the position (2): it is the camera's next
+// block, not the old frame's late leader.
+TEST_F(GvspReceiver, CameraCountingAgainAtOnceKeepsTheLeaderOfTheFrameWhoseNamesakeLostIts) {
+  ASSERT_NO_FATAL_FAILURE(Restart(8));
+  auto send = [&](uint64_t b, std::set<uint32_t> drop) {
+    now += 1;
+    SendFrame(Spec(b), drop);
+    rx.ExaminePending();
+  };
+  send(1, {});
+  send(2, {});
+  send(3, {0});
+  EXPECT_EQ(ReadAll(false, {3}), (std::vector<uint64_t>{1, 2, 3}));
+  for (uint64_t b = 1; b <= 3; ++b) send(b, {});
+  now += 200;
+  rx.ExaminePending();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+  ExpectNothingComesOutAgain();
+}
