@@ -90,6 +90,8 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
       return {Start::Finished};
   }
   if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
+  // The position's own block, begun without a node to go to (or not begun).
+  if (fromPosition == 0 && !FindFinished(id)) return {Start::Next};
   // (Onward to a finished id renews it: a forger's run ends in an old id as
   // readily as the camera counting again.)
   const Finished* f = fin;
