@@ -40,6 +40,8 @@
 //     position. Tests LostTailIsRequestedWhenTheNextBlockStarts,
 //     BlockAfterTheWrapEndsAnUnclosedBlockAndStartsAFreshFrame; row
 //     OneWholeFrameOfACameraCountingAgainComesOut; thousands of seeds.
+//     So is the position's own block when not finished (its first packets
+//     found no node): honest seed 167279, on every path.
 //  2. Onward: a block that goes on from one begun since the position's latest
 //     packet (the nearest, up to 64 ids behind it) is the camera going on from
 //     there, after a burst loss or counting again. The stream follows it.
