@@ -343,7 +343,9 @@ void ExpectHonestSeedsKeepTheInvariants(const std::vector<std::pair<uint64_t, Se
 // a camera that marks its answers counting again onto an id whose block
 // waits for its leader, its new leader taken for an unmarked answer (15011),
 // a packet of a camera counting again taken into a hole of the old block of
-// its id (6041);
+// its id (6041); the position's own block, begun without a node, taking no
+// node as the camera's next (167279); a new frame's leader just ahead of the
+// position taken for the late leader of the old frame of its id (125716);
 // and some the checker once held wrongly: a frame matched to a block that only
 // went into another of its id, or whose packets were all refused (6104,
 // 107588), a block that only went into another counted as begun (181707), a
@@ -357,7 +359,7 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
                                       {142517, batch},    {174362, datagram}, {174362, batch},    {176206, datagram},
                                       {181707, batch},    {199465, datagram}, {49257, datagram},  {140852, datagram},
                                       {17528729455631891704ull, datagram}, {15011, datagram}, {6041, datagram},
-                                      {70415, datagram}});
+                                      {70415, datagram}, {167279, datagram}, {125716, batch}});
 }
 
 // Honest seeds of a camera that does not mark its answers that once found a
