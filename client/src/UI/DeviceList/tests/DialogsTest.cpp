@@ -109,7 +109,8 @@ TEST(PingCheck, RefusesAnythingButAPlainUnicastAddress) {
     QSignalSpy ended(&thread, &QPingThread::SigEndThread);
     thread.SetIPAddress("not an address");
     thread.start();
-    ASSERT_TRUE(ended.wait(10000));
+    // It may end before the wait begins: a wait sees only signals after it.
+    ASSERT_TRUE(!ended.isEmpty() || ended.wait(10000));
     thread.wait();
     EXPECT_EQ(thread.GetPingResult(), QPingThread::Result::Silent);
 }
@@ -137,7 +138,7 @@ TEST(PingCheck, NoUsablePingIsToldApartFromASilentAddress) {
         QSignalSpy ended(&thread, &QPingThread::SigEndThread);
         thread.SetIPAddress("10.0.9.7");
         thread.start();
-        ASSERT_TRUE(ended.wait(30000)) << c.name;
+        ASSERT_TRUE(!ended.isEmpty() || ended.wait(30000)) << c.name;
         thread.wait();
         EXPECT_EQ(int(thread.GetPingResult()), int(c.expect)) << c.name;
     }
