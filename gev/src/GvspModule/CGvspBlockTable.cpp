@@ -31,83 +31,47 @@ const CGvspBlockTable::Finished* CGvspBlockTable::FindFinished(uint64_t id) cons
 CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, uint32_t packetId, uint64_t leaderHash,
                                                    bool resent, bool silent, int64_t idle, int64_t now,
                                                    int64_t askedSince) const {
-  // A packet sent again answers a request, and requests are made only for
-  // blocks in progress.
+  // Rules 1-3 at the head of CGigEVisionGVSP.cpp. An answer marked as such
+  // begins nothing: requests are made only for blocks in progress.
   if (resent) return {Start::Finished};
   const int64_t fromPosition = BlockDistance(m_position, id, extended);
   const bool far = fromPosition > kWindow || fromPosition < -kWindow;
-  // A block begun since the position's latest packet that this one goes on
-  // from (up to kWindow ids on): the camera went on from there (after an
-  // outage, or counting again), and a forger's run is left again at the
-  // camera's next block.
+  const bool ahead = fromPosition > 0 && !far;
+  // Rule 2 (a block heard before it found a node began when first heard).
   auto goesOn = [&] {
     auto from = [&](uint64_t before, uint64_t beganAt) {
       const int64_t d = BlockDistance(before, id, extended);
       return beganAt > m_positionPacket && d > 0 && d <= kWindow;
     };
-    // (A block heard before it found a node began when first heard.)
     for (int node : m_order)
       if (from(m_blocks[node].id, m_blocks[node].heardAt)) return true;
     for (const Finished& f : m_finished)
       if (f.id && from(f.id, f.beganAt)) return true;
     return false;
   };
-  // The latest finished block of this id; after a silence (a new
-  // acquisition), none.
+  // After a silence (a new acquisition) no id is finished.
   const Finished* const fin = silent ? nullptr : FindFinished(id);
-  // A finished block's own leader again is a copy: a leader telling a time
-  // is sent for one frame only, one telling none (0) is for every frame
-  // alike, and is a copy only a moment after the block's latest packet.
+  // A leader telling a time is sent for one frame only; one telling none is
+  // the same for every frame, and a copy only a moment after.
   auto copyOf = [&](const Finished& f) {
     return f.leaderHash == leaderHash && (f.leaderStamp != 0 || idle - f.lastMs <= kReorderMs);
   };
-  // A copy is news of nothing, ahead of the position as well as behind it
-  // (far from it too, of a run begun since its latest packet, or a moment
-  // after that packet: a stray may have moved the position away meanwhile).
-  // So is a leader a moment after a block that went out without one (its
-  // own, late), but ahead of the position.
+  const bool late = fin && idle - fin->lastMs <= kReorderMs;
   if (fin && leaderHash) {
-    const bool left = far && fin->beganAt <= m_positionPacket &&
-                      (idle - fin->lastMs > kReorderMs || now - fin->lastMs > kReorderMs);
-    const bool ahead = fromPosition > 0 && !far;
-    const bool lateLeader = !fin->leaderHash && !ahead && idle - fin->lastMs <= kReorderMs;
-    if (!left && (copyOf(*fin) || lateLeader)) return {Start::Finished};
+    const bool left = far && fin->beganAt <= m_positionPacket && (!late || now - fin->lastMs > kReorderMs);
+    if (!left && (copyOf(*fin) || (!fin->leaderHash && !ahead && late))) return {Start::Finished};
   }
-  // A packet its finished block asked for lately is an unmarked answer, late
-  // for its frame: a camera counting again onto that id gets it asked for
-  // again by its new block.
   if (fin && Block::AskedSince(fin->askedFor, packetId, askedSince)) return {Start::Finished};
-  // A packet other than a leader of a block finished a moment ago is a late
-  // one of it (sent out of order), whatever began since. Just ahead of the
-  // position (a camera sending blocks interleaved), only when the block went
-  // out once the position had moved there, a moment ago by the time now as
-  // well: a thread held up may take the camera counting again for that. Far
-  // from it, see below.
   if (fin && !leaderHash) {
-    const bool ahead = fromPosition > 0 && fromPosition <= kWindow;
     const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= kReorderMs;
-    if ((!(ahead || far) || (ahead && sinceMoved)) && idle - fin->lastMs <= kReorderMs)
-      return {Start::Finished};
+    if ((!(ahead || far) || (ahead && sinceMoved)) && late) return {Start::Finished};
   }
-  if (fromPosition > 0 && fromPosition <= kWindow) return {Start::Next};
-  // The position's own block, begun without a node to go to (or not begun).
+  if (ahead) return {Start::Next};
   if (fromPosition == 0 && !FindFinished(id)) return {Start::Next};
-  // (Onward to a finished id renews it: a forger's run ends in an old id as
-  // readily as the camera counting again.)
-  const Finished* f = fin;
-  if (f && far && f->beganAt <= m_positionPacket) f = nullptr;  // of another run the camera left
   if (goesOn()) return {Start::Next};
-  // A finished id up to kWindow from the position, or of a run begun since
-  // its latest packet, is late: a copy of its own leader, or another packet a
-  // moment after its latest. A leader other than that block's own, or a
-  // packet long after, is the camera counting again; after a silence (a new
-  // acquisition) no id is finished. Packets of others far from the position
-  // are no camera's late ones: a camera counting again, or a stray.
-  if (f && (leaderHash ? copyOf(*f) : idle - f->lastMs <= kReorderMs))
-    return {Start::Finished};
-  // A leader behind the position (or far from it), sent once the position's
-  // packets had stopped a while: the camera counted again. (Not one its
-  // finished block asked for, however late: an answer not marked.)
+  // What is left late lies far from the position, of a run begun since.
+  if (fin && !leaderHash && late && fin->beganAt > m_positionPacket) return {Start::Finished};
+  // The camera counted again, unless its finished block asked for the leader.
   return {Start::Apart, leaderHash && (fromPosition < 0 || far) && idle - m_positionMs > kReorderMs &&
                             !(fin && Block::AskedSince(fin->askedFor, 0, INT64_MIN))};
 }
