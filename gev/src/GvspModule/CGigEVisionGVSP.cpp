@@ -1032,7 +1032,7 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
   if (blockId != m_ruledOutId) m_ruledOutId = 0;
 
   int node = m_table.Find(blockId);
-  bool renewing = false;
+  bool renewing = false, ruledOut = false;
   // Rule 6: a leader sent first-hand may be the camera counting again onto an
   // id in progress. The old block goes out as it stands (its answers can no
   // longer be told from the new block's); the leader begins the new one.
@@ -1048,17 +1048,14 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
     // An unmarked answer, however long after the block's latest packet (rule 6).
     const bool mayAnswer = !m_answersMarked && b.AskedSince(0, YoungSinceMs()) &&
                            (blockId != 1 || m_answersUnmarked || m_table.StampWithin(blockId, extended, stamp));
+    const bool renews = n.leader.seen ? otherLeader || againAlike : !mayAnswer;
     // (Of an id other than 1 only the ids before it tell a camera counting
     // again: a block since telling an earlier time may be the clock set back.)
-    const bool ontoEnded =
-        b.closed &&
-        (n.leader.seen ? otherLeader || againAlike
-                       : (stopped && !mayAnswer) ||
-                             m_table.CountedAgainSince(blockId, extended, b.lastSentAt,
-                                                       mayAnswer && blockId != 1 ? 0 : stamp, mayAnswer ? stamp : 0));
-    const bool ontoStopped = !b.closed && (otherLeader || againAlike || (!n.leader.seen && !mayAnswer)) && stopped;
-    if (ontoEnded || ontoStopped) {
-      bool ruledOut = false;  // a leader its parser refuses ends nothing (rule 4)
+    if ((renews && (stopped || (b.closed && n.leader.seen))) ||
+        (b.closed && !n.leader.seen &&
+         m_table.CountedAgainSince(blockId, extended, b.lastSentAt, mayAnswer && blockId != 1 ? 0 : stamp,
+                                   mayAnswer ? stamp : 0))) {
+      // A leader its parser refuses ends nothing (rule 4).
       const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
       if (refusal != LM_OK) return refusal;
       Expire(node);
@@ -1085,9 +1082,9 @@ uint32_t CGigEVisionGVSP::GetPacketHeaderInfo(const uint8_t* data, uint32_t leng
       return LM_OK;
     }
     // A packet its parser would refuse, or whose leader or trailer rules its
-    // block out, begins nothing and changes nothing (rule 4).
-    bool ruledOut = false;
-    const uint32_t refusal = FirstPacketRefusal(body, bodyLength, &ruledOut);
+    // block out, begins nothing and changes nothing (rule 4); a renewing
+    // leader was judged above.
+    const uint32_t refusal = renewing ? LM_OK : FirstPacketRefusal(body, bodyLength, &ruledOut);
     if (refusal != LM_OK) return refusal;
     if (ruledOut) {
       if (m_header.format == kFormatLeader) m_ruledOutId = blockId;

@@ -105,15 +105,10 @@ class CGvspBlockTable {
     }
   }
 
-  // `leaderHash`: of a block's leader sent for the first time (status OK),
-  // else 0; `resent`: the packet answers a request; `silent`: the stream had
-  // been silent a while before it (a new acquisition), so the ids finished
-  // before are forgotten.
-  // A block's own packets, late, may come kReorderMs after its last packet
-  // at most; `idle`: the latest time the stream was seen with nothing queued
-  // (a packet taken now came after it); `now`: when the packet is taken.
-  // `askedSince`: a packet its finished block asked for at that time or
-  // later is an answer to it (a camera need not mark its answers).
+  // `leaderHash`: of a leader sent first-hand, else 0; `resent`: marked as an
+  // answer; `silent`: after a silence (a new acquisition); `idle`: the latest
+  // look that found nothing queued (the packet came after it); `now`: when it
+  // is taken; `askedSince`: its finished block's requests since are young.
   Verdict Classify(uint64_t id, bool extended, uint32_t packetId, uint64_t leaderHash, bool resent, bool silent,
                    int64_t idle, int64_t now, int64_t askedSince) const;
 
