@@ -83,6 +83,9 @@
 //     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123
 //     (PENDING). Not from a camera seen to mark its answers: test
 //     CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets.
+//     Nor a leader other than the one the block took (another frame's, as in
+//     8): test LeaderOfACameraCountingAgainSoonAfterItsIdsLeaderWasAskedForAgainBeginsItsFrame;
+//     honest seed 179664 (PENDING).
 //  4. A bound: a refused packet, or a copy of one received, changes nothing.
 //     It closes no block, moves no position, refreshes no time and leaves its
 //     id free. Test RefusedPacketEndsNothing.

@@ -61,7 +61,9 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const bool left = far && fin->beganAt <= m_positionPacket && (!late || now - fin->lastMs > kReorderMs);
     if (!left && (copyOf(*fin) || (!fin->leaderHash && !ahead && late))) return {Start::Finished};
   }
-  if (fin && Block::AskedSince(fin->askedFor, packetId, askedSince)) return {Start::Finished};
+  // (A leader other than the one its block had is another frame's: rule 8.)
+  const bool otherLeader = leaderHash && fin && fin->leaderHash && fin->leaderHash != leaderHash;
+  if (fin && !otherLeader && Block::AskedSince(fin->askedFor, packetId, askedSince)) return {Start::Finished};
   if (fin && !leaderHash) {
     const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= kReorderMs;
     if ((!(ahead || far) || (ahead && sinceMoved)) && late) return {Start::Finished};

@@ -602,8 +602,9 @@ void GvspModelChecker::Stream() {
     if (silenceSeen) fin = -1;
     // A packet the finished block asked for, its request still young: an
     // answer not marked, late for its frame (a camera counting again onto the
-    // id has it asked for again by its new block).
-    if (fin >= 0 && !marked) {
+    // id has it asked for again by its new block). Not a leader other than
+    // the one the finished block took: another frame's.
+    if (fin >= 0 && !marked && !(x.packetId == 0 && fin != i && got.count({fin, 0}))) {
       bool young = false;
       const BlockFacts& g = m_b[size_t(fin)];
       for (const RequestMade& q : m_t.requests)

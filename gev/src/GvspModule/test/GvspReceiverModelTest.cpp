@@ -375,7 +375,9 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
 // taken for a new frame (2012, 11519, 12821), or from just below it, the
 // new count's frame telling a later time (10148); a packet a block held,
 // answered unmarked, asking for the leader again, the leader again and
-// again (74856, 119021, 138287, 169560; a packet: 53877).
+// again (74856, 119021, 138287, 169560; a packet: 53877); the leader of a
+// camera counting again soon after its id's leader was asked for again
+// taken for the answer (179664).
 TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults) {
   const Settings::Path datagram = Settings::Path::Datagram, batch = Settings::Path::Batch;
   ExpectHonestSeedsKeepTheInvariants({{9, datagram}, {9, batch}, {123, datagram}, {30, datagram}, {30, batch},
@@ -383,7 +385,8 @@ TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults
                                       {13531, batch}, {4661, datagram}, {16038, datagram}, {16303, datagram},
                                       {2012, datagram}, {11519, datagram}, {12821, datagram}, {5798, datagram},
                                       {10148, datagram}, {74856, datagram}, {119021, datagram},
-                                      {138287, datagram}, {169560, datagram}, {53877, datagram}},
+                                      {138287, datagram}, {169560, datagram}, {53877, datagram},
+                                      {179664, datagram}},
                                      true, true);
 }
 

@@ -2614,6 +2614,30 @@ TEST_F(GvspReceiver, UnmarkedAnswerAfterItsFrameWentOutBeginsNothing) {
   }
 }
 
+// A camera answering unmarked: frame 3's gap, answered a while later, has
+// its leader asked for again, and the answer, alike, completes it. Soon
+// after, within that request's time-out, the camera counts again: 1, 2, 3.
+// The new frame 3's leader tells another time: no answer to the old
+// request, it begins the new frame, which comes out whole.
+TEST_F(GvspReceiver, LeaderOfACameraCountingAgainSoonAfterItsIdsLeaderWasAskedForAgainBeginsItsFrame) {
+  std::vector<uint64_t> out;
+  CountedWhole(1, 2, &out);
+  now += 20;
+  rx.ExaminePending();
+  SendFrame(Spec(3), {2});
+  now += 10;
+  rx.ExaminePending();
+  AnswerUnmarked();
+  ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}, {3, 0, 0}}));
+  AnswerUnmarked();
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{3}));
+  now += 10;
+  rx.ExaminePending();
+  for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
+  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
+  ExpectNothingComesOutAgain();
+}
+
 // Unmarked answers sent in time, taken by a receive thread held up past
 // their requests' time-out: each may have come at once after the thread's
 // last look, and is an answer all the same. A gap and a lost trailer
