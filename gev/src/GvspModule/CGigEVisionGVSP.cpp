@@ -83,9 +83,11 @@
 //     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123
 //     (PENDING). Not from a camera seen to mark its answers: test
 //     CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets.
-//     Nor a leader other than the one the block took (another frame's, as in
-//     8): test LeaderOfACameraCountingAgainSoonAfterItsIdsLeaderWasAskedForAgainBeginsItsFrame;
-//     honest seed 179664 (PENDING).
+//     Nor a leader other than the one the block began with (another frame's,
+//     as in 8): test
+//     LeaderOfACameraCountingAgainSoonAfterItsIdsLeaderWasAskedForAgainBeginsItsFrame;
+//     honest seed 179664 (PENDING). One it took later may have been another
+//     frame's: test OldLeaderAnsweredBehindACameraCountingAgainBeginsNoFrame.
 //  4. A bound: a refused packet, or a copy of one received, changes nothing.
 //     It closes no block, moves no position, refreshes no time and leaves its
 //     id free. Test RefusedPacketEndsNothing.
@@ -117,10 +119,11 @@
 //       CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew); or when a
 //       block of an id up to 64 before began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//       honest seed 12821, PENDING), unless that block tells a later time
-//       than a leader that may answer (test
+//       honest seed 12821, PENDING), unless one such block tells a later
+//       time than a leader that may answer (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame;
-//       honest seed 10148, PENDING); or when a block began since telling a time
+//       honest seeds 10148; 63722, 106597, 106971 where the nearest told
+//       none; PENDING); or when a block began since telling a time
 //       no earlier than the block before, with this leader's time outside the two
 //       (not for a leader that may be an unmarked answer, of an id other than 1:
 //       test UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame);

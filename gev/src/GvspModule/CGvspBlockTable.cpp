@@ -61,8 +61,9 @@ CGvspBlockTable::Verdict CGvspBlockTable::Classify(uint64_t id, bool extended, u
     const bool left = far && fin->beganAt <= m_positionPacket && (!late || now - fin->lastMs > kReorderMs);
     if (!left && (copyOf(*fin) || (!fin->leaderHash && !ahead && late))) return {Start::Finished};
   }
-  // (A leader other than the one its block had is another frame's: rule 8.)
-  const bool otherLeader = leaderHash && fin && fin->leaderHash && fin->leaderHash != leaderHash;
+  // (A leader other than the one its block began with is another frame's, as
+  // in rule 8; one it took later may itself have been another frame's.)
+  const bool otherLeader = leaderHash && fin && fin->leaderFirst && fin->leaderHash != leaderHash;
   if (fin && !otherLeader && Block::AskedSince(fin->askedFor, packetId, askedSince)) return {Start::Finished};
   if (fin && !leaderHash) {
     const bool sinceMoved = fin->finishedAt >= m_positionBeganAt && now - fin->lastMs <= kReorderMs;
@@ -108,23 +109,31 @@ uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) c
 bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp,
                                         uint64_t answerStamp) const {
   // A block begun since of an id up to kWindow before (the camera counting
-  // again goes on from there to `id`; not one telling a later time than an
-  // answer's leader, made before it), or one whose leader told a time
+  // again goes on from there to `id`), or one whose leader told a time
   // `id`'s own leader could not tell: it lies between the block before `id`
   // and that block, unless the clock went back across them (reset between
   // frames), which tells nothing.
   const uint64_t before = stamp ? NearestStamp(id, extended, false) : 0;
-  auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
-    const int64_t d = BlockDistance(other, id, extended);
-    const bool madeBefore = answerStamp && otherStamp > answerStamp;
-    return beganAt > at && ((d > 0 && d <= kWindow && !madeBefore) ||
-                            (stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before)));
+  auto each = [&](auto since) {
+    for (int node : m_order)
+      if (since(m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderStamp)) return true;
+    for (const Finished& f : m_finished)
+      if (f.id && since(f.id, f.beganAt, f.leaderStamp)) return true;
+    return false;
   };
-  for (int node : m_order)
-    if (since(m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderStamp)) return true;
-  for (const Finished& f : m_finished)
-    if (f.id && since(f.id, f.beganAt, f.leaderStamp)) return true;
-  return false;
+  auto below = [&](uint64_t other, uint64_t beganAt) {
+    const int64_t d = BlockDistance(other, id, extended);
+    return beganAt > at && d > 0 && d <= kWindow;
+  };
+  // (One of them telling a later time than the answer's leader: that count
+  // began after the answer's frame, wherever it went on.)
+  const bool madeBefore = answerStamp && each([&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
+                            return below(other, beganAt) && otherStamp > answerStamp;
+                          });
+  return each([&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
+    return (below(other, beganAt) && !madeBefore) ||
+           (beganAt > at && stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before));
+  });
 }
 
 void CGvspBlockTable::NoteUnplaced(uint64_t id, int64_t now) {
@@ -143,6 +152,7 @@ void CGvspBlockTable::Begin(int node, uint64_t id, uint32_t packetId, int64_t no
   b = Block{};
   b.id = id;
   b.highest = packetId;
+  b.leaderFirst = packetId == 0;
   b.lastMs = b.lastSentMs = now;
   b.beganAt = b.lastSentAt = b.heardAt = m_packets;
   for (auto it = m_unplaced.begin(); it != m_unplaced.end(); ++it)
@@ -161,7 +171,8 @@ void CGvspBlockTable::Finish(int node, bool remember) {
   m_order.erase(std::find(m_order.begin(), m_order.end(), node));
   if (remember) {
     Block& b = m_blocks[node];
-    Keep(Finished{b.id, b.beganAt, b.leaderHash, b.lastSentMs, b.leaderStamp, m_packets, std::move(b.askedFor)});
+    Keep(Finished{b.id, b.beganAt, b.leaderHash, b.lastSentMs, b.leaderStamp, m_packets, std::move(b.askedFor),
+                  b.leaderFirst});
   }
 }
 

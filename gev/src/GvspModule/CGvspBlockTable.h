@@ -58,6 +58,7 @@ class CGvspBlockTable {
     }
 
     uint64_t leaderHash = 0;   // of its own leader's bytes (0 before it came)
+    bool leaderFirst = false;  // it began with that leader
     uint64_t leaderStamp = 0;  // the time stamp its leader told (0: none)
   };
 
@@ -158,8 +159,8 @@ class CGvspBlockTable {
   // while ago) of an id up to kWindow before `id`, or telling a time no earlier than the
   // block before `id` told, while `stamp` (0: none) lies outside the two: the
   // camera counted again since. `answerStamp`: the time told by a leader that
-  // may answer a request (0: none), which a block of an id before telling a
-  // later time did not come after.
+  // may answer a request (0: none); a block of an id before it telling a
+  // later time says its count began after that leader's frame.
   bool CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp, uint64_t answerStamp) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }
@@ -176,6 +177,7 @@ class CGvspBlockTable {
     uint64_t leaderStamp = 0;
     uint64_t finishedAt = 0;  // the stream's packet it was finished at
     std::vector<Block::Asked> askedFor;
+    bool leaderFirst = false;
   };
   // The finished block of this id (the latest), or null.
   const Finished* FindFinished(uint64_t id) const;

@@ -603,8 +603,10 @@ void GvspModelChecker::Stream() {
     // A packet the finished block asked for, its request still young: an
     // answer not marked, late for its frame (a camera counting again onto the
     // id has it asked for again by its new block). Not a leader other than
-    // the one the finished block took: another frame's.
-    if (fin >= 0 && !marked && !(x.packetId == 0 && fin != i && got.count({fin, 0}))) {
+    // the one the finished block began with: another frame's.
+    const At& began = fin >= 0 ? m_b[size_t(fin)].start : At{};
+    const bool beganWithLeader = began.Valid() && began.order < a.size() && a[began.order].packetId == 0;
+    if (fin >= 0 && !marked && !(x.packetId == 0 && fin != i && beganWithLeader)) {
       bool young = false;
       const BlockFacts& g = m_b[size_t(fin)];
       for (const RequestMade& q : m_t.requests)

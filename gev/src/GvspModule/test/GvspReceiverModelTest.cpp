@@ -373,7 +373,8 @@ TEST(GvspReceiverModel, HonestSeedsThatOnceFoundFaults) {
 // taken as news of where the camera is (4661, 16038, 16303), or both (13531);
 // a leader answered after the camera counted again from far below its id
 // taken for a new frame (2012, 11519, 12821), or from just below it, the
-// new count's frame telling a later time (10148); a packet a block held,
+// new count's frame telling a later time (10148), or a later frame of that
+// count, its first frame having lost its leader (106597); a packet a block held,
 // answered unmarked, asking for the leader again, the leader again and
 // again (74856, 119021, 138287, 169560; a packet: 53877); the leader of a
 // camera counting again soon after its id's leader was asked for again
@@ -386,7 +387,7 @@ TEST(GvspReceiverModel, HonestSeedsOfACameraAnsweringUnmarkedThatOnceFoundFaults
                                       {2012, datagram}, {11519, datagram}, {12821, datagram}, {5798, datagram},
                                       {10148, datagram}, {74856, datagram}, {119021, datagram},
                                       {138287, datagram}, {169560, datagram}, {53877, datagram},
-                                      {179664, datagram}},
+                                      {179664, datagram}, {106597, datagram}},
                                      true, true);
 }
 

@@ -2519,22 +2519,30 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehind
 // The same within the window of ids: frame 5 loses its leader, the camera
 // counts again from 1 and, within the request's time-out, either answers
 // frame 5's leader unmarked (a leader made before frame 1's, which tells a
-// later time) or has counted on to a new frame 5 (its leader telling the
-// latest time). The answer completes the old frame; the new frame's leader
-// begins a frame of its own, the old one going out as it stands.
+// later time; or, frame 1's leader lost, before frames 2 and 3 of that count)
+// or has counted on to a new frame 5 (its leader telling the latest time).
+// The answer completes the old frame; the new frame's leader begins a frame
+// of its own, the old one going out as it stands.
 TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame) {
-  for (const bool countedOnToIt : {false, true}) {
-    SCOPED_TRACE(countedOnToIt ? "a new frame 5" : "frame 5's leader answered");
+  struct Case { const char* name; uint64_t countedTo; bool firstLeaderLost; } cases[] = {
+      {"frame 5's leader answered", 1, false},
+      {"frame 5's leader answered, the new frame 1's lost", 3, true},
+      {"a new frame 5", 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool countedOnToIt = c.countedTo == 5;
     LeaderLostAfterCounting(1, 4, 5);
     const std::vector<Packet> oldFive = sent[5];
-    for (uint64_t b = 1; b <= (countedOnToIt ? 5u : 1u); ++b) SendFrame(Spec(b));
+    for (uint64_t b = 1; b <= c.countedTo; ++b)
+      SendFrame(Spec(b), b == 1 && c.firstLeaderLost ? std::set<uint32_t>{0} : std::set<uint32_t>{});
     now += 8;
     rx.ExaminePending();
     if (!countedOnToIt) AnswerUnmarked();
     now += 60;
     rx.ExaminePending();
     if (!countedOnToIt) {
-      EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{5, 1}));
+      EXPECT_EQ(ReadAll(), c.countedTo == 1 ? (std::vector<uint64_t>{5, 1}) : (std::vector<uint64_t>{5, 1, 2, 3}));
     } else {
       Frame f;
       ASSERT_TRUE(Read(&f));
@@ -2636,6 +2644,57 @@ TEST_F(GvspReceiver, LeaderOfACameraCountingAgainSoonAfterItsIdsLeaderWasAskedFo
   for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
   EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
   ExpectNothingComesOutAgain();
+}
+
+// A camera answering unmarked loses frame 1's leader, and packet 3 (resend
+// max 1: only the leader is asked for). It answers with frame 1's leader,
+// then counts again from 1 at once: the new frame 1's packets come before
+// that answer (within the reorder), and the old frame takes the new leader
+// and goes out incomplete. The old leader, come after, is late for a frame
+// gone out: no block of its own, no request, and no good frame of one
+// frame's leader over another's image.
+TEST_F(GvspReceiver, OldLeaderAnsweredBehindACameraCountingAgainBeginsNoFrame) {
+  Resend(true, 1, 50);
+  FrameSpec oldSpec = Spec(1), newSpec = Spec(1);
+  oldSpec.timestamp = 0x7000;
+  newSpec.timestamp = 0x9000;
+  const std::vector<uint8_t> oldImage = Pattern(1, 64 * 48), newImage = Pattern(77, 64 * 48);
+  const std::vector<Packet> oldOne = MakeFrame(oldSpec, oldImage), newOne = MakeFrame(newSpec, newImage);
+  for (uint32_t id = 1; id < oldOne.size(); ++id)
+    if (id != 3) Send(oldOne[id]);
+  ASSERT_EQ(requests, (std::vector<Request>{{1, 0, 0}}));
+  now += 1;
+  rx.ExaminePending();
+  for (const Packet& p : newOne) Send(p);
+  now += 1;
+  rx.ExaminePending();
+  Send(oldOne[0]);  // the answer, unmarked
+  answered = requests.size();
+  // The camera holds the new frame 1 now: later requests get its packets.
+  sent[1] = newOne;
+  specs[1] = newSpec;
+  now += 1;
+  rx.ExaminePending();
+  SendFrame(Spec(2));
+  AnswerUnmarked();
+  now += 200;
+  rx.ExaminePending();
+  Frame f;
+  int ones = 0;
+  while (Read(&f)) {
+    const uint64_t id = f.header.blockIdLow;
+    if (id == 1) ++ones;
+    if (f.header.lostPackets) continue;
+    if (id != 1) {
+      ExpectExact(f, Spec(id));
+      continue;
+    }
+    const bool oldWhole = f.header.timestampLow == 0x7000u && f.data == oldImage;
+    const bool newWhole = f.header.timestampLow == 0x9000u && f.data == newImage;
+    EXPECT_TRUE(oldWhole || newWhole) << "a good frame 1 of one frame's leader and another's image";
+  }
+  EXPECT_EQ(ones, 1) << "frame 1 came out again";
+  EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}})) << "asked for packets of a frame already out";
 }
 
 // Unmarked answers sent in time, taken by a receive thread held up past
