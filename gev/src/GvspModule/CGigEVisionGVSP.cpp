@@ -81,13 +81,11 @@
 //     A packet its finished block asked for, while the request is young, is
 //     late too: an unmarked answer. Test
 //     UnmarkedAnswerAfterItsFrameWentOutBeginsNothing; honest seeds 30, 123
-//     (PENDING). Not from a camera seen to mark its answers: test
-//     CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets.
-//     Nor a leader other than the one the block began with (another frame's,
-//     as in 8): test
-//     LeaderOfACameraCountingAgainSoonAfterItsIdsLeaderWasAskedForAgainBeginsItsFrame;
-//     honest seed 179664 (PENDING). One it took later may have been another
-//     frame's: test OldLeaderAnsweredBehindACameraCountingAgainBeginsNoFrame.
+//     (PENDING). Not from a camera seen to mark its answers, nor a leader
+//     other than the one the block began with (another frame's, as in 8):
+//     test CameraCountingAgainSoonAfterARequestForItsIdsLeaderKeepsItsNewFrame,
+//     a case each; honest seed 179664 (PENDING). One it took later may have
+//     been another frame's: test OldLeaderAnsweredBehindACameraCountingAgainBeginsNoFrame.
 //  4. A bound: a refused packet, or a copy of one received, changes nothing.
 //     It closes no block, moves no position, refreshes no time and leaves its
 //     id free. Test RefusedPacketEndsNothing.

@@ -2622,30 +2622,6 @@ TEST_F(GvspReceiver, UnmarkedAnswerAfterItsFrameWentOutBeginsNothing) {
   }
 }
 
-// A camera answering unmarked: frame 3's gap, answered a while later, has
-// its leader asked for again, and the answer, alike, completes it. Soon
-// after, within that request's time-out, the camera counts again: 1, 2, 3.
-// The new frame 3's leader tells another time: no answer to the old
-// request, it begins the new frame, which comes out whole.
-TEST_F(GvspReceiver, LeaderOfACameraCountingAgainSoonAfterItsIdsLeaderWasAskedForAgainBeginsItsFrame) {
-  std::vector<uint64_t> out;
-  CountedWhole(1, 2, &out);
-  now += 20;
-  rx.ExaminePending();
-  SendFrame(Spec(3), {2});
-  now += 10;
-  rx.ExaminePending();
-  AnswerUnmarked();
-  ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}, {3, 0, 0}}));
-  AnswerUnmarked();
-  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{3}));
-  now += 10;
-  rx.ExaminePending();
-  for (uint64_t b = 1; b <= 3; ++b) SendFrame(Spec(b));
-  EXPECT_EQ(ReadAll(), (std::vector<uint64_t>{1, 2, 3}));
-  ExpectNothingComesOutAgain();
-}
-
 // A camera answering unmarked loses frame 1's leader, and packet 3 (resend
 // max 1: only the leader is asked for). It answers with frame 1's leader,
 // then counts again from 1 at once: the new frame 1's packets come before
@@ -2774,31 +2750,49 @@ TEST_F(GvspReceiver, UnmarkedAnswersToThePositionsFrameMoveNoPosition) {
   EXPECT_EQ(requests.back(), (Request{200, 1, kResendToEnd}));
 }
 
-// A camera that marks its answers and counts again onto an id whose frame
-// went out a moment ago, after asking for its leader: the new frame's leader
-// is its own (a camera that marks its answers sends no unmarked ones), and
-// the new frame comes out whole without a request.
-TEST_F(GvspReceiver, CameraThatMarksItsAnswersCountingAgainSoonAfterARequestKeepsItsPackets) {
-  std::vector<uint64_t> out;
-  CountedWhole(1, 2, &out);
-  now += 20;
-  rx.ExaminePending();
-  SendFrame(Spec(3), {0});
-  AnswerRequests();
-  EXPECT_EQ(ReadAll(), std::vector<uint64_t>{3});
-  ASSERT_EQ(requests.size(), 1u);
-  now += 20;
-  rx.ExaminePending();
-  // Counted again from 1 to 3 (1 and 2 lost), 20 ms after the request.
-  FrameSpec again = Spec(3);
-  again.timestamp = 0x7777777;
-  const std::vector<uint8_t> image = Pattern(99, 64 * 48);
-  for (const Packet& p : MakeFrame(again, image)) Send(p);
-  Frame f;
-  ASSERT_TRUE(Read(&f));
-  EXPECT_EQ(f.header.lostPackets, 0u);
-  EXPECT_TRUE(f.data == image);
-  EXPECT_EQ(requests.size(), 1u);
+// A camera counting again onto an id whose frame went out a moment ago,
+// after asking for that frame's leader: the new frame's leader is no answer
+// to that request (a camera that marks its answers sends no unmarked ones;
+// one that does not answered with the leader the frame began with, and the
+// new leader tells another time), and the new frame comes out whole without
+// a request.
+TEST_F(GvspReceiver, CameraCountingAgainSoonAfterARequestForItsIdsLeaderKeepsItsNewFrame) {
+  struct Case { const char* name; bool marks; } cases[] = {
+      {"a camera that marks its answers, frame 3's leader lost", true},
+      {"a camera answering unmarked, frame 3's gap answered and its leader asked for again", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint64_t> out;
+    CountedWhole(1, 2, &out);
+    now += 20;
+    rx.ExaminePending();
+    if (c.marks) {
+      SendFrame(Spec(3), {0});
+      AnswerRequests();
+    } else {
+      SendFrame(Spec(3), {2});
+      now += 10;
+      rx.ExaminePending();
+      AnswerUnmarked();
+      ASSERT_EQ(requests, (std::vector<Request>{{3, 2, 2}, {3, 0, 0}}));
+      AnswerUnmarked();
+    }
+    EXPECT_EQ(ReadAll(), std::vector<uint64_t>{3});
+    const size_t asked = requests.size();
+    now += 20;
+    rx.ExaminePending();
+    // Counted again from 1 to 3 (1 and 2 lost), 20 ms after the request.
+    FrameSpec again = Spec(3);
+    again.timestamp = 0x7777777;
+    const std::vector<uint8_t> image = Pattern(99, 64 * 48);
+    for (const Packet& p : MakeFrame(again, image)) Send(p);
+    Frame f;
+    ASSERT_TRUE(Read(&f));
+    EXPECT_EQ(f.header.lostPackets, 0u);
+    EXPECT_TRUE(f.data == image);
+    EXPECT_EQ(requests.size(), asked);
+  }
 }
 
 // The camera's clock set back while it streams (a time stamp reset, a clock
