@@ -117,11 +117,14 @@
 //       CameraCountingAgainOntoABlockThatLostItsEndBeginsItAnew); or when a
 //       block of an id up to 64 before began since (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromFarBehindCompletesItsFrame;
-//       honest seed 12821, PENDING), unless one such block tells a later
-//       time than a leader that may answer (test
+//       honest seed 12821, PENDING), unless that block tells a later time
+//       (telling none, the nearest block after it that tells one) than a
+//       leader that may answer (test
 //       UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelowCompletesItsFrame;
-//       honest seeds 10148; 63722, 106597, 106971 where the nearest told
-//       none; PENDING); or when a block began since telling a time
+//       honest seeds 10148; 106597, 106971 where it told none; PENDING), and
+//       only that block (test
+//       LeaderOfACameraCountingAgainTwiceWithItsClockSetBackBeginsItsFrame);
+//       or when a block began since telling a time
 //       no earlier than the block before, with this leader's time outside the two
 //       (not for a leader that may be an unmarked answer, of an id other than 1:
 //       test UnmarkedLeaderAnswerAfterTheCameraClockWentBackCompletesItsFrame);

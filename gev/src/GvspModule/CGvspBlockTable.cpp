@@ -109,31 +109,25 @@ uint64_t CGvspBlockTable::NearestStamp(uint64_t id, bool extended, bool after) c
 bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp,
                                         uint64_t answerStamp) const {
   // A block begun since of an id up to kWindow before (the camera counting
-  // again goes on from there to `id`), or one whose leader told a time
+  // again goes on from there to `id`; not one telling a later time than an
+  // answer's leader, made after it), or one whose leader told a time
   // `id`'s own leader could not tell: it lies between the block before `id`
   // and that block, unless the clock went back across them (reset between
   // frames), which tells nothing.
   const uint64_t before = stamp ? NearestStamp(id, extended, false) : 0;
-  auto each = [&](auto since) {
-    for (int node : m_order)
-      if (since(m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderStamp)) return true;
-    for (const Finished& f : m_finished)
-      if (f.id && since(f.id, f.beganAt, f.leaderStamp)) return true;
-    return false;
-  };
-  auto below = [&](uint64_t other, uint64_t beganAt) {
+  auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
     const int64_t d = BlockDistance(other, id, extended);
-    return beganAt > at && d > 0 && d <= kWindow;
+    // (A block that told no time goes by the nearest after it that did.)
+    const uint64_t told = otherStamp ? otherStamp : answerStamp ? NearestStamp(other, extended, true) : 0;
+    const bool madeBefore = answerStamp && told > answerStamp;
+    return beganAt > at && ((d > 0 && d <= kWindow && !madeBefore) ||
+                            (stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before)));
   };
-  // (One of them telling a later time than the answer's leader: that count
-  // began after the answer's frame, wherever it went on.)
-  const bool madeBefore = answerStamp && each([&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
-                            return below(other, beganAt) && otherStamp > answerStamp;
-                          });
-  return each([&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
-    return (below(other, beganAt) && !madeBefore) ||
-           (beganAt > at && stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before));
-  });
+  for (int node : m_order)
+    if (since(m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderStamp)) return true;
+  for (const Finished& f : m_finished)
+    if (f.id && since(f.id, f.beganAt, f.leaderStamp)) return true;
+  return false;
 }
 
 void CGvspBlockTable::NoteUnplaced(uint64_t id, int64_t now) {

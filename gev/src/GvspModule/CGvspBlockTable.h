@@ -160,7 +160,8 @@ class CGvspBlockTable {
   // block before `id` told, while `stamp` (0: none) lies outside the two: the
   // camera counted again since. `answerStamp`: the time told by a leader that
   // may answer a request (0: none); a block of an id before it telling a
-  // later time says its count began after that leader's frame.
+  // later time (telling none: the nearest block after it that tells one) was
+  // made after that leader's frame.
   bool CountedAgainSince(uint64_t id, bool extended, uint64_t at, uint64_t stamp, uint64_t answerStamp) const;
   // The camera's newest block (0 before the first).
   uint64_t Position() const { return m_position; }

@@ -2555,6 +2555,47 @@ TEST_F(GvspReceiver, UnmarkedLeaderAnswerAfterTheCameraCountedAgainFromJustBelow
   }
 }
 
+// Frame 5 loses its leader (the answer lost); within the request's time-out
+// the camera counts again from 1 (frames 1, 2 on its clock), then again from
+// 1 with its clock set back, on to a new frame 5. That leader tells an
+// earlier time than the first count's frames, yet it is the new frame's: the
+// count it came by (frames 1-4 telling earlier times) began after the first.
+// The old frame goes out as it stands; no good frame 5 but the new one, once.
+TEST_F(GvspReceiver, LeaderOfACameraCountingAgainTwiceWithItsClockSetBackBeginsItsFrame) {
+  LeaderLostAfterCounting(1, 4, 5);
+  for (uint64_t b = 1; b <= 2; ++b) SendFrame(Spec(b));
+  now += 8;
+  rx.ExaminePending();
+  FrameSpec five = Spec(5);
+  five.timestamp = 0x105;
+  const std::vector<uint8_t> newImage = Pattern(77, 64 * 48);
+  for (uint64_t b = 1; b <= 4; ++b) {
+    FrameSpec s = Spec(b);
+    s.timestamp = 0x100 + b;  // the clock set back
+    SendFrame(s);
+  }
+  sent[5] = MakeFrame(five, newImage);
+  specs[5] = five;
+  for (const Packet& p : sent[5]) Send(p);
+  now += 60;
+  rx.ExaminePending();
+  Frame f;
+  int goodFives = 0;
+  while (Read(&f)) {
+    const uint64_t id = f.header.blockIdLow;
+    if (f.header.lostPackets) continue;
+    if (id != 5) {
+      ExpectExact(f, Spec(id));
+      continue;
+    }
+    ++goodFives;
+    EXPECT_EQ(f.header.timestampLow, 0x105u);
+    EXPECT_TRUE(f.data == newImage) << "a good frame 5 of the new leader over the old image";
+  }
+  EXPECT_EQ(goodFives, 1) << "the new frame 5, whole once";
+  ExpectNothingComesOutAgain();
+}
+
 // Where the leader may be the first of a camera counting again (frame 1, the
 // camera not seen answering unmarked, no frame after it), or the camera is
 // seen to mark its answers, a leader of other bytes a while after the frame's
