@@ -192,6 +192,20 @@ class GvspReceiver : public ::testing::Test {
     return out;
   }
 
+  // Every frame ready now: the frames of block `id`, whole or not, to look
+  // at; a whole frame of any other block must be its block's own bytes.
+  std::vector<Frame> ReadFramesOf(uint64_t id) {
+    std::vector<Frame> of;
+    Frame f;
+    while (Read(&f)) {
+      if (f.header.blockIdLow == id)
+        of.push_back(f);
+      else if (f.header.lostPackets == 0)
+        ExpectExact(f, Spec(f.header.blockIdLow));
+    }
+    return of;
+  }
+
   // The stream as new, resend on (20, 50 ms), no request made.
   void FreshStream() {
     rx.Clear();
@@ -2579,15 +2593,9 @@ TEST_F(GvspReceiver, LeaderOfACameraCountingAgainTwiceWithItsClockSetBackBeginsI
   for (const Packet& p : sent[5]) Send(p);
   now += 60;
   rx.ExaminePending();
-  Frame f;
   int goodFives = 0;
-  while (Read(&f)) {
-    const uint64_t id = f.header.blockIdLow;
+  for (const Frame& f : ReadFramesOf(5)) {
     if (f.header.lostPackets) continue;
-    if (id != 5) {
-      ExpectExact(f, Spec(id));
-      continue;
-    }
     ++goodFives;
     EXPECT_EQ(f.header.timestampLow, 0x105u);
     EXPECT_TRUE(f.data == newImage) << "a good frame 5 of the new leader over the old image";
@@ -2696,21 +2704,14 @@ TEST_F(GvspReceiver, OldLeaderAnsweredBehindACameraCountingAgainBeginsNoFrame) {
   AnswerUnmarked();
   now += 200;
   rx.ExaminePending();
-  Frame f;
-  int ones = 0;
-  while (Read(&f)) {
-    const uint64_t id = f.header.blockIdLow;
-    if (id == 1) ++ones;
+  const std::vector<Frame> ones = ReadFramesOf(1);
+  for (const Frame& f : ones) {
     if (f.header.lostPackets) continue;
-    if (id != 1) {
-      ExpectExact(f, Spec(id));
-      continue;
-    }
     const bool oldWhole = f.header.timestampLow == 0x7000u && f.data == oldImage;
     const bool newWhole = f.header.timestampLow == 0x9000u && f.data == newImage;
     EXPECT_TRUE(oldWhole || newWhole) << "a good frame 1 of one frame's leader and another's image";
   }
-  EXPECT_EQ(ones, 1) << "frame 1 came out again";
+  EXPECT_EQ(ones.size(), 1u) << "frame 1 came out again";
   EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}})) << "asked for packets of a frame already out";
 }
 
