@@ -98,7 +98,7 @@ TEST_F(GigeSimTshark, DecodesDiscoveryControlAndStreamWithoutErrors) {
     for (const std::string& what : v.expected) EXPECT_NE(decoded.find(what), std::string::npos) << what;
     std::size_t gvsp = 0;
     for (std::size_t at = 0; (at = decoded.find("\tGVSP\t", at)) != std::string::npos; ++at) ++gvsp;
-    EXPECT_GT(gvsp, 100u) << decoded.substr(0, 4000);
+    EXPECT_GT(gvsp, 100u) << decoded.substr(0, 4000) << "\nthe streaming client said:\n" << out;
     TearDown();
   }
 }
