@@ -116,12 +116,14 @@ bool CGvspBlockTable::CountedAgainSince(uint64_t id, bool extended, uint64_t at,
   // frames), which tells nothing.
   const uint64_t before = stamp ? NearestStamp(id, extended, false) : 0;
   auto since = [&](uint64_t other, uint64_t beganAt, uint64_t otherStamp) {
+    if (beganAt <= at) return false;
     const int64_t d = BlockDistance(other, id, extended);
-    // (A block that told no time goes by the nearest after it that did.)
-    const uint64_t told = otherStamp ? otherStamp : answerStamp ? NearestStamp(other, extended, true) : 0;
-    const bool madeBefore = answerStamp && told > answerStamp;
-    return beganAt > at && ((d > 0 && d <= kWindow && !madeBefore) ||
-                            (stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before)));
+    if (d > 0 && d <= kWindow) {
+      // (A block that told no time goes by the nearest after it that did.)
+      const uint64_t told = otherStamp || !answerStamp ? otherStamp : NearestStamp(other, extended, true);
+      if (!answerStamp || told <= answerStamp) return true;
+    }
+    return stamp && otherStamp && otherStamp >= before && (otherStamp < stamp || stamp < before);
   };
   for (int node : m_order)
     if (since(m_blocks[node].id, m_blocks[node].beganAt, m_blocks[node].leaderStamp)) return true;
