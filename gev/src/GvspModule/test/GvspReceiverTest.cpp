@@ -2715,6 +2715,68 @@ TEST_F(GvspReceiver, OldLeaderAnsweredBehindACameraCountingAgainBeginsNoFrame) {
   EXPECT_EQ(requests, (std::vector<Request>{{1, 0, 0}})) << "asked for packets of a frame already out";
 }
 
+// Frame 1 sends its leader only; the camera counts again from 1 and the new
+// frame 1 loses its leader, so the block asks for its leader again. A full
+// ring hands that block out before the camera's answer (the new frame's
+// leader, unmarked, a moment after its other answers) comes: the answer is
+// the block's, late, and brings the frame back neither as a frame nor as
+// requests. Disabled: the answer is taken for a new frame's leader (it is
+// another than the one the block began with); telling it from a camera
+// counting again needs the block's open request for its leader kept past its
+// hand-out, which the model's checker would have to follow too.
+TEST_F(GvspReceiver, DISABLED_LeaderAskedAgainAnsweredAfterAFullRingHandedItsFrameOutBringsItNotBack) {
+  FreshStream();
+  FrameSpec old = Spec(1), again = Spec(1);
+  old.timestamp = 0x7000;
+  again.timestamp = 0x9000;
+  int outs = 0;
+  size_t requestsWhenOut = SIZE_MAX;
+  auto read = [&] {
+    Frame f;
+    while (Read(&f))
+      if (f.header.blockIdLow == 1 && ++outs == 1) requestsWhenOut = requests.size();
+  };
+  Send(MakeFrame(old, Pattern(7, 64 * 48))[0]);
+  now += 20;
+  rx.ExaminePending();
+  SendFrame(again, {0});
+  ASSERT_EQ(requests.back(), (Request{1, 0, 0}));
+  now += 1;
+  // Frames 2..5 lose their trailers; frame 6's leader finds the ring full of
+  // blocks waiting and forces frame 1 out.
+  for (uint64_t id = 2; id <= 5; ++id) {
+    SendFrame(Spec(id), {5});
+    read();
+  }
+  sent[6] = MakeFrame(Spec(6));
+  specs[6] = Spec(6);
+  Send(sent[6][0]);
+  read();
+  ASSERT_EQ(outs, 1);
+  for (size_t k = 1; k < sent[6].size(); ++k) Send(sent[6][k]);
+  read();
+  now += 5;
+  const std::vector<Request> todo = requests;
+  for (const auto& r : todo)
+    if (r.block != 1) Answer(r, false);
+  read();
+  for (const auto& r : todo)
+    if (r.block == 1) Answer(r, false);
+  read();
+  now += 1;
+  SendFrame(Spec(7));
+  read();
+  for (int k = 0; k < 20; ++k) {
+    now += 10;
+    rx.ExaminePending();
+    read();
+  }
+  EXPECT_EQ(outs, 1) << "frame 1 came out again";
+  for (size_t k = requestsWhenOut; k < requests.size(); ++k)
+    EXPECT_NE(requests[k].block, 1u) << "asked for " << ::testing::PrintToString(requests[k])
+                                     << " of a frame handed out";
+}
+
 // Unmarked answers sent in time, taken by a receive thread held up past
 // their requests' time-out: each may have come at once after the thread's
 // last look, and is an answer all the same. A gap and a lost trailer
