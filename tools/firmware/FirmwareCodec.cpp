@@ -122,6 +122,13 @@ struct Package {
                 return Refuse(path, "entry table cannot be read", FIRM_REPACK_UNREADABLE);
             if (prase_firm(storedTable.data(), int(tableLen), table.data(), nullptr, 0) != 0) return FIRM_REPACK_NO_KEY;
         }
+        // With the magic right, a header or table that fails its checksum is a damaged package,
+        // whatever a damaged entry would make it look like (a missing model table reads as a
+        // file to send whole).
+        unsigned int headChksum = 0;
+        const int checkedInHeader = FIRM_HEADER_LEN - FIRM_OFF_HEADER_LEN;
+        firm_chksum_ex(header + FIRM_OFF_HEADER_LEN, checkedInHeader, table.data(), int(tableLen), &headChksum);
+        if (headChksum != GetU32(header + FIRM_OFF_CHKSUM)) return Refuse(path, "header checksum does not match");
 
         uint32_t i = 0;
         for (; i < count; ++i)

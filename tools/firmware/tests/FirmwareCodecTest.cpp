@@ -497,3 +497,48 @@ TEST_F(Codec, RepackTellsDamageApartFromAFileToSendWhole) {
     EXPECT_EQ(repack_ex(src.c_str(), 0x102, Path("out.dav").c_str()), FIRM_REPACK_NO_KEY);
     firm_set_secret_key(TestKey(), FIRM_KEY_LEN);
 }
+
+// One flipped byte anywhere in the header or entry table, as stored (a whole enciphered block
+// garbled) or in plain form (each checked byte on its own): with the magic still right the
+// package is damaged, listed as nothing and never a file to send whole; with the magic gone it is
+// no package at all.
+TEST_F(Codec, FlippedHeadByteIsDamageNeverAFileToSendWhole) {
+    const std::vector<unsigned char> sound = BuildPackage(TwoSectionTable(), TwoSectionFiles());
+    const std::vector<unsigned char> plain = PlainHead(sound);
+    const size_t H = plain.size();
+    ASSERT_EQ(H, size_t(FIRM_HEADER_LEN + 4 * FIRM_ENTRY_LEN));
+    const std::string dst = Path("out.dav");
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored flips" : "plain flips");
+        int sentWhole = 0;
+        int noMagic = 0;
+        std::string wrong;  // the flips that came out otherwise, one line each
+        for (size_t i = 0; i < H; ++i) {
+            std::vector<unsigned char> bytes = sound;
+            if (stored) {
+                bytes[i] ^= 0xFF;
+            } else {
+                std::vector<unsigned char> p = plain;
+                p[i] ^= 0x01;
+                int outLen = 0;
+                ASSERT_EQ(firm_aes_encode(p.data(), bytes.data(), int(H), &outLen), 0);
+            }
+            unsigned char first[16];
+            ASSERT_EQ(aes_decode(bytes.data(), first, 16), 0);
+            const bool magic = memcmp(first, "ZRQT", 4) == 0;
+            const std::string src = Write("flip.dav", bytes);
+            const int result = repack_ex(src.c_str(), 0x102, dst.c_str());
+            const int listed = extract_dev_type(src.c_str(), nullptr, 0);
+            if (magic && (result == FIRM_REPACK_NOT_PACKAGE || result == FIRM_REPACK_NO_SECTION)) ++sentWhole;
+            if (!magic) ++noMagic;
+            if (result != (magic ? FIRM_REPACK_DAMAGED : FIRM_REPACK_NOT_PACKAGE) || listed != 0 || Exists(dst))
+                wrong += "byte " + std::to_string(i) + ": repack " + std::to_string(result) + ", listed " +
+                         std::to_string(listed) + "\n";
+            unlink(dst.c_str());
+            unlink(src.c_str());  // a new file each round: rewriting one in place waits for the disk
+        }
+        EXPECT_EQ(sentWhole, 0) << "flips with the magic right that would go to the camera whole, of " << H;
+        EXPECT_EQ(wrong, "");
+        EXPECT_EQ(noMagic, stored ? 16 : 4) << "only the magic's own block or bytes make no package";
+    }
+}

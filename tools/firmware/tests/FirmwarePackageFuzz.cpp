@@ -1,6 +1,7 @@
 // Packages are outside input: arbitrary plain bytes are enciphered where a package is (header,
-// entry table and a "model.bin" the entries name) under the test key, so the fuzzer reaches the
-// model table and the repack, then listed and repacked like a user's file.
+// entry table and a "model.bin" the entries name) under the test key, with the magic and header
+// checksum filled in, so the fuzzer reaches the model table and the repack, then listed and
+// repacked like a user's file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (offset >= tableEnd && offset + length <= size) EncipherRun(package, size_t(offset), size_t(length));
             break;
         }
+    }
+    // Likewise the header checksum, where the input leaves it zero (as the seeds do): a mismatch is
+    // refused before the entries are read. Any other value is kept, so the refusal is fuzzed too.
+    if (tableEnd >= size_t(FIRM_OFF_HEADER_LEN) && fwtest::U32(data + FIRM_OFF_CHKSUM) == 0) {
+        unsigned int chksum = 0;
+        firm_chksum(package.data() + FIRM_OFF_HEADER_LEN, int(tableEnd - FIRM_OFF_HEADER_LEN), &chksum);
+        fwtest::PutU32(package.data() + FIRM_OFF_CHKSUM, chksum);
     }
     EncipherRun(package, 0, tableEnd);
 

@@ -40,7 +40,8 @@ struct PackFile {
 };
 
 struct PackOptions {
-    // Changes the plain header and entry table before they are enciphered.
+    // Changes the plain header and entry table before the header checksum is taken and they are
+    // enciphered: a package made that way. A damaged one comes from tweakPackage.
     std::function<void(std::vector<unsigned char>& plain)> tweakPlain;
     // Changes the finished package bytes.
     std::function<void(std::vector<unsigned char>& package)> tweakPackage;
@@ -79,10 +80,10 @@ inline std::vector<unsigned char> BuildPackage(const std::string& modelTable, co
     PutU32(plain.data() + 12, offset);
     memcpy(plain.data() + 64, "tamrivoske", 10);
     PutU32(plain.data() + 128, uint32_t(all.size()));
+    if (options.tweakPlain) options.tweakPlain(plain);
     unsigned int c = 0;
     firm_chksum(plain.data() + 8, int(headerLen - 8), &c);
     PutU32(plain.data() + 4, c);
-    if (options.tweakPlain) options.tweakPlain(plain);
 
     std::vector<unsigned char> package(plain.size());
     int outLen = 0;
