@@ -208,24 +208,35 @@ TEST_F(UpdaterWindow, NoRowCanBeUpgradedWhileAPassRuns) {
     EXPECT_TRUE(b->UpgradePackets().empty());
 }
 
-// A package cut short, chosen in the window: the user reads that it is damaged, the camera gets
-// nothing, and the controls come back.
+// A package cut short or with a byte of its entry table flipped, chosen in the window: the user
+// reads that it is damaged, the camera gets nothing, and the controls come back.
 TEST_F(UpdaterWindow, DamagedPackageIsRefusedFromTheWindow) {
     auto cam = bus.AddCamera("SIM-A", 2, 0x102, "LM-A2", "V 2.1");
     PackOptions cut;
     cut.tweakPackage = [](auto& p) { p.resize(p.size() - 1000); };
-    const QString damaged = dir.path() + "/damaged.dav";
-    WriteFile(damaged.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles(), cut));
+    PackOptions nameFlipped;  // the model table's entry loses its name
+    nameFlipped.tweakPackage = [](auto& p) { p[FIRM_HEADER_LEN + 3] ^= 0xFF; };
+    const struct {
+        const char* name;
+        PackOptions options;
+    } cases[] = {{"cut 1000 bytes short", cut}, {"an entry's name flipped", nameFlipped}};
     Open();
-    ClickRow(RowOf("SIM-A"));
-    file->setText(damaged);
-    UpgradeAndWait(0);
-    ASSERT_EQ(driver.boxes().size(), 1);
-    EXPECT_EQ(driver.boxes()[0].title.toStdString(), "Error");
-    EXPECT_TRUE(driver.SawText("The upgrade file is damaged.")) << driver.boxes()[0].text.toStdString();
-    EXPECT_EQ(driver.boxes()[0].details.toStdString(), "Nothing was sent to the camera.");
-    EXPECT_TRUE(cam->UpgradePackets().empty());
-    EXPECT_TRUE(upgrade->isEnabled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = dir.path() + "/damaged.dav";
+        WriteFile(damaged.toStdString(), BuildPackage(TwoSectionTable(), TwoSectionFiles(), c.options));
+        const int before = driver.boxes().size();
+        ClickRow(RowOf("SIM-A"));
+        file->setText(damaged);
+        UpgradeAndWait(before);
+        ASSERT_EQ(driver.boxes().size(), before + 1);
+        const SeenBox box = driver.boxes().last();
+        EXPECT_EQ(box.title.toStdString(), "Error");
+        EXPECT_TRUE(box.text.contains("The upgrade file is damaged.")) << box.text.toStdString();
+        EXPECT_EQ(box.details.toStdString(), "Nothing was sent to the camera.");
+        EXPECT_TRUE(cam->UpgradePackets().empty());
+        EXPECT_TRUE(upgrade->isEnabled());
+    }
 }
 
 TEST_F(UpdaterWindow, UpgradeWithoutAFileIsRefused) {

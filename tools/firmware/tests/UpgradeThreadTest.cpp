@@ -134,10 +134,12 @@ TEST_F(UpgradeWorker, DamagedPackageIsRefusedAndNothingIsSent) {
     flipped.tweakPackage = [](auto& p) { p[p.size() - 10] ^= 0x01; };  // one byte of a_app.bin
     PackOptions cut;
     cut.tweakPackage = [](auto& p) { p.resize(p.size() - 1000); };
+    PackOptions nameFlipped;  // the model table's entry loses its name: no model table is found
+    nameFlipped.tweakPackage = [](auto& p) { p[FIRM_HEADER_LEN + 3] ^= 0xFF; };
     const struct {
         const char* name;
         PackOptions options;
-    } cases[] = {{"a file's byte flipped", flipped}, {"cut 1000 bytes short", cut}};
+    } cases[] = {{"a file's byte flipped", flipped}, {"cut 1000 bytes short", cut}, {"an entry's name flipped", nameFlipped}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString damaged = dir.path() + "/damaged.dav";
