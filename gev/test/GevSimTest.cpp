@@ -866,9 +866,9 @@ TEST_F(SimBed, DescriptionLocationForZippedAndPlainDescriptions) {
     });
 }
 
-std::string Hex(uint32_t v, bool upper) {
-    char text[16];
-    std::snprintf(text, sizeof(text), upper ? "%X" : "%x", v);
+std::string Hex(uint32_t v, bool upper, int digits = 0) {
+    char text[24];
+    std::snprintf(text, sizeof(text), upper ? "%0*X" : "%0*x", digits, v);
     return text;
 }
 
@@ -889,6 +889,14 @@ TEST_F(SimBed, DescriptionUrlsInTheFormsCamerasWriteConnect) {
          [](const std::string&, uint32_t a, uint32_t n) { return "Local:CAM.ZIP;" + Hex(a, false) + ";" + Hex(n, false); }},
         {"scheme in capitals", false,
          [](const std::string&, uint32_t a, uint32_t n) { return "LOCAL:cam.xml;" + Hex(a, true) + ";" + Hex(n, true); }},
+        {"sixteen digits after 0x", true,
+         [](const std::string&, uint32_t a, uint32_t n) {
+             return "Local:cam.zip;0x" + Hex(a, true, 16) + ";0x" + Hex(n, true, 16);
+         }},
+        {"spaces and 0x before eight digits", true,
+         [](const std::string&, uint32_t a, uint32_t n) {
+             return "Local:cam.zip;       0x" + Hex(a, true, 8) + ";       0x" + Hex(n, true, 8);
+         }},
     };
     constexpr unsigned kCases = sizeof(cases) / sizeof(cases[0]);
     Start(kCases, [&](unsigned k, CameraOptions& c) {
