@@ -117,6 +117,33 @@ protected:
             ASSERT_TRUE(started) << error;
         }
     }
+    void TwoCameraBed() {
+        BedOptions o;
+        o.cameras = 2;
+        bed = std::make_unique<NetnsBed>(o);
+        ASSERT_TRUE(bed->ok()) << bed->error();
+    }
+    // The host's two links become ports of one bridge, which takes the host's first address, and
+    // camera 1 moves to `camera1Ip` in camera 0's subnet: both cameras answer on one interface.
+    void BridgeTwoCameras(const std::string& camera1Ip) {
+        const std::string bridge = "lmbr0";
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"ip", "link", "add", bridge, "type", "bridge"},
+              std::vector<std::string>{"ip", "addr", "flush", "dev", bed->hostInterface(0)},
+              std::vector<std::string>{"ip", "addr", "flush", "dev", bed->hostInterface(1)},
+              std::vector<std::string>{"ip", "link", "set", bed->hostInterface(0), "master", bridge},
+              std::vector<std::string>{"ip", "link", "set", bed->hostInterface(1), "master", bridge},
+              std::vector<std::string>{"ip", "addr", "add", bed->hostIp(0) + "/24", "brd", "+", "dev", bridge},
+              std::vector<std::string>{"ip", "link", "set", bridge, "up"}})
+            ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0) << step[1] << " " << step[2];
+        ASSERT_EQ(bed->runCommandIn(bed->camera(1), {"ip", "addr", "flush", "dev", bed->cameraInterface(1)}), 0);
+        ASSERT_EQ(bed->runCommandIn(bed->camera(1),
+                                    {"ip", "addr", "add", camera1Ip + "/24", "brd", "+", "dev", bed->cameraInterface(1)}),
+                  0);
+        // Each camera's answers reach the host through the bridge.
+        ASSERT_TRUE(bed->carries(bed->camera(0), bed->cameraIp(0), bed->host(), bed->hostIp(0)));
+        ASSERT_TRUE(bed->carries(bed->camera(1), camera1Ip, bed->host(), bed->hostIp(0)));
+    }
     // One camera behind a path whose narrowest link carries cameraMtu, for the packet-size probe.
     void StartProbePath(unsigned mtu, unsigned cameraMtu) {
         cameras.clear();
@@ -218,28 +245,10 @@ TEST_F(SimBed, DiscoveryFindsEveryCameraOnTwoInterfacesWithItsRecord) {
 // both answer from that address on one interface, and both are listed, told apart by their
 // MAC addresses.
 TEST_F(SimBed, DiscoveryListsTwoCamerasAtOneAddress) {
-    BedOptions o;
-    o.cameras = 2;
-    bed = std::make_unique<NetnsBed>(o);
-    ASSERT_TRUE(bed->ok()) << bed->error();
-    // The host's two links become ports of one bridge, which takes the host's first address;
-    // camera 1 takes camera 0's address.
-    const std::string bridge = "lmbr0";
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"ip", "link", "add", bridge, "type", "bridge"},
-          std::vector<std::string>{"ip", "addr", "flush", "dev", bed->hostInterface(0)},
-          std::vector<std::string>{"ip", "addr", "flush", "dev", bed->hostInterface(1)},
-          std::vector<std::string>{"ip", "link", "set", bed->hostInterface(0), "master", bridge},
-          std::vector<std::string>{"ip", "link", "set", bed->hostInterface(1), "master", bridge},
-          std::vector<std::string>{"ip", "addr", "add", bed->hostIp(0) + "/24", "brd", "+", "dev", bridge},
-          std::vector<std::string>{"ip", "link", "set", bridge, "up"}})
-        ASSERT_EQ(bed->runCommandIn(bed->host(), step), 0) << step[1] << " " << step[2];
-    ASSERT_EQ(bed->runCommandIn(bed->camera(1), {"ip", "addr", "flush", "dev", bed->cameraInterface(1)}), 0);
-    ASSERT_EQ(bed->runCommandIn(bed->camera(1), {"ip", "addr", "add", bed->cameraIp(0) + "/24", "brd", "+", "dev",
-                                                 bed->cameraInterface(1)}),
-              0);
-    for (unsigned k = 0; k < 2; ++k)  // each camera's answers reach the host through the bridge
-        ASSERT_TRUE(bed->carries(bed->camera(k), bed->cameraIp(0), bed->host(), bed->hostIp(0))) << k;
+    TwoCameraBed();
+    ASSERT_FALSE(HasFatalFailure());
+    BridgeTwoCameras(bed->cameraIp(0));
+    ASSERT_FALSE(HasFatalFailure());
     StartCameras(2);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(cameras[1]->address(), CamIp(0));
@@ -266,6 +275,58 @@ TEST_F(SimBed, DiscoveryListsTwoCamerasAtOneAddress) {
         }
         LM_GEV_DestroyNetObject(net);
     });
+}
+
+// Two cameras on one switch at two addresses that report one MAC address (a cloned one, or none
+// set by their firmware): both are listed, each with its own address and record.
+TEST_F(SimBed, DiscoveryListsTwoCamerasWithOneMacAtTwoAddresses) {
+    TwoCameraBed();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string second = bed->cameraIp(0).substr(0, bed->cameraIp(0).rfind('.')) + ".3";
+    BridgeTwoCameras(second);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char* what;
+        std::vector<uint8_t> mac;
+    } cases[] = {
+        {"cloned MAC", {0x02, 0x4C, 0x4D, 0x12, 0x34, 0x56}},
+        {"MAC never set", {0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cameras.clear();
+        StartCameras(2, [&](unsigned, CameraOptions& o) { o.mac = c.mac; });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(cameras[1]->address(), Ip(second));
+        InHost([&] {
+            SCOPED_TRACE(c.what);
+            void* net = LM_GEV_CreateNetObject();
+            ASSERT_NE(net, nullptr);
+            for (int round = 0; round < 3; ++round) {  // either camera may answer first
+                SCOPED_TRACE(round);
+                _LM_DEVICE_INFO_ devices[8];
+                std::memset(devices, 0, sizeof(devices));
+                int32_t count = 0;
+                EXPECT_EQ(LM_GEV_EnumDevice(net, &count, devices, 8), 0u);
+                EXPECT_EQ(count, 2) << "two cameras with one MAC address listed as one";
+                if (count != 2) continue;
+                std::vector<std::pair<std::string, std::string>> found;  // (address, serial)
+                for (int k = 0; k < 2; ++k) {
+                    EXPECT_EQ(devices[k].nHostIp, HostIp(0));
+                    EXPECT_EQ(devices[k].nCurrentIp, devices[k].nDevIp);
+                    EXPECT_EQ(devices[k].nMacAddrHigh, uint32_t(c.mac[0]) << 8 | c.mac[1]);
+                    EXPECT_EQ(devices[k].nMacAddrLow, uint32_t(c.mac[2]) << 24 | uint32_t(c.mac[3]) << 16 |
+                                                          uint32_t(c.mac[4]) << 8 | c.mac[5]);
+                    found.emplace_back(IpText(devices[k].nDevIp), Text(devices[k].chSerialNumber, 16));
+                }
+                std::sort(found.begin(), found.end());
+                const std::vector<std::pair<std::string, std::string>> expected{{bed->cameraIp(0), "SIM00000"},
+                                                                                {second, "SIM00001"}};
+                EXPECT_EQ(found, expected);
+            }
+            LM_GEV_DestroyNetObject(net);
+        });
+    }
 }
 
 // Watches the camera's link from inside the camera's namespace (a packet
@@ -805,9 +866,9 @@ TEST_F(SimBed, DescriptionLocationForZippedAndPlainDescriptions) {
     });
 }
 
-std::string Hex(uint32_t v, bool upper) {
-    char text[16];
-    std::snprintf(text, sizeof(text), upper ? "%X" : "%x", v);
+std::string Hex(uint32_t v, bool upper, int digits = 0) {
+    char text[24];
+    std::snprintf(text, sizeof(text), upper ? "%0*X" : "%0*x", digits, v);
     return text;
 }
 
@@ -828,6 +889,14 @@ TEST_F(SimBed, DescriptionUrlsInTheFormsCamerasWriteConnect) {
          [](const std::string&, uint32_t a, uint32_t n) { return "Local:CAM.ZIP;" + Hex(a, false) + ";" + Hex(n, false); }},
         {"scheme in capitals", false,
          [](const std::string&, uint32_t a, uint32_t n) { return "LOCAL:cam.xml;" + Hex(a, true) + ";" + Hex(n, true); }},
+        {"sixteen digits after 0x", true,
+         [](const std::string&, uint32_t a, uint32_t n) {
+             return "Local:cam.zip;0x" + Hex(a, true, 16) + ";0x" + Hex(n, true, 16);
+         }},
+        {"spaces and 0x before eight digits", true,
+         [](const std::string&, uint32_t a, uint32_t n) {
+             return "Local:cam.zip;       0x" + Hex(a, true, 8) + ";       0x" + Hex(n, true, 8);
+         }},
     };
     constexpr unsigned kCases = sizeof(cases) / sizeof(cases[0]);
     Start(kCases, [&](unsigned k, CameraOptions& c) {

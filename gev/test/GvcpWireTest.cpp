@@ -250,6 +250,37 @@ TEST(DescriptionLocation, ParsesLocalUrls) {
     }
 }
 
+// Each number is read over its whole field, whatever its "0x", spaces and leading zeros take, and a
+// value past 32 bits is refused rather than cut; spaces before the file name are no part of it.
+TEST(DescriptionLocation, NumbersAreReadOverTheirWholeFieldAndNamesWithoutLeadingSpaces) {
+    const UrlCase cases[] = {
+        {"Local:cam.zip;8000;0x00000000000001F1", 0, "cam.zip", 1, 0x8000, 0x1F4},
+        {"Local:cam.zip;8000;       0x000001F1", 0, "cam.zip", 1, 0x8000, 0x1F4},
+        {"Local:cam.zip;8000;0000000000000000000001F1?SchemaVersion=1.1.0", 0, "cam.zip", 1, 0x8000, 0x1F4},
+        {"Local:cam.xml;0x0000000000008000;100", 0, "cam.xml", 0, 0x8000, 0x100},
+        {"Local:cam.xml;                0x8000;100", 0, "cam.xml", 0, 0x8000, 0x100},
+        {"Local:cam.xml;0xFFFFFFFF;0xFFFFFFFC", 0, "cam.xml", 0, 0xFFFFFFFF, 0xFFFFFFFC},
+        {"Local: cam.xml;8000;100", 0, "cam.xml", 0, 0x8000, 0x100},
+        {"Local:   cam.zip;8000;100", 0, "cam.zip", 1, 0x8000, 0x100},
+        // Past 32 bits, however it is written.
+        {"Local:cam.xml;8000;100000000", lmgev::kErrResource, nullptr, 0, 0, 0},
+        {"Local:cam.xml;8000;0x0000000100000000", lmgev::kErrResource, nullptr, 0, 0, 0},
+        {"Local:cam.xml;8000;   0x00000001000001F1", lmgev::kErrResource, nullptr, 0, 0, 0},
+        {"Local:cam.xml;0x000000100000000;100", lmgev::kErrResource, nullptr, 0, 0, 0},
+        {"Local:cam.xml;8000;0xFFFFFFFD", lmgev::kErrResource, nullptr, 0, 0, 0},  // rounds up past 32 bits
+    };
+    for (const UrlCase& c : cases) {
+        _LM_XML_STORE_INFO_ r{};
+        const uint32_t result = gvcp::ParseLocalUrl(c.text, std::strlen(c.text), &r);
+        EXPECT_EQ(result, c.result) << c.text;
+        if (result != 0 || c.result != 0) continue;
+        EXPECT_STREQ(r.chFileName, c.name) << c.text;
+        EXPECT_EQ(r.nZip, c.zip) << c.text;
+        EXPECT_EQ(r.nAddress, c.address) << c.text;
+        EXPECT_EQ(r.nLength, c.length) << c.text;
+    }
+}
+
 TEST(DescriptionLocation, LongNameIsRefusedAndTextIsReadOnlyWithinItsSize) {
     std::string url = "Local:" + std::string(300, 'n') + ".xml;10;20";
     _LM_XML_STORE_INFO_ r{};
@@ -258,10 +289,12 @@ TEST(DescriptionLocation, LongNameIsRefusedAndTextIsReadOnlyWithinItsSize) {
     for (char c : r.chFileName) EXPECT_EQ(c, 0);
 
     // 512 bytes without a terminating zero: the parser stops at the size it is given.
-    std::string full = "Local:x.xml;10;2";
-    full.resize(512, '0');
-    full += "0000";  // beyond the register: would make the length overflow if read
-    EXPECT_EQ(gvcp::ParseLocalUrl(full.data(), 512, &r), lmgev::kErrResource) << "length text longer than 16";
+    std::string full = "Local:x.xml;10;";
+    full.resize(510, '0');
+    full += "20";
+    full += "FFFF";  // beyond the register: would change the length if read
+    EXPECT_EQ(gvcp::ParseLocalUrl(full.data(), 512, &r), 0u);
+    EXPECT_EQ(r.nLength, 0x20u);
     std::string ok = "Local:x.xml;10;20";
     ok.resize(40, ' ');
     EXPECT_EQ(gvcp::ParseLocalUrl(ok.data(), ok.size(), &r), 0u);

@@ -578,9 +578,10 @@ struct DiscoveryAnswer {
 }  // namespace
 
 // Only well-formed acknowledges of our own request make records, one per
-// device (its MAC address) and interface, the first standing: two cameras
-// at one address (the factory's, before force IP) list as two, and a camera
-// answering twice lists once. Everything else is counted and
+// MAC address, sender address and interface, the first standing: neither
+// the address nor the MAC tells cameras apart alone (two at the factory's
+// address before force IP; a cloned MAC, or none set, at two addresses), and
+// a camera answering twice lists once. Everything else is counted and
 // dropped, so that broken or repeated answers can neither overwrite a
 // camera's record nor push it out of the caller's array. Each answer taken
 // starts the wait for the next; the discovery ends after one read budget with
@@ -589,10 +590,10 @@ struct DiscoveryAnswer {
 uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* net, int32_t* count, _LM_DEVICE_INFO_* records, int32_t max) {
     if (!net || !count) return kErrParameter;
     if (!SendDiscovery(net, 0xFFFFFFFFu)) return kErrNetwork;
-    std::set<std::pair<uint64_t, uint32_t>> seen;  // (MAC address, interface)
+    std::set<std::pair<uint64_t, std::pair<uint32_t, uint32_t>>> seen;  // (MAC address, (sender, interface))
     uint32_t dropped = 0;
     const auto isNew = [&](const DiscoveryAnswer& a) {
-        if (a.IsGood() && seen.insert({gvcp::DiscoveryAckMac(a.data), a.ifIp}).second) return true;
+        if (a.IsGood() && seen.insert({gvcp::DiscoveryAckMac(a.data), {a.srcIp, a.ifIp}}).second) return true;
         ++dropped;
         return false;
     };

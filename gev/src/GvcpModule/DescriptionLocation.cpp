@@ -9,9 +9,14 @@ namespace gvcp {
 namespace {
 
 constexpr size_t kSchemeLength = 6;  // "Local:"
-constexpr size_t kMaxHexDigits = 16;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+void SkipBlanks(std::string_view* s) {
+    while (!s->empty() && IsBlank(s->front())) s->remove_prefix(1);
+}
 
 // Where the lower-case `needle` first occurs in `text`, letters compared case-blind.
 size_t FindCaseBlind(std::string_view text, std::string_view needle) {
@@ -25,10 +30,10 @@ size_t FindCaseBlind(std::string_view text, std::string_view needle) {
 }
 
 // Reads hexadecimal digits up to the first other character, after leading
-// spaces and an optional "0x" (cameras write both); false when there are no
-// digits or the value does not fit in 32 bits.
+// spaces and an optional "0x" (cameras write both), however many there are;
+// false when there are no digits or the value does not fit in 32 bits.
 bool ParseHex(std::string_view s, uint32_t* value) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    SkipBlanks(&s);
     if (s.size() >= 2 && s[0] == '0' && Lower(s[1]) == 'x') s.remove_prefix(2);
     uint64_t v = 0;
     size_t digits = 0;
@@ -56,6 +61,7 @@ uint32_t ParseLocalUrl(const char* text, size_t size, _LM_XML_STORE_INFO_* recor
     const size_t scheme = FindCaseBlind(all, "local:");
     if (scheme == std::string_view::npos) return lmgev::kErrResource;
     std::string_view rest = all.substr(scheme + kSchemeLength);
+    SkipBlanks(&rest);  // "Local: name.xml" names name.xml
 
     // The name runs up to its extension; ".zip" wins over ".xml".
     size_t ext = FindCaseBlind(rest, ".zip");
@@ -73,8 +79,7 @@ uint32_t ParseLocalUrl(const char* text, size_t size, _LM_XML_STORE_INFO_* recor
     size_t second = rest.find(';', first + 1);
     if (second == std::string_view::npos) return lmgev::kErrResource;
     std::string_view addressText = rest.substr(first + 1, second - first - 1);
-    std::string_view lengthText = rest.substr(second + 1, kMaxHexDigits);
-    if (addressText.size() > kMaxHexDigits) return lmgev::kErrResource;
+    std::string_view lengthText = rest.substr(second + 1);
 
     uint32_t address = 0;
     uint32_t length = 0;
