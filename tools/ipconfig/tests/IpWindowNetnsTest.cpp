@@ -124,6 +124,15 @@ protected:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
     }
+    // Camera k's user-ID register, all 16 bytes as the camera holds them.
+    std::string UserIdBytes(unsigned k) const {
+        std::string bytes;
+        for (uint32_t a = sim::kRegUserName; a < sim::kRegUserName + 16; a += 4) {
+            const uint32_t word = m_cameras[k]->readRegister(a);
+            for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char((word >> shift) & 0xFF));
+        }
+        return bytes;
+    }
     void Screenshot(const QString& name) {
         m_window->grab().save(QDir(QStringLiteral(LM_IPCONFIG_SCREENSHOT_DIR)).filePath(name));
     }
@@ -533,6 +542,32 @@ TEST_F(IpWindowNetns, WithoutAUsablePingTheUserIsToldThatTheCheckCouldNotRun) {
     const QStringList told = closer.texts.filter(QStringLiteral("could not be checked"));
     ASSERT_EQ(told.size(), 2) << closer.texts.join('|').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("anyway?"))) << "the dialog asks";
+}
+
+// A camera whose user ID is not UTF-8 lists it with U+FFFD in place of the stray bytes; written
+// back, that text would replace them. A save that leaves the ID alone (here: a new address) keeps
+// every byte the camera holds.
+TEST_F(IpWindowNetns, AnUntouchedUserIdKeepsItsBytesThoughTheyAreNoUtf8) {
+    // 16 bytes, no terminator; as UTF-8 text with U+FFFD it would take 24.
+    const std::string raw("Cam \xff\xfe\xc0\xaf Line 7!", 16);
+    Start(1, {}, [&](unsigned, sim::CameraOptions& o) { o.userName = raw; });
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    SilenceEcho(0);
+    ASSERT_EQ(UserIdBytes(0), raw);
+    OpenWindow(1);
+    MessageCloser closer;
+    ClickRow(0);
+    QLineEdit* userId = Child<QLineEdit>("userIdEdit");
+    ASSERT_TRUE(userId->text().contains(QChar(QChar::ReplacementCharacter))) << "the stray bytes show as U+FFFD";
+    Type(Child<QLineEdit>("ipEdit"), QString::fromStdString(moved));
+    QPushButton* save = Child<QPushButton>("saveButton");
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); }));
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
+    EXPECT_EQ(UserIdBytes(0), raw) << "the user ID was written back as text";
+    EXPECT_TRUE(closer.texts.isEmpty()) << closer.texts.join('|').toStdString();
 }
 
 }  // namespace
