@@ -2,14 +2,17 @@
 // in namespaces as the cameras; the checks are what the table shows and what the cameras hold.
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTranslator>
 
 #include "IpTestBed.h"
@@ -132,6 +135,18 @@ protected:
             for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char((word >> shift) & 0xFF));
         }
         return bytes;
+    }
+    // The tip a user gets by resting the mouse on the widget: the tip window, or null when none shows.
+    static QWidget* HoverTip(QWidget* widget) {
+        QToolTip::hideText();  // a tip goes a moment later
+        WaitUntil([] { return !QToolTip::isVisible(); }, 10000);
+        const QPoint at = widget->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        if (!QToolTip::isVisible()) return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) return w;
+        return nullptr;
     }
     void Screenshot(const QString& name) {
         m_window->grab().save(QDir(QStringLiteral(LM_IPCONFIG_SCREENSHOT_DIR)).filePath(name));
@@ -568,6 +583,64 @@ TEST_F(IpWindowNetns, AnUntouchedUserIdKeepsItsBytesThoughTheyAreNoUtf8) {
     EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
     EXPECT_EQ(UserIdBytes(0), raw) << "the user ID was written back as text";
     EXPECT_TRUE(closer.texts.isEmpty()) << closer.texts.join('|').toStdString();
+}
+
+// A static camera whose gateway lies outside its subnet opens with the gateway red and Save off:
+// both say why when hovered (with the range the gateway must lie in), in English and in Chinese,
+// each tip whole on the screen; a gateway of the subnet takes the reason away.
+TEST_F(IpWindowNetns, AGatewayOutsideTheSubnetSaysWhySaveIsOff) {
+    Start(1);
+    m_cameras[0]->writeRegister(sim::kRegCurrentGateway, iptest::Ip("192.168.200.1"));
+    OpenWindow(1);
+    const std::string camera = m_bed->cameraIp(0);
+    const QString base = QString::fromStdString(camera.substr(0, camera.rfind('.') + 1));
+    QLineEdit* gateway = Child<QLineEdit>("gatewayEdit");
+    QPushButton* save = Child<QPushButton>("saveButton");
+    const QString english = QStringLiteral(
+        "The default gateway must be another address of the IP address's subnet, from %1 to %2, or 0.0.0.0 for none.");
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(LM_IPCONFIG_QM_FILE)));
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        if (chinese) {
+            QCoreApplication::installTranslator(&translator);  // the window refreshes on the language change
+            ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QString::fromUtf8("\xe7\xa9\xba\xe9\x97\xb2"); }));
+        }
+        const QString reason = QCoreApplication::translate("MainWidget", english.toUtf8().constData())
+                                   .arg(base + QStringLiteral("1"), base + QStringLiteral("254"));
+        if (chinese) {
+            ASSERT_NE(reason.left(20), english.left(20)) << "no Chinese text for the reason";
+        }
+        ClickRow(0);
+        ASSERT_TRUE(Child<QRadioButton>("staticIpRadio")->isChecked());
+        ASSERT_EQ(gateway->text(), QStringLiteral("192.168.200.1"));
+        EXPECT_EQ(gateway->styleSheet(), QStringLiteral("color:red"));
+        EXPECT_FALSE(save->isEnabled());
+        for (QWidget* hovered : std::initializer_list<QWidget*>{gateway, save}) {
+            SCOPED_TRACE(hovered->objectName().toStdString());
+            EXPECT_EQ(hovered->toolTip(), reason);
+            QWidget* tip = HoverTip(hovered);
+            ASSERT_NE(tip, nullptr) << "no tip shows";
+            EXPECT_EQ(QToolTip::text(), reason);
+            EXPECT_TRUE(tip->screen()->geometry().contains(tip->frameGeometry())) << "the tip runs off the screen";
+            textfit::ExpectTextsFit(tip, QStringLiteral("gateway tip"));
+        }
+        // A gateway of the subnet: no reason left, Save is back.
+        Type(gateway, base + QStringLiteral("1"));
+        EXPECT_NE(gateway->styleSheet(), QStringLiteral("color:red"));
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_TRUE(gateway->toolTip().isEmpty()) << gateway->toolTip().toStdString();
+        EXPECT_TRUE(save->toolTip().isEmpty()) << save->toolTip().toStdString();
+        EXPECT_EQ(HoverTip(gateway), nullptr);
+        // Text that is no address at all is told so.
+        Type(gateway, base);
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_EQ(save->toolTip(), QCoreApplication::translate(
+                                       "MainWidget", "The default gateway must be an IP address, or 0.0.0.0 for none."));
+        EXPECT_EQ(gateway->toolTip(), save->toolTip());
+    }
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QStringLiteral("Free"); }));
 }
 
 }  // namespace
