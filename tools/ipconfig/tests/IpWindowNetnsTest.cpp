@@ -643,4 +643,41 @@ TEST_F(IpWindowNetns, AGatewayOutsideTheSubnetSaysWhySaveIsOff) {
     ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QStringLiteral("Free"); }));
 }
 
+// The Modify-IP dialog takes the ping's answer for what its IP edit holds when the ping ends. Text
+// that is no address there (ping tells nothing of it) is refused, not accepted as silent.
+TEST_F(IpWindowNetns, APingAnswerIsNotTakenForTextThatIsNoAddress) {
+    Start(1);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    SilenceEcho(0);
+    const std::string camera = m_bed->cameraIp(0);
+    const QString base = QString::fromStdString(camera.substr(0, camera.rfind('.') + 1));
+    OpenWindow(1);
+    MessageCloser closer;
+    auto* dialog = OpenModifyIp(0);
+    ASSERT_NE(dialog, nullptr);
+    QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
+    QLineEdit* ip = dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit"));
+    QPushButton* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
+    for (const QString& unfinished : {base, QStringLiteral("10.1.1."), base + QStringLiteral("x")}) {
+        SCOPED_TRACE(unfinished.toStdString());
+        Type(ip, QString::fromStdString(moved));
+        ASSERT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_FALSE(ok->isEnabled()) << "no ping started";
+        // Before the ping's end can be handled (it comes through the event loop), the edit's text
+        // changes in a way that its being read-only does not hold off.
+        ip->setText(unfinished);
+        ASSERT_TRUE(WaitUntil([&] { return !ip->isReadOnly(); }, 20000)) << "the ping never ended";
+        EXPECT_EQ(accepted.count(), 0);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(ip->text(), unfinished);
+        EXPECT_FALSE(ok->isEnabled());
+    }
+    EXPECT_TRUE(closer.texts.isEmpty()) << closer.texts.join('|').toStdString();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    EXPECT_TRUE(Child<QPushButton>("refreshButton")->isEnabled()) << "a save started";
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(camera));
+}
+
 }  // namespace
