@@ -244,5 +244,13 @@
         <source>The IP address, subnet mask or default gateway is not valid.</source>
         <translation>IP地址、子网掩码或默认网关无效。</translation>
     </message>
+    <message>
+        <source>The default gateway must be another address of the IP address&apos;s subnet, from %1 to %2, or 0.0.0.0 for none.</source>
+        <translation>默认网关必须是IP地址所在子网中的另一个地址（%1 至 %2），无网关时填 0.0.0.0。</translation>
+    </message>
+    <message>
+        <source>The default gateway must be an IP address, or 0.0.0.0 for none.</source>
+        <translation>默认网关必须是IP地址，无网关时填 0.0.0.0。</translation>
+    </message>
 </context>
 </TS>

@@ -279,6 +279,7 @@ void MainWidget::RetranslateUi() {
                                                tr("IP Address"), tr("Subnet Mask")});
     FitColumns();
     ShowDetailNames();
+    ShowGatewayReason();
 }
 
 void MainWidget::FitColumns() {
@@ -535,7 +536,31 @@ void MainWidget::OnGatewayChanged(QString text) {
     m_bGatewayValid = subnetKnown ? QIpAddressText::CheckGatewayFor(text, m_pIpEdit->text(), m_pMaskEdit->text())
                                   : CheckGatewayAble(text);
     SetEditValid(m_pGatewayEdit, m_bGatewayValid);
+    ShowGatewayReason();
     UpdateSaveBtn();
+}
+
+QString MainWidget::GatewayReason() const {
+    if (m_bGatewayValid) return QString();
+    const QString gateway = m_pGatewayEdit->text();
+    quint32 address = 0;
+    quint32 mask = 0;
+    quint32 first = 0;
+    quint32 last = 0;
+    // A gateway that is an address at all was refused for the subnet: name the range it must lie in.
+    if (QIpAddressText::CheckGatewayAble(gateway) && QIpAddressText::ToValue(m_pIpEdit->text(), address) &&
+        QIpAddressText::ToValue(m_pMaskEdit->text(), mask) && QIpAddressText::HostRange(address, mask, first, last))
+        return tr("The default gateway must be another address of the IP address's subnet, from %1 to %2, or "
+                  "0.0.0.0 for none.")
+            .arg(QIpAddressText::FromValue(first), QIpAddressText::FromValue(last));
+    return tr("The default gateway must be an IP address, or 0.0.0.0 for none.");
+}
+
+void MainWidget::ShowGatewayReason() {
+    const QString reason = GatewayReason();
+    m_pGatewayEdit->setToolTip(reason);
+    // A Save that is off says why when hovered, as the red edit does.
+    m_pSaveBtn->setToolTip(m_pStaticIpRadio->isChecked() ? reason : QString());
 }
 
 void MainWidget::OnBtnSave() {
@@ -677,6 +702,7 @@ void MainWidget::EnabledSaveBtn(bool enable) {
     // No save while a refresh rebuilds the list or a save runs, nor from invalid static texts.
     const bool staticInvalid = m_pStaticIpRadio->isChecked() && !(m_bIpValid && m_bMaskValid && m_bGatewayValid);
     m_pSaveBtn->setEnabled(enable && !staticInvalid && !m_bRefreshing && m_bNoSaveRunning);
+    ShowGatewayReason();
 }
 void MainWidget::EnabledRefreshBtn(bool enable) { m_pRefreshBtn->setEnabled(enable); }
 void MainWidget::EnabledEditIPBtn(bool enable) {

@@ -81,6 +81,10 @@ private:
     bool CheckSubnetMask(const QString& text);
     bool CheckIsNumber(const QString& text);
     void SetEditValid(QLineEditEx* pEdit, bool valid);
+    // Why the gateway edit is red, in words; empty while it is not.
+    QString GatewayReason() const;
+    // The reason as the gateway edit's tip, and Save's while the static texts keep it off.
+    void ShowGatewayReason();
     void UpdateSaveBtn();
 
     void EnabledIPAddr(bool enable);

@@ -254,6 +254,16 @@ void QSetIpAddrDlg::OnPingThreadEnd() {
         return;
     }
     const QString ip = m_pIpEdit->text();
+    // What is handed over is what the edits hold now, judged again here: a text that is no address
+    // (whose ping reads as silent) is refused, whatever was to keep it out of the edits meanwhile.
+    OnIpAddrChanged(ip);
+    OnSubnetMaskChanged(m_pMaskEdit->text());
+    if (!(m_bIpValid && m_bMaskValid && m_bGatewayValid)) {
+        m_bPingWanted = false;
+        SetEditsReadOnly(false);
+        UpdateOkBtn();
+        return;
+    }
     if (m_pPingThread->GetPingedAddress() != ip) {
         // The answer is for an earlier address: ask again for this one.
         m_pPingThread->SetIPAddress(ip);

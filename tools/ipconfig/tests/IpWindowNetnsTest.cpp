@@ -2,14 +2,17 @@
 // in namespaces as the cameras; the checks are what the table shows and what the cameras hold.
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTranslator>
 
 #include "IpTestBed.h"
@@ -123,6 +126,27 @@ protected:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
+    }
+    // Camera k's user-ID register, all 16 bytes as the camera holds them.
+    std::string UserIdBytes(unsigned k) const {
+        std::string bytes;
+        for (uint32_t a = sim::kRegUserName; a < sim::kRegUserName + 16; a += 4) {
+            const uint32_t word = m_cameras[k]->readRegister(a);
+            for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char((word >> shift) & 0xFF));
+        }
+        return bytes;
+    }
+    // The tip a user gets by resting the mouse on the widget: the tip window, or null when none shows.
+    static QWidget* HoverTip(QWidget* widget) {
+        QToolTip::hideText();  // a tip goes a moment later
+        WaitUntil([] { return !QToolTip::isVisible(); }, 10000);
+        const QPoint at = widget->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        if (!QToolTip::isVisible()) return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) return w;
+        return nullptr;
     }
     void Screenshot(const QString& name) {
         m_window->grab().save(QDir(QStringLiteral(LM_IPCONFIG_SCREENSHOT_DIR)).filePath(name));
@@ -533,6 +557,127 @@ TEST_F(IpWindowNetns, WithoutAUsablePingTheUserIsToldThatTheCheckCouldNotRun) {
     const QStringList told = closer.texts.filter(QStringLiteral("could not be checked"));
     ASSERT_EQ(told.size(), 2) << closer.texts.join('|').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("anyway?"))) << "the dialog asks";
+}
+
+// A camera whose user ID is not UTF-8 lists it with U+FFFD in place of the stray bytes; written
+// back, that text would replace them. A save that leaves the ID alone (here: a new address) keeps
+// every byte the camera holds.
+TEST_F(IpWindowNetns, AnUntouchedUserIdKeepsItsBytesThoughTheyAreNoUtf8) {
+    // 16 bytes, no terminator; as UTF-8 text with U+FFFD it would take 24.
+    const std::string raw("Cam \xff\xfe\xc0\xaf Line 7!", 16);
+    Start(1, {}, [&](unsigned, sim::CameraOptions& o) { o.userName = raw; });
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    SilenceEcho(0);
+    ASSERT_EQ(UserIdBytes(0), raw);
+    OpenWindow(1);
+    MessageCloser closer;
+    ClickRow(0);
+    QLineEdit* userId = Child<QLineEdit>("userIdEdit");
+    ASSERT_TRUE(userId->text().contains(QChar(QChar::ReplacementCharacter))) << "the stray bytes show as U+FFFD";
+    Type(Child<QLineEdit>("ipEdit"), QString::fromStdString(moved));
+    QPushButton* save = Child<QPushButton>("saveButton");
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 6) == QString::fromStdString(moved); }));
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(moved));
+    EXPECT_EQ(UserIdBytes(0), raw) << "the user ID was written back as text";
+    EXPECT_TRUE(closer.texts.isEmpty()) << closer.texts.join('|').toStdString();
+}
+
+// A static camera whose gateway lies outside its subnet opens with the gateway red and Save off:
+// both say why when hovered (with the range the gateway must lie in), in English and in Chinese,
+// each tip whole on the screen; a gateway of the subnet takes the reason away.
+TEST_F(IpWindowNetns, AGatewayOutsideTheSubnetSaysWhySaveIsOff) {
+    Start(1);
+    m_cameras[0]->writeRegister(sim::kRegCurrentGateway, iptest::Ip("192.168.200.1"));
+    OpenWindow(1);
+    const std::string camera = m_bed->cameraIp(0);
+    const QString base = QString::fromStdString(camera.substr(0, camera.rfind('.') + 1));
+    QLineEdit* gateway = Child<QLineEdit>("gatewayEdit");
+    QPushButton* save = Child<QPushButton>("saveButton");
+    const QString english = QStringLiteral(
+        "The default gateway must be another address of the IP address's subnet, from %1 to %2, or 0.0.0.0 for none.");
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(LM_IPCONFIG_QM_FILE)));
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        if (chinese) {
+            QCoreApplication::installTranslator(&translator);  // the window refreshes on the language change
+            ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QString::fromUtf8("\xe7\xa9\xba\xe9\x97\xb2"); }));
+        }
+        const QString reason = QCoreApplication::translate("MainWidget", english.toUtf8().constData())
+                                   .arg(base + QStringLiteral("1"), base + QStringLiteral("254"));
+        if (chinese) {
+            ASSERT_NE(reason.left(20), english.left(20)) << "no Chinese text for the reason";
+        }
+        ClickRow(0);
+        ASSERT_TRUE(Child<QRadioButton>("staticIpRadio")->isChecked());
+        ASSERT_EQ(gateway->text(), QStringLiteral("192.168.200.1"));
+        EXPECT_EQ(gateway->styleSheet(), QStringLiteral("color:red"));
+        EXPECT_FALSE(save->isEnabled());
+        for (QWidget* hovered : std::initializer_list<QWidget*>{gateway, save}) {
+            SCOPED_TRACE(hovered->objectName().toStdString());
+            EXPECT_EQ(hovered->toolTip(), reason);
+            QWidget* tip = HoverTip(hovered);
+            ASSERT_NE(tip, nullptr) << "no tip shows";
+            EXPECT_EQ(QToolTip::text(), reason);
+            EXPECT_TRUE(tip->screen()->geometry().contains(tip->frameGeometry())) << "the tip runs off the screen";
+            textfit::ExpectTextsFit(tip, QStringLiteral("gateway tip"));
+        }
+        // A gateway of the subnet: no reason left, Save is back.
+        Type(gateway, base + QStringLiteral("1"));
+        EXPECT_NE(gateway->styleSheet(), QStringLiteral("color:red"));
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_TRUE(gateway->toolTip().isEmpty()) << gateway->toolTip().toStdString();
+        EXPECT_TRUE(save->toolTip().isEmpty()) << save->toolTip().toStdString();
+        EXPECT_EQ(HoverTip(gateway), nullptr);
+        // Text that is no address at all is told so.
+        Type(gateway, base);
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_EQ(save->toolTip(), QCoreApplication::translate(
+                                       "MainWidget", "The default gateway must be an IP address, or 0.0.0.0 for none."));
+        EXPECT_EQ(gateway->toolTip(), save->toolTip());
+    }
+    QCoreApplication::removeTranslator(&translator);
+    ASSERT_TRUE(WaitForList([&] { return Cell(0, 4) == QStringLiteral("Free"); }));
+}
+
+// The Modify-IP dialog takes the ping's answer for what its IP edit holds when the ping ends. Text
+// that is no address there (ping tells nothing of it) is refused, not accepted as silent.
+TEST_F(IpWindowNetns, APingAnswerIsNotTakenForTextThatIsNoAddress) {
+    Start(1);
+    std::string moved;
+    ASSERT_NO_FATAL_FAILURE(AddMovedAddress(0, &moved));
+    SilenceEcho(0);
+    const std::string camera = m_bed->cameraIp(0);
+    const QString base = QString::fromStdString(camera.substr(0, camera.rfind('.') + 1));
+    OpenWindow(1);
+    MessageCloser closer;
+    auto* dialog = OpenModifyIp(0);
+    ASSERT_NE(dialog, nullptr);
+    QSignalSpy accepted(dialog, &QSetIpAddrDlg::SigSetIpDlgOk);
+    QLineEdit* ip = dialog->findChild<QLineEdit*>(QStringLiteral("ipEdit"));
+    QPushButton* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
+    for (const QString& unfinished : {base, QStringLiteral("10.1.1."), base + QStringLiteral("x")}) {
+        SCOPED_TRACE(unfinished.toStdString());
+        Type(ip, QString::fromStdString(moved));
+        ASSERT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_FALSE(ok->isEnabled()) << "no ping started";
+        // Before the ping's end can be handled (it comes through the event loop), the edit's text
+        // changes in a way that its being read-only does not hold off.
+        ip->setText(unfinished);
+        ASSERT_TRUE(WaitUntil([&] { return !ip->isReadOnly(); }, 20000)) << "the ping never ended";
+        EXPECT_EQ(accepted.count(), 0);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(ip->text(), unfinished);
+        EXPECT_FALSE(ok->isEnabled());
+    }
+    EXPECT_TRUE(closer.texts.isEmpty()) << closer.texts.join('|').toStdString();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    EXPECT_TRUE(Child<QPushButton>("refreshButton")->isEnabled()) << "a save started";
+    EXPECT_EQ(m_cameras[0]->address(), iptest::Ip(camera));
 }
 
 }  // namespace
