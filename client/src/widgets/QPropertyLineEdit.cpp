@@ -234,8 +234,11 @@ void QPropertyLineEdit::SaveProperty()
         unsigned int value = 0;
         if (!QValueText::ToHex32(current, value))
             return refuse();
-        // A mask's digits are its bits: 0xffffffff is 4294967295, never -1.
-        const qlonglong n = static_cast<qlonglong>(value);
+        // The digits are the 32 bits the editor shows. A range that goes below zero is a signed
+        // feature's, shown in two's complement (0xfffffffd is -3); otherwise they are a mask's
+        // (0xffffffff is 4294967295, never -1).
+        const bool bSigned = m_bIntegerRange && m_nMin < 0;
+        const qlonglong n = bSigned ? static_cast<qlonglong>(static_cast<int>(value)) : static_cast<qlonglong>(value);
         if (m_bIntegerRange && (n > m_nMax || n < m_nMin))
             return refuse();
         m_strLastText = current;

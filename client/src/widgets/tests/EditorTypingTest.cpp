@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace
@@ -308,6 +309,97 @@ TEST(EditorTyping, NumbersAreSentAndAValueMovedIntoTheRangeIsLogged)
         EXPECT_EQ(Logged(log).join('\n').toStdString(), c.logged); // one line at most
         for (const QList<QVariant>& r : log)
             EXPECT_EQ(r.at(0).toInt(), 2); // a warning
+    }
+}
+
+// A hexadecimal editor takes its digits as the feature's bits, at the width it shows (32 bits, a
+// negative value as its two's complement) and read as the range says: signed where the range goes
+// below zero, unsigned otherwise. A text that holds no value of the range is refused.
+TEST(EditorTyping, HexDigitsAreReadAsTheFeaturesSignedOrUnsignedBits)
+{
+    ASSERT_NE(QFunction::Instance(), nullptr);
+    const long long kInt32Min = -2147483648LL, kInt32Max = 2147483647LL;
+    const long long kInt64Min = std::numeric_limits<long long>::min();
+    const long long kInt64Max = std::numeric_limits<long long>::max();
+    struct Case
+    {
+        long long min, max;
+        const char* typed;
+        bool sent;
+        long long value;
+    };
+    const Case cases[] = {
+        // A signed 32-bit feature.
+        {kInt32Min, kInt32Max, "0xfffffffd", true, -3},
+        {kInt32Min, kInt32Max, "ffffffff", true, -1},
+        {kInt32Min, kInt32Max, "0x7fffffff", true, kInt32Max},
+        {kInt32Min, kInt32Max, "0x80000000", true, kInt32Min},
+        {kInt32Min, kInt32Max, "0x100000000", false, 0},
+        {kInt32Min, kInt32Max, "0x1fffffffd", false, 0},
+        // An unsigned 32-bit mask.
+        {0, 4294967295LL, "0x80000000", true, 2147483648LL},
+        {0, 4294967295LL, "0xfffffffd", true, 4294967293LL},
+        {0, 4294967295LL, "0x100000000", false, 0},
+        // A signed 16-bit feature: its negative values as the editor shows them, sign-extended.
+        {-32768, 32767, "0xfffffffd", true, -3},
+        {-32768, 32767, "0xffff8000", true, -32768},
+        {-32768, 32767, "0x7fff", true, 32767},
+        {-32768, 32767, "0x8000", false, 0},
+        {-32768, 32767, "0xfffd", false, 0},
+        // A byte.
+        {0, 255, "0xff", true, 255},
+        {0, 255, "0x100", false, 0},
+        {0, 255, "0xfffffffd", false, 0},
+        // A signed range narrower than its width, inside and beyond each end.
+        {-100, 100, "0xffffff9c", true, -100},
+        {-100, 100, "0xffffff9b", false, 0},
+        {-100, 100, "0x65", false, 0},
+        // 64-bit features: the editor's 32 bits, signed or not as the range is; more digits are refused.
+        {kInt64Min, kInt64Max, "0xfffffffd", true, -3},
+        {kInt64Min, kInt64Max, "0x7fffffff", true, kInt32Max},
+        {kInt64Min, kInt64Max, "0x100000000", false, 0},
+        {0, kInt64Max, "0xfffffffd", true, 4294967293LL},
+        {0, kInt64Max, "0x100000000", false, 0},
+    };
+    auto make = [](long long min, long long max) {
+        return LineEdit([=](QPropertyLineEdit& p) { p.SetRange(max, min); p.SetText(QStringLiteral("16"), 3); },
+                        kInt, QStringLiteral("Mask"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("range %1 to %2 <%3>").arg(c.min).arg(c.max).arg(QLatin1String(c.typed)).toStdString());
+        Editor e = make(c.min, c.max);
+        e.widget->show();
+        ASSERT_EQ(e.edit->text(), QLatin1String("0x10"));
+        TypeAndConfirm(e, QLatin1String(c.typed));
+        if (c.sent) {
+            EXPECT_EQ(e.sent->count(), 1);
+            EXPECT_EQ(e.sent->value(0).value(1, -1234).toLongLong(), c.value);
+            EXPECT_EQ(e.edit->text(), QLatin1String(c.typed));
+        } else {
+            EXPECT_EQ(e.sent->count(), 0) << e.sent->value(0).value(1).toLongLong();
+            EXPECT_EQ(e.edit->text(), QLatin1String("0x10"));
+        }
+    }
+
+    // What the editor shows for a value of its range, typed again, is that value.
+    const struct
+    {
+        long long min, max, value;
+    } shown[] = {
+        {kInt32Min, kInt32Max, -3}, {kInt32Min, kInt32Max, kInt32Min}, {kInt32Min, kInt32Max, kInt32Max},
+        {0, 4294967295LL, 2147483648LL}, {0, 4294967295LL, 4294967295LL},
+        {-32768, 32767, -32768}, {-100, 100, -1}, {kInt64Min, kInt64Max, -3}, {0, kInt64Max, 4294967295LL},
+    };
+    for (const auto& v : shown) {
+        SCOPED_TRACE(QStringLiteral("range %1 to %2, value %3").arg(v.min).arg(v.max).arg(v.value).toStdString());
+        QPropertyLineEdit showing(nullptr);
+        showing.SetRange(v.max, v.min);
+        showing.SetText(QString::number(v.value), 3);
+        Editor e = make(v.min, v.max);
+        e.widget->show();
+        TypeAndConfirm(e, showing.text());
+        EXPECT_EQ(e.sent->count(), 1) << showing.text().toStdString();
+        EXPECT_EQ(e.sent->value(0).value(1, -1234).toLongLong(), v.value) << showing.text().toStdString();
     }
 }
 

@@ -777,7 +777,8 @@ TEST_F(FeaturesOnSim, DescriptionTextsWithMarkupAreShownAsTheyStand)
 namespace {
 
 // Features of the simulator's own description plus some over its scratch registers, listed in a
-// category of their own: a 32-bit mask shown in hex, a 32-bit unsigned integer with a slider, an
+// category of their own: a 32-bit mask shown in hex, a signed 32-bit integer shown in hex (its range
+// the register's), a 32-bit unsigned integer with a slider, an
 // exposure whose maximum the camera computes from a frame rate (33333.334 us, no float), a
 // trigger source whose line entry is offered only while the line is an input, and a command.
 constexpr uint32_t kMaskReg = lm::gigesim::kDevScratchBase;
@@ -786,6 +787,7 @@ constexpr uint32_t kExposureReg = kMaskReg + 0x08;  // 8 bytes: a double
 constexpr uint32_t kLineModeReg = kMaskReg + 0x10;
 constexpr uint32_t kSourceReg = kMaskReg + 0x14;
 constexpr uint32_t kTriggerReg = kMaskReg + 0x18;
+constexpr uint32_t kSignedHexReg = kMaskReg + 0x1c;
 constexpr double kExposureMax = 1000000 / 29.9999994;
 
 std::string WriteWritesDescription(const QString& folder)
@@ -806,7 +808,8 @@ std::string WriteWritesDescription(const QString& folder)
         QString("<R>"
                 "<Category Name=\"WriteTests\" NameSpace=\"Custom\"><pFeature>TestMask</pFeature>"
                 "<pFeature>TestWide</pFeature><pFeature>TestExposure</pFeature><pFeature>TestLineMode</pFeature>"
-                "<pFeature>TestSource</pFeature><pFeature>TestTrigger</pFeature></Category>"
+                "<pFeature>TestSource</pFeature><pFeature>TestTrigger</pFeature><pFeature>TestSignedHex</pFeature>"
+                "</Category>"
                 "<Integer Name=\"TestMask\" NameSpace=\"Custom\"><pValue>TestMaskReg</pValue><Min>0</Min>"
                 "<Max>4294967295</Max><Representation>HexNumber</Representation></Integer>%1"
                 "<Integer Name=\"TestWide\" NameSpace=\"Custom\"><pValue>TestWideReg</pValue><Min>0</Min>"
@@ -826,13 +829,16 @@ std::string WriteWritesDescription(const QString& folder)
                 "TestLineModeReg</pVariable><Formula>MODE = 0</Formula></IntSwissKnife>"
                 "<Command Name=\"TestTrigger\" NameSpace=\"Custom\"><pValue>TestTriggerReg</pValue>"
                 "<CommandValue>1</CommandValue></Command>%6"
+                "<Integer Name=\"TestSignedHex\" NameSpace=\"Custom\"><pValue>TestSignedHexReg</pValue>"
+                "<Representation>HexNumber</Representation></Integer>%7"
                 "</R>")
             .arg(reg("TestMaskReg", "IntReg", kMaskReg, 4, "<Sign>Unsigned</Sign>"),
                  reg("TestWideReg", "IntReg", kWideReg, 4, "<Sign>Unsigned</Sign>"),
                  reg("TestExposureReg", "FloatReg", kExposureReg, 8, ""),
                  reg("TestLineModeReg", "IntReg", kLineModeReg, 4, "<Sign>Unsigned</Sign>"),
                  reg("TestSourceReg", "IntReg", kSourceReg, 4, "<Sign>Unsigned</Sign>"),
-                 reg("TestTriggerReg", "IntReg", kTriggerReg, 4, "<Sign>Unsigned</Sign>"));
+                 reg("TestTriggerReg", "IntReg", kTriggerReg, 4, "<Sign>Unsigned</Sign>"))
+            .arg(reg("TestSignedHexReg", "IntReg", kSignedHexReg, 4, "<Sign>Signed</Sign>"));
     QDomDocument extra;
     if (!extra.setContent(xml))
         return {};
@@ -911,6 +917,48 @@ TEST_F(WritesOnSim, HexMaskTakesEveryValueOfItsRange)
         EXPECT_EQ(SimReg(kMaskReg), value);
         ASSERT_TRUE(EditorOf<QPropertyLineEdit>(*w, "TestMask"));
         EXPECT_EQ(EditorOf<QPropertyLineEdit>(*w, "TestMask")->text(), typed);
+    }
+}
+
+// A signed 32-bit feature in hex takes its negative values as the editor shows them (-3 is
+// 0xfffffffd); a text beyond its 32 bits writes nothing and shows the value again.
+TEST_F(WritesOnSim, SignedHexFeatureTakesItsNegativeValues)
+{
+    if (!StartWrites())
+        return;
+    auto w = OpenWidget();
+    const struct
+    {
+        const char* typed;
+        bool written;
+        long long value;  // the feature's value afterwards
+    } cases[] = {
+        {"0xfffffffd", true, -3},
+        {"0x80000000", true, -2147483648LL},
+        {"0x7fffffff", true, 2147483647LL},
+        {"0x100000000", false, 2147483647LL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* edit = EditorOf<QPropertyLineEdit>(*w, "TestSignedHex");
+        ASSERT_TRUE(edit);
+        ASSERT_EQ(edit->GetKind(), 3);
+        const QString before = edit->text();
+        DialogWatcher watcher;
+        m_sims[0]->takeWriteLog();
+        TypeAndEnter(edit, c.typed);
+        if (c.written) {
+            ASSERT_TRUE(WaitReads(*w));
+        } else {
+            QCoreApplication::processEvents();  // a queued write would run here
+            for (const lm::gigesim::RegisterWrite& write : m_sims[0]->takeWriteLog())
+                EXPECT_NE(write.address, kSignedHexReg);
+        }
+        EXPECT_TRUE(watcher.messages.isEmpty()) << watcher.messages.value(0).texts.toStdString();
+        EXPECT_EQ(CameraInt("TestSignedHex"), c.value);
+        ASSERT_TRUE(EditorOf<QPropertyLineEdit>(*w, "TestSignedHex"));
+        EXPECT_EQ(EditorOf<QPropertyLineEdit>(*w, "TestSignedHex")->text(),
+                  c.written ? QString(c.typed) : before);
     }
 }
 
