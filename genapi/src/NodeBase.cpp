@@ -500,8 +500,8 @@ void NodeBase::setInt(int64_t, bool)
 void NodeBase::changed()
 {
     m_map.invalidateFrom(this, false);
-    for (NodeBase* s : m_selected)
-        m_map.invalidateWithSources(s, this);
+    if (!m_selected.empty())
+        m_map.invalidateSelected(m_selected, this);
 }
 
 // The node is read from the device again, and so is everything it is computed from.

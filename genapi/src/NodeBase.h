@@ -88,6 +88,7 @@ public:
 
     // Cache handling.
     virtual void dropCache() { m_accessValid = false; }
+    void dropAccessMode() { m_accessValid = false; }  // the value's cache, if any, stays
     bool isVolatile();  // its value may change without any write through this map
     uint32_t& visitMark() { return m_visit; }
     const NodeList& dependents() const { return m_dependents; }
@@ -110,7 +111,7 @@ public:
     FValue numValue(const NumRef& r);
     // Called after this node was written: its dependents' caches are out of date, and so is all
     // that the features it selects are computed from (a register of theirs may show another
-    // channel now).
+    // channel now), but not the registers of other features that share a node with those.
     void changed();
     [[noreturn]] void throwBad(const char* what) const;
     virtual void verifyInt(int64_t) {}

@@ -267,6 +267,41 @@ void NodeMapImpl::invalidateWithSources(NodeBase* node, const NodeBase* keep)
     }
 }
 
+void NodeMapImpl::invalidateSelected(const std::pmr::vector<NodeBase*>& selected, const NodeBase* selector)
+{
+    forgetValues();
+    const uint32_t mark = ++m_epoch;
+    // A register the selected features read may show the newly selected channel now.
+    std::vector<NodeBase*> sources;
+    for (NodeBase* s : selected)
+        if (s->visitMark() != mark) {
+            s->visitMark() = mark;
+            sources.push_back(s);
+        }
+    for (size_t i = 0; i < sources.size(); ++i)
+        for (NodeBase* r : sources[i]->references())
+            if (r != selector && r->visitMark() != mark) {
+                r->visitMark() = mark;
+                sources.push_back(r);
+            }
+    for (NodeBase* n : sources)
+        n->dropCache();
+    // Whatever else reads one of them may be locked or made available by a value that changed,
+    // but its own bytes were read from an address worked out again on every read: a lock or an
+    // address base that every register shares must not send them all to the device.
+    std::vector<NodeBase*> stack = sources;
+    while (!stack.empty()) {
+        NodeBase* n = stack.back();
+        stack.pop_back();
+        for (NodeBase* d : n->dependents())
+            if (d->visitMark() != mark) {
+                d->visitMark() = mark;
+                d->dropAccessMode();
+                stack.push_back(d);
+            }
+    }
+}
+
 void NodeMapImpl::invalidateOverlapping(const PortNode* port, int64_t address, int64_t length, const RegisterCore* except)
 {
     for (RegisterCore* r : m_registers)

@@ -55,6 +55,10 @@ public:
     // The same for the node, everything it is computed from down to the registers, and what
     // depends on any of those; 'keep' is left alone and not walked through.
     void invalidateWithSources(NodeBase* node, const NodeBase* keep);
+    // After a write to a selector: the caches of the selected features and of everything they are
+    // computed from (the selector excepted) go; what merely depends on one of those works out its
+    // access mode again but keeps its register bytes.
+    void invalidateSelected(const std::pmr::vector<NodeBase*>& selected, const NodeBase* selector);
     // Invalidates every register of the port whose cached bytes overlap the written range.
     void invalidateOverlapping(const PortNode* port, int64_t address, int64_t length, const RegisterCore* except);
     void registerRegister(RegisterCore* r) { m_registers.push_back(r); }

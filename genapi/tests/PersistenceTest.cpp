@@ -198,6 +198,107 @@ TEST(GenApiSelectors, WritingTheSelectorRefreshesWhatTheSelectedFeatureReads)
     }
 }
 
+// Another feature's availability follows the selected feature's register, so it follows the
+// selector too.
+TEST(GenApiSelectors, WhatReadsTheSelectedRegisterWorksOutItsAccessAgain)
+{
+    TestMap m(R"(<Enumeration Name="GainSelector"><EnumEntry Name="Red"><Value>1</Value></EnumEntry>
+<EnumEntry Name="Blue"><Value>2</Value></EnumEntry><pValue>GainSelectorReg</pValue><pSelected>Gain</pSelected>
+</Enumeration>
+<IntReg Name="GainSelectorReg"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+</IntReg>
+<IntReg Name="GainReg"><Address>0x200</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+<Endianess>BigEndian</Endianess></IntReg>
+<Integer Name="Gain"><pValue>GainReg</pValue></Integer>
+<IntSwissKnife Name="HasGain"><pVariable Name="G">GainReg</pVariable><Formula>G > 0</Formula></IntSwissKnife>
+<Integer Name="Boost"><pIsAvailable>HasGain</pIsAvailable><pValue>BoostReg</pValue></Integer>
+<IntReg Name="BoostReg"><Address>0x300</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+</IntReg>)");
+    SelectorPort port;
+    port.gains = {{1, {0, 0, 0, 0}}, {2, {0, 0, 0, 20}}};
+    port.put(SelectorPort::kSelector, {1, 0, 0, 0});
+    m.ref._Connect(&port, "Device");
+    INode& boost = *m.node<INode>("Boost");
+    EXPECT_EQ(boost.GetAccessMode(), NA);
+    m.node<IEnumeration>("GainSelector")->FromString("Blue");
+    EXPECT_EQ(boost.GetAccessMode(), RW);
+    EXPECT_EQ(m.i("Gain").GetValue(), 20);
+    m.node<IEnumeration>("GainSelector")->FromString("Red");
+    EXPECT_EQ(boost.GetAccessMode(), NA);
+}
+
+// Descriptions lock every feature with one node, or place every register from one base address:
+// a selector write refreshes the few features it selects, and every other feature keeps its
+// cached register.
+TEST(GenApiSelectors, WritingTheSelectorReadsOnlyTheSelectedFeaturesAgain)
+{
+    constexpr int kSelected = 8;
+    constexpr int64_t kFirst = 0x1000;
+    // The selected features' registers show the selected channel's value (1000 times the channel,
+    // plus the feature's number); every other register holds its feature's number.
+    class ChannelPort : public MemoryPort {
+    public:
+        void Read(void* buf, int64_t address, int64_t length) override
+        {
+            for (int i = 0; i < kSelected; ++i)
+                put(kFirst + 4 * i, le(1000 * get(0, 1)[0] + i));
+            MemoryPort::Read(buf, address, length);
+        }
+        static Bytes le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+    };
+    struct Shape {
+        const char* name;
+        const char* featureExtra;   // in each Integer feature
+        const char* registerExtra;  // in each register, whose own address is kFirst + 4 i
+        bool baseAddress;           // the register's Address is 4 i after the shared base
+    };
+    const char* locked = "<pIsLocked>TLParamsLocked</pIsLocked>";
+    const Shape shapes[] = {
+        {"pIsLocked on the features", locked, "", false},
+        {"pIsLocked on the features and their registers", locked, locked, false},
+        {"registers over a shared pAddress base", "", "<pAddress>Base</pAddress>", true},
+    };
+    for (const Shape& shape : shapes)
+        for (int count : {500, 2000}) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(count) + " features");
+            std::string root = "<Category Name=\"Root\"><pFeature>Channel</pFeature>";
+            std::string selector = R"(<Enumeration Name="Channel"><EnumEntry Name="One"><Value>1</Value></EnumEntry>
+<EnumEntry Name="Two"><Value>2</Value></EnumEntry><pValue>ChannelReg</pValue>)";
+            std::string nodes = R"(<IntReg Name="ChannelReg"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode>
+<pPort>Device</pPort></IntReg>
+<Integer Name="TLParamsLocked"><Value>0</Value><Min>0</Min><Max>1</Max></Integer>
+<Integer Name="Base"><Value>4096</Value></Integer>
+)";
+            for (int i = 0; i < count; ++i) {
+                const std::string f = "F" + std::to_string(i), r = "R" + std::to_string(i);
+                root += "<pFeature>" + f + "</pFeature>";
+                if (i < kSelected)
+                    selector += "<pSelected>" + f + "</pSelected>";
+                const int64_t address = shape.baseAddress ? 4 * i : kFirst + 4 * i;
+                nodes += "<Integer Name=\"" + f + "\">" + shape.featureExtra + "<pValue>" + r + "</pValue></Integer>\n" +
+                         "<IntReg Name=\"" + r + "\">" + shape.registerExtra + "<Address>" + std::to_string(address) +
+                         "</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>\n";
+            }
+            ChannelPort port;
+            for (int i = kSelected; i < count; ++i)
+                port.put(kFirst + 4 * i, ChannelPort::le(static_cast<uint32_t>(i)));
+            port.put(0, ChannelPort::le(1));
+            CNodeMapRef ref;
+            ref._LoadXMLFromString(wrapDescription(root + "</Category>\n" + selector + "</Enumeration>\n" + nodes));
+            ref._Connect(&port, "Device");
+            auto feature = [&](int i) { return CIntegerPtr(ref._GetNode(("F" + std::to_string(i)).c_str()))->GetValue(); };
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(feature(i), i < kSelected ? 1000 + i : i);
+
+            CEnumerationPtr(ref._GetNode("Channel"))->FromString("Two");
+            const int reads = port.reads;
+            EXPECT_EQ(CEnumerationPtr(ref._GetNode("Channel"))->ToString(), "Two");
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(feature(i), i < kSelected ? 2000 + i : i) << "F" << i;
+            EXPECT_EQ(port.reads - reads, kSelected) << "device reads after the selector write";
+        }
+}
+
 struct FileMap {
     explicit FileMap(const std::string& cached = {})
     {
