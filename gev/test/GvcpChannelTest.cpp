@@ -641,4 +641,26 @@ TEST(GvcpKeepAlive, HeartbeatWriteWakesALongWaitAtOnce) {
     ch.gvcp.GVCP_StopKeepAlive();
 }
 
+// While the keep-alive's reads time out against a silent camera, a command waits for at most the
+// one exchange under way, not for each of the keep-alive's tries in turn.
+TEST(GvcpKeepAlive, CommandsGetTheChannelBetweenFailingKeepAliveReads) {
+    FakeGvcpCamera cam;  // heartbeat time-out 3000 ms: reads of two 500 ms waits
+    Channel ch(cam.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(1, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= 1; }, 5.0));
+    cam.SetSilent(true);
+    ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= 2; }, 5.0));
+    // The keep-alive's read is under way: this command goes out after it, before another.
+    const size_t under = cam.CountReads(gvcp::kRegControlPrivilege) - 1;
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(gvcp::kRegGvcpConfiguration, &v), lmgev::kErrNetwork);
+    ch.gvcp.GVCP_StopKeepAlive();
+    const auto command = cam.ReadTimes(gvcp::kRegGvcpConfiguration).at(0);
+    const auto keepAlive = cam.ReadTimes(gvcp::kRegControlPrivilege);
+    const auto first = keepAlive.begin() + static_cast<std::ptrdiff_t>(under);
+    EXPECT_LE(std::count_if(first, keepAlive.end(), [&](steady_clock::time_point t) { return t < command; }), 2)
+        << "keep-alive sends before the command's first: the read under way and its resend at most";
+}
+
 }  // namespace

@@ -28,6 +28,7 @@ constexpr uint32_t kOneShotWaitUs = 500000;       // force IP, probe, raw comman
 constexpr uint32_t kDiscoveryBudgetUs = 100000;   // the wait for each discovery answer
 constexpr int kDiscoveryWindowMs = 2000;          // answers that never stop still end the discovery
 constexpr uint32_t kKeepAliveRetryMs = 200;  // the least time between failing privilege reads
+constexpr uint32_t kKeepAliveYieldMs = 10;   // the least pause after a failed one
 constexpr uint32_t kMaxZeroProgressWrites = 3;
 
 double MsSince(Clock::time_point t) {
@@ -525,11 +526,12 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
                     (m_nPrivilegeValue & gvcp::kPrivilegeHeldMask) != 0;
         // A camera that grants no privilege read for a whole heartbeat time-out is lost. Until then a failed
         // read is tried again, paced like the reads themselves: a busy camera answers at once and
-        // would otherwise be read as fast as it answers.
+        // would otherwise be read as fast as it answers. Even after a read that timed out there is
+        // a pause, so that a command waiting for the channel goes first.
         if (!lost && r != kOk) {
             if (MsSince(cycleStart) <= h) {
-                const double pause = std::max(period, kKeepAliveRetryMs) - MsSince(readStart);
-                if (pause > 0) SleepUnlessWoken(static_cast<uint32_t>(pause), true);
+                const double pace = std::max(period, kKeepAliveRetryMs) - MsSince(readStart);
+                SleepUnlessWoken(static_cast<uint32_t>(std::max(pace, double(kKeepAliveYieldMs))), true);
                 continue;
             }
             lost = true;
