@@ -524,10 +524,10 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
         // one too, is ridden out like any other until the heartbeat time-out.
         bool lost = r == kOk && (privilege & gvcp::kPrivilegeHeldMask) == 0 &&
                     (m_nPrivilegeValue & gvcp::kPrivilegeHeldMask) != 0;
-        // A camera that grants no privilege read for a whole heartbeat time-out is lost. Until then a failed
-        // read is tried again, paced like the reads themselves: a busy camera answers at once and
-        // would otherwise be read as fast as it answers. Even after a read that timed out there is
-        // a pause, so that a command waiting for the channel goes first.
+        // A camera that grants no privilege read for a whole heartbeat time-out is lost. Until
+        // then a failed read is tried again, paced like the reads themselves: a busy camera
+        // answers at once and would otherwise be read as fast as it answers. Even after a read
+        // that timed out there is a pause, so that a command waiting for the channel goes first.
         if (!lost && r != kOk) {
             if (MsSince(cycleStart) <= h) {
                 const double pace = std::max(period, kKeepAliveRetryMs) - MsSince(readStart);
