@@ -4,11 +4,14 @@
 #define LM_GEV_TEST_FAKE_GVCP_CAMERA_H
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "GvcpProtocol.h"
 #include "ScriptedUdpPeer.h"
@@ -91,9 +94,27 @@ public:
 private:
     std::vector<Bytes> Answer(const Bytes& d) {
         std::lock_guard<std::mutex> l(m_mutex);
-        if (m_silent || d.size() < 8 || d[0] != gvcp::kKey) return {};
+        if (d.size() < 8 || d[0] != gvcp::kKey) return {};
         const uint16_t cmd = gvcp::GetU16(&d[2]);
         const uint16_t id = gvcp::GetU16(&d[6]);
+        const auto now = std::chrono::steady_clock::now();
+        if (cmd == gvcp::kReadRegCmd && d.size() >= 12) {
+            const uint32_t address = gvcp::GetU32(&d[8]);
+            m_readTimes.emplace_back(address, now);
+            auto drop = m_drops.find(address);
+            if (drop != m_drops.end() && drop->second > 0) {
+                if (--drop->second == 0) m_drops.erase(drop);
+                if (!m_gapOpen) m_gapFrom = m_lastHeard;
+                m_gapOpen = true;
+                return {};
+            }
+        }
+        if (m_gapOpen) {
+            m_gaps.push_back(std::chrono::duration<double, std::milli>(now - m_gapFrom).count());
+            m_gapOpen = false;
+        }
+        m_lastHeard = now;
+        if (m_silent) return {};
         if (m_status != 0) return {GvcpAck(m_status, gvcp::AckCodeOf(cmd), id, {})};
         switch (cmd) {
             case gvcp::kReadRegCmd: {
@@ -170,6 +191,25 @@ public:
             if (d.size() >= 12 && gvcp::GetU16(&d[2]) == gvcp::kReadRegCmd && gvcp::GetU32(&d[8]) == address) ++n;
         return n;
     }
+    // The next count READREGs of this address are lost on their way in: neither heard nor answered.
+    void DropReads(uint32_t address, uint32_t count) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_drops[address] = count;
+    }
+    // For each run of dropped reads: the time from the last command heard before it to the first
+    // heard after it, the silence the camera saw.
+    std::vector<double> LostReadGapsMs() {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_gaps;
+    }
+    // When each READREG of this address arrived, dropped ones too.
+    std::vector<std::chrono::steady_clock::time_point> ReadTimes(uint32_t address) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        std::vector<std::chrono::steady_clock::time_point> t;
+        for (const auto& r : m_readTimes)
+            if (r.first == address) t.push_back(r.second);
+        return t;
+    }
     // Serves this text as the description.
     void SetDescription(const std::string& xml) {
         std::lock_guard<std::mutex> l(m_mutex);
@@ -195,6 +235,12 @@ private:
     bool m_silent = false;
     uint16_t m_status = 0;
     uint32_t m_writeLimit = 0xFFFFFFFF;
+    std::map<uint32_t, uint32_t> m_drops;
+    std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> m_readTimes;
+    std::chrono::steady_clock::time_point m_lastHeard{};
+    std::chrono::steady_clock::time_point m_gapFrom{};
+    bool m_gapOpen = false;
+    std::vector<double> m_gaps;
     ScriptedUdpPeer m_peer;  // last: its thread stops before the model goes
 };
 

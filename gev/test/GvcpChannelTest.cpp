@@ -2,9 +2,12 @@
 // request ids, status codes, memory transfers, privilege and keep-alive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -445,8 +448,8 @@ TEST(GvcpKeepAlive, SilentDeviceIsDeclaredLostWithinTheHeartbeatBudget) {
     std::this_thread::sleep_for(milliseconds(300));
     auto t0 = steady_clock::now();
     cam.SetSilent(true);
-    // Reads of 200 ms each, failing reads retried until 500 ms passed, then one
-    // GVCP configuration read: well within 3 s.
+    // Reads of two 200 ms waits each, failing reads tried again until 500 ms
+    // passed: well within 3 s.
     ASSERT_TRUE(WaitFor([&] { return probe.calls > 0; }, 3.0));
     EXPECT_GE(Seconds(t0), 0.5);
     EXPECT_EQ(probe.code, 0x8001u);
@@ -515,6 +518,150 @@ TEST(GvcpKeepAlive, HeartbeatWriteShortensThePeriodAtOnce) {
     // would have made three.
     EXPECT_GE(cam.CountCommands(gvcp::kReadRegCmd) - before, 4u);
     ch.gvcp.GVCP_StopKeepAlive();
+}
+
+double MsBetween(steady_clock::time_point from, steady_clock::time_point to) {
+    return duration<double, std::milli>(to - from).count();
+}
+
+// A camera that grants no privilege read, answering them busy (or every command busy), is
+// read a few times a second, not as fast as the answers come, and is reported lost once its
+// heartbeat time-out has passed without a granted read.
+TEST(GvcpKeepAlive, BusyCameraIsReadAFewTimesASecondAndReportedLost) {
+    const struct {
+        const char* what;
+        bool everyCommand;
+    } cases[] = {{"privilege reads answered busy", false}, {"every command answered busy", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeGvcpCamera cam;
+        cam.SetReg(gvcp::kRegHeartbeatTimeout, 1000);
+        Channel ch(cam.Port());
+        LossProbe probe;
+        ch.gvcp.RegisterExceptionCallBack(&LossProbe::OnException, &probe);
+        ch.gvcp.RegisterReleaseCallbackWhenException(&LossProbe::OnRelease, &probe);
+        ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(1, 0), 0u);
+        ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+        ASSERT_EQ(ch.gvcp.GVCP_GetHeartbeatTimeout(), 1000u);
+        if (c.everyCommand)
+            cam.SetStatus(gvcp::kStatusBusy);
+        else
+            cam.FailRead(gvcp::kRegControlPrivilege, gvcp::kStatusBusy);
+        const size_t before = cam.CountCommands(gvcp::kReadRegCmd);
+        const bool reported = WaitFor([&] { return probe.calls > 0; }, 6.0);
+        const size_t reads = cam.CountCommands(gvcp::kReadRegCmd) - before;
+        EXPECT_TRUE(reported) << "no loss reported after " << reads << " reads";
+        // About a second at a few reads a second: a handful.
+        EXPECT_LE(reads, 20u) << "reads before the loss was reported";
+        if (!reported) continue;
+        EXPECT_EQ(probe.code, 0x8001u);
+        EXPECT_EQ(probe.releases, 1);
+        EXPECT_TRUE(ch.gvcp.GVCP_IsExit());
+    }
+}
+
+// One heartbeat lost on its way: the camera hears nothing from the read before it until the
+// resend. The keep-alive's reads wait by its heartbeat time-out, not by the time-out set for
+// the other commands, so that this silence stays well within the camera's heartbeat time-out.
+// A loaded machine only lengthens the gap, so the smallest of a few is taken.
+TEST(GvcpKeepAlive, OneLostHeartbeatStaysWithinTheTimeoutWhateverTheCommandTimeout) {
+    const struct {
+        uint32_t heartbeatMs, commandTimeoutMs;
+    } cases[] = {{1000, 800}, {1500, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "heartbeat " << c.heartbeatMs << " ms, commands " << c.commandTimeoutMs
+                                        << " ms");
+        FakeGvcpCamera cam;
+        cam.SetReg(gvcp::kRegHeartbeatTimeout, c.heartbeatMs);
+        Channel ch(cam.Port());
+        ASSERT_EQ(ch.gvcp.GVCP_SetCmdTimeout(c.commandTimeoutMs), 0u);
+        LossProbe probe;
+        ch.gvcp.RegisterExceptionCallBack(&LossProbe::OnException, &probe);
+        ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(1, 0), 0u);
+        ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+        ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= 2; }, 5.0));
+        std::vector<double> gaps;
+        for (size_t lost = 1; lost <= 3; ++lost) {
+            cam.DropReads(gvcp::kRegControlPrivilege, 1);
+            ASSERT_TRUE(WaitFor([&] { return (gaps = cam.LostReadGapsMs()).size() >= lost; }, 10.0))
+                << "the camera did not hear the host again";
+            if (*std::min_element(gaps.begin(), gaps.end()) < c.heartbeatMs) break;
+        }
+        std::string shown;
+        for (double g : gaps) shown += std::to_string(static_cast<int>(g)) + " ms ";
+        EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), c.heartbeatMs) << "gaps: " << shown;
+        EXPECT_EQ(ch.gvcp.GVCP_ReadTimeoutMs(), c.commandTimeoutMs) << "other commands keep the time-out set";
+        EXPECT_EQ(probe.calls, 0);
+        ch.gvcp.GVCP_StopKeepAlive();
+    }
+}
+
+// A long heartbeat time-out still has the camera read about every second: a third of it, but at
+// most 1000 ms (here a third would be 3000 ms).
+TEST(GvcpKeepAlive, PeriodIsAtMostOneSecondForALongHeartbeatTimeout) {
+    FakeGvcpCamera cam;
+    cam.SetReg(gvcp::kRegHeartbeatTimeout, 9000);
+    Channel ch(cam.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(3, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= 3; }, 8.0));
+    ch.gvcp.GVCP_StopKeepAlive();
+    const auto t = cam.ReadTimes(gvcp::kRegControlPrivilege);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_GE(MsBetween(t[i - 1], t[i]), 900.0) << "read " << i << " came before the period ended";
+        EXPECT_LT(MsBetween(t[i - 1], t[i]), 2500.0) << "read " << i << " waited past the 1000 ms cap";
+    }
+}
+
+// A heartbeat time-out written while the keep-alive waits out a long period wakes it: the next
+// read follows the write, not the end of the old period (1000 ms).
+TEST(GvcpKeepAlive, HeartbeatWriteWakesALongWaitAtOnce) {
+    FakeGvcpCamera cam;
+    cam.SetReg(gvcp::kRegHeartbeatTimeout, 3000);
+    Channel ch(cam.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(3, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    const auto reads = [&] { return cam.CountReads(gvcp::kRegControlPrivilege); };
+    bool tried = false;
+    for (int attempt = 0; attempt < 3 && !tried; ++attempt) {
+        ASSERT_EQ(ch.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, 3000), 0u);  // the long period again
+        size_t n = reads();
+        ASSERT_TRUE(WaitFor([&] { return reads() > n; }, 5.0));
+        n = reads();
+        ASSERT_TRUE(WaitFor([&] { return reads() > n; }, 5.0));  // a read followed by the long wait
+        ASSERT_EQ(ch.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, 1000), 0u);
+        const auto written = steady_clock::now();
+        const auto last = cam.ReadTimes(gvcp::kRegControlPrivilege)[n];
+        if (MsBetween(last, written) > 300.0) continue;  // this thread came late: no telling
+        tried = true;
+        ASSERT_TRUE(WaitFor([&] { return reads() > n + 1; }, 5.0));
+        EXPECT_LT(MsBetween(last, cam.ReadTimes(gvcp::kRegControlPrivilege)[n + 1]), 800.0)
+            << "the next read waited for the old period to end";
+    }
+    EXPECT_TRUE(tried) << "no write came within 300 ms of a read";
+    ch.gvcp.GVCP_StopKeepAlive();
+}
+
+// While the keep-alive's reads time out against a silent camera, a command waits for at most the
+// one exchange under way, not for each of the keep-alive's tries in turn.
+TEST(GvcpKeepAlive, CommandsGetTheChannelBetweenFailingKeepAliveReads) {
+    FakeGvcpCamera cam;  // heartbeat time-out 3000 ms: reads of two 500 ms waits
+    Channel ch(cam.Port());
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(1, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= 1; }, 5.0));
+    cam.SetSilent(true);
+    ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= 2; }, 5.0));
+    // The keep-alive's read is under way: this command goes out after it, before another.
+    const size_t under = cam.CountReads(gvcp::kRegControlPrivilege) - 1;
+    uint32_t v = 0;
+    EXPECT_EQ(ch.gvcp.GVCP_ReadReg(gvcp::kRegGvcpConfiguration, &v), lmgev::kErrNetwork);
+    ch.gvcp.GVCP_StopKeepAlive();
+    const auto command = cam.ReadTimes(gvcp::kRegGvcpConfiguration).at(0);
+    const auto keepAlive = cam.ReadTimes(gvcp::kRegControlPrivilege);
+    const auto first = keepAlive.begin() + static_cast<std::ptrdiff_t>(under);
+    EXPECT_LE(std::count_if(first, keepAlive.end(), [&](steady_clock::time_point t) { return t < command; }), 2)
+        << "keep-alive sends before the command's first: the read under way and its resend at most";
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ constexpr uint32_t kMinHeartbeatMs = 500;
 constexpr uint32_t kOneShotWaitUs = 500000;       // force IP, probe, raw command
 constexpr uint32_t kDiscoveryBudgetUs = 100000;   // the wait for each discovery answer
 constexpr int kDiscoveryWindowMs = 2000;          // answers that never stop still end the discovery
-constexpr uint32_t kKeepAliveRetryMs = 10;
+constexpr uint32_t kKeepAliveRetryMs = 200;  // the least time between failing privilege reads
+constexpr uint32_t kKeepAliveYieldMs = 10;   // the least pause after a failed one
 constexpr uint32_t kMaxZeroProgressWrites = 3;
 
 double MsSince(Clock::time_point t) {
@@ -38,6 +39,21 @@ double MsSince(Clock::time_point t) {
 // third of it, so that a lost read and its resend still reach the device within
 // about two thirds of its time-out.
 uint32_t PeriodFromHeartbeat(uint32_t h) { return std::min<uint32_t>(h / 3, 1000); }
+
+// Read time-out for a heartbeat time-out h (500 ms while h is not known yet).
+uint32_t ReadTimeoutFromHeartbeat(uint32_t h) {
+    const uint32_t t = h / 3;
+    if (t == 0) return 500;
+    return std::clamp<uint32_t>(t, 200, 500);
+}
+
+// The keep-alive's reads wait by the heartbeat time-out whatever the other commands were given
+// (only a shorter time-out is kept), so that a lost read and its resend still come within about
+// two thirds of it.
+uint32_t KeepAliveReadTimeout(uint32_t h, uint32_t commandTimeoutMs) {
+    const uint32_t t = ReadTimeoutFromHeartbeat(h);
+    return commandTimeoutMs != 0 ? std::min(t, commandTimeoutMs) : t;
+}
 
 }  // namespace
 
@@ -79,9 +95,7 @@ uint32_t CGigEVisionGVCP::GVCP_SetCmdTimeout(uint32_t ms) {
 
 uint32_t CGigEVisionGVCP::GVCP_ReadTimeoutMs() const {
     if (m_nCmdTimeoutMs != 0) return m_nCmdTimeoutMs;
-    const uint32_t t = m_nHeartbeatTimeout / 3;
-    if (t == 0) return 500;
-    return std::clamp<uint32_t>(t, 200, 500);
+    return ReadTimeoutFromHeartbeat(m_nHeartbeatTimeout);
 }
 
 // One exchange: send, wait for the answer, one resend with the same id, wait
@@ -92,6 +106,12 @@ uint32_t CGigEVisionGVCP::GVCP_ReadTimeoutMs() const {
 // never pass for this one.
 uint32_t CGigEVisionGVCP::GVCP_WriteCmd(void* command, uint32_t commandLength, void* ack, uint32_t ackSize,
                                         uint32_t* ackLength) {
+    return SendCommand(command, commandLength, ack, ackSize, ackLength, 0);
+}
+
+// timeoutMs 0: the channel's read time-out.
+uint32_t CGigEVisionGVCP::SendCommand(void* command, uint32_t commandLength, void* ack, uint32_t ackSize,
+                                      uint32_t* ackLength, uint32_t timeoutMs) {
     if (!command || commandLength < gvcp::kHeaderSize || commandLength > gvcp::kPacketSize || !m_pNet)
         return kErrParameter;
     if (ack && (ackSize < gvcp::kHeaderSize || !ackLength)) return kErrParameter;
@@ -101,7 +121,7 @@ uint32_t CGigEVisionGVCP::GVCP_WriteCmd(void* command, uint32_t commandLength, v
     }
     std::lock_guard<std::recursive_mutex> lock(m_xCommand);
     return Exchange(static_cast<uint8_t*>(command), commandLength, static_cast<uint8_t*>(ack), ackSize,
-                    ackLength);
+                    ackLength, timeoutMs);
 }
 
 // The id for the next command; every command takes a fresh one.
@@ -112,11 +132,11 @@ uint16_t CGigEVisionGVCP::TakeRequestId() {
 }
 
 uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, uint32_t ackSize,
-                                   uint32_t* ackLength) {
+                                   uint32_t* ackLength, uint32_t timeoutMs) {
     const uint16_t id = TakeRequestId();
     gvcp::SetRequestId(cmd, id);
     const uint16_t code = gvcp::CommandCodeOf(cmd);
-    const uint32_t timeoutUs = GVCP_ReadTimeoutMs() * 1000;
+    const uint32_t timeoutUs = (timeoutMs != 0 ? timeoutMs : GVCP_ReadTimeoutMs()) * 1000;
     DrainLateAnswers();
 
     for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
@@ -155,12 +175,12 @@ uint32_t CGigEVisionGVCP::Exchange(uint8_t* cmd, uint32_t length, uint8_t* ack, 
 void CGigEVisionGVCP::DrainLateAnswers() { m_pNet->UDP_DiscardPendingAll(); }
 
 // Sends a built command and takes its acknowledge into ack (kPacketSize bytes); kErrBusy when no
-// answer came.
+// answer came. timeoutMs 0: the channel's read time-out.
 uint32_t CGigEVisionGVCP::Acknowledged(uint8_t* cmd, size_t length, uint8_t* ack, uint32_t* ackLength,
-                                       gvcp::AckHeader* header) {
+                                       gvcp::AckHeader* header, uint32_t timeoutMs) {
     *ackLength = 0;
     *header = gvcp::AckHeader{};
-    uint32_t r = GVCP_WriteCmd(cmd, static_cast<uint32_t>(length), ack, gvcp::kPacketSize, ackLength);
+    uint32_t r = SendCommand(cmd, static_cast<uint32_t>(length), ack, gvcp::kPacketSize, ackLength, timeoutMs);
     if (r != kOk) return r;
     if (*ackLength == 0) return kErrBusy;
     gvcp::ParseAckHeader(ack, *ackLength, header);
@@ -168,6 +188,10 @@ uint32_t CGigEVisionGVCP::Acknowledged(uint8_t* cmd, size_t length, uint8_t* ack
 }
 
 uint32_t CGigEVisionGVCP::GVCP_ReadMultiReg(_LM_REG_PARAM_* pairs, uint32_t count) {
+    return ReadRegisters(pairs, count, 0);
+}
+
+uint32_t CGigEVisionGVCP::ReadRegisters(_LM_REG_PARAM_* pairs, uint32_t count, uint32_t timeoutMs) {
     if (!pairs || count == 0 || count > gvcp::kMaxReadRegs) return kErrParameter;
     uint8_t cmd[gvcp::kPacketSize];
     uint8_t ack[gvcp::kPacketSize];
@@ -176,7 +200,7 @@ uint32_t CGigEVisionGVCP::GVCP_ReadMultiReg(_LM_REG_PARAM_* pairs, uint32_t coun
     size_t n = gvcp::BuildReadReg(cmd, addresses, count);
     uint32_t ackLength = 0;
     gvcp::AckHeader h{};
-    uint32_t r = Acknowledged(cmd, n, ack, &ackLength, &h);
+    uint32_t r = Acknowledged(cmd, n, ack, &ackLength, &h, timeoutMs);
     if (r != kOk) return r;
     if (h.status != gvcp::kStatusSuccess) return GVCP_GetErrCode(h.status);
     if (ackLength < gvcp::kHeaderSize + 4 * count) return kErrPacket;
@@ -184,10 +208,12 @@ uint32_t CGigEVisionGVCP::GVCP_ReadMultiReg(_LM_REG_PARAM_* pairs, uint32_t coun
     return kOk;
 }
 
-uint32_t CGigEVisionGVCP::GVCP_ReadReg(uint32_t address, uint32_t* value) {
+uint32_t CGigEVisionGVCP::GVCP_ReadReg(uint32_t address, uint32_t* value) { return ReadRegister(address, value, 0); }
+
+uint32_t CGigEVisionGVCP::ReadRegister(uint32_t address, uint32_t* value, uint32_t timeoutMs) {
     if (!value) return kErrParameter;
     _LM_REG_PARAM_ p{address, 0};
-    uint32_t r = GVCP_ReadMultiReg(&p, 1);
+    uint32_t r = ReadRegisters(&p, 1, timeoutMs);
     if (r != kOk) return r;
     *value = p.nValue;
     if (address == gvcp::kRegHeartbeatTimeout) {
@@ -478,7 +504,7 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
     while (m_bExit == 0) {
         if (m_bHeartbeatChanged) {
             uint32_t v = 0;
-            if (GVCP_ReadReg(gvcp::kRegHeartbeatTimeout, &v) == kOk) {
+            if (ReadRegister(gvcp::kRegHeartbeatTimeout, &v, KeepAliveReadTimeout(h, m_nCmdTimeoutMs)) == kOk) {
                 h = std::max(v, kMinHeartbeatMs);
                 period = PeriodFromHeartbeat(h);
                 m_nHeartbeatTimeout = h;
@@ -486,9 +512,11 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
             m_bHeartbeatChanged = 0;
             reads = 0;
         }
-        if (reads == 0) cycleStart = Clock::now();
+        const Clock::time_point readStart = Clock::now();
+        if (reads == 0) cycleStart = readStart;
         uint32_t value = 0;
-        const uint32_t r = GVCP_ReadReg(gvcp::kRegControlPrivilege, &value);
+        const uint32_t r =
+            ReadRegister(gvcp::kRegControlPrivilege, &value, KeepAliveReadTimeout(h, m_nCmdTimeoutMs));
         ++reads;
         if (r == kOk) privilege = value;
 
@@ -496,14 +524,17 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
         // one too, is ridden out like any other until the heartbeat time-out.
         bool lost = r == kOk && (privilege & gvcp::kPrivilegeHeldMask) == 0 &&
                     (m_nPrivilegeValue & gvcp::kPrivilegeHeldMask) != 0;
+        // A camera that grants no privilege read for a whole heartbeat time-out is lost. Until
+        // then a failed read is tried again, paced like the reads themselves: a busy camera
+        // answers at once and would otherwise be read as fast as it answers. Even after a read
+        // that timed out there is a pause, so that a command waiting for the channel goes first.
         if (!lost && r != kOk) {
             if (MsSince(cycleStart) <= h) {
-                SleepUnlessWoken(kKeepAliveRetryMs, false);
+                const double pace = std::max(period, kKeepAliveRetryMs) - MsSince(readStart);
+                SleepUnlessWoken(static_cast<uint32_t>(std::max(pace, double(kKeepAliveYieldMs))), true);
                 continue;
             }
-            uint32_t config = 0;
-            if (GVCP_ReadReg(gvcp::kRegGvcpConfiguration, &config) != kOk || config == 0) lost = true;
-            else continue;
+            lost = true;
         }
         if (lost) {
             m_bExit = 1;

@@ -109,11 +109,17 @@ public:
 
 private:
     void DrainLateAnswers();
-    uint32_t Exchange(uint8_t* command, uint32_t length, uint8_t* ack, uint32_t ackSize, uint32_t* ackLength);
+    // timeoutMs 0 below: the channel's read time-out.
+    uint32_t SendCommand(void* command, uint32_t commandLength, void* ack, uint32_t ackSize, uint32_t* ackLength,
+                         uint32_t timeoutMs);
+    uint32_t Exchange(uint8_t* command, uint32_t length, uint8_t* ack, uint32_t ackSize, uint32_t* ackLength,
+                      uint32_t timeoutMs);
     uint16_t TakeRequestId();
     uint32_t StatusOf(uint8_t* command, size_t length);
     uint32_t Acknowledged(uint8_t* command, size_t length, uint8_t* ack, uint32_t* ackLength,
-                          gvcp::AckHeader* header);
+                          gvcp::AckHeader* header, uint32_t timeoutMs = 0);
+    uint32_t ReadRegisters(_LM_REG_PARAM_* pairs, uint32_t count, uint32_t timeoutMs);
+    uint32_t ReadRegister(uint32_t address, uint32_t* value, uint32_t timeoutMs);
     uint32_t WritePrivilege(uint32_t value);
     void GVCP_HeartBeatSend();
     bool SleepUnlessWoken(uint32_t ms, bool wakeOnHeartbeatChange);
