@@ -1522,39 +1522,79 @@ TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
     cam.sim.reset();
 }
 
+// Where Setting > Feature puts the dialog, with a camera connected: its frame, the screen's free
+// area, its title strip and its close button, on the screen.
+struct FeatureDialogPlace {
+    QRect shown, available, title, close;
+};
+
+::testing::AssertionResult OpenFeatureDialog(FeatureDialogPlace* place) {
+    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
+    options.manufacturer = "Orvanex";  // one of the maker's own: the feature dialog is offered
+    SingleCameraBed cam(options);
+    if (!cam.ok()) return ::testing::AssertionFailure() << cam.error;
+    ModalDriver driver;
+    Client client;
+    if (!client.Start()) return ::testing::AssertionFailure() << "the client did not start";
+    long id = 0;
+    if (const auto connected = ConnectListedCamera(client, &id); !connected) return connected;
+    bool seen = false;
+    driver.onDialog = [&](QDialog* d) {
+        if (!qobject_cast<QClassifiedFeaturesWidget*>(d) || seen) return false;
+        seen = true;
+        place->shown = d->frameGeometry();
+        place->available = QApplication::desktop()->availableGeometry(d);
+        place->title = QRect(d->mapToGlobal(QPoint(0, 0)), QSize(d->width(), 34));
+        // The close button is the title strip's image button.
+        for (QImageButton* b : d->findChildren<QImageButton*>())
+            if (b->isVisible() && b->mapTo(d, QPoint(0, 0)).y() < 34) place->close = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        d->done(0);
+        return true;
+    };
+    if (!WaitFor([&] { return client.window->GetAction(29)->isEnabled(); }, 10000))
+        return ::testing::AssertionFailure() << "Setting > Feature stays disabled";
+    client.window->GetAction(29)->trigger();
+    driver.onDialog = nullptr;
+    client.Exit();
+    cam.sim.reset();
+    if (!seen) return ::testing::AssertionFailure() << "the dialog did not open";
+    if (place->close.isNull()) return ::testing::AssertionFailure() << "no close button in the title strip";
+    return ::testing::AssertionSuccess();
+}
+
 // Setting > Feature with a camera connected opens the dialog at its own 920 x 700, all of it
 // within the screen's free area (the test is also run on a 1024 x 768 screen): laid out before
 // its pages measured their room, it is not widened for room it has.
 TEST(ShellSession, TheFeatureDialogOpensAtItsSizeOnTheScreen) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
-    options.manufacturer = "Orvanex";  // one of the maker's own: the feature dialog is offered
-    SingleCameraBed cam(options);
-    ASSERT_TRUE(cam.ok()) << cam.error;
-    ModalDriver driver;
-    Client client;
-    ASSERT_TRUE(client.Start());
-    long id = 0;
-    ASSERT_TRUE(ConnectListedCamera(client, &id));
-    QRect shown, available;
-    driver.onDialog = [&](QDialog* d) {
-        if (!qobject_cast<QClassifiedFeaturesWidget*>(d) || !shown.isNull()) return false;
-        shown = d->frameGeometry();
-        available = QApplication::desktop()->availableGeometry(d);
-        d->done(0);
-        return true;
-    };
-    ASSERT_TRUE(WaitFor([&] { return client.window->GetAction(29)->isEnabled(); }, 10000));
-    client.window->GetAction(29)->trigger();
-    driver.onDialog = nullptr;
-    ASSERT_FALSE(shown.isNull()) << "the dialog did not open";
-    SCOPED_TRACE(QString("screen %1x%2").arg(available.width()).arg(available.height()).toStdString());
+    FeatureDialogPlace place;
+    ASSERT_TRUE(OpenFeatureDialog(&place));
+    const QRect& shown = place.shown;
+    SCOPED_TRACE(QString("screen %1x%2").arg(place.available.width()).arg(place.available.height()).toStdString());
     EXPECT_EQ(shown.size(), QSize(920, 700));
-    EXPECT_TRUE(available.contains(shown)) << "at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
-                                            << shown.height();
-    client.Exit();
-    cam.sim.reset();
+    EXPECT_TRUE(place.available.contains(shown)) << "at " << shown.x() << "," << shown.y() << " " << shown.width()
+                                                  << "x" << shown.height();
+}
+
+// On a screen smaller than the dialog (run on an 800 x 600 screen; skipped on a larger one) the
+// dialog takes the screen's free area, and its title strip, by which it is moved, and its close
+// button are on the screen: centred at its own size it would begin above and left of it.
+TEST(ShellSession, TheFeatureDialogsTitleAndCloseButtonAreOnASmallScreen) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    if (screen.width() >= 920 && screen.height() >= 700) GTEST_SKIP() << "the screen has room for the dialog";
+    FeatureDialogPlace place;
+    ASSERT_TRUE(OpenFeatureDialog(&place));
+    const QRect& shown = place.shown;
+    SCOPED_TRACE(QString("screen %1x%2, dialog %3x%4 at %5,%6")
+                     .arg(place.available.width()).arg(place.available.height())
+                     .arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y()).toStdString());
+    EXPECT_TRUE(place.available.contains(place.title)) << "the title strip";
+    EXPECT_TRUE(place.available.contains(place.close)) << "the close button";
+    EXPECT_EQ(shown.size(), QSize(920, 700).boundedTo(place.available.size()));
+    EXPECT_TRUE(place.available.contains(shown));
 }
 
 // Camera > Export Features on the demo camera writes the settings a user set loads (its
