@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMutexLocker>
 #include <QWindow>
 #include <QPalette>
 #include <QProcess>
@@ -52,7 +53,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1518,6 +1522,133 @@ TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
     EXPECT_EQ(driver.seen.mid(before).filter(refused).size(), 1) << driver.seen.mid(before).join("\n").toStdString();
     EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
     cfg->SetSaveMode(0);
+    client.Exit();
+    cam.sim.reset();
+}
+
+// The disk's request to stop (sent by the save thread) may reach the window only after the user
+// stopped the recording or the continuous capture: it then stops nothing more and starts nothing,
+// neither a recording (no file dialog) nor a capture. The request is posted from another
+// thread, as the save thread posts it, just before the user's click is handled.
+TEST(ShellSession, AStopRequestAfterTheUserStoppedStartsNothing) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir() + "/run"));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    ASSERT_TRUE(StartLiveView(client, id));
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetDataOutputFolder(OutDir() + "/run");
+    auto saving = [&] {
+        QCameraRef camera(id);
+        return camera && (camera->IsRecord() || camera->IsCapturing());
+    };
+    const struct {
+        int mode;
+        const char* what;
+        int dialogs;  // file dialogs the user's start opens
+    } cases[] = {{0, "recording", 1}, {1, "continuous capture", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cfg->SetSaveMode(c.mode);
+        const int dialogs = driver.fileDialogs;
+        if (c.mode == 0) driver.files << OutDir() + "/first.raw";
+        QTest::qWait(250);  // the tool bar ignores clicks for 200 ms after one
+        client.Click(23);
+        ASSERT_TRUE(WaitFor(saving, 15000)) << "started";
+        ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }, 10000));
+        // A new recording, were one offered, would take this name.
+        driver.files = QStringList{OutDir() + "/second.raw"};
+        QTest::qWait(250);
+        std::thread([&] { client.central()->OnStopRecording(); }).join();
+        client.Click(23);
+        EXPECT_TRUE(WaitFor([&] { return !saving() && !QApplication::activeModalWidget(); }, 10000));
+        QTest::qWait(500);  // a new start would show here
+        EXPECT_FALSE(saving());
+        EXPECT_EQ(driver.fileDialogs, dialogs + c.dialogs) << "no new recording was offered";
+        EXPECT_FALSE(QFileInfo::exists(OutDir() + "/second.raw"));
+        EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+        driver.files.clear();
+    }
+    cfg->SetSaveMode(0);
+    client.Exit();
+    cam.sim.reset();
+}
+
+// Five captures (Capture and Save, raw files) of a camera that has stopped, while a stand-in for
+// the save thread takes the save buffer whenever it is free, as the real one does for each queued
+// frame, and fills it with bytes of no frame. Each file must be the frame last received.
+void CaptureBesideABusySaveThread(Client& client, ModalDriver& driver, QCamera* camera) {
+    QByteArray latest;
+    {
+        QMutexLocker lock(&camera->m_mutexGrabBuf);
+        ASSERT_NE(camera->m_pGrabBuf, nullptr);
+        latest = QByteArray(reinterpret_cast<const char*>(camera->m_pGrabBuf),
+                            int(std::min(camera->m_nGrabFrameSize.load(), camera->m_nGrabBufSize)));
+    }
+    ASSERT_EQ(latest.size(), 320 * 240);
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        while (!done) {
+            // As the save thread: whoever waits for the buffer goes first.
+            if (camera->m_nSaveBufWaiters > 0 || !camera->m_mutexSaveBuf.tryLock()) continue;
+            if (camera->m_pSaveBuf) std::memset(camera->m_pSaveBuf, 0xEE, camera->m_nSaveBufLen);
+            camera->m_mutexSaveBuf.unlock();
+        }
+    });
+    struct JoinOnExit {
+        std::thread& thread;
+        std::atomic<bool>& done;
+        ~JoinOnExit() {
+            done = true;
+            thread.join();
+        }
+    } join{saver, done};
+    for (int i = 1; i <= 5; ++i) {
+        const QString file = QString("%1/capture%2.raw").arg(OutDir()).arg(i);
+        driver.files << file;
+        QTest::qWait(250);  // the tool bar ignores clicks for 200 ms after one
+        client.Click(0);
+        ASSERT_TRUE(WaitFor([&] { return driver.Saw("Images captured.") && !QApplication::activeModalWidget(); },
+                            15000)) << file.toStdString();
+        driver.seen.clear();
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QByteArray bytes = written.readAll();
+        EXPECT_TRUE(bytes == latest) << file.toStdString() << ": " << bytes.size() << " bytes, "
+                                     << bytes.count('\xEE') << " of them the stand-in's, not the latest frame";
+    }
+}
+
+// Capture and Save writes the frame last received, whatever the save thread does meanwhile: never
+// what that thread put into the save buffer between the window's copy of the frame and its write.
+TEST(ShellSession, ACaptureIsTheLatestFrameWhateverTheSaveThreadDoes) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir()));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    ASSERT_TRUE(StartLiveView(client, id));
+    QTest::qWait(250);
+    client.Click(22);  // stopped: the latest frame stays as it is
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(WaitFor([&] { return camera->GetCameraState() == 1; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(CaptureBesideABusySaveThread(client, driver, camera.get()));
+    }
     client.Exit();
     cam.sim.reset();
 }
