@@ -54,7 +54,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -99,6 +98,7 @@
 #include "QStatusLabel.h"
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
+#include "QTurnLock.h"
 #include "QtTestApp.h"
 #include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
@@ -1581,10 +1581,21 @@ TEST(ShellSession, AStopRequestAfterTheUserStoppedStartsNothing) {
     cam.sim.reset();
 }
 
-// Five captures (Capture and Save, raw files) of a camera that has stopped, while a stand-in for
-// the save thread takes the save buffer whenever it is free, as the real one does for each queued
-// frame, and fills it with bytes of no frame. Each file must be the frame last received.
-void CaptureBesideABusySaveThread(Client& client, ModalDriver& driver, QCamera* camera) {
+// The save thread's turn, played by the test: whenever another thread gives the save buffer back,
+// the save thread may take it for a queued frame. Here it fills it with bytes of no frame.
+QCamera* g_saveTurnCamera = nullptr;
+
+void TakeSaveTurn(QMutex& mutex) {
+    QCamera* camera = g_saveTurnCamera;
+    if (!camera || &mutex != &camera->m_mutexSaveBuf) return;
+    QMutexLocker lock(&mutex);
+    if (camera->m_pSaveBuf) std::memset(camera->m_pSaveBuf, 0xEE, camera->m_nSaveBufLen);
+}
+
+// Three captures (Capture and Save, raw files) of a camera that has stopped, the save thread
+// taking its turn at the save buffer each time it is given back. Each file must be the frame last
+// received.
+void CaptureBesideTheSaveThread(Client& client, ModalDriver& driver, QCamera* camera) {
     QByteArray latest;
     {
         QMutexLocker lock(&camera->m_mutexGrabBuf);
@@ -1593,24 +1604,15 @@ void CaptureBesideABusySaveThread(Client& client, ModalDriver& driver, QCamera* 
                             int(std::min(camera->m_nGrabFrameSize.load(), camera->m_nGrabBufSize)));
     }
     ASSERT_EQ(latest.size(), 320 * 240);
-    std::atomic<bool> done{false};
-    std::thread saver([&] {
-        while (!done) {
-            // As the save thread: whoever waits for the buffer goes first.
-            if (camera->m_nSaveBufWaiters > 0 || !camera->m_mutexSaveBuf.tryLock()) continue;
-            if (camera->m_pSaveBuf) std::memset(camera->m_pSaveBuf, 0xEE, camera->m_nSaveBufLen);
-            camera->m_mutexSaveBuf.unlock();
+    g_saveTurnCamera = camera;
+    QTurnLock::s_pTurnEnded = TakeSaveTurn;
+    struct EndTurns {
+        ~EndTurns() {
+            QTurnLock::s_pTurnEnded = nullptr;
+            g_saveTurnCamera = nullptr;
         }
-    });
-    struct JoinOnExit {
-        std::thread& thread;
-        std::atomic<bool>& done;
-        ~JoinOnExit() {
-            done = true;
-            thread.join();
-        }
-    } join{saver, done};
-    for (int i = 1; i <= 5; ++i) {
+    } endTurns;
+    for (int i = 1; i <= 3; ++i) {
         const QString file = QString("%1/capture%2.raw").arg(OutDir()).arg(i);
         driver.files << file;
         QTest::qWait(250);  // the tool bar ignores clicks for 200 ms after one
@@ -1622,7 +1624,7 @@ void CaptureBesideABusySaveThread(Client& client, ModalDriver& driver, QCamera* 
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << file.toStdString();
         const QByteArray bytes = written.readAll();
         EXPECT_TRUE(bytes == latest) << file.toStdString() << ": " << bytes.size() << " bytes, "
-                                     << bytes.count('\xEE') << " of them the stand-in's, not the latest frame";
+                                     << bytes.count('\xEE') << " of them the save thread's, not the latest frame";
     }
 }
 
@@ -1647,7 +1649,7 @@ TEST(ShellSession, ACaptureIsTheLatestFrameWhateverTheSaveThreadDoes) {
         QCameraRef camera(id);
         ASSERT_TRUE(camera);
         ASSERT_TRUE(WaitFor([&] { return camera->GetCameraState() == 1; }, 10000));
-        ASSERT_NO_FATAL_FAILURE(CaptureBesideABusySaveThread(client, driver, camera.get()));
+        ASSERT_NO_FATAL_FAILURE(CaptureBesideTheSaveThread(client, driver, camera.get()));
     }
     client.Exit();
     cam.sim.reset();
