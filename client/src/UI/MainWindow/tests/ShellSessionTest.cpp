@@ -54,6 +54,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1583,7 +1584,7 @@ TEST(ShellSession, AStopRequestAfterTheUserStoppedStartsNothing) {
 
 // The save thread's turn, played by the test: whenever another thread gives the save buffer back,
 // the save thread may take it for a queued frame. Here it fills it with bytes of no frame.
-QCamera* g_saveTurnCamera = nullptr;
+std::atomic<QCamera*> g_saveTurnCamera{nullptr};
 
 void TakeSaveTurn(QMutex& mutex) {
     QCamera* camera = g_saveTurnCamera;
