@@ -462,7 +462,8 @@ public:
     int m_nSaveFrameCount;
     int m_nSaveImageCount;
     // The window was asked to stop the capture run (missing folder, full disk): the run saves
-    // and says nothing more.
+    // and says nothing more. Under the save-buffer mutex: the save thread sets it, the window
+    // clears it for each run (SetImgSave).
     bool m_bCaptureStopAsked = false;
     QDateTime m_timeSaveStart;
     QDateTime m_timeSaveReference;

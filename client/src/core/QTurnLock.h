@@ -17,9 +17,17 @@ public:
         m_mutex.lock();
         --waiters;
     }
-    ~QTurnLock() { m_mutex.unlock(); }
+    ~QTurnLock()
+    {
+        m_mutex.unlock();
+        if (void (*pTurnEnded)(QMutex&) = s_pTurnEnded.load()) pTurnEnded(m_mutex);
+    }
     QTurnLock(const QTurnLock&) = delete;
     QTurnLock& operator=(const QTurnLock&) = delete;
+
+    // Test seam: run on the releasing thread as soon as a turn has ended, where the worker may
+    // take the mutex next, so that a test can play the worker at exactly that point.
+    static inline std::atomic<void (*)(QMutex&)> s_pTurnEnded{nullptr};
 
 private:
     QMutex& m_mutex;

@@ -1,7 +1,7 @@
 # Acquisition, display, saving, recording and feature export/import of the camera core.
 lm_test(client_core_acq_units
   SOURCES CoreTestMain.cpp FrameSizeTest.cpp DisplayIntervalTest.cpp CapturePolicyTest.cpp FileNameTest.cpp
-          SnapshotCopyTest.cpp RecordFileTest.cpp CaptureNamesTest.cpp
+          SnapshotCopyTest.cpp RecordFileTest.cpp CaptureNamesTest.cpp CaptureStopTest.cpp
           RateMeterTest.cpp BandWidthTest.cpp
   LIBS LmClientCore
   LABELS unit client TIMEOUT 60)

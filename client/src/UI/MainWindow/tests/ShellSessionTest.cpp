@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMutexLocker>
 #include <QWindow>
 #include <QPalette>
 #include <QProcess>
@@ -52,7 +53,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,6 +99,7 @@
 #include "QStatusLabel.h"
 #include "QTreeWidgetEx.h"
 #include "QTreeWidgetItemEx.h"
+#include "QTurnLock.h"
 #include "QtTestApp.h"
 #include "SimCameraInBed.h"
 #include "gigesim/Camera.h"
@@ -1522,39 +1527,208 @@ TEST(ShellSession, ARecordingTheDiskRefusesStopsAndSaysSo) {
     cam.sim.reset();
 }
 
+// The disk's request to stop (sent by the save thread) may reach the window only after the user
+// stopped the recording or the continuous capture: it then stops nothing more and starts nothing,
+// neither a recording (no file dialog) nor a capture. The request is posted from another
+// thread, as the save thread posts it, just before the user's click is handled.
+TEST(ShellSession, AStopRequestAfterTheUserStoppedStartsNothing) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir() + "/run"));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    ASSERT_TRUE(StartLiveView(client, id));
+    QLocalCfg* cfg = QLocalCfg::Instance();
+    cfg->SetDataOutputFolder(OutDir() + "/run");
+    auto saving = [&] {
+        QCameraRef camera(id);
+        return camera && (camera->IsRecord() || camera->IsCapturing());
+    };
+    const struct {
+        int mode;
+        const char* what;
+        int dialogs;  // file dialogs the user's start opens
+    } cases[] = {{0, "recording", 1}, {1, "continuous capture", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cfg->SetSaveMode(c.mode);
+        const int dialogs = driver.fileDialogs;
+        if (c.mode == 0) driver.files << OutDir() + "/first.raw";
+        QTest::qWait(250);  // the tool bar ignores clicks for 200 ms after one
+        client.Click(23);
+        ASSERT_TRUE(WaitFor(saving, 15000)) << "started";
+        ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }, 10000));
+        // A new recording, were one offered, would take this name.
+        driver.files = QStringList{OutDir() + "/second.raw"};
+        QTest::qWait(250);
+        std::thread([&] { client.central()->OnStopRecording(); }).join();
+        client.Click(23);
+        EXPECT_TRUE(WaitFor([&] { return !saving() && !QApplication::activeModalWidget(); }, 10000));
+        QTest::qWait(500);  // a new start would show here
+        EXPECT_FALSE(saving());
+        EXPECT_EQ(driver.fileDialogs, dialogs + c.dialogs) << "no new recording was offered";
+        EXPECT_FALSE(QFileInfo::exists(OutDir() + "/second.raw"));
+        EXPECT_EQ(client.window->GetAction(23)->text(), "Start Recording");
+        driver.files.clear();
+    }
+    cfg->SetSaveMode(0);
+    client.Exit();
+    cam.sim.reset();
+}
+
+// The save thread's turn, played by the test: whenever another thread gives the save buffer back,
+// the save thread may take it for a queued frame. Here it fills it with bytes of no frame.
+std::atomic<QCamera*> g_saveTurnCamera{nullptr};
+
+void TakeSaveTurn(QMutex& mutex) {
+    QCamera* camera = g_saveTurnCamera;
+    if (!camera || &mutex != &camera->m_mutexSaveBuf) return;
+    QMutexLocker lock(&mutex);
+    if (camera->m_pSaveBuf) std::memset(camera->m_pSaveBuf, 0xEE, camera->m_nSaveBufLen);
+}
+
+// Three captures (Capture and Save, raw files) of a camera that has stopped, the save thread
+// taking its turn at the save buffer each time it is given back. Each file must be the frame last
+// received.
+void CaptureBesideTheSaveThread(Client& client, ModalDriver& driver, QCamera* camera) {
+    QByteArray latest;
+    {
+        QMutexLocker lock(&camera->m_mutexGrabBuf);
+        ASSERT_NE(camera->m_pGrabBuf, nullptr);
+        latest = QByteArray(reinterpret_cast<const char*>(camera->m_pGrabBuf),
+                            int(std::min(camera->m_nGrabFrameSize.load(), camera->m_nGrabBufSize)));
+    }
+    ASSERT_EQ(latest.size(), 320 * 240);
+    g_saveTurnCamera = camera;
+    QTurnLock::s_pTurnEnded = TakeSaveTurn;
+    struct EndTurns {
+        ~EndTurns() {
+            QTurnLock::s_pTurnEnded = nullptr;
+            g_saveTurnCamera = nullptr;
+        }
+    } endTurns;
+    for (int i = 1; i <= 3; ++i) {
+        const QString file = QString("%1/capture%2.raw").arg(OutDir()).arg(i);
+        driver.files << file;
+        QTest::qWait(250);  // the tool bar ignores clicks for 200 ms after one
+        client.Click(0);
+        ASSERT_TRUE(WaitFor([&] { return driver.Saw("Images captured.") && !QApplication::activeModalWidget(); },
+                            15000)) << file.toStdString();
+        driver.seen.clear();
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QByteArray bytes = written.readAll();
+        EXPECT_TRUE(bytes == latest) << file.toStdString() << ": " << bytes.size() << " bytes, "
+                                     << bytes.count('\xEE') << " of them the save thread's, not the latest frame";
+    }
+}
+
+// Capture and Save writes the frame last received, whatever the save thread does meanwhile: never
+// what that thread put into the save buffer between the window's copy of the frame and its write.
+TEST(ShellSession, ACaptureIsTheLatestFrameWhateverTheSaveThreadDoes) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    SingleCameraBed cam;
+    ASSERT_TRUE(cam.ok()) << cam.error;
+    QDir(OutDir()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(OutDir()));
+    ModalDriver driver;
+    Client client;
+    ASSERT_TRUE(client.Start());
+    long id = 0;
+    ASSERT_TRUE(ConnectListedCamera(client, &id));
+    ASSERT_TRUE(StartLiveView(client, id));
+    QTest::qWait(250);
+    client.Click(22);  // stopped: the latest frame stays as it is
+    {
+        QCameraRef camera(id);
+        ASSERT_TRUE(camera);
+        ASSERT_TRUE(WaitFor([&] { return camera->GetCameraState() == 1; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(CaptureBesideTheSaveThread(client, driver, camera.get()));
+    }
+    client.Exit();
+    cam.sim.reset();
+}
+
+// Where Setting > Feature puts the dialog, with a camera connected: its frame, the screen's free
+// area, its title strip and its close button, on the screen.
+struct FeatureDialogPlace {
+    QRect shown, available, title, close;
+};
+
+::testing::AssertionResult OpenFeatureDialog(FeatureDialogPlace* place) {
+    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
+    options.manufacturer = "Orvanex";  // one of the maker's own: the feature dialog is offered
+    SingleCameraBed cam(options);
+    if (!cam.ok()) return ::testing::AssertionFailure() << cam.error;
+    ModalDriver driver;
+    Client client;
+    if (!client.Start()) return ::testing::AssertionFailure() << "the client did not start";
+    long id = 0;
+    if (const auto connected = ConnectListedCamera(client, &id); !connected) return connected;
+    bool seen = false;
+    driver.onDialog = [&](QDialog* d) {
+        if (!qobject_cast<QClassifiedFeaturesWidget*>(d) || seen) return false;
+        seen = true;
+        place->shown = d->frameGeometry();
+        place->available = QApplication::desktop()->availableGeometry(d);
+        place->title = QRect(d->mapToGlobal(QPoint(0, 0)), QSize(d->width(), 34));
+        // The close button is the title strip's image button.
+        for (QImageButton* b : d->findChildren<QImageButton*>())
+            if (b->isVisible() && b->mapTo(d, QPoint(0, 0)).y() < 34) place->close = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        d->done(0);
+        return true;
+    };
+    if (!WaitFor([&] { return client.window->GetAction(29)->isEnabled(); }, 10000))
+        return ::testing::AssertionFailure() << "Setting > Feature stays disabled";
+    client.window->GetAction(29)->trigger();
+    driver.onDialog = nullptr;
+    client.Exit();
+    cam.sim.reset();
+    if (!seen) return ::testing::AssertionFailure() << "the dialog did not open";
+    if (place->close.isNull()) return ::testing::AssertionFailure() << "no close button in the title strip";
+    return ::testing::AssertionSuccess();
+}
+
 // Setting > Feature with a camera connected opens the dialog at its own 920 x 700, all of it
 // within the screen's free area (the test is also run on a 1024 x 768 screen): laid out before
 // its pages measured their room, it is not widened for room it has.
 TEST(ShellSession, TheFeatureDialogOpensAtItsSizeOnTheScreen) {
     std::string why;
     if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
-    lm::gigesim::CameraOptions options = SingleCameraBed::Options();
-    options.manufacturer = "Orvanex";  // one of the maker's own: the feature dialog is offered
-    SingleCameraBed cam(options);
-    ASSERT_TRUE(cam.ok()) << cam.error;
-    ModalDriver driver;
-    Client client;
-    ASSERT_TRUE(client.Start());
-    long id = 0;
-    ASSERT_TRUE(ConnectListedCamera(client, &id));
-    QRect shown, available;
-    driver.onDialog = [&](QDialog* d) {
-        if (!qobject_cast<QClassifiedFeaturesWidget*>(d) || !shown.isNull()) return false;
-        shown = d->frameGeometry();
-        available = QApplication::desktop()->availableGeometry(d);
-        d->done(0);
-        return true;
-    };
-    ASSERT_TRUE(WaitFor([&] { return client.window->GetAction(29)->isEnabled(); }, 10000));
-    client.window->GetAction(29)->trigger();
-    driver.onDialog = nullptr;
-    ASSERT_FALSE(shown.isNull()) << "the dialog did not open";
-    SCOPED_TRACE(QString("screen %1x%2").arg(available.width()).arg(available.height()).toStdString());
+    FeatureDialogPlace place;
+    ASSERT_TRUE(OpenFeatureDialog(&place));
+    const QRect& shown = place.shown;
+    SCOPED_TRACE(QString("screen %1x%2").arg(place.available.width()).arg(place.available.height()).toStdString());
     EXPECT_EQ(shown.size(), QSize(920, 700));
-    EXPECT_TRUE(available.contains(shown)) << "at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
-                                            << shown.height();
-    client.Exit();
-    cam.sim.reset();
+    EXPECT_TRUE(place.available.contains(shown)) << "at " << shown.x() << "," << shown.y() << " " << shown.width()
+                                                  << "x" << shown.height();
+}
+
+// On a screen smaller than the dialog (run on an 800 x 600 screen; skipped on a larger one) the
+// dialog takes the screen's free area, and its title strip, by which it is moved, and its close
+// button are on the screen: centred at its own size it would begin above and left of it.
+TEST(ShellSession, TheFeatureDialogsTitleAndCloseButtonAreOnASmallScreen) {
+    std::string why;
+    if (!lm::netns::NetnsBed::supported(&why)) GTEST_SKIP() << why;
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    if (screen.width() >= 920 && screen.height() >= 700) GTEST_SKIP() << "the screen has room for the dialog";
+    FeatureDialogPlace place;
+    ASSERT_TRUE(OpenFeatureDialog(&place));
+    const QRect& shown = place.shown;
+    SCOPED_TRACE(QString("screen %1x%2, dialog %3x%4 at %5,%6")
+                     .arg(place.available.width()).arg(place.available.height())
+                     .arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y()).toStdString());
+    EXPECT_TRUE(place.available.contains(place.title)) << "the title strip";
+    EXPECT_TRUE(place.available.contains(place.close)) << "the close button";
+    EXPECT_EQ(shown.size(), QSize(920, 700).boundedTo(place.available.size()));
+    EXPECT_TRUE(place.available.contains(shown));
 }
 
 // Camera > Export Features on the demo camera writes the settings a user set loads (its
