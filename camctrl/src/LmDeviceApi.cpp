@@ -17,8 +17,7 @@ int CreateHandle(void** handle, const _LM_CC_DEVICE_INFO_* device, int withLog) 
     if (!handle || !device) return static_cast<int>(LM_E_PARAMETER);
     CMyHandleFactory* factory = CMyHandleFactory::CreateFactory();
     if (!factory) return static_cast<int>(LM_E_RESOURCE);
-    // Registered only once initialised: a destroy racing with this create (a stale handle at
-    // the same address) can then never reach a half-made object.
+    // Registered only once initialised: no call can reach a half-made object.
     CInterfaceManager* manager = new (std::nothrow) CInterfaceManager;
     if (!manager) return static_cast<int>(LM_E_HANDLE);
     uint32_t result = manager->Init(device, withLog);
@@ -26,13 +25,15 @@ int CreateHandle(void** handle, const _LM_CC_DEVICE_INFO_* device, int withLog) 
         delete manager;  // never seen by anyone
         return static_cast<int>(result);
     }
-    CProcessExit::Track(manager);
-    if (!factory->AdoptHandle(manager)) {
-        CProcessExit::Untrack(manager);
+    void* registered = factory->AdoptHandle(manager);
+    if (!registered) {
         delete manager;
         return static_cast<int>(LM_E_HANDLE);
     }
-    *handle = manager;
+    // Before anyone has the handle: its node-map port goes back through it.
+    manager->SetHandle(registered);
+    CProcessExit::Track(registered);
+    *handle = registered;
     return static_cast<int>(LM_OK);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeapInUse.h"
 #include "LmDeviceApi.h"
 #include "LmRuntime.h"
 #include "TestTempDir.h"
@@ -247,8 +248,9 @@ TEST(CamCtrlHandle, ConcurrentDestroyOneWins) {
     }
 }
 
-// A thread that destroys a stale handle while this one creates: the address is soon reused,
-// and a create must never hand out (or free twice) a handle that destroy reached half made.
+// A thread that destroys a stale handle while this one creates: its object's storage is soon
+// reused, and a create must never hand out (or free twice) a handle that destroy reached half
+// made.
 TEST(HandleLifecycle, CreateRacingAStaleDestroy) {
     void* stale = MakeHandle();
     ASSERT_EQ(LM_CC_DestroyHandle(stale), 0);
@@ -263,6 +265,42 @@ TEST(HandleLifecycle, CreateRacingAStaleDestroy) {
     }
     done = true;
     destroyer.join();
+}
+
+// A service that reconnects a flapping camera makes and destroys a handle each time: what a
+// destroyed handle leaves behind does not grow with their number, and a call on any of them,
+// however long ago it was destroyed, still gives the handle error and reaches no handle made
+// since.
+TEST(HandleLifecycle, CreateDestroyCyclesKeepMemoryFlat) {
+    constexpr int kCycles = 2000;
+    for (uint32_t type : {LM_CC_GIGE_DEVICE, LM_CC_USB3_DEVICE}) {
+        std::vector<void*> stale;
+        stale.reserve(kCycles);
+        // What the first handles make once (the exit list, the registry's pairs) is made here.
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(LM_CC_DestroyHandle(MakeHandle(type)), 0);
+        const size_t before = HeapBytesInUse();
+        for (int i = 0; i < kCycles; ++i) {
+            stale.push_back(MakeHandle(type));
+            ASSERT_EQ(LM_CC_DestroyHandle(stale.back()), 0);
+        }
+        const size_t after = HeapBytesInUse();
+        // Kept objects would be some hundred bytes or more per destroyed handle.
+        EXPECT_LT(after, before + kCycles * 32) << (after - before) << " bytes kept over " << kCycles
+                                                << " destroyed handles";
+
+        void* live = MakeHandle(type);
+        EXPECT_EQ(std::set<void*>(stale.begin(), stale.end()).size(), stale.size()) << "a handle value came back";
+        int refused = 0, alias = 0;
+        for (void* handle : stale) {
+            alias += handle == live;
+            refused += static_cast<uint32_t>(LM_CC_SetWaterMarkEnable(handle, false)) == LM_E_HANDLE &&
+                       static_cast<uint32_t>(LM_CC_DestroyHandle(handle)) == LM_E_HANDLE;
+        }
+        EXPECT_EQ(alias, 0) << "a destroyed handle's value was given to the live one";
+        EXPECT_EQ(refused, kCycles);
+        EXPECT_EQ(LM_CC_SetWaterMarkEnable(live, true), 0) << "a stale call reached the live handle";
+        EXPECT_EQ(LM_CC_DestroyHandle(live), 0);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "CGigEVisionTranslayer.h"
 #include "FakeGvcpCamera.h"
 #include "GevResult.h"
+#include "HeapInUse.h"
 #include "LmGevLink.h"
 
 namespace {
@@ -116,8 +118,8 @@ struct Connected {
     uint32_t result = 0;
 };
 
-// A thread that destroys a stale handle while others create: the address is
-// soon reused, and a create must never hand out (or free twice) a handle the
+// A thread that destroys a stale handle while others create: its manager's
+// storage is soon reused, and a create must never hand out (or free twice) a handle the
 // stale destroy reached while it was being made.
 TEST(GevExports, CreateRacingAStaleDestroy) {
     void* stale = nullptr;
@@ -136,6 +138,41 @@ TEST(GevExports, CreateRacingAStaleDestroy) {
     }
     done = true;
     destroyer.join();
+}
+
+// A service that reconnects a flapping camera makes and destroys a handle each time: what a
+// destroyed handle leaves behind does not grow with their number, and a call on any of them
+// still gives the handle error and reaches no handle made since.
+TEST(GevExports, CreateDestroyCyclesKeepMemoryFlat) {
+    constexpr int kCycles = 500;
+    auto cycle = [] {
+        void* h = nullptr;
+        EXPECT_EQ(LM_GEV_CreateHandleWithoutLog(&h), 0u);
+        EXPECT_EQ(LM_GEV_DestroyHandle(h), 0u);
+        return h;
+    };
+    std::vector<void*> stale;
+    stale.reserve(kCycles);
+    for (int i = 0; i < 20; ++i) cycle();  // what the first handles make once
+    const size_t before = HeapBytesInUse();
+    for (int i = 0; i < kCycles; ++i) stale.push_back(cycle());
+    const size_t after = HeapBytesInUse();
+    // Kept objects would be some hundred bytes or more per destroyed handle.
+    EXPECT_LT(after, before + kCycles * 32) << (after - before) << " bytes kept over " << kCycles
+                                            << " destroyed handles";
+
+    void* live = nullptr;
+    ASSERT_EQ(LM_GEV_CreateHandleWithoutLog(&live), 0u);
+    EXPECT_EQ(std::set<void*>(stale.begin(), stale.end()).size(), stale.size()) << "a handle value came back";
+    int refused = 0, alias = 0;
+    for (void* h : stale) {
+        alias += h == live;
+        refused += LM_GEV_SetGvcpTimeout(h, 10001) == lmgev::kErrHandle && LM_GEV_DestroyHandle(h) == lmgev::kErrHandle;
+    }
+    EXPECT_EQ(alias, 0) << "a destroyed handle's value was given to the live one";
+    EXPECT_EQ(refused, kCycles);
+    EXPECT_EQ(LM_GEV_SetGvcpTimeout(live, 10001), lmgev::kErrParameter) << "the live handle answers for itself";
+    EXPECT_EQ(LM_GEV_DestroyHandle(live), 0u);
 }
 
 // A frame call racing the destroy of its handle never reaches a freed manager.

@@ -16,9 +16,12 @@ public:
     CHandleLock& operator=(const CHandleLock&) = delete;
 
     bool IsValid() const { return m_pMutex != nullptr; }
+    // The handle's object while the lock is held; null when not valid.
+    void* Object() const { return m_pObject; }
 
 private:
     CLMMutex* m_pMutex;  // held while valid
+    void* m_pObject;
 };
 
 // Runs call(object) under the handle's mutex, or answers LM_E_HANDLE for a handle the
@@ -27,7 +30,7 @@ template <class T, class Call>
 uint32_t LmGuardedCall(const CHandleFactory* factory, void* handle, Call&& call) {
     CHandleLock lock(factory, handle);
     if (!lock.IsValid()) return LM_E_HANDLE;
-    return call(static_cast<T*>(handle));
+    return call(static_cast<T*>(lock.Object()));
 }
 
 #endif

@@ -1,6 +1,7 @@
-// Append-only list of (handle, item) pairs, kept in insertion order. Pairs are never removed,
-// only their handle rewritten, so readers walk it without a lock while one writer (holding the
-// registry mutex) appends: a new pair is complete before it is linked in with release ordering.
+// Append-only list of (handle, item) pairs, kept in insertion order, each with the object its
+// handle stands for. Pairs are never removed, only their handle and object rewritten, so
+// readers walk it without a lock while one writer (holding the registry mutex) appends: a new
+// pair is complete before it is linked in with release ordering.
 #ifndef CHANDLEPAIRLIST_H
 #define CHANDLEPAIRLIST_H
 
@@ -13,6 +14,7 @@ class CHandlePairList {
 public:
     struct Pair {
         std::atomic<void*> handle{nullptr};
+        std::atomic<void*> object{nullptr};  // written before the handle that publishes it
         Item* item = nullptr;
         std::atomic<Pair*> next{nullptr};
     };
@@ -38,9 +40,10 @@ public:
     }
 
     // Writer only. Returns false when the pair cannot be allocated.
-    bool Append(void* handle, Item* item) {
+    bool Append(void* handle, void* object, Item* item) {
         Pair* p = new (std::nothrow) Pair;
         if (!p) return false;
+        p->object.store(object, std::memory_order_relaxed);
         p->handle.store(handle, std::memory_order_relaxed);
         p->item = item;
         if (m_tail)

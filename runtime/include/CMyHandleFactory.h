@@ -16,32 +16,38 @@ public:
     // The singleton or null; takes no lock.
     static CMyHandleFactory* GetFactory();
 
-    // A new, registered T, or null when it cannot be allocated.
+    // The handle of a new, registered T, or null when it cannot be allocated or registered.
     template <class T, class... Args>
-    T* CreateHandle(Args&&... args) {
+    void* CreateHandle(Args&&... args) {
         std::lock_guard<CLMMutex> lock(m_xFactory);
         T* object = new (std::nothrow) T(std::forward<Args>(args)...);
-        if (object) MapHandleMutex(object);
-        return object;
+        if (!object) return nullptr;
+        void* handle = NewHandle();
+        if (MapHandleMutex(handle, object)) return handle;
+        UnmapHandleMutex(handle);
+        delete object;
+        return nullptr;
     }
 
     // Registers an object made and initialised by the caller, so that no other thread can reach
-    // it half made. False when it could not be registered; the caller still owns it then.
+    // it half made, and gives its new handle. Null when it could not be registered; the caller
+    // still owns the object then.
     template <class T>
-    bool AdoptHandle(T* object) {
+    void* AdoptHandle(T* object) {
         std::lock_guard<CLMMutex> lock(m_xFactory);
-        if (!object) return false;
-        if (MapHandleMutex(object)) return true;
-        UnmapHandleMutex(object);
-        return false;
+        if (!object) return nullptr;
+        void* handle = NewHandle();
+        if (MapHandleMutex(handle, object)) return handle;
+        UnmapHandleMutex(handle);
+        return nullptr;
     }
 
-    // Unregisters and destroys a registered handle, whose address is never given out again;
-    // anything else (null, a handle a racing destroy already took) is left alone.
+    // Unregisters a registered handle and deletes its object; the handle is refused from then
+    // on. Anything else (null, a handle a racing destroy already took) is left alone.
     template <class T>
-    void DestroyHandle(T* handle) {
+    void DestroyHandle(void* handle) {
         std::lock_guard<CLMMutex> lock(m_xFactory);
-        if (UnmapHandleMutex(handle)) RetireHandle(handle);
+        delete static_cast<T*>(UnmapHandleMutex(handle));
     }
 
     class CGarbo {

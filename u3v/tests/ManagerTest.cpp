@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "BasicComponent/Upgrade/CUpgradeProc.h"
 #include "BasicComponent/U3vProtocol.h"
 #include "StreamProcess/CStreamProcess.h"
+#include "HeapInUse.h"
 #include "U3vTestSupport.h"
 
 using namespace u3vtest;
@@ -272,6 +274,48 @@ TEST_F(ManagerTest, HandlesWithLogShareTheLibrarysLogFile) {
     EXPECT_EQ(LM_U3V_DestroyHandle(quiet), 0u);
     EXPECT_EQ(LM_U3V_DestroyHandle(b), 0u);
     EXPECT_EQ(LM_U3V_DestroyHandle(b), LM_E_HANDLE);
+}
+
+// A service that reconnects a flapping camera makes and destroys a handle each time: what a
+// destroyed handle leaves behind does not grow with their number, and a call on any of them
+// still gives the handle error and reaches no handle made since.
+TEST_F(ManagerTest, CreateDestroyCyclesKeepMemoryFlat) {
+    // Each handle makes two 1 MB frame rings, slow under the sanitizers: a few cycles do.
+    constexpr int kCycles = 50;
+    auto cycle = [] {
+        void* x = nullptr;
+        EXPECT_EQ(LM_U3V_CreateHandleEx(&x, 0), 0u);
+        EXPECT_EQ(LM_U3V_DestroyHandle(x), 0u);
+        return x;
+    };
+    // Kept open throughout, as the other cameras of such a service are; it also keeps the USB
+    // context that each first handle would make again.
+    void* other = nullptr;
+    ASSERT_EQ(LM_U3V_CreateHandleEx(&other, 0), 0u);
+    std::vector<void*> stale;
+    stale.reserve(kCycles);
+    for (int i = 0; i < 5; ++i)
+        cycle();  // what the first handles make once
+    const size_t before = HeapBytesInUse();
+    for (int i = 0; i < kCycles; ++i)
+        stale.push_back(cycle());
+    const size_t after = HeapBytesInUse();
+    // Kept objects would be some hundred bytes or more per destroyed handle.
+    EXPECT_LT(after, before + kCycles * 32) << (after - before) << " bytes kept over " << kCycles
+                                            << " destroyed handles";
+
+    ASSERT_EQ(LM_U3V_CreateHandleEx(&h, 0), 0u);
+    EXPECT_EQ(std::set<void*>(stale.begin(), stale.end()).size(), stale.size()) << "a handle value came back";
+    uint32_t progress = 0;
+    int refused = 0, alias = 0;
+    for (void* x : stale) {
+        alias += x == h || x == other;
+        refused += LM_U3V_GetUpgradeProcess(x, &progress) == LM_E_HANDLE && LM_U3V_DestroyHandle(x) == LM_E_HANDLE;
+    }
+    EXPECT_EQ(alias, 0) << "a destroyed handle's value is a live one's";
+    EXPECT_EQ(refused, kCycles);
+    EXPECT_EQ(LM_U3V_GetUpgradeProcess(h, &progress), LM_E_CALLORDER) << "the live handle answers for itself";
+    EXPECT_EQ(LM_U3V_DestroyHandle(other), 0u);
 }
 
 namespace {

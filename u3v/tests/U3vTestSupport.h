@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "CMyHandleFactory.h"
 #include "LmU3vLink.h"
 #include "Manager/CManager.h"
 #include "DeviceControl/CDeviceControl.h"
@@ -74,7 +75,11 @@ protected:
         if (h)
             LM_U3V_DestroyHandle(h);
     }
-    u3v::CManager* manager() const { return static_cast<u3v::CManager*>(h); }
+    // The handle's object, looked up without its mutex (an upgrade or a frame wait may hold it).
+    u3v::CManager* manager() const {
+        const CMyHandleFactory* factory = CMyHandleFactory::GetFactory();
+        return factory ? static_cast<u3v::CManager*>(factory->GetHandleObject(factory->GetHandleMutex(h), h)) : nullptr;
+    }
     uint32_t WriteReg(uint64_t address, uint32_t value) {
         uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                         static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};

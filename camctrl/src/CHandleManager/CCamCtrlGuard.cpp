@@ -8,7 +8,7 @@
 
 namespace {
 
-uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HANDLE_SIGNAL* signal,
+uint32_t RunTakeOver(CMyHandleFactory* factory, void* handle, CInterfaceManager* manager, HANDLE_SIGNAL* signal,
                      CCamCtrlGuard::TakeOverOp op, CRetiredTransports& retired) {
     switch (op) {
         case CCamCtrlGuard::TakeOverOp::Stop:
@@ -21,13 +21,13 @@ uint32_t RunTakeOver(CMyHandleFactory* factory, CInterfaceManager* manager, HAND
             // before the busy mutex opens again, so no new wait can find it.
             manager->WakeFrameWaits();
             manager->WaitFrameWaitsGone();
-            CProcessExit::Untrack(manager);
+            CProcessExit::Untrack(handle);
             manager->DeInit();
             retired = manager->TakeRetiredTransports();
             // Cleared here, inside the handle mutex, because the record may serve a new
             // handle as soon as this one is unmapped.
             signal->nClosing.store(0);
-            factory->DestroyHandle(manager);
+            factory->DestroyHandle<CInterfaceManager>(handle);
             return LM_OK;
     }
     return LM_E_PARAMETER;
@@ -40,8 +40,9 @@ bool UnderHandleMutex(CMyHandleFactory* factory, void* handle, HANDLE_SIGNAL* si
     CLMMutex* mutex = factory->GetHandleMutex(handle);
     if (!mutex) return false;
     std::lock_guard<CLMMutex> handleLock(*mutex);
-    if (factory->GetMutexHandle(mutex) != handle || factory->GetHandleSignal(handle) != signal) return false;
-    fn(static_cast<CInterfaceManager*>(handle));
+    auto* manager = static_cast<CInterfaceManager*>(factory->GetHandleObject(mutex, handle));
+    if (!manager || factory->GetHandleSignal(handle) != signal) return false;
+    fn(manager);
     return true;
 }
 
@@ -91,7 +92,7 @@ int CCamCtrlGuard::TakeOver(void* handle, TakeOverOp op) {
         std::lock_guard<CLMMutex> busy(signal->busyMutex);
         signal->nQuit.store(0);
         if (endsThreads && op != TakeOverOp::Destroy) manager->EndRetire();
-        result = RunTakeOver(factory, manager, signal, op, retired);
+        result = RunTakeOver(factory, handle, manager, signal, op, retired);
         if (op != TakeOverOp::Destroy) retired = manager->TakeRetiredTransports();
         destroyed = op == TakeOverOp::Destroy;
     });
@@ -114,8 +115,8 @@ CInterfaceManager* CCamCtrlGuard::EnterFrameWait(void* handle, uint32_t* error) 
     // Ownership is checked and the wait counted while the busy mutex is held, so a close or
     // destroy (which holds it until it is done) either sees this wait or is seen by it.
     std::lock_guard<CLMMutex> busy(signal->busyMutex);
-    if (factory->GetMutexHandle(mutex) != handle) return nullptr;
-    CInterfaceManager* manager = static_cast<CInterfaceManager*>(handle);
+    auto* manager = static_cast<CInterfaceManager*>(factory->GetHandleObject(mutex, handle));
+    if (!manager) return nullptr;
     manager->EnterFrameWait();
     return manager;
 }

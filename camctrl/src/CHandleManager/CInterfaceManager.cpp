@@ -55,6 +55,7 @@ CInterfaceManager::CInterfaceManager()
       m_pUsb3Device(nullptr),
       m_pXmlParse(nullptr),
       m_pTransportLayer(nullptr),
+      m_pHandle(nullptr),
       m_nLoaded(0),
       m_pXmlBuf(nullptr),
       m_nXmlLen(0),
@@ -242,7 +243,7 @@ uint32_t CInterfaceManager::LoadNodeMap(const unsigned char* data, uint32_t leng
     if (!m_pTransportLayer) {
         // Without a port the node map refuses the load below.
         m_pTransportLayer = new (std::nothrow) CTransportLayer;
-        if (m_pTransportLayer) m_pTransportLayer->SetTlOwner(this);
+        if (m_pTransportLayer) m_pTransportLayer->SetTlOwner(m_pHandle);
     }
     if (!m_pXmlParse && !(m_pXmlParse = new (std::nothrow) CLmXmlParse)) return LM_E_RESOURCE;
     uint32_t result = zipped ? m_pXmlParse->XML_LoadFromZip(m_pTransportLayer, data, length)

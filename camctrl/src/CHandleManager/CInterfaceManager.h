@@ -32,6 +32,9 @@ public:
 
     uint32_t Init(const _LM_CC_DEVICE_INFO_* device, int withLog);
     uint32_t DeInit();
+    // The handle the registry gave this object, through which the node map's port reads and
+    // writes (so each access passes the handle's guard).
+    void SetHandle(void* handle) { m_pHandle = handle; }
 
     uint32_t OpenDevice(uint32_t accessMode, uint16_t switchoverKey);
     uint32_t OpenDeviceForUpgrade(uint32_t accessMode, uint16_t switchoverKey);
@@ -182,6 +185,7 @@ private:
     CUsb3Device* m_pUsb3Device;
     CLmXmlParse* m_pXmlParse;
     CTransportLayer* m_pTransportLayer;
+    void* m_pHandle;
     uint32_t m_nLoaded;  // the node map was built from the camera's description
     unsigned char* m_pXmlBuf;  // plain description, kXmlBufSize bytes
     uint32_t m_nXmlLen;

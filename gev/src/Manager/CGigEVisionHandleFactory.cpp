@@ -15,18 +15,19 @@ CGigEVisionHandleFactory* CGigEVisionHandleFactory::CreateFactory() {
 
 CGigEVisionHandleFactory* CGigEVisionHandleFactory::GetFactory() { return m_pcHandleFactory; }
 
-bool CGigEVisionHandleFactory::AdoptHandle(CGiGEVisionManager* handle) {
+void* CGigEVisionHandleFactory::AdoptHandle(CGiGEVisionManager* manager) {
     CGigEVisionHandleFactory* factory = GetFactory();
-    if (!factory || !handle) return false;
+    if (!factory || !manager) return nullptr;
     std::lock_guard<CLMMutex> lock(m_xFactory);
-    if (factory->MapHandleMutex(handle)) return true;
+    void* handle = factory->NewHandle();
+    if (factory->MapHandleMutex(handle, manager)) return handle;
     factory->UnmapHandleMutex(handle);
-    return false;
+    return nullptr;
 }
 
-void CGigEVisionHandleFactory::DestroyHandle(CGiGEVisionManager* handle) {
+void CGigEVisionHandleFactory::DestroyHandle(void* handle) {
     CGigEVisionHandleFactory* factory = GetFactory();
     if (!factory || !handle) return;
     std::lock_guard<CLMMutex> lock(m_xFactory);
-    if (factory->UnmapHandleMutex(handle)) factory->RetireHandle(handle);  // its address is never reused
+    delete static_cast<CGiGEVisionManager*>(factory->UnmapHandleMutex(handle));
 }

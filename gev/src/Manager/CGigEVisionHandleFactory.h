@@ -13,12 +13,12 @@ class CGigEVisionHandleFactory : public CHandleFactory {
 public:
     static CGigEVisionHandleFactory* CreateFactory();
     static CGigEVisionHandleFactory* GetFactory();
-    // Registers a manager made and initialised by the caller; false when it
-    // could not be registered (the caller still owns it then).
-    static bool AdoptHandle(CGiGEVisionManager* handle);
-    // Unregisters and destroys a registered manager, whose address is never given out
-    // again; anything else is left alone.
-    static void DestroyHandle(CGiGEVisionManager* handle);
+    // Registers a manager made and initialised by the caller and gives its handle;
+    // null when it could not be registered (the caller still owns it then).
+    static void* AdoptHandle(CGiGEVisionManager* manager);
+    // Unregisters a registered handle and deletes its manager; the handle is refused
+    // from then on. Anything else is left alone.
+    static void DestroyHandle(void* handle);
 
 private:
     static std::atomic<CGigEVisionHandleFactory*> m_pcHandleFactory;

@@ -22,16 +22,16 @@ uint32_t Guarded(void* handle, Call&& call) {
 uint32_t CreateHandle(void** handle, int32_t withLog) {
     if (!handle) return kErrParameter;
     if (!CGigEVisionHandleFactory::CreateFactory()) return kErrResource;
-    // Registered only once initialised: a destroy racing with this create (a
-    // stale handle at the same address) can then never reach a half-made object.
+    // Registered only once initialised: no call can reach a half-made object.
     CGiGEVisionManager* manager = new (std::nothrow) CGiGEVisionManager;
     if (!manager) return kErrHandle;
     uint32_t r = manager->Init(withLog);
-    if (r == kOk && !CGigEVisionHandleFactory::AdoptHandle(manager)) {
+    void* registered = r == kOk ? CGigEVisionHandleFactory::AdoptHandle(manager) : nullptr;
+    if (r == kOk && !registered) {
         manager->DeInit();
         r = kErrHandle;
     }
-    if (r == kOk) *handle = manager;
+    if (r == kOk) *handle = registered;
     else delete manager;  // released what it made; never seen by anyone
     return r;
 }
@@ -48,9 +48,9 @@ uint32_t LM_GEV_CreateHandle(void** handle) { return CreateHandle(handle, 1); }
 uint32_t LM_GEV_CreateHandleWithoutLog(void** handle) { return CreateHandle(handle, 0); }
 
 uint32_t LM_GEV_DestroyHandle(void* h) {
-    return Guarded(h, [](CGiGEVisionManager* m) {
+    return Guarded(h, [h](CGiGEVisionManager* m) {
         m->DeInit();  // ends frame calls still waiting on other threads first
-        CGigEVisionHandleFactory::DestroyHandle(m);
+        CGigEVisionHandleFactory::DestroyHandle(h);
         return kOk;
     });
 }

@@ -45,19 +45,19 @@ uint32_t CreateHandle(void** out, bool ex, int withLog) {
     CMyHandleFactory* factory = CMyHandleFactory::CreateFactory();
     if (!factory)
         return LM_E_RESOURCE;
-    // Registered only once initialised: a destroy racing with this create (a stale handle at
-    // the same address) can then never reach a half-made object.
+    // Registered only once initialised: no call can reach a half-made object.
     CManager* manager = new (std::nothrow) CManager;
     if (!manager)
         return LM_E_HANDLE;
     const uint32_t rc = ex ? manager->InitEx(withLog) : manager->Init();
-    if (rc != LM_OK || !factory->AdoptHandle(manager)) {
+    void* handle = rc == LM_OK ? factory->AdoptHandle(manager) : nullptr;
+    if (!handle) {
         if (rc == LM_OK)
             manager->DeInit();
         delete manager;
         return LM_E_HANDLE;
     }
-    *out = manager;
+    *out = handle;
     return LM_OK;
 }
 
@@ -73,9 +73,9 @@ LM_U3V_API uint32_t LM_U3V_CreateHandle(void** h) { return CreateHandle(h, false
 LM_U3V_API uint32_t LM_U3V_CreateHandleEx(void** h, int withLog) { return CreateHandle(h, true, withLog); }
 
 LM_U3V_API uint32_t LM_U3V_DestroyHandle(void* h) {
-    return Guarded(h, [](CManager* m) {
+    return Guarded(h, [h](CManager* m) {
         m->DeInit();
-        CMyHandleFactory::GetFactory()->DestroyHandle(m);
+        CMyHandleFactory::GetFactory()->DestroyHandle<CManager>(h);
         return LM_OK;
     });
 }
