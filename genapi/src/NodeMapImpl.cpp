@@ -234,18 +234,22 @@ NodeBase* NodeMapImpl::findRequired(std::string_view name, NodeBase& from)
 void NodeMapImpl::invalidateFrom(NodeBase* node, bool includeSelf)
 {
     forgetValues();
-    uint32_t mark = ++m_epoch;
-    std::vector<NodeBase*> stack{node};
+    const uint32_t mark = ++m_epoch;
     node->visitMark() = mark;
     if (includeSelf)
         node->dropCache();
+    dropDependents({node}, mark, &NodeBase::dropCache);
+}
+
+void NodeMapImpl::dropDependents(std::vector<NodeBase*> stack, uint32_t mark, void (NodeBase::*drop)())
+{
     while (!stack.empty()) {
         NodeBase* n = stack.back();
         stack.pop_back();
         for (NodeBase* d : n->dependents())
             if (d->visitMark() != mark) {
                 d->visitMark() = mark;
-                d->dropCache();
+                (d->*drop)();
                 stack.push_back(d);
             }
     }
@@ -289,17 +293,7 @@ void NodeMapImpl::invalidateSelected(const std::pmr::vector<NodeBase*>& selected
     // Whatever else reads one of them may be locked or made available by a value that changed,
     // but its own bytes were read from an address worked out again on every read: a lock or an
     // address base that every register shares must not send them all to the device.
-    std::vector<NodeBase*> stack = sources;
-    while (!stack.empty()) {
-        NodeBase* n = stack.back();
-        stack.pop_back();
-        for (NodeBase* d : n->dependents())
-            if (d->visitMark() != mark) {
-                d->visitMark() = mark;
-                d->dropAccessMode();
-                stack.push_back(d);
-            }
-    }
+    dropDependents(std::move(sources), mark, &NodeBase::dropAccessMode);
 }
 
 void NodeMapImpl::invalidateOverlapping(const PortNode* port, int64_t address, int64_t length, const RegisterCore* except)

@@ -78,6 +78,9 @@ public:
     int& evaluations() { return m_evaluations; }  // evaluations under way, nested or not
 
 private:
+    // Walks what depends on the stack's nodes (not yet marked with mark), marking each and calling
+    // drop on it.
+    void dropDependents(std::vector<NodeBase*> stack, uint32_t mark, void (NodeBase::*drop)());
     NodeMapImpl() = default;
     void createNodes(pugi::xml_node parent, pugi::xml_node structReg);
     void createNode(pugi::xml_node el, const char* kind, pugi::xml_node structReg, const std::string& enumName);
