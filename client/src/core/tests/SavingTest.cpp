@@ -37,13 +37,23 @@ constexpr int kLargeFrame = kLargeWidth * kLargeHeight;
 
 bool HaveTool(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
 
-// The file decoded to 8-bit grey by an independent decoder, or empty.
+// The file decoded to 8-bit grey by an independent decoder, or empty. A decoder that has not
+// finished in 30 s is ended and started again (twice at most): under the thread sanitizer on a
+// loaded machine one was seen never to finish a decode of a few kilobytes.
 QByteArray DecodeGrey(const QString& path)
 {
-    QProcess convert;
-    convert.start(QStringLiteral("convert"), {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("gray:-")});
-    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return QByteArray();
-    return convert.readAllStandardOutput();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("gray:-")});
+        if (!convert.waitForFinished(30000)) {
+            convert.kill();
+            convert.waitForFinished(5000);
+            continue;
+        }
+        if (convert.exitCode() != 0) return QByteArray();
+        return convert.readAllStandardOutput();
+    }
+    return QByteArray();
 }
 
 // Width and height of a JPEG as djpeg reads it (its PNM header), or "" on failure.
