@@ -596,6 +596,37 @@ TEST(GvcpKeepAlive, OneLostHeartbeatStaysWithinTheTimeoutWhateverTheCommandTimeo
     }
 }
 
+// The user lowers the heartbeat time-out and the keep-alive's read of the new value is lost:
+// its resend comes by the new time-out, not the old one, so the camera hears the host again
+// well within it and the camera is not lost. The smallest gap of a few is taken.
+TEST(GvcpKeepAlive, AReadLostRightAfterTheHeartbeatIsLoweredIsResentByTheNewTimeout) {
+    FakeGvcpCamera cam;
+    cam.SetReg(gvcp::kRegHeartbeatTimeout, 3000);
+    Channel ch(cam.Port());
+    LossProbe probe;
+    ch.gvcp.RegisterExceptionCallBack(&LossProbe::OnException, &probe);
+    ASSERT_EQ(ch.gvcp.GVCP_SetAccessPrivilege(1, 0), 0u);
+    ASSERT_EQ(ch.gvcp.GVCP_StartKeepAlive(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegControlPrivilege) >= 1; }, 5.0));
+    constexpr uint32_t kLowered = 500;
+    std::vector<double> gaps;
+    for (size_t lost = 1; lost <= 3; ++lost) {
+        ASSERT_EQ(ch.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, 3000), 0u);
+        const size_t n = cam.CountReads(gvcp::kRegHeartbeatTimeout);
+        ASSERT_TRUE(WaitFor([&] { return cam.CountReads(gvcp::kRegHeartbeatTimeout) > n; }, 5.0));
+        cam.DropReads(gvcp::kRegHeartbeatTimeout, 1);
+        ASSERT_EQ(ch.gvcp.GVCP_WriteReg(gvcp::kRegHeartbeatTimeout, kLowered), 0u);
+        ASSERT_TRUE(WaitFor([&] { return (gaps = cam.LostReadGapsMs()).size() >= lost; }, 10.0))
+            << "the camera did not hear the host again";
+        if (*std::min_element(gaps.begin(), gaps.end()) < 2 * kLowered / 3) break;
+    }
+    std::string shown;
+    for (double g : gaps) shown += std::to_string(static_cast<int>(g)) + " ms ";
+    EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), 2 * kLowered / 3) << "gaps: " << shown;
+    EXPECT_EQ(probe.calls, 0);
+    ch.gvcp.GVCP_StopKeepAlive();
+}
+
 // A long heartbeat time-out still has the camera read about every second: a third of it, but at
 // most 1000 ms (here a third would be 3000 ms).
 TEST(GvcpKeepAlive, PeriodIsAtMostOneSecondForALongHeartbeatTimeout) {

@@ -504,7 +504,10 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend() {
     while (m_bExit == 0) {
         if (m_bHeartbeatChanged) {
             uint32_t v = 0;
-            if (ReadRegister(gvcp::kRegHeartbeatTimeout, &v, KeepAliveReadTimeout(h, m_nCmdTimeoutMs)) == kOk) {
+            // A time-out just written is already in force on the camera: the read waits by it
+            // where it is the shorter.
+            const uint32_t waitBy = std::min<uint32_t>(h, m_nHeartbeatTimeout);
+            if (ReadRegister(gvcp::kRegHeartbeatTimeout, &v, KeepAliveReadTimeout(waitBy, m_nCmdTimeoutMs)) == kOk) {
                 h = std::max(v, kMinHeartbeatMs);
                 period = PeriodFromHeartbeat(h);
                 m_nHeartbeatTimeout = h;
