@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -234,10 +235,12 @@ void QPropertyLineEdit::SaveProperty()
         unsigned int value = 0;
         if (!QValueText::ToHex32(current, value))
             return refuse();
-        // The digits are the 32 bits the editor shows. A range that goes below zero is a signed
-        // feature's, shown in two's complement (0xfffffffd is -3); otherwise they are a mask's
-        // (0xffffffff is 4294967295, never -1).
-        const bool bSigned = m_bIntegerRange && m_nMin < 0;
+        // The digits are the 32 bits the editor shows. A range below zero that fits in 32 signed
+        // bits is a signed feature's, shown in two's complement (0xfffffffd is -3); otherwise
+        // they are a mask's (0xffffffff is 4294967295, never -1), as for a feature whose range
+        // is all 64 bits (no bounds given), whose values from 0x80000000 up are its bits.
+        const bool bSigned = m_bIntegerRange && m_nMin < 0 && m_nMin >= std::numeric_limits<int>::min() &&
+                             m_nMax <= std::numeric_limits<int>::max();
         const qlonglong n = bSigned ? static_cast<qlonglong>(static_cast<int>(value)) : static_cast<qlonglong>(value);
         if (m_bIntegerRange && (n > m_nMax || n < m_nMin))
             return refuse();

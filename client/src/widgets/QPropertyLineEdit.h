@@ -18,7 +18,7 @@ public:
     // A Float's range in the node's own precision (the camera may compute its maximum).
     void SetRange(double fMax, double fMin);
     // Also the range a hexadecimal text (kind 3, set afterwards by SetText) must lie in; a range
-    // below zero makes its 32 bits signed.
+    // below zero within 32 signed bits makes its 32 bits signed.
     void SetRange(long long nMax, long long nMin);
     void SetStringLength(int nLength);
     void SetText(QString text, int nKind);

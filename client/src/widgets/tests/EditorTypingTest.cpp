@@ -354,8 +354,10 @@ TEST(EditorTyping, HexDigitsAreReadAsTheFeaturesSignedOrUnsignedBits)
         {-100, 100, "0xffffff9c", true, -100},
         {-100, 100, "0xffffff9b", false, 0},
         {-100, 100, "0x65", false, 0},
-        // 64-bit features: the editor's 32 bits, signed or not as the range is; more digits are refused.
-        {kInt64Min, kInt64Max, "0xfffffffd", true, -3},
+        // 64-bit features: the editor's 32 bits are a mask's; more digits are refused. A range of
+        // all 64 bits is what a feature without bounds has (a mask, an address).
+        {kInt64Min, kInt64Max, "0x80000000", true, 2147483648LL},
+        {kInt64Min, kInt64Max, "0xfffffffd", true, 4294967293LL},
         {kInt64Min, kInt64Max, "0x7fffffff", true, kInt32Max},
         {kInt64Min, kInt64Max, "0x100000000", false, 0},
         {0, kInt64Max, "0xfffffffd", true, 4294967293LL},
@@ -388,7 +390,7 @@ TEST(EditorTyping, HexDigitsAreReadAsTheFeaturesSignedOrUnsignedBits)
     } shown[] = {
         {kInt32Min, kInt32Max, -3}, {kInt32Min, kInt32Max, kInt32Min}, {kInt32Min, kInt32Max, kInt32Max},
         {0, 4294967295LL, 2147483648LL}, {0, 4294967295LL, 4294967295LL},
-        {-32768, 32767, -32768}, {-100, 100, -1}, {kInt64Min, kInt64Max, -3}, {0, kInt64Max, 4294967295LL},
+        {-32768, 32767, -32768}, {-100, 100, -1}, {kInt64Min, kInt64Max, 2147483648LL}, {0, kInt64Max, 4294967295LL},
     };
     for (const auto& v : shown) {
         SCOPED_TRACE(QStringLiteral("range %1 to %2, value %3").arg(v.min).arg(v.max).arg(v.value).toStdString());
